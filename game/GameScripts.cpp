@@ -53,6 +53,7 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/flow/FadingPopText.h"
+#include "game/flow/PagedSelectionView.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
@@ -240,6 +241,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPressButtonClasses(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
+    PagedSelectionView::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -73,3 +73,15 @@ inline constexpr const char* kCarouselContainerName = "Items";
 inline constexpr const char* kCarouselBackEvent = "carousel_back";
 inline constexpr const char* kCarouselNoticeKey = "carouselNoticePending";
 } // namespace game
+
+namespace game
+{
+// The paged selection view: the child holding the item instances, the page-dot row and its dots'
+// names, the suffix of the remembered page's setting, the back event and the notice flag.
+inline constexpr const char* kPagedContainerName = "Items";
+inline constexpr const char* kPageDotsName = "PageDots";
+inline constexpr const char* kPageDotPrefix = "PageDot";
+inline constexpr const char* kSavedPageSuffix = "_page";
+inline constexpr const char* kPagedBackEvent = "selection_back";
+inline constexpr const char* kPagedNoticeKey = "selectionNoticePending";
+} // namespace game

@@ -24,4 +24,10 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&L::Show>("Show", S)
         .method<&L::Hide>("Hide", S)
         .method<&L::get_IsShown>("get_IsShown", S);
+    rt::ClassBuilder<PageDot, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PageDot",
+                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_selected", &PageDot::m_selected, P)
+        .constructor<&PageDot::Ctor>()
+        .method<&PageDot::SetSelected>("SetSelected")
+        .method<&PageDot::SetUnselected>("SetUnselected");
 }

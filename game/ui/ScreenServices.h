@@ -42,4 +42,14 @@ struct LoadingOverlay : rt::Object
     static bool get_IsShown() { return s_shown; }
 };
 
+// One dot of a paged view's page row: selected for the current page.
+struct PageDot : TorvoEngine::MonoBehaviour
+{
+    bool m_selected;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void SetSelected() { m_selected = true; }
+    void SetUnselected() { m_selected = false; }
+};
+
 void RegisterScreenServiceClasses(rt::Image* image);

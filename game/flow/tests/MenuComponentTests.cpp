@@ -1,6 +1,6 @@
 // The menus' components: the return-visit analytics report, the drag-scroll list, the store's
 // product button, the quit, login and account dialogs, the stored counter's hint, the press button
-// and its lock, the swipe carousel and the fading pop-up text.
+// and its lock, the swipe carousel, the fading pop-up text and the paged selection view.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +29,7 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/MenuDialogs.h"
+#include "game/flow/PagedSelectionView.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/ScreenConstants.h"
@@ -1235,7 +1236,10 @@ protected:
         Override<Id::Object_Internal_CloneSingle>(
             [](TE::Object* original) -> TE::Object*
             {
-                auto* source = rt::Cast<TE::GameObject>(original)->GetComponent<ScreenRelativeSprite>();
+                auto* from = rt::Cast<TE::GameObject>(original);
+                if (TE::Object::op_Implicit(from->GetComponent<PageDot>()))
+                    return gametest::Create<PageDot>()->get_gameObject();
+                auto* source = from->GetComponent<ScreenRelativeSprite>();
                 auto* copy = gametest::Create<ScreenRelativeSprite>();
                 copy->m_cachedWidth = source->m_cachedWidth;
                 copy->m_cachedHeight = source->m_cachedHeight;
@@ -1458,5 +1462,136 @@ TEST_F(MenuComponentTest, APopTextFadesWithItsTimeAndReturnsHiddenToItsStart)
     bare->Start();
     EXPECT_FALSE(gametest::NativeOf(bare->get_gameObject())->active);
     EXPECT_FALSE(bare->m_active);
+}
+// A selection view on the carousel's screen (a visible width of 30, 32 pixels a unit) with items 2
+// units wide and page dots.
+class PagedViewTest : public CarouselTest
+{
+protected:
+    PagedSelectionView* MakeView(int32_t items)
+    {
+        auto* view = gametest::Create<PagedSelectionView>();
+        gametest::Place(view, "View", nullptr);
+        auto* container = gametest::Create<DragScrollList>();
+        gametest::Place(container, game::kPagedContainerName, view);
+        for (int32_t i = 0; i < items; ++i)
+        {
+            auto* prefab = gametest::Create<ScreenRelativeSprite>();
+            prefab->m_cachedWidth = prefab->m_cachedHeight = 768;
+            g_localScales[gametest::NativeOf(prefab->get_gameObject())] = TE::Vector3{0.1f, 0.1f, 1};
+            view->m_items->Add(prefab->get_gameObject());
+        }
+        view->m_dotPrefab = gametest::Create<PageDot>()->get_gameObject();
+        view->m_previousButton = gametest::Create<DragScrollList>()->get_gameObject();
+        view->m_nextButton = gametest::Create<DragScrollList>()->get_gameObject();
+        try
+        {
+            view->Awake();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+        return view;
+    }
+    static std::vector<float> Xs(PagedSelectionView* v)
+    {
+        std::vector<float> out;
+        for (int32_t i = 0; i < v->m_items->get_Count(); ++i)
+            out.push_back(gametest::NativeOf(v->m_items->get_Item(i))->position.x);
+        return out;
+    }
+    static float ContainerX(PagedSelectionView* v) { return gametest::NativeOf(v->m_container)->position.x; }
+};
+
+TEST_F(PagedViewTest, ItemsThatDoNotFitArePagedAndTheLastPageIsCentredOnItsOwn)
+{
+    const struct
+    {
+        int32_t items;
+        int32_t pages;
+        std::vector<float> xs;
+    } cases[] = {
+        {10, 3, {-9.75f, -3.25f, 3.25f, 9.75f, 20.25f, 26.75f, 33.25f, 39.75f, 56.75f, 63.25f}},
+        {3, 1, {-6, 0, 6}},
+        {1, 1, {0}},
+    };
+    for (const auto& c : cases)
+    {
+        PagedSelectionView* view = MakeView(c.items);
+        EXPECT_EQ(view->m_pageCount, c.pages) << c.items;
+        EXPECT_EQ(Xs(view), c.xs) << c.items;
+        EXPECT_EQ(view->m_dots->get_Count(), c.pages > 1 ? c.pages : 0) << c.items;
+        EXPECT_FALSE(gametest::NativeOf(view->m_nextButton)->active) << "no arrows on a device";
+    }
+}
+
+TEST_F(PagedViewTest, SwipesTurnPagesShortOnesSnapBackAndDragsStayInsideTheRow)
+{
+    PagedSelectionView* view = MakeView(10);
+    ASSERT_EQ(view->m_pageCount, 3);
+    EXPECT_FLOAT_EQ(view->m_maxX, 14.9375f);
+    EXPECT_FLOAT_EQ(view->m_minX, -74.9375f);
+    EXPECT_TRUE(view->m_dots->get_Item(0)->m_selected);
+
+    const struct
+    {
+        float to;     // pointer x of the release, pressed at 480
+        int32_t page; // page after the release
+    } swipes[] = {{420.0f, 0}, {419.0f, 1}, {419.0f, 2}, {0.0f, 2}, {541.0f, 1}, {540.0f, 1}};
+    for (const auto& s : swipes)
+    {
+        Pointer()->hitObject = view->m_items->get_Item(0);
+        Touch(true, true, false, 480.0f);
+        view->Update();
+        Touch(false, true, false, s.to);
+        view->Update();
+        EXPECT_GE(ContainerX(view), view->m_minX);
+        EXPECT_LE(ContainerX(view), view->m_maxX);
+        EXPECT_EQ(Pointer()->hitObject == nullptr, std::fabs(s.to - 480.0f) > 32.0f) << s.to;
+        Touch(false, false, true, s.to);
+        view->Update();
+        EXPECT_EQ(view->m_currentPage, s.page) << s.to;
+        EXPECT_TRUE(view->m_dots->get_Item(s.page)->m_selected);
+        Touch(false, false, false, 0.0f);
+        for (int i = 0; i < 200; ++i)
+            view->Update();
+        EXPECT_NEAR(ContainerX(view), -30.0f * static_cast<float>(s.page), 1.0f) << "glides to the page";
+        EXPECT_EQ(view->GetPageAtPosition(), s.page);
+    }
+    // A drag right on the first page stops at the row's end.
+    view->GoToPage(0);
+    Touch(true, true, false, 100.0f);
+    view->Update();
+    Touch(false, true, false, 900.0f);
+    view->Update();
+    EXPECT_FLOAT_EQ(ContainerX(view), view->m_maxX);
+}
+
+TEST_F(PagedViewTest, ThePageIsRememberedAndAScreenChangeGoesBackToTheFirstPage)
+{
+    PagedSelectionView* view = MakeView(10);
+    view->NextPage();
+    view->NextPage();
+    view->NextPage();
+    EXPECT_EQ(view->m_currentPage, 2) << "clamped to the last page";
+    for (int i = 0; i < 200; ++i)
+        view->Update();
+    EXPECT_EQ(UserSettings::GetInt(S(game::kSavedPageSuffix), -1), 2);
+    PagedSelectionView* again = MakeView(10);
+    EXPECT_EQ(again->m_currentPage, 2);
+    EXPECT_FLOAT_EQ(ContainerX(again), -60.0f);
+
+    // The arrows are off on a device: their keys and the axis change nothing.
+    again->OnKey(276);
+    again->OnAxis(1.0f);
+    EXPECT_EQ(again->m_currentPage, 2);
+
+    gametest::Engine().screenWidth = 640;
+    gametest::Engine().screenHeight = 960;
+    again->Update();
+    EXPECT_EQ(again->m_currentPage, 0);
+    EXPECT_TRUE(PagedSelectionView::IsInSwipeBand(TE::Vector2{0, 500}));
+    EXPECT_FALSE(PagedSelectionView::IsInSwipeBand(TE::Vector2{0, 96}));
 }
 } // namespace
