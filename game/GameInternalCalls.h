@@ -187,5 +187,14 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawLine,
+    // The drag-scroll list's item click.
+    TorvoEngine::icall::Id::GameObject_SendMessage,
+    // The press button's scale feedback.
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_localScale,
+    // The swipe carousel's editor markers.
+    TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawWireSphere,
+    // The fading pop-up text.
+    TorvoEngine::icall::Id::TextMesh_INTERNAL_get_color,
+    TorvoEngine::icall::Id::TextMesh_INTERNAL_set_color,
 };
 } // namespace game

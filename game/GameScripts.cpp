@@ -45,6 +45,20 @@
 #include "game/services/TypeNineBehaviour.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/flow/DragScrollList.h"
+#include "game/flow/ProductButton.h"
+#include "game/flow/MenuDialogs.h"
+#include "game/flow/CounterHintController.h"
+#include "game/flow/PressButton.h"
+#include "game/flow/SwipeCarousel.h"
+#include "game/flow/FadingPopText.h"
+#include "game/flow/PagedSelectionView.h"
+#include "game/ui/UIElement.h"
+#include "game/ui/HintPointer.h"
+#include "game/services/SocialNetworkManager.h"
+#include "game/ui/ScreenServices.h"
+#include "game/services/PurchaseManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
@@ -220,6 +234,20 @@ void RegisterGameClasses(rt::Image* image)
     PurchaseManager::RegisterClass(image);
     CounterWidgetOwner::RegisterClass(image);
     LevelHudPanel::RegisterClass(image);
+    // The menus' components: analytics and the return-visit report.
+    AnalyticsEvents::RegisterClass(image);
+    DragScrollList::RegisterClass(image);
+    ProductButton::RegisterClass(image);
+    SocialNetworkManager::RegisterClass(image);
+    RegisterScreenServiceClasses(image);
+    QuitPopup::RegisterClass(image);
+    RegisterHintPointerClasses(image);
+    CounterHintController::RegisterClass(image);
+    RegisterUIElementClasses(image);
+    RegisterPressButtonClasses(image);
+    SwipeCarousel::RegisterClass(image);
+    FadingPopText::RegisterClass(image);
+    PagedSelectionView::RegisterClass(image);
 }
 
 void InstallGameScripts()

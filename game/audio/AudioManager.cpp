@@ -1,5 +1,6 @@
 #include "game/audio/AudioManager.h"
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
@@ -73,6 +74,13 @@ float AudioManager::GetTrackedPitch(GameObject* instance)
     return instance != nullptr && i >= 0 ? m_trackedPitches->get_Item(i) : 0.0f;
 }
 
+void AudioManager::Play(TorvoEngine::AudioClip* clip)
+{
+    if (m_played == nullptr)
+        m_played = rt::NewObject<rt::List<TorvoEngine::AudioClip*>>();
+    m_played->Add(clip);
+}
+
 void AudioManager::RegisterClass(rt::Image* image)
 {
     using A = AudioManager;
@@ -81,10 +89,12 @@ void AudioManager::RegisterClass(rt::Image* image)
                                                  rt::TypeAttr::Public)
         .field("m_trackedInstances", &A::m_trackedInstances, rt::FieldAttr::Private)
         .field("m_trackedPitches", &A::m_trackedPitches, rt::FieldAttr::Private)
+        .field("m_played", &A::m_played, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
         .method<&A::SetTrackedPitch>("SetTrackedPitch")
         .method<&A::GetTrackedPitch>("GetTrackedPitch")
-        .method<&A::get_LiveSourceCount>("get_LiveSourceCount");
+        .method<&A::get_LiveSourceCount>("get_LiveSourceCount")
+        .method<&A::Play>("Play");
 }

@@ -43,6 +43,7 @@ struct InputLockRegistry : Singleton<InputLockRegistry>
     int32_t m_inputEnabled;
     float m_lastReleaseTime;
     TorvoEngine::Vector2 m_lastReleasePosition;
+    TorvoEngine::Object* m_defaultClickSound; // an AudioClip: the click of buttons without their own
 
     static inline int32_t s_lockCount = 0;
 
@@ -54,6 +55,7 @@ struct InputLockRegistry : Singleton<InputLockRegistry>
     PointerRecord* GetActiveTarget() { return GetActiveTargetAt(0); }
     PointerRecord* GetActiveTargetAt(int32_t index);
     void set_InputEnabled(int32_t enabled) { m_inputEnabled = enabled; }
+    TorvoEngine::Object* get_DefaultClickSound() { return m_defaultClickSound; }
     // Forgets every record's hit object and resets its over-object flag, phase and right-button flags.
     void CancelPointerTargets();
 

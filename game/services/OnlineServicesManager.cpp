@@ -110,6 +110,10 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .field("m_key", &CloudRead::m_key, rt::FieldAttr::Public)
         .field("m_onValue", &CloudRead::m_onValue, rt::FieldAttr::Public)
         .field("m_onError", &CloudRead::m_onError, rt::FieldAttr::Public);
+    rt::ClassBuilder<OnlineSession>(image, ns, "OnlineSession", rt::TypeAttr::Public)
+        .field("m_playerId", &OnlineSession::m_playerId, rt::FieldAttr::Public)
+        .constructor<&OnlineSession::Ctor>()
+        .method<&OnlineSession::get_PlayerId>("get_PlayerId");
     using M = OnlineServicesManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
@@ -120,6 +124,10 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_isStarted", &M::s_isStarted, P)
         .field("m_ownedAssets", &M::m_ownedAssets, P)
         .staticField("s_sessionStarting", &M::s_sessionStarting, P)
+        .staticField("s_analytics", &M::s_analytics, P)
+        .staticField("s_session", &M::s_session, P)
+        .method<&M::get_Analytics>("get_Analytics", S)
+        .method<&M::get_Session>("get_Session", S)
         .method<&M::get_IsSecondaryFlag>("get_IsSecondaryFlag", S)
         .method<&M::add_SessionStarting>("add_SessionStarting", S)
         .method<&M::remove_SessionStarting>("remove_SessionStarting", S)

@@ -34,8 +34,24 @@ struct CloudRead : rt::Object
     CloudErrorCallback* m_onError;
 };
 
+// The current online session as far as the menus show it: the player's identifier.
+struct OnlineSession : rt::Object
+{
+    rt::String* m_playerId;
+
+    void Ctor() {}
+    rt::String* get_PlayerId() { return m_playerId; }
+};
+
 struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 {
+    // The maker's analytics service object (null until it exists) and the current online session
+    // (null without one). No service library is linked: whoever starts them sets these.
+    static inline rt::Object* s_analytics = nullptr;
+    static inline OnlineSession* s_session = nullptr;
+    static rt::Object* get_Analytics() { return s_analytics; }
+    static OnlineSession* get_Session() { return s_session; }
+
     static inline GameAction* s_servicesReady = nullptr;
     static inline GameAction* s_servicesFailed = nullptr;
     static inline bool s_isStarted = false;

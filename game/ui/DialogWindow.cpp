@@ -1,11 +1,34 @@
 #include "game/ui/DialogWindow.h"
 
 #include "game/core/GameConstants.h"
+#include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
-void DialogWindow::Close()
+void DialogWindow::OpenModal()
+{
+    HoldInputLock();
+    Open();
+}
+
+void DialogWindow::HoldInputLock()
+{
+    if (m_isModal)
+        return;
+    if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance(); !TorvoEngine::Object::RtIsNull(input))
+        input->Register(this);
+    m_isModal = true;
+}
+
+void DialogWindow::CloseBody()
 {
     m_isOpen = false;
+    if (m_isModal)
+    {
+        m_isModal = false;
+        if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance();
+            !TorvoEngine::Object::RtIsNull(input))
+            input->Unregister(this);
+    }
     if (m_closed != nullptr)
         m_closed->Invoke();
 }
@@ -38,10 +61,12 @@ void DialogWindow::RegisterClass(rt::Image* image)
         .field("m_awake", &D::m_awake, P)
         .field("m_closed", &D::m_closed, P)
         .field("m_handler", &D::m_handler, P)
+        .field("m_isModal", &D::m_isModal, P)
         .constructor<&D::Ctor>()
         .method<&D::Awake>("Awake")
-        .method<&D::Open>("Open")
-        .method<&D::Close>("Close")
+        .method<&D::OpenBody>("Open", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
+        .method<&D::CloseBody>("Close", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
+        .method<&D::OpenModal>("OpenModal")
         .method<&D::add_Closed>("add_Closed")
         .method<&D::remove_Closed>("remove_Closed")
         .method<&D::RegisterHandler>("RegisterHandler")

@@ -1,5 +1,7 @@
 // The dialog base as far as the level's dialogs use it: open and closed state with its closed
-// notification, the start-up set-up, and one registered handler that the dialog's button calls.
+// notification, the start-up set-up, and one registered handler that the dialog's button calls. Open
+// and close are virtual (dialogs add their own steps); a modal open holds an input lock until the
+// dialog closes.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -18,8 +20,15 @@ struct DialogWindow : TorvoEngine::MonoBehaviour
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Awake() { m_awake = true; }
-    void Open() { m_isOpen = true; }
-    void Close();
+    bool m_isModal;
+
+    void Open() { rt::Virtual<&DialogWindow::OpenBody>(this); }
+    void OpenBody() { m_isOpen = true; }
+    void Close() { rt::Virtual<&DialogWindow::CloseBody>(this); }
+    void CloseBody();
+    // Registers the dialog with the input locks (once until it closes), then opens it.
+    void OpenModal();
+    void HoldInputLock();
     void add_Closed(DialogNotification* handler) { m_closed = rt::Combine(m_closed, handler); }
     void remove_Closed(DialogNotification* handler) { m_closed = rt::Remove(m_closed, handler); }
     void RegisterHandler(DialogNotification* handler) { m_handler = rt::Combine(m_handler, handler); }

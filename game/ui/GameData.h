@@ -57,6 +57,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_engineSoundB;
     TorvoEngine::GameObject* m_engineSoundC;
     TorvoEngine::GameObject* m_engineSoundD;
+    // Shown at the start of the stored counter's hint, before its first step is done.
+    TorvoEngine::GameObject* m_counterHintIntroPrefab;
+    // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
+    TorvoEngine::Object* m_refusalSound;
 
     void Ctor();
     void Awake();

@@ -1,0 +1,290 @@
+#include "game/flow/PressButton.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/GameTime.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/GameData.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace press_button
+{
+constexpr const char* kEnabledField = "m_buttonEnabled";
+
+rt::Class* ComponentClass(rt::String* typeName)
+{
+    if (typeName == nullptr)
+        return nullptr;
+    const std::string name = rt::StringToUtf8(typeName);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return rt::ClassFromName(game::kGameNamespace, name.c_str());
+    return rt::ClassFromName(name.substr(0, dot).c_str(), name.substr(dot + 1).c_str());
+}
+void PlaySound(TE::Object* clip)
+{
+    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    if (!TE::Object::RtIsNull(audio))
+        audio->Play(rt::Cast<TE::AudioClip>(clip));
+}
+} // namespace press_button
+
+void PressButton::Ctor()
+{
+    m_secondaryAction = rt::NewObject<MethodCallBinding>();
+    m_feedback = true;
+    m_pressScale = 1.2f;
+    m_playSoundOnRelease = true;
+    m_buttonEnabled = true;
+    HudElement::Ctor();
+}
+
+bool PressButton::Resolve(MethodCallBinding* binding, TE::Component** component, rt::Method** method)
+{
+    if (binding == nullptr || binding->m_methodName == nullptr || !TE::Object::op_Implicit(binding->m_target))
+        return false;
+    rt::Class* klass = press_button::ComponentClass(binding->m_componentTypeName);
+    if (klass == nullptr)
+        return false;
+    *component = binding->m_target->GetComponent(rt::ClassGetTypeObject(klass));
+    if (!TE::Object::op_Implicit(*component))
+        return false;
+    *method = rt::ClassGetMethodFromName(klass, rt::StringToUtf8(binding->m_methodName).c_str(), -1);
+    return *method != nullptr;
+}
+
+rt::Object* PressButton::InvokeBinding(MethodCallBinding* binding)
+{
+    TE::Component* component = nullptr;
+    rt::Method* method = nullptr;
+    if (!Resolve(binding, &component, &method))
+        return nullptr;
+    rt::List<MethodArgument*>* entries = binding->GetArguments();
+    std::vector<void*> params;
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+    {
+        MethodArgument* entry = entries->get_Item(i);
+        rt::Class* type = rt::ClassFromTypeObject(entry->m_declaredType);
+        if (type == rt::ClassOf<bool>())
+            params.push_back(&entry->m_boolValue);
+        else if (type == rt::ClassOf<int32_t>())
+            params.push_back(&entry->m_intValue);
+        else if (type != nullptr && rt::ClassIsValueType(type))
+            // Enums and other values come boxed in the reference slot.
+            params.push_back(entry->m_objectValue != nullptr ? rt::Unbox(entry->m_objectValue) : nullptr);
+        else
+            params.push_back(entry->m_objectValue);
+    }
+    return rt::RuntimeInvoke(method, component, params.empty() ? nullptr : params.data(), nullptr);
+}
+
+void PressButton::Start()
+{
+    m_baseScale = get_transform()->get_localScale();
+    ElementStart();
+    if (m_keepLookWhileHeld || m_highlight)
+        m_playSoundOnRelease = false;
+    if (!TE::Object::op_Implicit(m_sound) && !m_noDefaultSound)
+    {
+        InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance();
+        if (!TE::Object::RtIsNull(input))
+            m_sound = input->get_DefaultClickSound();
+    }
+}
+
+void PressButton::PlayClick()
+{
+    if (m_feedback && TE::Object::op_Implicit(m_sound))
+        press_button::PlaySound(m_sound);
+}
+
+void PressButton::OnInput(int32_t type, rt::Object* data)
+{
+    switch (type)
+    {
+    case kDown:
+        m_isPressed = m_isHeld = true;
+        if (m_highlight)
+        {
+            PlayClick();
+            if (!m_suppressLook)
+                RefreshHierarchy(this);
+        }
+        break;
+    case kUp:
+        m_isHeld = false;
+        if (m_playSoundOnRelease)
+        {
+            PlayClick();
+            if (!m_suppressLook)
+                RefreshHierarchy(this);
+        }
+        if (m_highlight)
+            ReleaseHierarchy(this);
+        break;
+    case kPressed:
+        m_isPressed = true;
+        break;
+    case kCancel:
+        if (m_highlight && m_isHeld)
+            ReleaseHierarchy(this);
+        m_isPressed = m_isHeld = false;
+        break;
+    case kBackOn:
+        m_isHeld = true;
+        if (m_highlight)
+            RefreshHierarchy(this);
+        break;
+    default:
+        break;
+    }
+    if (m_pressed != nullptr)
+        m_pressed->Invoke(type, data);
+}
+
+void PressButton::Update()
+{
+    if (m_keepLookWhileHeld && m_isHeld && !m_suppressLook)
+        RefreshHierarchy(this);
+    if (m_feedback)
+    {
+        const bool down = DeviceInfo::get_IsDevice() ? (m_isHeld || m_isPressed) : (m_isPressed && !m_isHeld);
+        TE::Transform* transform = get_transform();
+        float f = transform->get_localScale().x / m_baseScale.x;
+        const float step = kScaleRate * GameTime::get_RealDeltaTime();
+        bool changed = false;
+        if (down && f < m_pressScale)
+        {
+            f = std::min(f + step, m_pressScale);
+            changed = true;
+        }
+        else if (!down && f > 1.0f)
+        {
+            f = std::max(f - step, 1.0f);
+            changed = true;
+        }
+        if (changed)
+            transform->set_localScale(m_baseScale * f);
+    }
+    ElementUpdate();
+}
+
+rt::Object* PressButton::Activate()
+{
+    if (!m_buttonEnabled)
+        return nullptr;
+    TE::Component* component = nullptr;
+    rt::Method* method = nullptr;
+    if (Resolve(m_secondaryAction, &component, &method))
+        InvokeBinding(m_secondaryAction);
+    if (m_action == nullptr || m_action->m_componentTypeName == nullptr ||
+        rt::StringToUtf8(m_action->m_componentTypeName).empty())
+        return nullptr;
+    return InvokeBinding(m_action);
+}
+
+void ButtonLock::Awake()
+{
+    m_button = GetComponent<PressButton>();
+    if (!TE::Object::op_Implicit(m_button))
+        return;
+    SetButtonEnabled(m_button, false);
+    m_button->add_Pressed(rt::NewDelegate<PressedHandler, &ButtonLock::OnButtonEvent>(this));
+}
+
+void ButtonLock::OnDestroy()
+{
+    if (!TE::Object::op_Implicit(m_button))
+        return;
+    SetButtonEnabled(m_button, true);
+    m_button->remove_Pressed(rt::NewDelegate<PressedHandler, &ButtonLock::OnButtonEvent>(this));
+}
+
+void ButtonLock::OnButtonEvent(int32_t type, rt::Object*)
+{
+    if (type == PressButton::kUp)
+        OnButtonPressed(TE::Deref(m_button)->m_buttonEnabled);
+}
+
+void ButtonLock::OnButtonPressed(bool accepted)
+{
+    if (accepted)
+        return;
+    auto* data = rt::Cast<GameData>(get_GameData());
+    press_button::PlaySound(TE::Deref(data)->m_refusalSound);
+}
+
+void ButtonLock::SetButtonEnabled(PressButton* button, bool enabled)
+{
+    rt::Field* field = rt::ClassGetFieldFromName(rt::ObjectGetClass(button), press_button::kEnabledField);
+    rt::FieldSetValue(button, field, &enabled);
+}
+
+void RegisterPressButtonClasses(rt::Image* image)
+{
+    const char* ns = game::kGameNamespace;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t Serial = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
+    rt::RegisterDelegate<PressedHandler>(image, ns, "PressedHandler");
+    {
+        using B = PressButton;
+        rt::ClassBuilder<B, HudElement>(image, ns, "PressButton", Serial)
+            .field("m_action", &B::m_action, P)
+            .field("m_secondaryAction", &B::m_secondaryAction, P)
+            .field("m_feedback", &B::m_feedback, P)
+            .field("m_pressScale", &B::m_pressScale, P)
+            .field("m_keepLookWhileHeld", &B::m_keepLookWhileHeld, P)
+            .field("m_highlight", &B::m_highlight, P)
+            .field("m_sound", &B::m_sound, P)
+            .field("m_noDefaultSound", &B::m_noDefaultSound, P)
+            .field("m_isPressed", &B::m_isPressed, P)
+            .field("m_isHeld", &B::m_isHeld, P)
+            .field("m_baseScale", &B::m_baseScale, P)
+            .field("m_pressed", &B::m_pressed, P)
+            .field("m_playSoundOnRelease", &B::m_playSoundOnRelease, P)
+            .field("m_suppressLook", &B::m_suppressLook, P)
+            .field("m_buttonEnabled", &B::m_buttonEnabled, P)
+            .constructor<&B::Ctor>()
+            .method<&B::add_Pressed>("add_Pressed")
+            .method<&B::remove_Pressed>("remove_Pressed")
+            .method<&B::Start>("Start")
+            .method<&B::Update>("Update")
+            .method<&B::OnInput>("OnInput")
+            .method<&B::Activate>("Activate")
+            .method<&B::get_Target>("get_Target")
+            .method<&B::get_SecondaryAction>("get_SecondaryAction")
+            .method<&B::set_SuppressLook>("set_SuppressLook")
+            .method<&B::set_PlaySoundOnRelease>("set_PlaySoundOnRelease");
+    }
+    {
+        using R = AnimationCallbackRelay;
+        rt::ClassBuilder<R, TE::MonoBehaviour>(image, ns, "AnimationCallbackRelay", Serial)
+            .field("m_first", &R::m_first, P)
+            .field("m_second", &R::m_second, P)
+            .constructor<&R::Ctor>()
+            .method<&R::InvokeFirst>("InvokeFirst")
+            .method<&R::InvokeSecond>("InvokeSecond");
+    }
+    {
+        using L = ButtonLock;
+        rt::ClassBuilder<L, GameBehaviour>(image, ns, "ButtonLock", Serial)
+            .field("m_button", &L::m_button, P)
+            .constructor<&L::Ctor>()
+            .method<&L::Awake>("Awake")
+            .method<&L::OnDestroy>("OnDestroy")
+            .method<&L::OnButtonPressed>("OnButtonPressed")
+            .method<&L::OnButtonEvent>("OnButtonEvent")
+            .method<&L::SetButtonEnabled>("SetButtonEnabled", S);
+    }
+}

@@ -1,0 +1,97 @@
+// The game's touch button for menus and the HUD: it grows while pressed and eases back in real time,
+// clicks, notifies its element hierarchy, reports every touch event through its Pressed event and runs
+// up to two method-call bindings when activated. AnimationCallbackRelay forwards two animation-driven
+// calls; ButtonLock holds a button in its refused state while it lives.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameBehaviour.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/MethodCallBinding.h"
+#include "game/ui/UIElement.h"
+#include "platform/runtime/Delegate.h"
+
+struct PressedHandler : rt::TypedDelegate<void(int32_t, rt::Object*)>
+{
+};
+
+struct PressButton : HudElement
+{
+    // Touch event types the input manager sends.
+    static constexpr int32_t kDown = 0, kUp = 1, kPressed = 2, kCancel = 3, kBackOn = 4;
+    static constexpr float kScaleRate = 7.0f; // per second of real time
+
+    MethodCallBinding* m_action;
+    MethodCallBinding* m_secondaryAction;
+    bool m_feedback;
+    float m_pressScale;
+    bool m_keepLookWhileHeld;
+    bool m_highlight;
+    TorvoEngine::Object* m_sound; // an AudioClip
+    bool m_noDefaultSound;
+    bool m_isPressed;
+    bool m_isHeld;
+    TorvoEngine::Vector3 m_baseScale;
+    PressedHandler* m_pressed;
+    bool m_playSoundOnRelease;
+    bool m_suppressLook;
+    // The button's own enabled state: while false, activation runs no binding (a button lock
+    // writes it).
+    bool m_buttonEnabled;
+
+    void Ctor();
+    void add_Pressed(PressedHandler* handler) { m_pressed = rt::Combine(m_pressed, handler); }
+    void remove_Pressed(PressedHandler* handler) { m_pressed = rt::Remove(m_pressed, handler); }
+    void Start();
+    void Update();
+    void OnInput(int32_t type, rt::Object* data);
+    // Runs the secondary binding when it resolves, then returns the first binding's result (none
+    // when it names no component, or while the button is disabled).
+    rt::Object* Activate();
+    MethodCallBinding* get_Target() { return m_action; }
+    MethodCallBinding* get_SecondaryAction() { return m_secondaryAction; }
+    void set_SuppressLook(bool value) { m_suppressLook = value; }
+    void set_PlaySoundOnRelease(bool value) { m_playSoundOnRelease = value; }
+    void PlayClick();
+
+    // The binding's component and method; false when either cannot be resolved.
+    static bool Resolve(MethodCallBinding* binding, TorvoEngine::Component** component, rt::Method** method);
+    // Invokes the resolved method with the binding's argument values; none when it does not resolve.
+    static rt::Object* InvokeBinding(MethodCallBinding* binding);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct AnimationCallbackRelay : TorvoEngine::MonoBehaviour
+{
+    GameAction* m_first;
+    GameAction* m_second;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void InvokeFirst()
+    {
+        if (m_first != nullptr)
+            m_first->Invoke();
+    }
+    void InvokeSecond()
+    {
+        if (m_second != nullptr)
+            m_second->Invoke();
+    }
+};
+
+struct ButtonLock : GameBehaviour
+{
+    PressButton* m_button;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Awake();
+    void OnDestroy();
+    // A press the button did not accept plays the game data's refusal sound.
+    void OnButtonPressed(bool accepted);
+    // The Pressed event's form: a release while the button is disabled is a refused press.
+    void OnButtonEvent(int32_t type, rt::Object* data);
+    static void SetButtonEnabled(PressButton* button, bool enabled);
+};
+
+void RegisterPressButtonClasses(rt::Image* image);

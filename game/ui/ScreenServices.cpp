@@ -1,0 +1,33 @@
+#include "game/ui/ScreenServices.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void RegisterScreenServiceClasses(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    using G = GameStateAccess;
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameStateAccess",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_instance", &G::s_instance, P)
+        .field("m_state", &G::m_state, P)
+        .field("m_changes", &G::m_changes, P)
+        .constructor<&G::Ctor>()
+        .method<&G::Awake>("Awake")
+        .method<&G::OnDestroy>("OnDestroy")
+        .method<&G::get_Instance>("get_Instance", S)
+        .method<&G::SetState>("SetState");
+    using L = LoadingOverlay;
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LoadingOverlay", rt::TypeAttr::Public)
+        .staticField("s_shown", &L::s_shown, P)
+        .method<&L::Show>("Show", S)
+        .method<&L::Hide>("Hide", S)
+        .method<&L::get_IsShown>("get_IsShown", S);
+    rt::ClassBuilder<PageDot, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PageDot",
+                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_selected", &PageDot::m_selected, P)
+        .constructor<&PageDot::Ctor>()
+        .method<&PageDot::SetSelected>("SetSelected")
+        .method<&PageDot::SetUnselected>("SetUnselected");
+}

@@ -1,0 +1,55 @@
+// Screen services the menus' dialogs use: the game-state access (the holder of the level
+// controller's state while a menu is open) and the loading overlay shown while a login runs.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+struct GameStateAccess : TorvoEngine::MonoBehaviour
+{
+    static inline GameStateAccess* s_instance = nullptr;
+    // The state last set (the level controller reads it; 1 = playing, 0 = held by a menu).
+    int32_t m_state;
+    int32_t m_changes;
+
+    void Ctor()
+    {
+        m_state = 1;
+        MonoBehaviour::Ctor();
+    }
+    void Awake() { s_instance = this; }
+    void OnDestroy()
+    {
+        if (s_instance == this)
+            s_instance = nullptr;
+    }
+    // The live holder, or null.
+    static GameStateAccess* get_Instance()
+    {
+        return TorvoEngine::Object::RtIsNull(s_instance) ? nullptr : s_instance;
+    }
+    void SetState(int32_t state)
+    {
+        m_state = state;
+        ++m_changes;
+    }
+};
+
+struct LoadingOverlay : rt::Object
+{
+    static inline bool s_shown = false;
+    static void Show() { s_shown = true; }
+    static void Hide() { s_shown = false; }
+    static bool get_IsShown() { return s_shown; }
+};
+
+// One dot of a paged view's page row: selected for the current page.
+struct PageDot : TorvoEngine::MonoBehaviour
+{
+    bool m_selected;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void SetSelected() { m_selected = true; }
+    void SetUnselected() { m_selected = false; }
+};
+
+void RegisterScreenServiceClasses(rt::Image* image);
