@@ -5,6 +5,7 @@
 
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/ui/HintPointer.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
@@ -42,8 +43,9 @@ struct CounterHintController : GameBehaviour
     ActionSequence* BuildSequenceA();
     ActionSequence* BuildSequenceB();
     ActionSequence* BuildSequence(const char* targetName, float rise);
-    // Each frame: once the condition holds, runs the action and ends.
-    static rt::Iterator WaitUntil(HintCondition* condition, GameAction* action);
+    // Each frame: once the condition holds, runs the action and ends. A member, not a static: the
+    // function-type check of the sanitized builds cannot place its prologue on a static coroutine.
+    rt::Iterator WaitUntil(HintCondition* condition, GameAction* action);
 
     static void RegisterClass(rt::Image* image);
 };
