@@ -30,6 +30,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 #include "tools/levelwriter/LevelWriter.h"
 
 namespace
@@ -39,59 +40,14 @@ namespace lw = levelwriter;
 using TE::Vector2;
 using TE::Vector3;
 
-constexpr int32_t kSimulateSlot = 14;
-
-class FrameClock : public PlayerServices
-{
-public:
-    double GetCurrentTime() override { return m_Time; }
-    double GetFixedStepTime() override { return m_Time; }
-    double GetFrameTime() override { return m_Time; }
-    int32_t GetFrameCount() override { return m_Frame; }
-    double m_Time = 0.0;
-    int32_t m_Frame = 0;
-};
+using game_test::kSimulateSlot;
 
 // A scene with a time and a physics manager, the physics module as the player's start-up makes it.
-struct PhysicsWorld
+struct PhysicsWorld : game_test::PhysicsRunWorld
 {
-    TimeManager* time = nullptr;
-    PhysicsManager* manager = nullptr;
-    Object* oldTime = nullptr;
-    Object* oldPhysics = nullptr;
-    PlayerServices* oldServices = nullptr;
-    FrameClock clock;
-
-    PhysicsWorld()
-    {
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        time = CreateObjectOfClass<TimeManager>();
-        manager = CreateObjectOfClass<PhysicsManager>();
-        oldTime = GetManagerFromContext(kTimeManager);
-        oldPhysics = GetManagerFromContext(kPhysicsManager);
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, manager);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        oldServices = &GetPlayerServices();
-        SetPlayerServices(&clock);
-    }
-    ~PhysicsWorld()
-    {
-        SetPlayerServices(oldServices);
-        SetManagerPtrInContext(kTimeManager, oldTime);
-        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-        Object::DeleteInstance(manager);
-        Object::DeleteInstance(time);
-    }
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
     void Step()
     {
-        ++clock.m_Frame;
-        clock.m_Time += 0.02;
+        clock.Advance();
         CallPlayerLoopHook(kSimulateSlot);
     }
 };

@@ -41,57 +41,22 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace vehicle_run_state
 {
 namespace TE = TorvoEngine;
 
-constexpr int32_t kSimulateSlot = 14;
+using game_test::kSimulateSlot;
 
-class Clock : public PlayerServices
+// A scene with time and physics managers, the vehicle's tag and the tags a level scene defines, the frame
+// clock, and the persistent folder in a fresh temporary folder with the progress store forgotten.
+struct RunWorld : game_test::PhysicsRunWorld
 {
-public:
-    double GetCurrentTime() override { return m_time; }
-    double GetFixedStepTime() override { return m_time; }
-    double GetFrameTime() override { return m_time; }
-    int32_t GetFrameCount() override { return m_frame; }
-    double m_time = 0.0;
-    int32_t m_frame = 0;
-};
-
-// A scene with time and physics managers, the vehicle tag, the frame clock, and the persistent folder
-// in a fresh temporary folder with the progress store forgotten.
-struct RunWorld
-{
-    TimeManager* time = nullptr;
-    PhysicsManager* manager = nullptr;
-    Object* oldTime = nullptr;
-    Object* oldPhysics = nullptr;
-    PlayerServices* oldServices = nullptr;
-    Clock clock;
     std::filesystem::path folder;
 
-    RunWorld()
+    RunWorld() : PhysicsRunWorld({"Contraption", "Level", "PreviewTarget", "RunObject"})
     {
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        time = CreateObjectOfClass<TimeManager>();
-        manager = CreateObjectOfClass<PhysicsManager>();
-        oldTime = GetManagerFromContext(kTimeManager);
-        oldPhysics = GetManagerFromContext(kPhysicsManager);
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, manager);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(manager);
-        TagManager* tags = GetTagManagerPtr();
-        // The vehicle's tag and the tags a level scene defines.
-        const char* names[] = {"Contraption", "Level", "PreviewTarget", "RunObject"};
-        for (int32_t i = 0; i < 4; ++i)
-            if (tags->StringToTag(names[i]) < 0)
-                tags->RegisterTag(20100 + i, names[i]);
-        oldServices = &GetPlayerServices();
-        SetPlayerServices(&clock);
         char pattern[] = "/tmp/vehicle-run-XXXXXX";
         folder = mkdtemp(pattern);
         setenv("TORVO_APP_ROOT", folder.c_str(), 1);
@@ -108,20 +73,11 @@ struct RunWorld
         unsetenv("TORVO_APP_ROOT");
         ResetApplicationFoldersForTests();
         std::filesystem::remove_all(folder);
-        SetPlayerServices(oldServices);
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, oldTime);
-        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-        Object::DeleteInstance(manager);
-        Object::DeleteInstance(time);
     }
-    RunWorld(const RunWorld&) = delete;
-    RunWorld& operator=(const RunWorld&) = delete;
 
     void Frame()
     {
-        ++clock.m_frame;
-        clock.m_time += 0.02;
+        clock.Advance();
         CallPlayerLoopHook(kSimulateSlot);
         GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
     }

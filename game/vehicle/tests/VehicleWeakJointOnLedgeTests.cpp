@@ -36,12 +36,13 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/core/threads/tests/WorkerCountScope.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
 {
 namespace TE = TorvoEngine;
 
-constexpr int32_t kSimulateSlot = 14;
+using game_test::kSimulateSlot;
 constexpr int32_t kSteps = 300;
 // The game data's break forces for this vehicle: class 0 is weak (a 1 kg part pulls harder), class 1
 // holds the rest of the vehicle with ease.
@@ -64,66 +65,16 @@ std::string LayoutXmlGolden()
 
 using threads_test::WorkerCountScope;
 
-// The frame clock of the run: one frame per physics step, so a coroutine that waits a frame resumes
-// after the next step.
-class FrameClock : public PlayerServices
+// A new scene with a time and a physics manager, the game's tag defined and the frame clock installed;
+// one frame per physics step, so a coroutine that waits a frame resumes after the next step.
+struct VehicleWorld : game_test::PhysicsRunWorld
 {
-public:
-    double GetCurrentTime() override { return m_Time; }
-    double GetFixedStepTime() override { return m_Time; }
-    double GetFrameTime() override { return m_Time; }
-    int32_t GetFrameCount() override { return m_Frame; }
-    double m_Time = 0.0;
-    int32_t m_Frame = 0;
-};
-
-// A new scene with a time and a physics manager in their slots, the physics module as the player's
-// start-up makes it, the game's tag defined and the frame clock installed.
-struct VehicleWorld
-{
-    TimeManager* time = nullptr;
-    PhysicsManager* manager = nullptr;
-    Object* oldTime = nullptr;
-    Object* oldPhysics = nullptr;
-    PlayerServices* oldServices = nullptr;
-    FrameClock clock;
-
-    VehicleWorld()
-    {
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        time = CreateObjectOfClass<TimeManager>();
-        manager = CreateObjectOfClass<PhysicsManager>();
-        oldTime = GetManagerFromContext(kTimeManager);
-        oldPhysics = GetManagerFromContext(kPhysicsManager);
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, manager);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(manager);
-        TagManager* tags = GetTagManagerPtr();
-        if (tags->StringToTag("Contraption") < 0)
-            tags->RegisterTag(20100, "Contraption");
-        oldServices = &GetPlayerServices();
-        SetPlayerServices(&clock);
-    }
-    ~VehicleWorld()
-    {
-        SetPlayerServices(oldServices);
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, oldTime);
-        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-        Object::DeleteInstance(manager);
-        Object::DeleteInstance(time);
-    }
-    VehicleWorld(const VehicleWorld&) = delete;
-    VehicleWorld& operator=(const VehicleWorld&) = delete;
+    VehicleWorld() : PhysicsRunWorld({"Contraption"}) {}
 
     // One frame: the physics step, then the frame's coroutines.
     void Frame()
     {
-        ++clock.m_Frame;
-        clock.m_Time += 0.02;
+        clock.Advance();
         CallPlayerLoopHook(kSimulateSlot);
         GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
     }

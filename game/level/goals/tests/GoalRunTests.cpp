@@ -4,6 +4,7 @@
 // object as real engine components.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
@@ -27,23 +28,13 @@
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
 {
 namespace TE = TorvoEngine;
 
-constexpr int32_t kSimulateSlot = 14;
-
-class GoalClock : public PlayerServices
-{
-public:
-    double GetCurrentTime() override { return m_Time; }
-    double GetFixedStepTime() override { return m_Time; }
-    double GetFrameTime() override { return m_Time; }
-    int32_t GetFrameCount() override { return m_Frame; }
-    double m_Time = 0.0;
-    int32_t m_Frame = 0;
-};
+using game_test::kSimulateSlot;
 
 int g_goalEvents = 0;
 void CountGoal(ObjectTriggeredEvent)
@@ -56,23 +47,7 @@ class GoalRun : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        m_time = CreateObjectOfClass<TimeManager>();
-        m_physics = CreateObjectOfClass<PhysicsManager>();
-        m_oldTime = GetManagerFromContext(kTimeManager);
-        m_oldPhysics = GetManagerFromContext(kPhysicsManager);
-        SetManagerPtrInContext(kTimeManager, m_time);
-        SetManagerPtrInContext(kPhysicsManager, m_physics);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(m_physics);
-        m_oldServices = &GetPlayerServices();
-        SetPlayerServices(&m_clock);
-        // The level scene defines the vehicle's tag.
-        TagManager* tags = GetTagManagerPtr();
-        if (tags->StringToTag("Contraption") < 0)
-            tags->RegisterTag(20100, "Contraption");
+        m_world.emplace(std::initializer_list<const char*>{"Contraption"});
         g_goalEvents = 0;
         EventManager::AddListener<ObjectTriggeredEvent>(
             EventManager::Handler<ObjectTriggeredEvent, &CountGoal>(nullptr));
@@ -86,17 +61,11 @@ protected:
         for (TE::GameObject* go : m_made)
             if (TE::Object::op_Implicit(go))
                 TE::Object::DestroyImmediate(go);
-        SetPlayerServices(m_oldServices);
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, m_oldTime);
-        SetManagerPtrInContext(kPhysicsManager, m_oldPhysics);
-        Object::DeleteInstance(m_physics);
-        Object::DeleteInstance(m_time);
+        m_world.reset();
     }
     void Step()
     {
-        ++m_clock.m_Frame;
-        m_clock.m_Time += 0.02;
+        m_world->clock.Advance();
         GetFixedBehaviourManager().Run();
         CallPlayerLoopHook(kSimulateSlot);
         GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
@@ -109,12 +78,7 @@ protected:
         return m_made.back();
     }
 
-    GoalClock m_clock;
-    TimeManager* m_time = nullptr;
-    PhysicsManager* m_physics = nullptr;
-    Object* m_oldTime = nullptr;
-    Object* m_oldPhysics = nullptr;
-    PlayerServices* m_oldServices = nullptr;
+    std::optional<game_test::PhysicsRunWorld> m_world;
     LevelGameMode* m_mode = nullptr;
     std::vector<TE::GameObject*> m_made;
 };

@@ -2,6 +2,7 @@
 // runs the zone's fixed step and Bullet integrates its push.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
@@ -18,23 +19,13 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/level/parts/ForceZone.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
 {
 namespace TE = TorvoEngine;
 
-constexpr int32_t kSimulateSlot = 14;
-
-class StepClock : public PlayerServices
-{
-public:
-    double GetCurrentTime() override { return m_Time; }
-    double GetFixedStepTime() override { return m_Time; }
-    double GetFrameTime() override { return m_Time; }
-    int32_t GetFrameCount() override { return m_Frame; }
-    double m_Time = 0.0;
-    int32_t m_Frame = 0;
-};
+using game_test::kSimulateSlot;
 
 // A scene with a time and a physics manager in their slots and the physics module as the player's
 // start-up makes it.
@@ -43,37 +34,19 @@ class ForceZoneRun : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        m_time = CreateObjectOfClass<TimeManager>();
-        m_physics = CreateObjectOfClass<PhysicsManager>();
-        m_oldTime = GetManagerFromContext(kTimeManager);
-        m_oldPhysics = GetManagerFromContext(kPhysicsManager);
-        SetManagerPtrInContext(kTimeManager, m_time);
-        SetManagerPtrInContext(kPhysicsManager, m_physics);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(m_physics);
-        m_oldServices = &GetPlayerServices();
-        SetPlayerServices(&m_clock);
+        m_world.emplace();
     }
     void TearDown() override
     {
         for (TE::GameObject* go : m_made)
             if (TE::Object::op_Implicit(go))
                 TE::Object::DestroyImmediate(go);
-        SetPlayerServices(m_oldServices);
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, m_oldTime);
-        SetManagerPtrInContext(kPhysicsManager, m_oldPhysics);
-        Object::DeleteInstance(m_physics);
-        Object::DeleteInstance(m_time);
+        m_world.reset();
     }
     // One fixed step: the scripts' fixed updates, then the physics step with its trigger reports.
     void Step()
     {
-        ++m_clock.m_Frame;
-        m_clock.m_Time += 0.02;
+        m_world->clock.Advance();
         GetFixedBehaviourManager().Run();
         CallPlayerLoopHook(kSimulateSlot);
         GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
@@ -91,12 +64,7 @@ protected:
         return go->AddComponent<TE::Rigidbody>();
     }
 
-    StepClock m_clock;
-    TimeManager* m_time = nullptr;
-    PhysicsManager* m_physics = nullptr;
-    Object* m_oldTime = nullptr;
-    Object* m_oldPhysics = nullptr;
-    PlayerServices* m_oldServices = nullptr;
+    std::optional<game_test::PhysicsRunWorld> m_world;
     std::vector<TE::GameObject*> m_made;
 };
 

@@ -1,0 +1,86 @@
+// The physics world of the game's run tests on the player's physics: a time and a physics manager in
+// their slots, the physics module as the player's start-up makes it with the physics manager taking the
+// simulation's reports, the given tags defined (from tag 20100 on) and a frame clock of one frame per
+// 0.02 s step. The old managers and services come back when the world goes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/PlayerInterface.h"
+#include "engine/objects/TagManager.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+
+namespace game_test
+{
+// The player loop's physics step.
+inline constexpr int32_t kSimulateSlot = 14;
+
+class RunClock : public PlayerServices
+{
+public:
+    double GetCurrentTime() override { return m_Time; }
+    double GetFixedStepTime() override { return m_Time; }
+    double GetFrameTime() override { return m_Time; }
+    int32_t GetFrameCount() override { return m_Frame; }
+    // The next frame, one physics step later.
+    void Advance()
+    {
+        ++m_Frame;
+        m_Time += 0.02;
+    }
+    double m_Time = 0.0;
+    int32_t m_Frame = 0;
+};
+
+struct PhysicsRunWorld
+{
+    TimeManager* time = nullptr;
+    PhysicsManager* manager = nullptr;
+    Object* oldTime = nullptr;
+    Object* oldPhysics = nullptr;
+    PlayerServices* oldServices = nullptr;
+    RunClock clock;
+
+    explicit PhysicsRunWorld(std::initializer_list<const char*> tags = {})
+    {
+        RegisterPhysicsModule();
+        if (GetPhysicsModule() == nullptr)
+            GetEngineInitCallbacks().initialize.Invoke();
+        time = CreateObjectOfClass<TimeManager>();
+        manager = CreateObjectOfClass<PhysicsManager>();
+        oldTime = GetManagerFromContext(kTimeManager);
+        oldPhysics = GetManagerFromContext(kPhysicsManager);
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+        GetPxScene()->setSimulationEventCallback(manager);
+        TagManager* tagManager = GetTagManagerPtr();
+        int32_t tag = 20100;
+        for (const char* name : tags)
+        {
+            if (tagManager->StringToTag(name) < 0)
+                tagManager->RegisterTag(tag, name);
+            ++tag;
+        }
+        oldServices = &GetPlayerServices();
+        SetPlayerServices(&clock);
+    }
+    ~PhysicsRunWorld()
+    {
+        SetPlayerServices(oldServices);
+        GetPxScene()->setSimulationEventCallback(nullptr);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+    }
+    PhysicsRunWorld(const PhysicsRunWorld&) = delete;
+    PhysicsRunWorld& operator=(const PhysicsRunWorld&) = delete;
+};
+} // namespace game_test
