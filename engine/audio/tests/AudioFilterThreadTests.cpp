@@ -20,6 +20,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/sound/SoundChannel.h"
+#include "engine/audio/tests/AudioScriptTestStartup.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
@@ -74,12 +75,9 @@ struct TenthFilter : bhtest::ScriptMonoBehaviour
     }
 };
 
-bool AfterStart()
+// The source and filter script classes.
+void RegisterFilterScripts()
 {
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartScriptingRuntime(nullptr, nullptr, 0, nullptr))
-        return false;
-    bhtest::RegisterBehaviourTestClasses();
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioFilterThreadTests.dll");
     rt::ClassBuilder<LevelSource>(image, "Tests", "LevelSource")
         .method<&LevelSource::OnAudioRead>("OnAudioRead")
@@ -89,45 +87,12 @@ bool AfterStart()
     rt::ClassBuilder<TenthFilter, bhtest::ScriptMonoBehaviour>(image, "Tests", "TenthFilter")
         .method<&TenthFilter::OnAudioFilterRead>("OnAudioFilterRead");
     rt::ImageSetupAll(image);
-    InstallScriptingBridge();
-    InstallScriptRuntimeHooks();
-    bhtest::CreateScriptManager();
-    return true;
-}
-
-void BeforeStop()
-{
-    bhtest::DestroyScriptManager();
-    UninstallScriptRuntimeHooks();
-    UninstallScriptingBridge();
-    DestroyScriptBufferManager();
-    ShutdownScriptingRuntime();
 }
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    EngineTestStartup startup;
-    startup.beforeStart = [] { RegisterLazyScriptCache(); };
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterDelayedCallManagerClassCallbacks();
-        bhtest::RegisterEngineClasses();
-        RegisterAudioClassCallbacks();
-    };
-    startup.registerMessageHandlers = []
-    {
-        RegisterAudioModule();
-        GetEngineInitCallbacks().initialize.Invoke();
-    };
-    startup.afterStart = &AfterStart;
-    startup.beforeStop = &BeforeStop;
-    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
-    return startup;
+    return AudioScriptTestStartup<&RegisterFilterScripts>();
 }
 
 namespace

@@ -18,6 +18,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
+#include "engine/audio/tests/AudioScriptTestStartup.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/Behaviour.h"
@@ -147,54 +148,11 @@ void RegisterToneScript()
     rt::ImageSetupAll(image);
 }
 
-bool AfterStart()
-{
-    // The player's runtime start, then audio as the player starts it: the module, then the audio
-    // manager's first settings pass (in each test).
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartScriptingRuntime(nullptr, nullptr, 0, nullptr))
-        return false;
-    bhtest::RegisterBehaviourTestClasses();
-    RegisterToneScript();
-    InstallScriptingBridge();
-    InstallScriptRuntimeHooks();
-    bhtest::CreateScriptManager();
-    return true;
-}
-
-void BeforeStop()
-{
-    bhtest::DestroyScriptManager();
-    UninstallScriptRuntimeHooks();
-    UninstallScriptingBridge();
-    DestroyScriptBufferManager();
-    ShutdownScriptingRuntime();
-}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    EngineTestStartup startup;
-    startup.beforeStart = [] { RegisterLazyScriptCache(); };
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterDelayedCallManagerClassCallbacks();
-        bhtest::RegisterEngineClasses();
-        RegisterAudioClassCallbacks();
-    };
-    startup.registerMessageHandlers = []
-    {
-        RegisterAudioModule();
-        GetEngineInitCallbacks().initialize.Invoke();
-    };
-    startup.afterStart = &AfterStart;
-    startup.beforeStop = &BeforeStop;
-    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
-    return startup;
+    return AudioScriptTestStartup<&RegisterToneScript>();
 }
 
 namespace

@@ -1,0 +1,68 @@
+// The start-up of the audio test groups whose scripts feed and filter sounds: the capture output, the
+// engine classes audio needs, the audio module, and the player's script runtime start with the behaviour
+// test classes and the group's own script classes (`RegisterScripts`); the runtime stops in reverse.
+#pragma once
+
+#include <cstdlib>
+
+#include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/ScriptingBridgeImpl.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+
+template <void (*RegisterScripts)()>
+EngineTestStartup AudioScriptTestStartup()
+{
+    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
+    EngineTestStartup startup;
+    startup.beforeStart = [] { RegisterLazyScriptCache(); };
+    startup.registerClasses = []
+    {
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterDelayedCallManagerClassCallbacks();
+        bhtest::RegisterEngineClasses();
+        RegisterAudioClassCallbacks();
+    };
+    startup.registerMessageHandlers = []
+    {
+        RegisterAudioModule();
+        GetEngineInitCallbacks().initialize.Invoke();
+    };
+    // The player's runtime start, then audio as the player starts it: the module, then the audio
+    // manager's first settings pass (in each test).
+    startup.afterStart = []
+    {
+        SetScriptingRuntimeUsesFinalizerThread(false);
+        if (!StartScriptingRuntime(nullptr, nullptr, 0, nullptr))
+            return false;
+        bhtest::RegisterBehaviourTestClasses();
+        RegisterScripts();
+        InstallScriptingBridge();
+        InstallScriptRuntimeHooks();
+        bhtest::CreateScriptManager();
+        return true;
+    };
+    startup.beforeStop = []
+    {
+        bhtest::DestroyScriptManager();
+        UninstallScriptRuntimeHooks();
+        UninstallScriptingBridge();
+        DestroyScriptBufferManager();
+        ShutdownScriptingRuntime();
+    };
+    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
+    return startup;
+}
