@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/objects/GameObject.h"
@@ -104,6 +105,18 @@ bool ParseWhole(const std::string& text, long long low, unsigned long long high,
     return true;
 }
 
+// A whole number in T's range, stored in T's bytes at the address.
+template <class T>
+bool WriteWhole(const std::string& text, uint8_t* address)
+{
+    uint64_t whole = 0;
+    if (!ParseWhole(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), whole))
+        return false;
+    const T value = static_cast<T>(whole);
+    std::memcpy(address, &value, sizeof(T));
+    return true;
+}
+
 // The elements of "[a, b, ...]", split at the commas outside double quotes; false when not a list.
 bool SplitList(const std::string& value, std::vector<std::string>& out)
 {
@@ -189,7 +202,6 @@ std::string StoreValue(FieldValueKind kind, rt::Class* klass, uint8_t* address, 
     if (expected == nullptr)
         return "a field of this type is not set from a sample";
     const std::string bad = std::string("expected ") + expected + ", got \"" + text + "\"";
-    uint64_t whole = 0;
     double numbers[4] = {0, 0, 0, 0};
     switch (kind)
     {
@@ -199,47 +211,23 @@ std::string StoreValue(FieldValueKind kind, rt::Class* klass, uint8_t* address, 
         *address = text == "true" ? 1 : 0;
         return std::string();
     case FieldValueKind::SInt8:
-        if (!ParseWhole(text, INT8_MIN, INT8_MAX, whole))
-            return bad;
-        *reinterpret_cast<int8_t*>(address) = (int8_t)(int64_t)whole;
-        return std::string();
+        return WriteWhole<int8_t>(text, address) ? std::string() : bad;
     case FieldValueKind::UInt8:
-        if (!ParseWhole(text, 0, UINT8_MAX, whole))
-            return bad;
-        *address = (uint8_t)whole;
-        return std::string();
+        return WriteWhole<uint8_t>(text, address) ? std::string() : bad;
     case FieldValueKind::SInt16:
-        if (!ParseWhole(text, INT16_MIN, INT16_MAX, whole))
-            return bad;
-        *reinterpret_cast<int16_t*>(address) = (int16_t)(int64_t)whole;
-        return std::string();
+        return WriteWhole<int16_t>(text, address) ? std::string() : bad;
     case FieldValueKind::Char:
     case FieldValueKind::UInt16:
-        if (!ParseWhole(text, 0, UINT16_MAX, whole))
-            return bad;
-        *reinterpret_cast<uint16_t*>(address) = (uint16_t)whole;
-        return std::string();
+        return WriteWhole<uint16_t>(text, address) ? std::string() : bad;
     case FieldValueKind::SInt32:
-        if (!ParseWhole(text, INT32_MIN, INT32_MAX, whole))
-            return bad;
-        *reinterpret_cast<int32_t*>(address) = (int32_t)(int64_t)whole;
-        return std::string();
+        return WriteWhole<int32_t>(text, address) ? std::string() : bad;
     case FieldValueKind::UInt32:
     case FieldValueKind::LayerMask:
-        if (!ParseWhole(text, 0, UINT32_MAX, whole))
-            return bad;
-        *reinterpret_cast<uint32_t*>(address) = (uint32_t)whole;
-        return std::string();
+        return WriteWhole<uint32_t>(text, address) ? std::string() : bad;
     case FieldValueKind::SInt64:
-        if (!ParseWhole(text, INT64_MIN, INT64_MAX, whole))
-            return bad;
-        std::memcpy(address, &whole, 8);
-        return std::string();
+        return WriteWhole<int64_t>(text, address) ? std::string() : bad;
     case FieldValueKind::UInt64:
-        if (!ParseWhole(text, 0, UINT64_MAX, whole))
-            return bad;
-        std::memcpy(address, &whole, 8);
-        return std::string();
+        return WriteWhole<uint64_t>(text, address) ? std::string() : bad;
     case FieldValueKind::Float:
     {
         if (!ParseNumbers(text, numbers, 1) || std::fabs(numbers[0]) > 3.4028234663852886e38)
