@@ -1,15 +1,20 @@
 // Native bodies of TorvoEngine.Resources: a resource path turns into the objects stored under it in
 // the resource manager's index, filtered by script type, with a game object standing in for its first
-// component of that type.
+// component of that type; the engine's default resources by class and name; and the unload of unused
+// assets as a script-side operation.
 #include <string>
 #include <vector>
 
 #include "engine/objects/GameObject.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/SceneBindings.h"
+#include "engine/player/preload/LoadOperation.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/scripting/ComponentQueries.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/api/core/EngineObject.h"
-#include "engine/player/bindings/BindingSupport.h"
 
 namespace
 {
@@ -108,6 +113,31 @@ rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
         Scripting::ArraySetPointer(array, static_cast<int32_t>(i), found[i]);
     return reinterpret_cast<rt::Array<TE::Object*>*>(array);
 }
+// A default resource of the type's engine class under exactly this name; its wrapper only when that is of
+// the requested script class (a class the table files under a base of the type answers null).
+TE::Object* GetBuiltinResource(rt::Object* type, rt::String* path)
+{
+    ScriptingClassPtr klass = RequestedClass(type);
+    const std::string name = path != nullptr ? bindings::ToEngine(path) : std::string();
+    if (name.empty())
+        Scripting::RaiseArgumentException("Invalid path");
+    BuiltinResourceManager* builtins = GetBuiltinResourceManagerPtr();
+    if (builtins == nullptr || klass == nullptr)
+        return nullptr;
+    Object* object = builtins->GetResource(Scripting::GetClassIDForScriptClass(klass), name.c_str());
+    if (object == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = Scripting::GetOrCreateScriptingObject(object);
+    if (wrapper == nullptr || !Scripting::ClassIsSubclassOf(Scripting::ObjectGetClass(wrapper), klass))
+        return nullptr;
+    return reinterpret_cast<TE::Object*>(wrapper);
+}
+
+// The unload runs on the preload queue; the script object holds the reference the queue hands back.
+TE::AsyncOperation* UnloadUnusedAssets()
+{
+    return NewScriptAsyncOperation(CreateUnloadUnusedAssetsOperation(true));
+}
 } // namespace
 
 void RegisterResourceBindings()
@@ -116,4 +146,6 @@ void RegisterResourceBindings()
     icall::Register<Id::Resources_LoadAll>(&LoadAll);
     icall::Register<Id::Resources_UnloadAsset>(
         [](TE::Object* object) { UnloadAssetFromScript(bindings::Argument<Object>(object)); });
+    icall::Register<Id::Resources_GetBuiltinResource>(&GetBuiltinResource);
+    icall::Register<Id::Resources_UnloadUnusedAssets>(&UnloadUnusedAssets);
 }

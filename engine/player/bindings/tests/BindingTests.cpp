@@ -15,12 +15,12 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/scripting/MonoBehaviour.h"
-#include "engine/scripting/Scripting.h"
-#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "platform/runtime/Delegate.h"
 
 namespace
@@ -171,13 +171,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Playables_INTERNAL_CALL_InternalDestroy,
         Id::Playables_INTERNAL_CALL_ConnectInternal,
         Id::Playables_INTERNAL_CALL_DisconnectInternal,
-        // Built-in resources, unloading unused assets and the bundle requests: waiting for "Script
-        // bindings of the engine API families".
-        Id::Resources_GetBuiltinResource,
-        Id::Resources_UnloadUnusedAssets,
-        Id::AssetBundleCreateRequest_get_assetBundle,
-        Id::AssetBundleCreateRequest_get_compatibilityChecks,
-        Id::AssetBundleCreateRequest_set_compatibilityChecks,
+        // The asset requests of bundles: waiting for the bundles' asynchronous asset loads (there is no
+        // asset-load operation whose loaded objects they would read).
         Id::AssetBundleRequest_get_asset,
         Id::AssetBundleRequest_get_allAssets,
         // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
@@ -190,8 +185,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
-        // Blits: waiting for "The forward frame: render driver, targets, batching, forward loop without lights,
-        // camera render and clears, skybox".
+        // Blits: waiting for "The forward frame: render driver, targets, batching, forward loop without
+        // lights, camera render and clears, skybox".
         Id::Graphics_Blit,
         Id::Graphics_Internal_BlitMaterial,
         // Culling groups and line renderers: waiting for the culling groups and the line

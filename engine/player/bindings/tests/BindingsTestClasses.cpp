@@ -114,7 +114,8 @@ void RegisterBindingsTestClasses()
         .method<&Reparenter::OnDisable>("OnDisable");
     ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter")
         .method<&Reporter::Report>("Report")
-        .method<&Reporter::ReportRendering>("ReportRendering");
+        .method<&Reporter::ReportRendering>("ReportRendering")
+        .method<&Reporter::ReportBundle>("ReportBundle");
     ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)

@@ -58,6 +58,9 @@ struct Reporter : TorvoEngine::MonoBehaviour
     static inline TorvoEngine::Texture2D* s_sealed = nullptr;
     static inline TorvoEngine::Mesh* s_mesh = nullptr;
     void ReportRendering();
+    // A bundle through the request of its load: the bundle, an asset by name, the unload.
+    static inline TorvoEngine::AssetBundleCreateRequest* s_bundleRequest = nullptr;
+    void ReportBundle();
 };
 
 // A script-data class with one stored field.

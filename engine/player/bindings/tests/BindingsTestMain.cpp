@@ -1,8 +1,8 @@
 // The binding tests run against one engine start-up (memory manager, static callbacks, the object
 // model's classes with transforms, behaviours, script components, script assets, the tag manager and
 // the managers, meshes and the 3D physics classes, message tables), one runtime start with the
-// script-side engine classes, the core bodies and the game classes, and a MonoManager in context slot 5
-// whose class maps know them.
+// script-side engine classes, the core bodies and the game classes, the persistent manager, and a
+// MonoManager in context slot 5 whose class maps know them.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -11,24 +11,29 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/meshes/Mesh.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/meshes/RendererClasses.h"
-#include "engine/particles/ParticleClasses.h"
-#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
@@ -37,10 +42,6 @@
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/objects/NamedObject.h"
-#include "engine/player/bindings/CoreBindings.h"
-#include "engine/player/bindings/tests/BindingsTestClasses.h"
-#include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
 // The class registrations of the rendering classes, fonts and text meshes, the 3D physics and the audio
@@ -100,6 +101,8 @@ bool AfterStart()
     SetScriptingRuntimeUsesFinalizerThread(false);
     if (!StartEngineScriptRuntime("Data/Managed"))
         return false;
+    // Bundles, default resources and scene files load through the persistent manager, as in the player.
+    InitPersistentManager();
 
     s_MonoManager = CreateObjectOfClass<MonoManager>();
     SetManagerPtrInContext(kMonoManager, s_MonoManager);
@@ -135,6 +138,7 @@ void BeforeStop()
     SetManagerPtrInContext(kMonoManager, nullptr);
     Object::DeleteInstance(s_MonoManager);
     ShutdownScriptingRuntime();
+    CleanupPersistentManager();
 }
 } // namespace
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/Corlib.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "platform/runtime/Corlib.h"
 
 class GameObject;
 
@@ -39,4 +39,13 @@ public:
     // Everything printed, concatenated.
     std::string Text() const;
 };
+} // namespace bindtest
+
+namespace bindtest
+{
+// A bundle archive made by the engine's writers at `path` (a local file): one serialized file "CAB-" +
+// bundle name holding the bundle object and one text asset per entry, each named and filed in the
+// bundle's container under its name. Answers false when a writer refused.
+bool WriteTextAssetBundle(const std::string& path, const std::string& bundleName,
+                          const std::vector<std::pair<std::string, std::string>>& texts);
 } // namespace bindtest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/camera/Camera.h"
@@ -13,17 +14,20 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/player/assetbundles/AssetBundleLoadOperation.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/bindings/tests/ReferenceXorshift.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
-#include "engine/player/bindings/tests/BindingsTestClasses.h"
-#include "engine/player/bindings/tests/ReferenceXorshift.h"
 
 namespace landed_bodies_tests
 {
@@ -54,6 +58,12 @@ resource Data\Notes found
 resources under ui 2
 text asset text "hi"
 text asset bytes 68690021
+bundle request checks 5 read back 5
+bundle loaded: logbundle
+bundle asset Assets\Notes.txt: "from the bundle"
+bundle asset assets/missing.txt: none
+bundle unloaded; its asset's text: NullReferenceException: 
+bundle after unload: NullReferenceException: 
 )";
 
 ::Object* Native(const void* wrapper)
@@ -86,7 +96,21 @@ TEST(LandedBodies, AGameComponentsLogOfEveryAnswerEqualsTheStoredText)
     static const char kBytes[] = {'h', 'i', '\0', '!'};
     text->SetScriptBytes(kBytes, sizeof(kBytes));
     made.push_back(text->GetInstanceID());
-    bindtest::Reporter::s_text = reinterpret_cast<TE::TextAsset*>(Scripting::GetOrCreateScriptingObject(text));
+    bindtest::Reporter::s_text =
+        reinterpret_cast<TE::TextAsset*>(Scripting::GetOrCreateScriptingObject(text));
+
+    // A bundle the engine's writers made, loaded by its operation; the script side gets the request.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "landed-bodies-bundle";
+    std::filesystem::create_directories(folder);
+    const std::string bundlePath = (folder / "log.bundle").string();
+    ASSERT_TRUE(bindtest::WriteTextAssetBundle(
+        bundlePath, "logbundle", {{"assets/notes.txt", "from the bundle"}, {"assets/other.txt", "x"}}));
+    AssetBundleLoadFromAsyncOperation* load = AssetBundleLoadFromAsyncOperation::Create("log.bundle");
+    ASSERT_EQ(load->OpenArchive(bundlePath), 0);
+    ASSERT_NE(load->CompleteNow(), 0) << load->GetErrorMessage();
+    auto* request = rt::NewObject<TE::AssetBundleCreateRequest>();
+    request->m_NativePtr = static_cast<::AsyncOperation*>(load); // the request holds the owner's reference
+    bindtest::Reporter::s_bundleRequest = request;
 
     auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Reporter"));
     made.push_back(Native(go)->GetInstanceID());
@@ -97,9 +121,13 @@ TEST(LandedBodies, AGameComponentsLogOfEveryAnswerEqualsTheStoredText)
     {
         objects_test::LogCapture capture;
         reporter->Report();
+        reporter->ReportBundle();
         for (const auto& entry : capture.Entries())
             log += entry.message + "\n";
     }
+    request->InternalDestroy();
+    std::filesystem::remove_all(folder);
+    bindtest::Reporter::s_bundleRequest = nullptr;
     bindtest::Reporter::s_text = nullptr;
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         if (::Object* object = ::Object::IDToPointer(*it))
@@ -148,8 +176,8 @@ TEST(LandedBodies, TheRenderingFamiliesAnswersEqualTheStoredText)
     static const char* const kRendererParts[] = {"Transform", "MeshRenderer", nullptr};
     ::GameObject* shape = CreateGameObject("Shape", kRendererParts);
     keep(shape);
-    bindtest::Reporter::s_renderer =
-        reinterpret_cast<TE::Renderer*>(Scripting::GetOrCreateScriptingObject(shape->QueryComponent<::Renderer>()));
+    bindtest::Reporter::s_renderer = reinterpret_cast<TE::Renderer*>(
+        Scripting::GetOrCreateScriptingObject(shape->QueryComponent<::Renderer>()));
     auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
     keep(Native(material));
     bindtest::Reporter::s_material = material;

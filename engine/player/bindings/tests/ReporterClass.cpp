@@ -4,18 +4,19 @@
 #include <string>
 
 #include "engine/core/math/Half.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Random.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
-#include "engine/gfx/GfxDevice.h"
-#include "engine/player/bindings/tests/BindingsTestClasses.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
 
 namespace bindtest
 {
@@ -144,8 +145,7 @@ void Reporter::ReportRendering()
     Line("sorting order 40000 reads back %d", Call<Id::Renderer_get_sortingOrder>(s_renderer));
 
     // Textures: pixels of a texture that is not readable are refused with its name.
-    Line("pixels of %s",
-         Raised([] { Call<Id::Texture2D_GetPixels>(s_sealed, 0, 0, 1, 1, 0); }).c_str());
+    Line("pixels of %s", Raised([] { Call<Id::Texture2D_GetPixels>(s_sealed, 0, 0, 1, 1, 0); }).c_str());
 
     // Rect offsets shrink a rectangle.
     auto* offsets = rt::NewObject<RectOffset>(5, 10, 2, 3);
@@ -156,6 +156,35 @@ void Reporter::ReportRendering()
 
     // Cameras: the main-tagged one of the active list.
     Camera* main = Call<Id::Camera_get_main>();
-    Line("main camera %s", main != nullptr ? rt::StringToUtf8(Call<Id::Object_get_name>(main)).c_str() : "none");
+    Line("main camera %s",
+         main != nullptr ? rt::StringToUtf8(Call<Id::Object_get_name>(main)).c_str() : "none");
+}
+
+void Reporter::ReportBundle()
+{
+    rt::Frame frame;
+    AssetBundleCreateRequest* request = s_bundleRequest;
+    Call<Id::AssetBundleCreateRequest_set_compatibilityChecks>(request, AssetBundleCompatibilityCheck(5));
+    Line("bundle request checks 5 read back %d",
+         static_cast<int>(Call<Id::AssetBundleCreateRequest_get_compatibilityChecks>(request)));
+    AssetBundle* bundle = Call<Id::AssetBundleCreateRequest_get_assetBundle>(request);
+    Line("bundle loaded: %s",
+         bundle != nullptr ? rt::StringToUtf8(Call<Id::Object_get_name>(bundle)).c_str() : "none");
+    if (bundle == nullptr)
+        return;
+    auto* notes = reinterpret_cast<TorvoEngine::TextAsset*>(
+        Call<Id::AssetBundle_LoadAsset_Internal>(bundle, rt::StringNew("Assets\\Notes.txt"), TypeOfText()));
+    Line("bundle asset Assets\\Notes.txt: %s",
+         notes != nullptr ? ("\"" + rt::StringToUtf8(Call<Id::TextAsset_get_text>(notes)) + "\"").c_str()
+                          : "none");
+    Line("bundle asset assets/missing.txt: %s",
+         Call<Id::AssetBundle_LoadAsset_Internal>(bundle, rt::StringNew("assets/missing.txt"),
+                                                  TypeOfText()) != nullptr
+             ? "found"
+             : "none");
+    Call<Id::AssetBundle_Unload>(bundle, true);
+    Line("bundle unloaded; its asset's text: %s",
+         Raised([&] { Call<Id::TextAsset_get_text>(notes); }).c_str());
+    Line("bundle after unload: %s", Raised([&] { Call<Id::Object_get_name>(bundle); }).c_str());
 }
 } // namespace bindtest

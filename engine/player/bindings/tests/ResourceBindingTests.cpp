@@ -6,18 +6,25 @@
 #include <set>
 #include <string>
 
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/preload/LoadOperation.h"
+#include "engine/player/preload/PreloadManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Texture.h"
 
 namespace resource_binding_tests
 {
@@ -90,8 +97,9 @@ TEST_F(ResourceBindingTest, LoadFindsTheStoredPathCaseBlindWithBackslashesAndFil
     {
         const char* path;
         const char* found;
-    } cases[] = {{"data/notes", "data/notes"}, {"Data\\Notes", "data/notes"}, {"DATA/NOTES", "data/notes"},
-                 {"UI/Button", "ui/button"},    {"data", "(none)"},             {"", "(none)"}};
+    } cases[] = {{"data/notes", "data/notes"}, {"Data\\Notes", "data/notes"},
+                 {"DATA/NOTES", "data/notes"}, {"UI/Button", "ui/button"},
+                 {"data", "(none)"},           {"", "(none)"}};
     for (const auto& c : cases)
         EXPECT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew(c.path), TypeOf<TE::TextAsset>())), c.found)
             << c.path;
@@ -115,7 +123,8 @@ TEST_F(ResourceBindingTest, LoadAllMatchesWholeFoldersOfTheType)
     auto names = [&](const char* path)
     {
         std::set<std::string> out;
-        rt::Array<TE::Object*>* all = Call<Id::Resources_LoadAll>(rt::StringNew(path), TypeOf<TE::TextAsset>());
+        rt::Array<TE::Object*>* all =
+            Call<Id::Resources_LoadAll>(rt::StringNew(path), TypeOf<TE::TextAsset>());
         for (int32_t i = 0; i < all->Length(); ++i)
             out.insert(NameOf(all->Data()[i]));
         return out;
@@ -146,5 +155,66 @@ TEST_F(ResourceBindingTest, UnloadAssetRefusesAGameObjectAndIgnoresNull)
         reinterpret_cast<TE::Object*>(Scripting::GetOrCreateScriptingObject(m_Prefab)));
     EXPECT_EQ(log.Count("UnloadAsset can only be used on assets;"), 1u);
     EXPECT_NE(::Object::IDToPointer(m_Prefab->GetInstanceID()), nullptr);
+}
+TEST(BuiltinResourceBindings, AResourceOfTheTypesClassUnderExactlyItsNameAndTheRefusals)
+{
+    rt::Frame frame;
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    builtins.InitializeResources();
+    // The table's cube, live under the instance ID the table gave it.
+    const int32_t cubeID = builtins.GetResourceInstanceID(kBuiltinMeshClassID, "Cube.fbx");
+    ASSERT_NE(cubeID, 0);
+    ::Object* cube = ::Object::CreateByClassId(kBuiltinMeshClassID, cubeID, kMemBaseObject, kRegisterNow);
+    ASSERT_NE(cube, nullptr);
+
+    const char kNotLoaded[] = " could not be loaded from the resource file!";
+    const struct
+    {
+        rt::Object* type;
+        const char* path;
+        bool found;
+        const char* logged; // the resource named in the error, or null for none
+    } cases[] = {{TypeOf<TE::Mesh>(), "Cube.fbx", true, nullptr},
+                 {TypeOf<TE::Texture2D>(), "Cube.fbx", false, "Cube.fbx"}, // filed under another class
+                 {TypeOf<TE::Mesh>(), "cube.fbx", false, "cube.fbx"},      // names compare byte for byte
+                 {TypeOf<TE::Mesh>(), "Nowhere.fbx", false, "Nowhere.fbx"}};
+    for (const auto& c : cases)
+    {
+        objects_test::LogCapture log;
+        TE::Object* found = Call<Id::Resources_GetBuiltinResource>(c.type, rt::StringNew(c.path));
+        EXPECT_EQ(Native(found), c.found ? cube : nullptr) << c.path;
+        if (c.logged != nullptr)
+            EXPECT_EQ(log.CountExact(std::string("The resource ") + c.logged + kNotLoaded), 1u) << c.path;
+        else
+            EXPECT_TRUE(log.Entries().empty()) << c.path;
+    }
+    EXPECT_EQ(Native(TE::Resources::GetBuiltinResource<TE::Mesh>(rt::StringNew("Cube.fbx"))), cube);
+
+    EXPECT_EQ(bindtest::Raised(
+                  [] { Call<Id::Resources_GetBuiltinResource>(TypeOf<TE::Mesh>(), rt::StringNew("")); }),
+              "ArgumentException: Invalid path");
+    EXPECT_EQ(bindtest::Raised([] { Call<Id::Resources_GetBuiltinResource>(TypeOf<TE::Mesh>(), nullptr); }),
+              "ArgumentException: Invalid path");
+    EXPECT_EQ(
+        bindtest::Raised([] { Call<Id::Resources_GetBuiltinResource>(nullptr, rt::StringNew("Cube.fbx")); }),
+        "NullReferenceException: (null)");
+
+    builtins.DestroyAllResources(); // deletes the cube
+    EXPECT_EQ(::Object::IDToPointer(cubeID), nullptr);
+}
+
+TEST(UnloadUnusedAssetsBinding, AnswersAScriptOperationOverTheQueuedUnloadThatCompletesThere)
+{
+    rt::Frame frame;
+    TE::AsyncOperation* operation = Call<Id::Resources_UnloadUnusedAssets>();
+    ASSERT_NE(operation, nullptr);
+    auto* unload =
+        dynamic_cast<UnloadUnusedAssetsOperation*>(static_cast<::AsyncOperation*>(operation->m_NativePtr));
+    ASSERT_NE(unload, nullptr);
+    GetPreloadManager().CompleteAllOperations();
+    EXPECT_TRUE(operation->get_isDone());
+    EXPECT_EQ(operation->get_progress(), 1.0f);
+    operation->InternalDestroy(); // the script side's reference: the last one
+    EXPECT_EQ(operation->m_NativePtr, nullptr);
 }
 } // namespace resource_binding_tests
