@@ -115,7 +115,8 @@ void RegisterBindingsTestClasses()
     ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter")
         .method<&Reporter::Report>("Report")
         .method<&Reporter::ReportRendering>("ReportRendering")
-        .method<&Reporter::ReportBundle>("ReportBundle");
+        .method<&Reporter::ReportBundle>("ReportBundle")
+        .method<&Reporter::ReportSceneLoads>("ReportSceneLoads");
     ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)

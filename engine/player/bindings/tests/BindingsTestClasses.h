@@ -61,6 +61,11 @@ struct Reporter : TorvoEngine::MonoBehaviour
     // A bundle through the request of its load: the bundle, an asset by name, the unload.
     static inline TorvoEngine::AssetBundleCreateRequest* s_bundleRequest = nullptr;
     void ReportBundle();
+    // Scene loads through the scene manager's bodies, one step per call (the test completes the
+    // queued loads between steps): 0 keeps this object and loads "Extra" additively, 1 reports it and
+    // loads "Next" alone, 2 reports what the single load left.
+    void ReportSceneLoads(int32_t step);
+    static inline TorvoEngine::AsyncOperation* s_sceneLoad = nullptr;
 };
 
 // A script-data class with one stored field.

@@ -27,6 +27,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/TimeManager.h"
@@ -78,6 +79,7 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    RegisterBuildSettingsClassCallbacks();
     // The rendering classes as the player registers them, fonts and text meshes, the 3D physics and the
     // audio and particle classes.
     RegisterNamedObjectClassCallbacks();

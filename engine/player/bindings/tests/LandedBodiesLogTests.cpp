@@ -1,9 +1,13 @@
 // A game component calls the landed bodies through their slots and logs each answer; the log is
-// compared with the text stored here, and the random words with an independent xorshift.
+// compared with the text stored here, and the random words with an independent xorshift. Among them: a
+// bundle the engine's writers made, loaded, an asset by name and the unload; and an additive, then a
+// single scene load of level files through the scene manager's bodies, with the component's own object
+// kept by DontDestroyOnLoad.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/camera/Camera.h"
@@ -12,12 +16,19 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectFileWriter.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/bindings/tests/ReferenceXorshift.h"
+#include "engine/player/preload/PreloadManager.h"
+#include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"
@@ -218,5 +229,80 @@ TEST(LandedBodies, TheRenderingFamiliesAnswersEqualTheStoredText)
     delete device;
 
     EXPECT_EQ(log, kStoredRenderingLog);
+}
+
+const char kStoredSceneLog[] = R"(active scene Start; game objects Reporter
+additive load of Extra: queued
+load done true, progress 1.00
+active scene Start; game objects Extra Root, Reporter
+single load of Next: queued
+load done true, progress 1.00
+active scene Next; game objects Next Root, Reporter
+)";
+
+TEST(LandedBodies, AnAdditiveThenASingleSceneLoadKeepTheObjectMarkedDontDestroyOnLoad)
+{
+    rt::Frame frame;
+    // Scene loads as the player runs them: the scene services and the load-operation factory of the
+    // preload manager, the build's scene list, and level files made by the engine's object writer.
+    InstallScenePreloading();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "landed-bodies-scenes";
+    std::filesystem::create_directories(folder);
+    PersistentManager& persistent = GetPersistentManager();
+    auto writeLevel = [&](const std::string& level, const char* rootName)
+    {
+        GameObject* root = MakeObjectAt<GameObject>(level, 1);
+        root->SetName(rootName);
+        root->SetSelfActiveInternal(true); // stored active, as a scene's objects are
+        ::Transform* transform = MakeObjectAt<::Transform>(level, 2);
+        root->AddComponentInternal(transform);
+        const std::vector<ObjectFileEntry> objects = {{1, root}, {2, transform}};
+        const dynamic_array<uint8_t> bytes = WriteObjectFile(level, objects);
+        for (const ObjectFileEntry& entry : objects)
+            ::Object::DeleteInstance(entry.object);
+        const std::string path = (folder / level).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        persistent.SetPathRemap(level, path);
+    };
+    writeLevel("level1", "Extra Root");
+    writeLevel("level2", "Next Root");
+    BuildSettings* build = CreateObjectOfClass<BuildSettings>();
+    build->scenes = {"Assets/Scenes/Start.torvo", "Assets/Scenes/Extra.torvo", "Assets/Scenes/Next.torvo"};
+    build->levels = {"level0", "level1", "level2"};
+    SetManagerPtrInContext(kBuildSettings, build);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene()->SetName("Start");
+
+    auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Reporter"));
+    const int32_t reporterID = Native(go)->GetInstanceID();
+    auto* reporter = go->AddComponent<bindtest::Reporter>();
+    ASSERT_NE(reporter, nullptr);
+    std::string log;
+    {
+        objects_test::LogCapture capture;
+        for (int32_t step = 0; step < 3; ++step)
+        {
+            reporter->ReportSceneLoads(step);
+            GetPreloadManager().CompleteAllOperations(); // the frames the loads take
+        }
+        for (const auto& entry : capture.Entries())
+            log += entry.message + "\n";
+    }
+    if (::Object* kept = ::Object::IDToPointer(reporterID))
+        DestroyObject(kept);
+    scenes.UnloadAllScenes();
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroyObject(build);
+    for (const char* level : {"level1", "level2"})
+        persistent.SetPathRemap(level, "");
+    std::filesystem::remove_all(folder);
+    // The other tests of the program run without scene loading, as before.
+    SetSceneLoadOperationFactory(nullptr);
+    SetSceneLoadWaiter(nullptr);
+    SetSceneLoadReleaser(nullptr);
+    SetPreloadServices(nullptr);
+
+    EXPECT_EQ(log, kStoredSceneLog);
 }
 } // namespace landed_bodies_tests

@@ -1,17 +1,21 @@
 // The reporting script component: every answer of the landed bodies as one log line.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/math/Half.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Random.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Drawing.h"
@@ -34,6 +38,30 @@ using icall::Id;
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     Debug::Log(rt::StringNew(text));
+}
+
+// The names of every live game object, sorted, joined by commas.
+std::string GameObjectNames()
+{
+    auto* type =
+        reinterpret_cast<rt::Object*>(rt::ClassGetTypeObject(rt::ClassOf<TorvoEngine::GameObject>()));
+    rt::Array<TorvoEngine::Object*>* all = Call<Id::Object_FindObjectsOfType>(type);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < all->Length(); ++i)
+        names.push_back(rt::StringToUtf8(Call<Id::Object_get_name>(all->Data()[i])));
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
+std::string ActiveSceneName()
+{
+    SceneManagement::Scene active{};
+    Call<Id::SceneManager_INTERNAL_CALL_GetActiveScene>(&active);
+    rt::String* name = Call<Id::Scene_GetNameInternal>(active.m_Handle);
+    return name != nullptr ? rt::StringToUtf8(name) : "(none)";
 }
 
 rt::Object* TypeOfText()
@@ -186,5 +214,45 @@ void Reporter::ReportBundle()
     Line("bundle unloaded; its asset's text: %s",
          Raised([&] { Call<Id::TextAsset_get_text>(notes); }).c_str());
     Line("bundle after unload: %s", Raised([&] { Call<Id::Object_get_name>(bundle); }).c_str());
+}
+
+void Reporter::ReportSceneLoads(int32_t step)
+{
+    rt::Frame frame;
+    auto load = [](const char* name, bool additive)
+    {
+        s_sceneLoad =
+            Call<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(rt::StringNew(name), -1, additive, false);
+        Line("%s load of %s: %s", additive ? "additive" : "single", name,
+             s_sceneLoad == nullptr                             ? "refused"
+             : Call<Id::AsyncOperation_get_isDone>(s_sceneLoad) ? "done at once"
+                                                                : "queued");
+    };
+    auto finished = []
+    {
+        if (s_sceneLoad == nullptr)
+            return;
+        Line("load done %s, progress %.2f",
+             Call<Id::AsyncOperation_get_isDone>(s_sceneLoad) ? "true" : "false",
+             static_cast<double>(Call<Id::AsyncOperation_get_progress>(s_sceneLoad)));
+        Call<Id::AsyncOperation_InternalDestroy>(s_sceneLoad);
+        s_sceneLoad = nullptr;
+        Line("active scene %s; game objects %s", ActiveSceneName().c_str(), GameObjectNames().c_str());
+    };
+    switch (step)
+    {
+    case 0:
+        Call<Id::Object_DontDestroyOnLoad>(this);
+        Line("active scene %s; game objects %s", ActiveSceneName().c_str(), GameObjectNames().c_str());
+        load("Extra", true);
+        break;
+    case 1:
+        finished();
+        load("Next", false);
+        break;
+    default:
+        finished();
+        break;
+    }
 }
 } // namespace bindtest
