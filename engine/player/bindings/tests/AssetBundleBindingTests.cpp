@@ -5,13 +5,15 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleLoadOperation.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/api/core/Resources.h"
 
 namespace asset_bundle_binding_tests
 {
@@ -57,9 +59,11 @@ TEST(AssetBundleBindings, AssetsByNameAndTypeStreamedScenesRefusedAndAGoneArchiv
     }
 
     bundle->m_IsStreamedSceneAssetBundle = true;
-    EXPECT_EQ(bindtest::Raised(
-                  [&] { Call<Id::AssetBundle_LoadAsset_Internal>(self, rt::StringNew("x"), TypeOf<TE::TextAsset>()); }),
-              "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.");
+    EXPECT_EQ(
+        bindtest::Raised(
+            [&]
+            { Call<Id::AssetBundle_LoadAsset_Internal>(self, rt::StringNew("x"), TypeOf<TE::TextAsset>()); }),
+        "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.");
 
     {
         objects_test::LogCapture log;
@@ -70,6 +74,37 @@ TEST(AssetBundleBindings, AssetsByNameAndTypeStreamedScenesRefusedAndAGoneArchiv
 
     ::Object::DeleteInstance(bundle); // bundles refuse DestroyObject; the unload of a mounted one ends here
     DestroyObject(notes);
-    EXPECT_EQ(bindtest::Raised([&] { Call<Id::AssetBundle_Unload>(self, false); }), "NullReferenceException: ");
+    EXPECT_EQ(bindtest::Raised([&] { Call<Id::AssetBundle_Unload>(self, false); }),
+              "NullReferenceException: ");
+}
+TEST(AssetBundleCreateRequestBindings, NoBundleBeforeTheLoadMadeItChecksRoundTripAndNoHandleRaises)
+{
+    rt::Frame frame;
+    AssetBundleLoadFromAsyncOperation* load = AssetBundleLoadFromAsyncOperation::Create("pending.bundle");
+    auto* request = rt::NewObject<TE::AssetBundleCreateRequest>();
+    request->m_NativePtr = static_cast<::AsyncOperation*>(load);
+    EXPECT_EQ(request->get_assetBundle(), nullptr); // nothing loaded yet
+    const TE::AssetBundleCompatibilityCheck checks[] = {TE::AssetBundleCompatibilityCheck::None,
+                                                        TE::AssetBundleCompatibilityCheck::ClassVersions,
+                                                        TE::AssetBundleCompatibilityCheck(7)};
+    for (TE::AssetBundleCompatibilityCheck check : checks)
+    {
+        request->set_compatibilityChecks(check);
+        EXPECT_EQ(request->get_compatibilityChecks(), check);
+        EXPECT_EQ(load->GetCompatibilityChecks(), static_cast<int32_t>(check));
+    }
+    load->Release(); // the reference a completed load would have given back
+    request->InternalDestroy();
+
+    // A request without an operation (made by a script constructor, or already destroyed).
+    auto* empty = rt::NewObject<TE::AssetBundleCreateRequest>();
+    for (auto call : {+[](TE::AssetBundleCreateRequest* r) { r->get_assetBundle(); },
+                      +[](TE::AssetBundleCreateRequest* r) { r->get_compatibilityChecks(); },
+                      +[](TE::AssetBundleCreateRequest* r)
+                      { r->set_compatibilityChecks(TE::AssetBundleCompatibilityCheck::Runtime); }})
+    {
+        EXPECT_EQ(bindtest::Raised([&] { call(empty); }), "NullReferenceException: GetRef");
+        EXPECT_EQ(bindtest::Raised([&] { call(request); }), "NullReferenceException: GetRef");
+    }
 }
 } // namespace asset_bundle_binding_tests
