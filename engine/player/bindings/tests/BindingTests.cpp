@@ -199,9 +199,14 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::LineRenderer_INTERNAL_CALL_SetPosition,
         Id::LineRenderer_set_useWorldSpace,
     };
+    // The touch-camera tests of this program register the shell's touch bodies as the shell does; when
+    // one of them ran first in this process, the touches have bodies.
+    const Id shellTouches[] = {Id::Input_get_touchCount, Id::Input_INTERNAL_CALL_GetTouch};
     std::set<std::string> expected;
     for (Id id : others)
-        expected.insert(icall::Name(id));
+        if (std::find(std::begin(shellTouches), std::end(shellTouches), id) == std::end(shellTouches) ||
+            !icall::IsResolved(id))
+            expected.insert(icall::Name(id));
     std::set<std::string> missing;
     for (const char* name : icall::ListUnregistered())
         missing.insert(name);
