@@ -470,6 +470,9 @@ void RegisterEventClasses(rt::Image* image)
     using rt::FieldAttr::Private;
     const char* ns = "TorvoEngine";
     const uint32_t PS = TypeAttr::Public | TypeAttr::Serializable;
+    // The stored fields of listeners and events: the field serialization stores public fields (the
+    // runtime has no attribute that marks a private field as stored).
+    const uint32_t Stored = rt::FieldAttr::Public;
     const uint32_t PA = TypeAttr::Public | TypeAttr::Abstract;
 
     ClassBuilder<ListenerArgumentKind>(image, ns, "ListenerArgumentKind")
@@ -520,12 +523,12 @@ void RegisterEventClasses(rt::Image* image)
         .method<&ListenerCallList::ClearStoredCalls>("ClearStoredCalls")
         .method<&ListenerCallList::InvokeAll>("InvokeAll");
     ClassBuilder<ListenerArguments>(image, ns, "ListenerArguments", PS)
-        .field("m_ObjectValue", &ListenerArguments::m_ObjectValue, Private)
-        .field("m_ObjectValueTypeName", &ListenerArguments::m_ObjectValueTypeName, Private)
-        .field("m_IntValue", &ListenerArguments::m_IntValue, Private)
-        .field("m_FloatValue", &ListenerArguments::m_FloatValue, Private)
-        .field("m_StringValue", &ListenerArguments::m_StringValue, Private)
-        .field("m_BoolValue", &ListenerArguments::m_BoolValue, Private)
+        .field("m_ObjectValue", &ListenerArguments::m_ObjectValue, Stored)
+        .field("m_ObjectValueTypeName", &ListenerArguments::m_ObjectValueTypeName, Stored)
+        .field("m_IntValue", &ListenerArguments::m_IntValue, Stored)
+        .field("m_FloatValue", &ListenerArguments::m_FloatValue, Stored)
+        .field("m_StringValue", &ListenerArguments::m_StringValue, Stored)
+        .field("m_BoolValue", &ListenerArguments::m_BoolValue, Stored)
         .method<&ListenerArguments::get_objectValue>("get_objectValue")
         .method<&ListenerArguments::get_objectValueTypeName>("get_objectValueTypeName")
         .method<&ListenerArguments::get_intValue>("get_intValue")
@@ -536,11 +539,11 @@ void RegisterEventClasses(rt::Image* image)
         .method<&ListenerArguments::OnBeforeSerialize>("OnBeforeSerialize")
         .method<&ListenerArguments::OnAfterDeserialize>("OnAfterDeserialize");
     ClassBuilder<PersistentListener>(image, ns, "PersistentListener", PS)
-        .field("m_TargetObject", &PersistentListener::m_TargetObject, Private)
-        .field("m_MethodToCall", &PersistentListener::m_MethodToCall, Private)
-        .field("m_ArgumentKind", &PersistentListener::m_ArgumentKind, Private)
-        .field("m_ArgumentValues", &PersistentListener::m_ArgumentValues, Private)
-        .field("m_State", &PersistentListener::m_State, Private)
+        .field("m_TargetObject", &PersistentListener::m_TargetObject, Stored)
+        .field("m_MethodToCall", &PersistentListener::m_MethodToCall, Stored)
+        .field("m_ArgumentKind", &PersistentListener::m_ArgumentKind, Stored)
+        .field("m_ArgumentValues", &PersistentListener::m_ArgumentValues, Stored)
+        .field("m_State", &PersistentListener::m_State, Stored)
         .constructor<&PersistentListener::Ctor>()
         .method<&PersistentListener::get_target>("get_target")
         .method<&PersistentListener::get_methodName>("get_methodName")
@@ -549,13 +552,13 @@ void RegisterEventClasses(rt::Image* image)
         .method<&PersistentListener::IsValid>("IsValid")
         .method<&PersistentListener::BuildRuntimeCall>("BuildRuntimeCall");
     ClassBuilder<PersistentListenerGroup>(image, ns, "PersistentListenerGroup", PS)
-        .field("m_Entries", &PersistentListenerGroup::m_Entries, Private)
+        .field("m_Entries", &PersistentListenerGroup::m_Entries, Stored)
         .constructor<&PersistentListenerGroup::Ctor>()
         .method<&PersistentListenerGroup::BuildRuntimeCalls>("BuildRuntimeCalls");
     ClassBuilder<EngineEventBase>(image, ns, "EngineEventBase", PA | TypeAttr::Serializable)
         .field("m_RuntimeCalls", &EngineEventBase::m_RuntimeCalls, Private | NotSerialized)
-        .field("m_StoredListeners", &EngineEventBase::m_StoredListeners, Private)
-        .field("m_EventTypeName", &EngineEventBase::m_EventTypeName, Private)
+        .field("m_StoredListeners", &EngineEventBase::m_StoredListeners, Stored)
+        .field("m_EventTypeName", &EngineEventBase::m_EventTypeName, Stored)
         .field("m_StoredListenersDirty", &EngineEventBase::m_StoredListenersDirty, Private | NotSerialized)
         .constructor<&EngineEventBase::Ctor>()
         .method<&EngineEventBase::OnBeforeSerializeBody>("OnBeforeSerialize", V)
@@ -602,5 +605,35 @@ void RegisterEventClasses(rt::Image* image)
                 PresetArgumentCall<rt::String*>, PresetArgumentCall<rt::Object*>>();
     Instantiate<EngineEventOf<bool>, EngineEventOf<int32_t>, EngineEventOf<float>, EngineEventOf<Color>,
                 EngineEventOf<Vector2>, EngineEventOf<rt::Object*>, EngineEventOf<rt::String*>>();
+}
+
+std::vector<EventFormerFieldName> EventFormerFieldNames()
+{
+    std::vector<EventFormerFieldName> rows = {
+        {"PersistentListenerGroup", "m_Listeners", "m_Entries"},
+        {"PersistentListener", "instance", "m_TargetObject"},
+        {"PersistentListener", "methodName", "m_MethodToCall"},
+        {"PersistentListener", "mode", "m_ArgumentKind"},
+        {"PersistentListener", "arguments", "m_ArgumentValues"},
+        {"PersistentListener", "m_Enabled", "m_State"},
+        {"PersistentListener", "enabled", "m_State"},
+        {"ListenerArguments", "objectArgument", "m_ObjectValue"},
+        {"ListenerArguments", "objectArgumentAssemblyTypeName", "m_ObjectValueTypeName"},
+        {"ListenerArguments", "intArgument", "m_IntValue"},
+        {"ListenerArguments", "floatArgument", "m_FloatValue"},
+        {"ListenerArguments", "stringArgument", "m_StringValue"},
+    };
+    rt::Class* base = rt::ClassFromName("TorvoEngine", "EngineEventBase");
+    for (int i = 0; base != nullptr && i < rt::ImageGetCount(); ++i)
+    {
+        rt::Image* image = rt::ImageGetAt(i);
+        for (int k = 0; k < rt::ImageGetClassCount(image); ++k)
+        {
+            rt::Class* klass = rt::ImageGetClassAt(image, k);
+            if (klass != base && rt::ClassIsSubclassOf(klass, base, false))
+                rows.push_back({rt::ClassGetName(klass), "m_PersistentListeners", "m_StoredListeners"});
+        }
+    }
+    return rows;
 }
 } // namespace TorvoEngine

@@ -8,8 +8,10 @@
 // made on first use. Methods cross as the runtime's method records (IntPtr-sized).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -443,4 +445,17 @@ template <class... T> rt::Class* EngineEventOf<T...>::RtInstantiate()
 }
 
 void RegisterEventClasses(rt::Image* image);
+
+// A field of the event classes as older data stores it: the class whose type-tree node holds it, the
+// name it was stored under and the field that reads it now.
+struct EventFormerFieldName
+{
+    const char* className;
+    const char* formerName;
+    const char* currentName;
+};
+// Every former name of the stored listeners, their arguments and the events' listener group, the last
+// for every event class the runtime's images hold now (the engine's and the game's own subclasses). The
+// field serialization reads older data through these; the names live as long as the runtime's classes.
+std::vector<EventFormerFieldName> EventFormerFieldNames();
 } // namespace TorvoEngine
