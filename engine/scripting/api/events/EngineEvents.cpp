@@ -217,6 +217,16 @@ bool PersistentListener::IsValid()
     return !TorvoEngine::Object::RtIsNull(m_TargetObject) && rt::StringLength(m_MethodToCall) > 0;
 }
 
+namespace
+{
+// Whether a preset of T can call the method (see EngineEventBase::ParametersBind).
+template <class T> bool PresetBinds(rt::Method* method)
+{
+    rt::Class* type = detail::ArgumentClass<T>();
+    return EngineEventBase::ParametersBind(method, &type, 1);
+}
+} // namespace
+
 ListenerCallBase* PersistentListener::BuildRuntimeCall(EngineEventBase* owner)
 {
     if (!owner || m_State == ListenerCallState::Off)
@@ -234,18 +244,26 @@ ListenerCallBase* PersistentListener::BuildRuntimeCall(EngineEventBase* owner)
     case ListenerArgumentKind::ObjectValue:
         return BuildObjectArgumentCall(m_TargetObject, method, m_ArgumentValues);
     case ListenerArgumentKind::IntValue:
+        if (!PresetBinds<int32_t>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<int32_t>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_IntValue);
     case ListenerArgumentKind::FloatValue:
+        if (!PresetBinds<float>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<float>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_FloatValue);
     case ListenerArgumentKind::StringValue:
+        if (!PresetBinds<rt::String*>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<rt::String*>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_StringValue);
     case ListenerArgumentKind::BoolValue:
+        if (!PresetBinds<bool>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<bool>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_BoolValue);
@@ -421,6 +439,26 @@ rt::Method* EngineEventBase::FindValidMethod(rt::Object* target, rt::String* nam
         type = rt::ClassGetParent(type);
     }
     return nullptr;
+}
+
+bool EngineEventBase::ParametersBind(rt::Method* method, rt::Class* const* argumentTypes, int count)
+{
+    if (method == nullptr || rt::MethodGetParameterCount(method) != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const rt::Type* param = rt::MethodGetParameterType(method, i);
+        rt::Class* declared = rt::ClassFromType(param);
+        rt::Class* given = argumentTypes[i];
+        if (param == nullptr || rt::TypeIsByRef(param))
+            return false;
+        if (declared == given)
+            continue;
+        if (declared == nullptr || given == nullptr || rt::ClassIsValueType(declared) || rt::ClassIsValueType(given) ||
+            !rt::ClassIsSubclassOf(given, declared, true))
+            return false;
+    }
+    return true;
 }
 
 // --- EngineEvent -------------------------------------------------------------------------------------

@@ -321,6 +321,12 @@ struct EngineEventBase : rt::Object
     // from the argument classes in primitive-ness is passed over for a base class's method.
     static rt::Method* FindValidMethod(rt::Object* target, rt::String* name, rt::Class* const* argumentTypes,
                                        int count);
+    // Whether a call passing values of the argument classes can be bound to the method: the method
+    // search's binding also takes a method by widening (an int argument finds a float parameter), which
+    // no call can invoke, so such a stored listener is dropped rather than raising at its build. A
+    // value-type parameter must be the argument's class; a reference parameter the argument's class
+    // or a base of it.
+    static bool ParametersBind(rt::Method* method, rt::Class* const* argumentTypes, int count);
     void MarkStoredListenersDirty();
     void RebuildStoredCallsIfDirty();
     // The type named by a stored object-argument type name: first qualified with the engine script
@@ -387,6 +393,9 @@ template <class... T> struct EngineEventOf : EngineEventBase
     }
     ListenerCallBase* CreateEventCallBody(rt::Object* target, void* method)
     {
+        rt::Class* types[] = {detail::ArgumentClass<T>()...};
+        if (!ParametersBind(static_cast<rt::Method*>(method), types, static_cast<int>(sizeof...(T))))
+            return nullptr;
         return rt::NewObject<ListenerCallOf<T...>>(target, method);
     }
     static ListenerCallBase* CreateCallFromAction(Action* action)
