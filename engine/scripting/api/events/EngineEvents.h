@@ -156,6 +156,10 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
 {
     using Action = EngineActionOf<T...>;
     Action* m_Action;
+    // The method's reference parameters are not exactly the call's argument classes (a base class, or
+    // any class for a shared preset): the typed delegate entry cannot be called with the call's own
+    // function type, so the call goes through the runtime's reflective invoke.
+    bool m_Reflective;
 
     void Ctor(rt::Object* target, void* method) { CtorWith(target, method, false); }
     void Ctor(Action* action)
@@ -171,6 +175,12 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
         rt::Delegate* d = rt::DelegateCreateVariant(rt::ClassOf<Action>(), target,
                                                     static_cast<rt::Method*>(method), shared);
         m_Action = rt::Combine<Action>(m_Action, rt::Cast<Action>(d));
+        int32_t i = 0;
+        m_Reflective = false;
+        ((m_Reflective = m_Reflective ||
+                         rt::ClassFromType(rt::MethodGetParameterType(static_cast<rt::Method*>(method), i++)) !=
+                             detail::ArgumentClass<T>()),
+         ...);
     }
     void InvokeBody(rt::Array<rt::Object*>* args)
     {
@@ -190,7 +200,27 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
 private:
     template <size_t... I> void InvokeConverted(rt::Array<rt::Object*>* args, std::index_sequence<I...>)
     {
+        if (m_Reflective) [[unlikely]]
+            return InvokeReflective(detail::ConvertArgument<T>(args->Data()[I])...);
         rt::Ref<Action>(m_Action)->Invoke(detail::ConvertArgument<T>(args->Data()[I])...);
+    }
+    // A reference argument is passed as the object itself, any other as the address of its value; the
+    // method's exception is raised again as the typed call would raise it.
+    template <class V> static void* ReflectiveArgument(V& value)
+    {
+        if constexpr (std::is_pointer_v<V>)
+            return value;
+        else
+            return &value;
+    }
+    void InvokeReflective(T... values)
+    {
+        rt::Delegate* action = rt::Ref<Action>(m_Action).Get();
+        void* params[sizeof...(T)] = {ReflectiveArgument(values)...};
+        rt::Object* raised = nullptr;
+        rt::RuntimeInvoke(rt::DelegateGetMethod(action), action->m_target, params, &raised);
+        if (raised != nullptr)
+            rt::Raise(raised);
     }
 };
 
@@ -415,6 +445,7 @@ template <class... T> rt::Class* ListenerCallOf<T...>::RtInstantiate()
                                             EventGenericDefinition(EventFamily::Call, sizeof...(T)));
     b.template genericArguments<T...>()
         .field("m_Action", &C::m_Action, rt::FieldAttr::Private)
+        .field("m_Reflective", &C::m_Reflective, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .template constructor<static_cast<void (C::*)(rt::Object*, void*)>(&C::Ctor)>()
         .template constructor<static_cast<void (C::*)(Action*)>(&C::Ctor)>()
         .template method<&C::InvokeBody>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
