@@ -73,12 +73,20 @@ void ParallaxBackground::Ctor()
 void ParallaxBackground::Start()
 {
     using namespace game::scenery;
-    m_setA = FindSet(kParallaxTagA);
-    m_setB = FindSet(kParallaxTagB);
-    m_setC = FindSet(kParallaxTagC);
-    m_setD = FindSet(kParallaxTagD);
-    m_farSet = FindSet(kParallaxTagFar);
-    m_foregroundSet = FindSet(kParallaxTagForeground);
+    // Every set is found before any is kept: a tag the project does not define raises, and a background
+    // whose start raised stays unstarted (its late update does nothing) rather than half set up.
+    Set* a = FindSet(kParallaxTagA);
+    Set* b = FindSet(kParallaxTagB);
+    Set* c = FindSet(kParallaxTagC);
+    Set* d = FindSet(kParallaxTagD);
+    Set* far = FindSet(kParallaxTagFar);
+    Set* foreground = FindSet(kParallaxTagForeground);
+    m_setB = b;
+    m_setC = c;
+    m_setD = d;
+    m_farSet = far;
+    m_foregroundSet = foreground;
+    m_setA = a; // last: the late update starts working once it is set
     for (Set* set : {m_foregroundSet, m_setB, m_setC, m_setA, m_setD, m_farSet})
         AnchorAll(set);
     for (int32_t i = 0; i < m_customLayers->get_Count(); ++i)

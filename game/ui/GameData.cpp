@@ -56,6 +56,8 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
 
 CustomPartSet* GameData::GetCustomPartSet(int32_t partType)
 {
+    if (partType == 42 && !GameProgress::HasKey(rt::StringNew(kPart42VariantsKey), 1, nullptr))
+        return nullptr;
     for (int32_t i = 0; i < m_customPartSets->get_Count(); ++i)
         if (CustomPartSet* set = m_customPartSets->get_Item(i); set != nullptr && set->m_partType == partType)
             return set;

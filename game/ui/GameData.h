@@ -72,7 +72,10 @@ struct GameData : Singleton<GameData>
     GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
     // The part prefab whose part type is `partType`, or null.
     BasePart* GetPartPrefab(int32_t partType);
-    // The custom-part set of the part type, or null.
+    // The progress key (local store) whose presence offers part type 42's custom variants.
+    static constexpr const char* kPart42VariantsKey = "part42VariantsUnlocked";
+    // The custom-part set of the part type, or null; part type 42 has none until the local progress
+    // store holds kPart42VariantsKey.
     CustomPartSet* GetCustomPartSet(int32_t partType);
 
     // The level names of this data as the progress totals and the data upgrade walk them: each

@@ -94,6 +94,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/databuilder/SampleFieldValues.h"
+#include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 
@@ -218,6 +219,10 @@ const SampleKey kSampleKeys[] = {
     {"prefab.14", ""},
     {"prefab.15", ""},
     {"prefab.16", ""},
+    // The first scene's file with the type trees of its objects: "current" as the classes describe
+    // themselves, "former" with the stored event listeners under the field names older data used (empty:
+    // no type trees, the streamed layout alone).
+    {"scene.typetrees", ""},
 };
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
@@ -434,6 +439,49 @@ bool WriteData(const std::string& dataFolder, const std::string& name,
     const bool written = WriteFile(dataFolder + "/" + name, WriteObjectFile(name, objects));
     std::printf("  %s: %zu objects\n", name.c_str(), objects.size());
     return written;
+}
+
+// The same file with the type trees of its objects, in the layout the sample names.
+bool WriteDataWithTypeTrees(const std::string& dataFolder, const std::string& name,
+                            const std::vector<ObjectFileEntry>& objects, const std::string& layoutName)
+{
+    if (name == s_OmittedFile)
+    {
+        std::printf("  %s: left out\n", name.c_str());
+        return true;
+    }
+    StoredLayout layout = StoredLayout::Current;
+    ParseStoredLayout(layoutName, layout);
+    const bool written = WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout));
+    std::printf("  %s: %zu objects with their type trees (%s layout)\n", name.c_str(), objects.size(),
+                layoutName.c_str());
+    return written;
+}
+
+// The component "Name/Class" of the objects: the first component of the class (a script component by its
+// script's class name, an engine component by its class name) on the game object of that name.
+Object* FindSampleComponent(const std::vector<ObjectFileEntry>& objects, const std::string& reference)
+{
+    const size_t slash = reference.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == reference.size())
+        return nullptr;
+    const std::string objectName = reference.substr(0, slash);
+    const std::string className = reference.substr(slash + 1);
+    for (const ObjectFileEntry& entry : objects)
+    {
+        GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);
+        if (gameObject == nullptr || objectName != gameObject->GetName())
+            continue;
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Torvo::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            auto* behaviour = dynamic_cast<MonoBehaviour*>(component);
+            if ((behaviour != nullptr && behaviour->GetScriptClassName() == className) ||
+                (behaviour == nullptr && className == Object::ClassIdToName(component->GetClassID())))
+                return component;
+        }
+    }
+    return nullptr;
 }
 
 // The folder of the shader sources (Tintwork text and GLSL programs) next to the sample.
@@ -1009,6 +1057,16 @@ int main(int argc, char** argv)
     s_OmittedFile = Get(sample, "omit.file");
     const std::string swappedManagers = Get(sample, "swap.managers");
     const std::string omittedManager = Get(sample, "omit.manager");
+    const std::string sceneLayout = Get(sample, "scene.typetrees");
+    {
+        StoredLayout layout;
+        if (!sceneLayout.empty() && !ParseStoredLayout(sceneLayout, layout))
+        {
+            std::fprintf(stderr, "torvo_databuilder: scene.typetrees expects current or former, got %s\n",
+                         sceneLayout.c_str());
+            return 2;
+        }
+    }
     const std::string bundle = argv[2];
     {
         const std::string samplePath = argv[1];
@@ -1672,6 +1730,8 @@ int main(int argc, char** argv)
                 auto asset = textAssets.find(name.substr(9));
                 return asset != textAssets.end() ? asset->second : nullptr;
             }
+            if (name.compare(0, 10, "component:") == 0)
+                return FindSampleComponent(*objects, name.substr(10));
             if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
             {
                 auto prefab = prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
@@ -2024,7 +2084,9 @@ int main(int argc, char** argv)
     bool written =
         WriteData(data, managersFile, managers) &&
         WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-        WriteData(data, "sharedassets0.assets", sceneAssets) && WriteData(data, sceneFile, sceneObjects);
+        WriteData(data, "sharedassets0.assets", sceneAssets) &&
+        (sceneLayout.empty() ? WriteData(data, sceneFile, sceneObjects)
+                             : WriteDataWithTypeTrees(data, sceneFile, sceneObjects, sceneLayout));
     if (written && !secondScene.empty())
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&

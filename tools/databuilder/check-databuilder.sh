@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu; do
+for name in sample fields level progress menu events; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -226,6 +226,15 @@ expect_component "layer named twice" 'layers: expected "number:Name,..." with nu
 expect_component "tag named twice" 'tags: expected "Name,Name,...", each name once' "tags=Level, Level"
 expect "a fifth collider" 2 'unknown key "prefab.6.collider.5" in argument 3' -- \
   "$samples/level.txt" "$work/out" "prefab.6.collider.5=box | 0 0 0 | 1 1 1"
+
+expect "scene layout unknown" 2 'scene.typetrees expects current or former, got older' -- \
+  "$samples/events.txt" "$work/out" "scene.typetrees=older"
+expect "component of no object" 2 'no object "component:Nowhere/EventSceneProbe" to refer to' -- \
+  "$samples/events.txt" "$work/out" \
+  "script.field.onScore.m_StoredListeners.m_Entries.0.m_TargetObject=@component:Nowhere/EventSceneProbe"
+expect "component of no such class" 2 'no object "component:Events Root/Rigidbody" to refer to' -- \
+  "$samples/events.txt" "$work/out" \
+  "script.field.onScore.m_StoredListeners.m_Entries.0.m_TargetObject=@component:Events Root/Rigidbody"
 
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \

@@ -3,6 +3,7 @@
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/InputProbe.h"
+#include "tools/player/EventSceneProbe.h"
 
 #include <cstdio>
 #include <string>
@@ -258,6 +259,7 @@ void RegisterDemoScripts()
     RegisterInputProbe();
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
+    RegisterEventSceneProbe(image);
     RegisterLevelRoadProbe(image);
 }
 } // namespace

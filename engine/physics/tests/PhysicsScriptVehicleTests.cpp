@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/SystemInfo.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -31,11 +34,39 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "engine/core/threads/tests/WorkerCountScope.h"
 
 namespace vehicletest
 {
 namespace TE = TorvoEngine;
+
+// The first collision record of a pair as one side received it, keyed by (this collider, other
+// collider) instance IDs of its first contact.
+struct CollisionSnapshot
+{
+    TE::Vector3 relativeVelocity;
+    TE::Vector3 point;
+    TE::Vector3 normal;
+    int32_t contacts = 0;
+};
+std::map<std::pair<int32_t, int32_t>, CollisionSnapshot> s_FirstCollisions;
+
+void RecordFirstCollision(TE::Collision* collision)
+{
+    rt::Array<TE::ContactPoint>* contacts = collision->get_contacts();
+    if (contacts == nullptr || contacts->Length() == 0)
+        return;
+    const TE::ContactPoint& first = (*contacts)[0];
+    const auto key = std::make_pair(first.m_ThisColliderInstanceID, first.m_OtherColliderInstanceID);
+    if (s_FirstCollisions.count(key) == 0)
+        s_FirstCollisions[key] = {collision->get_relativeVelocity(), first.get_point(), first.get_normal(),
+                                  contacts->Length()};
+}
+
+// On the ground: records the collisions the bridge delivers to the ground's side.
+struct GroundWatch : TE::MonoBehaviour
+{
+    void OnCollisionEnter(TE::Collision* collision) { RecordFirstCollision(collision); }
+};
 
 // On every wheel: counts the joint breaks and the collisions the bridge delivers to it.
 struct WheelWatch : TE::MonoBehaviour
@@ -56,6 +87,7 @@ struct WheelWatch : TE::MonoBehaviour
         if (TE::Object::op_Equality(collision->get_collider(), nullptr) ||
             collision->get_contacts() == nullptr)
             ++s_CollisionsWithoutCollider;
+        RecordFirstCollision(collision);
     }
 };
 
@@ -116,6 +148,8 @@ void RegisterVehicleTestClasses()
 {
     using namespace rt;
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
+    ClassBuilder<GroundWatch, TE::MonoBehaviour>(game, "Game", "GroundWatch")
+        .method<&GroundWatch::OnCollisionEnter>("OnCollisionEnter");
     ClassBuilder<WheelWatch, TE::MonoBehaviour>(game, "Game", "WheelWatch")
         .method<&WheelWatch::OnJointBreak>("OnJointBreak")
         .method<&WheelWatch::OnCollisionEnter>("OnCollisionEnter");
@@ -141,6 +175,7 @@ const bool s_ModuleRegistered =
 namespace
 {
 namespace TE = TorvoEngine;
+using vehicletest::GroundWatch;
 using vehicletest::VehicleDriver;
 using vehicletest::WheelWatch;
 
@@ -165,6 +200,14 @@ struct RunResult
     int collisionsWithoutCollider = 0;
     bool weakJointGone = false;
     uint64_t hash = 1469598103934665603ull;
+    // Pairs of first collision records of the wheels and the ground, one from each side, and how many of
+    // them mirror each other (same points and contact count, opposite normals and relative velocities).
+    int mirroredPairs = 0;
+    int recordPairs = 0;
+    // With the chassis on layer 2 after the run: what a three-argument raycast down through it hits, and
+    // whether the two-argument overlap around it finds it.
+    bool raycastHitTheGround = false;
+    bool overlapFoundTheChassis = false;
 };
 
 // A new scene with a time and a physics manager in their slots and the physics module as the player's
@@ -210,6 +253,7 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     WheelWatch::s_BreakForce = 0;
     WheelWatch::s_Collisions = 0;
     WheelWatch::s_CollisionsWithoutCollider = 0;
+    vehicletest::s_FirstCollisions.clear();
     ScriptPhysicsWorld world;
 
     Mesh* terrainMesh = physics_test::MakeTerrainMesh(8, 20, 0.5f);
@@ -217,6 +261,8 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     GameObject* terrain = CreateGameObject("Terrain", terrainComponents);
     static_cast<MeshCollider*>(terrain->QueryComponentDerivedFrom(MeshCollider::kClassID))
         ->SetSharedMesh(terrainMesh);
+    reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(terrain))
+        ->AddComponent<GroundWatch>();
     const char* driverComponents[] = {"Transform", nullptr};
     GameObject* driverObject = CreateGameObject("Driver", driverComponents);
     auto* driverGo = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(driverObject));
@@ -240,6 +286,25 @@ RunResult RunVehicle(float weakBreakForce, int steps)
         }
         if (result.passedAt < 0 && driver->m_Chassis->get_position().x > 6)
             result.passedAt = step;
+        // After the first step, the chassis on layer 2 for a moment: the three-argument raycast down
+        // through it passes it by to the ground; the two-argument overlap around it still finds it.
+        if (step == 1)
+        {
+            TE::GameObject* chassisObject = driver->m_Chassis->get_gameObject();
+            TE::GameObject* ground =
+                reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(terrain));
+            chassisObject->set_layer(2);
+            const TE::Vector3 above = driver->m_Chassis->get_position();
+            TE::RaycastHit hit{};
+            if (TE::Physics::Raycast(TE::Vector3{above.x, above.y + 5, above.z}, TE::Vector3{0, -1, 0}, hit))
+                result.raycastHitTheGround =
+                    hit.m_Collider != nullptr && hit.m_Collider->get_gameObject() == ground;
+            if (rt::Array<TE::Collider*>* around = TE::Physics::OverlapSphere(above, 0.2f))
+                for (int32_t i = 0; i < around->Length(); ++i)
+                    result.overlapFoundTheChassis =
+                        result.overlapFoundTheChassis || (*around)[i]->get_gameObject() == chassisObject;
+            chassisObject->set_layer(0);
+        }
     }
     result.breaks = WheelWatch::s_Breaks;
     result.breakForce = WheelWatch::s_BreakForce;
@@ -248,6 +313,21 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     result.weakJointGone = TE::Object::op_Equality(driver->m_WeakHinge, nullptr);
     result.hash = Fnv(result.hash, &result.breaks, sizeof result.breaks);
     result.hash = Fnv(result.hash, &result.breakForce, sizeof result.breakForce);
+
+    for (const auto& [key, fromThisSide] : vehicletest::s_FirstCollisions)
+    {
+        const auto other = vehicletest::s_FirstCollisions.find(std::make_pair(key.second, key.first));
+        if (other == vehicletest::s_FirstCollisions.end() || key.first > key.second)
+            continue;
+        const vehicletest::CollisionSnapshot& a = fromThisSide;
+        const vehicletest::CollisionSnapshot& b = other->second;
+        ++result.recordPairs;
+        if (a.contacts == b.contacts && a.point.x == b.point.x && a.point.y == b.point.y &&
+            a.point.z == b.point.z && a.normal.x == -b.normal.x && a.normal.y == -b.normal.y &&
+            a.normal.z == -b.normal.z && a.relativeVelocity.x == -b.relativeVelocity.x &&
+            a.relativeVelocity.y == -b.relativeVelocity.y && a.relativeVelocity.z == -b.relativeVelocity.z)
+            ++result.mirroredPairs;
+    }
 
     // Everything the run made goes with it.
     TE::Object* made[6] = {driver->m_Chassis, driver->m_Wheel0, driver->m_Wheel1,
@@ -276,6 +356,11 @@ TEST(PhysicsScriptVehicle, TheScriptBuiltVehicleDrivesOverTheBumpAndItsWheelsRep
     EXPECT_EQ(run.breaks, 0);
     EXPECT_GT(run.collisions, 0);
     EXPECT_EQ(run.collisionsWithoutCollider, 0);
+    // Every wheel meets the ground: its first record and the ground's of the same pair mirror each other.
+    EXPECT_GE(run.recordPairs, 4);
+    EXPECT_EQ(run.mirroredPairs, run.recordPairs);
+    EXPECT_TRUE(run.raycastHitTheGround);
+    EXPECT_TRUE(run.overlapFoundTheChassis);
 }
 
 TEST(PhysicsScriptVehicle, AWheelWithBreakForceFiftyBreaksOffWithOneMessageInTheScript)

@@ -1,12 +1,27 @@
 #include "engine/player/startup/AsyncOperationYield.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
+#include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+namespace
+{
+// Stored event listeners of older data keep their former field names, for the event classes of the
+// runtime just started (each name once, whatever the number of runtime starts).
+void RegisterEventFormerFieldNames()
+{
+    for (const TorvoEngine::EventFormerFieldName& row : TorvoEngine::EventFormerFieldNames())
+        if (!IsFormerFieldName(row.className, row.currentName, row.formerName))
+            RegisterRenamedField(row.className, row.formerName, row.currentName);
+}
+} // namespace
 
 void InstallScriptRuntimeHooks()
 {
     // Script components read and write their script fields through the field serialization.
     InstallScriptFieldSerialization();
+    RegisterEventFormerFieldNames();
     InstallComponentScriptHooks();
     InstallAsyncOperationYield();
 }

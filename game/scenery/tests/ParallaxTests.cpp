@@ -121,6 +121,26 @@ TEST_F(Parallax, ADestroyedLayerObjectIsSkippedAndDropped)
     EXPECT_FLOAT_EQ(X(kept), 15.0f);
 }
 
+// A tag the project does not define makes the start raise; the background then stays unstarted and
+// its late updates move nothing (it never works with half its sets).
+TEST_F(Parallax, AStartThatRaisedLeavesTheBackgroundUnstarted)
+{
+    TorvoEngine::Component* a = Layer(names::kParallaxTagA, Vector3{3, 0, 0});
+    scenerytest::SetUndefinedTag(names::kParallaxTagC);
+    bool raised = false;
+    try
+    {
+        driver->Start();
+    }
+    catch (...)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    DriveTo(Vector3{10, 0, 0});
+    EXPECT_EQ(X(a), 3.0f);
+}
+
 TEST(DriftingLayer, WrapsAroundItsParentByTheSignOfItsSpeed)
 {
     scenerytest::Reset();

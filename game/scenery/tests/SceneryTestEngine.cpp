@@ -27,6 +27,7 @@ struct Pose
 };
 std::map<gametest::NativeObject*, Pose> g_poses;
 std::vector<gametest::NativeObject*> g_tagged; // in tagging order
+std::string g_undefinedTag;                    // a tag the project does not define (empty: none)
 Screen g_screen;
 Color g_lastColor{};
 
@@ -76,6 +77,9 @@ void RegisterBodies()
         [](rt::String* tag) -> rt::Array<GameObject*>*
         {
             const std::string wanted = rt::StringToUtf8(tag);
+            if (!g_undefinedTag.empty() && wanted == g_undefinedTag)
+                rt::Raise(rt::ExceptionNew(rt::ClassOf<rt::Exception>(),
+                                           rt::StringNew(("Tag: " + wanted + " is not defined.").c_str())));
             std::vector<GameObject*> found;
             for (gametest::NativeObject* native : g_tagged)
             {
@@ -128,6 +132,7 @@ void Reset()
     RegisterBodies();
     g_poses.clear();
     g_tagged.clear();
+    g_undefinedTag.clear();
     g_screen = Screen{};
 }
 
@@ -178,5 +183,9 @@ Color RendererColor(Component* component)
 Color LastColor()
 {
     return g_lastColor;
+}
+void SetUndefinedTag(const char* tag)
+{
+    g_undefinedTag = tag;
 }
 } // namespace scenerytest

@@ -25,6 +25,8 @@ void Reset();
 template <class T> T* CreateAt(TorvoEngine::Vector3 position);
 TorvoEngine::Component* CreateAt(rt::Class* klass, TorvoEngine::Vector3 position);
 void SetTag(TorvoEngine::Component* component, const char* tag);
+// Finding objects by this tag raises as it does for a tag the project does not define.
+void SetUndefinedTag(const char* tag);
 void SetParent(TorvoEngine::Component* child, TorvoEngine::Component* parent);
 TorvoEngine::Vector3 WorldPosition(TorvoEngine::Component* component);
 TorvoEngine::Vector3 LocalScale(TorvoEngine::Component* component);

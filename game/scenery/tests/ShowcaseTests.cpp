@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/scenery/Showcase.h"
 #include "game/scenery/tests/SceneryTestEngine.h"
 #include "game/ui/CustomPartSet.h"
@@ -191,6 +195,37 @@ TEST_F(Showcase, APartTypeKeepsOneVariantAndTheStandardWinsAtFiftyOrLess)
     showcaseVehicle->contraption = second;
     showcaseVehicle->BuildFromLayout(again);
     EXPECT_NE(second->get_Parts()->get_Item(0)->m_jointStrength, 3); // 50 keeps the standard part
+}
+
+// Part type 42 has no custom variants until the local progress store holds its key; other types do not
+// ask for it.
+TEST(ShowcasePartSets, PartTypeFortyTwoOffersItsVariantsOnlyOnceItsProgressKeyExists)
+{
+    const std::filesystem::path folder = gametest::FreshProgressFolder();
+    gametest::InstallBuildConfig();
+    GameProgress* progress = gametest::Create<GameProgress>();
+    progress->Awake(); // opens the local store
+    GameData* data = gametest::Create<GameData>();
+    auto* set42 = rt::NewObject<CustomPartSet>();
+    set42->m_partType = 42;
+    auto* set4 = rt::NewObject<CustomPartSet>();
+    set4->m_partType = 4;
+    data->m_customPartSets->Add(set42);
+    data->m_customPartSets->Add(set4);
+    rt::String* key = rt::StringNew(GameData::kPart42VariantsKey);
+    EXPECT_EQ(data->GetCustomPartSet(42), nullptr);
+    EXPECT_EQ(data->GetCustomPartSet(4), set4);
+    GameProgress::SetBool(key, true, 2); // the cloud store does not count
+    EXPECT_EQ(data->GetCustomPartSet(42), nullptr);
+    GameProgress::SetBool(key, false, 1); // its presence does, whatever its value
+    EXPECT_EQ(data->GetCustomPartSet(42), set42);
+    GameProgress::DeleteKey(key, 1);
+    EXPECT_EQ(data->GetCustomPartSet(42), nullptr);
+    EXPECT_EQ(data->GetCustomPartSet(7), nullptr);
+    progress->OnDestroy();
+    gametest::ResetEngine();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(Showcase, DismantlingRemovesTwentyPartsASecondAfterTheDelay)

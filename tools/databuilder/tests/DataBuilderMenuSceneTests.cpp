@@ -35,11 +35,13 @@
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/textures/TextureClasses.h"
 #include "game/services/SharedLookupTable.h"
+#include "game/scenery/Parallax.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SlicedSpriteMesh.h"
 #include "game/sprites/SpriteAnimation.h"
@@ -248,6 +250,37 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
     EXPECT_EQ(badge->m_builtWidth, 32 * 5) << "the badge's five columns of a third of its 96 pixels";
     gles_test::ExpectMatchesGolden(frame60, TORVO_SPRITES_TEST_DATA, "SpriteMenuScene.png", 8, 0.5,
                                    "sprite-menu-golden-failures");
+}
+// A scripted drive of 10 units, one a frame: the set-A object with base x 3 ends at 3 + 0.7 x 10, the far
+// object at 10 and the foreground object at -0.4 x 10; heights stay (the drive is level).
+TEST(SpriteMenuScene, AScriptedDriveMovesEachParallaxSetByItsFactorFromItsBaseX)
+{
+    TE::GameObject* driver = TE::GameObject::Find(S("Parallax Driver"));
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(driver->GetComponent<ParallaxBackground>(), nullptr);
+    PlayerLoop(); // the background starts and anchors its sets
+    TE::Transform* drive = driver->get_transform();
+    const TE::Vector3 start = drive->get_position();
+    for (int step = 1; step <= 10; ++step)
+    {
+        drive->set_position(TE::Vector3{start.x + static_cast<float>(step), start.y, start.z});
+        PlayerLoop();
+    }
+    struct Expected
+    {
+        const char* name;
+        float x;
+        float y;
+    };
+    for (const Expected& e : {Expected{"Hill", 10.0f, 0.0f}, Expected{"Sky", 10.0f, 4.0f},
+                              Expected{"Bush", -4.0f, -4.0f}})
+    {
+        TE::GameObject* layer = TE::GameObject::Find(S(e.name));
+        ASSERT_NE(layer, nullptr) << e.name;
+        const TE::Vector3 p = layer->get_transform()->get_position();
+        EXPECT_NEAR(p.x, e.x, 1e-4f) << e.name;
+        EXPECT_FLOAT_EQ(p.y, e.y) << e.name;
+    }
 }
 } // namespace
 

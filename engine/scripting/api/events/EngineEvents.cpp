@@ -217,6 +217,16 @@ bool PersistentListener::IsValid()
     return !TorvoEngine::Object::RtIsNull(m_TargetObject) && rt::StringLength(m_MethodToCall) > 0;
 }
 
+namespace
+{
+// Whether a preset of T can call the method (see EngineEventBase::ParametersBind).
+template <class T> bool PresetBinds(rt::Method* method)
+{
+    rt::Class* type = detail::ArgumentClass<T>();
+    return EngineEventBase::ParametersBind(method, &type, 1);
+}
+} // namespace
+
 ListenerCallBase* PersistentListener::BuildRuntimeCall(EngineEventBase* owner)
 {
     if (!owner || m_State == ListenerCallState::Off)
@@ -234,18 +244,26 @@ ListenerCallBase* PersistentListener::BuildRuntimeCall(EngineEventBase* owner)
     case ListenerArgumentKind::ObjectValue:
         return BuildObjectArgumentCall(m_TargetObject, method, m_ArgumentValues);
     case ListenerArgumentKind::IntValue:
+        if (!PresetBinds<int32_t>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<int32_t>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_IntValue);
     case ListenerArgumentKind::FloatValue:
+        if (!PresetBinds<float>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<float>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_FloatValue);
     case ListenerArgumentKind::StringValue:
+        if (!PresetBinds<rt::String*>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<rt::String*>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_StringValue);
     case ListenerArgumentKind::BoolValue:
+        if (!PresetBinds<bool>(method))
+            return nullptr;
         return rt::NewObject<PresetArgumentCall<bool>>(
             static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
             rt::Ref<ListenerArguments>(m_ArgumentValues)->m_BoolValue);
@@ -423,6 +441,26 @@ rt::Method* EngineEventBase::FindValidMethod(rt::Object* target, rt::String* nam
     return nullptr;
 }
 
+bool EngineEventBase::ParametersBind(rt::Method* method, rt::Class* const* argumentTypes, int count)
+{
+    if (method == nullptr || rt::MethodGetParameterCount(method) != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const rt::Type* param = rt::MethodGetParameterType(method, i);
+        rt::Class* declared = rt::ClassFromType(param);
+        rt::Class* given = argumentTypes[i];
+        if (param == nullptr || rt::TypeIsByRef(param))
+            return false;
+        if (declared == given)
+            continue;
+        if (declared == nullptr || given == nullptr || rt::ClassIsValueType(declared) || rt::ClassIsValueType(given) ||
+            !rt::ClassIsSubclassOf(given, declared, true))
+            return false;
+    }
+    return true;
+}
+
 // --- EngineEvent -------------------------------------------------------------------------------------
 
 void EngineEvent::Ctor()
@@ -470,6 +508,9 @@ void RegisterEventClasses(rt::Image* image)
     using rt::FieldAttr::Private;
     const char* ns = "TorvoEngine";
     const uint32_t PS = TypeAttr::Public | TypeAttr::Serializable;
+    // The stored fields of listeners and events: the field serialization stores public fields (the
+    // runtime has no attribute that marks a private field as stored).
+    const uint32_t Stored = rt::FieldAttr::Public;
     const uint32_t PA = TypeAttr::Public | TypeAttr::Abstract;
 
     ClassBuilder<ListenerArgumentKind>(image, ns, "ListenerArgumentKind")
@@ -520,12 +561,12 @@ void RegisterEventClasses(rt::Image* image)
         .method<&ListenerCallList::ClearStoredCalls>("ClearStoredCalls")
         .method<&ListenerCallList::InvokeAll>("InvokeAll");
     ClassBuilder<ListenerArguments>(image, ns, "ListenerArguments", PS)
-        .field("m_ObjectValue", &ListenerArguments::m_ObjectValue, Private)
-        .field("m_ObjectValueTypeName", &ListenerArguments::m_ObjectValueTypeName, Private)
-        .field("m_IntValue", &ListenerArguments::m_IntValue, Private)
-        .field("m_FloatValue", &ListenerArguments::m_FloatValue, Private)
-        .field("m_StringValue", &ListenerArguments::m_StringValue, Private)
-        .field("m_BoolValue", &ListenerArguments::m_BoolValue, Private)
+        .field("m_ObjectValue", &ListenerArguments::m_ObjectValue, Stored)
+        .field("m_ObjectValueTypeName", &ListenerArguments::m_ObjectValueTypeName, Stored)
+        .field("m_IntValue", &ListenerArguments::m_IntValue, Stored)
+        .field("m_FloatValue", &ListenerArguments::m_FloatValue, Stored)
+        .field("m_StringValue", &ListenerArguments::m_StringValue, Stored)
+        .field("m_BoolValue", &ListenerArguments::m_BoolValue, Stored)
         .method<&ListenerArguments::get_objectValue>("get_objectValue")
         .method<&ListenerArguments::get_objectValueTypeName>("get_objectValueTypeName")
         .method<&ListenerArguments::get_intValue>("get_intValue")
@@ -536,11 +577,11 @@ void RegisterEventClasses(rt::Image* image)
         .method<&ListenerArguments::OnBeforeSerialize>("OnBeforeSerialize")
         .method<&ListenerArguments::OnAfterDeserialize>("OnAfterDeserialize");
     ClassBuilder<PersistentListener>(image, ns, "PersistentListener", PS)
-        .field("m_TargetObject", &PersistentListener::m_TargetObject, Private)
-        .field("m_MethodToCall", &PersistentListener::m_MethodToCall, Private)
-        .field("m_ArgumentKind", &PersistentListener::m_ArgumentKind, Private)
-        .field("m_ArgumentValues", &PersistentListener::m_ArgumentValues, Private)
-        .field("m_State", &PersistentListener::m_State, Private)
+        .field("m_TargetObject", &PersistentListener::m_TargetObject, Stored)
+        .field("m_MethodToCall", &PersistentListener::m_MethodToCall, Stored)
+        .field("m_ArgumentKind", &PersistentListener::m_ArgumentKind, Stored)
+        .field("m_ArgumentValues", &PersistentListener::m_ArgumentValues, Stored)
+        .field("m_State", &PersistentListener::m_State, Stored)
         .constructor<&PersistentListener::Ctor>()
         .method<&PersistentListener::get_target>("get_target")
         .method<&PersistentListener::get_methodName>("get_methodName")
@@ -549,13 +590,13 @@ void RegisterEventClasses(rt::Image* image)
         .method<&PersistentListener::IsValid>("IsValid")
         .method<&PersistentListener::BuildRuntimeCall>("BuildRuntimeCall");
     ClassBuilder<PersistentListenerGroup>(image, ns, "PersistentListenerGroup", PS)
-        .field("m_Entries", &PersistentListenerGroup::m_Entries, Private)
+        .field("m_Entries", &PersistentListenerGroup::m_Entries, Stored)
         .constructor<&PersistentListenerGroup::Ctor>()
         .method<&PersistentListenerGroup::BuildRuntimeCalls>("BuildRuntimeCalls");
     ClassBuilder<EngineEventBase>(image, ns, "EngineEventBase", PA | TypeAttr::Serializable)
         .field("m_RuntimeCalls", &EngineEventBase::m_RuntimeCalls, Private | NotSerialized)
-        .field("m_StoredListeners", &EngineEventBase::m_StoredListeners, Private)
-        .field("m_EventTypeName", &EngineEventBase::m_EventTypeName, Private)
+        .field("m_StoredListeners", &EngineEventBase::m_StoredListeners, Stored)
+        .field("m_EventTypeName", &EngineEventBase::m_EventTypeName, Stored)
         .field("m_StoredListenersDirty", &EngineEventBase::m_StoredListenersDirty, Private | NotSerialized)
         .constructor<&EngineEventBase::Ctor>()
         .method<&EngineEventBase::OnBeforeSerializeBody>("OnBeforeSerialize", V)
@@ -602,5 +643,35 @@ void RegisterEventClasses(rt::Image* image)
                 PresetArgumentCall<rt::String*>, PresetArgumentCall<rt::Object*>>();
     Instantiate<EngineEventOf<bool>, EngineEventOf<int32_t>, EngineEventOf<float>, EngineEventOf<Color>,
                 EngineEventOf<Vector2>, EngineEventOf<rt::Object*>, EngineEventOf<rt::String*>>();
+}
+
+std::vector<EventFormerFieldName> EventFormerFieldNames()
+{
+    std::vector<EventFormerFieldName> rows = {
+        {"PersistentListenerGroup", "m_Listeners", "m_Entries"},
+        {"PersistentListener", "instance", "m_TargetObject"},
+        {"PersistentListener", "methodName", "m_MethodToCall"},
+        {"PersistentListener", "mode", "m_ArgumentKind"},
+        {"PersistentListener", "arguments", "m_ArgumentValues"},
+        {"PersistentListener", "m_Enabled", "m_State"},
+        {"PersistentListener", "enabled", "m_State"},
+        {"ListenerArguments", "objectArgument", "m_ObjectValue"},
+        {"ListenerArguments", "objectArgumentAssemblyTypeName", "m_ObjectValueTypeName"},
+        {"ListenerArguments", "intArgument", "m_IntValue"},
+        {"ListenerArguments", "floatArgument", "m_FloatValue"},
+        {"ListenerArguments", "stringArgument", "m_StringValue"},
+    };
+    rt::Class* base = rt::ClassFromName("TorvoEngine", "EngineEventBase");
+    for (int i = 0; base != nullptr && i < rt::ImageGetCount(); ++i)
+    {
+        rt::Image* image = rt::ImageGetAt(i);
+        for (int k = 0; k < rt::ImageGetClassCount(image); ++k)
+        {
+            rt::Class* klass = rt::ImageGetClassAt(image, k);
+            if (klass != base && rt::ClassIsSubclassOf(klass, base, false))
+                rows.push_back({rt::ClassGetName(klass), "m_PersistentListeners", "m_StoredListeners"});
+        }
+    }
+    return rows;
 }
 } // namespace TorvoEngine

@@ -8,8 +8,10 @@
 // made on first use. Methods cross as the runtime's method records (IntPtr-sized).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -154,6 +156,10 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
 {
     using Action = EngineActionOf<T...>;
     Action* m_Action;
+    // The method's reference parameters are not exactly the call's argument classes (a base class, or
+    // any class for a shared preset): the typed delegate entry cannot be called with the call's own
+    // function type, so the call goes through the runtime's reflective invoke.
+    bool m_Reflective;
 
     void Ctor(rt::Object* target, void* method) { CtorWith(target, method, false); }
     void Ctor(Action* action)
@@ -169,6 +175,12 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
         rt::Delegate* d = rt::DelegateCreateVariant(rt::ClassOf<Action>(), target,
                                                     static_cast<rt::Method*>(method), shared);
         m_Action = rt::Combine<Action>(m_Action, rt::Cast<Action>(d));
+        int32_t i = 0;
+        m_Reflective = false;
+        ((m_Reflective = m_Reflective ||
+                         rt::ClassFromType(rt::MethodGetParameterType(static_cast<rt::Method*>(method), i++)) !=
+                             detail::ArgumentClass<T>()),
+         ...);
     }
     void InvokeBody(rt::Array<rt::Object*>* args)
     {
@@ -188,7 +200,27 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
 private:
     template <size_t... I> void InvokeConverted(rt::Array<rt::Object*>* args, std::index_sequence<I...>)
     {
+        if (m_Reflective) [[unlikely]]
+            return InvokeReflective(detail::ConvertArgument<T>(args->Data()[I])...);
         rt::Ref<Action>(m_Action)->Invoke(detail::ConvertArgument<T>(args->Data()[I])...);
+    }
+    // A reference argument is passed as the object itself, any other as the address of its value; the
+    // method's exception is raised again as the typed call would raise it.
+    template <class V> static void* ReflectiveArgument(V& value)
+    {
+        if constexpr (std::is_pointer_v<V>)
+            return value;
+        else
+            return &value;
+    }
+    void InvokeReflective(T... values)
+    {
+        rt::Delegate* action = rt::Ref<Action>(m_Action).Get();
+        void* params[sizeof...(T)] = {ReflectiveArgument(values)...};
+        rt::Object* raised = nullptr;
+        rt::RuntimeInvoke(rt::DelegateGetMethod(action), action->m_target, params, &raised);
+        if (raised != nullptr)
+            rt::Raise(raised);
     }
 };
 
@@ -319,6 +351,12 @@ struct EngineEventBase : rt::Object
     // from the argument classes in primitive-ness is passed over for a base class's method.
     static rt::Method* FindValidMethod(rt::Object* target, rt::String* name, rt::Class* const* argumentTypes,
                                        int count);
+    // Whether a call passing values of the argument classes can be bound to the method: the method
+    // search's binding also takes a method by widening (an int argument finds a float parameter), which
+    // no call can invoke, so such a stored listener is dropped rather than raising at its build. A
+    // value-type parameter must be the argument's class; a reference parameter the argument's class
+    // or a base of it.
+    static bool ParametersBind(rt::Method* method, rt::Class* const* argumentTypes, int count);
     void MarkStoredListenersDirty();
     void RebuildStoredCallsIfDirty();
     // The type named by a stored object-argument type name: first qualified with the engine script
@@ -385,6 +423,9 @@ template <class... T> struct EngineEventOf : EngineEventBase
     }
     ListenerCallBase* CreateEventCallBody(rt::Object* target, void* method)
     {
+        rt::Class* types[] = {detail::ArgumentClass<T>()...};
+        if (!ParametersBind(static_cast<rt::Method*>(method), types, static_cast<int>(sizeof...(T))))
+            return nullptr;
         return rt::NewObject<ListenerCallOf<T...>>(target, method);
     }
     static ListenerCallBase* CreateCallFromAction(Action* action)
@@ -404,6 +445,7 @@ template <class... T> rt::Class* ListenerCallOf<T...>::RtInstantiate()
                                             EventGenericDefinition(EventFamily::Call, sizeof...(T)));
     b.template genericArguments<T...>()
         .field("m_Action", &C::m_Action, rt::FieldAttr::Private)
+        .field("m_Reflective", &C::m_Reflective, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .template constructor<static_cast<void (C::*)(rt::Object*, void*)>(&C::Ctor)>()
         .template constructor<static_cast<void (C::*)(Action*)>(&C::Ctor)>()
         .template method<&C::InvokeBody>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
@@ -443,4 +485,17 @@ template <class... T> rt::Class* EngineEventOf<T...>::RtInstantiate()
 }
 
 void RegisterEventClasses(rt::Image* image);
+
+// A field of the event classes as older data stores it: the class whose type-tree node holds it, the
+// name it was stored under and the field that reads it now.
+struct EventFormerFieldName
+{
+    const char* className;
+    const char* formerName;
+    const char* currentName;
+};
+// Every former name of the stored listeners, their arguments and the events' listener group, the last
+// for every event class the runtime's images hold now (the engine's and the game's own subclasses). The
+// field serialization reads older data through these; the names live as long as the runtime's classes.
+std::vector<EventFormerFieldName> EventFormerFieldNames();
 } // namespace TorvoEngine

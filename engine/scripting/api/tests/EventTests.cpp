@@ -205,6 +205,24 @@ TEST_F(EventTest, UnresolvableStoredListenersAreDroppedSilently)
     EXPECT_EQ(e->m_RuntimeCalls->m_StoredCalls->get_Count(), 2);
 }
 
+// The method search also takes a method by widening (an int argument finds a float parameter); no call
+// of the event's or the kind's argument type can invoke it, so the listener is dropped, not raised at
+// the build. Exact parameters still bind.
+TEST_F(EventTest, StoredListenersFoundOnlyByWideningAreDroppedSilently)
+{
+    auto* e = rt::NewObject<EngineEventOf<int32_t>>();
+    Stored(e, m_Target, "OnFloat", ListenerArgumentKind::FromEvent);
+    Stored(e, m_Target, "OnFloat", ListenerArgumentKind::IntValue);
+    Stored(e, m_Target, "OnInt", ListenerArgumentKind::FromEvent);
+    PersistentListener* preset = Stored(e, m_Target, "OnInt", ListenerArgumentKind::IntValue);
+    preset->m_ArgumentValues->m_IntValue = 9;
+    Stored(e, m_Target, "OnString", ListenerArgumentKind::StringValue)->m_ArgumentValues->m_StringValue =
+        rt::StringNew("s");
+    EXPECT_EQ(apitest::Raised([&] { e->Invoke(4); }), "no exception");
+    EXPECT_EQ(s_Log, (Log{"int 4", "int 9", "string s"}));
+    EXPECT_EQ(e->m_RuntimeCalls->m_StoredCalls->get_Count(), 3);
+}
+
 TEST_F(EventTest, ADestroyedTargetIsSkippedAtInvokeWithoutAnError)
 {
     auto* e = rt::NewObject<EngineEvent>();
