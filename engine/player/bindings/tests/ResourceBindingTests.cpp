@@ -125,7 +125,7 @@ TEST_F(ResourceBindingTest, LoadOfLongAndNonAsciiPathsAndOfAPathStoredTwice)
 {
     rt::Frame frame;
     const std::string longPath = "deep/" + std::string(300, 'q') + "/leaf";
-    const char* const stored[] = {"sounds/\xC3\x84rger", "deep/" "\xC3\xA9t\xC3\xA9", longPath.c_str()};
+    const char* const stored[] = {"sounds/\xC3\x84rger", "deep/\xC3\xA9t\xC3\xA9", longPath.c_str()};
     for (const char* path : stored)
     {
         TextAsset* asset = CreateObjectOfClass<TextAsset>();
