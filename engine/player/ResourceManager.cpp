@@ -1,6 +1,9 @@
 #include "engine/player/ResourceManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
 
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -33,6 +36,10 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
             for (PPtr<Object>& dependency : record.m_Dependencies)
                 transfer.Transfer(dependency, "data");
         }
+        // The index holds each key's first object too.
+        for (PathSlot& slot : m_PathSlots)
+            if (slot.used)
+                slot.firstInstanceID = slot.first->second.GetInstanceID();
         return;
     }
 
@@ -47,6 +54,7 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
             m_Container.clear();
             for (auto& entry : entries)
                 m_Container.emplace(std::move(entry.first), entry.second);
+            RebuildPathIndex();
         }
     }
     transfer.Transfer(m_DependentAssets, "m_DependentAssets");
@@ -58,7 +66,7 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
 
 void ResourceManager::AddResource(const std::string& path, PPtr<Object> object)
 {
-    m_Container.emplace(path, object);
+    IndexEntry(m_Container.emplace(path, object));
 }
 
 void ResourceManager::SetDependentAssets(const std::vector<ResourceManager_Dependency>& records)
@@ -74,13 +82,169 @@ void ResourceManager::SortDependentAssets()
               { return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID(); });
 }
 
-ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
+namespace
 {
-    std::string key = path;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return m_Container.equal_range(key);
+constexpr uint64_t kBytes01 = 0x0101010101010101ull;
+constexpr uint64_t kBytes80 = 0x8080808080808080ull;
+
+// Up to eight bytes of a path as one word, zero-padded.
+inline uint64_t Chunk(const char* bytes, size_t count)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, count);
+    return word;
+}
+
+// Each byte "A".."Z" of the word lower-cased; every other byte, non-ASCII ones included, unchanged.
+inline uint64_t FoldAscii(uint64_t word)
+{
+    const uint64_t low = word & ~kBytes80; // each byte below 0x80, so the sums below carry into no neighbour
+    const uint64_t atLeastA = low + (0x80 - 'A') * kBytes01;
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kBytes01;
+    const uint64_t capitals = atLeastA & ~pastZ & ~word & kBytes80;
+    return word | (capitals >> 2);
+}
+
+inline uint64_t Mix(uint64_t value)
+{
+    value ^= value >> 32;
+    value *= 0xD6E8FEB86659FD93ull;
+    value ^= value >> 32;
+    return value;
+}
+
+// The hash of a path with its ASCII capitals folded: a stored key and an asked path it matches hash alike.
+uint64_t FoldedHash(std::string_view path)
+{
+    uint64_t hash = path.size() * 0x9E3779B97F4A7C15ull;
+    size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8)
+        hash = Mix(hash ^ FoldAscii(Chunk(path.data() + at, 8))) + at;
+    if (at < path.size())
+        hash = Mix(hash ^ FoldAscii(Chunk(path.data() + at, path.size() - at)));
+    return Mix(hash);
+}
+
+// The stored key is the asked path with its ASCII capitals lower-cased, byte for byte (sizes are equal).
+bool MatchesFolded(const char* key, std::string_view path)
+{
+    size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8)
+        if (Chunk(key + at, 8) != FoldAscii(Chunk(path.data() + at, 8)))
+            return false;
+    const size_t rest = path.size() - at;
+    return rest == 0 || Chunk(key + at, rest) == FoldAscii(Chunk(path.data() + at, rest));
+}
+} // namespace
+
+bool ResourceManager::PathSlot::HoldsKey(std::string_view stored) const
+{
+    return size == stored.size() &&
+           (size <= kInlineKey ? std::memcmp(key, stored.data(), size) == 0 : first->first == stored);
+}
+
+const ResourceManager::PathSlot* ResourceManager::FindSlot(std::string_view path) const
+{
+    if (m_PathSlots.empty())
+        return nullptr;
+    const uint64_t hash = FoldedHash(path);
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    const size_t mask = m_PathSlots.size() - 1;
+    for (size_t at = static_cast<size_t>(hash >> m_PathShift);; at = (at + 1) & mask)
+    {
+        const PathSlot& slot = m_PathSlots[at];
+        if (!slot.used)
+            return nullptr;
+        if (slot.tag == tag && slot.size == path.size() &&
+            MatchesFolded(slot.size <= PathSlot::kInlineKey ? slot.key : slot.first->first.data(), path))
+            return &slot;
+    }
+}
+
+ResourceManager::PathSlot* ResourceManager::FindStoredKey(const std::string& key)
+{
+    if (m_PathSlots.empty())
+        return nullptr;
+    const uint64_t hash = FoldedHash(key);
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    const size_t mask = m_PathSlots.size() - 1;
+    for (size_t at = static_cast<size_t>(hash >> m_PathShift);; at = (at + 1) & mask)
+    {
+        PathSlot& slot = m_PathSlots[at];
+        if (!slot.used)
+            return nullptr;
+        if (slot.tag == tag && slot.HoldsKey(key))
+            return &slot;
+    }
+}
+
+void ResourceManager::PlaceSlot(const PathSlot& slot, uint64_t hash)
+{
+    const size_t mask = m_PathSlots.size() - 1;
+    size_t at = static_cast<size_t>(hash >> m_PathShift);
+    while (m_PathSlots[at].used)
+        at = (at + 1) & mask;
+    m_PathSlots[at] = slot;
+}
+
+void ResourceManager::IndexEntry(Container::const_iterator entry)
+{
+    // A further entry of a known key lands after the key's first.
+    if (FindStoredKey(entry->first) != nullptr)
+        return;
+    if ((m_PathKeys + 1) * 2 > m_PathSlots.size())
+    {
+        const size_t count = std::max<size_t>(16, m_PathSlots.size() * 2);
+        std::vector<PathSlot> slots(count);
+        slots.swap(m_PathSlots);
+        m_PathShift = 64 - static_cast<uint32_t>(std::countr_zero(count));
+        for (const PathSlot& slot : slots)
+            if (slot.used)
+                PlaceSlot(slot, FoldedHash(slot.first->first));
+    }
+    const uint64_t hash = FoldedHash(entry->first);
+    PathSlot slot;
+    slot.tag = static_cast<uint32_t>(hash);
+    slot.size = static_cast<uint32_t>(entry->first.size());
+    slot.first = entry;
+    slot.firstInstanceID = entry->second.GetInstanceID();
+    slot.used = true;
+    if (slot.size <= PathSlot::kInlineKey)
+        std::memcpy(slot.key, entry->first.data(), slot.size);
+    PlaceSlot(slot, hash);
+    ++m_PathKeys;
+}
+
+void ResourceManager::RebuildPathIndex()
+{
+    m_PathSlots.clear();
+    m_PathKeys = 0;
+    for (auto entry = m_Container.cbegin(); entry != m_Container.cend(); ++entry)
+        IndexEntry(entry);
+}
+
+ResourceManager::PathMatch ResourceManager::FindPath(std::string_view path) const
+{
+    PathMatch match;
+    match.first = m_Container.end();
+    if (const PathSlot* slot = FindSlot(path))
+    {
+        match.found = true;
+        match.object = PPtr<Object>::FromInstanceID(slot->firstInstanceID);
+        match.first = slot->first;
+    }
+    return match;
+}
+
+ResourceManager::Range ResourceManager::GetPathRange(std::string_view path) const
+{
+    const PathSlot* slot = FindSlot(path);
+    if (slot == nullptr)
+        return Range(m_Container.end(), m_Container.end());
+    auto end = std::next(slot->first);
+    while (end != m_Container.end() && end->first == slot->first->first)
+        ++end;
+    return Range(slot->first, end);
 }
 
 const ResourceManager_Dependency* ResourceManager::FindDependency(int32_t instanceID) const
@@ -126,6 +290,8 @@ void ResourceManager::Visit(int32_t instanceID, bool scriptsOnly, std::vector<in
 
 void ResourceManager::PreloadDependencies(int32_t instanceID)
 {
+    if (FindDependency(instanceID) == nullptr)
+        return; // most assets have no record: nothing to walk
     std::vector<int32_t> visited;
     Visit(instanceID, true, visited);
     visited.clear();

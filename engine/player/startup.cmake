@@ -5,20 +5,27 @@ target_include_directories(engine_startup_stages PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup_stages PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup_stages PUBLIC engine_objects engine_files engine_core)
 
+# The default-resource table (library engine_builtin_resources): it needs only the object model and the
+# persistent manager, so the script bodies that look default resources up link it below the start-up,
+# which fills and empties it.
+add_library(engine_builtin_resources STATIC ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp)
+target_include_directories(engine_builtin_resources PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(engine_builtin_resources PRIVATE ${TORVO_WARNINGS})
+target_link_libraries(engine_builtin_resources PUBLIC engine_objects engine_core)
+
 # Engine start-up and stop (library engine_startup): it ties every subsystem together, so it sits above
 # all of them.
 add_library(engine_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/ScriptRuntimeHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/GfxPlayerServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerShaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
-  engine_startup_stages engine_preload engine_player engine_player_bindings engine_player_web engine_scripting_serialization engine_scripting_api
+  engine_startup_stages engine_builtin_resources engine_preload engine_player engine_player_bindings engine_player_web engine_scripting_serialization engine_scripting_api
   engine_scripting engine_player_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
   engine_animation engine_shaders_parser engine_shaders engine_textures engine_renderloops engine_gfx_batching engine_gfx engine_objects engine_files engine_core)

@@ -3,6 +3,7 @@
 // component of that type; the engine's default resources by class and name; and the unload of unused
 // assets as a script-side operation.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects/GameObject.h"
@@ -22,15 +23,48 @@ namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
 
-// Paths are stored with forward slashes.
-std::string PreparePath(rt::String* path)
+// A script path as the index is asked for it: UTF-8 with forward slashes (paths are stored so). A
+// path of ASCII characters that fits the inline buffer is converted there, without an allocation;
+// any other goes through the engine string.
+class PreparedPath
 {
-    std::string text = bindings::ToEngine(path);
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    return text;
-}
+public:
+    explicit PreparedPath(rt::String* path)
+    {
+        const int32_t length = path != nullptr ? path->Length() : 0;
+        if (length <= static_cast<int32_t>(sizeof(m_Inline)))
+        {
+            const char16_t* chars = path != nullptr ? path->Chars() : nullptr;
+            // One pass without an early exit: the copy, and whether any unit lies past ASCII.
+            char16_t units = 0;
+            for (int32_t i = 0; i < length; ++i)
+            {
+                const char16_t unit = chars[i];
+                units |= unit;
+                m_Inline[i] = unit == u'\\' ? '/' : static_cast<char>(unit);
+            }
+            if (units < 0x80)
+            {
+                m_View = std::string_view(m_Inline, static_cast<size_t>(length));
+                return;
+            }
+        }
+        m_Converted = bindings::ToEngine(path);
+        for (char& c : m_Converted)
+            if (c == '\\')
+                c = '/';
+        m_View = m_Converted;
+    }
+    PreparedPath(const PreparedPath&) = delete;
+    PreparedPath& operator=(const PreparedPath&) = delete;
+
+    std::string_view View() const { return m_View; }
+
+private:
+    char m_Inline[256];
+    std::string m_Converted;
+    std::string_view m_View;
+};
 
 char LowerAscii(char c)
 {
@@ -39,7 +73,7 @@ char LowerAscii(char c)
 
 // The stored path lies in the folder (or is the file) `path` names: a case-blind prefix that ends at a
 // folder boundary.
-bool InFolder(const std::string& stored, const std::string& path)
+bool InFolder(const std::string& stored, std::string_view path)
 {
     if (path.empty())
         return true;
@@ -83,10 +117,17 @@ TE::Object* Load(rt::String* path, rt::Object* type)
         return nullptr;
     ScriptingObjectPtr found = nullptr;
     {
-        const std::string prepared = PreparePath(path);
-        const ResourceManager::Range range = manager->GetPathRange(prepared);
-        for (auto it = range.first; it != range.second && found == nullptr; ++it)
-            found = Match(it->second, klass, type, *manager);
+        const PreparedPath prepared(path);
+        // The first entry comes from the index; the container is walked only past an entry that does not
+        // match.
+        const ResourceManager::PathMatch match = manager->FindPath(prepared.View());
+        if (match.found)
+        {
+            found = Match(match.object, klass, type, *manager);
+            const auto end = manager->GetContainerRange().second;
+            for (auto it = match.first; found == nullptr && ++it != end && it->first == match.first->first;)
+                found = Match(it->second, klass, type, *manager);
+        }
     }
     return reinterpret_cast<TE::Object*>(found);
 }
@@ -100,10 +141,10 @@ rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
     ResourceManager* manager = GetResourceManagerPtr();
     if (manager != nullptr && klass != nullptr)
     {
-        const std::string prepared = PreparePath(path);
+        const PreparedPath prepared(path);
         const ResourceManager::Range range = manager->GetContainerRange();
         for (auto it = range.first; it != range.second; ++it)
-            if (InFolder(it->first, prepared))
+            if (InFolder(it->first, prepared.View()))
                 if (ScriptingObjectPtr match = Match(it->second, klass, type, *manager))
                     found.push_back(match);
     }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -115,6 +116,62 @@ TEST_F(ResourceBindingTest, LoadFindsTheStoredPathCaseBlindWithBackslashesAndFil
 
     EXPECT_EQ(bindtest::Raised([] { Call<Id::Resources_Load>(rt::StringNew("data/notes"), nullptr); }),
               "NullReferenceException: (null)");
+}
+
+// Paths the body cannot convert in place (non-ASCII characters, more than its inline buffer holds)
+// match as the others do, and a path stored for several objects is walked past the first that is not
+// of the type.
+TEST_F(ResourceBindingTest, LoadOfLongAndNonAsciiPathsAndOfAPathStoredTwice)
+{
+    rt::Frame frame;
+    const std::string longPath = "deep/" + std::string(300, 'q') + "/leaf";
+    const char* const stored[] = {"sounds/\xC3\x84rger", "deep/\xC3\xA9t\xC3\xA9", longPath.c_str()};
+    for (const char* path : stored)
+    {
+        TextAsset* asset = CreateObjectOfClass<TextAsset>();
+        asset->SetName(path);
+        m_Manager->AddResource(path, PPtr<Object>(asset));
+        m_Made.push_back(asset->GetInstanceID());
+    }
+    // Under the prefab's path, a text asset stored before it.
+    TextAsset* first = CreateObjectOfClass<TextAsset>();
+    first->SetName("before the hero");
+    m_Made.push_back(first->GetInstanceID());
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    ResourceManager* twice = CreateObjectOfClass<ResourceManager>();
+    twice->AddResource("prefabs/hero", PPtr<Object>(first));
+    twice->AddResource("prefabs/hero", PPtr<Object>(m_Prefab));
+    for (const char* path : stored)
+        twice->AddResource(path, m_Manager->FindPath(path).object);
+    ::Object::DeleteInstance(m_Manager);
+    m_Manager = twice;
+    SetManagerPtrInContext(kResourceManager, twice);
+
+    std::string longAsked = longPath;
+    for (size_t i = 0; i < longAsked.size(); i += 3)
+        longAsked[i] = longAsked[i] == '/' ? '\\' : static_cast<char>(std::toupper(longAsked[i]));
+    const struct
+    {
+        std::string path;
+        const char* found;
+    } cases[] = {{"Sounds\\\xC3\x84rger", "sounds/\xC3\x84rger"},
+                 {"SOUNDS/\xC3\x84RGER", "sounds/\xC3\x84rger"},
+                 {"sounds/\xC3\xA4rger", "(none)"}, // only ASCII capitals fold
+                 {"Deep\\\xC3\xA9t\xC3\xA9", "deep/\xC3\xA9t\xC3\xA9"},
+                 {longAsked, longPath.c_str()},
+                 {longAsked + "x", "(none)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew(c.path.c_str()), TypeOf<TE::TextAsset>())),
+                  c.found)
+            << c.path;
+
+    EXPECT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew("Prefabs\\Hero"), TypeOf<TE::TextAsset>())),
+              "before the hero");
+    EXPECT_EQ(Native(Call<Id::Resources_Load>(rt::StringNew("Prefabs\\Hero"), TypeOf<TE::GameObject>())),
+              m_Prefab);
+    EXPECT_EQ(Native(Call<Id::Resources_Load>(rt::StringNew("prefabs/hero"), TypeOf<TE::Transform>())),
+              m_Prefab->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(Call<Id::Resources_Load>(rt::StringNew("prefabs/hero"), TypeOf<TE::Mesh>()), nullptr);
 }
 
 TEST_F(ResourceBindingTest, LoadAllMatchesWholeFoldersOfTheType)

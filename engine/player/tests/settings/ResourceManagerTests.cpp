@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
+#include "engine/serialize/PPtrRemapper.h"
 
 using namespace settings_test;
 using objects_test::LogCapture;
@@ -27,6 +29,16 @@ template <class T> struct Holder
     T* object = CreateObjectOfClass<T>();
     ~Holder() { Object::DeleteInstance(object); }
     T* operator->() { return object; }
+};
+
+// Answers each reference 1000 further on.
+class RemapByOffset : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+    {
+        return instanceID != 0 ? instanceID + 1000 : 0;
+    }
 };
 
 std::vector<int32_t> IDs(ResourceManager::Range range)
@@ -88,6 +100,145 @@ TEST(ResourceManagerTest, RoundTripAndLookupsByPath)
     Holder<ResourceManager> matched;
     SafeRead(*matched.object, tree, bytes);
     EXPECT_EQ(IDs(matched->GetPathRange("prefabs/car")), (std::vector<int32_t>{5, 2}));
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// What a lookup must answer: the stored entries whose key is the asked path with ASCII capitals
+// lower-cased, in container order, found by walking the whole ordered container.
+std::vector<int32_t> Walked(ResourceManager& m, const std::string& path)
+{
+    const std::string key = LowerAscii(path);
+    std::vector<int32_t> ids;
+    const ResourceManager::Range all = m.GetContainerRange();
+    for (auto it = all.first; it != all.second; ++it)
+        if (it->first == key)
+            ids.push_back(it->second.GetInstanceID());
+    return ids;
+}
+
+// Keys across the eight-byte steps of the folded compare and the bytes an index slot holds (40), keys
+// that sort next to each other, stored capitals (never matched: asked paths are lower-cased), bytes
+// 0xC1 and 0xDA whose low seven bits are "A" and "Z", and one empty key.
+const std::vector<std::string>& TrickyKeys()
+{
+    static const std::vector<std::string> keys = {
+        "",
+        "a",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi",
+        "abcdefghijklmnop",
+        "abcdefghijklmnopq",
+        std::string(40, 'k'),
+        std::string(41, 'k'),
+        std::string(40, 'k') + "/x",
+        "levels/" + std::string(90, 'z') + "/end",
+        "Caps/Stored",
+        "caps/stored",
+        "\xC1\xDA/high",
+        "\xE1\xFA/high",
+        "ui/button",
+        "ui/button2",
+        "ui/butto",
+    };
+    return keys;
+}
+
+// Asked forms of every key (as stored, all capitals, alternating) and near misses.
+std::vector<std::string> Asked()
+{
+    std::vector<std::string> asked;
+    for (const std::string& key : TrickyKeys())
+    {
+        asked.push_back(key);
+        std::string upper = key, alternating = key;
+        for (size_t i = 0; i < key.size(); ++i)
+        {
+            if (key[i] >= 'a' && key[i] <= 'z')
+                upper[i] = static_cast<char>(key[i] - 'a' + 'A');
+            if (i % 2 == 0)
+                alternating[i] = upper[i];
+        }
+        asked.push_back(upper);
+        asked.push_back(alternating);
+        asked.push_back(key + "/");
+        if (!key.empty())
+            asked.push_back(key.substr(0, key.size() - 1));
+    }
+    asked.push_back("ABCDEFGHIJKLMNOPQ");
+    asked.push_back("zzz/not-stored");
+    return asked;
+}
+
+void ExpectLookupsAgreeWithTheWalk(ResourceManager& m, const char* stage)
+{
+    for (const std::string& path : Asked())
+    {
+        const std::vector<int32_t> expected = Walked(m, path);
+        EXPECT_EQ(IDs(m.GetPathRange(path)), expected) << stage << ": " << path;
+        const ResourceManager::PathMatch match = m.FindPath(path);
+        EXPECT_EQ(match.found, !expected.empty()) << stage << ": " << path;
+        if (!expected.empty())
+        {
+            EXPECT_EQ(match.object.GetInstanceID(), expected.front()) << stage << ": " << path;
+            EXPECT_EQ(match.first, m.GetPathRange(path).first) << stage << ": " << path;
+        }
+        else
+        {
+            EXPECT_EQ(match.first, m.GetContainerRange().second) << stage << ": " << path;
+        }
+    }
+}
+
+// The hashed index answers what the ordered container holds: keys added out of order and several
+// times (each key's entries in insertion order, ending where the next key starts), past the growth of
+// the index, after a read of the stored form, and after a remap of the references.
+TEST(ResourceManagerTest, TheHashedIndexAnswersWhatTheOrderedContainerHolds)
+{
+    Holder<ResourceManager> m;
+    EXPECT_TRUE(IDs(m->GetPathRange("anything")).empty());
+    EXPECT_FALSE(m->FindPath("").found);
+
+    int32_t id = 2;
+    const std::vector<std::string>& keys = TrickyKeys();
+    // Reverse order first, then every other key again, so the second entries land after keys added
+    // between them.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        m->AddResource(*key, Ref(id += 2));
+    for (size_t i = 0; i < keys.size(); i += 2)
+        m->AddResource(keys[i], Ref(id += 2));
+    // Enough further keys to grow the index several times, each next to a tricky one in key order.
+    for (int i = 0; i < 300; ++i)
+        m->AddResource(keys[static_cast<size_t>(i) % keys.size()] + "/" + std::to_string(i), Ref(id += 2));
+    ExpectLookupsAgreeWithTheWalk(*m.object, "added");
+    // Spot checks of the walk itself: even-numbered keys were added twice.
+    EXPECT_EQ(IDs(m->GetPathRange("ui/BUTTON")).size(), 1u);
+    EXPECT_EQ(IDs(m->GetPathRange("")).size(), 2u);
+    EXPECT_EQ(IDs(m->GetPathRange("Caps/Stored")).size(), 2u); // "caps/stored" only
+    EXPECT_EQ(IDs(m->GetPathRange("\xE1\xFA/HIGH")).size(), 2u);
+    EXPECT_EQ(IDs(m->GetPathRange("\xC1\xDA/HIGH")).size(), 1u); // its own bytes, not "\xE1\xFA"
+
+    // A read refills the container from the stored form (keys in byte order, equal keys together).
+    const dynamic_array<uint8_t> bytes = WriteObject(*m.object);
+    Holder<ResourceManager> copy;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy.object, bytes, 0));
+    ExpectLookupsAgreeWithTheWalk(*copy.object, "read");
+    EXPECT_EQ(IDs(copy->GetPathRange("ABCDEFGH")), IDs(m->GetPathRange("abcdefgh")));
+
+    // A remap changes the stored references; the index hands out the new first ones.
+    RemapByOffset offset;
+    PPtrRemapper remapper(0, true, &offset);
+    copy->TransferRemapPPtrs(remapper);
+    ExpectLookupsAgreeWithTheWalk(*copy.object, "remapped");
+    EXPECT_EQ(copy->FindPath("UI/Button").object.GetInstanceID(),
+              m->FindPath("ui/button").object.GetInstanceID() + 1000);
 }
 
 // Records every load the dereferences ask of the persistent manager.
