@@ -15,6 +15,8 @@
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/ui/AchievementManager.h"
 #include "game/liveops/Dessert.h"
@@ -68,6 +70,28 @@ bool HasPowerOutput(Contraption* vehicle)
 void AddToCounter(int32_t which)
 {
     GameProgress::SetCounter(which, GameProgress::GetCounter(which) + 1);
+}
+
+// The level manager holds the input lock (touches of the level are ignored) or gives it up.
+void SetInputLock(LevelManager* level, bool locked)
+{
+    if (!InputLockRegistry::IsInstantiated())
+        return;
+    // One lock per level: asking again while it is held does not stack a second one, which a single
+    // release would then leave behind.
+    InputLockRegistry* registry = InputLockRegistry::get_Instance();
+    if (locked)
+    {
+        if (!registry->m_lockHolders->Contains(level))
+            registry->Register(level);
+    }
+    else
+        registry->Unregister(level);
+}
+
+bool HasRevealEntries(LevelManager* level)
+{
+    return level->m_revealList != nullptr && level->m_revealList->get_Count() > 0;
 }
 } // namespace
 
@@ -469,6 +493,15 @@ bool DefaultLevelMode::OnCommand(int32_t command)
         else if (state == LevelState::Running)
             level->RunStopStep();
         break;
+    case 9:
+        if (GameProgress::GetBool(Text(kRevealAllowedKey), true, 1, nullptr))
+        {
+            if (level->m_revealList != nullptr && level->m_revealList->get_Count() == 1)
+                GameProgress::SetBool(GetRevealSeenKey(), true, 1);
+            level->m_revealFlag = true;
+            level->SetGameState(LevelState::LayoutIntro);
+        }
+        break;
     case 10:
         if (state == LevelState::Completed)
             level->RunRetryStep();
@@ -478,8 +511,16 @@ bool DefaultLevelMode::OnCommand(int32_t command)
             level->SendNotice(Text(state == LevelState::RunPaused ? kLeaveNotice : kBuildNotice));
         break;
     case 29:
+        level->SetGameState(LevelState::Building);
+        break;
     case 30:
         level->SetGameState(LevelState::Building);
+        SetInputLock(level, false);
+        level->m_flagA = true;
+        break;
+    case 37:
+        if (HasRevealEntries(level) && state == LevelState::Building)
+            RequestReveal();
         break;
     case 38:
     {
@@ -494,13 +535,57 @@ bool DefaultLevelMode::OnCommand(int32_t command)
     }
     case 39:
         level->SetGameState(LevelState::Building);
-        if (level->m_revealList != nullptr && level->m_revealList->get_Count() > 0)
+        if (HasRevealEntries(level))
+        {
+            SetInputLock(level, false);
             level->m_revealFlag = true;
+        }
+        else
+            SetInputLock(level, true);
         break;
     default:
         break;
     }
     return false;
+}
+
+rt::String* DefaultLevelMode::GetRevealSeenKey()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    return rt::StringNew(
+        ((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kRevealSeenSuffix).c_str());
+}
+
+void DefaultLevelMode::RequestReveal()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    // The camera must have come to the building view first (no camera: nothing to wait for).
+    if (auto* camera = rt::As<TouchCameraInput>(GameBehaviour::get_GlobalController());
+        ModeLive(camera) && !camera->IsAtBuildView(1.0f))
+        return;
+    bool open = GameProgress::GetBool(GetRevealSeenKey(), false, 1, nullptr);
+    if (!open)
+    {
+        const int32_t tokens = GameProgress::GetInt(Text(kRevealTokensKey), 0, 1, nullptr);
+        if (tokens > 0)
+        {
+            GameProgress::SetInt(Text(kRevealTokensKey), tokens - 1, 1);
+            GameProgress::SetBool(GetRevealSeenKey(), true, 1);
+            GameProgress::Save();
+            EventManager::Send<StoredCounterChangedEvent>(StoredCounterChangedEvent{kTokenSpentReason, tokens - 1});
+            open = true;
+        }
+    }
+    if (open)
+    {
+        if (ModeLive(level->m_revealObject))
+            level->m_revealObject->SetActive(true);
+        EventManager::Send<UICommandEvent>(UICommandEvent{kNextRevealCommand});
+        return;
+    }
+    SetInputLock(level, true);
+    level->OpenDialog(kRevealOfferDialog);
 }
 
 void DefaultLevelMode::UpdateOverride()
@@ -509,7 +594,7 @@ void DefaultLevelMode::UpdateOverride()
     if (m_promptA && level->get_GameState() == LevelState::Building)
     {
         m_promptA = false;
-        EventManager::Send<HintEvent>(HintEvent{26, true});
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
     }
     if (m_promptB && level->get_GameState() == LevelState::Building)
     {
@@ -565,6 +650,8 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::FormatEntry>("FormatEntry", S)
         .method<&D::GetSavedVariantKey>("GetSavedVariantKey", S)
         .method<&D::get_SavedLayout>("get_SavedLayout")
+        .method<&D::GetRevealSeenKey>("GetRevealSeenKey", S)
+        .method<&D::RequestReveal>("RequestReveal")
         .method<&D::StartRunningCopy>("StartRunningCopy")
         .method<&D::ShowProto>("ShowProto");
 }

@@ -47,6 +47,15 @@ struct DefaultLevelMode : LevelGameMode
     // set-up puts under the level manager.
     static constexpr const char* kSavedVariantSuffix = "_variant";
     static constexpr const char* kLevelObjectsName = "LevelObjects";
+    // The layout reveal: the progress flag that allows it, the suffix of the level's seen flag, the
+    // stored reveal tokens, and the offer dialog opened when the player has neither.
+    static constexpr const char* kRevealAllowedKey = "layout_reveal_enabled";
+    static constexpr const char* kRevealSeenSuffix = "_reveal_seen";
+    static constexpr const char* kRevealTokensKey = "reveal_tokens";
+    static constexpr int32_t kRevealOfferDialog = 43;
+    static constexpr int32_t kTokenSpentReason = 4;
+    // The mode's own command that steps to the next reveal entry.
+    static constexpr int32_t kNextRevealCommand = 38;
 
     void Ctor() { LevelGameMode::Ctor(); }
 
@@ -83,6 +92,11 @@ struct DefaultLevelMode : LevelGameMode
     // The progress key of the level's saved layout variant.
     static rt::String* GetSavedVariantKey();
     ContraptionDataset* get_SavedLayout() { return m_savedLayout; }
+    // The level's layout reveal has been seen (unlocked) by the player.
+    static rt::String* GetRevealSeenKey();
+    // The reveal of command 37: shown when seen, or when a stored token can be spent; otherwise the
+    // input is locked and the offer dialog opens.
+    void RequestReveal();
 
     // The level manager's marker flag follows whether its marker object exists; the marker shows by it.
     void RefreshStartMarker();

@@ -3,6 +3,7 @@
 // reads back on the next visit; and the layout of the vehicle being built taken from the saved variant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
@@ -19,6 +21,8 @@
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/liveops/Dessert.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -247,6 +251,183 @@ TEST_F(LevelModeSetUp, TheSavedVariantPicksTheSlotWhoseSavedLayoutIsKept)
             EXPECT_EQ(m_mode->m_slot, 1);
             ASSERT_NE(m_mode->get_SavedLayout(), nullptr);
             EXPECT_EQ(m_mode->get_SavedLayout()->get_Units()->get_Count(), 2);
+        });
+}
+std::vector<int32_t> g_commands;
+std::vector<StoredCounterChangedEvent> g_counters;
+void OnCommandSent(UICommandEvent e)
+{
+    g_commands.push_back(e.command);
+}
+void OnCounter(StoredCounterChangedEvent e)
+{
+    g_counters.push_back(e);
+}
+
+// The layout reveal and the commands around it, sent on the event bus as the HUD sends them.
+class LevelModeReveal : public LevelModeSetUp
+{
+protected:
+    void SetUp() override
+    {
+        LevelModeSetUp::SetUp();
+        InputLockRegistry::s_lockCount = 0;
+        InputLockRegistry::s_instance = nullptr;
+        m_input = gametest::Create<InputLockRegistry>();
+        m_input->Awake();
+        m_revealObject = gametest::Create<GameBehaviour>();
+        m_level->m_revealObject = m_revealObject->get_gameObject();
+        gametest::NativeOf(m_level->m_revealObject)->active = false;
+        g_commands.clear();
+        g_counters.clear();
+        EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommandSent>(nullptr));
+        EventManager::AddListener<StoredCounterChangedEvent>(
+            EventManager::Handler<StoredCounterChangedEvent, &OnCounter>(nullptr));
+        m_level->set_GameState(LevelState::Building);
+    }
+    void TearDown() override
+    {
+        EventManager::RemoveListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommandSent>(nullptr));
+        EventManager::RemoveListener<StoredCounterChangedEvent>(
+            EventManager::Handler<StoredCounterChangedEvent, &OnCounter>(nullptr));
+        InputLockRegistry::s_instance = nullptr;
+        InputLockRegistry::s_lockCount = 0;
+        LevelModeSetUp::TearDown();
+    }
+    void Entries(int n)
+    {
+        m_level->m_revealList->Clear();
+        for (int i = 0; i < n; ++i)
+            m_level->m_revealList->Add(gametest::Create<GameBehaviour>()->get_gameObject());
+    }
+    void Command(int32_t id) { EventManager::Send<UICommandEvent>(UICommandEvent{id}); }
+    bool Seen() { return GameProgress::GetBool(DefaultLevelMode::GetRevealSeenKey(), false, 1, nullptr); }
+    int32_t Tokens() { return GameProgress::GetInt(rt::StringNew(DefaultLevelMode::kRevealTokensKey), 0, 1, nullptr); }
+    bool Locked() { return InputLockRegistry::s_lockCount > 0; }
+    bool Sent(int32_t id) { return std::find(g_commands.begin(), g_commands.end(), id) != g_commands.end(); }
+
+    InputLockRegistry* m_input = nullptr;
+    GameBehaviour* m_revealObject = nullptr;
+};
+
+TEST_F(LevelModeReveal, TheRevealOpensWhenSeenOrByOneTokenAndOtherwiseLocksInputForTheOffer)
+{
+    struct Case
+    {
+        const char* name;
+        int entries;
+        int32_t state;
+        bool seen;
+        int32_t tokens;
+        bool shown; // the reveal object shows and the next-entry command goes out
+        int32_t tokensAfter;
+        bool offer; // the input lock and the offer dialog
+    };
+    const Case cases[] = {
+        {"seen before", 2, LevelState::Building, true, 3, true, 3, false},
+        {"one token spent", 2, LevelState::Building, false, 2, true, 1, false},
+        {"neither: the offer", 1, LevelState::Building, false, 0, false, 0, true},
+        {"not while running", 2, LevelState::Running, true, 3, false, 3, false},
+        {"nothing to reveal", 0, LevelState::Building, true, 3, false, 3, false},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                Entries(c.entries);
+                GameProgress::SetBool(DefaultLevelMode::GetRevealSeenKey(), c.seen, 1);
+                GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kRevealTokensKey), c.tokens, 1);
+                gametest::NativeOf(m_level->m_revealObject)->active = false;
+                m_level->set_GameState(c.state);
+                m_level->m_openedDialog = 0;
+                g_commands.clear();
+                g_counters.clear();
+                Command(37);
+                EXPECT_EQ(gametest::NativeOf(m_level->m_revealObject)->active || Sent(38), c.shown);
+                EXPECT_EQ(Sent(38), c.shown);
+                EXPECT_EQ(Tokens(), c.tokensAfter);
+                EXPECT_EQ(Seen(), c.seen || c.tokensAfter < c.tokens);
+                EXPECT_EQ(g_counters.size(), c.tokensAfter < c.tokens ? 1u : 0u);
+                if (!g_counters.empty())
+                    EXPECT_EQ(g_counters[0].value, c.tokensAfter);
+                EXPECT_EQ(Locked(), c.offer);
+                EXPECT_EQ(m_level->m_openedDialog, c.offer ? DefaultLevelMode::kRevealOfferDialog : 0);
+                if (c.shown)
+                    EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay)
+                        << "the next-entry command steps the reveal";
+                // Building again from the offer gives the lock back.
+                Command(30);
+                EXPECT_FALSE(Locked());
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+                EXPECT_TRUE(m_level->m_flagA) << "the build flag";
+            });
+}
+
+TEST_F(LevelModeReveal, AnOfferAskedTwiceHoldsOneLockThatOneReturnReleases)
+{
+    Checked(
+        [&]
+        {
+            Entries(0);
+            Command(39);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 1) << "no reveal entries: back to building, locked";
+            Entries(1);
+            Command(37);
+            Command(37);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 1);
+            Command(39);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+            EXPECT_TRUE(m_level->m_revealFlag);
+        });
+}
+
+TEST_F(LevelModeReveal, TheRevealCommandMarksASingleEntrySeenAndRequestsTheLayoutIntro)
+{
+    struct Case
+    {
+        int entries;
+        bool allowed;
+        bool seen;
+        int32_t state;
+    } cases[] = {
+        {1, true, true, LevelState::LayoutIntro},
+        {2, true, false, LevelState::LayoutIntro},
+        {1, false, false, LevelState::Building},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.entries * 10 + c.allowed);
+                Entries(c.entries);
+                GameProgress::SetBool(DefaultLevelMode::GetRevealSeenKey(), false, 1);
+                GameProgress::SetBool(rt::StringNew(DefaultLevelMode::kRevealAllowedKey), c.allowed, 1);
+                m_level->m_revealFlag = false;
+                m_level->set_GameState(LevelState::Building);
+                Command(9);
+                EXPECT_EQ(Seen(), c.seen);
+                EXPECT_EQ(m_level->m_revealFlag, c.allowed);
+                EXPECT_EQ(m_level->get_GameState(), c.state);
+            });
+}
+
+TEST_F(LevelModeReveal, TheFirstPromptOnTheThirdReturnShowsTheHintThroughTheHintCommand)
+{
+    Checked(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                m_level->set_GameState(LevelState::Running);
+                m_level->SetGameState(LevelState::Building);
+            }
+            ASSERT_TRUE(m_mode->m_promptA);
+            g_commands.clear();
+            m_level->Update();
+            EXPECT_FALSE(m_mode->m_promptA);
+            EXPECT_TRUE(Sent(LevelCommand::ShowHint));
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Hint) << "the base table shows the hint";
         });
 }
 } // namespace
