@@ -8,6 +8,8 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
@@ -251,6 +253,94 @@ void BasePart::Detach(bool withEffects)
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
 }
 
+namespace
+{
+// The contact layers, resolved when a contact comes before any part kind's initialisation did.
+void ResolveContactLayers()
+{
+    if (BasePart::s_groundLayer < 0)
+        BasePart::s_groundLayer = vehicle::physics::NameToLayer(BasePart::kGroundLayer);
+    if (BasePart::s_secondLayer < 0)
+        BasePart::s_secondLayer = vehicle::physics::NameToLayer(BasePart::kSecondLayer);
+}
+
+// Tags compared by name: an object without the tag (or a level without it defined) simply lacks it.
+bool HasTag(GameObject* object, const char* tag)
+{
+    rt::String* name = object->get_tag();
+    return name != nullptr && rt::StringToUtf8(name) == tag;
+}
+
+bool IsGround(GameObject* object)
+{
+    return object->get_layer() == BasePart::s_groundLayer || HasTag(object, BasePart::kGroundTag);
+}
+} // namespace
+
+float BasePart::ImpactSpeed(Collision* collision)
+{
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    rt::Array<ContactPoint>* contacts = collision->get_contacts();
+    if (!IsLive(body) || contacts == nullptr || contacts->Length() == 0)
+        return 0.0f;
+    const ContactPoint& contact = (*contacts)[0];
+    return Vector3::Dot(body->GetPointVelocity(contact.get_point()), contact.get_normal());
+}
+
+void BasePart::OnCollisionEnter(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    if (IsGround(other))
+    {
+        if (IsLive(m_contraption) && m_contraption->IsAttachedToCore(this, get_CachedCollider()))
+        {
+            m_lastContactTime = Time::get_time();
+            m_contraption->set_AttachedGroundContact(true);
+        }
+        m_touchingGround = true;
+    }
+    BasePart* otherPart = other->GetComponent<BasePart>();
+    if (IsLive(otherPart) && otherPart->m_assignedIndex == m_assignedIndex)
+        return;
+    m_touchingRollSurface = HasTag(other, kRollSurfaceTag);
+    // The impact sounds and the dust effect need the game data's sound lists and effect spawner,
+    // which the vehicle does not reach yet.
+    if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision) > m_impactThreshold)
+    {
+        OnImpact();
+        m_impactReported = true;
+    }
+}
+
+void BasePart::OnCollisionStay(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    const int32_t layer = other->get_layer();
+    if (layer != s_groundLayer && layer != s_secondLayer)
+        return;
+    m_lastContactTime = Time::get_time();
+    if (IsLive(m_contraption))
+        m_contraption->StampComponentContact(this);
+}
+
+void BasePart::OnCollisionExit(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    if (other->get_layer() == s_secondLayer)
+        m_touchingRollSurface = false;
+    if (IsGround(other))
+        m_touchingGround = false;
+}
+
 void BasePart::OnJointBreak(float force)
 {
     (void)force;
@@ -397,6 +487,10 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::CreateCustomJointBody>("CreateCustomJoint", V)
         .method<&B::OnRotatedBody>("OnRotated", V)
         .method<&B::OnJointBreak>("OnJointBreak")
+        .method<&B::OnImpactBody>("OnImpact", V)
+        .method<&B::OnCollisionEnter>("OnCollisionEnter")
+        .method<&B::OnCollisionStay>("OnCollisionStay")
+        .method<&B::OnCollisionExit>("OnCollisionExit")
         .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&B::OnRemovedBody>("OnRemoved", V)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)

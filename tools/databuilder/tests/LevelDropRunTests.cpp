@@ -319,6 +319,7 @@ struct RunResult
     bool builtBack = false;
     bool builtStillBefore = false; // the vehicle being built sat unrotated in its cells before the run
     bool builtStillAfter = false;  // and again once building came back
+    int32_t partsOnGround = 0;     // parts of the copy touching the ground 50 steps after the goal
 };
 
 // Whether every part of the vehicle being built sits unrotated in its own cell: parts being built have no
@@ -403,6 +404,8 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
         }
     }
     frames.Run(50);
+    for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+        r.partsOnGround += running->get_Parts()->get_Item(i)->m_touchingGround ? 1 : 0;
     r.weakJoints = static_cast<int32_t>(weakJoints.size());
     for (TE::Component* joint : weakJoints)
         r.weakJointBroke = r.weakJointBroke || !TE::Object::op_Implicit(joint);
@@ -524,6 +527,7 @@ void BuildAndRun(const Level& m_level)
     EXPECT_TRUE(run.builtBack);
     EXPECT_TRUE(run.builtStillBefore) << "the vehicle being built sits in its cells";
     EXPECT_TRUE(run.builtStillAfter) << "building again finds the vehicle in its cells";
+    EXPECT_GT(run.partsOnGround, 0) << "the parts' contacts with the ground reach them";
     for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
         EXPECT_TRUE(vehicle->get_Parts()->get_Item(i)->get_gameObject()->get_activeSelf()) << i;
 
