@@ -194,6 +194,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelGameMode::RegisterClass(image);
     DefaultLevelMode::RegisterClass(image);
     DessertPlace::RegisterClass(image);
+    ThresholdReporter::RegisterClass(image);
     CakeRaceGameMode::RegisterClass(image);
     LevelManager::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);

@@ -12,6 +12,9 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -244,10 +247,44 @@ bool BasePart::IsWithinReach(Vector3 point)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= m_interactionRadius;
 }
 
+void ThresholdReporter::Report(rt::List<rt::String*>* keys)
+{
+    if (keys == nullptr || !Singleton<AchievementManager>::IsInstantiated())
+        return;
+    AchievementManager* achievements = Singleton<AchievementManager>::get_Instance();
+    for (int32_t i = 0; i < keys->get_Count(); ++i)
+        achievements->ReportProgressIfTracked(keys->get_Item(i), static_cast<float>(m_count), false, 100.0f);
+}
+
+void ThresholdReporter::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter", rt::TypeAttr::Public)
+        .field("m_count", &ThresholdReporter::m_count, rt::FieldAttr::Public)
+        .constructor<&ThresholdReporter::Ctor>()
+        .method<&ThresholdReporter::IsReached>("IsReached")
+        .method<&ThresholdReporter::Report>("Report");
+}
+
+void BasePart::CountBreakage()
+{
+    if (!GameSession::IsInstantiated() || !GameSession::get_Instance()->get_IsMode4())
+        return;
+    rt::String* key = rt::StringNew(kBreakageCounterKey);
+    const int32_t count = GameProgress::GetInt(key, 0, 1, nullptr) + 1;
+    GameProgress::SetInt(key, count, 1);
+    auto* reporter = rt::NewObject<ThresholdReporter>();
+    reporter->m_count = count;
+    auto* keys = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* achievement : kBreakageAchievements)
+        keys->Add(rt::StringNew(achievement));
+    reporter->Report(keys);
+}
+
 void BasePart::Detach(bool withEffects)
 {
-    // The breakage counter and the detach sound and effect belong to the session and audio
-    // services, which the vehicle does not reach yet.
+    CountBreakage();
+    // The detach sound and effect need the game data's sound lists and effect spawner, which the
+    // vehicle does not reach yet.
     (void)withEffects;
     if (IsLive(m_contraption))
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
@@ -488,6 +525,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::OnRotatedBody>("OnRotated", V)
         .method<&B::OnJointBreak>("OnJointBreak")
         .method<&B::OnImpactBody>("OnImpact", V)
+        .method<&B::CountBreakage>("CountBreakage", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&B::OnCollisionEnter>("OnCollisionEnter")
         .method<&B::OnCollisionStay>("OnCollisionStay")
         .method<&B::OnCollisionExit>("OnCollisionExit")

@@ -15,6 +15,19 @@ namespace TorvoEngine
 struct Collision;
 }
 
+// A count that reports achievement keys whose threshold it has reached.
+struct ThresholdReporter : rt::Object
+{
+    int32_t m_count;
+
+    void Ctor() {}
+    bool IsReached(int32_t threshold) { return m_count >= threshold; }
+    // Each key is reported complete through the achievement manager when it tracks the key and the
+    // count reaches the key's threshold.
+    void Report(rt::List<rt::String*>* keys);
+    static void RegisterClass(rt::Image* image);
+};
+
 namespace vehicle
 {
 // ConnectionCode
@@ -234,6 +247,13 @@ struct BasePart : GameBehaviour
     void OnCollisionExit(TorvoEngine::Collision* collision);
     // The impact speed of a contact: the body's velocity at the contact point along its normal.
     float ImpactSpeed(TorvoEngine::Collision* collision);
+
+    // A detached part counts one breakage in a level played in the level mode; the count reports the
+    // three breakage achievements as it reaches each of their thresholds.
+    static void CountBreakage();
+    static constexpr const char* kBreakageCounterKey = "parts_broken";
+    static constexpr const char* kBreakageAchievements[3] = {"achievement_break_1", "achievement_break_2",
+                                                             "achievement_break_3"};
 
     static int32_t GetBasePartType(int32_t type);
     static int32_t DirectionFromCode(int32_t code) { return code - 1; }

@@ -16,7 +16,11 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
+#include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -1438,4 +1442,38 @@ TEST_F(VehicleContact, AnImpactAboveTheThresholdFiresOnceAndNeverBetweenPartsOfO
     bodiless->m_impactThreshold = 1.0f;
     bodiless->OnCollisionEnter(Touch(0, nullptr));
     EXPECT_FALSE(bodiless->m_impactReported);
+}
+
+TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchievementAtItsThreshold)
+{
+    gametest::FreshProgressFolder();
+    auto* progress = gametest::Create<GameProgress>();
+    progress->Awake();
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    auto* achievements = gametest::Create<AchievementManager>();
+    Singleton<AchievementManager>::s_instance = achievements;
+    const int32_t thresholds[] = {1, 2, 5};
+    for (int i = 0; i < 3; ++i)
+        achievements->SetThreshold(rt::StringNew(BasePart::kBreakageAchievements[i]), thresholds[i]);
+    auto reported = [&](int i)
+    { return achievements->GetProgress(rt::StringNew(BasePart::kBreakageAchievements[i])) == 100.0f; };
+    auto count = [] { return GameProgress::GetInt(rt::StringNew(BasePart::kBreakageCounterKey), 0, 1, nullptr); };
+    BasePart* part = MakePart(5);
+    // Outside the level mode nothing counts.
+    session->m_mode = 2;
+    part->Detach(false);
+    EXPECT_EQ(count(), 0);
+    session->m_mode = 4;
+    part->Detach(false);
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(reported(0));
+    EXPECT_FALSE(reported(1));
+    part->Detach(true);
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(reported(1));
+    EXPECT_FALSE(reported(2)) << "five breakages for the third";
+    Singleton<AchievementManager>::s_instance = nullptr;
+    Singleton<GameSession>::s_instance = nullptr;
+    progress->OnDestroy();
 }
