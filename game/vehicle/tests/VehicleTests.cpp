@@ -1326,6 +1326,9 @@ protected:
             });
         Register<Id::Rigidbody_INTERNAL_CALL_GetPointVelocity>([](Rigidbody*, Vector3*, Vector3* out)
                                                                { *out = g_pointVelocity; });
+        // Slots that resolved an earlier body resolve again.
+        for (Id id : {Id::GameObject_get_tag, Id::Rigidbody_INTERNAL_CALL_GetPointVelocity, Id::Time_get_time})
+            TorvoEngine::icall::g_slots[static_cast<int>(id)].store(nullptr);
         m_savedLayers[0] = BasePart::s_groundLayer;
         m_savedLayers[1] = BasePart::s_secondLayer;
         BasePart::s_groundLayer = kGround;
@@ -1336,6 +1339,7 @@ protected:
         m_part->m_assignedIndex = 0;
         m_part->m_contraption = vehicle; // as the running copy's assembly sets it
         Register<Id::Time_get_time>([]() -> float { return gametest::Engine().time; });
+        TorvoEngine::icall::g_slots[static_cast<int>(Id::Time_get_time)].store(nullptr);
         gametest::AddSibling(m_part, rt::ClassOf<Rigidbody>());
         auto* component = rt::NewObject<ConnectedComponent>();
         vehicle->m_connectedComponents->Add(component);
@@ -1476,4 +1480,46 @@ TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchieve
     Singleton<AchievementManager>::s_instance = nullptr;
     Singleton<GameSession>::s_instance = nullptr;
     progress->OnDestroy();
+}
+
+TEST_F(Vehicle, ALevelThatHidesDriversMovesAHeldDriverToTheHiddenLayerAtAssembly)
+{
+    constexpr int32_t kHidden = 11;
+    Register<Id::LayerMask_NameToLayer>(
+        [](rt::String* name) -> int32_t
+        {
+            const std::string n = rt::StringToUtf8(name);
+            return n == vehicle::physics::kBuildingLayer  ? 8
+                   : n == vehicle::physics::kVehicleLayer ? 9
+                   : n == Contraption::kHiddenDriverLayer ? kHidden
+                                                          : -1;
+        });
+    // The call's slot may hold the earlier body: it resolves again.
+    TorvoEngine::icall::g_slots[static_cast<int>(Id::LayerMask_NameToLayer)].store(nullptr);
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    struct Case
+    {
+        bool levelHides, held;
+        bool hidden;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases)
+    {
+        gametest::ResetEngine();
+        vehicle = gametest::Create<Contraption>();
+        vehicle->Awake();
+        gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+        level = gametest::Create<LevelManager>();
+        GameBehaviour::s_levelController = level;
+        level->m_flagC = c.levelHides;
+        BasePart* driver = MakePart(10);
+        vehicle->PlacePart(0, 0, driver, false);
+        if (c.held)
+            driver->m_linkedBy = MakePart(5);
+        vehicle->AssembleForRun();
+        EXPECT_EQ(driver->get_gameObject()->get_layer() == kHidden, c.hidden) << c.levelHides << c.held;
+    }
+    GameBehaviour::s_levelController = nullptr;
+    RegisterVehicleBodies();
+    TorvoEngine::icall::g_slots[static_cast<int>(Id::LayerMask_NameToLayer)].store(nullptr);
 }
