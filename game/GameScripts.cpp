@@ -92,6 +92,7 @@
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
@@ -192,6 +193,8 @@ void RegisterGameClasses(rt::Image* image)
     BuildModeController::RegisterClass(image);
     LevelGameMode::RegisterClass(image);
     DefaultLevelMode::RegisterClass(image);
+    DessertPlace::RegisterClass(image);
+    ThresholdReporter::RegisterClass(image);
     CakeRaceGameMode::RegisterClass(image);
     LevelManager::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);

@@ -1435,6 +1435,8 @@ TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
 TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFrameRequestsIt)
 {
     DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    // The first prompt (third entry) is done already: its hint would hold the level outside building.
+    GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kFirstPromptDoneKey), 1, 1);
     Checked(
         [&]
         {

@@ -71,6 +71,9 @@ struct Contraption : GameBehaviour
     static int32_t CellKey(int32_t x, int32_t y);
 
     static constexpr const char* kIgnoreTouchLayer = "IgnoreTouch";
+    // A driver held in another part's cell goes to this layer at assembly when the level hides such
+    // drivers.
+    static constexpr const char* kHiddenDriverLayer = "HiddenDriver";
 
     void Ctor();
     void Awake();

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/level/LevelManager.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -250,6 +251,14 @@ void Contraption::AssembleForRun()
             BasePart* n = GetNeighbour(p, d);
             if (!BasePart::IsLive(n) || !CanConnect(p, n, d))
                 Deref(p->GetComponent<ElasticLinkPart>())->SpawnEndBody();
+        }
+        if (p->m_partType == vehicle::kTypeDriver && BasePart::IsLive(p->m_linkedBy))
+        {
+            auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+            const int32_t hidden = vehicle::physics::NameToLayer(kHiddenDriverLayer);
+            // A level without the layer keeps the driver where it is.
+            if (BasePart::IsLive(level) && level->get_FlagC() && hidden >= 0)
+                p->get_gameObject()->set_layer(hidden);
         }
         if (p->m_partType == 45 || p->m_partType == 32)
         {

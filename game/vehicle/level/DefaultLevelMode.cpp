@@ -1,6 +1,10 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
@@ -11,11 +15,17 @@
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/ui/AchievementManager.h"
+#include "game/liveops/Dessert.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -61,6 +71,28 @@ void AddToCounter(int32_t which)
 {
     GameProgress::SetCounter(which, GameProgress::GetCounter(which) + 1);
 }
+
+// The level manager holds the input lock (touches of the level are ignored) or gives it up.
+void SetInputLock(LevelManager* level, bool locked)
+{
+    if (!InputLockRegistry::IsInstantiated())
+        return;
+    // One lock per level: asking again while it is held does not stack a second one, which a single
+    // release would then leave behind.
+    InputLockRegistry* registry = InputLockRegistry::get_Instance();
+    if (locked)
+    {
+        if (!registry->m_lockHolders->Contains(level))
+            registry->Register(level);
+    }
+    else
+        registry->Unregister(level);
+}
+
+bool HasRevealEntries(LevelManager* level)
+{
+    return level->m_revealList != nullptr && level->m_revealList->get_Count() > 0;
+}
 } // namespace
 
 // --- set-up ---------------------------------------------------------------------------------------------
@@ -96,13 +128,104 @@ void DefaultLevelMode::SetUpFirstOverride()
     ComputeGridSize(m_gridMask, &w, &h);
     const TE::Vector3 start = ConstructionPoint();
     level->SetUpGrid(w, h, FirstColumnOf(w), LastColumnOf(w), start.x, start.y, start.z);
-    if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
+    BuildModeController* build = level->get_BuildModeController();
+    // The layout of the vehicle being built: the saved variant becomes the slot, and the slot's saved
+    // layout (or an empty one) is kept. The keys are the session's level keys.
+    if (ModeLive(build) && GameSession::IsInstantiated())
+    {
+        rt::String* variant = GetSavedVariantKey();
+        if (GameProgress::HasKey(variant, 1, nullptr))
+            m_slot = GameProgress::GetInt(variant, 0, 1, nullptr);
+        m_savedLayout = HasSavedLayout(m_slot) ? Contraption::LoadLayoutFile(GetLayoutKey())
+                                               : rt::NewObject<ContraptionDataset>();
+    }
+    if (ModeLive(build))
         for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
         {
             PartStockEntry* entry = build->m_entries->get_Item(i);
             EventManager::Send<PartStockChangedEvent>(
                 PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
         }
+    auto* holder = rt::NewObject<TE::GameObject>(Text(kLevelObjectsName));
+    holder->get_transform()->set_parent(level->get_transform());
+    PlaceDecorations(false);
+}
+
+rt::String* DefaultLevelMode::GetSavedVariantKey()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    return rt::StringNew(
+        ((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kSavedVariantSuffix).c_str());
+}
+
+rt::String* DefaultLevelMode::FormatEntry(rt::String* key, rt::String* value)
+{
+    return rt::StringNew((rt::StringToUtf8(key) + kEntrySeparator + rt::StringToUtf8(value)).c_str());
+}
+
+void DefaultLevelMode::PlaceDecorations(bool force)
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    if (!force && !GameProgress::GetBool(Text(kDessertsFlagKey), false, 1, nullptr))
+        return;
+    TE::GameObject* anchor = TE::GameObject::Find(Text(kDessertAnchorName));
+    if (!ModeLive(anchor))
+        return;
+    if (!force && level->LoadDesserts(anchor->get_transform()))
+        return;
+    level->m_savedPositions->Clear();
+    level->m_dessertOrder->Clear();
+    rt::Array<DessertPlace*>* found = TE::Object::FindObjectsOfType<DessertPlace>();
+    std::vector<DessertPlace*> places;
+    for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
+        places.push_back((*found)[i]);
+    // Shuffled from the end: each place trades with a random place at or before it.
+    for (int32_t i = static_cast<int32_t>(places.size()) - 1; i >= 0; --i)
+        std::swap(places[static_cast<size_t>(i)], places[static_cast<size_t>(TE::Random::Range(0, i + 1))]);
+    int32_t n = static_cast<int32_t>(places.size());
+    if (!force)
+        n = std::min(n, level->m_settingInt);
+    const int32_t special =
+        TE::Random::Range(0, kSpecialDessertRange) == kSpecialDessertDraw && n > 0 ? TE::Random::Range(0, n) : -1;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    rt::List<TE::GameObject*>* desserts = data != nullptr ? data->m_dessertPrefabs : nullptr;
+    const int32_t kinds = desserts != nullptr ? desserts->get_Count() : 0;
+    // Without desserts in the game data there is nothing to put on the places.
+    for (int32_t i = 0; kinds > 0 && i < n; ++i)
+    {
+        DessertPlace* place = places[static_cast<size_t>(i)];
+        TE::GameObject* prefab = desserts->get_Item(i == special ? kinds - 1 : TE::Random::Range(0, kinds));
+        if (!ModeLive(place) || !ModeLive(prefab))
+            continue;
+        TE::Transform* spot = place->get_transform();
+        auto* copy = rt::Cast<TE::GameObject>(
+            TE::Object::Instantiate(static_cast<TE::Object*>(prefab), spot->get_position(), spot->get_rotation()));
+        if (!ModeLive(copy))
+            continue;
+        copy->set_name(prefab->get_name());
+        if (Dessert* dessert = copy->GetComponent<Dessert>(); ModeLive(dessert))
+            dessert->set_Spot(spot);
+        Dessert* kind = prefab->GetComponent<Dessert>();
+        rt::String* name = place->get_gameObject()->get_name();
+        if (!level->m_savedPositions->ContainsKey(name))
+            level->m_dessertOrder->Add(name);
+        level->m_savedPositions->set_Item(name, ModeLive(kind) ? kind->get_DessertName() : prefab->get_name());
+    }
+    if (level->m_savedPositions->get_Count() == 0)
+        return;
+    std::string text;
+    for (int32_t i = 0; i < level->m_dessertOrder->get_Count(); ++i)
+    {
+        rt::String* name = level->m_dessertOrder->get_Item(i);
+        rt::String* dessert = nullptr;
+        if (!level->m_savedPositions->TryGetValue(name, &dessert))
+            continue;
+        if (!text.empty())
+            text += kEntryListSeparator;
+        text += rt::StringToUtf8(FormatEntry(name, dessert));
+    }
+    GameProgress::SetString(level->GetDessertKey(), rt::StringNew(text.c_str()), 1);
 }
 
 rt::String* DefaultLevelMode::GetDailyKeyA()
@@ -370,6 +493,15 @@ bool DefaultLevelMode::OnCommand(int32_t command)
         else if (state == LevelState::Running)
             level->RunStopStep();
         break;
+    case 9:
+        if (GameProgress::GetBool(Text(kRevealAllowedKey), true, 1, nullptr))
+        {
+            if (level->m_revealList != nullptr && level->m_revealList->get_Count() == 1)
+                GameProgress::SetBool(GetRevealSeenKey(), true, 1);
+            level->m_revealFlag = true;
+            level->SetGameState(LevelState::LayoutIntro);
+        }
+        break;
     case 10:
         if (state == LevelState::Completed)
             level->RunRetryStep();
@@ -379,8 +511,16 @@ bool DefaultLevelMode::OnCommand(int32_t command)
             level->SendNotice(Text(state == LevelState::RunPaused ? kLeaveNotice : kBuildNotice));
         break;
     case 29:
+        level->SetGameState(LevelState::Building);
+        break;
     case 30:
         level->SetGameState(LevelState::Building);
+        SetInputLock(level, false);
+        level->m_flagA = true;
+        break;
+    case 37:
+        if (HasRevealEntries(level) && state == LevelState::Building)
+            RequestReveal();
         break;
     case 38:
     {
@@ -395,13 +535,57 @@ bool DefaultLevelMode::OnCommand(int32_t command)
     }
     case 39:
         level->SetGameState(LevelState::Building);
-        if (level->m_revealList != nullptr && level->m_revealList->get_Count() > 0)
+        if (HasRevealEntries(level))
+        {
+            SetInputLock(level, false);
             level->m_revealFlag = true;
+        }
+        else
+            SetInputLock(level, true);
         break;
     default:
         break;
     }
     return false;
+}
+
+rt::String* DefaultLevelMode::GetRevealSeenKey()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    return rt::StringNew(
+        ((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kRevealSeenSuffix).c_str());
+}
+
+void DefaultLevelMode::RequestReveal()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    // The camera must have come to the building view first (no camera: nothing to wait for).
+    if (auto* camera = rt::As<TouchCameraInput>(GameBehaviour::get_GlobalController());
+        ModeLive(camera) && !camera->IsAtBuildView(1.0f))
+        return;
+    bool open = GameProgress::GetBool(GetRevealSeenKey(), false, 1, nullptr);
+    if (!open)
+    {
+        const int32_t tokens = GameProgress::GetInt(Text(kRevealTokensKey), 0, 1, nullptr);
+        if (tokens > 0)
+        {
+            GameProgress::SetInt(Text(kRevealTokensKey), tokens - 1, 1);
+            GameProgress::SetBool(GetRevealSeenKey(), true, 1);
+            GameProgress::Save();
+            EventManager::Send<StoredCounterChangedEvent>(StoredCounterChangedEvent{kTokenSpentReason, tokens - 1});
+            open = true;
+        }
+    }
+    if (open)
+    {
+        if (ModeLive(level->m_revealObject))
+            level->m_revealObject->SetActive(true);
+        EventManager::Send<UICommandEvent>(UICommandEvent{kNextRevealCommand});
+        return;
+    }
+    SetInputLock(level, true);
+    level->OpenDialog(kRevealOfferDialog);
 }
 
 void DefaultLevelMode::UpdateOverride()
@@ -410,7 +594,7 @@ void DefaultLevelMode::UpdateOverride()
     if (m_promptA && level->get_GameState() == LevelState::Building)
     {
         m_promptA = false;
-        EventManager::Send<HintEvent>(HintEvent{26, true});
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
     }
     if (m_promptB && level->get_GameState() == LevelState::Building)
     {
@@ -451,6 +635,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .field("m_promptB", &D::m_promptB, P)
         .field("m_pendingEventA", &D::m_pendingEventA, P)
         .field("m_pendingEventB", &D::m_pendingEventB, P)
+        .field("m_savedLayout", &D::m_savedLayout, P | rt::FieldAttr::NotSerialized)
         .constructor<&D::Ctor>()
         .method<&D::OnStateRequested>("ResolveState", V)
         .method<&D::OnCommand>("PreHandleCommand", V)
@@ -461,6 +646,18 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::GetDailyKeyB>("GetDailyKeyB", S)
         .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
         .method<&D::RefreshStartMarker>("RefreshStartMarker")
+        .method<&D::PlaceDecorations>("PlaceDecorations")
+        .method<&D::FormatEntry>("FormatEntry", S)
+        .method<&D::GetSavedVariantKey>("GetSavedVariantKey", S)
+        .method<&D::get_SavedLayout>("get_SavedLayout")
+        .method<&D::GetRevealSeenKey>("GetRevealSeenKey", S)
+        .method<&D::RequestReveal>("RequestReveal")
         .method<&D::StartRunningCopy>("StartRunningCopy")
         .method<&D::ShowProto>("ShowProto");
+}
+
+void DessertPlace::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<DessertPlace, TE::MonoBehaviour>(image, game::kGameNamespace, "DessertPlace",
+                                                      rt::TypeAttr::Public);
 }

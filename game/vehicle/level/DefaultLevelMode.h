@@ -7,6 +7,8 @@
 
 #include "game/level/LevelGameMode.h"
 
+struct ContraptionDataset;
+
 struct DefaultLevelMode : LevelGameMode
 {
     int32_t m_transitionCount;
@@ -14,6 +16,9 @@ struct DefaultLevelMode : LevelGameMode
     bool m_promptB;
     bool m_pendingEventA;
     bool m_pendingEventB;
+    // The layout the level set-up found for the vehicle being built: the saved one of the current
+    // slot, or an empty one.
+    ContraptionDataset* m_savedLayout;
 
     // The first prompt comes on the third return to building, the daily prompt on every fifth.
     static constexpr int32_t kFirstPromptEntry = 3;
@@ -27,6 +32,30 @@ struct DefaultLevelMode : LevelGameMode
     static constexpr const char* kFinishNoticeB = "level_finish_building";
     static constexpr const char* kLeaveNotice = "level_leave";
     static constexpr const char* kBuildNotice = "level_build";
+    // Desserts put on the level's dessert places at set-up: the progress flag that allows them, the
+    // object whose children are the places, and the two separators of the kept text (the level
+    // manager reads the text back with the same ones).
+    static constexpr const char* kDessertsFlagKey = "desserts_enabled";
+    static constexpr const char* kDessertAnchorName = "DessertPlaces";
+    static constexpr const char* kEntrySeparator = ":";
+    static constexpr const char* kEntryListSeparator = ";";
+    // One in this many set-ups (a draw of 0 to 99 hitting kSpecialDessertDraw) one place gets the last
+    // dessert of the game data's list.
+    static constexpr int32_t kSpecialDessertRange = 100;
+    static constexpr int32_t kSpecialDessertDraw = 50;
+    // The progress key suffix of the level's saved layout variant, and the name of the empty object the
+    // set-up puts under the level manager.
+    static constexpr const char* kSavedVariantSuffix = "_variant";
+    static constexpr const char* kLevelObjectsName = "LevelObjects";
+    // The layout reveal: the progress flag that allows it, the suffix of the level's seen flag, the
+    // stored reveal tokens, and the offer dialog opened when the player has neither.
+    static constexpr const char* kRevealAllowedKey = "layout_reveal_enabled";
+    static constexpr const char* kRevealSeenSuffix = "_reveal_seen";
+    static constexpr const char* kRevealTokensKey = "reveal_tokens";
+    static constexpr int32_t kRevealOfferDialog = 43;
+    static constexpr int32_t kTokenSpentReason = 4;
+    // The mode's own command that steps to the next reveal entry.
+    static constexpr int32_t kNextRevealCommand = 38;
 
     void Ctor() { LevelGameMode::Ctor(); }
 
@@ -52,6 +81,22 @@ struct DefaultLevelMode : LevelGameMode
     // Deletes both daily keys once the configured daily window has passed on the server's clock since
     // the first one was written.
     static void ResetDailyCounters();
+
+    // Puts desserts on the level's dessert places: with force always, otherwise only when the progress
+    // flag allows it and no kept desserts came back; at most the level's dessert count without force.
+    // The places are shuffled, each gets a random dessert of the game data's list, and the level keeps
+    // "place:dessert" entries for the next visit.
+    void PlaceDecorations(bool force);
+    // A kept entry: key, separator, value.
+    static rt::String* FormatEntry(rt::String* key, rt::String* value);
+    // The progress key of the level's saved layout variant.
+    static rt::String* GetSavedVariantKey();
+    ContraptionDataset* get_SavedLayout() { return m_savedLayout; }
+    // The level's layout reveal has been seen (unlocked) by the player.
+    static rt::String* GetRevealSeenKey();
+    // The reveal of command 37: shown when seen, or when a stored token can be spent; otherwise the
+    // input is locked and the offer dialog opens.
+    void RequestReveal();
 
     // The level manager's marker flag follows whether its marker object exists; the marker shows by it.
     void RefreshStartMarker();

@@ -8,8 +8,13 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -242,13 +247,135 @@ bool BasePart::IsWithinReach(Vector3 point)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= m_interactionRadius;
 }
 
+void ThresholdReporter::Report(rt::List<rt::String*>* keys)
+{
+    if (keys == nullptr || !Singleton<AchievementManager>::IsInstantiated())
+        return;
+    AchievementManager* achievements = Singleton<AchievementManager>::get_Instance();
+    for (int32_t i = 0; i < keys->get_Count(); ++i)
+        achievements->ReportProgressIfTracked(keys->get_Item(i), static_cast<float>(m_count), false, 100.0f);
+}
+
+void ThresholdReporter::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter", rt::TypeAttr::Public)
+        .field("m_count", &ThresholdReporter::m_count, rt::FieldAttr::Public)
+        .constructor<&ThresholdReporter::Ctor>()
+        .method<&ThresholdReporter::IsReached>("IsReached")
+        .method<&ThresholdReporter::Report>("Report");
+}
+
+void BasePart::CountBreakage()
+{
+    if (!GameSession::IsInstantiated() || !GameSession::get_Instance()->get_IsMode4())
+        return;
+    rt::String* key = rt::StringNew(kBreakageCounterKey);
+    const int32_t count = GameProgress::GetInt(key, 0, 1, nullptr) + 1;
+    GameProgress::SetInt(key, count, 1);
+    auto* reporter = rt::NewObject<ThresholdReporter>();
+    reporter->m_count = count;
+    auto* keys = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* achievement : kBreakageAchievements)
+        keys->Add(rt::StringNew(achievement));
+    reporter->Report(keys);
+}
+
 void BasePart::Detach(bool withEffects)
 {
-    // The breakage counter and the detach sound and effect belong to the session and audio
-    // services, which the vehicle does not reach yet.
+    CountBreakage();
+    // The detach sound and effect need the game data's sound lists and effect spawner, which the
+    // vehicle does not reach yet.
     (void)withEffects;
     if (IsLive(m_contraption))
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
+}
+
+namespace
+{
+// The contact layers, resolved when a contact comes before any part kind's initialisation did.
+void ResolveContactLayers()
+{
+    if (BasePart::s_groundLayer < 0)
+        BasePart::s_groundLayer = vehicle::physics::NameToLayer(BasePart::kGroundLayer);
+    if (BasePart::s_secondLayer < 0)
+        BasePart::s_secondLayer = vehicle::physics::NameToLayer(BasePart::kSecondLayer);
+}
+
+// Tags compared by name: an object without the tag (or a level without it defined) simply lacks it.
+bool HasTag(GameObject* object, const char* tag)
+{
+    rt::String* name = object->get_tag();
+    return name != nullptr && rt::StringToUtf8(name) == tag;
+}
+
+bool IsGround(GameObject* object)
+{
+    return object->get_layer() == BasePart::s_groundLayer || HasTag(object, BasePart::kGroundTag);
+}
+} // namespace
+
+float BasePart::ImpactSpeed(Collision* collision)
+{
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    rt::Array<ContactPoint>* contacts = collision->get_contacts();
+    if (!IsLive(body) || contacts == nullptr || contacts->Length() == 0)
+        return 0.0f;
+    const ContactPoint& contact = (*contacts)[0];
+    return Vector3::Dot(body->GetPointVelocity(contact.get_point()), contact.get_normal());
+}
+
+void BasePart::OnCollisionEnter(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    if (IsGround(other))
+    {
+        if (IsLive(m_contraption) && m_contraption->IsAttachedToCore(this, get_CachedCollider()))
+        {
+            m_lastContactTime = Time::get_time();
+            m_contraption->set_AttachedGroundContact(true);
+        }
+        m_touchingGround = true;
+    }
+    BasePart* otherPart = other->GetComponent<BasePart>();
+    if (IsLive(otherPart) && otherPart->m_assignedIndex == m_assignedIndex)
+        return;
+    m_touchingRollSurface = HasTag(other, kRollSurfaceTag);
+    // The impact sounds and the dust effect need the game data's sound lists and effect spawner,
+    // which the vehicle does not reach yet.
+    if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision) > m_impactThreshold)
+    {
+        OnImpact();
+        m_impactReported = true;
+    }
+}
+
+void BasePart::OnCollisionStay(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    const int32_t layer = other->get_layer();
+    if (layer != s_groundLayer && layer != s_secondLayer)
+        return;
+    m_lastContactTime = Time::get_time();
+    if (IsLive(m_contraption))
+        m_contraption->StampComponentContact(this);
+}
+
+void BasePart::OnCollisionExit(Collision* collision)
+{
+    GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+    if (!IsLive(other))
+        return;
+    ResolveContactLayers();
+    if (other->get_layer() == s_secondLayer)
+        m_touchingRollSurface = false;
+    if (IsGround(other))
+        m_touchingGround = false;
 }
 
 void BasePart::OnJointBreak(float force)
@@ -397,6 +524,11 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::CreateCustomJointBody>("CreateCustomJoint", V)
         .method<&B::OnRotatedBody>("OnRotated", V)
         .method<&B::OnJointBreak>("OnJointBreak")
+        .method<&B::OnImpactBody>("OnImpact", V)
+        .method<&B::CountBreakage>("CountBreakage", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&B::OnCollisionEnter>("OnCollisionEnter")
+        .method<&B::OnCollisionStay>("OnCollisionStay")
+        .method<&B::OnCollisionExit>("OnCollisionExit")
         .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&B::OnRemovedBody>("OnRemoved", V)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)

@@ -10,6 +10,23 @@
 #include "game/core/GameBehaviour.h"
 
 struct Contraption;
+namespace TorvoEngine
+{
+struct Collision;
+}
+
+// A count that reports achievement keys whose threshold it has reached.
+struct ThresholdReporter : rt::Object
+{
+    int32_t m_count;
+
+    void Ctor() {}
+    bool IsReached(int32_t threshold) { return m_count >= threshold; }
+    // Each key is reported complete through the achievement manager when it tracks the key and the
+    // count reaches the key's threshold.
+    void Report(rt::List<rt::String*>* keys);
+    static void RegisterClass(rt::Image* image);
+};
 
 namespace vehicle
 {
@@ -100,6 +117,9 @@ struct BasePart : GameBehaviour
     static inline int32_t s_secondLayer = -1;
     static constexpr const char* kGroundLayer = "Ground";
     static constexpr const char* kSecondLayer = "Platform";
+    // The ground tag has the ground layer's name; parts rolling on objects with the roll tag roll.
+    static constexpr const char* kGroundTag = kGroundLayer;
+    static constexpr const char* kRollSurfaceTag = "RollSurface";
 
     void Ctor();
 
@@ -213,6 +233,27 @@ struct BasePart : GameBehaviour
     static constexpr float kCleanUpDelay = 0.001f;
     void Break() { rt::Virtual<&BasePart::BreakBody>(this); }
     void BreakBody() { Detach(true); }
+    // Fired once per part by the first impact faster than m_impactThreshold (when that is above 0).
+    void OnImpact() { rt::Virtual<&BasePart::OnImpactBody>(this); }
+    void OnImpactBody() {}
+
+    // Contacts: the ground (its layer or tag) sets the touching flag and, for parts attached to the
+    // driver's component, the vehicle's ground contact and the part's contact time; parts of the
+    // same component end there; the roll tag marks a rolling surface; a hard enough impact of a part
+    // with a body fires OnImpact once. Staying on the ground or a platform stamps the contact time
+    // of the part and its component; leaving clears the flags.
+    void OnCollisionEnter(TorvoEngine::Collision* collision);
+    void OnCollisionStay(TorvoEngine::Collision* collision);
+    void OnCollisionExit(TorvoEngine::Collision* collision);
+    // The impact speed of a contact: the body's velocity at the contact point along its normal.
+    float ImpactSpeed(TorvoEngine::Collision* collision);
+
+    // A detached part counts one breakage in a level played in the level mode; the count reports the
+    // three breakage achievements as it reaches each of their thresholds.
+    static void CountBreakage();
+    static constexpr const char* kBreakageCounterKey = "parts_broken";
+    static constexpr const char* kBreakageAchievements[3] = {"achievement_break_1", "achievement_break_2",
+                                                             "achievement_break_3"};
 
     static int32_t GetBasePartType(int32_t type);
     static int32_t DirectionFromCode(int32_t code) { return code - 1; }

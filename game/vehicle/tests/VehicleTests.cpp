@@ -16,7 +16,11 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
+#include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -1298,4 +1302,224 @@ TEST_F(VehicleRun, ValidityNeedsADriverAndOneClusterOfSupportersWhereTheLevelAsk
     vehicle->RemovePartAt(1, 1);
     EXPECT_TRUE(vehicle->m_validityDirty);
     EXPECT_FALSE(vehicle->CheckValidity());
+}
+
+namespace
+{
+std::map<gametest::NativeObject*, std::string> g_tags;
+Vector3 g_pointVelocity{};
+
+// Contacts of parts: the flags and times they set, and the impact that fires once.
+class VehicleContact : public VehicleRun
+{
+protected:
+    void SetUp() override
+    {
+        VehicleRun::SetUp();
+        g_tags.clear();
+        g_pointVelocity = Vector3{0, 0, 0};
+        Register<Id::GameObject_get_tag>(
+            [](GameObject* g) -> rt::String*
+            {
+                auto it = g_tags.find(gametest::NativeOf(g));
+                return rt::StringNew(it != g_tags.end() ? it->second.c_str() : "Untagged");
+            });
+        Register<Id::Rigidbody_INTERNAL_CALL_GetPointVelocity>([](Rigidbody*, Vector3*, Vector3* out)
+                                                               { *out = g_pointVelocity; });
+        // Slots that resolved an earlier body resolve again.
+        for (Id id : {Id::GameObject_get_tag, Id::Rigidbody_INTERNAL_CALL_GetPointVelocity, Id::Time_get_time})
+            TorvoEngine::icall::g_slots[static_cast<int>(id)].store(nullptr);
+        m_savedLayers[0] = BasePart::s_groundLayer;
+        m_savedLayers[1] = BasePart::s_secondLayer;
+        BasePart::s_groundLayer = kGround;
+        BasePart::s_secondLayer = kPlatform;
+        gametest::Engine().time = 7.0f;
+        m_part = MakePart(5);
+        vehicle->AddPart(m_part);
+        m_part->m_assignedIndex = 0;
+        m_part->m_contraption = vehicle; // as the running copy's assembly sets it
+        Register<Id::Time_get_time>([]() -> float { return gametest::Engine().time; });
+        TorvoEngine::icall::g_slots[static_cast<int>(Id::Time_get_time)].store(nullptr);
+        gametest::AddSibling(m_part, rt::ClassOf<Rigidbody>());
+        auto* component = rt::NewObject<ConnectedComponent>();
+        vehicle->m_connectedComponents->Add(component);
+    }
+    void TearDown() override
+    {
+        BasePart::s_groundLayer = m_savedLayers[0];
+        BasePart::s_secondLayer = m_savedLayers[1];
+        gametest::Engine().time = 0.0f;
+        VehicleRun::TearDown();
+    }
+    // A contact with a new object on the layer, with the tag, moving by the normal (0, 1, 0).
+    Collision* Touch(int32_t layer, const char* tag, BasePart* otherPart = nullptr)
+    {
+        Component* other = otherPart != nullptr ? static_cast<Component*>(otherPart) : gametest::Create<GameBehaviour>();
+        g_poses[gametest::NativeOf(other->get_gameObject())].layer = layer;
+        if (tag != nullptr)
+            g_tags[gametest::NativeOf(other->get_gameObject())] = tag;
+        auto* collision = rt::NewObject<Collision>();
+        collision->m_Collider = static_cast<Collider*>(gametest::AddSibling(other, rt::ClassOf<BoxCollider>()));
+        collision->m_Contacts = rt::NewArray<ContactPoint>(1);
+        (*collision->m_Contacts)[0].m_Normal = Vector3{0, 1, 0};
+        return collision;
+    }
+    static constexpr int32_t kGround = 12, kPlatform = 13;
+    BasePart* m_part = nullptr;
+    int32_t m_savedLayers[2] = {-1, -1};
+};
+} // namespace
+
+TEST_F(VehicleContact, TheGroundByLayerOrTagSetsTheFlagsAndOnlyAPartOnTheDriversComponentStampsTheVehicle)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t layer;
+        const char* tag;
+        bool onCore;
+        bool touching, vehicleContact, rolling;
+    };
+    const Case cases[] = {
+        {"ground layer, on the driver's component", kGround, nullptr, true, true, true, false},
+        {"ground tag, off the driver's component", 0, BasePart::kGroundTag, false, true, false, false},
+        {"a roll surface", 0, BasePart::kRollSurfaceTag, true, false, false, true},
+        {"anything else", kPlatform, nullptr, true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_part->m_touchingGround = false;
+        m_part->m_touchingRollSurface = false;
+        m_part->m_lastContactTime = 0.0f;
+        vehicle->set_AttachedGroundContact(false);
+        vehicle->m_coreComponents->Clear();
+        if (c.onCore)
+            vehicle->m_coreComponents->Add(0);
+        m_part->OnCollisionEnter(Touch(c.layer, c.tag));
+        EXPECT_EQ(m_part->m_touchingGround, c.touching);
+        EXPECT_EQ(vehicle->get_AttachedGroundContact(), c.vehicleContact);
+        EXPECT_EQ(m_part->m_lastContactTime, c.vehicleContact ? 7.0f : 0.0f);
+        EXPECT_EQ(m_part->m_touchingRollSurface, c.rolling);
+    }
+    // Leaving: the ground clears the touching flag, a platform the rolling flag.
+    m_part->m_touchingGround = true;
+    m_part->m_touchingRollSurface = true;
+    m_part->OnCollisionExit(Touch(kPlatform, nullptr));
+    EXPECT_TRUE(m_part->m_touchingGround);
+    EXPECT_FALSE(m_part->m_touchingRollSurface);
+    m_part->OnCollisionExit(Touch(0, BasePart::kGroundTag));
+    EXPECT_FALSE(m_part->m_touchingGround);
+    // Staying on a platform stamps the part and its component; other objects do not.
+    gametest::Engine().time = 9.0f;
+    m_part->OnCollisionStay(Touch(0, nullptr));
+    EXPECT_EQ(m_part->m_lastContactTime, 0.0f);
+    m_part->OnCollisionStay(Touch(kPlatform, nullptr));
+    EXPECT_EQ(m_part->m_lastContactTime, 9.0f);
+    EXPECT_EQ(vehicle->GetComponentContactTime(0), 9.0f);
+}
+
+TEST_F(VehicleContact, AnImpactAboveTheThresholdFiresOnceAndNeverBetweenPartsOfOneComponent)
+{
+    m_part->m_impactThreshold = 3.0f;
+    // Along the normal 2 is below the threshold.
+    g_pointVelocity = Vector3{5, 2, 0};
+    m_part->OnCollisionEnter(Touch(kGround, nullptr));
+    EXPECT_FALSE(m_part->m_impactReported);
+    // A part of the same component, ground-tagged: the ground counts, the impact does not.
+    BasePart* neighbour = MakePart(5);
+    neighbour->m_assignedIndex = 0;
+    g_pointVelocity = Vector3{0, 9, 0};
+    m_part->m_touchingGround = false;
+    m_part->OnCollisionEnter(Touch(0, BasePart::kGroundTag, neighbour));
+    EXPECT_TRUE(m_part->m_touchingGround);
+    EXPECT_FALSE(m_part->m_impactReported);
+    // Any other object: fired, once.
+    m_part->OnCollisionEnter(Touch(0, nullptr));
+    EXPECT_TRUE(m_part->m_impactReported);
+    m_part->m_impactReported = false;
+    m_part->m_impactThreshold = 0.0f;
+    m_part->OnCollisionEnter(Touch(0, nullptr));
+    EXPECT_FALSE(m_part->m_impactReported) << "a threshold of 0 turns impacts off";
+    // A part without a body has no impact speed.
+    BasePart* bodiless = MakePart(5);
+    bodiless->m_impactThreshold = 1.0f;
+    bodiless->OnCollisionEnter(Touch(0, nullptr));
+    EXPECT_FALSE(bodiless->m_impactReported);
+}
+
+TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchievementAtItsThreshold)
+{
+    gametest::FreshProgressFolder();
+    auto* progress = gametest::Create<GameProgress>();
+    progress->Awake();
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    auto* achievements = gametest::Create<AchievementManager>();
+    Singleton<AchievementManager>::s_instance = achievements;
+    const int32_t thresholds[] = {1, 2, 5};
+    for (int i = 0; i < 3; ++i)
+        achievements->SetThreshold(rt::StringNew(BasePart::kBreakageAchievements[i]), thresholds[i]);
+    auto reported = [&](int i)
+    { return achievements->GetProgress(rt::StringNew(BasePart::kBreakageAchievements[i])) == 100.0f; };
+    auto count = [] { return GameProgress::GetInt(rt::StringNew(BasePart::kBreakageCounterKey), 0, 1, nullptr); };
+    BasePart* part = MakePart(5);
+    // Outside the level mode nothing counts.
+    session->m_mode = 2;
+    part->Detach(false);
+    EXPECT_EQ(count(), 0);
+    session->m_mode = 4;
+    part->Detach(false);
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(reported(0));
+    EXPECT_FALSE(reported(1));
+    part->Detach(true);
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(reported(1));
+    EXPECT_FALSE(reported(2)) << "five breakages for the third";
+    Singleton<AchievementManager>::s_instance = nullptr;
+    Singleton<GameSession>::s_instance = nullptr;
+    progress->OnDestroy();
+}
+
+TEST_F(Vehicle, ALevelThatHidesDriversMovesAHeldDriverToTheHiddenLayerAtAssembly)
+{
+    constexpr int32_t kHidden = 11;
+    Register<Id::LayerMask_NameToLayer>(
+        [](rt::String* name) -> int32_t
+        {
+            const std::string n = rt::StringToUtf8(name);
+            return n == vehicle::physics::kBuildingLayer  ? 8
+                   : n == vehicle::physics::kVehicleLayer ? 9
+                   : n == Contraption::kHiddenDriverLayer ? kHidden
+                                                          : -1;
+        });
+    // The call's slot may hold the earlier body: it resolves again.
+    TorvoEngine::icall::g_slots[static_cast<int>(Id::LayerMask_NameToLayer)].store(nullptr);
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    struct Case
+    {
+        bool levelHides, held;
+        bool hidden;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases)
+    {
+        gametest::ResetEngine();
+        vehicle = gametest::Create<Contraption>();
+        vehicle->Awake();
+        gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+        level = gametest::Create<LevelManager>();
+        GameBehaviour::s_levelController = level;
+        level->m_flagC = c.levelHides;
+        BasePart* driver = MakePart(10);
+        vehicle->PlacePart(0, 0, driver, false);
+        if (c.held)
+            driver->m_linkedBy = MakePart(5);
+        vehicle->AssembleForRun();
+        EXPECT_EQ(driver->get_gameObject()->get_layer() == kHidden, c.hidden) << c.levelHides << c.held;
+    }
+    GameBehaviour::s_levelController = nullptr;
+    RegisterVehicleBodies();
+    TorvoEngine::icall::g_slots[static_cast<int>(Id::LayerMask_NameToLayer)].store(nullptr);
 }

@@ -6,8 +6,8 @@
 // cache), runs as a copy through the mode's running state, falls through the gap onto the goal, and the
 // completion writes its counters and stars to the progress store; building again brings the vehicle
 // back. A glued run keeps the weak joint a plain run breaks, and the goal's step and the bodies' poses
-// and velocities at the goal are the same in every fresh player, with its own job queue and with one or
-// four physics workers.
+// and velocities at the goal are the same run after run in one player and in every fresh player, with
+// its own job queue and with one or four physics workers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -317,13 +317,35 @@ struct RunResult
     std::set<std::pair<int32_t, int32_t>> savedCells;
     bool copyGone = false;
     bool builtBack = false;
+    bool builtStillBefore = false; // the vehicle being built sat unrotated in its cells before the run
+    bool builtStillAfter = false;  // and again once building came back
+    int32_t partsOnGround = 0;     // parts of the copy touching the ground 50 steps after the goal
 };
+
+// Whether every part of the vehicle being built sits unrotated in its own cell: parts being built have no
+// bodies of their own, so nothing moves them until the copy's assembly gives the copy's parts theirs.
+bool PartsSitInTheirCells(const Level& l)
+{
+    const Vector3 origin = l.vehicle->get_transform()->get_position();
+    rt::List<BasePart*>* parts = l.vehicle->get_Parts();
+    bool still = parts->get_Count() > 0;
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        const Vector3 p = part->get_transform()->get_position();
+        const TE::Quaternion q = part->get_transform()->get_rotation();
+        still = still && p.x == origin.x + (float)part->m_coordX && p.y == origin.y + (float)part->m_coordY &&
+                q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+    }
+    return still;
+}
 
 // One run from the building state: the running state, steps until the goal (hashing every body's pose
 // and velocity bits at the goal's step), 50 steps more, then building again.
 RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
 {
     RunResult r;
+    r.builtStillBefore = PartsSitInTheirCells(l);
     if (glue)
         l.build->UseGlue();
     // Assembly and the level draw random numbers: every run starts from the same seed.
@@ -382,6 +404,8 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
         }
     }
     frames.Run(50);
+    for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+        r.partsOnGround += running->get_Parts()->get_Item(i)->m_touchingGround ? 1 : 0;
     r.weakJoints = static_cast<int32_t>(weakJoints.size());
     for (TE::Component* joint : weakJoints)
         r.weakJointBroke = r.weakJointBroke || !TE::Object::op_Implicit(joint);
@@ -391,6 +415,7 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
     frames.Run();
     r.copyGone = TE::Object::RtIsNull(copy) && l.level->get_ContraptionRunning() == nullptr;
     r.builtBack = l.vehicle->get_gameObject()->get_activeSelf();
+    r.builtStillAfter = PartsSitInTheirCells(l);
     return r;
 }
 
@@ -500,6 +525,9 @@ void BuildAndRun(const Level& m_level)
     EXPECT_TRUE(run.weakJointBroke) << "the weak frame's joint gives way";
     EXPECT_TRUE(run.copyGone);
     EXPECT_TRUE(run.builtBack);
+    EXPECT_TRUE(run.builtStillBefore) << "the vehicle being built sits in its cells";
+    EXPECT_TRUE(run.builtStillAfter) << "building again finds the vehicle in its cells";
+    EXPECT_GT(run.partsOnGround, 0) << "the parts' contacts with the ground reach them";
     for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
         EXPECT_TRUE(vehicle->get_Parts()->get_Item(i)->get_gameObject()->get_activeSelf()) << i;
 
@@ -539,10 +567,46 @@ void GlueRuns(const Level& l)
             << "the glued run reached the goal intact";
 }
 
+void RunsAlike(const Level& l);
+
+// Runs in one player start from the same vehicle being built, so a second plain run and runs with one
+// and four physics workers reach the goal at the same step with the same bodies as the first.
+TEST_F(LevelDropRun, RunsInOnePlayerReachTheGoalAlikeWithAnyWorkerCount)
+{
+    Checked([&] { RunsAlike(m_level); });
+}
+
+void RunsAlike(const Level& l)
+{
+    Frames frames;
+    BuildByDrags(frames, l);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const RunResult first = RunToGoal(frames, l, false);
+    ASSERT_GE(first.goalStep, 0);
+    EXPECT_EQ(first.bodies, 4);
+    const RunResult second = RunToGoal(frames, l, false);
+    EXPECT_TRUE(second.builtStillBefore);
+    EXPECT_EQ(second.goalStep, first.goalStep) << "the second run";
+    EXPECT_EQ(second.hash, first.hash) << "the second run";
+    for (int32_t workers : {1, 4})
+    {
+        DestroyJobQueue();
+        RunResult run;
+        {
+            threads_test::WorkerCountScope jobs(workers);
+            run = RunToGoal(frames, l, false);
+        }
+        CreateJobQueue();
+        EXPECT_EQ(run.goalStep, first.goalStep) << workers << " workers";
+        EXPECT_EQ(run.hash, first.hash) << workers << " workers";
+    }
+}
+
 // The goal's step and the hash of every body's pose and velocity bits at the goal, for the first run of
 // a fresh player: the same with the player's own job queue and with one and four physics workers.
-constexpr int kGoalStep = 60;
-constexpr uint64_t kGoalHash = 0x4590e2931a0bbf8bull;
+constexpr int kGoalStep = 61;
+constexpr uint64_t kGoalHash = 0xb26e96ce703d4b33ull;
 
 class LevelDropRunWorkers : public LevelDropRun, public ::testing::WithParamInterface<int32_t>
 {

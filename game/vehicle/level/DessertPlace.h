@@ -1,0 +1,11 @@
+// A spot of a level where the default mode may put a dessert when the level loads. The spots are the
+// direct children of the level's dessert anchor object; a spot's object name is the name a kept dessert
+// is saved under, so a later visit finds the same spot again.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+struct DessertPlace : TorvoEngine::MonoBehaviour
+{
+    static void RegisterClass(rt::Image* image);
+};

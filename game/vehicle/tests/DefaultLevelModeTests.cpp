@@ -1,0 +1,433 @@
+// The default mode's level set-up: desserts put on the level's dessert places (by the progress flag,
+// the level's dessert count, kept desserts of an earlier visit, or forced), kept as a text the level
+// reads back on the next visit; and the layout of the vehicle being built taken from the saved variant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/Singleton.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/liveops/Dessert.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/level/DessertPlace.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+using namespace TorvoEngine;
+using TorvoEngine::icall::Id;
+using TorvoEngine::icall::Register;
+
+// This suite's bodies in place of the ones registered before, put back for the suites that follow.
+std::vector<std::pair<const char*, const void*>> g_replaced;
+template <Id I> void Replace(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_replaced.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void PutBack()
+{
+    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_replaced.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+
+template <class F> void Checked(F step)
+{
+    try
+    {
+        step();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
+std::string Utf8(rt::String* s)
+{
+    return s != nullptr ? rt::StringToUtf8(s) : std::string();
+}
+
+uint32_t g_draw = 0;
+
+class LevelModeSetUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        Replace<Id::Transform_INTERNAL_get_rotation>([](Transform*, Quaternion* q) { *q = Quaternion{0, 0, 0, 1}; });
+        // Integer draws from a fixed sequence, so the shuffle and the dessert choice vary between draws.
+        g_draw = 12345u;
+        Replace<Id::Random_RandomRangeInt>(
+            [](int32_t min, int32_t max) -> int32_t
+            {
+                g_draw = g_draw * 1103515245u + 12345u;
+                return max > min ? min + static_cast<int32_t>((g_draw >> 8) % static_cast<uint32_t>(max - min)) : min;
+            });
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        m_session = gametest::Create<GameSession>();
+        Singleton<GameSession>::s_instance = m_session;
+        m_level = gametest::Create<LevelManager>();
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        for (const char* name : {"cake", "pie"})
+        {
+            auto* prefab = gametest::Create<Dessert>();
+            prefab->m_dessertName = rt::StringNew(name);
+            gametest::Place(prefab, (std::string("Prefab-") + name).c_str(), nullptr);
+            m_data->m_dessertPrefabs->Add(prefab->get_gameObject());
+        }
+        m_anchor = gametest::Create<GameBehaviour>();
+        gametest::Place(m_anchor, DefaultLevelMode::kDessertAnchorName, nullptr);
+        for (const char* name : {"spotA", "spotB", "spotC"})
+            gametest::Place(gametest::Create<DessertPlace>(), name, m_anchor);
+        m_mode = rt::NewObject<DefaultLevelMode>();
+        m_level->m_gameMode = m_mode;
+        m_mode->Initialize(m_level);
+    }
+    void TearDown() override
+    {
+        m_mode->Shutdown();
+        GameBehaviour::s_gameData = nullptr;
+        Singleton<GameSession>::s_instance = nullptr;
+        m_progress->OnDestroy();
+        gametest::ResetEngine();
+        PutBack();
+    }
+    std::string Kept()
+    {
+        return Utf8(GameProgress::GetString(m_level->GetDessertKey(), rt::StringNew(""), 1, nullptr));
+    }
+    // The kept text's entries, each "place:dessert".
+    std::vector<std::pair<std::string, std::string>> KeptEntries()
+    {
+        std::vector<std::pair<std::string, std::string>> entries;
+        const std::string text = Kept();
+        size_t start = 0;
+        while (!text.empty() && start <= text.size())
+        {
+            const size_t end = std::min(text.find(';', start), text.size());
+            const std::string piece = text.substr(start, end - start);
+            const size_t colon = piece.find(':');
+            entries.emplace_back(piece.substr(0, colon), colon == std::string::npos ? "" : piece.substr(colon + 1));
+            start = end + 1;
+        }
+        return entries;
+    }
+
+    GameProgress* m_progress = nullptr;
+    GameSession* m_session = nullptr;
+    LevelManager* m_level = nullptr;
+    GameData* m_data = nullptr;
+    GameBehaviour* m_anchor = nullptr;
+    DefaultLevelMode* m_mode = nullptr;
+};
+
+TEST_F(LevelModeSetUp, DessertsGoOnShuffledPlacesByFlagCountAndKeptTextAndComeBackOnTheNextVisit)
+{
+    struct Case
+    {
+        const char* name;
+        bool flag;
+        bool force;
+        int32_t count; // the level's dessert count
+        const char* kept;
+        int placed; // new desserts on places
+    };
+    const Case cases[] = {
+        {"flag off", false, false, 3, "", 0},
+        {"forced past the flag and the count", false, true, 1, "", 3},
+        {"the level's count", true, false, 2, "", 2},
+        {"a count above the places", true, false, 5, "", 3},
+        {"kept desserts come back instead", true, false, 3, "spotB:cake", 0},
+        {"forced over kept desserts", true, true, 1, "spotB:pie", 3},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                GameProgress::SetBool(rt::StringNew(DefaultLevelMode::kDessertsFlagKey), c.flag, 1);
+                GameProgress::SetString(m_level->GetDessertKey(), rt::StringNew(c.kept), 1);
+                m_level->m_settingInt = c.count;
+                m_level->m_savedPositions->Clear();
+                m_level->m_dessertOrder->Clear();
+                const int reloaded = *c.kept != 0 && !c.force && c.flag ? 1 : 0;
+                gametest::Engine().clones = 0;
+                m_mode->PlaceDecorations(c.force);
+                EXPECT_EQ(gametest::Engine().clones, c.placed + reloaded);
+                if (c.placed == 0)
+                {
+                    EXPECT_EQ(Kept(), c.kept) << "nothing new is kept";
+                    return;
+                }
+                const auto entries = KeptEntries();
+                ASSERT_EQ(static_cast<int>(entries.size()), c.placed) << Kept();
+                std::set<std::string> places;
+                for (const auto& [place, dessert] : entries)
+                {
+                    places.insert(place);
+                    EXPECT_TRUE(place == "spotA" || place == "spotB" || place == "spotC") << place;
+                    EXPECT_TRUE(dessert == "cake" || dessert == "pie") << dessert;
+                }
+                EXPECT_EQ(static_cast<int>(places.size()), c.placed) << "one dessert per place";
+                EXPECT_EQ(m_level->get_SavedPositions()->get_Count(), c.placed);
+                // The next visit: the level reads the kept text back into the same places.
+                m_level->m_savedPositions->Clear();
+                gametest::Engine().clones = 0;
+                EXPECT_TRUE(m_level->LoadDesserts(m_anchor->get_transform())) << Kept();
+                EXPECT_EQ(gametest::Engine().clones, c.placed);
+            });
+}
+
+TEST_F(LevelModeSetUp, WithoutTheAnchorOrAnyDessertNothingIsPlacedOrKept)
+{
+    Checked(
+        [&]
+        {
+            m_data->m_dessertPrefabs->Clear();
+            m_mode->PlaceDecorations(true);
+            EXPECT_EQ(gametest::Engine().clones, 0);
+            EXPECT_EQ(Kept(), "");
+            gametest::NativeOf(m_anchor->get_gameObject())->name = "Elsewhere";
+            m_mode->PlaceDecorations(true);
+            EXPECT_EQ(Kept(), "");
+            EXPECT_EQ(Utf8(DefaultLevelMode::FormatEntry(rt::StringNew("spotA"), rt::StringNew("cake"))),
+                      "spotA:cake");
+        });
+}
+
+TEST_F(LevelModeSetUp, TheSavedVariantPicksTheSlotWhoseSavedLayoutIsKept)
+{
+    Checked(
+        [&]
+        {
+            auto* build = gametest::Create<BuildModeController>();
+            m_level->m_buildModeController = build;
+            // Nothing saved: slot 0 and an empty layout.
+            m_mode->SetUpFirst();
+            EXPECT_EQ(m_mode->m_slot, 0);
+            ASSERT_NE(m_mode->get_SavedLayout(), nullptr);
+            EXPECT_EQ(m_mode->get_SavedLayout()->get_Units()->get_Count(), 0);
+            // A saved variant 1 whose slot holds a two-part layout.
+            GameProgress::SetInt(DefaultLevelMode::GetSavedVariantKey(), 1, 1);
+            m_mode->m_slot = 1;
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(0, 0, 10, 0, 0, false);
+            layout->AddUnit(1, 0, 5, 0, 0, false);
+            auto* saver = gametest::Create<Contraption>();
+            saver->m_dataset = layout;
+            saver->SaveLayout(m_mode->GetSlotKey(1), m_mode->GetLayoutKey());
+            m_mode->m_slot = 0;
+            m_mode->SetUpFirst();
+            EXPECT_EQ(m_mode->m_slot, 1);
+            ASSERT_NE(m_mode->get_SavedLayout(), nullptr);
+            EXPECT_EQ(m_mode->get_SavedLayout()->get_Units()->get_Count(), 2);
+        });
+}
+std::vector<int32_t> g_commands;
+std::vector<StoredCounterChangedEvent> g_counters;
+void OnCommandSent(UICommandEvent e)
+{
+    g_commands.push_back(e.command);
+}
+void OnCounter(StoredCounterChangedEvent e)
+{
+    g_counters.push_back(e);
+}
+
+// The layout reveal and the commands around it, sent on the event bus as the HUD sends them.
+class LevelModeReveal : public LevelModeSetUp
+{
+protected:
+    void SetUp() override
+    {
+        LevelModeSetUp::SetUp();
+        InputLockRegistry::s_lockCount = 0;
+        InputLockRegistry::s_instance = nullptr;
+        m_input = gametest::Create<InputLockRegistry>();
+        m_input->Awake();
+        m_revealObject = gametest::Create<GameBehaviour>();
+        m_level->m_revealObject = m_revealObject->get_gameObject();
+        gametest::NativeOf(m_level->m_revealObject)->active = false;
+        g_commands.clear();
+        g_counters.clear();
+        EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommandSent>(nullptr));
+        EventManager::AddListener<StoredCounterChangedEvent>(
+            EventManager::Handler<StoredCounterChangedEvent, &OnCounter>(nullptr));
+        m_level->set_GameState(LevelState::Building);
+    }
+    void TearDown() override
+    {
+        EventManager::RemoveListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommandSent>(nullptr));
+        EventManager::RemoveListener<StoredCounterChangedEvent>(
+            EventManager::Handler<StoredCounterChangedEvent, &OnCounter>(nullptr));
+        InputLockRegistry::s_instance = nullptr;
+        InputLockRegistry::s_lockCount = 0;
+        LevelModeSetUp::TearDown();
+    }
+    void Entries(int n)
+    {
+        m_level->m_revealList->Clear();
+        for (int i = 0; i < n; ++i)
+            m_level->m_revealList->Add(gametest::Create<GameBehaviour>()->get_gameObject());
+    }
+    void Command(int32_t id) { EventManager::Send<UICommandEvent>(UICommandEvent{id}); }
+    bool Seen() { return GameProgress::GetBool(DefaultLevelMode::GetRevealSeenKey(), false, 1, nullptr); }
+    int32_t Tokens() { return GameProgress::GetInt(rt::StringNew(DefaultLevelMode::kRevealTokensKey), 0, 1, nullptr); }
+    bool Locked() { return InputLockRegistry::s_lockCount > 0; }
+    bool Sent(int32_t id) { return std::find(g_commands.begin(), g_commands.end(), id) != g_commands.end(); }
+
+    InputLockRegistry* m_input = nullptr;
+    GameBehaviour* m_revealObject = nullptr;
+};
+
+TEST_F(LevelModeReveal, TheRevealOpensWhenSeenOrByOneTokenAndOtherwiseLocksInputForTheOffer)
+{
+    struct Case
+    {
+        const char* name;
+        int entries;
+        int32_t state;
+        bool seen;
+        int32_t tokens;
+        bool shown; // the reveal object shows and the next-entry command goes out
+        int32_t tokensAfter;
+        bool offer; // the input lock and the offer dialog
+    };
+    const Case cases[] = {
+        {"seen before", 2, LevelState::Building, true, 3, true, 3, false},
+        {"one token spent", 2, LevelState::Building, false, 2, true, 1, false},
+        {"neither: the offer", 1, LevelState::Building, false, 0, false, 0, true},
+        {"not while running", 2, LevelState::Running, true, 3, false, 3, false},
+        {"nothing to reveal", 0, LevelState::Building, true, 3, false, 3, false},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                Entries(c.entries);
+                GameProgress::SetBool(DefaultLevelMode::GetRevealSeenKey(), c.seen, 1);
+                GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kRevealTokensKey), c.tokens, 1);
+                gametest::NativeOf(m_level->m_revealObject)->active = false;
+                m_level->set_GameState(c.state);
+                m_level->m_openedDialog = 0;
+                g_commands.clear();
+                g_counters.clear();
+                Command(37);
+                EXPECT_EQ(gametest::NativeOf(m_level->m_revealObject)->active || Sent(38), c.shown);
+                EXPECT_EQ(Sent(38), c.shown);
+                EXPECT_EQ(Tokens(), c.tokensAfter);
+                EXPECT_EQ(Seen(), c.seen || c.tokensAfter < c.tokens);
+                EXPECT_EQ(g_counters.size(), c.tokensAfter < c.tokens ? 1u : 0u);
+                if (!g_counters.empty())
+                    EXPECT_EQ(g_counters[0].value, c.tokensAfter);
+                EXPECT_EQ(Locked(), c.offer);
+                EXPECT_EQ(m_level->m_openedDialog, c.offer ? DefaultLevelMode::kRevealOfferDialog : 0);
+                if (c.shown)
+                    EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay)
+                        << "the next-entry command steps the reveal";
+                // Building again from the offer gives the lock back.
+                Command(30);
+                EXPECT_FALSE(Locked());
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+                EXPECT_TRUE(m_level->m_flagA) << "the build flag";
+            });
+}
+
+TEST_F(LevelModeReveal, AnOfferAskedTwiceHoldsOneLockThatOneReturnReleases)
+{
+    Checked(
+        [&]
+        {
+            Entries(0);
+            Command(39);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 1) << "no reveal entries: back to building, locked";
+            Entries(1);
+            Command(37);
+            Command(37);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 1);
+            Command(39);
+            EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+            EXPECT_TRUE(m_level->m_revealFlag);
+        });
+}
+
+TEST_F(LevelModeReveal, TheRevealCommandMarksASingleEntrySeenAndRequestsTheLayoutIntro)
+{
+    struct Case
+    {
+        int entries;
+        bool allowed;
+        bool seen;
+        int32_t state;
+    } cases[] = {
+        {1, true, true, LevelState::LayoutIntro},
+        {2, true, false, LevelState::LayoutIntro},
+        {1, false, false, LevelState::Building},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.entries * 10 + c.allowed);
+                Entries(c.entries);
+                GameProgress::SetBool(DefaultLevelMode::GetRevealSeenKey(), false, 1);
+                GameProgress::SetBool(rt::StringNew(DefaultLevelMode::kRevealAllowedKey), c.allowed, 1);
+                m_level->m_revealFlag = false;
+                m_level->set_GameState(LevelState::Building);
+                Command(9);
+                EXPECT_EQ(Seen(), c.seen);
+                EXPECT_EQ(m_level->m_revealFlag, c.allowed);
+                EXPECT_EQ(m_level->get_GameState(), c.state);
+            });
+}
+
+TEST_F(LevelModeReveal, TheFirstPromptOnTheThirdReturnShowsTheHintThroughTheHintCommand)
+{
+    Checked(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                m_level->set_GameState(LevelState::Running);
+                m_level->SetGameState(LevelState::Building);
+            }
+            ASSERT_TRUE(m_mode->m_promptA);
+            g_commands.clear();
+            m_level->Update();
+            EXPECT_FALSE(m_mode->m_promptA);
+            EXPECT_TRUE(Sent(LevelCommand::ShowHint));
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Hint) << "the base table shows the hint";
+        });
+}
+} // namespace
