@@ -43,6 +43,7 @@
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/services/TypeNineBehaviour.h"
+#include "game/services/BackendSyncComponent.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
 #include "game/services/AnalyticsEvents.h"
@@ -248,6 +249,7 @@ void RegisterGameClasses(rt::Image* image)
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
+    BackendSyncComponent::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -69,13 +69,14 @@ void GameData::Awake()
 
 namespace
 {
-rt::List<rt::String*>* SetLevelNames(LevelSetCollection* set)
+// The level names of a set's records; the selector, when given, takes each record's name.
+rt::List<rt::String*>* SetLevelNames(LevelSetCollection* set, ProgressLevelNameSelector* selector = nullptr)
 {
     auto* names = rt::NewObject<rt::List<rt::String*>>();
     rt::List<LevelSetRecord*>* records = set == nullptr ? nullptr : set->m_records;
     for (int32_t i = 0; records != nullptr && i < records->get_Count(); ++i)
         if (LevelSetRecord* record = records->get_Item(i); record != nullptr)
-            names->Add(record->get_LevelName());
+            names->Add(selector != nullptr ? selector->Invoke(record) : record->get_LevelName());
     return names;
 }
 
@@ -111,7 +112,8 @@ ProgressLevelLists* GameData::GetProgressLevelLists()
         if (rt::List<rt::String*>* names = GetEpisodeLevelNames(e); names != nullptr)
             lists->m_episodes->Add(names);
     lists->m_sandbox = SetLevelNames(m_setB);
-    lists->m_third = SetLevelNames(m_setA);
+    // The third list's names go through the upgrade's cached selector.
+    lists->m_third = SetLevelNames(m_setA, GameProgress::GetLevelNameSelector());
     return lists;
 }
 
