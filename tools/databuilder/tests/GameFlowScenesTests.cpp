@@ -1,6 +1,7 @@
 // The game's scene road through the player's start-up stages and first-scene load, on the data builder's
 // flow bundle (samples/flow.txt): the start scene's persistent managers (progress, session with its game
-// data, scene loader with the input manager) wake and open the progress store; an episode of ten levels
+// data, scene loader with the input manager) wake, the session holds its game data and the progress its
+// copy, and the progress store is open and saved; an episode of ten levels
 // is selected and its level 3 started. Frame by frame through the player's loop: the mode announcement
 // goes out at the end of the frame in which the load starts, the new mode applies when the old scene
 // unloads, the current-mode event comes on the frame after the load, input stays off until the level
@@ -8,11 +9,14 @@
 // keeps input off through both loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -73,6 +77,9 @@ public:
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
+        // (the game's input manager reads the touches every frame).
+        InstallTouchBindings();
         ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
         ASSERT_TRUE(InitializeEngine());
         InitPersistentManager();
@@ -81,6 +88,7 @@ public:
         ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
         ASSERT_TRUE(PlayerInitEngineGraphics());
         ResolveStaticVertexFormats();
+        InitTouchInput();
         LoadFirstSceneEntry();
         s_Ready = true;
     }
@@ -169,16 +177,17 @@ protected:
         InputLockRegistry* input = InputLockRegistry::get_Instance();
         record.input = input != nullptr ? input->m_inputEnabled : -1;
     }
-    // Runs frames until the scene loader is idle in the named scene, at most `limit`.
-    void RunUntilLoadedIn(const char* scene, int limit = 60)
+    // Runs frames until the scene loader is idle in the named scene, for at most 30 s of real time.
+    void RunUntilLoadedIn(const char* scene)
     {
-        for (int i = 0; i < limit; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             Frame();
             if (!SceneLoader::get_IsLoading() && g_frames.back().scene == scene)
                 return;
         }
-        FAIL() << "the loader did not arrive in " << scene;
+        FAIL() << "the loader did not arrive in " << scene << Dump();
     }
     // The frames (1-based) whose events include one starting with the text.
     static std::vector<int> FramesWith(const std::string& start)
@@ -237,6 +246,8 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     GameSession* session = GameSession::get_Instance();
     ASSERT_FALSE(TE::Object::RtIsNull(session));
     EXPECT_TRUE(GameProgress::get_IsReady());
+    EXPECT_TRUE(GameSession::HasGameData()) << "the session's game data reached the player";
+    EXPECT_TRUE(GameProgress::get_IsAvailable());
     const fs::path store = StoreFile();
     ASSERT_FALSE(store.empty()) << "the progress store was not saved at start";
     EXPECT_FALSE(fs::exists(store.string() + game::kStoreBackupSuffix));
@@ -295,7 +306,10 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     // held back follows at once, and input stays off until the level scene has loaded.
     g_frames.clear();
     session->LoadNamedSceneThenLevel(S(game::kSceneLevel), 3);
-    for (int i = 0; i < 120 && FramesWith("current").size() < 2; ++i)
+    // The engine unloads the unused assets after every scene load, and the next load waits for that
+    // operation: the frames this takes follow the machine, so the wait is bounded in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FramesWith("current").size() < 2 && std::chrono::steady_clock::now() < deadline)
         Frame();
     ASSERT_EQ(FramesWith("current").size(), 2u) << Dump();
     const std::vector<int> announcements = FramesWith("changed");
