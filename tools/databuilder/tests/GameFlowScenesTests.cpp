@@ -1,12 +1,14 @@
 // The game's scene road through the player's start-up stages and first-scene load, on the data builder's
 // flow bundle (samples/flow.txt): the start scene's persistent managers (progress, session with its game
-// data, scene loader with the input manager) wake, the session holds its game data and the progress its
-// copy, and the progress store is open and saved; an episode of ten levels
-// is selected and its level 3 started. Frame by frame through the player's loop: the mode announcement
-// goes out at the end of the frame in which the load starts, the new mode applies when the old scene
-// unloads, the current-mode event comes on the frame after the load, input stays off until the level
-// has loaded, and entering the level leaves the store's backup copy. A named scene followed by a level
-// keeps input off through both loads.
+// data, scene loader with the input manager, online services, bundle catalogue) wake; the session holds
+// its game data and the progress its copy, and the progress store is open and saved. The check writes
+// the built-in bundles under the streaming assets and a newer copy of one on this machine's asset server
+// with the archive writer; the catalogue's start-up pass ends ready once with the built-in copies. An
+// episode of ten levels is selected and its level 3 started. Frame by frame through the player's loop:
+// the level's bundle is opened before its scene, the mode announcement goes out at the end of the frame
+// in which the load starts, the new mode applies when the old scene unloads, the current-mode event
+// comes on the frame after the load, input stays off until the level has loaded, and entering the level
+// leaves the store's backup copy. A named scene followed by a level keeps input off through both loads.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,15 @@
 
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
+#include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/files/archive/ArchiveStorageWriter.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleFileSystem.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
@@ -35,6 +45,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/PersistenceConstants.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/render/level/LevelReference.h"
@@ -67,6 +78,46 @@ std::string U(rt::String* text)
     return text != nullptr ? rt::StringToUtf8(text) : std::string("<null>");
 }
 
+// An asset bundle file as the archive writer makes it: one serialized file (node "CAB-" + `node`)
+// holding the bundle object named `name` with an empty container.
+void WriteBundleFile(const fs::path& path, const std::string& name, const std::string& node)
+{
+    fs::create_directories(path.parent_path());
+    const std::string nodeName = "CAB-" + node;
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetWritingFile(GetArchiveMountPoint(nodeName) + nodeName);
+    AssetBundle* bundle = CreateObjectOfClass<AssetBundle>();
+    bundle->SetName(name.c_str());
+    bundle->m_AssetBundleName.Assign(name.c_str(), kMemString);
+    bundle->m_RuntimeCompatibility = 1;
+    dynamic_array<uint8_t> object;
+    {
+        MemoryCacheWriter cache(object);
+        StreamedBinaryWriter writer(TransferFileReferences);
+        writer.GetCachedWriter().BeginWriting(&cache);
+        bundle->TransferStreamWrite(writer);
+        writer.GetCachedWriter().EndWriting();
+    }
+    Object::DeleteInstance(bundle);
+    manager.ClearWritingFile();
+    SerializedFileWriter file(17, false);
+    file.AddObject(1, file.AddType(AssetBundle::kClassID, nullptr), (int16_t)AssetBundle::kClassID, object.data(),
+                   object.size());
+    const dynamic_array<uint8_t> bytes = file.Write();
+    ArchiveStorageWriter archive;
+    ASSERT_TRUE(archive.Initialize(path.c_str(), false));
+    ASSERT_TRUE(archive.BeginBlock(false, 2, 5, 0x20000));
+    ASSERT_TRUE(archive.AddData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(archive.AddNode(nodeName.c_str(), 4, 0, bytes.size()));
+    ASSERT_TRUE(archive.Finalize(nullptr));
+}
+
+int g_bundlesReady = 0;
+void OnBundlesReady()
+{
+    ++g_bundlesReady;
+}
+
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
@@ -76,6 +127,9 @@ public:
                                     Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
+        // The bundle folder is the application's contents, as on the device: the streaming assets are
+        // its "Data/Raw".
+        SetApplicationContentsPath(s_Scratch);
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
         // (the game's input manager reads the touches every frame).
@@ -89,6 +143,13 @@ public:
         ASSERT_TRUE(PlayerInitEngineGraphics());
         ResolveStaticVertexFormats();
         InitTouchInput();
+        // The built-in copies of the three bundles under the streaming assets, and a newer copy of
+        // episode2 on the asset server of this machine.
+        const fs::path streaming = fs::path(data) / "Raw";
+        for (const char* name : {"episode1", "episode2", "extras"})
+            WriteBundleFile(streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle"), name, name);
+        WriteBundleFile(streaming / game::kAssetServerFolder / "episode2.bundle", "episode2", "episode2-newer");
+        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnBundlesReady>());
         LoadFirstSceneEntry();
         s_Ready = true;
     }
@@ -119,6 +180,7 @@ struct FrameRecord
     int32_t mode = -1;
     std::string scene;
     int32_t input = -1;
+    int32_t levelBundleState = -1; // the level bundle's state at the mode announcement
 };
 std::vector<FrameRecord> g_frames;
 
@@ -129,6 +191,8 @@ void OnModeChanged(ModeChangedEvent event)
                                      std::to_string(event.mode) + " " + U(event.sceneName) + " (mode " +
                                      std::to_string(session->m_mode) + ", pending " +
                                      std::to_string(session->m_pendingMode) + ")");
+    BundleEntry* levelBundle = AssetBundleManager::FindEntry(S("extras"));
+    g_frames.back().levelBundleState = levelBundle != nullptr ? levelBundle->get_State() : -1;
 }
 void OnCurrentMode(CurrentModeEvent event)
 {
@@ -251,9 +315,28 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     const fs::path store = StoreFile();
     ASSERT_FALSE(store.empty()) << "the progress store was not saved at start";
     EXPECT_FALSE(fs::exists(store.string() + game::kStoreBackupSuffix));
-    EXPECT_EQ(g_frames.back().scene, "Home");
+    EXPECT_EQ(g_frames.back().scene, "Start");
     EXPECT_EQ(g_frames.back().input, 1);
     EXPECT_FALSE(SceneLoader::get_IsLoading());
+
+    // The start-up pass of the bundle catalogue ends ready, once, with the built-in copies of the bundles
+    // the server does not hold; the level's bundle is not opened before its level.
+    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < readyBy)
+        Frame();
+    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    EXPECT_EQ(g_bundlesReady, 1);
+    const fs::path streaming = fs::path(s_Scratch) / "Data" / "Raw";
+    ASSERT_NE(AssetBundleManager::FindEntry(S("episode2")), nullptr);
+    for (const char* name : {"episode1", "extras"})
+    {
+        BundleEntry* entry = AssetBundleManager::FindEntry(S(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(U(entry->m_path),
+                  (streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle")).string());
+    }
+    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
 
     // The episode's next-level rules on ten levels: the page's bonus level is skipped and the last
     // level stays.
@@ -269,6 +352,9 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     session->StartLevel(3);
     EXPECT_EQ(session->m_levelIndex, 3);
     EXPECT_EQ(U(session->m_currentLevelName), "L3");
+    LevelComponent* level = session->LoadLevelPrefab();
+    ASSERT_FALSE(TE::Object::RtIsNull(level)) << "the level's prefab is a resource of the bundle";
+    EXPECT_EQ(U(level->get_BundleName()), "extras");
     RunUntilLoadedIn(game::kSceneLevel);
 
     // One announcement, at the end of the frame in which the load started (the mode still pending),
@@ -278,6 +364,9 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     const std::vector<int> changed = FramesWith("changed");
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(g_frames[changed[0] - 1].events.front(), announced);
+    // The level's bundle was opened (or given up, one log line) before its scene began to load.
+    EXPECT_NE(g_frames[changed[0] - 1].levelBundleState, static_cast<int32_t>(BundleState::Loading));
+    EXPECT_NE(g_frames[changed[0] - 1].levelBundleState, static_cast<int32_t>(BundleState::Checking));
     int arrival = 0;
     for (size_t f = 0; f < g_frames.size() && arrival == 0; ++f)
         if (g_frames[f].scene == game::kSceneLevel)
