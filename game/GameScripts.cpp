@@ -44,6 +44,7 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
+#include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
 #include "game/services/AnalyticsEvents.h"
@@ -250,6 +251,7 @@ void RegisterGameClasses(rt::Image* image)
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
+    JointAttachPart::RegisterClass(image);
 }
 
 void InstallGameScripts()
