@@ -45,6 +45,8 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/PersistenceConstants.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
@@ -149,6 +151,20 @@ public:
         for (const char* name : {"episode1", "episode2", "extras"})
             WriteBundleFile(streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle"), name, name);
         WriteBundleFile(streaming / game::kAssetServerFolder / "episode2.bundle", "episode2", "episode2-newer");
+        // A progress store from an earlier run (current data version, same build) whose stored path of
+        // episode1 names a bundle file outside the bundle folders: the catalogue must neither open nor
+        // delete it.
+        WriteBundleFile(fs::path(s_Scratch) / "outside" / "episode1.bundle", "episode1", "outside");
+        fs::create_directories(GetDocumentsDirectory());
+        auto* store = rt::NewObject<SecureKeyValueStore>(
+            rt::StringNew((fs::path(GetDocumentsDirectory()) / game::kProgressFileName).c_str()), true,
+            rt::StringNew(game::kProgressDefaultPassPhrase));
+        store->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
+        store->SetInt(rt::StringNew(game::kDataVersionKey), game::kCurrentDataVersion);
+        store->SetString(rt::StringNew(game::kLastBuildKey), rt::StringNew(""));
+        store->SetString(rt::StringNew((std::string("episode1") + game::kBundlePathKeySuffix).c_str()),
+                         rt::StringNew((fs::path(s_Scratch) / "outside" / "episode1.bundle").c_str()));
+        ASSERT_TRUE(store->Save());
         rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnBundlesReady>());
         LoadFirstSceneEntry();
         s_Ready = true;
@@ -320,7 +336,8 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     EXPECT_FALSE(SceneLoader::get_IsLoading());
 
     // The start-up pass of the bundle catalogue ends ready, once, with the built-in copies of the bundles
-    // the server does not hold; the level's bundle is not opened before its level.
+    // the server does not hold (episode1's stored path outside the bundle folders is dropped, its file
+    // left alone); the level's bundle is not opened before its level.
     const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < readyBy)
         Frame();
@@ -337,6 +354,8 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
                   (streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle")).string());
     }
     EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_TRUE(fs::exists(fs::path(s_Scratch) / "outside" / "episode1.bundle"))
+        << "a stored path outside the bundle folders is not deleted";
 
     // The episode's next-level rules on ten levels: the page's bonus level is skipped and the last
     // level stays.
