@@ -71,6 +71,7 @@
 #include "game/services/PurchaseManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/EffectSprite.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -185,6 +186,7 @@ void RegisterGameClasses(rt::Image* image)
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
     Dessert::RegisterClass(image);
+    EffectSprite::RegisterClass(image);
     LevelObjective::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
