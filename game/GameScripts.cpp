@@ -43,6 +43,8 @@
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/services/TypeNineBehaviour.h"
+#include "game/services/BackendSyncComponent.h"
+#include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
 #include "game/services/AnalyticsEvents.h"
@@ -69,6 +71,7 @@
 #include "game/services/PurchaseManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/EffectSprite.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -184,6 +187,7 @@ void RegisterGameClasses(rt::Image* image)
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
     Dessert::RegisterClass(image);
+    EffectSprite::RegisterClass(image);
     LevelObjective::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
@@ -251,6 +255,8 @@ void RegisterGameClasses(rt::Image* image)
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
+    BackendSyncComponent::RegisterClass(image);
+    JointAttachPart::RegisterClass(image);
 }
 
 void InstallGameScripts()

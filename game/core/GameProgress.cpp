@@ -15,6 +15,7 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/BackendSyncComponent.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -339,6 +340,10 @@ void GameProgress::Awake()
     s_instance = this;
     s_profileName = nullptr;
     SetProfile(rt::StringNew(""));
+    // The backend synchronisation component lives on the progress object, enabled.
+    s_backendSync = get_gameObject()->AddComponent<BackendSyncComponent>();
+    if (!TorvoEngine::Object::RtIsNull(s_backendSync))
+        s_backendSync->set_enabled(true);
     TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     EventManager::AddListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
@@ -346,6 +351,48 @@ void GameProgress::Awake()
     OnlineServicesManager::add_SessionStarting(
         rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
     s_isReady = true;
+}
+
+ProgressLevelNameSelector* GameProgress::GetLevelNameSelector()
+{
+    if (s_levelNameSelector == nullptr)
+        s_levelNameSelector = rt::NewDelegate<ProgressLevelNameSelector, &GameProgress::SelectLevelName>();
+    return s_levelNameSelector;
+}
+
+rt::String* GameProgress::SelectLevelName(LevelSetRecord* record)
+{
+    return TorvoEngine::Deref(record)->get_LevelName();
+}
+
+namespace
+{
+void CallBack(ProgressBoolCallback* callback, bool value)
+{
+    if (callback != nullptr)
+        callback->Invoke(value);
+}
+} // namespace
+
+void GameProgress::CompleteBoolReadTrue(ProgressCloudBoolRead* completion)
+{
+    if (completion != nullptr)
+        CallBack(completion->m_callback, true);
+}
+void GameProgress::CompleteBoolReadFalse(ProgressCloudBoolRead* completion)
+{
+    if (completion != nullptr)
+        CallBack(completion->m_callback, false);
+}
+void GameProgress::CompleteKeyTestTrue(ProgressCloudHasRead* completion)
+{
+    if (completion != nullptr)
+        CallBack(completion->m_callback, true);
+}
+void GameProgress::CompleteKeyTestFalse(ProgressCloudHasRead* completion)
+{
+    if (completion != nullptr)
+        CallBack(completion->m_callback, false);
 }
 
 bool GameProgress::get_IsAvailable()
@@ -403,6 +450,7 @@ void GameProgress::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ProgressFloatCallback>(image, ns, "ProgressFloatCallback");
     rt::RegisterDelegate<ProgressStringCallback>(image, ns, "ProgressStringCallback");
     rt::RegisterDelegate<ProgressNotification>(image, ns, "ProgressNotification");
+    rt::RegisterDelegate<ProgressLevelNameSelector>(image, ns, "ProgressLevelNameSelector");
 #define PROGRESS_CLOUD_CLASS(T)                                                                              \
     rt::ClassBuilder<T>(image, ns, #T, rt::TypeAttr::Public)                                                 \
         .field("m_default", &T::m_default, rt::FieldAttr::Public)                                            \
@@ -435,6 +483,8 @@ void GameProgress::RegisterClass(rt::Image* image)
         .staticField("s_profileName", &G::s_profileName, P)
         .staticField("s_autoSaveEnabled", &G::s_autoSaveEnabled, P)
         .staticField("s_isReady", &G::s_isReady, P)
+        .staticField("s_backendSync", &G::s_backendSync, P)
+        .staticField("s_levelNameSelector", &G::s_levelNameSelector, P)
         .staticField("s_failedAutoSaves", &G::s_failedAutoSaves, P)
         .staticField("s_nextAutoSaveTime", &G::s_nextAutoSaveTime, P)
         .staticField("s_defaultPassPhrase", &G::s_defaultPassPhrase, rt::FieldAttr::Public)
@@ -457,6 +507,14 @@ void GameProgress::RegisterClass(rt::Image* image)
         .method<&G::get_IsReady>("get_IsReady", S)
         .method<&G::set_IsReady>("set_IsReady", S)
         .method<&G::get_IsAvailable>("get_IsAvailable", S)
+        .method<&G::get_BackendSync>("get_BackendSync", S)
+        .method<&G::set_BackendSync>("set_BackendSync", S)
+        .method<&G::GetLevelNameSelector>("GetLevelNameSelector", S)
+        .method<&G::SelectLevelName>("SelectLevelName", S)
+        .method<&G::CompleteBoolReadTrue>("CompleteBoolReadTrue", S)
+        .method<&G::CompleteBoolReadFalse>("CompleteBoolReadFalse", S)
+        .method<&G::CompleteKeyTestTrue>("CompleteKeyTestTrue", S)
+        .method<&G::CompleteKeyTestFalse>("CompleteKeyTestFalse", S)
         .method<&G::SetProfile>("SetProfile", S)
         .method<&G::InitializeNewProgress>("InitializeNewProgress", S)
         .method<&G::Awake>("Awake")

@@ -9,7 +9,9 @@
 
 struct SecureKeyValueStore;
 struct GameData;
+struct LevelSetRecord;
 struct ModeChangedEvent;
+struct BackendSyncComponent;
 
 // The callbacks of the typed reads.
 struct ProgressIntCallback : rt::TypedDelegate<void(int32_t)>
@@ -25,6 +27,10 @@ struct ProgressStringCallback : rt::TypedDelegate<void(rt::String*)>
 {
 };
 struct ProgressNotification : rt::TypedDelegate<void()>
+{
+};
+// The level name of a record of the game data's level sets, as the data upgrade reads it.
+struct ProgressLevelNameSelector : rt::TypedDelegate<rt::String*(LevelSetRecord*)>
 {
 };
 
@@ -91,6 +97,10 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static inline rt::String* s_profileName = nullptr;
     static inline bool s_autoSaveEnabled = false;
     static inline bool s_isReady = false;
+    // The backend synchronisation component added to the progress object when it wakes.
+    static inline BackendSyncComponent* s_backendSync = nullptr;
+    // The level-name selector of the data upgrade, made on first use and kept.
+    static inline ProgressLevelNameSelector* s_levelNameSelector = nullptr;
     // The retry of a failed automatic save: failures in a row and the real time of the next try.
     static inline int32_t s_failedAutoSaves = 0;
     static inline float s_nextAutoSaveTime = 0.0f;
@@ -123,6 +133,18 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void MarkNotReady() { s_isReady = false; }
     static bool get_IsReady() { return s_isReady; }
     static void set_IsReady(bool ready) { s_isReady = ready; }
+    static BackendSyncComponent* get_BackendSync() { return s_backendSync; }
+    static void set_BackendSync(BackendSyncComponent* component) { s_backendSync = component; }
+    // The selector of level names (made on first use) and its function.
+    static ProgressLevelNameSelector* GetLevelNameSelector();
+    static rt::String* SelectLevelName(LevelSetRecord* record);
+    // The completion adapters: a stored boolean callback of a bool read or of a key test called with
+    // true or with false, so that an asynchronous result can be handed on as a plain boolean (a null
+    // completion or callback does nothing).
+    static void CompleteBoolReadTrue(ProgressCloudBoolRead* completion);
+    static void CompleteBoolReadFalse(ProgressCloudBoolRead* completion);
+    static void CompleteKeyTestTrue(ProgressCloudHasRead* completion);
+    static void CompleteKeyTestFalse(ProgressCloudHasRead* completion);
     // The component is live and holds live game data.
     static bool get_IsAvailable();
     static void SetProfile(rt::String* profileName);

@@ -303,6 +303,11 @@ rt::Array<uint8_t>* SecureKeyValueStore::BuildFileContent()
     w->WriteStartElement(rt::StringNew(game::kStoreRoot));
     rt::String* keyName = rt::StringNew(game::kStoreKeyAttribute);
     rt::String* valueName = rt::StringNew(game::kStoreValueAttribute);
+    // The element names of the four stored types, made once per save.
+    rt::String* intElement = rt::StringNew(game::kStoreIntElement);
+    rt::String* floatElement = rt::StringNew(game::kStoreFloatElement);
+    rt::String* boolElement = rt::StringNew(game::kStoreBoolElement);
+    rt::String* stringElement = rt::StringNew(game::kStoreStringElement);
     int32_t unwritable = 0;
     for (auto kv : *m_entries)
     {
@@ -311,18 +316,18 @@ rt::Array<uint8_t>* SecureKeyValueStore::BuildFileContent()
         if (v == nullptr)
             continue;
         rt::Class* klass = rt::ObjectGetClass(v);
-        const char* element;
+        rt::String* element;
         rt::String* text;
         if (klass == rt::ClassOf<int32_t>())
-            element = game::kStoreIntElement, text = rt::Int32ToString(rt::UnboxValue<int32_t>(v));
+            element = intElement, text = rt::Int32ToString(rt::UnboxValue<int32_t>(v));
         else if (klass == rt::ClassOf<float>())
-            element = game::kStoreFloatElement, text = rt::SingleToString(rt::UnboxValue<float>(v));
+            element = floatElement, text = rt::SingleToString(rt::UnboxValue<float>(v));
         else if (klass == rt::ClassOf<bool>())
-            element = game::kStoreBoolElement, text = rt::BooleanToString(rt::UnboxValue<bool>(v));
+            element = boolElement, text = rt::BooleanToString(rt::UnboxValue<bool>(v));
         else if (klass == rt::ClassOf<rt::String>())
-            element = game::kStoreStringElement, text = static_cast<rt::String*>(v);
+            element = stringElement, text = static_cast<rt::String*>(v);
         else
-            element = rt::ClassGetName(klass), text = rt::ObjectToString(v);
+            element = rt::StringNew(rt::ClassGetName(klass)), text = rt::ObjectToString(v);
         // A key or value that XML cannot carry (control characters, lone surrogates) would make
         // every later save fail; the entry stays in memory only.
         if (!IsXmlText(kv.Key) || !IsXmlText(text))
@@ -330,7 +335,7 @@ rt::Array<uint8_t>* SecureKeyValueStore::BuildFileContent()
             ++unwritable;
             continue;
         }
-        w->WriteStartElement(rt::StringNew(element));
+        w->WriteStartElement(element);
         w->WriteAttributeString(keyName, kv.Key);
         w->WriteAttributeString(valueName, text ? text : rt::StringNew(""));
         w->WriteEndElement();

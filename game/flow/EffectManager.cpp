@@ -1,8 +1,11 @@
 #include "game/flow/EffectManager.h"
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/GameSession.h"
+#include "game/liveops/EffectSprite.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -10,6 +13,19 @@ namespace
 {
 namespace TE = TorvoEngine;
 constexpr int32_t kMaxActiveEffects = 5;
+
+// An instance of a single-instance effect prefab with its renderer off, or null without a prefab.
+TE::GameObject* MakeSingleEffect(TE::GameObject* prefab)
+{
+    if (TE::Object::RtIsNull(prefab))
+        return nullptr;
+    auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    if (TE::Object::RtIsNull(effect))
+        return nullptr;
+    if (TE::Renderer* renderer = effect->GetComponent<TE::Renderer>(); !TE::Object::RtIsNull(renderer))
+        renderer->set_enabled(false);
+    return effect;
+}
 } // namespace
 
 void EffectPool::Ctor(TE::GameObject* parent, TE::ParticleSystem* prefab)
@@ -66,6 +82,36 @@ void EffectManager::Awake()
     rt::Frame frame;
     if (GameSession* session = GameSession::get_Instance())
         m_gameData = session->get_GameData();
+    if (m_gameData == nullptr)
+        return;
+    m_effectA = MakeSingleEffect(m_gameData->m_singleEffect2);
+    m_effectB = MakeSingleEffect(m_gameData->m_singleEffect1);
+    m_effectC = MakeSingleEffect(m_gameData->m_singleEffect3);
+}
+
+void EffectManager::ShowSingleEffect(TE::GameObject* prefab, float x, float y, float z, float qx, float qy,
+                                     float qz, float qw)
+{
+    rt::Frame frame;
+    if (m_gameData == nullptr)
+        return;
+    TE::GameObject* effect = nullptr;
+    if (TE::Object::op_Equality(prefab, m_gameData->m_singleEffect2))
+        effect = m_effectA;
+    else if (TE::Object::op_Equality(prefab, m_gameData->m_singleEffect1))
+        effect = m_effectB;
+    else if (TE::Object::op_Equality(prefab, m_gameData->m_singleEffect3))
+        effect = m_effectC;
+    if (TE::Object::RtIsNull(effect))
+        return;
+    TE::Renderer* renderer = effect->GetComponent<TE::Renderer>();
+    if (!TE::Object::RtIsNull(renderer) && renderer->get_enabled())
+        return;
+    TE::Transform* transform = effect->get_transform();
+    transform->set_position(TE::Vector3{x, y, z});
+    transform->set_rotation(TE::Quaternion{qx, qy, qz, qw});
+    if (EffectSprite* sprite = effect->GetComponent<EffectSprite>(); !TE::Object::RtIsNull(sprite))
+        sprite->Play();
 }
 
 void EffectManager::Update()
@@ -123,7 +169,8 @@ void EffectManager::RegisterClass(rt::Image* image)
             .method<&M::Update>("Update")
             .method<&M::SpawnObject>("Spawn")
             .method<&M::Spawn>("Spawn")
-            .method<&M::GetPool>("GetPool");
+            .method<&M::GetPool>("GetPool")
+            .method<&M::ShowSingleEffect>("ShowSingleEffect");
     }
     rt::ClassBuilder<FloatComparer>(image, game::kGameNamespace, "FloatComparer", rt::TypeAttr::Public)
         .method<&FloatComparer::Compare>("Compare");

@@ -1,6 +1,8 @@
 // Pools of short particle effects: each effect prefab gets a pool of instances that are reused once
 // they have finished playing; at most five of one prefab play at once unless a spawn is forced, and
-// each pool hands back at most one finished instance per frame. Also the comparer of floats.
+// each pool hands back at most one finished instance per frame. Also the three single-instance effects
+// of the game data, made once at wake-up with their renderers off and replayed in place on request, and
+// the comparer of floats.
 #pragma once
 
 #include "engine/scripting/api/core/ParticleSystem.h"
@@ -37,6 +39,10 @@ struct EffectManager : GameBehaviour
     void SpawnObject(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z);
     void Spawn(TorvoEngine::ParticleSystem* prefab, bool force, float x, float y, float z);
     EffectPool* GetPool(TorvoEngine::ParticleSystem* prefab);
+    // Replays the instance of one of the game data's three single-instance effects at the place, unless
+    // it is still showing; any other prefab does nothing.
+    void ShowSingleEffect(TorvoEngine::GameObject* prefab, float x, float y, float z, float qx, float qy,
+                          float qz, float qw);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -71,13 +71,14 @@ void GameData::Awake()
 
 namespace
 {
-rt::List<rt::String*>* SetLevelNames(LevelSetCollection* set)
+// The level names of a set's records; the selector, when given, takes each record's name.
+rt::List<rt::String*>* SetLevelNames(LevelSetCollection* set, ProgressLevelNameSelector* selector = nullptr)
 {
     auto* names = rt::NewObject<rt::List<rt::String*>>();
     rt::List<LevelSetRecord*>* records = set == nullptr ? nullptr : set->m_records;
     for (int32_t i = 0; records != nullptr && i < records->get_Count(); ++i)
         if (LevelSetRecord* record = records->get_Item(i); record != nullptr)
-            names->Add(record->get_LevelName());
+            names->Add(selector != nullptr ? selector->Invoke(record) : record->get_LevelName());
     return names;
 }
 
@@ -113,7 +114,8 @@ ProgressLevelLists* GameData::GetProgressLevelLists()
         if (rt::List<rt::String*>* names = GetEpisodeLevelNames(e); names != nullptr)
             lists->m_episodes->Add(names);
     lists->m_sandbox = SetLevelNames(m_setB);
-    lists->m_third = SetLevelNames(m_setA);
+    // The third list's names go through the upgrade's cached selector.
+    lists->m_third = SetLevelNames(m_setA, GameProgress::GetLevelNameSelector());
     return lists;
 }
 
@@ -165,6 +167,9 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_engineSoundD", &GameData::m_engineSoundD, Pub)
         .field("m_counterHintIntroPrefab", &GameData::m_counterHintIntroPrefab, Pub)
         .field("m_refusalSound", &GameData::m_refusalSound, Pub)
+        .field("m_singleEffect1", &GameData::m_singleEffect1, Pub)
+        .field("m_singleEffect2", &GameData::m_singleEffect2, Pub)
+        .field("m_singleEffect3", &GameData::m_singleEffect3, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

@@ -61,6 +61,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_counterHintIntroPrefab;
     // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
     TorvoEngine::Object* m_refusalSound;
+    // The three single-instance effect prefabs E1, E2 and E3 (each with an EffectSprite and a renderer)
+    // the effect manager instantiates once and replays.
+    TorvoEngine::GameObject* m_singleEffect1;
+    TorvoEngine::GameObject* m_singleEffect2;
+    TorvoEngine::GameObject* m_singleEffect3;
 
     void Ctor();
     void Awake();

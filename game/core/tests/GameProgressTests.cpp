@@ -18,7 +18,9 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/BackendSyncComponent.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -93,6 +95,41 @@ TEST_F(GameProgressTest, StartOpensTheDefaultProfileSavesAndAnnouncesOnce)
     SecureKeyValueStore* disk = OnDisk(game::kProgressFileName, game::kProgressDefaultPassPhrase);
     EXPECT_TRUE(disk->GetBool(Key(game::kProgressInitializedKey), false));
     EXPECT_TRUE(gametest::LogLines().empty());
+}
+
+TEST_F(GameProgressTest, TheProgressObjectCarriesTheBackendSyncComponent)
+{
+    BackendSyncComponent* sync = GameProgress::get_BackendSync();
+    ASSERT_FALSE(TorvoEngine::Object::RtIsNull(sync));
+    EXPECT_EQ(sync->get_gameObject(), m_progress->get_gameObject());
+    EXPECT_TRUE(sync->get_enabled());
+    EXPECT_FALSE(sync->get_IsBusy());
+    sync->set_State(1);
+    EXPECT_TRUE(GameProgress::get_BackendSync()->get_IsBusy());
+}
+
+TEST_F(GameProgressTest, CompletionAdaptersAndTheLevelNameSelector)
+{
+    // Each adapter calls the stored callback with its own answer; a missing completion or callback
+    // does nothing.
+    auto* read = rt::NewObject<ProgressCloudBoolRead>();
+    read->m_callback = rt::NewDelegate<ProgressBoolCallback, &OnBool>();
+    auto* test = rt::NewObject<ProgressCloudHasRead>();
+    test->m_callback = read->m_callback;
+    GameProgress::CompleteBoolReadTrue(read);
+    GameProgress::CompleteBoolReadFalse(read);
+    GameProgress::CompleteKeyTestFalse(test);
+    GameProgress::CompleteKeyTestTrue(test);
+    GameProgress::CompleteKeyTestTrue(nullptr);
+    GameProgress::CompleteBoolReadFalse(rt::NewObject<ProgressCloudBoolRead>());
+    EXPECT_EQ(g_boolCalls, (std::vector<bool>{true, false, false, true}));
+
+    // The selector is made once and gives a record's level name.
+    ProgressLevelNameSelector* selector = GameProgress::GetLevelNameSelector();
+    EXPECT_EQ(GameProgress::GetLevelNameSelector(), selector);
+    auto* record = rt::NewObject<LevelSetRecord>();
+    record->m_levelName = Key("A-3");
+    EXPECT_EQ(rt::StringToUtf8(selector->Invoke(record)), "A-3");
 }
 
 TEST_F(GameProgressTest, StorageFlagsChooseTheStore)

@@ -625,6 +625,8 @@ void RegisterTestBodies()
             Native(added)->gameObject = rt::GCHandleNew(g);
             return added;
         });
+    Register<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { Native(b)->enabled = on; });
+    Register<Id::Behaviour_get_enabled>([](Behaviour* b) -> bool { return Native(b)->enabled; });
     Register<Id::GameObject_Find>(
         [](rt::String* name) -> GameObject*
         {

@@ -30,6 +30,7 @@ struct NativeObject
     float orthographicSize = 5.0f;   // cameras
     bool orthographic = false;
     std::string tag; // game objects
+    bool enabled = true; // behaviours
 };
 
 struct TestEngine

@@ -2,9 +2,19 @@
 // instances come back one per pool and frame, and a playing instance is never reused.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/EffectManager.h"
+#include "game/liveops/EffectSprite.h"
+#include "game/ui/GameData.h"
 
 namespace effect_pool_tests
 {
@@ -83,5 +93,149 @@ TEST_F(EffectPoolTest, APlayingOldestInstanceIsNeverReused)
     EXPECT_EQ(comparer.Compare(1.0f, 2.0f), -1);
     EXPECT_EQ(comparer.Compare(2.0f, 1.0f), 1);
     EXPECT_EQ(comparer.Compare(2.0f, 2.0f), 0);
+}
+
+// The single-instance effects: an engine where a clone of an effect prefab is a new object with an
+// EffectSprite (of the prefab's duration) and a renderer, and renderer states and rotations are kept.
+using TE::icall::Id;
+std::map<gametest::NativeObject*, bool> g_rendererOn;
+std::map<gametest::NativeObject*, TE::Quaternion> g_rotations;
+std::vector<std::string> g_clonedNames;
+std::vector<std::pair<const char*, const void*>> g_overridden;
+template <Id I> void Override(TE::icall::FnPtr<I> body)
+{
+    const char* name = TE::icall::Traits<I>::kName;
+    g_overridden.push_back({name, rt::LookupInternalCall(name)});
+    TE::icall::Register<I>(body);
+    TE::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreBodies()
+{
+    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_overridden.clear();
+    for (auto& slot : TE::icall::g_slots)
+        slot.store(nullptr);
+}
+
+EffectSprite* MakeEffect(const std::string& name, float duration)
+{
+    auto* sprite = gametest::Create<EffectSprite>();
+    sprite->Ctor();
+    sprite->m_duration = duration;
+    gametest::AddSibling(sprite, rt::ClassFromName("TorvoEngine", "MeshRenderer"));
+    gametest::NativeOf(sprite->get_gameObject())->name = name;
+    g_rendererOn[gametest::NativeOf(sprite->get_gameObject())] = true;
+    return sprite;
+}
+
+bool RendererOn(TE::GameObject* object)
+{
+    return g_rendererOn[gametest::NativeOf(object)];
+}
+
+class SingleEffectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_rendererOn.clear();
+        g_rotations.clear();
+        g_clonedNames.clear();
+        Override<Id::Object_Internal_CloneSingle>(
+            [](TE::Object* original) -> TE::Object*
+            {
+                auto* source = rt::As<TE::GameObject>(original);
+                EffectSprite* prefabSprite = source->GetComponent<EffectSprite>();
+                const std::string name = gametest::NativeOf(source)->name;
+                g_clonedNames.push_back(name);
+                return MakeEffect(name + "(Clone)", prefabSprite->m_duration)->get_gameObject();
+            });
+        Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
+                                           { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
+        Override<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool
+                                           { return g_rendererOn[gametest::NativeOf(r->get_gameObject())]; });
+        Override<Id::Transform_INTERNAL_set_rotation>(
+            [](TE::Transform* t, TE::Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
+
+        m_data = gametest::Create<GameData>();
+        m_data->m_singleEffect1 = MakeEffect("E1", 0.05f)->get_gameObject();
+        m_data->m_singleEffect2 = MakeEffect("E2", 0.05f)->get_gameObject();
+        m_data->m_singleEffect3 = MakeEffect("E3", 0.05f)->get_gameObject();
+        m_manager = gametest::Create<EffectManager>();
+        m_manager->m_gameData = m_data;
+        m_manager->Awake();
+    }
+    void TearDown() override
+    {
+        gametest::ResetEngine();
+        RestoreBodies();
+    }
+    void Show(TE::GameObject* prefab, float x)
+    {
+        m_manager->ShowSingleEffect(prefab, x, 2.0f, 3.0f, 0.0f, 0.0f, 0.6f, 0.8f);
+    }
+
+    GameData* m_data = nullptr;
+    EffectManager* m_manager = nullptr;
+};
+
+TEST_F(SingleEffectTest, WakeUpMakesE2E1E3WithTheirRenderersOff)
+{
+    EXPECT_EQ(g_clonedNames, (std::vector<std::string>{"E2", "E1", "E3"}));
+    ASSERT_FALSE(TE::Object::RtIsNull(m_manager->m_effectA));
+    EXPECT_EQ(gametest::NativeOf(m_manager->m_effectA)->name, "E2(Clone)");
+    EXPECT_EQ(gametest::NativeOf(m_manager->m_effectB)->name, "E1(Clone)");
+    EXPECT_EQ(gametest::NativeOf(m_manager->m_effectC)->name, "E3(Clone)");
+    EXPECT_FALSE(RendererOn(m_manager->m_effectA));
+    EXPECT_FALSE(RendererOn(m_manager->m_effectB));
+    EXPECT_FALSE(RendererOn(m_manager->m_effectC));
+}
+
+TEST_F(SingleEffectTest, AShownEffectMovesPlaysAndIsNotRestartedUntilItsTimeHasPassed)
+{
+    TE::GameObject* effect = m_manager->m_effectB; // the instance of E1
+    Show(m_data->m_singleEffect1, 1.0f);
+    EXPECT_TRUE(RendererOn(effect));
+    EXPECT_FALSE(RendererOn(m_manager->m_effectA));
+    EXPECT_FALSE(RendererOn(m_manager->m_effectC));
+    EXPECT_EQ(gametest::NativeOf(effect)->position.x, 1.0f);
+    EXPECT_EQ(gametest::NativeOf(effect)->position.z, 3.0f);
+    EXPECT_EQ(g_rotations[gametest::NativeOf(effect)].z, 0.6f);
+    EXPECT_EQ(g_rotations[gametest::NativeOf(effect)].w, 0.8f);
+
+    // Still showing: a second request neither moves it nor restarts its timing.
+    gametest::StepCoroutines();
+    Show(m_data->m_singleEffect1, 7.0f);
+    EXPECT_EQ(gametest::NativeOf(effect)->position.x, 1.0f);
+    // 0.05 s at 0.02 s frames: the renderer goes off on the third frame after the play.
+    gametest::StepCoroutines();
+    EXPECT_TRUE(RendererOn(effect));
+    gametest::StepCoroutines();
+    EXPECT_FALSE(RendererOn(effect));
+
+    // Shown again once finished, at the new place.
+    Show(m_data->m_singleEffect1, 7.0f);
+    EXPECT_TRUE(RendererOn(effect));
+    EXPECT_EQ(gametest::NativeOf(effect)->position.x, 7.0f);
+}
+
+TEST_F(SingleEffectTest, EachPrefabPicksItsOwnInstanceAndAnyOtherPrefabDoesNothing)
+{
+    Show(m_data->m_singleEffect2, 4.0f);
+    EXPECT_TRUE(RendererOn(m_manager->m_effectA));
+    EXPECT_FALSE(RendererOn(m_manager->m_effectB));
+    Show(m_data->m_singleEffect3, 5.0f);
+    EXPECT_TRUE(RendererOn(m_manager->m_effectC));
+    EXPECT_EQ(gametest::NativeOf(m_manager->m_effectC)->position.x, 5.0f);
+
+    TE::GameObject* other = MakeEffect("Other", 0.05f)->get_gameObject();
+    Show(other, 9.0f);
+    Show(nullptr, 9.0f);
+    EXPECT_FALSE(RendererOn(m_manager->m_effectB));
+    EXPECT_NE(gametest::NativeOf(m_manager->m_effectB)->position.x, 9.0f);
+    EXPECT_EQ(g_clonedNames.size(), 3u);
 }
 } // namespace effect_pool_tests
