@@ -61,6 +61,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_counterHintIntroPrefab;
     // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
     TorvoEngine::Object* m_refusalSound;
+    // The two sounds of a completed level (AudioClips), played one after the other.
+    TorvoEngine::Object* m_completionSoundA;
+    TorvoEngine::Object* m_completionSoundB;
 
     void Ctor();
     void Awake();
