@@ -994,8 +994,15 @@ void Rigidbody::AnimatorMove(MessageData& data)
 void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     PxRigidDynamic* actor = GetActor();
-    if (actor == nullptr || !m_InScene || IsZero(force) || KitKinematic())
+    if (actor == nullptr || !m_InScene || IsZero(force) ||
+        (actor->getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
         return;
+    // The plain force, the common case, skips the mode conversion.
+    if (mode == kForce)
+    {
+        actor->addForce(ToKitVector(force), PxForceMode::eFORCE, true);
+        return;
+    }
     PxVec3 f;
     PxForceMode::Enum kitMode;
     ConvertForceMode(force, mode, m_Mass, f, kitMode);

@@ -1,10 +1,13 @@
 #include "game/audio/AudioManager.h"
 
 #include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
+
+#include <string>
 
 using namespace TorvoEngine;
 
@@ -13,6 +16,9 @@ void AudioManager::Ctor()
     Singleton::Ctor();
     m_trackedInstances = rt::NewList<GameObject*>();
     m_trackedPitches = rt::NewList<float>();
+    m_oneShotSources = rt::NewList<AudioClip*>();
+    m_positionedSources = rt::NewList<GameObject*>();
+    m_loopSources = rt::NewList<GameObject*>();
 }
 
 namespace
@@ -74,11 +80,96 @@ float AudioManager::GetTrackedPitch(GameObject* instance)
     return instance != nullptr && i >= 0 ? m_trackedPitches->get_Item(i) : 0.0f;
 }
 
-void AudioManager::Play(TorvoEngine::AudioClip* clip)
+namespace
 {
+bool ManagerActive(AudioManager* manager)
+{
+    GameObject* object = manager->get_gameObject();
+    return Object::op_Implicit(object) && object->get_activeInHierarchy();
+}
+
+// Drops the destroyed objects of the list.
+void DropDestroyed(rt::List<GameObject*>* list)
+{
+    for (int32_t i = list->get_Count() - 1; i >= 0; --i)
+        if (!Object::op_Implicit(list->get_Item(i)))
+            list->RemoveAt(i);
+}
+
+rt::String* PrefixedName(const char* prefix, Object* prefab)
+{
+    return rt::StringNew((std::string(prefix) + rt::StringToUtf8(Deref(prefab)->get_name())).c_str());
+}
+} // namespace
+
+bool AudioManager::Play(TorvoEngine::AudioClip* clip)
+{
+    if (!ManagerActive(this) || m_muted || m_oneShotSources->get_Count() >= kMaxLiveSources)
+        return false;
     if (m_played == nullptr)
         m_played = rt::NewObject<rt::List<TorvoEngine::AudioClip*>>();
     m_played->Add(clip);
+    m_oneShotSources->Add(clip);
+    const float length = Object::op_Implicit(clip) ? clip->get_length() : 0.0f;
+    StartCoroutine(ReapOneShot(clip, length));
+    return true;
+}
+
+rt::Iterator AudioManager::ReapOneShot(AudioClip* clip, float seconds)
+{
+    co_yield rt::NewObject<WaitForSeconds>(seconds);
+    m_oneShotSources->Remove(clip);
+}
+
+int32_t AudioManager::get_PositionedCount()
+{
+    DropDestroyed(m_positionedSources);
+    return m_positionedSources->get_Count();
+}
+
+GameObject* AudioManager::SpawnOneShotAttached(GameObject* prefab, Transform* parent)
+{
+    if (!ManagerActive(this) || get_PositionedCount() >= kMaxLiveSources)
+        return nullptr;
+    auto* clone = rt::As<GameObject>(Object::Instantiate(Deref(prefab), parent, false));
+    if (clone == nullptr)
+        return nullptr;
+    clone->set_name(PrefixedName(kOneShotPrefix, prefab));
+    clone->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+    clone->SetActive(true);
+    m_positionedSources->Add(clone);
+    return clone;
+}
+
+GameObject* AudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform* parent)
+{
+    rt::String* name = PrefixedName(kLoopPrefix, prefab);
+    GameObject* source = nullptr;
+    if (Object::op_Implicit(parent))
+        if (Transform* child = parent->FindChild(name); Object::op_Implicit(child))
+            source = child->get_gameObject();
+    if (source == nullptr)
+        source = rt::As<GameObject>(Object::Instantiate(prefab, parent, false));
+    Deref(source)->set_name(name);
+    if (Object::op_Implicit(parent))
+    {
+        source->get_transform()->SetParent(parent, false);
+        source->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+    }
+    source->SetActive(true);
+    m_loopSources->Add(source);
+    return source;
+}
+
+void AudioManager::StopLoop(GameObject* source)
+{
+    if (!Object::op_Implicit(source) || !source->get_activeSelf())
+        return;
+    const int32_t i = IndexOfInstance(m_loopSources, source);
+    if (i < 0)
+        return;
+    m_loopSources->RemoveAt(i);
+    source->SetActive(false);
 }
 
 void AudioManager::RegisterClass(rt::Image* image)
@@ -90,11 +181,21 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_trackedInstances", &A::m_trackedInstances, rt::FieldAttr::Private)
         .field("m_trackedPitches", &A::m_trackedPitches, rt::FieldAttr::Private)
         .field("m_played", &A::m_played, rt::FieldAttr::Private)
+        .field("m_oneShotSources", &A::m_oneShotSources, rt::FieldAttr::Private)
+        .field("m_positionedSources", &A::m_positionedSources, rt::FieldAttr::Private)
+        .field("m_loopSources", &A::m_loopSources, rt::FieldAttr::Private)
+        .field("m_muted", &A::m_muted, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
         .method<&A::SetTrackedPitch>("SetTrackedPitch")
         .method<&A::GetTrackedPitch>("GetTrackedPitch")
         .method<&A::get_LiveSourceCount>("get_LiveSourceCount")
-        .method<&A::Play>("Play");
+        .method<&A::Play>("Play")
+        .method<&A::SpawnOneShotAttached>("SpawnOneShotAttached")
+        .method<&A::GetOrCreateSourceObject>("GetOrCreateSourceObject")
+        .method<&A::StopLoop>("StopLoop")
+        .method<&A::get_IsMuted>("get_IsMuted")
+        .method<&A::get_OneShotCount>("get_OneShotCount")
+        .method<&A::get_PositionedCount>("get_PositionedCount");
 }

@@ -1,9 +1,11 @@
 // The game's audio singleton, as far as the level and its parts use it: the level keeps a reference to
-// it, looping sounds are tracked instances of a sound prefab under the object that plays them, and
-// one-shot sounds are recorded in order.
+// it, looping sounds are tracked instances of a sound prefab under the object that plays them, named
+// loop objects are found or created under a parent, one-shot sounds ride on a parent or are recorded in
+// order, and every spawn is refused while the manager's object is inactive or 20 of its kind are alive.
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
 
 namespace TorvoEngine
@@ -19,8 +21,19 @@ struct AudioManager : Singleton<AudioManager>
     // The one-shot sounds asked for, in order (no source plays them yet).
     rt::List<TorvoEngine::AudioClip*>* m_played;
 
+    // Plain one-shots still counted (each until its reaping step), attached one-shots and the
+    // started loop objects, in the order they started.
+    rt::List<TorvoEngine::AudioClip*>* m_oneShotSources;
+    rt::List<TorvoEngine::GameObject*>* m_positionedSources;
+    rt::List<TorvoEngine::GameObject*>* m_loopSources;
+    // Plain one-shots are refused while muted.
+    bool m_muted;
+
     // At most this many sources play at once.
     static constexpr int32_t kMaxLiveSources = 20;
+    // Name prefixes of attached one-shot clones and of loop objects (followed by the prefab's name).
+    static constexpr const char* kOneShotPrefix = "OneShot_";
+    static constexpr const char* kLoopPrefix = "Loop_";
 
     void Ctor();
     // A looping instance of the prefab under the parent (pitch 1); null without a prefab or when
@@ -33,8 +46,31 @@ struct AudioManager : Singleton<AudioManager>
     float GetTrackedPitch(TorvoEngine::GameObject* instance);
     // The tracked instances still alive (destroyed ones are forgotten first).
     int32_t get_LiveSourceCount();
-    // Records a one-shot sound.
-    void Play(TorvoEngine::AudioClip* clip);
+    // A one-shot sound: recorded in m_played and counted in m_oneShotSources for the clip's length;
+    // refused (false) when the manager's object is not active in the hierarchy, when muted, or when
+    // 20 plain one-shots are counted.
+    bool Play(TorvoEngine::AudioClip* clip);
+    // A one-shot clone of the prefab under the parent at local position zero, named kOneShotPrefix and
+    // the prefab's name; null when the manager's object is inactive or 20 attached one-shots are alive
+    // (muting does not refuse it). The clone goes with its parent.
+    TorvoEngine::GameObject* SpawnOneShotAttached(TorvoEngine::GameObject* prefab,
+                                                  TorvoEngine::Transform* parent);
+    // The parent's direct child named kLoopPrefix and the prefab's name, or a new clone of the prefab
+    // so named under the parent; either way placed at local position zero, started (active) and
+    // listed as a loop. A missing prefab raises the null-reference error.
+    TorvoEngine::GameObject* GetOrCreateSourceObject(TorvoEngine::GameObject* prefab,
+                                                     TorvoEngine::Transform* parent);
+    // Stops a listed, playing loop object (deactivates it) and forgets it; a missing, unlisted or
+    // stopped one is left alone.
+    void StopLoop(TorvoEngine::GameObject* source);
+    bool get_IsMuted() { return m_muted; }
+    // The counted plain one-shots and the attached one-shots still alive.
+    int32_t get_OneShotCount() { return m_oneShotSources->get_Count(); }
+    int32_t get_PositionedCount();
 
     static void RegisterClass(rt::Image* image);
+
+private:
+    // Waits the clip's length (scaled game time), then uncounts the one-shot.
+    rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
 };

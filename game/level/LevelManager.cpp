@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -594,9 +595,39 @@ bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
     return true;
 }
 
-void LevelManager::PlayCompletionSounds() {}
+void LevelManager::PlayCompletionSounds()
+{
+    AudioManager* audio = AudioManager::get_Instance();
+    auto* data = rt::As<GameData>(get_GameData());
+    if (TE::Object::RtIsNull(audio) || data == nullptr)
+        return;
+    audio->Play(rt::As<TE::AudioClip>(data->m_completionSoundA));
+    audio->Play(rt::As<TE::AudioClip>(data->m_completionSoundB));
+}
 
-void LevelManager::StopThemeSound() {}
+void LevelManager::StopThemeSound()
+{
+    AudioManager* audio = AudioManager::get_Instance();
+    if (TE::Object::op_Implicit(m_themeSound) && !TE::Object::RtIsNull(audio))
+        audio->StopLoop(m_themeSound);
+}
+
+void LevelManager::StartDelayedSound(float delay, TE::GameObject* prefab)
+{
+    StartCoroutine(DelayedSoundStart(delay, prefab));
+}
+
+rt::Iterator LevelManager::DelayedSoundStart(float delay, TE::GameObject* prefab)
+{
+    co_yield rt::NewObject<TE::WaitForSeconds>(delay);
+    TE::MonoBehaviour* controller = get_LevelController();
+    if (!TE::Object::op_Implicit(controller))
+        co_return;
+    StopThemeSound();
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!TE::Object::RtIsNull(audio))
+        m_themeSound = audio->GetOrCreateSourceObject(prefab, controller->get_transform());
+}
 
 // --- grid -------------------------------------------------------------------------------------------
 
@@ -1093,6 +1124,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::RegisterRuntimeObject>("RegisterRuntimeObject")
         .method<&L::PlayCompletionSounds>("PlayCompletionSounds")
         .method<&L::StopThemeSound>("StopThemeSound")
+        .method<&L::StartDelayedSound>("StartDelayedSound")
         .method<&L::AddCollected>("AddCollected")
         .method<&L::ShowItemOffer>("ShowItemOffer")
         .method<&L::AddTime>("AddTime")

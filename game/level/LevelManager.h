@@ -10,6 +10,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/level/LevelStates.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
 
 struct AudioManager;
@@ -212,6 +213,10 @@ struct LevelManager : GameBehaviour
     void OnApplicationFocus(bool hasFocus);
     void PlayCompletionSounds();
     void StopThemeSound();
+    // After `delay` seconds of game time, while a level controller exists: stops the theme sound and
+    // makes the prefab's loop object under the level controller the new theme sound.
+    void StartDelayedSound(float delay, TorvoEngine::GameObject* prefab);
+    rt::Iterator DelayedSoundStart(float delay, TorvoEngine::GameObject* prefab);
     void AddCollected() { ++m_collectedCount; }
     // Reports and collectibles.
     void ShowItemOffer(int32_t itemCode);

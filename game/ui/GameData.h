@@ -66,6 +66,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_singleEffect1;
     TorvoEngine::GameObject* m_singleEffect2;
     TorvoEngine::GameObject* m_singleEffect3;
+    // The two sounds of a completed level (AudioClips), played one after the other.
+    TorvoEngine::Object* m_completionSoundA;
+    TorvoEngine::Object* m_completionSoundB;
 
     void Ctor();
     void Awake();

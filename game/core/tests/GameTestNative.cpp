@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
@@ -504,6 +505,7 @@ void RegisterViewBodies()
     Register<Id::Screen_get_width>([]() -> int32_t { return g_engine.screenWidth; });
     Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
     Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
+    Register<Id::AudioClip_get_length>([](AudioClip*) -> float { return g_engine.clipLength; });
     Register<Id::Input_GetAxis>([](rt::String*) -> float { return g_engine.axis; });
     Register<Id::GameObject_SetActive>([](GameObject* g, bool value) { Native(g)->active = value; });
     Register<Id::Camera_get_orthographicSize>([](Camera* c) -> float { return Native(c)->orthographicSize; });

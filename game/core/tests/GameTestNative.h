@@ -69,6 +69,8 @@ struct TestEngine
     int32_t screenWidth = 960, screenHeight = 640;
     float time = 0.0f;
     float axis = 0.0f;
+    // The length of every audio clip, in seconds.
+    float clipLength = 1.0f;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 

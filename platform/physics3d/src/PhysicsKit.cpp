@@ -1206,8 +1206,10 @@ public:
             body->applyCentralForce(f * m_Impl.m_Mass);
             break;
         }
+        // The body is not kinematic here, so waking it is the activation wakeUp() would do, without
+        // a second virtual call and flag test on every force.
         if (autowake)
-            wakeUp();
+            body->activate(true);
     }
     void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) override
     {

@@ -1,0 +1,223 @@
+// The game's audio manager on the test engine: the refusal rules of plain and attached one-shots, the
+// named loop object found or created under a parent, stopping a loop, and the level's completion
+// sounds, theme-sound stop and delayed sound start.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/GameData.h"
+
+namespace
+{
+using namespace TorvoEngine;
+using icall::Id;
+using icall::Register;
+
+std::map<gametest::NativeObject*, Vector3> g_localPositions;
+
+std::vector<std::pair<const char*, const void*>> g_replaced;
+template <Id I> void Replace(icall::FnPtr<I> body)
+{
+    const char* name = icall::Traits<I>::kName;
+    g_replaced.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+    icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreReplaced()
+{
+    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_replaced.clear();
+    for (auto& slot : icall::g_slots)
+        slot.store(nullptr);
+}
+
+void SetParentOf(Transform* child, Transform* parent)
+{
+    gametest::NativeOf(child->get_gameObject())->parent =
+        parent == nullptr ? 0 : rt::GCHandleNew(parent->get_gameObject());
+}
+
+AudioClip* NewClip()
+{
+    static gametest::NativeObject native;
+    auto* clip = static_cast<AudioClip*>(rt::ObjectNew(rt::ClassOf<AudioClip>()));
+    clip->m_NativePtr = &native;
+    return clip;
+}
+
+class AudioManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_localPositions.clear();
+        Replace<Id::Transform_INTERNAL_set_localPosition>(
+            [](Transform* t, Vector3* v) { g_localPositions[gametest::NativeOf(t->get_gameObject())] = *v; });
+        Replace<Id::Object_Internal_CloneSingleWithParent>(
+            [](Object* original, Transform* parent, bool) -> Object*
+            {
+                Object* clone =
+                    Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1});
+                SetParentOf(rt::As<GameObject>(clone)->get_transform(), parent);
+                return clone;
+            });
+        Replace<Id::Transform_SetParent>([](Transform* self, Transform* parent, bool)
+                                         { SetParentOf(self, parent); });
+        Replace<Id::Transform_Find>(
+            [](Transform* self, rt::String* name) -> Transform*
+            {
+                for (int32_t i = 0; i < self->get_childCount(); ++i)
+                    if (Transform* child = self->GetChild(i);
+                        rt::StringToUtf8(child->get_gameObject()->get_name()) == rt::StringToUtf8(name))
+                        return child;
+                return nullptr;
+            });
+        m_audio = gametest::Create<AudioManager>();
+        AudioManager::s_instance = m_audio;
+        m_parent = gametest::Create<AudioManager>()->get_gameObject();
+        m_prefab = gametest::Create<AudioManager>()->get_gameObject();
+        m_prefab->set_name(rt::StringNew("Theme"));
+    }
+    void TearDown() override
+    {
+        AudioManager::s_instance = nullptr;
+        gametest::ResetEngine();
+        RestoreReplaced();
+    }
+    static std::string NameOf(Object* object) { return rt::StringToUtf8(object->get_name()); }
+    bool IsChildOf(GameObject* child, GameObject* parent)
+    {
+        const uint32_t handle = gametest::NativeOf(child)->parent;
+        return handle != 0 && rt::GCHandleGetTarget(handle) == parent;
+    }
+
+    AudioManager* m_audio = nullptr;
+    GameObject* m_parent = nullptr;
+    GameObject* m_prefab = nullptr;
+};
+
+TEST_F(AudioManagerTest, PlainOneShotsAreRefusedWhileInactiveMutedOrAtTwentyUntilReaped)
+{
+    AudioClip* clip = NewClip();
+    m_audio->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(m_audio->Play(clip)) << "an inactive manager";
+    m_audio->get_gameObject()->SetActive(true);
+    m_audio->m_muted = true;
+    EXPECT_FALSE(m_audio->Play(clip)) << "muted";
+    m_audio->m_muted = false;
+    EXPECT_EQ(m_audio->m_played, nullptr) << "refused sounds are not recorded";
+
+    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+        EXPECT_TRUE(m_audio->Play(clip)) << i;
+    EXPECT_FALSE(m_audio->Play(clip)) << "the twenty-first while twenty are counted";
+    EXPECT_EQ(m_audio->m_played->get_Count(), AudioManager::kMaxLiveSources);
+    // The reaping step after the clip's length uncounts them.
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_audio->get_OneShotCount(), 0);
+    EXPECT_TRUE(m_audio->Play(clip));
+}
+
+TEST_F(AudioManagerTest, AttachedOneShotsRideOnTheParentAndIgnoreMuting)
+{
+    m_audio->m_muted = true;
+    GameObject* clone = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
+    ASSERT_NE(clone, nullptr) << "muting refuses only plain one-shots";
+    EXPECT_NE(clone, m_prefab);
+    EXPECT_TRUE(IsChildOf(clone, m_parent));
+    EXPECT_EQ(NameOf(clone), std::string(AudioManager::kOneShotPrefix) + "Theme");
+    EXPECT_EQ(g_localPositions[gametest::NativeOf(clone)].x, 0.0f);
+    ASSERT_EQ(g_localPositions.count(gametest::NativeOf(clone)), 1u) << "placed at local zero";
+
+    for (int i = 1; i < AudioManager::kMaxLiveSources; ++i)
+        ASSERT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << i;
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "twenty alive";
+    gametest::Destroy(clone);
+    EXPECT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
+        << "a destroyed one no longer counts";
+
+    m_audio->get_gameObject()->SetActive(false);
+    gametest::Destroy(m_audio->m_positionedSources->get_Item(0));
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "inactive";
+}
+
+TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
+{
+    GameObject* loop = m_audio->GetOrCreateSourceObject(m_prefab, m_parent->get_transform());
+    ASSERT_NE(loop, nullptr);
+    EXPECT_NE(loop, m_prefab);
+    EXPECT_EQ(NameOf(loop), std::string(AudioManager::kLoopPrefix) + "Theme");
+    EXPECT_TRUE(IsChildOf(loop, m_parent));
+    EXPECT_TRUE(loop->get_activeSelf());
+    const int clones = gametest::Engine().clones;
+
+    m_audio->StopLoop(loop);
+    EXPECT_FALSE(loop->get_activeSelf()) << "stopped";
+    EXPECT_EQ(m_audio->m_loopSources->get_Count(), 0) << "and forgotten";
+    m_audio->StopLoop(loop); // a stopped one is left alone
+    m_audio->StopLoop(nullptr);
+
+    EXPECT_EQ(m_audio->GetOrCreateSourceObject(m_prefab, m_parent->get_transform()), loop)
+        << "the child of that name is reused";
+    EXPECT_EQ(gametest::Engine().clones, clones);
+    EXPECT_TRUE(loop->get_activeSelf()) << "and started again";
+
+    GameObject* unlisted = gametest::Create<AudioManager>()->get_gameObject();
+    m_audio->StopLoop(unlisted);
+    EXPECT_TRUE(unlisted->get_activeSelf()) << "an object the manager did not start is left alone";
+    EXPECT_THROW(m_audio->GetOrCreateSourceObject(nullptr, m_parent->get_transform()), rt::ManagedException);
+}
+
+TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTheDelay)
+{
+    auto* data = gametest::Create<GameData>();
+    data->m_completionSoundA = NewClip();
+    data->m_completionSoundB = NewClip();
+    GameBehaviour::s_gameData = data;
+    auto* level = gametest::Create<LevelManager>();
+    level->PlayCompletionSounds();
+    ASSERT_NE(m_audio->m_played, nullptr);
+    ASSERT_EQ(m_audio->m_played->get_Count(), 2);
+    EXPECT_EQ(m_audio->m_played->get_Item(0), data->m_completionSoundA);
+    EXPECT_EQ(m_audio->m_played->get_Item(1), data->m_completionSoundB);
+
+    GameObject* old = m_audio->GetOrCreateSourceObject(m_prefab, level->get_transform());
+    level->m_themeSound = old;
+    GameObject* next = gametest::Create<AudioManager>()->get_gameObject();
+    next->set_name(rt::StringNew("Jingle"));
+
+    // Without a level controller the delayed start does nothing after its wait.
+    level->StartDelayedSound(2.5f, next);
+    gametest::StepCoroutines();
+    EXPECT_EQ(level->m_themeSound, old);
+    EXPECT_TRUE(old->get_activeSelf());
+
+    GameBehaviour::s_levelController = level;
+    level->StartDelayedSound(2.5f, next);
+    EXPECT_EQ(level->m_themeSound, old) << "the first step only waits";
+    gametest::StepCoroutines();
+    EXPECT_FALSE(old->get_activeSelf()) << "the old theme is stopped";
+    ASSERT_NE(level->m_themeSound, old);
+    EXPECT_EQ(NameOf(level->m_themeSound), std::string(AudioManager::kLoopPrefix) + "Jingle");
+    EXPECT_TRUE(IsChildOf(level->m_themeSound, level->get_gameObject()));
+
+    level->StopThemeSound();
+    EXPECT_FALSE(level->m_themeSound->get_activeSelf());
+    gametest::Destroy(level->m_themeSound);
+    level->StopThemeSound(); // a destroyed theme sound is left alone
+    GameBehaviour::s_levelController = nullptr;
+    GameBehaviour::s_gameData = nullptr;
+}
+} // namespace
