@@ -25,6 +25,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/camera/CameraLevelLink.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
@@ -896,7 +897,7 @@ TE::Vector3 LevelManager::get_BuildViewOffset()
 rt::Object* LevelManager::get_CameraLimits()
 {
     rt::Object* limits = TE::Deref(m_gameMode)->get_CameraLimits();
-    return limits != nullptr ? limits : m_cameraLimits;
+    return limits != nullptr ? limits : static_cast<rt::Object*>(m_cameraLimits);
 }
 
 rt::Object* LevelManager::get_CellPrefab()

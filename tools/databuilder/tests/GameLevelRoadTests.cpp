@@ -7,18 +7,67 @@
 // set-up requests the preview (state 2), the tap starts the preview flight (3) in the frame that sees
 // the touch, and the end of the camera's preview path gives building (1), the camera at the construction
 // spot at its minimum size.
+// The same bundle then runs in this program through the player's start-up stages and first-scene load,
+// with the shell's game view on the headless back end: drags scripted on the back end place the stock on
+// the grid (a short move starts no drag, a drop on the masked cell is refused), command 2 runs a copy of
+// the vehicle under the physics world while the camera follows it inside the level's limits, the goal
+// completes the level and the next automatic save puts its stars in the store's file, a saved layout
+// holding a part type the level does not stock runs its intro to the end, and Escape acts by state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/core/PersistenceConstants.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/camera/CameraLevelLink.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/appkit/Backend.h"
+#include "tools/player/DemoScripts.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +181,367 @@ TEST(GameLevelRoad, WithoutATouchThePreviewWaitsItsFiveSecondsBeforeFlying)
     EXPECT_EQ(changes[1].touches, 0);
     EXPECT_GT(changes[1].frame, 100) << "the wait ends only after 5 s of level time";
 }
+
+// --- the level in this program ------------------------------------------------------------------------
+
+namespace TE = TorvoEngine;
+using TE::Vector3;
+
+// The platform and the player's game view: the headless back end delivers touches to the key window's
+// view, the player's view hands them to the shell's touch table.
+struct Shell
+{
+    ak::HeadlessBackend* backend = nullptr;
+    std::shared_ptr<ak::Window> window;
+    std::shared_ptr<TorvoView> view;
+    float width = 0, height = 0;
+};
+Shell* s_Shell = nullptr;
+bool s_Ready = false;
+
+// The player's time manager on a clock the frames move: each frame advances 0.02 s, one fixed step.
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+SteppedClock s_Clock;
+uint64_t s_Refresh = 0;
+
+// One display refresh: the back end runs the script's steps due at the refresh (touches reach the view
+// at once), the shell publishes the touches the view received, as the player's frame does first, then
+// the player's loop runs one frame.
+void RunFrames(int n = 1)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        s_Shell->backend->RunScheduledAt(++s_Refresh);
+        PublishTouches();
+        s_Clock.now += 0.02;
+        PlayerLoop();
+    }
+}
+
+void Script(const std::string& steps)
+{
+    std::string error;
+    ASSERT_TRUE(s_Shell->backend->AddScript(steps, &error)) << error << ": " << steps;
+}
+
+std::string At(uint64_t refresh, const std::string& command)
+{
+    return std::to_string(refresh) + ":" + command + ";";
+}
+
+std::string Point(double x, double y)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", x, y);
+    return text;
+}
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+template <class T> T* FindComponent(const char* objectName)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(objectName));
+    return TE::Object::op_Implicit(object) ? object->GetComponent<T>() : nullptr;
+}
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string bundle = s_Scratch + "/bundle";
+        const std::string data = bundle + "/Data";
+        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
+        InstallTouchBindings();
+        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle));
+        InstallGfxDeviceGLES();
+        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        ResolveStaticVertexFormats();
+
+        s_Shell = new Shell();
+        ak::Application::Shared().ResetForTests();
+        s_Shell->backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(s_Shell->backend));
+        s_Shell->backend->Launch(std::make_shared<ak::ApplicationDelegate>());
+        // The shell's screen manager, as the shell's graphics start-up registers it: a 750 x 1334 screen
+        // seen across (the level is played in landscape), one view point per screen pixel.
+        CreateScreenManagerIPhone();
+        GetScreenManager().SetSystemScreenSize(1334, 750, 1);
+        s_Shell->width = 1334.0f;
+        s_Shell->height = 750.0f;
+        const ak::Rect frame{ak::Point{}, ak::Size{s_Shell->width, s_Shell->height}};
+        s_Shell->window = std::make_shared<ak::Window>(frame);
+        s_Shell->view = std::make_shared<TorvoView>(frame, 1.0);
+        s_Shell->window->AddSubview(s_Shell->view);
+        s_Shell->window->MakeKeyAndVisible();
+        InitTouchInput();
+
+        auto* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+        time->SetClock(&s_Clock);
+        time->ResetTime(true);
+        time->SetMaximumDeltaTime(10.0f);
+        time->SetFixedDeltaTime(0.02f);
+
+        TE::Random::InitState(56);
+        LoadFirstSceneEntry();
+        s_Ready = true;
+    }
+    void TearDown() override
+    {
+        if (auto* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager)))
+            time->SetClock(nullptr);
+        if (s_Shell != nullptr)
+        {
+            ResetTouchTable();
+            s_Shell->window.reset();
+            s_Shell->view.reset();
+            ak::Application::Shared().ResetForTests();
+            ak::RemoveBackend();
+            delete s_Shell;
+            s_Shell = nullptr;
+        }
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+// The view point over a world point (the view's y grows downwards).
+ak::Point ViewPointOf(Vector3 world)
+{
+    const Vector3 screen = TE::Camera::get_main()->WorldToScreenPoint(world);
+    return ak::Point{screen.x, s_Shell->height - screen.y};
+}
+
+// What the bus carried while a recorder lived.
+struct BusRecord
+{
+    std::vector<int32_t> dragStarts;
+    std::vector<std::pair<int32_t, int32_t>> stock;
+    std::vector<int32_t> placed;
+    std::vector<int32_t> commands;
+};
+BusRecord* s_Bus = nullptr;
+
+struct BusRecorder
+{
+    BusRecord record;
+    static void OnDragStarted(PartDragStartedEvent e) { s_Bus->dragStarts.push_back(e.partType); }
+    static void OnStock(PartStockChangedEvent e) { s_Bus->stock.emplace_back(e.partType, e.count); }
+    static void OnPlaced(PartPlacedEvent e) { s_Bus->placed.push_back(e.partType); }
+    static void OnCommand(UICommandEvent e) { s_Bus->commands.push_back(e.command); }
+    BusRecorder()
+    {
+        s_Bus = &record;
+        EventManager::AddListener<PartDragStartedEvent>(
+            EventManager::Handler<PartDragStartedEvent, &BusRecorder::OnDragStarted>(nullptr));
+        EventManager::AddListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &BusRecorder::OnStock>(nullptr));
+        EventManager::AddListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &BusRecorder::OnPlaced>(nullptr));
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &BusRecorder::OnCommand>(nullptr));
+    }
+    ~BusRecorder()
+    {
+        EventManager::RemoveListener<PartDragStartedEvent>(
+            EventManager::Handler<PartDragStartedEvent, &BusRecorder::OnDragStarted>(nullptr));
+        EventManager::RemoveListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &BusRecorder::OnStock>(nullptr));
+        EventManager::RemoveListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &BusRecorder::OnPlaced>(nullptr));
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &BusRecorder::OnCommand>(nullptr));
+        s_Bus = nullptr;
+    }
+    BusRecorder(const BusRecorder&) = delete;
+    BusRecorder& operator=(const BusRecorder&) = delete;
+};
+
+// The log lines of the engine while a recorder lives.
+struct LogRecorder
+{
+    std::vector<std::string> lines;
+    LogRecorder() { GetGlobalCallbacks().logMessage.Register(&LogRecorder::On, this); }
+    ~LogRecorder() { GetGlobalCallbacks().logMessage.Unregister(&LogRecorder::On); }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+    size_t Count(const std::string& part) const
+    {
+        size_t n = 0;
+        for (const std::string& line : lines)
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    static void On(void* self, const std::string& message, const std::string&, LogType, bool)
+    {
+        static_cast<LogRecorder*>(self)->lines.push_back(message);
+    }
+};
+
+// Runs a step and reports a script exception by its class and message.
+template <class F> void Checked(F step)
+{
+    try
+    {
+        step();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
+struct Level
+{
+    LevelManager* level = nullptr;
+    BuildModeController* build = nullptr;
+    DefaultLevelMode* mode = nullptr;
+    Contraption* vehicle = nullptr;
+};
+
+Level FindLevel()
+{
+    Level l;
+    l.level = FindComponent<LevelManager>("Level");
+    l.build = FindComponent<BuildModeController>("Building Screen");
+    if (l.level != nullptr)
+        l.mode = rt::As<DefaultLevelMode>(l.level->get_GameModeData());
+    if (l.mode != nullptr)
+        l.vehicle = l.mode->get_ContraptionProto();
+    return l;
+}
+
+// The view point of a cell of the grid.
+ak::Point CellPoint(const Level& l, int32_t x, int32_t y, Vector3 offset)
+{
+    const Vector3 origin = l.build->get_transform()->get_position();
+    return ViewPointOf(Vector3{origin.x + (float)x, origin.y + (float)y, 0.0f} - offset);
+}
+
+// A drag of one stock entry from the part panel: the finger goes down over the panel, the panel's
+// press starts the entry's drag (the panel's own hit test is not part of this build screen), then the
+// finger moves to the cell (the part rides above the finger by the screen's drag offset from the
+// panel) in two steps and lifts there.
+void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y)
+{
+    const double panelX = s_Shell->width - 60.0, panelY = s_Shell->height - 40.0;
+    const uint64_t k = s_Refresh + 1;
+    Script(At(k, "touch 1 " + Point(panelX, panelY)));
+    RunFrames();
+    l.build->SelectFromPanel(l.build->m_entries->get_Item(entry));
+    const ak::Point target = CellPoint(l, x, y, l.build->m_dragOffset);
+    Script(At(k + 2, "move 1 " + Point((panelX + target.x) / 2, (panelY + target.y) / 2)) +
+           At(k + 3, "move 1 " + Point(target.x, target.y)) + At(k + 4, "lift 1"));
+    RunFrames(5);
+}
+
+// Building, the vehicle cleared: from the preview with a tap when the level is still previewing.
+void ToBuilding(const Level& l)
+{
+    if (l.level->get_GameState() == LevelState::PreviewStart)
+        Script(At(s_Refresh + 1, "tap 400 300"));
+    for (int i = 0; i < 600 && l.level->get_GameState() != LevelState::Building; ++i)
+        RunFrames();
+    if (l.level->get_GameState() != LevelState::Building)
+        l.level->SetGameState(LevelState::Building);
+    RunFrames();
+    ASSERT_EQ(l.level->get_GameState(), LevelState::Building);
+    l.build->ClearContraption();
+}
+
+class GameLevelRoadPlayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Ready) << "the player did not start on the level road bundle";
+        m_level = FindLevel();
+        ASSERT_NE(m_level.level, nullptr);
+        ASSERT_NE(m_level.build, nullptr);
+        ASSERT_NE(m_level.mode, nullptr) << "the level manager made its default mode";
+        ASSERT_NE(m_level.vehicle, nullptr) << "the mode holds the scene's vehicle being built";
+        Checked([&] { ToBuilding(m_level); });
+    }
+    Level m_level;
+};
+
+// The driver to (0, 0) and a frame to (-1, 0) by drags from the panel.
+void BuildByDrags(const Level& l)
+{
+    DragEntryToCell(l, 0, 0, 0);
+    DragEntryToCell(l, 1, -1, 0);
+}
+
+void PanelDrags(const Level& l)
+{
+    // The grid: five columns -2 to 2 in three rows, the bottom row's column 1 masked.
+    EXPECT_EQ(l.level->get_GridMinColumn(), -2);
+    EXPECT_EQ(l.level->get_GridRows(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = -3; x <= 3; ++x)
+            EXPECT_EQ(l.level->IsCellAllowed(x, y), x >= -2 && x <= 2 && !(x == 1 && y == 0)) << x << y;
+    ASSERT_TRUE(l.build->m_touchMode) << "the player's building screen works by touch";
+
+    BusRecorder bus;
+    BuildByDrags(l);
+    EXPECT_EQ(bus.record.dragStarts, (std::vector<int32_t>{10, 5}));
+    EXPECT_EQ(bus.record.placed, (std::vector<int32_t>{10, 5}));
+    // Each drag takes its unit when it starts; the drop places that unit.
+    EXPECT_EQ(bus.record.stock, (std::vector<std::pair<int32_t, int32_t>>{{10, 0}, {10, 0}, {5, 1}, {5, 1}}));
+    for (auto [x, type] : {std::pair{0, 10}, std::pair{-1, 5}})
+    {
+        BasePart* part = l.vehicle->FindPartAt(x, 0);
+        ASSERT_TRUE(TE::Object::op_Implicit(part)) << x;
+        EXPECT_EQ(part->m_partType, type) << x;
+    }
+    EXPECT_EQ(l.build->FindEntry(10)->get_Remaining(), 0);
+    EXPECT_EQ(l.build->FindEntry(5)->get_Remaining(), 1);
+
+    // A press on the driver that moves 15 pixels in touch mode is a tap, not a drag: the driver stays.
+    bus.record = {};
+    const ak::Point driver = CellPoint(l, 0, 0, Vector3{0, 0, 0});
+    const uint64_t k = s_Refresh + 1;
+    Script(At(k, "touch 2 " + Point(driver.x, driver.y)) + At(k + 1, "move 2 " + Point(driver.x + 9, driver.y + 12)) +
+           At(k + 2, "lift 2"));
+    RunFrames(4);
+    EXPECT_TRUE(bus.record.dragStarts.empty());
+    EXPECT_TRUE(bus.record.stock.empty());
+    EXPECT_TRUE(TE::Object::op_Implicit(l.vehicle->FindPartAt(0, 0)));
+    EXPECT_EQ(l.vehicle->FindPartAt(0, 0)->m_partType, 10);
+
+    // The second frame dropped on the masked cell is refused: the stock is as before.
+    bus.record = {};
+    DragEntryToCell(l, 1, 1, 0);
+    EXPECT_EQ(bus.record.dragStarts, (std::vector<int32_t>{5}));
+    EXPECT_TRUE(bus.record.placed.empty());
+    EXPECT_FALSE(TE::Object::op_Implicit(l.vehicle->FindPartAt(1, 0)));
+    EXPECT_EQ(l.build->FindEntry(5)->get_Remaining(), 1);
+    ASSERT_FALSE(bus.record.stock.empty());
+    EXPECT_EQ(bus.record.stock.back(), (std::pair<int32_t, int32_t>{5, 1}));
+    EXPECT_EQ(l.vehicle->get_Parts()->get_Count(), 2);
+    EXPECT_EQ(s_Shell->backend->ScheduledCount(), 0u);
+    EXPECT_EQ(s_Shell->backend->LiveTouchCount(), 0u);
+}
+
+TEST_F(GameLevelRoadPlayer, PanelDragsPlaceTheStockAShortMoveIsNoDragAndTheMaskedCellRefusesADrop)
+{
+    Checked([&] { PanelDrags(m_level); });
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
@@ -142,9 +552,12 @@ TORVO_ENGINE_TEST_STARTUP()
         char scratch[] = "/tmp/torvo-level-road-XXXXXX";
         if (mkdtemp(scratch) == nullptr)
             return;
+        gles_test::UseSoftwareRasterizer();
+        setenv("LP_NUM_THREADS", "2", 0);
         s_Scratch = scratch;
         setenv("TORVO_APP_ROOT", (s_Scratch + "/test-root").c_str(), 1);
         ::testing::AddGlobalTestEnvironment(new BundleEnvironment());
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
     };
     startup.engineCore = false;
     startup.afterStart = [] { return !s_Scratch.empty(); };
