@@ -542,6 +542,116 @@ TEST_F(GameLevelRoadPlayer, PanelDragsPlaceTheStockAShortMoveIsNoDragAndTheMaske
 {
     Checked([&] { PanelDrags(m_level); });
 }
+
+// The camera's view rectangle inside the level's limits, with a margin for rounding.
+bool ViewInsideLimits(const LevelCameraLimits& limits, std::string* why)
+{
+    TE::Camera* camera = TE::Camera::get_main();
+    const Vector3 p = camera->get_transform()->get_position();
+    const float halfHeight = camera->get_orthographicSize();
+    const float halfWidth = halfHeight * camera->get_aspect();
+    constexpr float e = 1e-3f;
+    const bool inside = p.x - halfWidth >= limits.left - e && p.x + halfWidth <= limits.left + limits.width + e &&
+                        p.y + halfHeight <= limits.top + e && p.y - halfHeight >= limits.top - limits.height - e;
+    if (!inside && why != nullptr)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "camera at %.3f %.3f, half size %.3f x %.3f", p.x, p.y, halfWidth,
+                      halfHeight);
+        *why = text;
+    }
+    return inside;
+}
+
+fs::path FindProgressFile()
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s_Scratch + "/test-root"))
+        if (entry.path().filename() == game::kProgressFileName)
+            return entry.path();
+    return {};
+}
+
+void RunAndComplete(const Level& l)
+{
+    BuildByDrags(l);
+    ASSERT_EQ(l.vehicle->get_Parts()->get_Count(), 2);
+    auto* limits = rt::As<LevelCameraLimits>(l.level->get_CameraLimits());
+    ASSERT_NE(limits, nullptr) << "the scene's limits record";
+    EXPECT_EQ(limits->width, 30.0f);
+    EXPECT_EQ(limits->height, 14.0f);
+
+    // The play command: the mode runs a copy of the vehicle being built and hides the vehicle.
+    EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+    RunFrames();
+    ASSERT_EQ(l.level->get_GameState(), LevelState::Running);
+    Contraption* running = l.level->get_ContraptionRunning();
+    ASSERT_TRUE(TE::Object::op_Implicit(running));
+    EXPECT_NE(running, l.vehicle);
+    EXPECT_FALSE(l.vehicle->get_gameObject()->get_activeSelf());
+    BasePart* key = running->FindPartOfType10();
+    ASSERT_TRUE(TE::Object::op_Implicit(key));
+    auto* body = key->get_gameObject()->GetComponent<TE::Rigidbody>();
+    ASSERT_TRUE(TE::Object::op_Implicit(body));
+    EXPECT_FALSE(body->get_isKinematic()) << "the copy's parts are simulated";
+    const Vector3 start = key->get_transform()->get_position();
+
+    // 120 frames: the copy falls onto the ground under the physics world and the camera follows it,
+    // its view always inside the level's limits.
+    int outside = 0;
+    std::string why;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        RunFrames();
+        if (!ViewInsideLimits(*limits, &why))
+            ++outside;
+    }
+    EXPECT_EQ(outside, 0) << why;
+    const Vector3 rest = key->get_transform()->get_position();
+    EXPECT_LT(rest.y, start.y - 1.0f) << "the copy fell under gravity";
+    EXPECT_GT(rest.y, -3.0f) << "and rests on the ground";
+    const Vector3 camera = TE::Camera::get_main()->get_transform()->get_position();
+    EXPECT_LT(std::fabs(camera.x - rest.x), 1.0f) << "the camera follows the key part";
+    EXPECT_EQ(camera.z, -15.0f);
+    EXPECT_GT(l.level->get_TimerValue(), 0.0f) << "the run timer started once the key part moved a unit";
+
+    // The goal: the key part home completes the level, its time the run's timer.
+    EXPECT_FALSE(l.level->IsGoalComplete());
+    l.level->OnPartReachedGoal(10);
+    EXPECT_TRUE(l.level->IsGoalComplete());
+    const float timer = l.level->get_TimerValue();
+    l.level->CompleteLevel();
+    EXPECT_EQ(l.level->get_GameState(), LevelState::Completed);
+    EXPECT_EQ(l.level->get_CompletionTime(), timer);
+
+    // The completion screen stores the run's stars under the level's name; the next frame's automatic
+    // save writes them to the store's file.
+    const std::string level = rt::StringToUtf8(GameSession::get_Instance()->GetCurrentLevelName());
+    EXPECT_EQ(level, "road") << "the level object's name";
+    const std::string starsKey = level + game::kStarsSuffix;
+    const int32_t stars = GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr);
+    EXPECT_GE(stars, 1);
+    RunFrames();
+    const fs::path file = FindProgressFile();
+    ASSERT_FALSE(file.empty()) << "no automatic save";
+    auto* store = rt::NewObject<SecureKeyValueStore>(rt::StringNew(file.c_str()), true,
+                                                     rt::StringNew(game::kProgressDefaultPassPhrase));
+    store->Load();
+    EXPECT_EQ(store->GetInt(S(starsKey.c_str()), 0), stars);
+    std::printf("GameLevelRoadPlayer: %s = %d, completion time %.3f\n", starsKey.c_str(), stars, timer);
+
+    // Back to building: the copy goes, the vehicle being built is back.
+    TE::GameObject* copy = running->get_gameObject();
+    EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+    RunFrames();
+    EXPECT_EQ(l.level->get_GameState(), LevelState::Building);
+    EXPECT_TRUE(TE::Object::RtIsNull(copy));
+    EXPECT_TRUE(l.vehicle->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(GameLevelRoadPlayer, ThePlayCommandRunsACopyTheCameraFollowsInsideTheLimitsAndTheGoalStoresTheStars)
+{
+    Checked([&] { RunAndComplete(m_level); });
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
