@@ -652,6 +652,58 @@ TEST_F(GameLevelRoadPlayer, ThePlayCommandRunsACopyTheCameraFollowsInsideTheLimi
 {
     Checked([&] { RunAndComplete(m_level); });
 }
+
+// Escape pressed for one frame on the player's input manager, as the platform's key events set it.
+void PressEscape()
+{
+    GetInputManagerPtr()->SetKeyState(LevelManager::kEscapeKey, true);
+    RunFrames();
+    GetInputManagerPtr()->SetKeyState(LevelManager::kEscapeKey, false);
+}
+
+void EscapeTable(const Level& l)
+{
+    // The state the level is in, the command Escape sends there (0: none) and the state the level is in
+    // after that frame (the mode's answer to the command).
+    struct Row
+    {
+        int32_t state, command, after;
+    };
+    const Row rows[] = {
+        {LevelState::Building, LevelCommand::Pause, LevelState::BuildPaused},
+        {LevelState::PreviewStart, 0, LevelState::PreviewStart},
+        {LevelState::BuildOverlay, 0, LevelState::Building},
+        {LevelState::Running, LevelCommand::Pause, LevelState::RunPaused},
+        {LevelState::RunPaused, LevelCommand::ClosePause, LevelState::Running},
+        {LevelState::BuildPaused, LevelCommand::ClosePause, LevelState::Building},
+        {LevelState::Hint, LevelCommand::CloseHint, LevelState::Building},
+    };
+    for (const Row& row : rows)
+    {
+        // The state as the level holds it, without its entry actions (the hint over building, the
+        // preview's wait just begun): only the key's answer counts.
+        l.level->set_GameState(row.state);
+        l.level->set_StateBeforeOverlay(LevelState::Building);
+        l.level->m_previewWaitTimer = 0.0f;
+        BusRecorder bus;
+        PressEscape();
+        if (row.command == 0)
+            EXPECT_TRUE(bus.record.commands.empty()) << "state " << row.state;
+        else
+        {
+            ASSERT_FALSE(bus.record.commands.empty()) << "state " << row.state;
+            EXPECT_EQ(bus.record.commands.front(), row.command) << "state " << row.state;
+        }
+        EXPECT_EQ(l.level->get_GameState(), row.after) << "state " << row.state;
+        l.level->SetGameState(LevelState::Building);
+        RunFrames();
+    }
+}
+
+TEST_F(GameLevelRoadPlayer, EscapeActsByTheLevelsState)
+{
+    Checked([&] { EscapeTable(m_level); });
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
