@@ -69,6 +69,7 @@ void BuildModeController::Awake()
     m_touchMode = device && !option10;
     m_editor = !device;
     BuildStock();
+    CreateGridCells();
     if (TE::Object::RtIsNull(m_panel))
         m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
     if (!TE::Object::RtIsNull(m_panel))
@@ -76,6 +77,43 @@ void BuildModeController::Awake()
         m_panel->SetEntries(m_entries);
         m_panel->SetController(this);
     }
+}
+
+void BuildModeController::CreateGridCells()
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    // The level's prefab may be given as the prefab's game object or its transform.
+    rt::Object* levelPrefab = level->get_CellPrefab();
+    TE::GameObject* prefab = nullptr;
+    if (auto* object = rt::As<TE::GameObject>(levelPrefab); object != nullptr && TE::Object::op_Implicit(object))
+        prefab = object;
+    else if (auto* transform = rt::As<TE::Transform>(levelPrefab);
+             transform != nullptr && TE::Object::op_Implicit(transform))
+        prefab = transform->get_gameObject();
+    else if (TE::Object::op_Implicit(m_cellPrefab))
+        prefab = m_cellPrefab->get_gameObject();
+    if (prefab == nullptr)
+        return;
+    auto* root = rt::NewObject<TE::GameObject>(rt::StringNew(kGridRootName));
+    m_gridRoot = root->get_transform();
+    m_gridRoot->set_parent(get_transform());
+    m_gridRoot->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    m_cells->Clear();
+    for (int32_t y = 0; y < level->get_GridRows(); ++y)
+        for (int32_t x = level->get_GridMinColumn(); x <= level->get_GridMaxColumn(); ++x)
+        {
+            if (!level->IsCellAllowed(x, y))
+                continue;
+            auto* cell = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+            if (cell == nullptr)
+                continue;
+            cell->SetActive(true);
+            cell->get_transform()->set_parent(m_gridRoot);
+            cell->get_transform()->set_localPosition(TE::Vector3{static_cast<float>(x), static_cast<float>(y), 1.0f});
+            m_cells->set_Item(Contraption::CellKey(x, y), cell);
+        }
 }
 
 void BuildModeController::OnDestroy()
@@ -630,6 +668,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_swipePressed", &B::m_swipePressed, P)
         .field("m_swipeStart", &B::m_swipeStart, P)
         .field("m_lastRightPosition", &B::m_lastRightPosition, P)
+        .field("m_cellPrefab", &B::m_cellPrefab, rt::FieldAttr::Public)
+        .field("m_gridRoot", &B::m_gridRoot, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -649,6 +689,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::PlaceFromEntry>("PlaceFromEntry")
         .method<&B::HighlightPanelEntry>("HighlightPanelEntry")
         .method<&B::Awake>("Awake")
+        .method<&B::CreateGridCells>("CreateGridCells")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

@@ -60,6 +60,9 @@ struct BuildModeController : GameBehaviour
     bool m_swipePressed;
     TorvoEngine::Vector2 m_swipeStart;
     TorvoEngine::Vector2 m_lastRightPosition;
+    // The grid-cell prefab used when the level supplies none, and the parent of the cell objects.
+    TorvoEngine::Transform* m_cellPrefab;
+    TorvoEngine::Transform* m_gridRoot;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -105,6 +108,11 @@ struct BuildModeController : GameBehaviour
     void SetBoost(bool on);
     void SetCoreAttachment(bool on);
     void Awake();
+    // One cell object per cell the level allows, from the level's cell prefab or else m_cellPrefab,
+    // under a new grid root at the controller's origin, at local (x, y, 1), kept under x + 1000 * y.
+    // Nothing without a prefab.
+    void CreateGridCells();
+    static constexpr const char* kGridRootName = "GridCells";
     void OnDestroy();
     void Update();
     // The pointer's work in the building state: press, tap, drags from the grid and the panel, drops.

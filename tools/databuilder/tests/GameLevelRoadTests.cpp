@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -439,7 +440,8 @@ ak::Point CellPoint(const Level& l, int32_t x, int32_t y, Vector3 offset)
 // press starts the entry's drag (the panel's own hit test is not part of this build screen), then the
 // finger moves to the cell (the part rides above the finger by the screen's drag offset from the
 // panel) in two steps and lifts there.
-void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y)
+void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y,
+                     const std::function<void()>& overTheCell = {})
 {
     const double panelX = s_Shell->width - 60.0, panelY = s_Shell->height - 40.0;
     const uint64_t k = s_Refresh + 1;
@@ -449,7 +451,10 @@ void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y)
     const ak::Point target = CellPoint(l, x, y, l.build->m_dragOffset);
     Script(At(k + 2, "move 1 " + Point((panelX + target.x) / 2, (panelY + target.y) / 2)) +
            At(k + 3, "move 1 " + Point(target.x, target.y)) + At(k + 4, "lift 1"));
-    RunFrames(5);
+    RunFrames(3);
+    if (overTheCell)
+        overTheCell();
+    RunFrames(2);
 }
 
 // Building, the vehicle cleared: from the preview with a tap when the level is still previewing.
@@ -499,8 +504,30 @@ void PanelDrags(const Level& l)
             EXPECT_EQ(l.level->IsCellAllowed(x, y), x >= -2 && x <= 2 && !(x == 1 && y == 0)) << x << y;
     ASSERT_TRUE(l.build->m_touchMode) << "the player's building screen works by touch";
 
+    // The building screen's cell objects: one per usable cell, none on the masked one.
+    EXPECT_EQ(l.build->m_cells->get_Count(), 14);
+    TE::GameObject* masked = nullptr;
+    EXPECT_FALSE(l.build->m_cells->TryGetValue(Contraption::CellKey(1, 0), &masked));
+    TE::GameObject* target = nullptr;
+    ASSERT_TRUE(l.build->m_cells->TryGetValue(Contraption::CellKey(-1, 0), &target));
+    const Vector3 local = target->get_transform()->get_localPosition();
+    EXPECT_EQ(local.x, -1.0f);
+    EXPECT_EQ(local.z, 1.0f);
+
     BusRecorder bus;
-    BuildByDrags(l);
+    DragEntryToCell(l, 0, 0, 0);
+    // While the frame is over its cell in touch mode, that cell shows larger than the others.
+    DragEntryToCell(l, 1, -1, 0,
+                    [&]
+                    {
+                        EXPECT_EQ(l.build->m_highlightedCell, target);
+                        EXPECT_NEAR(target->get_transform()->get_localScale().x, 0.33f, 1e-6f);
+                        TE::GameObject* other = nullptr;
+                        ASSERT_TRUE(l.build->m_cells->TryGetValue(Contraption::CellKey(0, 1), &other));
+                        EXPECT_NEAR(other->get_transform()->get_localScale().x, 0.3f, 1e-6f);
+                    });
+    EXPECT_EQ(l.build->m_highlightedCell, nullptr) << "the drop ends the highlight";
+    EXPECT_NEAR(target->get_transform()->get_localScale().x, 0.3f, 1e-6f);
     EXPECT_EQ(bus.record.dragStarts, (std::vector<int32_t>{10, 5}));
     EXPECT_EQ(bus.record.placed, (std::vector<int32_t>{10, 5}));
     // Each drag takes its unit when it starts; the drop places that unit.
