@@ -24,6 +24,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CameraPath.h"
+#include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
@@ -831,6 +832,55 @@ TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
     EXPECT_THROW(
         registry->Register(rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher), 0),
         rt::ManagedException);
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+
+// Feature 3 is always available and feature 4 only while the run is paused (see the test above).
+TEST_F(LevelTest, AGroupToggleShowsItsObjectOnlyWhileEveryConditionHolds)
+{
+    UseMode<RecordingMode>();
+    auto* registry = gametest::Create<FeatureAvailability>();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            m_level->set_GameState(LevelState::Building);
+            struct Case
+            {
+                std::vector<std::pair<int32_t, bool>> conditions;
+                bool whileBuilding, whilePaused;
+            };
+            const Case cases[] = {
+                {{{3, false}, {4, false}}, false, true},
+                {{{3, false}, {4, true}}, true, false},
+                {{{3, true}, {4, false}}, false, false},
+                {{}, true, true},
+            };
+            for (const Case& c : cases)
+            {
+                auto* toggle = gametest::Create<FeatureGroupToggle>();
+                toggle->m_setActive = true;
+                toggle->m_features = rt::NewArray<FeatureCondition*>(static_cast<int32_t>(c.conditions.size()));
+                for (size_t i = 0; i < c.conditions.size(); ++i)
+                    (*toggle->m_features)[static_cast<int32_t>(i)] =
+                        FeatureCondition::Make(c.conditions[i].first, c.conditions[i].second);
+                m_level->set_GameState(LevelState::Building);
+                registry->Update();
+                // Applied at the start whatever it showed before.
+                gametest::NativeOf(toggle->get_gameObject())->active = !c.whileBuilding;
+                toggle->Start();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whileBuilding) << c.conditions.size();
+                m_level->set_GameState(LevelState::RunPaused);
+                registry->Update();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whilePaused) << c.conditions.size();
+                // Unregistered, it no longer follows the registry.
+                toggle->OnDestroy();
+                m_level->set_GameState(LevelState::Building);
+                registry->Update();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whilePaused) << c.conditions.size();
+            }
+        });
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
