@@ -8,6 +8,8 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
@@ -70,6 +72,7 @@ void BuildModeController::Awake()
     m_editor = !device;
     BuildStock();
     CreateGridCells();
+    FindHudObjects();
     if (TE::Object::RtIsNull(m_panel))
         m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
     if (!TE::Object::RtIsNull(m_panel))
@@ -114,6 +117,117 @@ void BuildModeController::CreateGridCells()
             cell->get_transform()->set_localPosition(TE::Vector3{static_cast<float>(x), static_cast<float>(y), 1.0f});
             m_cells->set_Item(Contraption::CellKey(x, y), cell);
         }
+}
+
+void BuildModeController::FindHudObjects()
+{
+    TE::GameObject* hud = TE::GameObject::Find(rt::StringNew(kHudRootName));
+    if (!TE::Object::op_Implicit(hud))
+        return;
+    TE::Transform* root = hud->get_transform();
+    auto child = [&](const char* path) -> TE::GameObject*
+    {
+        TE::Transform* found = root->Find(rt::StringNew(path));
+        return TE::Object::op_Implicit(found) ? found->get_gameObject() : nullptr;
+    };
+    m_leftMarker = child(kLeftMarkerPath);
+    m_rightMarker = child(kRightMarkerPath);
+    m_arrowRoot = child(kArrowRootPath);
+    m_arrowLeft = child(kArrowLeftPath);
+    m_arrowRight = child(kArrowRightPath);
+    m_arrowUp = child(kArrowUpPath);
+    m_arrowDown = child(kArrowDownPath);
+    if (TE::GameObject* panel = child(kPartPanelPath))
+        if (auto* component = panel->GetComponent<PartSelectorPanel>(); TE::Object::op_Implicit(component))
+            m_panel = component;
+}
+
+bool BuildModeController::CanShiftWithinGrid(int32_t dx, int32_t dy)
+{
+    if (!TE::Object::op_Implicit(m_contraption) || !m_contraption->CanShiftParts(dx, dy))
+        return false;
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return true;
+    rt::List<BasePart*>* parts = m_contraption->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        const int32_t x = part->m_coordX + dx;
+        const int32_t y = part->m_coordY + dy;
+        if (x < level->get_GridMinColumn() || x > level->get_GridMaxColumn() || y < 0 ||
+            y >= level->get_GridRows())
+            return false;
+    }
+    return true;
+}
+
+void BuildModeController::UpdateMoveArrow(int32_t dx, int32_t dy)
+{
+    TE::GameObject* arrow = dx > 0 ? m_arrowRight : dx < 0 ? m_arrowLeft : dy > 0 ? m_arrowUp : m_arrowDown;
+    if (!TE::Object::op_Implicit(arrow))
+        return;
+    const bool on = CanShiftWithinGrid(dx, dy);
+    if (auto* renderer = arrow->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(on);
+    if (auto* collider = arrow->GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        collider->set_enabled(on);
+}
+
+void BuildModeController::UpdateAllMoveArrows()
+{
+    UpdateMoveArrow(-1, 0);
+    UpdateMoveArrow(1, 0);
+    UpdateMoveArrow(0, 1);
+    UpdateMoveArrow(0, -1);
+}
+
+void BuildModeController::UpdateMoveArrows(int32_t x, int32_t y)
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level) || !TE::Object::op_Implicit(m_contraption) ||
+        m_contraption->get_Parts()->get_Count() <= 1)
+    {
+        UpdateAllMoveArrows();
+        return;
+    }
+    if (x == level->get_GridMinColumn())
+        UpdateMoveArrow(-1, 0);
+    if (x == level->get_GridMaxColumn())
+        UpdateMoveArrow(1, 0);
+    if (y == 0)
+        UpdateMoveArrow(0, -1);
+    if (y == level->get_GridRows() - 1)
+        UpdateMoveArrow(0, 1);
+}
+
+void BuildModeController::PositionSideMarkers()
+{
+    if (!TE::Object::op_Implicit(m_leftMarker) && !TE::Object::op_Implicit(m_rightMarker))
+        return;
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    TE::Camera* world = TE::Camera::get_main();
+    TE::Camera* hud = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(world) || !TE::Object::op_Implicit(hud))
+        return;
+    const float middle = static_cast<float>(level->get_GridRows() - 1) * 0.5f;
+    const TE::Vector3 origin = get_transform()->get_position();
+    auto place = [&](TE::GameObject* marker, float column, float gap)
+    {
+        if (!TE::Object::op_Implicit(marker))
+            return;
+        TE::Transform* transform = marker->get_transform();
+        const TE::Vector3 screen = world->WorldToScreenPoint(origin + TE::Vector3{column, middle, 0.0f});
+        TE::Vector3 target = hud->ScreenToWorldPoint(screen) + TE::Vector3{gap, 0.0f, 0.0f};
+        const TE::Vector3 now = transform->get_position();
+        target.z = now.z;
+        if (TE::Vector3::Distance(target, now) > 1e-6f)
+            transform->set_position(target);
+    };
+    place(m_leftMarker, static_cast<float>(level->get_GridMinColumn() - 1), -kMarkerGap);
+    place(m_rightMarker, static_cast<float>(level->get_GridMaxColumn() + 1), kMarkerGap);
 }
 
 void BuildModeController::OnDestroy()
@@ -230,6 +344,7 @@ void BuildModeController::Update()
         return;
     if (IsDragging())
         m_lastActionTime = TE::Time::get_time();
+    PositionSideMarkers();
     if (TE::Input::get_touchCount() > 1 && IsDragging())
         CancelDrag();
     ProcessPointer();
@@ -359,6 +474,7 @@ void BuildModeController::ProcessPointer()
                 if (!TE::Object::RtIsNull(m_panel) && index >= 0)
                     m_panel->HighlightEntry(m_entries->get_Item(index), level->get_GameState());
                 TE::Object::Destroy(removed->get_gameObject());
+                UpdateMoveArrows(fromX, fromY);
             }
         }
     }
@@ -409,6 +525,7 @@ void BuildModeController::ProcessPointer()
         // the placed part again first would announce one unit fewer than there are for a moment).
         m_selectedIndex = -1;
         AnnounceStock(entry->get_PartType());
+        UpdateMoveArrows(x, y);
         EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
                                                             placed->get_transform()->get_position()});
     }
@@ -440,7 +557,17 @@ void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
 {
     MarkChanged();
     TE::Deref(m_contraption)->ShiftParts(dx, dy);
-    UpdateAllMoveArrows();
+    // Both arrows of the axis moved.
+    if (dx != 0)
+    {
+        UpdateMoveArrow(-1, 0);
+        UpdateMoveArrow(1, 0);
+    }
+    if (dy != 0)
+    {
+        UpdateMoveArrow(0, 1);
+        UpdateMoveArrow(0, -1);
+    }
 }
 
 void BuildModeController::BuildStock()
@@ -577,7 +704,9 @@ void BuildModeController::ClearContraption()
         EventManager::Send<PartStockChangedEvent>(
             PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
     }
-    ++m_changeCount;
+    UpdateAllMoveArrows();
+    // The count is of the edits since the vehicle was last cleared.
+    m_changeCount = 0;
 }
 
 void BuildModeController::AddToLimit(int32_t partType, int32_t count)
@@ -628,6 +757,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
         return false;
     ++entry->m_usedCount;
     ++m_changeCount;
+    UpdateMoveArrows(x, y);
     EventManager::Send<PartPlacedEvent>(
         PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex, part->get_transform()->get_position()});
     EventManager::Send<PartStockChangedEvent>(
@@ -670,6 +800,13 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_lastRightPosition", &B::m_lastRightPosition, P)
         .field("m_cellPrefab", &B::m_cellPrefab, rt::FieldAttr::Public)
         .field("m_gridRoot", &B::m_gridRoot, P)
+        .field("m_leftMarker", &B::m_leftMarker, P)
+        .field("m_rightMarker", &B::m_rightMarker, P)
+        .field("m_arrowRoot", &B::m_arrowRoot, P)
+        .field("m_arrowLeft", &B::m_arrowLeft, P)
+        .field("m_arrowRight", &B::m_arrowRight, P)
+        .field("m_arrowUp", &B::m_arrowUp, P)
+        .field("m_arrowDown", &B::m_arrowDown, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -683,6 +820,11 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::SetBoost>("SetBoost")
         .method<&B::SetCoreAttachment>("SetCoreAttachment")
         .method<&B::UpdateAllMoveArrows>("UpdateAllMoveArrows")
+        .method<&B::UpdateMoveArrow>("UpdateMoveArrow")
+        .method<&B::UpdateMoveArrows>("UpdateMoveArrows")
+        .method<&B::CanShiftWithinGrid>("CanShiftWithinGrid")
+        .method<&B::PositionSideMarkers>("PositionSideMarkers")
+        .method<&B::FindHudObjects>("FindHudObjects")
         .method<&B::AddToLimit>("AddToLimit")
         .method<&B::PlacePart>("PlacePart")
         .method<&B::DropEntryAt>("DropEntryAt")

@@ -63,6 +63,15 @@ struct BuildModeController : GameBehaviour
     // The grid-cell prefab used when the level supplies none, and the parent of the cell objects.
     TorvoEngine::Transform* m_cellPrefab;
     TorvoEngine::Transform* m_gridRoot;
+    // From the HUD: the markers beside the grid's left and right edges, the shift arrows' root and its
+    // four arrows.
+    TorvoEngine::GameObject* m_leftMarker;
+    TorvoEngine::GameObject* m_rightMarker;
+    TorvoEngine::GameObject* m_arrowRoot;
+    TorvoEngine::GameObject* m_arrowLeft;
+    TorvoEngine::GameObject* m_arrowRight;
+    TorvoEngine::GameObject* m_arrowUp;
+    TorvoEngine::GameObject* m_arrowDown;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -93,7 +102,30 @@ struct BuildModeController : GameBehaviour
     void ResetStock();
     // Takes every part off the vehicle being built and gives the stock back.
     void ClearContraption();
-    void UpdateAllMoveArrows() {}
+    // The shift arrows: an arrow is on (renderer and collider) while the vehicle being built can move
+    // one cell its way and stay inside the level's grid.
+    void UpdateAllMoveArrows();
+    void UpdateMoveArrow(int32_t dx, int32_t dy);
+    // After an edit at a cell: with at most one part all four arrows, else those of the grid edges the
+    // cell is on.
+    void UpdateMoveArrows(int32_t x, int32_t y);
+    // The vehicle's answer, and every part's shifted cell inside the level's columns and rows.
+    bool CanShiftWithinGrid(int32_t dx, int32_t dy);
+    // The side markers follow the grid's edges on the HUD, each keeping its own depth.
+    void PositionSideMarkers();
+    // Takes the side markers, the shift arrows and the part panel from the HUD (each missing one is
+    // left out).
+    void FindHudObjects();
+    static constexpr const char* kHudRootName = "HUD";
+    static constexpr const char* kLeftMarkerPath = "BuildMarkers/Left";
+    static constexpr const char* kRightMarkerPath = "BuildMarkers/Right";
+    static constexpr const char* kArrowRootPath = "ShiftArrows";
+    static constexpr const char* kArrowLeftPath = "ShiftArrows/Left";
+    static constexpr const char* kArrowRightPath = "ShiftArrows/Right";
+    static constexpr const char* kArrowUpPath = "ShiftArrows/Up";
+    static constexpr const char* kArrowDownPath = "ShiftArrows/Down";
+    static constexpr const char* kPartPanelPath = "PartPanel";
+    static constexpr float kMarkerGap = 1.2f;
     // Gives a part back to the stock: every entry of its type counts one less (with the stock event),
     // then its stacked partner the same way, then its game object is destroyed. Counts are not
     // clamped. Nothing for a missing part.

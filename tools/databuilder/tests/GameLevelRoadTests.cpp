@@ -50,8 +50,10 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -777,6 +779,62 @@ void UnstockedLayoutIntro(const Level& l)
 TEST_F(GameLevelRoadPlayer, ASavedLayoutWithAnUnstockedPartTypeRunsItsIntroToTheEnd)
 {
     Checked([&] { UnstockedLayoutIntro(m_level); });
+}
+
+// Whether an arrow of the HUD shows as on: its renderer and its collider enabled.
+int ArrowState(TE::GameObject* arrow)
+{
+    if (!TE::Object::op_Implicit(arrow))
+        return -1;
+    const bool renderer = arrow->GetComponent<TE::Renderer>()->get_enabled();
+    const bool collider = arrow->GetComponent<TE::Collider>()->get_enabled();
+    return renderer == collider ? (renderer ? 1 : 0) : -2;
+}
+
+std::vector<int> Arrows(const Level& l)
+{
+    return {ArrowState(l.build->m_arrowLeft), ArrowState(l.build->m_arrowRight), ArrowState(l.build->m_arrowUp),
+            ArrowState(l.build->m_arrowDown)};
+}
+
+void ShiftArrowsAndMarkers(const Level& l)
+{
+    // The level's menu brought the HUD; the building screen took its markers and arrows.
+    ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_arrowRoot));
+    ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_leftMarker));
+    ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_rightMarker));
+    // Left, right, up, down: nothing to shift on an empty grid.
+    EXPECT_EQ(Arrows(l), (std::vector<int>{0, 0, 0, 0}));
+    BuildByDrags(l);
+    // The driver at (0, 0) and the frame at (-1, 0) on the bottom row of columns -2 to 2.
+    EXPECT_EQ(Arrows(l), (std::vector<int>{1, 1, 1, 0}));
+    // Command 22 shifts the vehicle a cell left: it is at the left edge then.
+    EventManager::Send<UICommandEvent>(UICommandEvent{22});
+    RunFrames();
+    EXPECT_TRUE(TE::Object::op_Implicit(l.vehicle->FindPartAt(-2, 0)));
+    EXPECT_TRUE(TE::Object::op_Implicit(l.vehicle->FindPartAt(-1, 0)));
+    EXPECT_EQ(Arrows(l), (std::vector<int>{0, 1, 1, 0}));
+    // Up, then the top row: the up arrow goes off.
+    EventManager::Send<UICommandEvent>(UICommandEvent{24});
+    EventManager::Send<UICommandEvent>(UICommandEvent{24});
+    RunFrames();
+    EXPECT_TRUE(TE::Object::op_Implicit(l.vehicle->FindPartAt(-2, 2)));
+    EXPECT_EQ(Arrows(l), (std::vector<int>{0, 1, 0, 1}));
+
+    // The markers stand beside the grid's edges, half way up, at their own depth.
+    const Vector3 origin = l.build->get_transform()->get_position();
+    const Vector3 left = l.build->m_leftMarker->get_transform()->get_position();
+    const Vector3 right = l.build->m_rightMarker->get_transform()->get_position();
+    EXPECT_NEAR(left.x, origin.x + (float)l.level->get_GridMinColumn() - 1.0f - 1.2f, 1e-3f);
+    EXPECT_NEAR(right.x, origin.x + (float)l.level->get_GridMaxColumn() + 1.0f + 1.2f, 1e-3f);
+    EXPECT_NEAR(left.y, origin.y + 1.0f, 1e-3f);
+    EXPECT_NEAR(right.y, origin.y + 1.0f, 1e-3f);
+    EXPECT_NEAR(left.z, -2.0f, 1e-6f);
+}
+
+TEST_F(GameLevelRoadPlayer, TheShiftArrowsFollowTheVehicleInTheGridAndTheMarkersTheGridsEdges)
+{
+    Checked([&] { ShiftArrowsAndMarkers(m_level); });
 }
 } // namespace
 
