@@ -12,6 +12,7 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
@@ -296,6 +297,13 @@ void LevelManager::SetUpLevel()
         {
             menu->set_name(m_menuPrefab->get_name());
             m_inGameMenu = menu->GetComponent<InGameMenu>();
+            // The menu stands in front of the main camera, at its own depth.
+            if (TE::Camera* camera = GameBehaviour::get_MainCamera(); TE::Object::op_Implicit(camera))
+            {
+                const TE::Vector3 at = camera->get_transform()->get_position();
+                TE::Transform* transform = menu->get_transform();
+                transform->set_position(TE::Vector3{at.x, at.y, transform->get_position().z});
+            }
         }
     }
     m_gameMode->SetUpSecond();

@@ -799,7 +799,14 @@ std::vector<int> Arrows(const Level& l)
 
 void ShiftArrowsAndMarkers(const Level& l)
 {
-    // The level's menu brought the HUD; the building screen took its markers and arrows.
+    // The level's menu brought the HUD, in front of where the camera stood at the set-up (the scene's
+    // camera at (0, 2)); the building screen took its markers and arrows.
+    TE::GameObject* hud = TE::GameObject::Find(S("HUD"));
+    ASSERT_TRUE(TE::Object::op_Implicit(hud));
+    const Vector3 hudAt = hud->get_transform()->get_position();
+    EXPECT_EQ(hudAt.x, 0.0f);
+    EXPECT_EQ(hudAt.y, 2.0f);
+    EXPECT_EQ(hudAt.z, 0.0f);
     ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_arrowRoot));
     ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_leftMarker));
     ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_rightMarker));
