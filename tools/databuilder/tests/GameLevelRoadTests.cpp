@@ -695,8 +695,7 @@ void PressEscape()
 void EscapeTable(const Level& l)
 {
     // The state the level is in, the command Escape sends there (0: none) and the state the level is in
-    // after that frame (the mode's answer to the command). State 4 (back to building) is left out here:
-    // the camera's overview zoom it starts is a coroutine whose end the engine does not free yet.
+    // after that frame (the mode's answer to the command).
     struct Row
     {
         int32_t state, command, after;
@@ -704,6 +703,7 @@ void EscapeTable(const Level& l)
     const Row rows[] = {
         {LevelState::Building, LevelCommand::Pause, LevelState::BuildPaused},
         {LevelState::PreviewStart, 0, LevelState::PreviewStart},
+        {LevelState::BuildOverlay, 0, LevelState::Building},
         {LevelState::Running, LevelCommand::Pause, LevelState::RunPaused},
         {LevelState::RunPaused, LevelCommand::ClosePause, LevelState::Running},
         {LevelState::BuildPaused, LevelCommand::ClosePause, LevelState::Building},
@@ -732,6 +732,9 @@ void EscapeTable(const Level& l)
         l.level->SetGameState(LevelState::Building);
         RunFrames();
     }
+    // The camera's overview zoom that state 4 started has ended; its handle goes with its finaliser.
+    RunFrames(2);
+    rt::GCWaitForPendingFinalizers();
 }
 
 TEST_F(GameLevelRoadPlayer, EscapeActsByTheLevelsState)
