@@ -625,9 +625,10 @@ void RunAndComplete(const Level& l)
     ASSERT_TRUE(TE::Object::op_Implicit(body));
     EXPECT_FALSE(body->get_isKinematic()) << "the copy's parts are simulated";
     const Vector3 start = key->get_transform()->get_position();
+    const Vector3 cameraStart = TE::Camera::get_main()->get_transform()->get_position();
 
-    // 120 frames: the copy falls onto the ground under the physics world and the camera follows it,
-    // its view always inside the level's limits.
+    // 120 frames: the copy falls onto the slope under the physics world and slides down it to the right;
+    // the camera follows it, its view always inside the level's limits.
     int outside = 0;
     std::string why;
     for (int frame = 0; frame < 120; ++frame)
@@ -639,9 +640,11 @@ void RunAndComplete(const Level& l)
     EXPECT_EQ(outside, 0) << why;
     const Vector3 rest = key->get_transform()->get_position();
     EXPECT_LT(rest.y, start.y - 1.0f) << "the copy fell under gravity";
-    EXPECT_GT(rest.y, -3.0f) << "and rests on the ground";
+    EXPECT_GT(rest.x, start.x + 1.0f) << "and slid down the slope";
     const Vector3 camera = TE::Camera::get_main()->get_transform()->get_position();
-    EXPECT_LT(std::fabs(camera.x - rest.x), 1.0f) << "the camera follows the key part";
+    EXPECT_GT(camera.x, cameraStart.x + 1.0f) << "the camera follows the key part";
+    // The level is exactly as high as the camera's view: the limits hold the camera at y 0.
+    EXPECT_NEAR(camera.y, 0.0f, 1e-3f);
     EXPECT_EQ(camera.z, -15.0f);
     EXPECT_GT(l.level->get_TimerValue(), 0.0f) << "the run timer started once the key part moved a unit";
 
