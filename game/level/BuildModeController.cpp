@@ -16,6 +16,8 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/services/InputLockRegistry.h"
@@ -610,7 +612,37 @@ void BuildModeController::BuildStock()
         }
         PartStockEntry* entry = AddEntry(copy->GetComponent<BasePart>(), count);
         entry->m_icon = icon;
+        TakeGrantedParts(entry);
     }
+}
+
+void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
+{
+    LevelManager* level = Level();
+    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part) || !TE::Object::op_Implicit(level) ||
+        !level->m_stockIntroLevel || rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
+        return;
+    const int32_t type = entry->get_PartType();
+    auto takeOut = [&](int32_t granted)
+    {
+        if (granted <= 0)
+            return false;
+        auto* extra = rt::NewObject<PartStockEntry>();
+        extra->m_part = entry->m_part;
+        extra->m_icon = entry->m_icon;
+        extra->m_column = entry->m_column;
+        extra->m_row = entry->m_row;
+        extra->m_limit = granted;
+        m_extraEntries->Add(extra);
+        entry->m_limit -= granted;
+        return true;
+    };
+    if (takeOut(GameProgress::GetExtraParts(type)))
+        GameProgress::SetExtraParts(type, 0);
+    rt::String* name =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    if (name != nullptr && takeOut(GameProgress::GetModeExtraParts(name, type)))
+        GameProgress::SetModeExtraParts(name, type, 0);
 }
 
 PartStockEntry* BuildModeController::AddEntry(BasePart* part, int32_t limit)
@@ -832,6 +864,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::HighlightPanelEntry>("HighlightPanelEntry")
         .method<&B::Awake>("Awake")
         .method<&B::CreateGridCells>("CreateGridCells")
+        .method<&B::TakeGrantedParts>("TakeGrantedParts")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

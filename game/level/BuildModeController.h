@@ -96,6 +96,11 @@ struct BuildModeController : GameBehaviour
     void BuildStock();
     // An entry of the part template's type; the entry's column and row follow from its index.
     PartStockEntry* AddEntry(BasePart* part, int32_t limit);
+    // On a level whose stock holds the parts granted to the player (and that is no cake race): the
+    // grants of the entry's type not handed over yet, for all levels and for the current level, each
+    // become an extra entry that the stock intro hands over; their counts are taken off the entry's
+    // limit and cleared in the progress store.
+    void TakeGrantedParts(PartStockEntry* entry);
     PartStockEntry* FindEntry(int32_t partType);
     bool IsDragging() { return m_selectedIndex != -1; }
     // Every entry back to nothing used.

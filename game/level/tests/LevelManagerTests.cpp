@@ -23,6 +23,7 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
@@ -701,6 +702,51 @@ TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
             EXPECT_NE(rt::StringToUtf8(m_mode->GetSlotKey(1)), slot0);
             m_mode->m_slot = 1;
             EXPECT_NE(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+
+TEST_F(LevelBuildTest, GrantedPartsBecomeExtraEntriesOnlyOnStockIntroLevelsAndAreTakenOnce)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    session->m_mode = 4;
+    session->m_currentLevelName = rt::StringNew("L7");
+    Checked(
+        [&]
+        {
+            // Two frames granted for every level and one for this level, inside the stock's count of 5.
+            GameProgress::SetExtraParts(5, 2);
+            GameProgress::SetModeExtraParts(session->m_currentLevelName, 5, 1);
+            m_frame->m_limit = 5;
+            // A plain level keeps its grants for later.
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_frame->m_limit, 5);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Count(), 0);
+
+            m_level->m_stockIntroLevel = true;
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_frame->m_limit, 2) << "the grants leave the main entry until the stock intro";
+            ASSERT_EQ(m_build->get_ExtraEntries()->get_Count(), 2);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(0)->m_limit, 2);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(1)->m_limit, 1);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(0)->get_PartType(), 5);
+            EXPECT_EQ(GameProgress::GetExtraParts(5), 0);
+            EXPECT_EQ(GameProgress::GetModeExtraParts(session->m_currentLevelName, 5), 0);
+            // Taken once: a second build finds nothing granted.
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Count(), 2);
+            // The driver had no grants.
+            m_build->TakeGrantedParts(m_driver);
+            EXPECT_EQ(m_driver->m_limit, 1);
+
+            // A cake race keeps the grants.
+            GameProgress::SetExtraParts(10, 1);
+            m_level->m_gameMode = rt::NewObject<CakeRaceGameMode>();
+            m_build->TakeGrantedParts(m_driver);
+            EXPECT_EQ(m_driver->m_limit, 1);
+            EXPECT_EQ(GameProgress::GetExtraParts(10), 1);
+            m_level->m_gameMode = m_mode;
         });
     Singleton<GameSession>::s_instance = nullptr;
 }
