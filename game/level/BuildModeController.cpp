@@ -15,6 +15,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/level/CakeRaceGameMode.h"
@@ -61,6 +62,8 @@ void BuildModeController::Ctor()
     m_panelIndex = -1;
     m_touchMode = true;
     m_cells = rt::NewObject<rt::Dictionary<int32_t, TE::GameObject*>>();
+    m_alwaysAvailableParts = rt::NewObject<rt::List<BasePart*>>();
+    m_partPrefabs = rt::NewObject<rt::List<TE::Transform*>>();
     GameBehaviour::Ctor();
 }
 
@@ -590,39 +593,117 @@ void BuildModeController::BuildStock()
         BasePart* prefab = prefabs->get_Item(i);
         if (!TE::Object::op_Implicit(prefab))
             continue;
+        m_partPrefabs->Add(prefab->get_transform());
         const int32_t count = level->GetPartCount(prefab->m_partType);
-        if (count == 0)
+        TE::Texture* icon = nullptr;
+        BasePart* copy = MakeStockCopy(prefab, count, &icon);
+        if (copy == nullptr)
             continue;
-        auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab->get_gameObject()));
-        if (!TE::Object::op_Implicit(copy))
-            continue;
-        copy->SetActive(false);
-        copy->get_transform()->set_parent(get_transform());
-        TE::Transform* own = copy->get_transform();
-        TE::Renderer* renderer =
-            own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
-        if (!TE::Object::op_Implicit(renderer))
-            renderer = copy->GetComponent<TE::Renderer>();
-        TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;
-        TE::Texture* icon = TE::Object::op_Implicit(material) ? material->get_mainTexture() : nullptr;
-        if (!TE::Object::op_Implicit(icon))
-        {
-            TE::Object::Destroy(copy);
-            continue;
-        }
-        PartStockEntry* entry = AddEntry(copy->GetComponent<BasePart>(), count);
+        PartStockEntry* entry = AddEntry(copy, count);
         entry->m_icon = icon;
         TakeGrantedParts(entry);
     }
 }
 
+bool BuildModeController::IsAlwaysAvailable(BasePart* prefab)
+{
+    for (int32_t i = 0; m_alwaysAvailableParts != nullptr && i < m_alwaysAvailableParts->get_Count(); ++i)
+        if (m_alwaysAvailableParts->get_Item(i) == prefab)
+            return true;
+    return false;
+}
+
+BasePart* BuildModeController::MakeStockCopy(BasePart* prefab, int32_t count, TE::Texture** icon)
+{
+    *icon = nullptr;
+    if (count == 0 && !IsAlwaysAvailable(prefab))
+        return nullptr;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab->get_gameObject()));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->SetActive(false);
+    copy->get_transform()->set_parent(get_transform());
+    TE::Transform* own = copy->get_transform();
+    TE::Renderer* renderer =
+        own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
+    if (!TE::Object::op_Implicit(renderer))
+        renderer = copy->GetComponent<TE::Renderer>();
+    TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;
+    *icon = TE::Object::op_Implicit(material) ? material->get_mainTexture() : nullptr;
+    if (!TE::Object::op_Implicit(*icon))
+    {
+        TE::Object::Destroy(copy);
+        return nullptr;
+    }
+    return copy->GetComponent<BasePart>();
+}
+
+void BuildModeController::RebuildStock()
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    auto* entries = rt::NewObject<rt::List<PartStockEntry*>>();
+    auto* extras = rt::NewObject<rt::List<PartStockEntry*>>();
+    bool granted = false;
+    rt::List<BasePart*>* parts = TE::Object::op_Implicit(m_contraption) ? m_contraption->get_Parts() : nullptr;
+    for (int32_t i = 0; i < m_partPrefabs->get_Count(); ++i)
+    {
+        TE::Transform* transform = m_partPrefabs->get_Item(i);
+        BasePart* prefab = TE::Object::op_Implicit(transform) ? transform->GetComponent<BasePart>() : nullptr;
+        if (!TE::Object::op_Implicit(prefab))
+            continue;
+        const int32_t count = level->GetPartCount(prefab->m_partType);
+        TE::Texture* icon = nullptr;
+        BasePart* copy = MakeStockCopy(prefab, count, &icon);
+        if (copy == nullptr)
+            continue;
+        auto* entry = rt::NewObject<PartStockEntry>();
+        const int32_t index = entries->get_Count();
+        entry->m_part = copy;
+        entry->m_icon = icon;
+        entry->m_limit = count;
+        entry->m_column = index % m_partsPerRow;
+        entry->m_row = index / m_partsPerRow;
+        for (int32_t p = 0; parts != nullptr && p < parts->get_Count(); ++p)
+            if (BasePart* placed = parts->get_Item(p);
+                TE::Object::op_Implicit(placed) && placed->m_partType == prefab->m_partType)
+                ++entry->m_usedCount;
+        granted = TakeGrantsInto(entry, extras) || granted;
+        entries->Add(entry);
+    }
+    if (granted)
+    {
+        for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+            if (BasePart* old = m_entries->get_Item(i)->m_part; TE::Object::op_Implicit(old))
+                TE::Object::Destroy(old->get_gameObject());
+        m_entries = entries;
+        m_extraEntries = extras;
+        if (!TE::Object::RtIsNull(m_panel))
+            m_panel->SetEntries(m_entries);
+    }
+    else
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+            TE::Object::Destroy(entries->get_Item(i)->m_part->get_gameObject());
+    if (m_onStockRebuilt != nullptr)
+        m_onStockRebuilt->Invoke();
+}
+
 void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
 {
     LevelManager* level = Level();
-    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part) || !TE::Object::op_Implicit(level) ||
-        !level->m_stockIntroLevel || rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
+    if (entry == nullptr || !TE::Object::op_Implicit(level) || !level->m_stockIntroLevel ||
+        rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
         return;
+    TakeGrantsInto(entry, m_extraEntries);
+}
+
+bool BuildModeController::TakeGrantsInto(PartStockEntry* entry, rt::List<PartStockEntry*>* extras)
+{
+    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+        return false;
     const int32_t type = entry->get_PartType();
+    bool any = false;
     auto takeOut = [&](int32_t granted)
     {
         if (granted <= 0)
@@ -633,8 +714,9 @@ void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
         extra->m_column = entry->m_column;
         extra->m_row = entry->m_row;
         extra->m_limit = granted;
-        m_extraEntries->Add(extra);
+        extras->Add(extra);
         entry->m_limit -= granted;
+        any = true;
         return true;
     };
     if (takeOut(GameProgress::GetExtraParts(type)))
@@ -643,6 +725,7 @@ void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
         GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
     if (name != nullptr && takeOut(GameProgress::GetModeExtraParts(name, type)))
         GameProgress::SetModeExtraParts(name, type, 0);
+    return any;
 }
 
 PartStockEntry* BuildModeController::AddEntry(BasePart* part, int32_t limit)
@@ -830,6 +913,9 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_swipePressed", &B::m_swipePressed, P)
         .field("m_swipeStart", &B::m_swipeStart, P)
         .field("m_lastRightPosition", &B::m_lastRightPosition, P)
+        .field("m_alwaysAvailableParts", &B::m_alwaysAvailableParts, rt::FieldAttr::Public)
+        .field("m_partPrefabs", &B::m_partPrefabs, P)
+        .field("m_onStockRebuilt", &B::m_onStockRebuilt, P)
         .field("m_cellPrefab", &B::m_cellPrefab, rt::FieldAttr::Public)
         .field("m_gridRoot", &B::m_gridRoot, P)
         .field("m_leftMarker", &B::m_leftMarker, P)
@@ -865,6 +951,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::Awake>("Awake")
         .method<&B::CreateGridCells>("CreateGridCells")
         .method<&B::TakeGrantedParts>("TakeGrantedParts")
+        .method<&B::RebuildStock>("RebuildStock")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

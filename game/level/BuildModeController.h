@@ -60,6 +60,11 @@ struct BuildModeController : GameBehaviour
     bool m_swipePressed;
     TorvoEngine::Vector2 m_swipeStart;
     TorvoEngine::Vector2 m_lastRightPosition;
+    // Prefabs that get an entry even when the level allows none of their type; the prefabs the stock
+    // was built from; called after RebuildStock.
+    rt::List<BasePart*>* m_alwaysAvailableParts;
+    rt::List<TorvoEngine::Transform*>* m_partPrefabs;
+    struct GameAction* m_onStockRebuilt;
     // The grid-cell prefab used when the level supplies none, and the parent of the cell objects.
     TorvoEngine::Transform* m_cellPrefab;
     TorvoEngine::Transform* m_gridRoot;
@@ -96,6 +101,19 @@ struct BuildModeController : GameBehaviour
     void BuildStock();
     // An entry of the part template's type; the entry's column and row follow from its index.
     PartStockEntry* AddEntry(BasePart* part, int32_t limit);
+    // The stock again from m_partPrefabs, each entry's used count the parts of its type on the vehicle
+    // being built, the grants taken out as extra entries whatever the mode. The new lists replace the
+    // old ones only when something was granted (the panel then shows the new entries); then the
+    // rebuilt callback, when one is set.
+    void RebuildStock();
+    // A switched-off copy of the prefab under the controller and its icon for a new entry (null when
+    // the level allows none of the type and the prefab is not always available, or the copy has no
+    // icon).
+    BasePart* MakeStockCopy(BasePart* prefab, int32_t count, TorvoEngine::Texture** icon);
+    bool IsAlwaysAvailable(BasePart* prefab);
+    // The grants of the entry's type as extra entries into `extras`, off the entry's limit; true when
+    // there was one.
+    bool TakeGrantsInto(PartStockEntry* entry, rt::List<PartStockEntry*>* extras);
     // On a level whose stock holds the parts granted to the player (and that is no cake race): the
     // grants of the entry's type not handed over yet, for all levels and for the current level, each
     // become an extra entry that the stock intro hands over; their counts are taken off the entry's

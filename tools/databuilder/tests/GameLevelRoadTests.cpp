@@ -65,6 +65,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -848,6 +849,42 @@ void ShiftArrowsAndMarkers(const Level& l)
 TEST_F(GameLevelRoadPlayer, TheShiftArrowsFollowTheVehicleInTheGridAndTheMarkersTheGridsEdges)
 {
     Checked([&] { ShiftArrowsAndMarkers(m_level); });
+}
+
+void RebuildTheStock(const Level& l)
+{
+    BuildByDrags(l);
+    rt::List<PartStockEntry*>* before = l.build->m_entries;
+    // Nothing granted: the stock stays as it is.
+    l.build->RebuildStock();
+    EXPECT_EQ(l.build->m_entries, before);
+    // A frame granted to the player: the new stock counts the parts on the vehicle and keeps the grant
+    // apart for the stock intro; the panel's entries are the new ones.
+    GameProgress::SetExtraParts(5, 1);
+    l.build->RebuildStock();
+    ASSERT_NE(l.build->m_entries, before);
+    ASSERT_EQ(l.build->m_entries->get_Count(), 2);
+    PartStockEntry* driver = l.build->FindEntry(10);
+    PartStockEntry* frame = l.build->FindEntry(5);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(driver->m_usedCount, 1);
+    EXPECT_EQ(driver->m_limit, 1);
+    EXPECT_EQ(frame->m_usedCount, 1);
+    EXPECT_EQ(frame->m_limit, 1) << "the level's two frames less the one granted";
+    ASSERT_EQ(l.build->get_ExtraEntries()->get_Count(), 1);
+    EXPECT_EQ(l.build->get_ExtraEntries()->get_Item(0)->m_limit, 1);
+    EXPECT_EQ(GameProgress::GetExtraParts(5), 0);
+    ASSERT_TRUE(TE::Object::op_Implicit(l.build->m_panel));
+    EXPECT_EQ(l.build->m_panel->m_entries, l.build->m_entries);
+    // The granted frame joins the stock, as the stock intro hands it over.
+    l.build->AddToLimit(5, 1);
+    EXPECT_EQ(frame->get_Remaining(), 1);
+}
+
+TEST_F(GameLevelRoadPlayer, RebuildingTheStockCountsTheVehiclesPartsAndKeepsAGrantApart)
+{
+    Checked([&] { RebuildTheStock(m_level); });
 }
 } // namespace
 
