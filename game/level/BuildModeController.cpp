@@ -95,7 +95,8 @@ void BuildModeController::CreateGridCells()
     // The level's prefab may be given as the prefab's game object or its transform.
     rt::Object* levelPrefab = level->get_CellPrefab();
     TE::GameObject* prefab = nullptr;
-    if (auto* object = rt::As<TE::GameObject>(levelPrefab); object != nullptr && TE::Object::op_Implicit(object))
+    if (auto* object = rt::As<TE::GameObject>(levelPrefab);
+        object != nullptr && TE::Object::op_Implicit(object))
         prefab = object;
     else if (auto* transform = rt::As<TE::Transform>(levelPrefab);
              transform != nullptr && TE::Object::op_Implicit(transform))
@@ -119,7 +120,8 @@ void BuildModeController::CreateGridCells()
                 continue;
             cell->SetActive(true);
             cell->get_transform()->set_parent(m_gridRoot);
-            cell->get_transform()->set_localPosition(TE::Vector3{static_cast<float>(x), static_cast<float>(y), 1.0f});
+            cell->get_transform()->set_localPosition(
+                TE::Vector3{static_cast<float>(x), static_cast<float>(y), 1.0f});
             m_cells->set_Item(Contraption::CellKey(x, y), cell);
         }
 }
@@ -646,7 +648,8 @@ void BuildModeController::RebuildStock()
     auto* entries = rt::NewObject<rt::List<PartStockEntry*>>();
     auto* extras = rt::NewObject<rt::List<PartStockEntry*>>();
     bool granted = false;
-    rt::List<BasePart*>* parts = TE::Object::op_Implicit(m_contraption) ? m_contraption->get_Parts() : nullptr;
+    rt::List<BasePart*>* parts =
+        TE::Object::op_Implicit(m_contraption) ? m_contraption->get_Parts() : nullptr;
     for (int32_t i = 0; i < m_partPrefabs->get_Count(); ++i)
     {
         TE::Transform* transform = m_partPrefabs->get_Item(i);

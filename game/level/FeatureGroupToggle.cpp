@@ -90,7 +90,8 @@ void FeatureGroupToggle::RegisterClass(rt::Image* image)
 {
     using T = FeatureGroupToggle;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "FeatureGroupToggle", rt::TypeAttr::Public)
+    rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "FeatureGroupToggle",
+                                       rt::TypeAttr::Public)
         .field("m_features", &T::m_features, rt::FieldAttr::Public)
         .field("m_setActive", &T::m_setActive, rt::FieldAttr::Public)
         .field("m_states", &T::m_states, P)

@@ -907,7 +907,8 @@ TEST_F(LevelTest, AGroupToggleShowsItsObjectOnlyWhileEveryConditionHolds)
             {
                 auto* toggle = gametest::Create<FeatureGroupToggle>();
                 toggle->m_setActive = true;
-                toggle->m_features = rt::NewArray<FeatureCondition*>(static_cast<int32_t>(c.conditions.size()));
+                toggle->m_features =
+                    rt::NewArray<FeatureCondition*>(static_cast<int32_t>(c.conditions.size()));
                 for (size_t i = 0; i < c.conditions.size(); ++i)
                     (*toggle->m_features)[static_cast<int32_t>(i)] =
                         FeatureCondition::Make(c.conditions[i].first, c.conditions[i].second);
@@ -1665,7 +1666,8 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                         rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
                     section->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(c.window));
                     GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
-                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection), section);
+                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection),
+                                                       section);
                 }
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);

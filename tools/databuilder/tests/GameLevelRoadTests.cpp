@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -548,8 +548,8 @@ void PanelDrags(const Level& l)
     bus.record = {};
     const ak::Point driver = CellPoint(l, 0, 0, Vector3{0, 0, 0});
     const uint64_t k = s_Refresh + 1;
-    Script(At(k, "touch 2 " + Point(driver.x, driver.y)) + At(k + 1, "move 2 " + Point(driver.x + 9, driver.y + 12)) +
-           At(k + 2, "lift 2"));
+    Script(At(k, "touch 2 " + Point(driver.x, driver.y)) +
+           At(k + 1, "move 2 " + Point(driver.x + 9, driver.y + 12)) + At(k + 2, "lift 2"));
     RunFrames(4);
     EXPECT_TRUE(bus.record.dragStarts.empty());
     EXPECT_TRUE(bus.record.stock.empty());
@@ -583,8 +583,9 @@ bool ViewInsideLimits(const LevelCameraLimits& limits, std::string* why)
     const float halfHeight = camera->get_orthographicSize();
     const float halfWidth = halfHeight * camera->get_aspect();
     constexpr float e = 1e-3f;
-    const bool inside = p.x - halfWidth >= limits.left - e && p.x + halfWidth <= limits.left + limits.width + e &&
-                        p.y + halfHeight <= limits.top + e && p.y - halfHeight >= limits.top - limits.height - e;
+    const bool inside =
+        p.x - halfWidth >= limits.left - e && p.x + halfWidth <= limits.left + limits.width + e &&
+        p.y + halfHeight <= limits.top + e && p.y - halfHeight >= limits.top - limits.height - e;
     if (!inside && why != nullptr)
     {
         char text[160];
@@ -768,7 +769,8 @@ void UnstockedLayoutIntro(const Level& l)
     int frames = 0;
     for (; frames < 1000 && l.level->get_GameState() == LevelState::LayoutIntro; ++frames)
         RunFrames();
-    EXPECT_EQ(l.level->get_GameState(), LevelState::Building) << "the intro ended after " << frames << " frames";
+    EXPECT_EQ(l.level->get_GameState(), LevelState::Building)
+        << "the intro ended after " << frames << " frames";
     EXPECT_EQ(log.Count("part type 2 is not in the level's stock"), 1u);
     EXPECT_EQ(l.vehicle->get_Parts()->get_Count(), 2);
     for (auto [x, type] : {std::pair{0, 10}, std::pair{-1, 5}})
@@ -800,8 +802,8 @@ int ArrowState(TE::GameObject* arrow)
 
 std::vector<int> Arrows(const Level& l)
 {
-    return {ArrowState(l.build->m_arrowLeft), ArrowState(l.build->m_arrowRight), ArrowState(l.build->m_arrowUp),
-            ArrowState(l.build->m_arrowDown)};
+    return {ArrowState(l.build->m_arrowLeft), ArrowState(l.build->m_arrowRight),
+            ArrowState(l.build->m_arrowUp), ArrowState(l.build->m_arrowDown)};
 }
 
 void ShiftArrowsAndMarkers(const Level& l)
