@@ -321,10 +321,71 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     if (index < 0 || index >= m_entries->get_Count())
     {
         m_selectedIndex = -1;
+        DestroyPreview();
         return;
     }
+    CreatePreview(m_entries->get_Item(index));
     EventManager::Send<PartDragStartedEvent>(
         PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
+}
+
+TE::Vector3 BuildModeController::CellToHudWorld(int32_t x, int32_t y)
+{
+    const TE::Vector3 world =
+        get_transform()->get_position() + TE::Vector3{static_cast<float>(x), static_cast<float>(y), 0.0f};
+    TE::Camera* engineCamera = TE::Camera::get_main();
+    TE::Camera* hud = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(engineCamera) || !TE::Object::op_Implicit(hud))
+        return world;
+    return hud->ScreenToWorldPoint(engineCamera->WorldToScreenPoint(world));
+}
+
+void BuildModeController::DestroyPreview()
+{
+    if (TE::Object::op_Implicit(m_dragPreview))
+        TE::Object::Destroy(m_dragPreview);
+    m_dragPreview = nullptr;
+}
+
+void BuildModeController::CreatePreview(PartStockEntry* entry)
+{
+    DestroyPreview();
+    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+        return;
+    // The part's looks are its visual child: a part without one has nothing to show apart from its
+    // body, which must not follow the pointer.
+    TE::Transform* own = entry->m_part->get_transform();
+    if (own->get_childCount() == 0)
+        return;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(own->GetChild(0)->get_gameObject()));
+    if (!TE::Object::op_Implicit(copy))
+        return;
+    copy->set_name(rt::StringNew(kDragPreviewName));
+    copy->get_transform()->set_parent(nullptr);
+    const float cell = TE::Vector3::Distance(CellToHudWorld(0, 0), CellToHudWorld(1, 0));
+    copy->get_transform()->set_localScale(TE::Vector3::get_one() * cell);
+    rt::Array<TE::Renderer*>* renderers = copy->GetComponentsInChildren<TE::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        (*renderers)[i]->set_sortingLayerName(rt::StringNew(kDragSortingLayer));
+        (*renderers)[i]->set_sortingOrder(0);
+    }
+    copy->SetActive(true);
+    m_dragPreview = copy;
+    MovePreview();
+}
+
+void BuildModeController::MovePreview()
+{
+    if (!TE::Object::op_Implicit(m_dragPreview) || !InputLockRegistry::IsInstantiated())
+        return;
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+    if (!TE::Object::op_Implicit(camera) || pointer == nullptr)
+        return;
+    TE::Vector3 at = GameBehaviour::ScreenToWorld(pointer->position.x, pointer->position.y);
+    at.z = camera->get_transform()->get_position().z + 2.0f;
+    m_dragPreview->get_transform()->set_position(at + m_dragOffset + m_previewOffset);
 }
 
 void BuildModeController::CancelDrag()
@@ -350,7 +411,10 @@ void BuildModeController::Update()
     if (m_inputDisabled)
         return;
     if (IsDragging())
+    {
         m_lastActionTime = TE::Time::get_time();
+        MovePreview();
+    }
     PositionSideMarkers();
     if (TE::Input::get_touchCount() > 1 && IsDragging())
         CancelDrag();
@@ -916,6 +980,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_swipePressed", &B::m_swipePressed, P)
         .field("m_swipeStart", &B::m_swipeStart, P)
         .field("m_lastRightPosition", &B::m_lastRightPosition, P)
+        .field("m_dragPreview", &B::m_dragPreview, P)
+        .field("m_previewOffset", &B::m_previewOffset, rt::FieldAttr::Public)
         .field("m_alwaysAvailableParts", &B::m_alwaysAvailableParts, rt::FieldAttr::Public)
         .field("m_partPrefabs", &B::m_partPrefabs, P)
         .field("m_onStockRebuilt", &B::m_onStockRebuilt, P)
@@ -955,6 +1021,10 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::CreateGridCells>("CreateGridCells")
         .method<&B::TakeGrantedParts>("TakeGrantedParts")
         .method<&B::RebuildStock>("RebuildStock")
+        .method<&B::CreatePreview>("CreatePreview")
+        .method<&B::DestroyPreview>("DestroyPreview")
+        .method<&B::MovePreview>("MovePreview")
+        .method<&B::CellToHudWorld>("CellToHudWorld")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

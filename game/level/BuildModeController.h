@@ -60,6 +60,9 @@ struct BuildModeController : GameBehaviour
     bool m_swipePressed;
     TorvoEngine::Vector2 m_swipeStart;
     TorvoEngine::Vector2 m_lastRightPosition;
+    // The looks of the part being dragged, following the pointer, and its offset beside m_dragOffset.
+    TorvoEngine::GameObject* m_dragPreview;
+    TorvoEngine::Vector3 m_previewOffset;
     // Prefabs that get an entry even when the level allows none of their type; the prefabs the stock
     // was built from; called after RebuildStock.
     rt::List<BasePart*>* m_alwaysAvailableParts;
@@ -177,6 +180,17 @@ struct BuildModeController : GameBehaviour
     // Starts (index >= 0) or ends (-1) a drag; a running drag's part goes back to its stock first.
     void SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y);
     void EndDrag() { SelectEntry(-1, false, 0, 0); }
+    // The drag's preview: a copy of the entry part's visual child (none for a part without one) at
+    // the size of a cell on the HUD, its renderers on the drag layer; any earlier preview goes first.
+    void CreatePreview(PartStockEntry* entry);
+    void DestroyPreview();
+    // Moves the preview to the pointer's world point (z 2 in front of the game's camera) plus the
+    // offsets.
+    void MovePreview();
+    // A cell's world point as the HUD's camera sees it.
+    TorvoEngine::Vector3 CellToHudWorld(int32_t x, int32_t y);
+    static constexpr const char* kDragPreviewName = "DragPreview";
+    static constexpr const char* kDragSortingLayer = "Dragged";
     // A second finger during a drag: a part taken from the grid goes back to where it was.
     void CancelDrag();
     void MarkChanged();

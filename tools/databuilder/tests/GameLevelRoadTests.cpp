@@ -528,7 +528,22 @@ void PanelDrags(const Level& l)
                         TE::GameObject* other = nullptr;
                         ASSERT_TRUE(l.build->m_cells->TryGetValue(Contraption::CellKey(0, 1), &other));
                         EXPECT_NEAR(other->get_transform()->get_localScale().x, 0.3f, 1e-6f);
+                        // The frame's looks follow the finger: over the cell, in front of the camera.
+                        TE::GameObject* preview = l.build->m_dragPreview;
+                        ASSERT_TRUE(TE::Object::op_Implicit(preview));
+                        EXPECT_EQ(rt::StringToUtf8(preview->get_name()), "DragPreview");
+                        const Vector3 at = preview->get_transform()->get_position();
+                        const Vector3 origin = l.build->get_transform()->get_position();
+                        EXPECT_NEAR(at.x, origin.x - 1.0f, 0.02f);
+                        EXPECT_NEAR(at.y, origin.y, 0.02f);
+                        EXPECT_NEAR(at.z, TE::Camera::get_main()->get_transform()->get_position().z + 2.0f,
+                                    1e-4f);
+                        EXPECT_EQ(preview->GetComponent<BasePart>(), nullptr) << "only the looks";
+                        auto* renderer = preview->GetComponent<TE::Renderer>();
+                        ASSERT_TRUE(TE::Object::op_Implicit(renderer));
+                        EXPECT_EQ(rt::StringToUtf8(renderer->get_sortingLayerName()), "Dragged");
                     });
+    EXPECT_EQ(l.build->m_dragPreview, nullptr) << "the drop ends the preview";
     EXPECT_EQ(l.build->m_highlightedCell, nullptr) << "the drop ends the highlight";
     EXPECT_NEAR(target->get_transform()->get_localScale().x, 0.3f, 1e-6f);
     EXPECT_EQ(bus.record.dragStarts, (std::vector<int32_t>{10, 5}));
