@@ -399,6 +399,7 @@ void BuildModeController::CancelDrag()
             // The part is on the grid again: the drag no longer holds it.
             ++entry->m_usedCount;
             AnnounceStock(entry->get_PartType());
+            UpdateMoveArrows(m_originX, m_originY);
             EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), m_variantIndex,
                                                                 part->get_transform()->get_position()});
         }
