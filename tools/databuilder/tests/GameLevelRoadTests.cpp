@@ -168,6 +168,9 @@ TEST(GameLevelRoad, SetUpPreviewsTheLevelATapFliesThePreviewAndItsPathEndsInBuil
           // icons; the game data's third part type is not stocked by the level.
           "LevelRoadProbe: stock type 10, limit 1, used 0, icon 1\n",
           "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n",
+          // The building screen's grid cells on the 14 usable cells, and from the level's menu the
+          // four shift arrows, the two side markers and the part panel showing the stock.
+          "LevelRoadProbe: grid cells 14, arrows 4, markers 2, panel entries 2\n",
           // The HUD's counter slots show the stored counts (none yet; without the purchase
           // manager a zero shows as "0"), none highlighted with nothing switched on.
           "LevelRoadProbe: hud slot 1 text '0', highlighted 0\n",
