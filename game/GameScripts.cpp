@@ -35,6 +35,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
+#include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
@@ -203,6 +204,8 @@ void RegisterGameClasses(rt::Image* image)
     LevelManager::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);
     FeatureToggle::RegisterClass(image);
+    FeatureCondition::RegisterClass(image);
+    FeatureGroupToggle::RegisterClass(image);
     ReplayRecording::RegisterClass(image);
     AchievementManager::RegisterClass(image);
     LevelResult::RegisterClass(image);

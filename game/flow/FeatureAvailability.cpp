@@ -240,8 +240,13 @@ void FeatureToggle::OnFeatureChanged(int32_t featureId, bool available)
 
 void FeatureToggle::Apply(bool visible)
 {
-    auto* renderer = rt::As<TE::Renderer>(get_CachedRenderer());
-    auto* collider = rt::As<TE::Collider>(get_CachedCollider());
+    ApplyVisibility(this, visible, m_setActive);
+}
+
+void FeatureToggle::ApplyVisibility(GameBehaviour* owner, bool visible, bool setActive)
+{
+    auto* renderer = rt::As<TE::Renderer>(owner->get_CachedRenderer());
+    auto* collider = rt::As<TE::Collider>(owner->get_CachedCollider());
     bool changed = false;
     if (!TE::Object::RtIsNull(renderer) && renderer->get_enabled() != visible)
     {
@@ -255,7 +260,7 @@ void FeatureToggle::Apply(bool visible)
     }
     if (TE::Object::RtIsNull(renderer) || changed)
     {
-        TE::Transform* transform = get_transform();
+        TE::Transform* transform = owner->get_transform();
         for (int32_t i = 0; i < transform->get_childCount(); ++i)
         {
             auto* child = transform->GetChild(i)->GetComponent<TE::Renderer>();
@@ -263,8 +268,8 @@ void FeatureToggle::Apply(bool visible)
                 child->set_enabled(visible);
         }
     }
-    if (m_setActive)
-        get_gameObject()->SetActive(visible);
+    if (setActive)
+        owner->get_gameObject()->SetActive(visible);
 }
 
 void FeatureAvailability::RegisterClass(rt::Image* image)

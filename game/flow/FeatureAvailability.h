@@ -68,6 +68,10 @@ struct FeatureToggle : GameBehaviour
     void Refresh();
     void OnFeatureChanged(int32_t featureId, bool available);
     void Apply(bool visible);
+    // Shows or hides the owner's object: its renderer and collider, the renderers of its direct children
+    // (when it has no renderer of its own or one of the two changed), then its active flag when
+    // setActive. The group toggle applies its visibility the same way.
+    static void ApplyVisibility(GameBehaviour* owner, bool visible, bool setActive);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -8,12 +8,17 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/services/InputLockRegistry.h"
@@ -57,6 +62,8 @@ void BuildModeController::Ctor()
     m_panelIndex = -1;
     m_touchMode = true;
     m_cells = rt::NewObject<rt::Dictionary<int32_t, TE::GameObject*>>();
+    m_alwaysAvailableParts = rt::NewObject<rt::List<BasePart*>>();
+    m_partPrefabs = rt::NewObject<rt::List<TE::Transform*>>();
     GameBehaviour::Ctor();
 }
 
@@ -69,6 +76,8 @@ void BuildModeController::Awake()
     m_touchMode = device && !option10;
     m_editor = !device;
     BuildStock();
+    CreateGridCells();
+    FindHudObjects();
     if (TE::Object::RtIsNull(m_panel))
         m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
     if (!TE::Object::RtIsNull(m_panel))
@@ -76,6 +85,156 @@ void BuildModeController::Awake()
         m_panel->SetEntries(m_entries);
         m_panel->SetController(this);
     }
+}
+
+void BuildModeController::CreateGridCells()
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    // The level's prefab may be given as the prefab's game object or its transform.
+    rt::Object* levelPrefab = level->get_CellPrefab();
+    TE::GameObject* prefab = nullptr;
+    if (auto* object = rt::As<TE::GameObject>(levelPrefab);
+        object != nullptr && TE::Object::op_Implicit(object))
+        prefab = object;
+    else if (auto* transform = rt::As<TE::Transform>(levelPrefab);
+             transform != nullptr && TE::Object::op_Implicit(transform))
+        prefab = transform->get_gameObject();
+    else if (TE::Object::op_Implicit(m_cellPrefab))
+        prefab = m_cellPrefab->get_gameObject();
+    if (prefab == nullptr)
+        return;
+    auto* root = rt::NewObject<TE::GameObject>(rt::StringNew(kGridRootName));
+    m_gridRoot = root->get_transform();
+    m_gridRoot->set_parent(get_transform());
+    m_gridRoot->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    m_cells->Clear();
+    for (int32_t y = 0; y < level->get_GridRows(); ++y)
+        for (int32_t x = level->get_GridMinColumn(); x <= level->get_GridMaxColumn(); ++x)
+        {
+            if (!level->IsCellAllowed(x, y))
+                continue;
+            auto* cell = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+            if (cell == nullptr)
+                continue;
+            cell->SetActive(true);
+            cell->get_transform()->set_parent(m_gridRoot);
+            cell->get_transform()->set_localPosition(
+                TE::Vector3{static_cast<float>(x), static_cast<float>(y), 1.0f});
+            m_cells->set_Item(Contraption::CellKey(x, y), cell);
+        }
+}
+
+void BuildModeController::FindHudObjects()
+{
+    TE::GameObject* hud = TE::GameObject::Find(rt::StringNew(kHudRootName));
+    if (!TE::Object::op_Implicit(hud))
+        return;
+    TE::Transform* root = hud->get_transform();
+    auto child = [&](const char* path) -> TE::GameObject*
+    {
+        TE::Transform* found = root->Find(rt::StringNew(path));
+        return TE::Object::op_Implicit(found) ? found->get_gameObject() : nullptr;
+    };
+    m_leftMarker = child(kLeftMarkerPath);
+    m_rightMarker = child(kRightMarkerPath);
+    m_arrowRoot = child(kArrowRootPath);
+    m_arrowLeft = child(kArrowLeftPath);
+    m_arrowRight = child(kArrowRightPath);
+    m_arrowUp = child(kArrowUpPath);
+    m_arrowDown = child(kArrowDownPath);
+    if (TE::GameObject* panel = child(kPartPanelPath))
+        if (auto* component = panel->GetComponent<PartSelectorPanel>(); TE::Object::op_Implicit(component))
+            m_panel = component;
+}
+
+bool BuildModeController::CanShiftWithinGrid(int32_t dx, int32_t dy)
+{
+    if (!TE::Object::op_Implicit(m_contraption) || !m_contraption->CanShiftParts(dx, dy))
+        return false;
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return true;
+    rt::List<BasePart*>* parts = m_contraption->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        const int32_t x = part->m_coordX + dx;
+        const int32_t y = part->m_coordY + dy;
+        if (x < level->get_GridMinColumn() || x > level->get_GridMaxColumn() || y < 0 ||
+            y >= level->get_GridRows())
+            return false;
+    }
+    return true;
+}
+
+void BuildModeController::UpdateMoveArrow(int32_t dx, int32_t dy)
+{
+    TE::GameObject* arrow = dx > 0 ? m_arrowRight : dx < 0 ? m_arrowLeft : dy > 0 ? m_arrowUp : m_arrowDown;
+    if (!TE::Object::op_Implicit(arrow))
+        return;
+    const bool on = CanShiftWithinGrid(dx, dy);
+    if (auto* renderer = arrow->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(on);
+    if (auto* collider = arrow->GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        collider->set_enabled(on);
+}
+
+void BuildModeController::UpdateAllMoveArrows()
+{
+    UpdateMoveArrow(-1, 0);
+    UpdateMoveArrow(1, 0);
+    UpdateMoveArrow(0, 1);
+    UpdateMoveArrow(0, -1);
+}
+
+void BuildModeController::UpdateMoveArrows(int32_t x, int32_t y)
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level) || !TE::Object::op_Implicit(m_contraption) ||
+        m_contraption->get_Parts()->get_Count() <= 1)
+    {
+        UpdateAllMoveArrows();
+        return;
+    }
+    if (x == level->get_GridMinColumn())
+        UpdateMoveArrow(-1, 0);
+    if (x == level->get_GridMaxColumn())
+        UpdateMoveArrow(1, 0);
+    if (y == 0)
+        UpdateMoveArrow(0, -1);
+    if (y == level->get_GridRows() - 1)
+        UpdateMoveArrow(0, 1);
+}
+
+void BuildModeController::PositionSideMarkers()
+{
+    if (!TE::Object::op_Implicit(m_leftMarker) && !TE::Object::op_Implicit(m_rightMarker))
+        return;
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    TE::Camera* world = TE::Camera::get_main();
+    TE::Camera* hud = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(world) || !TE::Object::op_Implicit(hud))
+        return;
+    const float middle = static_cast<float>(level->get_GridRows() - 1) * 0.5f;
+    const TE::Vector3 origin = get_transform()->get_position();
+    auto place = [&](TE::GameObject* marker, float column, float gap)
+    {
+        if (!TE::Object::op_Implicit(marker))
+            return;
+        TE::Transform* transform = marker->get_transform();
+        const TE::Vector3 screen = world->WorldToScreenPoint(origin + TE::Vector3{column, middle, 0.0f});
+        TE::Vector3 target = hud->ScreenToWorldPoint(screen) + TE::Vector3{gap, 0.0f, 0.0f};
+        const TE::Vector3 now = transform->get_position();
+        target.z = now.z;
+        if (TE::Vector3::Distance(target, now) > 1e-6f)
+            transform->set_position(target);
+    };
+    place(m_leftMarker, static_cast<float>(level->get_GridMinColumn() - 1), -kMarkerGap);
+    place(m_rightMarker, static_cast<float>(level->get_GridMaxColumn() + 1), kMarkerGap);
 }
 
 void BuildModeController::OnDestroy()
@@ -162,10 +321,71 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     if (index < 0 || index >= m_entries->get_Count())
     {
         m_selectedIndex = -1;
+        DestroyPreview();
         return;
     }
+    CreatePreview(m_entries->get_Item(index));
     EventManager::Send<PartDragStartedEvent>(
         PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
+}
+
+TE::Vector3 BuildModeController::CellToHudWorld(int32_t x, int32_t y)
+{
+    const TE::Vector3 world =
+        get_transform()->get_position() + TE::Vector3{static_cast<float>(x), static_cast<float>(y), 0.0f};
+    TE::Camera* engineCamera = TE::Camera::get_main();
+    TE::Camera* hud = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(engineCamera) || !TE::Object::op_Implicit(hud))
+        return world;
+    return hud->ScreenToWorldPoint(engineCamera->WorldToScreenPoint(world));
+}
+
+void BuildModeController::DestroyPreview()
+{
+    if (TE::Object::op_Implicit(m_dragPreview))
+        TE::Object::Destroy(m_dragPreview);
+    m_dragPreview = nullptr;
+}
+
+void BuildModeController::CreatePreview(PartStockEntry* entry)
+{
+    DestroyPreview();
+    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+        return;
+    // The part's looks are its visual child: a part without one has nothing to show apart from its
+    // body, which must not follow the pointer.
+    TE::Transform* own = entry->m_part->get_transform();
+    if (own->get_childCount() == 0)
+        return;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(own->GetChild(0)->get_gameObject()));
+    if (!TE::Object::op_Implicit(copy))
+        return;
+    copy->set_name(rt::StringNew(kDragPreviewName));
+    copy->get_transform()->set_parent(nullptr);
+    const float cell = TE::Vector3::Distance(CellToHudWorld(0, 0), CellToHudWorld(1, 0));
+    copy->get_transform()->set_localScale(TE::Vector3::get_one() * cell);
+    rt::Array<TE::Renderer*>* renderers = copy->GetComponentsInChildren<TE::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        (*renderers)[i]->set_sortingLayerName(rt::StringNew(kDragSortingLayer));
+        (*renderers)[i]->set_sortingOrder(0);
+    }
+    copy->SetActive(true);
+    m_dragPreview = copy;
+    MovePreview();
+}
+
+void BuildModeController::MovePreview()
+{
+    if (!TE::Object::op_Implicit(m_dragPreview) || !InputLockRegistry::IsInstantiated())
+        return;
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+    if (!TE::Object::op_Implicit(camera) || pointer == nullptr)
+        return;
+    TE::Vector3 at = GameBehaviour::ScreenToWorld(pointer->position.x, pointer->position.y);
+    at.z = camera->get_transform()->get_position().z + 2.0f;
+    m_dragPreview->get_transform()->set_position(at + m_dragOffset + m_previewOffset);
 }
 
 void BuildModeController::CancelDrag()
@@ -179,6 +399,7 @@ void BuildModeController::CancelDrag()
             // The part is on the grid again: the drag no longer holds it.
             ++entry->m_usedCount;
             AnnounceStock(entry->get_PartType());
+            UpdateMoveArrows(m_originX, m_originY);
             EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), m_variantIndex,
                                                                 part->get_transform()->get_position()});
         }
@@ -191,7 +412,11 @@ void BuildModeController::Update()
     if (m_inputDisabled)
         return;
     if (IsDragging())
+    {
         m_lastActionTime = TE::Time::get_time();
+        MovePreview();
+    }
+    PositionSideMarkers();
     if (TE::Input::get_touchCount() > 1 && IsDragging())
         CancelDrag();
     ProcessPointer();
@@ -321,6 +546,7 @@ void BuildModeController::ProcessPointer()
                 if (!TE::Object::RtIsNull(m_panel) && index >= 0)
                     m_panel->HighlightEntry(m_entries->get_Item(index), level->get_GameState());
                 TE::Object::Destroy(removed->get_gameObject());
+                UpdateMoveArrows(fromX, fromY);
             }
         }
     }
@@ -371,6 +597,7 @@ void BuildModeController::ProcessPointer()
         // the placed part again first would announce one unit fewer than there are for a moment).
         m_selectedIndex = -1;
         AnnounceStock(entry->get_PartType());
+        UpdateMoveArrows(x, y);
         EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
                                                             placed->get_transform()->get_position()});
     }
@@ -402,7 +629,17 @@ void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
 {
     MarkChanged();
     TE::Deref(m_contraption)->ShiftParts(dx, dy);
-    UpdateAllMoveArrows();
+    // Both arrows of the axis moved.
+    if (dx != 0)
+    {
+        UpdateMoveArrow(-1, 0);
+        UpdateMoveArrow(1, 0);
+    }
+    if (dy != 0)
+    {
+        UpdateMoveArrow(0, 1);
+        UpdateMoveArrow(0, -1);
+    }
 }
 
 void BuildModeController::BuildStock()
@@ -423,29 +660,140 @@ void BuildModeController::BuildStock()
         BasePart* prefab = prefabs->get_Item(i);
         if (!TE::Object::op_Implicit(prefab))
             continue;
+        m_partPrefabs->Add(prefab->get_transform());
         const int32_t count = level->GetPartCount(prefab->m_partType);
-        if (count == 0)
+        TE::Texture* icon = nullptr;
+        BasePart* copy = MakeStockCopy(prefab, count, &icon);
+        if (copy == nullptr)
             continue;
-        auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab->get_gameObject()));
-        if (!TE::Object::op_Implicit(copy))
-            continue;
-        copy->SetActive(false);
-        copy->get_transform()->set_parent(get_transform());
-        TE::Transform* own = copy->get_transform();
-        TE::Renderer* renderer =
-            own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
-        if (!TE::Object::op_Implicit(renderer))
-            renderer = copy->GetComponent<TE::Renderer>();
-        TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;
-        TE::Texture* icon = TE::Object::op_Implicit(material) ? material->get_mainTexture() : nullptr;
-        if (!TE::Object::op_Implicit(icon))
-        {
-            TE::Object::Destroy(copy);
-            continue;
-        }
-        PartStockEntry* entry = AddEntry(copy->GetComponent<BasePart>(), count);
+        PartStockEntry* entry = AddEntry(copy, count);
         entry->m_icon = icon;
+        TakeGrantedParts(entry);
     }
+}
+
+bool BuildModeController::IsAlwaysAvailable(BasePart* prefab)
+{
+    for (int32_t i = 0; m_alwaysAvailableParts != nullptr && i < m_alwaysAvailableParts->get_Count(); ++i)
+        if (m_alwaysAvailableParts->get_Item(i) == prefab)
+            return true;
+    return false;
+}
+
+BasePart* BuildModeController::MakeStockCopy(BasePart* prefab, int32_t count, TE::Texture** icon)
+{
+    *icon = nullptr;
+    if (count == 0 && !IsAlwaysAvailable(prefab))
+        return nullptr;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab->get_gameObject()));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->SetActive(false);
+    copy->get_transform()->set_parent(get_transform());
+    TE::Transform* own = copy->get_transform();
+    TE::Renderer* renderer =
+        own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
+    if (!TE::Object::op_Implicit(renderer))
+        renderer = copy->GetComponent<TE::Renderer>();
+    TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;
+    *icon = TE::Object::op_Implicit(material) ? material->get_mainTexture() : nullptr;
+    if (!TE::Object::op_Implicit(*icon))
+    {
+        TE::Object::Destroy(copy);
+        return nullptr;
+    }
+    return copy->GetComponent<BasePart>();
+}
+
+void BuildModeController::RebuildStock()
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
+        return;
+    auto* entries = rt::NewObject<rt::List<PartStockEntry*>>();
+    auto* extras = rt::NewObject<rt::List<PartStockEntry*>>();
+    bool granted = false;
+    rt::List<BasePart*>* parts =
+        TE::Object::op_Implicit(m_contraption) ? m_contraption->get_Parts() : nullptr;
+    for (int32_t i = 0; i < m_partPrefabs->get_Count(); ++i)
+    {
+        TE::Transform* transform = m_partPrefabs->get_Item(i);
+        BasePart* prefab = TE::Object::op_Implicit(transform) ? transform->GetComponent<BasePart>() : nullptr;
+        if (!TE::Object::op_Implicit(prefab))
+            continue;
+        const int32_t count = level->GetPartCount(prefab->m_partType);
+        TE::Texture* icon = nullptr;
+        BasePart* copy = MakeStockCopy(prefab, count, &icon);
+        if (copy == nullptr)
+            continue;
+        auto* entry = rt::NewObject<PartStockEntry>();
+        const int32_t index = entries->get_Count();
+        entry->m_part = copy;
+        entry->m_icon = icon;
+        entry->m_limit = count;
+        entry->m_column = index % m_partsPerRow;
+        entry->m_row = index / m_partsPerRow;
+        for (int32_t p = 0; parts != nullptr && p < parts->get_Count(); ++p)
+            if (BasePart* placed = parts->get_Item(p);
+                TE::Object::op_Implicit(placed) && placed->m_partType == prefab->m_partType)
+                ++entry->m_usedCount;
+        granted = TakeGrantsInto(entry, extras) || granted;
+        entries->Add(entry);
+    }
+    if (granted)
+    {
+        for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+            if (BasePart* old = m_entries->get_Item(i)->m_part; TE::Object::op_Implicit(old))
+                TE::Object::Destroy(old->get_gameObject());
+        m_entries = entries;
+        m_extraEntries = extras;
+        if (!TE::Object::RtIsNull(m_panel))
+            m_panel->SetEntries(m_entries);
+    }
+    else
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+            TE::Object::Destroy(entries->get_Item(i)->m_part->get_gameObject());
+    if (m_onStockRebuilt != nullptr)
+        m_onStockRebuilt->Invoke();
+}
+
+void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
+{
+    LevelManager* level = Level();
+    if (entry == nullptr || !TE::Object::op_Implicit(level) || !level->m_stockIntroLevel ||
+        rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
+        return;
+    TakeGrantsInto(entry, m_extraEntries);
+}
+
+bool BuildModeController::TakeGrantsInto(PartStockEntry* entry, rt::List<PartStockEntry*>* extras)
+{
+    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+        return false;
+    const int32_t type = entry->get_PartType();
+    bool any = false;
+    auto takeOut = [&](int32_t granted)
+    {
+        if (granted <= 0)
+            return false;
+        auto* extra = rt::NewObject<PartStockEntry>();
+        extra->m_part = entry->m_part;
+        extra->m_icon = entry->m_icon;
+        extra->m_column = entry->m_column;
+        extra->m_row = entry->m_row;
+        extra->m_limit = granted;
+        extras->Add(extra);
+        entry->m_limit -= granted;
+        any = true;
+        return true;
+    };
+    if (takeOut(GameProgress::GetExtraParts(type)))
+        GameProgress::SetExtraParts(type, 0);
+    rt::String* name =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    if (name != nullptr && takeOut(GameProgress::GetModeExtraParts(name, type)))
+        GameProgress::SetModeExtraParts(name, type, 0);
+    return any;
 }
 
 PartStockEntry* BuildModeController::AddEntry(BasePart* part, int32_t limit)
@@ -539,7 +887,9 @@ void BuildModeController::ClearContraption()
         EventManager::Send<PartStockChangedEvent>(
             PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
     }
-    ++m_changeCount;
+    UpdateAllMoveArrows();
+    // The count is of the edits since the vehicle was last cleared.
+    m_changeCount = 0;
 }
 
 void BuildModeController::AddToLimit(int32_t partType, int32_t count)
@@ -590,6 +940,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
         return false;
     ++entry->m_usedCount;
     ++m_changeCount;
+    UpdateMoveArrows(x, y);
     EventManager::Send<PartPlacedEvent>(
         PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex, part->get_transform()->get_position()});
     EventManager::Send<PartStockChangedEvent>(
@@ -630,6 +981,20 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_swipePressed", &B::m_swipePressed, P)
         .field("m_swipeStart", &B::m_swipeStart, P)
         .field("m_lastRightPosition", &B::m_lastRightPosition, P)
+        .field("m_dragPreview", &B::m_dragPreview, P)
+        .field("m_previewOffset", &B::m_previewOffset, rt::FieldAttr::Public)
+        .field("m_alwaysAvailableParts", &B::m_alwaysAvailableParts, rt::FieldAttr::Public)
+        .field("m_partPrefabs", &B::m_partPrefabs, P)
+        .field("m_onStockRebuilt", &B::m_onStockRebuilt, P)
+        .field("m_cellPrefab", &B::m_cellPrefab, rt::FieldAttr::Public)
+        .field("m_gridRoot", &B::m_gridRoot, P)
+        .field("m_leftMarker", &B::m_leftMarker, P)
+        .field("m_rightMarker", &B::m_rightMarker, P)
+        .field("m_arrowRoot", &B::m_arrowRoot, P)
+        .field("m_arrowLeft", &B::m_arrowLeft, P)
+        .field("m_arrowRight", &B::m_arrowRight, P)
+        .field("m_arrowUp", &B::m_arrowUp, P)
+        .field("m_arrowDown", &B::m_arrowDown, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -643,12 +1008,24 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::SetBoost>("SetBoost")
         .method<&B::SetCoreAttachment>("SetCoreAttachment")
         .method<&B::UpdateAllMoveArrows>("UpdateAllMoveArrows")
+        .method<&B::UpdateMoveArrow>("UpdateMoveArrow")
+        .method<&B::UpdateMoveArrows>("UpdateMoveArrows")
+        .method<&B::CanShiftWithinGrid>("CanShiftWithinGrid")
+        .method<&B::PositionSideMarkers>("PositionSideMarkers")
+        .method<&B::FindHudObjects>("FindHudObjects")
         .method<&B::AddToLimit>("AddToLimit")
         .method<&B::PlacePart>("PlacePart")
         .method<&B::DropEntryAt>("DropEntryAt")
         .method<&B::PlaceFromEntry>("PlaceFromEntry")
         .method<&B::HighlightPanelEntry>("HighlightPanelEntry")
         .method<&B::Awake>("Awake")
+        .method<&B::CreateGridCells>("CreateGridCells")
+        .method<&B::TakeGrantedParts>("TakeGrantedParts")
+        .method<&B::RebuildStock>("RebuildStock")
+        .method<&B::CreatePreview>("CreatePreview")
+        .method<&B::DestroyPreview>("DestroyPreview")
+        .method<&B::MovePreview>("MovePreview")
+        .method<&B::CellToHudWorld>("CellToHudWorld")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

@@ -60,6 +60,26 @@ struct BuildModeController : GameBehaviour
     bool m_swipePressed;
     TorvoEngine::Vector2 m_swipeStart;
     TorvoEngine::Vector2 m_lastRightPosition;
+    // The looks of the part being dragged, following the pointer, and its offset beside m_dragOffset.
+    TorvoEngine::GameObject* m_dragPreview;
+    TorvoEngine::Vector3 m_previewOffset;
+    // Prefabs that get an entry even when the level allows none of their type; the prefabs the stock
+    // was built from; called after RebuildStock.
+    rt::List<BasePart*>* m_alwaysAvailableParts;
+    rt::List<TorvoEngine::Transform*>* m_partPrefabs;
+    struct GameAction* m_onStockRebuilt;
+    // The grid-cell prefab used when the level supplies none, and the parent of the cell objects.
+    TorvoEngine::Transform* m_cellPrefab;
+    TorvoEngine::Transform* m_gridRoot;
+    // From the HUD: the markers beside the grid's left and right edges, the shift arrows' root and its
+    // four arrows.
+    TorvoEngine::GameObject* m_leftMarker;
+    TorvoEngine::GameObject* m_rightMarker;
+    TorvoEngine::GameObject* m_arrowRoot;
+    TorvoEngine::GameObject* m_arrowLeft;
+    TorvoEngine::GameObject* m_arrowRight;
+    TorvoEngine::GameObject* m_arrowUp;
+    TorvoEngine::GameObject* m_arrowDown;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -84,13 +104,54 @@ struct BuildModeController : GameBehaviour
     void BuildStock();
     // An entry of the part template's type; the entry's column and row follow from its index.
     PartStockEntry* AddEntry(BasePart* part, int32_t limit);
+    // The stock again from m_partPrefabs, each entry's used count the parts of its type on the vehicle
+    // being built, the grants taken out as extra entries whatever the mode. The new lists replace the
+    // old ones only when something was granted (the panel then shows the new entries); then the
+    // rebuilt callback, when one is set.
+    void RebuildStock();
+    // A switched-off copy of the prefab under the controller and its icon for a new entry (null when
+    // the level allows none of the type and the prefab is not always available, or the copy has no
+    // icon).
+    BasePart* MakeStockCopy(BasePart* prefab, int32_t count, TorvoEngine::Texture** icon);
+    bool IsAlwaysAvailable(BasePart* prefab);
+    // The grants of the entry's type as extra entries into `extras`, off the entry's limit; true when
+    // there was one.
+    bool TakeGrantsInto(PartStockEntry* entry, rt::List<PartStockEntry*>* extras);
+    // On a level whose stock holds the parts granted to the player (and that is no cake race): the
+    // grants of the entry's type not handed over yet, for all levels and for the current level, each
+    // become an extra entry that the stock intro hands over; their counts are taken off the entry's
+    // limit and cleared in the progress store.
+    void TakeGrantedParts(PartStockEntry* entry);
     PartStockEntry* FindEntry(int32_t partType);
     bool IsDragging() { return m_selectedIndex != -1; }
     // Every entry back to nothing used.
     void ResetStock();
     // Takes every part off the vehicle being built and gives the stock back.
     void ClearContraption();
-    void UpdateAllMoveArrows() {}
+    // The shift arrows: an arrow is on (renderer and collider) while the vehicle being built can move
+    // one cell its way and stay inside the level's grid.
+    void UpdateAllMoveArrows();
+    void UpdateMoveArrow(int32_t dx, int32_t dy);
+    // After an edit at a cell: with at most one part all four arrows, else those of the grid edges the
+    // cell is on.
+    void UpdateMoveArrows(int32_t x, int32_t y);
+    // The vehicle's answer, and every part's shifted cell inside the level's columns and rows.
+    bool CanShiftWithinGrid(int32_t dx, int32_t dy);
+    // The side markers follow the grid's edges on the HUD, each keeping its own depth.
+    void PositionSideMarkers();
+    // Takes the side markers, the shift arrows and the part panel from the HUD (each missing one is
+    // left out).
+    void FindHudObjects();
+    static constexpr const char* kHudRootName = "HUD";
+    static constexpr const char* kLeftMarkerPath = "BuildMarkers/Left";
+    static constexpr const char* kRightMarkerPath = "BuildMarkers/Right";
+    static constexpr const char* kArrowRootPath = "ShiftArrows";
+    static constexpr const char* kArrowLeftPath = "ShiftArrows/Left";
+    static constexpr const char* kArrowRightPath = "ShiftArrows/Right";
+    static constexpr const char* kArrowUpPath = "ShiftArrows/Up";
+    static constexpr const char* kArrowDownPath = "ShiftArrows/Down";
+    static constexpr const char* kPartPanelPath = "PartPanel";
+    static constexpr float kMarkerGap = 1.2f;
     // Gives a part back to the stock: every entry of its type counts one less (with the stock event),
     // then its stacked partner the same way, then its game object is destroyed. Counts are not
     // clamped. Nothing for a missing part.
@@ -105,6 +166,11 @@ struct BuildModeController : GameBehaviour
     void SetBoost(bool on);
     void SetCoreAttachment(bool on);
     void Awake();
+    // One cell object per cell the level allows, from the level's cell prefab or else m_cellPrefab,
+    // under a new grid root at the controller's origin, at local (x, y, 1), kept under x + 1000 * y.
+    // Nothing without a prefab.
+    void CreateGridCells();
+    static constexpr const char* kGridRootName = "GridCells";
     void OnDestroy();
     void Update();
     // The pointer's work in the building state: press, tap, drags from the grid and the panel, drops.
@@ -114,6 +180,17 @@ struct BuildModeController : GameBehaviour
     // Starts (index >= 0) or ends (-1) a drag; a running drag's part goes back to its stock first.
     void SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y);
     void EndDrag() { SelectEntry(-1, false, 0, 0); }
+    // The drag's preview: a copy of the entry part's visual child (none for a part without one) at
+    // the size of a cell on the HUD, its renderers on the drag layer; any earlier preview goes first.
+    void CreatePreview(PartStockEntry* entry);
+    void DestroyPreview();
+    // Moves the preview to the pointer's world point (z 2 in front of the game's camera) plus the
+    // offsets.
+    void MovePreview();
+    // A cell's world point as the HUD's camera sees it.
+    TorvoEngine::Vector3 CellToHudWorld(int32_t x, int32_t y);
+    static constexpr const char* kDragPreviewName = "DragPreview";
+    static constexpr const char* kDragSortingLayer = "Dragged";
     // A second finger during a drag: a part taken from the grid goes back to where it was.
     void CancelDrag();
     void MarkChanged();

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
@@ -26,6 +27,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/camera/CameraLevelLink.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
@@ -296,6 +298,13 @@ void LevelManager::SetUpLevel()
         {
             menu->set_name(m_menuPrefab->get_name());
             m_inGameMenu = menu->GetComponent<InGameMenu>();
+            // The menu stands in front of the main camera, at its own depth.
+            if (TE::Camera* camera = GameBehaviour::get_MainCamera(); TE::Object::op_Implicit(camera))
+            {
+                const TE::Vector3 at = camera->get_transform()->get_position();
+                TE::Transform* transform = menu->get_transform();
+                transform->set_position(TE::Vector3{at.x, at.y, transform->get_position().z});
+            }
         }
     }
     m_gameMode->SetUpSecond();
@@ -927,7 +936,7 @@ TE::Vector3 LevelManager::get_BuildViewOffset()
 rt::Object* LevelManager::get_CameraLimits()
 {
     rt::Object* limits = TE::Deref(m_gameMode)->get_CameraLimits();
-    return limits != nullptr ? limits : m_cameraLimits;
+    return limits != nullptr ? limits : static_cast<rt::Object*>(m_cameraLimits);
 }
 
 rt::Object* LevelManager::get_CellPrefab()

@@ -21,6 +21,7 @@ struct Contraption;
 struct ContraptionDataset;
 struct InGameMenu;
 struct LevelGameMode;
+struct LevelCameraLimits;
 struct LevelObjective;
 struct PartStockEntry;
 
@@ -54,7 +55,8 @@ struct LevelManager : GameBehaviour
     TorvoEngine::Vector3 m_buildViewSetting;
     TorvoEngine::Vector3 m_previewViewSetting;
     float m_settingFloatA;
-    rt::Object* m_cameraLimits;
+    // The rectangle the level camera keeps inside (null: the mode's or none).
+    LevelCameraLimits* m_cameraLimits;
     float m_settingFloatB;
     float m_previewDuration;
     float m_previewWaitTime;

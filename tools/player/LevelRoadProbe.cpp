@@ -15,6 +15,7 @@
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -57,6 +58,20 @@ struct LevelRoadProbe : TE::MonoBehaviour
             TE::GameObject* kept = level->m_templates->get_Item(i);
             std::printf("LevelRoadProbe: template %s, active %d\n",
                         rt::StringToUtf8(kept->get_name()).c_str(), kept->get_activeSelf() ? 1 : 0);
+        }
+        if (BuildModeController* build = level->get_BuildModeController(); !TE::Object::RtIsNull(build))
+        {
+            std::printf("LevelRoadProbe: grid cells %d, arrows %d, markers %d, panel entries %d\n",
+                        build->m_cells->get_Count(),
+                        (TE::Object::op_Implicit(build->m_arrowLeft) ? 1 : 0) +
+                            (TE::Object::op_Implicit(build->m_arrowRight) ? 1 : 0) +
+                            (TE::Object::op_Implicit(build->m_arrowUp) ? 1 : 0) +
+                            (TE::Object::op_Implicit(build->m_arrowDown) ? 1 : 0),
+                        (TE::Object::op_Implicit(build->m_leftMarker) ? 1 : 0) +
+                            (TE::Object::op_Implicit(build->m_rightMarker) ? 1 : 0),
+                        !TE::Object::RtIsNull(build->m_panel) && build->m_panel->m_entries != nullptr
+                            ? build->m_panel->m_entries->get_Count()
+                            : -1);
         }
         if (BuildModeController* build = level->get_BuildModeController(); !TE::Object::RtIsNull(build))
             for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)

@@ -23,7 +23,9 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/CameraPath.h"
+#include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
@@ -703,6 +705,51 @@ TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
         });
     Singleton<GameSession>::s_instance = nullptr;
 }
+
+TEST_F(LevelBuildTest, GrantedPartsBecomeExtraEntriesOnlyOnStockIntroLevelsAndAreTakenOnce)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    session->m_mode = 4;
+    session->m_currentLevelName = rt::StringNew("L7");
+    Checked(
+        [&]
+        {
+            // Two frames granted for every level and one for this level, inside the stock's count of 5.
+            GameProgress::SetExtraParts(5, 2);
+            GameProgress::SetModeExtraParts(session->m_currentLevelName, 5, 1);
+            m_frame->m_limit = 5;
+            // A plain level keeps its grants for later.
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_frame->m_limit, 5);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Count(), 0);
+
+            m_level->m_stockIntroLevel = true;
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_frame->m_limit, 2) << "the grants leave the main entry until the stock intro";
+            ASSERT_EQ(m_build->get_ExtraEntries()->get_Count(), 2);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(0)->m_limit, 2);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(1)->m_limit, 1);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Item(0)->get_PartType(), 5);
+            EXPECT_EQ(GameProgress::GetExtraParts(5), 0);
+            EXPECT_EQ(GameProgress::GetModeExtraParts(session->m_currentLevelName, 5), 0);
+            // Taken once: a second build finds nothing granted.
+            m_build->TakeGrantedParts(m_frame);
+            EXPECT_EQ(m_build->get_ExtraEntries()->get_Count(), 2);
+            // The driver had no grants.
+            m_build->TakeGrantedParts(m_driver);
+            EXPECT_EQ(m_driver->m_limit, 1);
+
+            // A cake race keeps the grants.
+            GameProgress::SetExtraParts(10, 1);
+            m_level->m_gameMode = rt::NewObject<CakeRaceGameMode>();
+            m_build->TakeGrantedParts(m_driver);
+            EXPECT_EQ(m_driver->m_limit, 1);
+            EXPECT_EQ(GameProgress::GetExtraParts(10), 1);
+            m_level->m_gameMode = m_mode;
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
 } // namespace level_tests
 
 namespace level_tests
@@ -831,6 +878,56 @@ TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
     EXPECT_THROW(
         registry->Register(rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher), 0),
         rt::ManagedException);
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+
+// Feature 3 is always available and feature 4 only while the run is paused (see the test above).
+TEST_F(LevelTest, AGroupToggleShowsItsObjectOnlyWhileEveryConditionHolds)
+{
+    UseMode<RecordingMode>();
+    auto* registry = gametest::Create<FeatureAvailability>();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            m_level->set_GameState(LevelState::Building);
+            struct Case
+            {
+                std::vector<std::pair<int32_t, bool>> conditions;
+                bool whileBuilding, whilePaused;
+            };
+            const Case cases[] = {
+                {{{3, false}, {4, false}}, false, true},
+                {{{3, false}, {4, true}}, true, false},
+                {{{3, true}, {4, false}}, false, false},
+                {{}, true, true},
+            };
+            for (const Case& c : cases)
+            {
+                auto* toggle = gametest::Create<FeatureGroupToggle>();
+                toggle->m_setActive = true;
+                toggle->m_features =
+                    rt::NewArray<FeatureCondition*>(static_cast<int32_t>(c.conditions.size()));
+                for (size_t i = 0; i < c.conditions.size(); ++i)
+                    (*toggle->m_features)[static_cast<int32_t>(i)] =
+                        FeatureCondition::Make(c.conditions[i].first, c.conditions[i].second);
+                m_level->set_GameState(LevelState::Building);
+                registry->Update();
+                // Applied at the start whatever it showed before.
+                gametest::NativeOf(toggle->get_gameObject())->active = !c.whileBuilding;
+                toggle->Start();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whileBuilding) << c.conditions.size();
+                m_level->set_GameState(LevelState::RunPaused);
+                registry->Update();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whilePaused) << c.conditions.size();
+                // Unregistered, it no longer follows the registry.
+                toggle->OnDestroy();
+                m_level->set_GameState(LevelState::Building);
+                registry->Update();
+                EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whilePaused) << c.conditions.size();
+            }
+        });
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
@@ -1571,7 +1668,8 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                         rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
                     section->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(c.window));
                     GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
-                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection), section);
+                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection),
+                                                       section);
                 }
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
