@@ -4,6 +4,7 @@
 // results that carry data on the next run-loop turn (or at once when asked on the main thread), completion
 // signals through GameCenterCallbackQueue, one per frame at the end of the player loop.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class GameCenterCallbackQueue
 public:
     static constexpr int32_t kNoArgument = -1000;
     static void Push(const char* method, int32_t argument = kNoArgument);
+    // An entry that runs the action in its frame instead of a static method.
+    static void PushAction(std::function<void()> action);
     // Takes the front entry under the lock and calls it outside, so that a callback may queue another
     // (which runs in a later frame). Answers whether an entry ran.
     static bool RunOne();
@@ -60,6 +63,13 @@ public:
     virtual void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
                                    const GcScoreRecord* localScore, uint32_t maxRange,
                                    const std::string& title) = 0;
+    // The end of one leaderboard load (after LeaderboardLoaded when it succeeded), for that load's
+    // owner only; by default the static LeaderboardCallbackWrapper.
+    virtual void LeaderboardCompleted(void* owner, bool loaded)
+    {
+        (void)owner;
+        Call("LeaderboardCallbackWrapper", loaded ? 1 : 0);
+    }
 };
 // Null restores the script side's delivery.
 void SetGameCenterDelivery(std::shared_ptr<GameCenterDelivery> delivery);
@@ -78,6 +88,10 @@ void ShowDefaultAchievementBanner(bool value);
 void ReportScore(int64_t value, const std::string& leaderboardID);
 // One category, time scope all time, range (1, 1); the scores reach ScoreLoaderCallbackWrapper.
 void LoadScores(const std::string& category);
+// The game centre screen on the application's root controller, opened on the achievements or the
+// leaderboards; the player's focus goes away until it is done.
+void ShowAchievementsUI();
+void ShowLeaderboardUI();
 // Clears the achievement cache (tests).
 void ResetForTests();
 } // namespace GameCenter
