@@ -11,6 +11,7 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "platform/appkit/Foundation.h"
 #include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "platform/gamekit/GameCenterView.h"
 #include "platform/gamekit/GameKit.h"
 #include "Classes/PlayerEntryPoints.h"
@@ -20,6 +21,8 @@ namespace
 {
 using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementData;
 using TorvoEngine::SocialPlatforms::GameCenter::GcScoreData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcUserProfileData;
 constexpr const char* kPlatformNamespace = "TorvoEngine.SocialPlatforms.GameCenter";
 constexpr const char* kPlatformClass = "GameCenterPlatform";
 
@@ -141,6 +144,44 @@ public:
             set.InvokeIgnoringException();
         }
     }
+    void Profiles(const char* clear, const char* set, const std::vector<GcProfileRecord>& profiles) override
+    {
+        Call(clear, static_cast<int32_t>(profiles.size()));
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        for (size_t i = 0; i < profiles.size(); ++i)
+        {
+            const GcProfileRecord& p = profiles[i];
+            GcUserProfileData record{ScriptText(p.displayName), ScriptText(p.playerID), p.friendFlag, Placeholder()};
+            ScriptingInvocation invocation(klass, set);
+            if (!Found(invocation, set))
+                return;
+            invocation.AddPointer(&record);
+            invocation.AddInt(static_cast<int32_t>(i));
+            invocation.InvokeIgnoringException();
+        }
+    }
+    void Descriptions(const std::vector<GcDescriptionRecord>& descriptions) override
+    {
+        Call("ClearAchievementDescriptions", static_cast<int32_t>(descriptions.size()));
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        for (size_t i = 0; i < descriptions.size(); ++i)
+        {
+            const GcDescriptionRecord& d = descriptions[i];
+            GcAchievementDescriptionData record{ScriptText(d.identifier), ScriptText(d.caption), Placeholder(),
+                                                ScriptText(d.achievedText), ScriptText(d.lockedText), d.hidden,
+                                                d.points};
+            ScriptingInvocation invocation(klass, "SetAchievementDescription");
+            if (!Found(invocation, "SetAchievementDescription"))
+                return;
+            invocation.AddPointer(&record);
+            invocation.AddInt(static_cast<int32_t>(i));
+            invocation.InvokeIgnoringException();
+        }
+    }
     void LeaderboardCompleted(void* owner, bool loaded) override
     {
         ScriptingInvocation done(static_cast<ScriptingObjectPtr>(owner), "LoadCompleted");
@@ -149,6 +190,17 @@ public:
     }
 
 private:
+    // The image of a player or an achievement until its own arrives: one texture, made once.
+    TorvoEngine::Texture2D* Placeholder()
+    {
+        if (rt::Object* cached = rt::GCHandleGetTarget(m_Placeholder))
+            return static_cast<TorvoEngine::Texture2D*>(cached);
+        auto* texture = rt::NewObject<TorvoEngine::Texture2D>(32, 32);
+        rt::GCHandleFree(m_Placeholder);
+        m_Placeholder = rt::GCHandleNew(texture);
+        return texture;
+    }
+    uint32_t m_Placeholder = 0;
     ScriptingClassPtr Platform()
     {
         ScriptingClassPtr klass = Scripting::ClassFromName(kPlatformNamespace, kPlatformClass);
@@ -403,6 +455,79 @@ void LoadAchievements()
             }
             ak::DispatchMainAsync([records]
                                   { Delivery()->Achievements("AchievementCallbackWrapper", records); });
+        });
+}
+
+namespace
+{
+std::vector<GcProfileRecord> ToProfiles(const std::vector<gk::PlayerProfile>& players)
+{
+    std::vector<GcProfileRecord> out;
+    for (const gk::PlayerProfile& p : players)
+        out.push_back(GcProfileRecord{p.alias, p.playerID, p.isFriend ? 1 : 0});
+    return out;
+}
+} // namespace
+
+void LoadFriends()
+{
+    if (!IsAuthenticated())
+    {
+        OnMain([] { Delivery()->Call("TriggerFriendsCallbackWrapper", 0); });
+        return;
+    }
+    gk::LoadFriends(
+        [](const std::vector<gk::PlayerProfile>& friends, const gk::Error& error)
+        {
+            if (!error.empty())
+                TORVO_ERROR(Format("Failed to load friends %s\n", error.c_str()).c_str());
+            const std::vector<GcProfileRecord> records = ToProfiles(friends);
+            const bool ok = error.empty();
+            ak::DispatchMainAsync(
+                [records, ok]
+                {
+                    if (ok)
+                        Delivery()->Profiles("ClearFriends", "SetFriends", records);
+                    GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", ok ? 1 : 0);
+                });
+        });
+}
+
+void LoadUsers(const std::vector<std::string>& ids)
+{
+    gk::LoadPlayerProfiles(
+        ids,
+        [](const std::vector<gk::PlayerProfile>& players, const gk::Error& error)
+        {
+            if (!error.empty())
+                TORVO_ERROR(Format("Failed to load users %s\n", error.c_str()).c_str());
+            const std::vector<GcProfileRecord> records = ToProfiles(players);
+            ak::DispatchMainAsync(
+                [records]
+                {
+                    Delivery()->Profiles("ClearUsers", "SetUser", records);
+                    Delivery()->Call("TriggerUsersCallbackWrapper", GameCenterCallbackQueue::kNoArgument);
+                });
+        });
+}
+
+void LoadAchievementDescriptions()
+{
+    gk::LoadAchievementDescriptions(
+        [](const std::vector<gk::AchievementDescription>& list, const gk::Error& error)
+        {
+            if (!error.empty())
+                TORVO_ERROR(Format("Failed to load achievement descriptions %s\n", error.c_str()).c_str());
+            std::vector<GcDescriptionRecord> records;
+            for (const gk::AchievementDescription& d : list)
+                records.push_back(GcDescriptionRecord{d.identifier, d.title, d.achievedDescription,
+                                                      d.unachievedDescription, d.hidden ? 1 : 0, d.maximumPoints});
+            ak::DispatchMainAsync(
+                [records]
+                {
+                    Delivery()->Descriptions(records);
+                    Delivery()->Call("TriggerAchievementDescriptionCallback", GameCenterCallbackQueue::kNoArgument);
+                });
         });
 }
 

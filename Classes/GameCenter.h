@@ -30,6 +30,24 @@ struct GcAchievementRecord
     int32_t lastReportedDate = 0;
 };
 
+// A player as the script side's profile record holds them.
+struct GcProfileRecord
+{
+    std::string displayName;
+    std::string playerID;
+    int32_t friendFlag = 0; // 1: a friend
+};
+
+struct GcDescriptionRecord
+{
+    std::string identifier;
+    std::string caption;
+    std::string achievedText;
+    std::string lockedText;
+    int32_t hidden = 0;
+    int32_t points = 0;
+};
+
 // Completion signals: {static method of GameCenterPlatform, argument}; -1000 is a call without argument.
 class GameCenterCallbackQueue
 {
@@ -63,6 +81,18 @@ public:
     virtual void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
                                    const GcScoreRecord* localScore, uint32_t maxRange,
                                    const std::string& title) = 0;
+    // A list of players: `clear` (ClearFriends or ClearUsers) with the count, then `set` (SetFriends or
+    // SetUser) for each index with a placeholder image.
+    virtual void Profiles(const char* clear, const char* set, const std::vector<GcProfileRecord>& profiles)
+    {
+        (void)set;
+        Call(clear, static_cast<int32_t>(profiles.size()));
+    }
+    // ClearAchievementDescriptions with the count, then SetAchievementDescription for each index.
+    virtual void Descriptions(const std::vector<GcDescriptionRecord>& descriptions)
+    {
+        Call("ClearAchievementDescriptions", static_cast<int32_t>(descriptions.size()));
+    }
     // The end of one leaderboard load (after LeaderboardLoaded when it succeeded), for that load's
     // owner only; by default the static LeaderboardCallbackWrapper.
     virtual void LeaderboardCompleted(void* owner, bool loaded)
@@ -82,6 +112,13 @@ std::string UserName();
 std::string UserID();
 bool IsUnderage();
 void LoadAchievements();
+// The local player's friends: the list on the next run-loop turn, then TriggerFriendsCallbackWrapper through
+// the queue (at once with 0 when nobody is signed in).
+void LoadFriends();
+// The players with these identifiers, then TriggerUsersCallbackWrapper.
+void LoadUsers(const std::vector<std::string>& ids);
+// The achievement descriptions, then TriggerAchievementDescriptionCallback.
+void LoadAchievementDescriptions();
 void ReportProgress(const std::string& identifier, double progress);
 void ResetAllAchievements();
 void ShowDefaultAchievementBanner(bool value);

@@ -71,6 +71,11 @@ void RegisterPlatform()
     icall::Register<Id::GameCenterPlatform_Internal_Underage>([] { return GameCenter::IsUnderage(); });
     icall::Register<Id::GameCenterPlatform_Internal_UserImage>([] { return UserImage(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadAchievements>([] { GameCenter::LoadAchievements(); });
+    icall::Register<Id::GameCenterPlatform_Internal_LoadFriends>([] { GameCenter::LoadFriends(); });
+    icall::Register<Id::GameCenterPlatform_Internal_LoadUsers>(
+        [](rt::Array<rt::String*>* ids) { GameCenter::LoadUsers(Strings(ids)); });
+    icall::Register<Id::GameCenterPlatform_Internal_LoadAchievementDescriptions>(
+        [] { GameCenter::LoadAchievementDescriptions(); });
     icall::Register<Id::GameCenterPlatform_Internal_ReportProgress>(
         [](rt::String* id, double progress) { GameCenter::ReportProgress(Utf8(id), progress); });
     icall::Register<Id::GameCenterPlatform_Internal_ReportScore>(

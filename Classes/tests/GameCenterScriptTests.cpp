@@ -53,6 +53,22 @@ void OnScores(rt::Array<SocialScore*>* scores)
     g_Scores = scores;
     g_Heard.push_back("scores " + std::to_string(scores != nullptr ? scores->Length() : -1));
 }
+rt::Array<SocialUserProfile*>* g_Users = nullptr;
+void OnUsers(rt::Array<SocialUserProfile*>* users)
+{
+    g_Users = users;
+    g_Heard.push_back("users " + std::to_string(users != nullptr ? users->Length() : -1));
+}
+void OnFriends(bool ok)
+{
+    g_Heard.push_back(std::string("friends ") + (ok ? "1" : "0"));
+}
+rt::Array<SocialAchievementDescription*>* g_Descriptions = nullptr;
+void OnDescriptions(rt::Array<SocialAchievementDescription*>* descriptions)
+{
+    g_Descriptions = descriptions;
+    g_Heard.push_back("descriptions " + std::to_string(descriptions != nullptr ? descriptions->Length() : -1));
+}
 rt::Array<SocialAchievement*>* g_Achievements = nullptr;
 void OnAchievements(rt::Array<SocialAchievement*>* achievements)
 {
@@ -73,6 +89,8 @@ protected:
         g_Heard.clear();
         g_Scores = nullptr;
         g_Achievements = nullptr;
+        g_Users = nullptr;
+        g_Descriptions = nullptr;
     }
     void TearDown() override
     {
@@ -114,18 +132,11 @@ protected:
     }
 };
 
-TEST(GameCenterScriptStartup, ThePlayersStartUpRegistersTheGameCentreBodiesAndOnlyTheLoadsOfOthersWait)
+TEST(GameCenterScriptStartup, ThePlayersStartUpRegistersEveryGameCentreBody)
 {
-    using icall::Id;
-    const std::vector<const char*> unregistered = icall::ListUnregistered();
     const std::string prefix = "TorvoEngine.SocialPlatforms.GameCenter.";
-    std::vector<std::string> waiting;
-    for (const char* name : unregistered)
-        if (std::string(name).rfind(prefix, 0) == 0)
-            waiting.push_back(name);
-    EXPECT_EQ(waiting, (std::vector<std::string>{icall::Name(Id::GameCenterPlatform_Internal_LoadFriends),
-                                                 icall::Name(Id::GameCenterPlatform_Internal_LoadAchievementDescriptions),
-                                                 icall::Name(Id::GameCenterPlatform_Internal_LoadUsers)}));
+    for (const char* name : icall::ListUnregistered())
+        EXPECT_NE(std::string(name).rfind(prefix, 0), 0u) << name;
 }
 
 TEST_F(GameCenterScript, AuthenticateWhileSignedInAnswersBeforeItReturnsAndFillsTheLocalUser)
@@ -330,4 +341,59 @@ TEST_F(GameCenterScript, NativeCallsWithBadIndexesLogAndChangeNothing)
     // The user image is made once and kept.
     EXPECT_EQ(GameCenterPlatform::Internal_UserImage(), texture);
 }
+TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheirCallbacks)
+{
+    gk::SetPlayersForTests({{"G:2", "Ann", true}, {"G:3", "Bo", false}, {"G:4", "Cy", true}});
+    gk::SetAchievementDescriptionsForTests({{"wheels", "Wheels", "All four", "Find the wheels", false, 10},
+                                            {"secret", "Secret", "Found it", "???", true, 50}});
+    // Not signed in: the friends load answers 0 at once.
+    SocialLocalUser* user = SocialFacade::get_localUser();
+    user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 0"}));
+    g_Heard.clear();
+
+    SignIn();
+    user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
+    // The list arrives on the next turn, the signal at that frame's end.
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
+    ASSERT_EQ(user->friends->Length(), 2);
+    EXPECT_EQ(Text((*user->friends)[0]->userName), "Ann");
+    EXPECT_EQ(Text((*user->friends)[1]->userId), "G:4");
+    EXPECT_TRUE((*user->friends)[1]->isFriend);
+    EXPECT_NE((*user->friends)[0]->image, nullptr); // the placeholder until a photo arrives
+
+    auto* ids = rt::NewArray<rt::String*>(3);
+    (*ids)[0] = rt::StringNew("G:3");
+    (*ids)[1] = rt::StringNew("G:9"); // unknown: left out
+    (*ids)[2] = rt::StringNew("G:2");
+    SocialFacade::get_Active()->LoadUsers(ids, rt::NewDelegate<UserProfilesCallback, &OnUsers>());
+    Frames(1);
+    ASSERT_NE(g_Users, nullptr);
+    ASSERT_EQ(g_Users->Length(), 2);
+    EXPECT_EQ(Text((*g_Users)[0]->userName), "Bo");
+    EXPECT_FALSE((*g_Users)[0]->isFriend);
+    EXPECT_EQ(Text((*g_Users)[1]->userName), "Ann");
+
+    SocialFacade::LoadAchievementDescriptions(
+        rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
+    Frames(1);
+    ASSERT_NE(g_Descriptions, nullptr);
+    ASSERT_EQ(g_Descriptions->Length(), 2);
+    SocialAchievementDescription* secret = (*g_Descriptions)[1];
+    EXPECT_EQ(Text(secret->id), "secret");
+    EXPECT_EQ(Text(secret->title), "Secret");
+    EXPECT_EQ(Text(secret->unachievedDescription), "???");
+    EXPECT_TRUE(secret->hidden);
+    EXPECT_EQ(secret->points, 50);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1", "users 2", "descriptions 2"}));
+
+    // An empty description list still reaches the callback (after a log line).
+    gk::SetAchievementDescriptionsForTests({});
+    SocialFacade::LoadAchievementDescriptions(
+        rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
+    Frames(1);
+    EXPECT_EQ(g_Heard.back(), "descriptions 0");
+}
+
 } // namespace gamecenter_script_tests

@@ -259,8 +259,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::ADInterstitialAd_Native_DestroyInterstitial,
         Id::Device_get_generation,
         Id::AndroidJNIHelper_set_debug,
-        // Friends, players and achievement descriptions of the game centre: waiting for "Platform services
-        // for the player" (the service's friend, player and description loads).
         Id::GameCenterPlatform_Internal_LoadFriends,
         Id::GameCenterPlatform_Internal_LoadAchievementDescriptions,
         Id::GameCenterPlatform_Internal_LoadUsers,
