@@ -8,6 +8,8 @@
 #include <GLES3/gl3.h>
 
 #include <cfloat>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -448,6 +450,28 @@ TEST(SplashScreenNames, InfoValuesOfTheWrongTypeCountAsAbsent)
     EXPECT_TRUE(f.landscapeLeft);
     EXPECT_FALSE(f.portrait);
     EXPECT_FALSE(ReadSplashOrientationFlags(ak::Value("UIInterfaceOrientationPortrait")).Any());
+}
+
+TEST(SplashScreenNames, AnIndicatorStyleThatIsNoIntegerCountsAsAbsent)
+{
+    const std::string saved = ak::Bundle::Main().BundlePath();
+    const std::string folder = ak::testing::UseTemporaryHome() + "/indicator-style-bundle";
+    std::filesystem::create_directories(folder);
+    const auto styleFrom = [&](ak::Value value)
+    {
+        ak::Value info = ak::Value::Dictionary();
+        info.Set("Torvo_LoadingActivityIndicatorStyle", std::move(value));
+        std::ofstream(folder + "/Info.txt") << ak::Bundle::FormatDefaultsText(info);
+        ak::Bundle::SetMainBundlePath(folder);
+        return LoadingActivityIndicatorStyle();
+    };
+    EXPECT_EQ(styleFrom(ak::Value(2)), 2);
+    EXPECT_EQ(styleFrom(ak::Value("2")), -1);
+    EXPECT_EQ(styleFrom(ak::Value(true)), -1);
+    std::filesystem::remove(folder + "/Info.txt");
+    ak::Bundle::SetMainBundlePath(folder);
+    EXPECT_EQ(LoadingActivityIndicatorStyle(), -1);
+    ak::Bundle::SetMainBundlePath(saved);
 }
 } // namespace
 
