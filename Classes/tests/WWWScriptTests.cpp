@@ -12,6 +12,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/YieldedOperation.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/platform/WWWPostForm.h"
@@ -247,5 +248,28 @@ TEST_F(WWWScript, RepliesDecodeInTheirCharsetAndAnUnknownOneAsUtf8)
         EXPECT_EQ(Text(www->get_text()), c.text) << c.contentType;
         www->Dispose();
     }
+}
+TEST_F(WWWScript, AYieldedDownloadIsWaitedOnUntilDoneAndItsReferenceOutlivesTheScriptObject)
+{
+    const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions();
+    ASSERT_NE(downloads, nullptr);
+    s_Server->route("GET", "/stall-yield",
+                    [](const testserver::Request&, testserver::Response& res)
+                    {
+                        res.stallBeforeHeadersMs = 200;
+                        res.body = "late";
+                    });
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/stall-yield").c_str()));
+    void* download = www->m_Ptr;
+    ASSERT_NE(download, nullptr);
+    // What a waiting coroutine does: it takes a reference and looks at each pass.
+    downloads->addRef(download);
+    EXPECT_FALSE(downloads->isDone(download));
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_TRUE(downloads->isDone(download));
+    // The script object goes first; the wait's reference keeps the download readable until given back.
+    www->Dispose();
+    EXPECT_TRUE(downloads->isDone(download));
+    downloads->release(download);
 }
 } // namespace
