@@ -5,23 +5,23 @@
 #include <mutex>
 #include <optional>
 
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
-#include "platform/appkit/Foundation.h"
 #include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/gamekit/GameCenterView.h"
 #include "platform/gamekit/GameKit.h"
-#include "Classes/PlayerEntryPoints.h"
-#include "Classes/TorvoAppController.h"
 
 namespace
 {
 using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementData;
-using TorvoEngine::SocialPlatforms::GameCenter::GcScoreData;
 using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcScoreData;
 using TorvoEngine::SocialPlatforms::GameCenter::GcUserProfileData;
 constexpr const char* kPlatformNamespace = "TorvoEngine.SocialPlatforms.GameCenter";
 constexpr const char* kPlatformClass = "GameCenterPlatform";
@@ -117,8 +117,9 @@ public:
         invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(records));
         invocation.InvokeIgnoringException();
     }
-    void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores, const GcScoreRecord* localScore,
-                           uint32_t maxRange, const std::string& title) override
+    void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
+                           const GcScoreRecord* localScore, uint32_t maxRange,
+                           const std::string& title) override
     {
         auto* target = static_cast<ScriptingObjectPtr>(owner);
         {
@@ -153,7 +154,8 @@ public:
         for (size_t i = 0; i < profiles.size(); ++i)
         {
             const GcProfileRecord& p = profiles[i];
-            GcUserProfileData record{ScriptText(p.displayName), ScriptText(p.playerID), p.friendFlag, Placeholder()};
+            GcUserProfileData record{ScriptText(p.displayName), ScriptText(p.playerID), p.friendFlag,
+                                     Placeholder()};
             ScriptingInvocation invocation(klass, set);
             if (!Found(invocation, set))
                 return;
@@ -171,8 +173,12 @@ public:
         for (size_t i = 0; i < descriptions.size(); ++i)
         {
             const GcDescriptionRecord& d = descriptions[i];
-            GcAchievementDescriptionData record{ScriptText(d.identifier), ScriptText(d.caption), Placeholder(),
-                                                ScriptText(d.achievedText), ScriptText(d.lockedText), d.hidden,
+            GcAchievementDescriptionData record{ScriptText(d.identifier),
+                                                ScriptText(d.caption),
+                                                Placeholder(),
+                                                ScriptText(d.achievedText),
+                                                ScriptText(d.lockedText),
+                                                d.hidden,
                                                 d.points};
             ScriptingInvocation invocation(klass, "SetAchievementDescription");
             if (!Found(invocation, "SetAchievementDescription"))
@@ -495,20 +501,20 @@ void LoadFriends()
 
 void LoadUsers(const std::vector<std::string>& ids)
 {
-    gk::LoadPlayerProfiles(
-        ids,
-        [](const std::vector<gk::PlayerProfile>& players, const gk::Error& error)
-        {
-            if (!error.empty())
-                TORVO_ERROR(Format("Failed to load users %s\n", error.c_str()).c_str());
-            const std::vector<GcProfileRecord> records = ToProfiles(players);
-            ak::DispatchMainAsync(
-                [records]
-                {
-                    Delivery()->Profiles("ClearUsers", "SetUser", records);
-                    Delivery()->Call("TriggerUsersCallbackWrapper", GameCenterCallbackQueue::kNoArgument);
-                });
-        });
+    gk::LoadPlayerProfiles(ids,
+                           [](const std::vector<gk::PlayerProfile>& players, const gk::Error& error)
+                           {
+                               if (!error.empty())
+                                   TORVO_ERROR(Format("Failed to load users %s\n", error.c_str()).c_str());
+                               const std::vector<GcProfileRecord> records = ToProfiles(players);
+                               ak::DispatchMainAsync(
+                                   [records]
+                                   {
+                                       Delivery()->Profiles("ClearUsers", "SetUser", records);
+                                       Delivery()->Call("TriggerUsersCallbackWrapper",
+                                                        GameCenterCallbackQueue::kNoArgument);
+                                   });
+                           });
 }
 
 void LoadAchievementDescriptions()
@@ -521,12 +527,14 @@ void LoadAchievementDescriptions()
             std::vector<GcDescriptionRecord> records;
             for (const gk::AchievementDescription& d : list)
                 records.push_back(GcDescriptionRecord{d.identifier, d.title, d.achievedDescription,
-                                                      d.unachievedDescription, d.hidden ? 1 : 0, d.maximumPoints});
+                                                      d.unachievedDescription, d.hidden ? 1 : 0,
+                                                      d.maximumPoints});
             ak::DispatchMainAsync(
                 [records]
                 {
                     Delivery()->Descriptions(records);
-                    Delivery()->Call("TriggerAchievementDescriptionCallback", GameCenterCallbackQueue::kNoArgument);
+                    Delivery()->Call("TriggerAchievementDescriptionCallback",
+                                     GameCenterCallbackQueue::kNoArgument);
                 });
         });
 }

@@ -65,25 +65,28 @@ void ReleaseRecord(GcLeaderboard* board)
 void RegisterPlatform()
 {
     icall::Register<Id::GameCenterPlatform_Internal_Authenticate>([] { GameCenter::Authenticate(); });
-    icall::Register<Id::GameCenterPlatform_Internal_Authenticated>([] { return GameCenter::IsAuthenticated(); });
+    icall::Register<Id::GameCenterPlatform_Internal_Authenticated>([]
+                                                                   { return GameCenter::IsAuthenticated(); });
     icall::Register<Id::GameCenterPlatform_Internal_UserName>([] { return Text(GameCenter::UserName()); });
     icall::Register<Id::GameCenterPlatform_Internal_UserID>([] { return Text(GameCenter::UserID()); });
     icall::Register<Id::GameCenterPlatform_Internal_Underage>([] { return GameCenter::IsUnderage(); });
     icall::Register<Id::GameCenterPlatform_Internal_UserImage>([] { return UserImage(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadAchievements>([] { GameCenter::LoadAchievements(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadFriends>([] { GameCenter::LoadFriends(); });
-    icall::Register<Id::GameCenterPlatform_Internal_LoadUsers>(
-        [](rt::Array<rt::String*>* ids) { GameCenter::LoadUsers(Strings(ids)); });
+    icall::Register<Id::GameCenterPlatform_Internal_LoadUsers>([](rt::Array<rt::String*>* ids)
+                                                               { GameCenter::LoadUsers(Strings(ids)); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadAchievementDescriptions>(
         [] { GameCenter::LoadAchievementDescriptions(); });
     icall::Register<Id::GameCenterPlatform_Internal_ReportProgress>(
         [](rt::String* id, double progress) { GameCenter::ReportProgress(Utf8(id), progress); });
     icall::Register<Id::GameCenterPlatform_Internal_ReportScore>(
         [](int64_t score, rt::String* board) { GameCenter::ReportScore(score, Utf8(board)); });
-    icall::Register<Id::GameCenterPlatform_Internal_LoadScores>(
-        [](rt::String* category) { GameCenter::LoadScores(Utf8(category)); });
-    icall::Register<Id::GameCenterPlatform_Internal_ShowAchievementsUI>([] { GameCenter::ShowAchievementsUI(); });
-    icall::Register<Id::GameCenterPlatform_Internal_ShowLeaderboardUI>([] { GameCenter::ShowLeaderboardUI(); });
+    icall::Register<Id::GameCenterPlatform_Internal_LoadScores>([](rt::String* category)
+                                                                { GameCenter::LoadScores(Utf8(category)); });
+    icall::Register<Id::GameCenterPlatform_Internal_ShowAchievementsUI>(
+        [] { GameCenter::ShowAchievementsUI(); });
+    icall::Register<Id::GameCenterPlatform_Internal_ShowLeaderboardUI>([]
+                                                                       { GameCenter::ShowLeaderboardUI(); });
     icall::Register<Id::GameCenterPlatform_Internal_ShowSpecificLeaderboardUI>(
         [](rt::String*, int32_t) { GameCenter::ShowLeaderboardUI(); });
     icall::Register<Id::GameCenterPlatform_Internal_ResetAllAchievements>(
@@ -116,7 +119,8 @@ void RegisterLeaderboard()
     icall::Register<Id::GcLeaderboard_Loading>(
         [](rt::Object* self)
         {
-            const auto* record = self != nullptr ? static_cast<NativeLeaderboard*>(Board(self)->nativeHandle) : nullptr;
+            const auto* record =
+                self != nullptr ? static_cast<NativeLeaderboard*>(Board(self)->nativeHandle) : nullptr;
             return record != nullptr && record->Loading();
         });
     icall::Register<Id::GcLeaderboard_Dispose>(

@@ -9,14 +9,14 @@
 #include "Classes/NotificationUserInfo.h"
 #include "Classes/Notifications.h"
 #include "Classes/Torvo/AdViews.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/runtime/lib/Collections.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/lib/Collections.h"
 
 namespace
 {
@@ -253,7 +253,8 @@ void RegisterRemote()
             const RemoteNotificationData* record = RemoteOf(self);
             if (record == nullptr)
                 return nullptr;
-            return reinterpret_cast<rt::Object*>(UserInfoToScript(record->userInfo ? *record->userInfo : ak::Value()));
+            return reinterpret_cast<rt::Object*>(
+                UserInfoToScript(record->userInfo ? *record->userInfo : ak::Value()));
         });
 }
 
@@ -357,10 +358,12 @@ template <class T> void ReleaseOnMain(void* handle)
 
 void RegisterDevice()
 {
-    icall::Register<Id::ADBannerView_Native_DestroyBanner>([](void* handle) { ReleaseOnMain<TorvoADBanner>(handle); });
+    icall::Register<Id::ADBannerView_Native_DestroyBanner>([](void* handle)
+                                                           { ReleaseOnMain<TorvoADBanner>(handle); });
     icall::Register<Id::ADInterstitialAd_Native_DestroyInterstitial>(
         [](void* handle) { ReleaseOnMain<TorvoInterstitialAd>(handle); });
-    icall::Register<Id::Device_get_generation>([] { return static_cast<int32_t>(GetDeviceGenerationForScripts()); });
+    icall::Register<Id::Device_get_generation>(
+        [] { return static_cast<int32_t>(GetDeviceGenerationForScripts()); });
     // The Java bridge does not exist on this platform.
     icall::Register<Id::AndroidJNIHelper_set_debug>([](bool) {});
 }

@@ -3,9 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 

@@ -67,13 +67,15 @@ rt::Array<SocialAchievementDescription*>* g_Descriptions = nullptr;
 void OnDescriptions(rt::Array<SocialAchievementDescription*>* descriptions)
 {
     g_Descriptions = descriptions;
-    g_Heard.push_back("descriptions " + std::to_string(descriptions != nullptr ? descriptions->Length() : -1));
+    g_Heard.push_back("descriptions " +
+                      std::to_string(descriptions != nullptr ? descriptions->Length() : -1));
 }
 rt::Array<SocialAchievement*>* g_Achievements = nullptr;
 void OnAchievements(rt::Array<SocialAchievement*>* achievements)
 {
     g_Achievements = achievements;
-    g_Heard.push_back("achievements " + std::to_string(achievements != nullptr ? achievements->Length() : -1));
+    g_Heard.push_back("achievements " +
+                      std::to_string(achievements != nullptr ? achievements->Length() : -1));
 }
 
 class GameCenterScript : public testing::Test
@@ -267,7 +269,8 @@ TEST_F(GameCenterScript, ScoresOfABoardKeepTheirFullValueAndTheAchievementsTheir
     // A low word with its top bit set stays positive; 2^32 + 5 arrives whole.
     ReportScores("big", {{"G:1", 3000000000LL}, {"G:2", (1LL << 32) + 5}});
     SignIn();
-    SocialFacade::get_Active()->LoadScores(rt::StringNew("big"), rt::NewDelegate<ScoresCallback, &OnScores>());
+    SocialFacade::get_Active()->LoadScores(rt::StringNew("big"),
+                                           rt::NewDelegate<ScoresCallback, &OnScores>());
     Frames(2);
     ASSERT_NE(g_Scores, nullptr);
     // The board load by identifier asks for the first place only.

@@ -4,22 +4,22 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/DeviceState.h"
 #include "Classes/NotificationBindings.h"
 #include "Classes/NotificationUserInfo.h"
-#include "Classes/Torvo/AdViews.h"
 #include "Classes/Notifications.h"
+#include "Classes/Torvo/AdViews.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Notifications.h"
-#include "platform/appkit/UIKit.h"
 #include "platform/appkit/PayloadJson.h"
+#include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Time.h"
@@ -182,7 +182,8 @@ TEST(NotificationScriptStartup, TheRestOfTheIosServiceBodiesAreRegisteredToo)
         for (const char* prefix :
              {"TorvoEngine.iOS.LocalNotification::", "TorvoEngine.iOS.RemoteNotification::",
               "TorvoEngine.iOS.NotificationServices::", "TorvoEngine.iOS.ADBannerView::",
-              "TorvoEngine.iOS.ADInterstitialAd::", "TorvoEngine.iOS.Device::", "TorvoEngine.AndroidJNIHelper::"})
+              "TorvoEngine.iOS.ADInterstitialAd::", "TorvoEngine.iOS.Device::",
+              "TorvoEngine.AndroidJNIHelper::"})
             EXPECT_NE(n.rfind(prefix, 0), 0u) << n;
     }
 }
@@ -237,7 +238,8 @@ TEST_F(NotificationScript, EveryFieldOfALocalNotificationReachesTheScheduleAndCo
     // A null text clears it.
     n->set_timeZone(nullptr);
     EXPECT_EQ(n->get_timeZone(), nullptr);
-    for (auto call : {&NotificationServices::PresentLocalNotificationNow, &NotificationServices::CancelLocalNotification})
+    for (auto call :
+         {&NotificationServices::PresentLocalNotificationNow, &NotificationServices::CancelLocalNotification})
         EXPECT_EQ(apitest::Raised([call] { call(nullptr); }),
                   "NullReferenceException: Object reference not set to an instance of an object");
     EXPECT_EQ(apitest::Raised(
@@ -266,7 +268,8 @@ TEST_F(NotificationScript, PresentedNowIsNotScheduledAndTheReceivedListsClear)
     NotificationServices::ClearLocalNotifications();
     EXPECT_EQ(NotificationServices::get_receivedLocalNotifications()->Length(), 0);
 
-    ak::Value aps = MakeDict({{"alert", ak::Value("Race ready")}, {"badge", ak::Value(3)}, {"sound", ak::Value("horn")}});
+    ak::Value aps =
+        MakeDict({{"alert", ak::Value("Race ready")}, {"badge", ak::Value(3)}, {"sound", ak::Value("horn")}});
     AddReceivedRemoteNotification(MakeDict({{"aps", aps}, {"race", ak::Value("desert")}}));
     RemoteNotification* remote = NotificationServices::GetRemoteNotification(0);
     EXPECT_EQ(remote->get_applicationIconBadgeNumber(), 3);

@@ -53,7 +53,8 @@ TEST(ScreenshotWriterStress, CapturesFromSeveralThreadsAreStoredWholeOneAfterAno
                 for (int i = 0; i < kShots; ++i)
                 {
                     ScreenshotJob job;
-                    job.path = (dir / ("shot-" + std::to_string(t) + "-" + std::to_string(i) + ".png")).string();
+                    job.path =
+                        (dir / ("shot-" + std::to_string(t) + "-" + std::to_string(i) + ".png")).string();
                     job.width = 16 + t;
                     job.height = 8 + i;
                     job.rgba.assign((size_t)job.width * job.height * 4, (uint8_t)(t * 10 + i));

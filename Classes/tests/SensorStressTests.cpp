@@ -46,7 +46,8 @@ TEST(SensorStress, SamplesAreCompensatedOnTheSensorThreadWhileTheMainThreadTurns
                 ak::SetDeviceAcceleration(ak::Acceleration{0.1, -0.9, 0}, true); // waits for the handler
             double timestamp = 0;
             const Vector3Shell a = GetAcceleration(&timestamp);
-            // Whatever orientation the sample was turned for, it is one of the device's vector's quarter turns.
+            // Whatever orientation the sample was turned for, it is one of the device's vector's quarter
+            // turns.
             if (timestamp > 0)
             {
                 EXPECT_FLOAT_EQ(std::fabs(a.x) + std::fabs(a.y), 1.0f);

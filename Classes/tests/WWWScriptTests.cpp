@@ -16,12 +16,12 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/platform/WWWPostForm.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/testserver/TestServer.h"
-#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 namespace
 {
@@ -203,7 +203,8 @@ TEST_F(WWWScript, ASeededFormPostsTheStoredBytesAndTheServerReadsItsParts)
     WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/form-parts").c_str()), form);
     ASSERT_TRUE(RunFramesUntilDone(www));
     EXPECT_EQ(www->get_error(), nullptr);
-    // The server's multipart parser finds the three parts (ordered by name) with their names, types and bytes.
+    // The server's multipart parser finds the three parts (ordered by name) with their names, types and
+    // bytes.
     rt::Array<uint8_t>* reply = www->get_bytes();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply->Data()), (size_t)reply->Length()),
               "car||text/plain; charset=\"utf-8\"|buggy #2 \xc3\xa9\n"

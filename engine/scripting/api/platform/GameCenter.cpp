@@ -67,7 +67,8 @@ void SocialUserProfile::Ctor()
     image = rt::NewObject<Texture2D>(32, 32);
 }
 
-void SocialUserProfile::Ctor(rt::String* name, rt::String* id, bool friendFlag, int32_t state, Texture2D* picture)
+void SocialUserProfile::Ctor(rt::String* name, rt::String* id, bool friendFlag, int32_t state,
+                             Texture2D* picture)
 {
     userName = name;
     userId = id;
@@ -99,7 +100,8 @@ void SocialLocalUser::LoadFriends(BoolCallback* callback)
     SocialFacade::get_Active()->LoadFriends(this, callback);
 }
 
-void SocialAchievement::Ctor(rt::String* achievementID, double percent, bool done, bool isHidden, rt::DateTime date)
+void SocialAchievement::Ctor(rt::String* achievementID, double percent, bool done, bool isHidden,
+                             rt::DateTime date)
 {
     id = achievementID;
     percentCompleted = percent;
@@ -145,7 +147,8 @@ rt::String* SocialAchievementDescription::ToString()
 
 void SocialScore::Ctor(rt::String* board, int64_t scoreValue)
 {
-    Ctor(board, scoreValue, rt::StringNew(lit::kDefaultUserID), rt::DateTime::get_Now(), rt::StringNew(""), -1);
+    Ctor(board, scoreValue, rt::StringNew(lit::kDefaultUserID), rt::DateTime::get_Now(), rt::StringNew(""),
+         -1);
 }
 
 void SocialScore::Ctor(rt::String* board, int64_t scoreValue, rt::String* user, rt::DateTime when,
@@ -166,7 +169,8 @@ void SocialScore::ReportScore(BoolCallback* callback)
 
 rt::String* SocialScore::ToString()
 {
-    return Join({std::to_string(rank), std::to_string(value), Text(leaderboardId), Text(userId), DateText(date)});
+    return Join(
+        {std::to_string(rank), std::to_string(value), Text(leaderboardId), Text(userId), DateText(date)});
 }
 
 void SocialLeaderboard::Ctor()
@@ -337,9 +341,11 @@ SocialAchievementDescription* GcAchievementDescriptionData::ToAchievementDescrip
 SocialScore* GcScoreData::ToScore() const
 {
     // The low word is unsigned: a top bit set there is part of a positive value.
-    const int64_t value = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(m_ValueHigh)) << 32) |
-                                               static_cast<uint64_t>(static_cast<uint32_t>(m_ValueLow)));
-    return rt::NewObject<SocialScore>(m_Board, value, m_Player, FromEpochSeconds(m_Date), m_Formatted, m_Rank);
+    const int64_t value =
+        static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(m_ValueHigh)) << 32) |
+                             static_cast<uint64_t>(static_cast<uint32_t>(m_ValueLow)));
+    return rt::NewObject<SocialScore>(m_Board, value, m_Player, FromEpochSeconds(m_Date), m_Formatted,
+                                      m_Rank);
 }
 
 SocialUserProfile* GcUserProfileData::ToUserProfile() const
@@ -422,7 +428,8 @@ void GcLeaderboard::Dispose()
     Call<Id::GcLeaderboard_Dispose>(this);
 }
 
-// --- GameCenterPlatform --------------------------------------------------------------------------------------
+// --- GameCenterPlatform
+// --------------------------------------------------------------------------------------
 
 void GameCenterPlatform::StaticCtor()
 {
@@ -665,7 +672,8 @@ void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
     Call<Id::GameCenterPlatform_Internal_ShowDefaultAchievementBanner>(value);
 }
 
-// --- called by the native side -------------------------------------------------------------------------------
+// --- called by the native side
+// -------------------------------------------------------------------------------
 
 void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result)
 {
@@ -865,7 +873,8 @@ void ResetGameCenterPlatformForTests()
     SocialFacade::s_Active = nullptr;
 }
 
-// --- registration ----------------------------------------------------------------------------------------------
+// --- registration
+// ----------------------------------------------------------------------------------------------
 
 void RegisterGameCenterClasses(rt::Image* image)
 {
@@ -881,8 +890,9 @@ void RegisterGameCenterClasses(rt::Image* image)
     RegisterDelegate<AchievementsCallback>(image, ns, "AchievementsCallback");
     RegisterDelegate<ScoresCallback>(image, ns, "ScoresCallback");
     RegisterDelegate<UserProfilesCallback>(image, ns, "UserProfilesCallback");
-    ClassBuilder<UserScope>(image, ns, "UserScope").value("Global", UserScope::Global).value(
-        "FriendsOnly", UserScope::FriendsOnly);
+    ClassBuilder<UserScope>(image, ns, "UserScope")
+        .value("Global", UserScope::Global)
+        .value("FriendsOnly", UserScope::FriendsOnly);
     ClassBuilder<TimeScope>(image, ns, "TimeScope")
         .value("Today", TimeScope::Today)
         .value("Week", TimeScope::Week)
@@ -967,7 +977,8 @@ void RegisterGameCenterClasses(rt::Image* image)
         .abstractMethod<void()>("ShowAchievementsUI", &IB::s_ShowAchievementsUI)
         .abstractMethod<void()>("ShowLeaderboardUI", &IB::s_ShowLeaderboardUI)
         .abstractMethod<void(SocialLocalUser*, BoolCallback*)>("Authenticate", &IB::s_Authenticate)
-        .abstractMethod<void(rt::String*, int32_t)>("ShowSpecificLeaderboardUI", &IB::s_ShowSpecificLeaderboardUI)
+        .abstractMethod<void(rt::String*, int32_t)>("ShowSpecificLeaderboardUI",
+                                                    &IB::s_ShowSpecificLeaderboardUI)
         .abstractMethod<void(SocialLeaderboard*, BoolCallback*)>("LoadScores", &IB::s_LoadLeaderboardScores)
         .abstractMethod<void(SocialLocalUser*, BoolCallback*)>("LoadFriends", &IB::s_LoadFriends)
         .abstractMethod<void(rt::String*, ScoresCallback*)>("LoadScores", &IB::s_LoadScores)

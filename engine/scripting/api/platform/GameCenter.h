@@ -1,7 +1,7 @@
 // The social service of scripts: TorvoEngine.SocialFacade forwards to one backend, on this platform
-// TorvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform over the native game centre layer. The native side
-// answers by calling static methods of GameCenterPlatform (and the Set methods of a GcLeaderboard) by name;
-// they turn native records into script objects and call the callbacks stored before the native call.
+// TorvoEngine.SocialPlatforms.GameCenter.GameCenterPlatform over the native game centre layer. The native
+// side answers by calling static methods of GameCenterPlatform (and the Set methods of a GcLeaderboard) by
+// name; they turn native records into script objects and call the callbacks stored before the native call.
 #pragma once
 
 #include "platform/runtime/Delegate.h"
@@ -55,7 +55,10 @@ struct ScoreRange
 {
     int32_t start;
     int32_t count;
-    static ScoreRange Make(int32_t fromValue, int32_t valueCount) { return ScoreRange{fromValue, valueCount}; }
+    static ScoreRange Make(int32_t fromValue, int32_t valueCount)
+    {
+        return ScoreRange{fromValue, valueCount};
+    }
 };
 static_assert(sizeof(ScoreRange) == 8);
 
@@ -125,8 +128,8 @@ struct SocialScore : rt::Object
 
     // Now (local time), no formatted text, the default user, rank -1.
     void Ctor(rt::String* board, int64_t scoreValue);
-    void Ctor(rt::String* board, int64_t scoreValue, rt::String* user, rt::DateTime when, rt::String* formatted,
-              int32_t scoreRank);
+    void Ctor(rt::String* board, int64_t scoreValue, rt::String* user, rt::DateTime when,
+              rt::String* formatted, int32_t scoreRank);
     void ReportScore(BoolCallback* callback);
     rt::String* ToString();
 };
@@ -279,7 +282,8 @@ struct GcLeaderboard : rt::Object
     void LoadCompleted(int32_t result);
     void Internal_LoadScores(rt::String* category, int32_t from, int32_t count, int32_t userScope,
                              int32_t timeScope);
-    void Internal_LoadScoresWithUsers(rt::String* category, int32_t timeScope, rt::Array<rt::String*>* userIDs);
+    void Internal_LoadScoresWithUsers(rt::String* category, int32_t timeScope,
+                                      rt::Array<rt::String*>* userIDs);
     bool Loading();
     void Dispose();
 };
