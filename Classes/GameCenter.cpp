@@ -5,22 +5,32 @@
 #include <mutex>
 #include <optional>
 
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/gamekit/GameCenterView.h"
 #include "platform/gamekit/GameKit.h"
 
 namespace
 {
+using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcScoreData;
+using TorvoEngine::SocialPlatforms::GameCenter::GcUserProfileData;
 constexpr const char* kPlatformNamespace = "TorvoEngine.SocialPlatforms.GameCenter";
 constexpr const char* kPlatformClass = "GameCenterPlatform";
 
 struct QueueEntry
 {
-    const char* method;
-    int32_t argument;
+    const char* method = nullptr;
+    int32_t argument = 0;
+    std::function<void()> action;
 };
 
 std::mutex& QueueMutex()
@@ -35,46 +45,186 @@ std::deque<QueueEntry>& Queue()
     return *q;
 }
 
-// The script side's delivery: static methods of GameCenterPlatform found by name. Results that carry
-// records need the script record classes; without them the result is dropped with one log line.
+rt::String* ScriptText(const std::string& text)
+{
+    return rt::StringNewWithLength(text.data(), text.size());
+}
+
+GcScoreData ToScriptRecord(const GcScoreRecord& r)
+{
+    GcScoreData d{};
+    d.m_Board = ScriptText(r.leaderboardID);
+    d.m_ValueLow = r.valueLow;
+    d.m_ValueHigh = r.valueHigh;
+    d.m_Date = r.date;
+    d.m_Formatted = ScriptText(r.formattedValue);
+    d.m_Player = ScriptText(r.playerID);
+    d.m_Rank = r.rank;
+    return d;
+}
+
+rt::Array<GcScoreData>* ToScriptRecords(const std::vector<GcScoreRecord>& scores)
+{
+    auto* out = rt::NewArray<GcScoreData>(static_cast<int32_t>(scores.size()));
+    for (size_t i = 0; i < scores.size(); ++i)
+        (*out)[static_cast<int32_t>(i)] = ToScriptRecord(scores[i]);
+    return out;
+}
+
+// The script side's delivery: static methods of GameCenterPlatform, and the methods of the GcLeaderboard
+// whose load ended, found by name.
 class ScriptDelivery : public GameCenterDelivery
 {
 public:
     void Call(const char* method, int32_t argument) override
     {
-        ScriptingClassPtr klass = Scripting::ClassFromName(kPlatformNamespace, kPlatformClass);
+        ScriptingClassPtr klass = Platform();
         if (klass == nullptr)
-        {
-            ReportMissing();
             return;
-        }
         ScriptingInvocation invocation(klass, method);
-        if (!invocation.HasMethod())
-        {
-            TORVO_ERROR(Format("GameCenterPlatform has no method %s", method).c_str());
+        if (!Found(invocation, method))
             return;
-        }
         if (argument != GameCenterCallbackQueue::kNoArgument)
             invocation.AddInt(argument);
         invocation.InvokeIgnoringException();
     }
-    void Scores(const char*, const std::vector<GcScoreRecord>&) override { ReportMissing(); }
-    void Achievements(const char*, const std::vector<GcAchievementRecord>&) override { ReportMissing(); }
-    void LeaderboardLoaded(void*, const std::vector<GcScoreRecord>&, const GcScoreRecord*, uint32_t,
-                           const std::string&) override
+    void Scores(const char* method, const std::vector<GcScoreRecord>& scores) override
     {
-        ReportMissing();
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        ScriptingInvocation invocation(klass, method);
+        if (!Found(invocation, method))
+            return;
+        invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(ToScriptRecords(scores)));
+        invocation.InvokeIgnoringException();
+    }
+    void Achievements(const char* method, const std::vector<GcAchievementRecord>& achievements) override
+    {
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        ScriptingInvocation invocation(klass, method);
+        if (!Found(invocation, method))
+            return;
+        auto* records = rt::NewArray<GcAchievementData>(static_cast<int32_t>(achievements.size()));
+        for (size_t i = 0; i < achievements.size(); ++i)
+        {
+            const GcAchievementRecord& a = achievements[i];
+            (*records)[static_cast<int32_t>(i)] = GcAchievementData{
+                ScriptText(a.identifier), a.percentCompleted, a.completed, a.hidden, a.lastReportedDate};
+        }
+        invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(records));
+        invocation.InvokeIgnoringException();
+    }
+    void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
+                           const GcScoreRecord* localScore, uint32_t maxRange,
+                           const std::string& title) override
+    {
+        auto* target = static_cast<ScriptingObjectPtr>(owner);
+        {
+            ScriptingInvocation set(target, "SetScores");
+            set.AddArray(reinterpret_cast<ScriptingArrayPtr>(ToScriptRecords(scores)));
+            set.InvokeIgnoringException();
+        }
+        if (localScore != nullptr)
+        {
+            GcScoreData record = ToScriptRecord(*localScore);
+            ScriptingInvocation set(target, "SetLocalScore");
+            set.AddPointer(&record);
+            set.InvokeIgnoringException();
+        }
+        {
+            ScriptingInvocation set(target, "SetMaxRange");
+            set.AddInt(static_cast<int32_t>(maxRange));
+            set.InvokeIgnoringException();
+        }
+        {
+            ScriptingInvocation set(target, "SetTitle");
+            set.AddString(title.c_str());
+            set.InvokeIgnoringException();
+        }
+    }
+    void Profiles(const char* clear, const char* set, const std::vector<GcProfileRecord>& profiles) override
+    {
+        Call(clear, static_cast<int32_t>(profiles.size()));
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        for (size_t i = 0; i < profiles.size(); ++i)
+        {
+            const GcProfileRecord& p = profiles[i];
+            GcUserProfileData record{ScriptText(p.displayName), ScriptText(p.playerID), p.friendFlag,
+                                     Placeholder()};
+            ScriptingInvocation invocation(klass, set);
+            if (!Found(invocation, set))
+                return;
+            invocation.AddPointer(&record);
+            invocation.AddInt(static_cast<int32_t>(i));
+            invocation.InvokeIgnoringException();
+        }
+    }
+    void Descriptions(const std::vector<GcDescriptionRecord>& descriptions) override
+    {
+        Call("ClearAchievementDescriptions", static_cast<int32_t>(descriptions.size()));
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        for (size_t i = 0; i < descriptions.size(); ++i)
+        {
+            const GcDescriptionRecord& d = descriptions[i];
+            GcAchievementDescriptionData record{ScriptText(d.identifier),
+                                                ScriptText(d.caption),
+                                                Placeholder(),
+                                                ScriptText(d.achievedText),
+                                                ScriptText(d.lockedText),
+                                                d.hidden,
+                                                d.points};
+            ScriptingInvocation invocation(klass, "SetAchievementDescription");
+            if (!Found(invocation, "SetAchievementDescription"))
+                return;
+            invocation.AddPointer(&record);
+            invocation.AddInt(static_cast<int32_t>(i));
+            invocation.InvokeIgnoringException();
+        }
+    }
+    void LeaderboardCompleted(void* owner, bool loaded) override
+    {
+        ScriptingInvocation done(static_cast<ScriptingObjectPtr>(owner), "LoadCompleted");
+        done.AddInt(loaded ? 1 : 0);
+        done.InvokeIgnoringException();
     }
 
 private:
-    void ReportMissing()
+    // The image of a player or an achievement until its own arrives: one texture, made once.
+    TorvoEngine::Texture2D* Placeholder()
     {
-        std::call_once(
-            m_Once,
-            [] {
-                TORVO_ERROR(
-                    "The script classes of the game centre platform are missing; its results are dropped");
-            });
+        if (rt::Object* cached = rt::GCHandleGetTarget(m_Placeholder))
+            return static_cast<TorvoEngine::Texture2D*>(cached);
+        auto* texture = rt::NewObject<TorvoEngine::Texture2D>(32, 32);
+        rt::GCHandleFree(m_Placeholder);
+        m_Placeholder = rt::GCHandleNew(texture);
+        return texture;
+    }
+    uint32_t m_Placeholder = 0;
+    ScriptingClassPtr Platform()
+    {
+        ScriptingClassPtr klass = Scripting::ClassFromName(kPlatformNamespace, kPlatformClass);
+        if (klass == nullptr)
+            std::call_once(m_Once,
+                           []
+                           {
+                               TORVO_ERROR("The script classes of the game centre platform are missing; its "
+                                           "results are dropped");
+                           });
+        return klass;
+    }
+    static bool Found(const ScriptingInvocation& invocation, const char* method)
+    {
+        if (invocation.HasMethod())
+            return true;
+        TORVO_ERROR(Format("GameCenterPlatform has no method %s", method).c_str());
+        return false;
     }
     std::once_flag m_Once;
 };
@@ -191,7 +341,10 @@ void ReportWithCache(const std::string& identifier, double progress)
 void GameCenterCallbackQueue::Push(const char* method, int32_t argument)
 {
     std::lock_guard<std::mutex> lock(QueueMutex());
-    Queue().push_back(QueueEntry{method, argument});
+    QueueEntry entry;
+    entry.method = method;
+    entry.argument = argument;
+    Queue().push_back(std::move(entry));
 }
 
 bool GameCenterCallbackQueue::RunOne()
@@ -204,9 +357,19 @@ bool GameCenterCallbackQueue::RunOne()
         entry = Queue().front();
         Queue().pop_front();
     }
-    if (entry.method != nullptr)
+    if (entry.action)
+        entry.action();
+    else if (entry.method != nullptr)
         Delivery()->Call(entry.method, entry.argument);
     return true;
+}
+
+void GameCenterCallbackQueue::PushAction(std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(QueueMutex());
+    QueueEntry entry;
+    entry.action = std::move(action);
+    Queue().push_back(std::move(entry));
 }
 
 size_t GameCenterCallbackQueue::Count()
@@ -298,6 +461,81 @@ void LoadAchievements()
             }
             ak::DispatchMainAsync([records]
                                   { Delivery()->Achievements("AchievementCallbackWrapper", records); });
+        });
+}
+
+namespace
+{
+std::vector<GcProfileRecord> ToProfiles(const std::vector<gk::PlayerProfile>& players)
+{
+    std::vector<GcProfileRecord> out;
+    for (const gk::PlayerProfile& p : players)
+        out.push_back(GcProfileRecord{p.alias, p.playerID, p.isFriend ? 1 : 0});
+    return out;
+}
+} // namespace
+
+void LoadFriends()
+{
+    if (!IsAuthenticated())
+    {
+        OnMain([] { Delivery()->Call("TriggerFriendsCallbackWrapper", 0); });
+        return;
+    }
+    gk::LoadFriends(
+        [](const std::vector<gk::PlayerProfile>& friends, const gk::Error& error)
+        {
+            if (!error.empty())
+                TORVO_ERROR(Format("Failed to load friends %s\n", error.c_str()).c_str());
+            const std::vector<GcProfileRecord> records = ToProfiles(friends);
+            const bool ok = error.empty();
+            ak::DispatchMainAsync(
+                [records, ok]
+                {
+                    if (ok)
+                        Delivery()->Profiles("ClearFriends", "SetFriends", records);
+                    GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", ok ? 1 : 0);
+                });
+        });
+}
+
+void LoadUsers(const std::vector<std::string>& ids)
+{
+    gk::LoadPlayerProfiles(ids,
+                           [](const std::vector<gk::PlayerProfile>& players, const gk::Error& error)
+                           {
+                               if (!error.empty())
+                                   TORVO_ERROR(Format("Failed to load users %s\n", error.c_str()).c_str());
+                               const std::vector<GcProfileRecord> records = ToProfiles(players);
+                               ak::DispatchMainAsync(
+                                   [records]
+                                   {
+                                       Delivery()->Profiles("ClearUsers", "SetUser", records);
+                                       Delivery()->Call("TriggerUsersCallbackWrapper",
+                                                        GameCenterCallbackQueue::kNoArgument);
+                                   });
+                           });
+}
+
+void LoadAchievementDescriptions()
+{
+    gk::LoadAchievementDescriptions(
+        [](const std::vector<gk::AchievementDescription>& list, const gk::Error& error)
+        {
+            if (!error.empty())
+                TORVO_ERROR(Format("Failed to load achievement descriptions %s\n", error.c_str()).c_str());
+            std::vector<GcDescriptionRecord> records;
+            for (const gk::AchievementDescription& d : list)
+                records.push_back(GcDescriptionRecord{d.identifier, d.title, d.achievedDescription,
+                                                      d.unachievedDescription, d.hidden ? 1 : 0,
+                                                      d.maximumPoints});
+            ak::DispatchMainAsync(
+                [records]
+                {
+                    Delivery()->Descriptions(records);
+                    Delivery()->Call("TriggerAchievementDescriptionCallback",
+                                     GameCenterCallbackQueue::kNoArgument);
+                });
         });
 }
 
@@ -494,8 +732,74 @@ void StartLoad(const std::shared_ptr<NativeLeaderboard::State>& state)
                     if (ok)
                         Delivery()->LeaderboardLoaded(owner, records, local ? &*local : nullptr, maxRange,
                                                       title);
-                    GameCenterCallbackQueue::Push("LeaderboardCallbackWrapper", ok ? 1 : 0);
+                    // The end reaches this load's owner in its frame, unless it was released meanwhile.
+                    GameCenterCallbackQueue::PushAction(
+                        [state, ok]
+                        {
+                            void* current;
+                            {
+                                std::lock_guard<std::mutex> lock(state->mutex);
+                                current = state->owner;
+                            }
+                            if (current != nullptr)
+                                Delivery()->LeaderboardCompleted(current, ok);
+                        });
                 });
         });
 }
 } // namespace
+
+namespace
+{
+// The single wrapper of each kind of game centre screen: the screen's delegate while it is shown.
+class GameCenterViewWrapper : public gk::GameCenterControllerDelegate
+{
+public:
+    explicit GameCenterViewWrapper(std::shared_ptr<GameCenterViewWrapper>* slot) : m_Slot(slot) {}
+    void GameCenterViewControllerDidFinish(gk::GameCenterViewController&) override
+    {
+        if (TorvoAppController* app = GetAppController())
+            if (ak::ViewController* root = app->rootController())
+                root->DismissPresentedViewController();
+        PlayerSetFocusIOS(true);
+        std::shared_ptr<GameCenterViewWrapper> keep = std::move(*m_Slot); // released after this call
+        m_Controller.reset();
+    }
+    std::shared_ptr<gk::GameCenterViewController> m_Controller;
+
+private:
+    std::shared_ptr<GameCenterViewWrapper>* m_Slot;
+};
+
+std::shared_ptr<GameCenterViewWrapper> g_AchievementView, g_LeaderboardView;
+
+void ShowGameCenterView(std::shared_ptr<GameCenterViewWrapper>& slot, int viewState)
+{
+    if (!slot)
+        slot = std::make_shared<GameCenterViewWrapper>(&slot);
+    std::shared_ptr<gk::GameCenterViewController> controller = gk::GameCenterViewController::Create();
+    TorvoAppController* app = GetAppController();
+    ak::ViewController* root = app != nullptr ? app->rootController() : nullptr;
+    if (controller == nullptr || root == nullptr)
+        return;
+    slot->m_Controller = controller;
+    controller->SetGameCenterDelegate(slot);
+    controller->viewState = viewState;
+    root->PresentViewController(controller);
+    PlayerSetFocusIOS(false);
+}
+} // namespace
+
+namespace GameCenter
+{
+void ShowAchievementsUI()
+{
+    ShowGameCenterView(g_AchievementView, gk::kGameCenterViewStateAchievements);
+}
+
+void ShowLeaderboardUI()
+{
+    // The identifier and time scope a caller names are not applied: the screen opens as it chooses.
+    ShowGameCenterView(g_LeaderboardView, gk::kGameCenterViewStateLeaderboards);
+}
+} // namespace GameCenter

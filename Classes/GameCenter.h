@@ -4,6 +4,7 @@
 // results that carry data on the next run-loop turn (or at once when asked on the main thread), completion
 // signals through GameCenterCallbackQueue, one per frame at the end of the player loop.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,12 +30,32 @@ struct GcAchievementRecord
     int32_t lastReportedDate = 0;
 };
 
+// A player as the script side's profile record holds them.
+struct GcProfileRecord
+{
+    std::string displayName;
+    std::string playerID;
+    int32_t friendFlag = 0; // 1: a friend
+};
+
+struct GcDescriptionRecord
+{
+    std::string identifier;
+    std::string caption;
+    std::string achievedText;
+    std::string lockedText;
+    int32_t hidden = 0;
+    int32_t points = 0;
+};
+
 // Completion signals: {static method of GameCenterPlatform, argument}; -1000 is a call without argument.
 class GameCenterCallbackQueue
 {
 public:
     static constexpr int32_t kNoArgument = -1000;
     static void Push(const char* method, int32_t argument = kNoArgument);
+    // An entry that runs the action in its frame instead of a static method.
+    static void PushAction(std::function<void()> action);
     // Takes the front entry under the lock and calls it outside, so that a callback may queue another
     // (which runs in a later frame). Answers whether an entry ran.
     static bool RunOne();
@@ -60,6 +81,25 @@ public:
     virtual void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
                                    const GcScoreRecord* localScore, uint32_t maxRange,
                                    const std::string& title) = 0;
+    // A list of players: `clear` (ClearFriends or ClearUsers) with the count, then `set` (SetFriends or
+    // SetUser) for each index with a placeholder image.
+    virtual void Profiles(const char* clear, const char* set, const std::vector<GcProfileRecord>& profiles)
+    {
+        (void)set;
+        Call(clear, static_cast<int32_t>(profiles.size()));
+    }
+    // ClearAchievementDescriptions with the count, then SetAchievementDescription for each index.
+    virtual void Descriptions(const std::vector<GcDescriptionRecord>& descriptions)
+    {
+        Call("ClearAchievementDescriptions", static_cast<int32_t>(descriptions.size()));
+    }
+    // The end of one leaderboard load (after LeaderboardLoaded when it succeeded), for that load's
+    // owner only; by default the static LeaderboardCallbackWrapper.
+    virtual void LeaderboardCompleted(void* owner, bool loaded)
+    {
+        (void)owner;
+        Call("LeaderboardCallbackWrapper", loaded ? 1 : 0);
+    }
 };
 // Null restores the script side's delivery.
 void SetGameCenterDelivery(std::shared_ptr<GameCenterDelivery> delivery);
@@ -72,12 +112,23 @@ std::string UserName();
 std::string UserID();
 bool IsUnderage();
 void LoadAchievements();
+// The local player's friends: the list on the next run-loop turn, then TriggerFriendsCallbackWrapper through
+// the queue (at once with 0 when nobody is signed in).
+void LoadFriends();
+// The players with these identifiers, then TriggerUsersCallbackWrapper.
+void LoadUsers(const std::vector<std::string>& ids);
+// The achievement descriptions, then TriggerAchievementDescriptionCallback.
+void LoadAchievementDescriptions();
 void ReportProgress(const std::string& identifier, double progress);
 void ResetAllAchievements();
 void ShowDefaultAchievementBanner(bool value);
 void ReportScore(int64_t value, const std::string& leaderboardID);
 // One category, time scope all time, range (1, 1); the scores reach ScoreLoaderCallbackWrapper.
 void LoadScores(const std::string& category);
+// The game centre screen on the application's root controller, opened on the achievements or the
+// leaderboards; the player's focus goes away until it is done.
+void ShowAchievementsUI();
+void ShowLeaderboardUI();
 // Clears the achievement cache (tests).
 void ResetForTests();
 } // namespace GameCenter

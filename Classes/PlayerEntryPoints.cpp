@@ -9,6 +9,7 @@
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/GameCenter.h"
+#include "Classes/GameCenterBindings.h"
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/NotificationBindings.h"
 #include "Classes/PlayerPrefs.h"
@@ -258,6 +259,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     InstallTouchBindings();
     InstallShellSystemBindings();
     InstallNotificationBindings();
+    InstallGameCenterBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");

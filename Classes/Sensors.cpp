@@ -178,11 +178,35 @@ bool HeadingAvailable()
     return false;
 }
 
+namespace
+{
+// The key code of "joystick J button B": a pure function of the two numbers, looked up once per pair (the
+// name lookup costs more than the rest of a frame's pad work).
+int32_t JoystickButtonKeyCode(int32_t joystick, int32_t button)
+{
+    constexpr int32_t kJoysticks = 16, kButtons = 32;
+    auto lookup = [](int32_t j, int32_t b)
+    {
+        char name[48];
+        std::snprintf(name, sizeof(name), "joystick %d button %d", j, b);
+        return KeyCodeFromName(name);
+    };
+    if (joystick < 0 || joystick >= kJoysticks || button < 0 || button >= kButtons)
+        return lookup(joystick, button);
+    static int32_t s_Codes[kJoysticks][kButtons];
+    static bool s_Known[kJoysticks][kButtons];
+    if (!s_Known[joystick][button])
+    {
+        s_Codes[joystick][button] = lookup(joystick, button);
+        s_Known[joystick][button] = true;
+    }
+    return s_Codes[joystick][button];
+}
+} // namespace
+
 void ReportAggregatedJoystickButton(int32_t joystick, int32_t button, bool pressed)
 {
-    char name[48];
-    std::snprintf(name, sizeof(name), "joystick %d button %d", joystick, button);
-    SetKeyStateFromShell(KeyCodeFromName(name), pressed);
+    SetKeyStateFromShell(JoystickButtonKeyCode(joystick, button), pressed);
     if (button < 0 || button >= BTN_COUNT)
     {
         // Logged and dropped rather than stopping the process.

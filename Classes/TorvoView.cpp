@@ -8,6 +8,7 @@
 #include "Classes/DeferredEvents.h"
 #include "Classes/Keyboard.h"
 #include "Classes/LifeCycleListener.h"
+#include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
@@ -81,6 +82,43 @@ ak::AffineTransform TransformForOrientation(int32_t orientation)
 ak::AffineTransform TransformBetweenOrientations(int32_t from, int32_t to)
 {
     return Concat(Invert(TransformForOrientation(from)), TransformForOrientation(to));
+}
+
+void OrientViewForController(ak::ViewController& controller, ak::View& view, int32_t orientation)
+{
+    const ak::AffineTransform t =
+        GetOSVersionFlags().atLeast8_0
+            ? TransformBetweenOrientations(ClampOrientation(controller.InterfaceOrientation()), orientation)
+            : TransformForOrientation(orientation);
+    const ak::AffineTransform r = Concat(Invert(view.transform), t);
+    const ak::Size size = view.Bounds().size;
+    view.transform = t;
+    view.SetBoundsSize(ak::Size{std::fabs(size.width * r.a + size.height * r.c),
+                                std::fabs(size.width * r.b + size.height * r.d)});
+}
+
+void RegisterViewControllerListener(ViewControllerListener& listener)
+{
+    ak::NotificationCenter& center = ak::NotificationCenter::Default();
+    const std::pair<ak::NotificationCenter::Handler*, const char*> rows[] = {
+        {&listener.viewDidLayoutSubviews, kTorvoViewDidLayoutSubviews},
+        {&listener.viewDidDisappear, kTorvoViewDidDisappear},
+        {&listener.viewWillDisappear, kTorvoViewWillDisappear},
+        {&listener.viewDidAppear, kTorvoViewDidAppear},
+        {&listener.viewWillAppear, kTorvoViewWillAppear},
+        {&listener.interfaceWillChangeOrientation, kTorvoInterfaceWillChangeOrientation},
+        {&listener.interfaceDidChangeOrientation, kTorvoInterfaceDidChangeOrientation},
+    };
+    for (const auto& [handler, name] : rows)
+        if (*handler)
+            listener.tokens.push_back(center.AddObserver(name, nullptr, *handler));
+}
+
+void UnregisterViewControllerListener(ViewControllerListener& listener)
+{
+    for (ak::NotificationCenter::Token token : listener.tokens)
+        ak::NotificationCenter::Default().RemoveObserver(token);
+    listener.tokens.clear();
 }
 
 int32_t OrientationAfterTransform(int32_t o, const ak::AffineTransform& t)

@@ -5,6 +5,9 @@
 // and the root view controller that follows the engine's orientation requests.
 #include <cstdint>
 
+#include <vector>
+
+#include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
 
 class TorvoRenderingView : public ak::View
@@ -125,6 +128,26 @@ ak::AffineTransform TransformForOrientation(int32_t orientation);
 ak::AffineTransform TransformBetweenOrientations(int32_t from, int32_t to);
 int32_t OrientationAfterTransform(int32_t orientation, const ak::AffineTransform& transform);
 int32_t ClampOrientation(int32_t value);
+// Turns the view in place to the orientation: its transform becomes the turn from the controller's
+// interface orientation (from portrait before iOS 8), its bounds the old size turned by the change.
+void OrientViewForController(ak::ViewController& controller, ak::View& view, int32_t orientation);
+
+// An object that wants some of the root controllers' notifications: each handler it sets observes its
+// notification, from any sender, once registered.
+struct ViewControllerListener
+{
+    ak::NotificationCenter::Handler viewDidLayoutSubviews;
+    ak::NotificationCenter::Handler viewDidDisappear;
+    ak::NotificationCenter::Handler viewWillDisappear;
+    ak::NotificationCenter::Handler viewDidAppear;
+    ak::NotificationCenter::Handler viewWillAppear;
+    ak::NotificationCenter::Handler interfaceWillChangeOrientation;
+    ak::NotificationCenter::Handler interfaceDidChangeOrientation;
+    std::vector<ak::NotificationCenter::Token> tokens; // what registering added
+};
+void RegisterViewControllerListener(ViewControllerListener& listener);
+// Removes every observation the listener holds.
+void UnregisterViewControllerListener(ViewControllerListener& listener);
 
 // The view-hierarchy step of each frame: applies an orientation the engine requested.
 void CheckOrientationRequest();

@@ -1,14 +1,13 @@
 #include "Classes/Torvo/Screenshot.h"
 
 #include <GLES3/gl3.h>
-#include <png.h>
 
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/Torvo/ScreenshotWriter.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/screen/ScreenManager.h"
 
@@ -16,58 +15,18 @@
 
 namespace
 {
-struct ScreenshotJob
-{
-    std::string path;
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba; // rows top first
-};
-
 struct ScreenshotState
 {
     std::mutex mutex;
     bool pending = false;
     std::string path;
     int superSize = 1;
-    std::thread writer; // the one writer; it owns its job
 };
 
 ScreenshotState& State()
 {
     static ScreenshotState s;
     return s;
-}
-
-bool WritePngFile(const ScreenshotJob& job)
-{
-    FILE* file = std::fopen(job.path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr;
-    // Made before the error jump point: a jump out of the writer must not skip a destructor.
-    std::vector<png_byte> rgb((size_t)job.width * 3);
-    if (ok && setjmp(png_jmpbuf(png)) == 0)
-    {
-        png_init_io(png, file);
-        // Written as RGB: the alpha of the displayed frame carries nothing.
-        png_set_IHDR(png, info, (png_uint_32)job.width, (png_uint_32)job.height, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int32_t y = 0; y < job.height; ++y)
-        {
-            const uint8_t* from = job.rgba.data() + (size_t)y * (size_t)job.width * 4;
-            for (int32_t x = 0; x < job.width; ++x)
-                std::copy_n(from + (size_t)x * 4, 3, rgb.data() + (size_t)x * 3);
-            png_write_row(png, rgb.data());
-        }
-        png_write_end(png, nullptr);
-    }
-    else
-        ok = false;
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
 }
 
 // The bound read framebuffer's (0, 0, w, h), rows top first.
@@ -90,11 +49,6 @@ bool ReadTopFirst(int32_t w, int32_t h, std::vector<uint8_t>& out)
 
 ScreenshotTileRenderer g_TileRenderer;
 
-void WriteJob(ScreenshotJob job)
-{
-    if (!WritePngFile(job))
-        TORVO_ERROR("Failed to store screen shot");
-}
 } // namespace
 
 void RequestScreenshot(const std::string& path, int superSize)
@@ -189,19 +143,5 @@ void CaptureScreenshotNow(const std::function<void()>& bindForRead)
         return;
     }
     // A capture waits for the previous write, so that one file is written at a time.
-    WaitForScreenshotWriter();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.writer = std::thread(&WriteJob, std::move(job));
-}
-
-void WaitForScreenshotWriter()
-{
-    ScreenshotState& s = State();
-    std::thread writer;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        writer = std::move(s.writer);
-    }
-    if (writer.joinable())
-        writer.join();
+    StoreScreenshotAsync(std::move(job));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "Classes/Torvo/ScreenshotWriter.h"
+
 // Asks for a screenshot of the next presented frame, stored at path; superSize above 1 renders the frame
 // that many times larger in tiles.
 void RequestScreenshot(const std::string& path, int superSize);
@@ -13,8 +15,6 @@ bool IsScreenshotPending();
 // rendered for a super-sized capture is read after bindForRead (null: nothing) has made the frame's
 // buffer the read framebuffer again.
 void CaptureScreenshotNow(const std::function<void()>& bindForRead = {});
-// Waits until the writer has stored every captured shot.
-void WaitForScreenshotWriter();
 
 // Super-sized captures render the frame again for each of the n x n tiles, with the cameras' projections
 // shifted by the tile's sub-pixel offset; the renderer of those tiles is the engine's (null: each tile

@@ -84,5 +84,6 @@ void WebConnectionWait(void* connection);
 void WebConnectionAbort(void* connection);
 void WebConnectionDestroy(void* connection);
 
-// Installs the transport into the engine and the player loop's web-request step (start-up).
+// Installs the transport into the engine, the player loop's web-request step and what a coroutine
+// yielding a download needs of it (start-up).
 void InstallShellWebServices();

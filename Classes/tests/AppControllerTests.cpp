@@ -40,6 +40,7 @@
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Notifications.h"
+#include "platform/gamekit/GameCenterView.h"
 #include "platform/gamekit/GameKit.h"
 
 namespace
@@ -909,6 +910,38 @@ TEST_F(AppControllerGameCenterTest, WithoutGameKitAuthenticateAnswersZeroInTheCa
     EXPECT_EQ(delivery->calls.back().argument, 1);
     EXPECT_EQ(GameCenter::UserName(), "Rusty");
     EXPECT_EQ(GameCenterCallbackQueue::Count(), 0u);
+}
+
+TEST_F(AppControllerGameCenterTest, TheGameCentreScreenCoversTheRootControllerAndTakesTheFocusUntilDone)
+{
+    LaunchAndStart();
+    g_Events.clear();
+    ak::ViewController* root = controller->rootController();
+    ASSERT_NE(root, nullptr);
+    struct Case
+    {
+        void (*show)();
+        int viewState;
+    };
+    for (const Case& c : {Case{&GameCenter::ShowAchievementsUI, gk::kGameCenterViewStateAchievements},
+                          Case{&GameCenter::ShowLeaderboardUI, gk::kGameCenterViewStateLeaderboards}})
+    {
+        c.show();
+        auto* screen = dynamic_cast<gk::GameCenterViewController*>(root->PresentedViewController());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->viewState, c.viewState);
+        EXPECT_EQ(g_Events, (std::vector<std::string>{"focus 0"}));
+        screen->PressDone();
+        EXPECT_EQ(root->PresentedViewController(), nullptr);
+        EXPECT_EQ(g_Events, (std::vector<std::string>{"focus 0", "focus 1"}));
+        g_Events.clear();
+    }
+    // Without the service's screen nothing is shown and the focus stays.
+    gk::GameCenterViewController::SetAvailable(false);
+    GameCenter::ShowAchievementsUI();
+    gk::GameCenterViewController::SetAvailable(true);
+    EXPECT_EQ(root->PresentedViewController(), nullptr);
+    EXPECT_TRUE(g_Events.empty());
 }
 
 TEST_F(AppControllerGameCenterTest, SignalsReachTheScriptsOnePerFrameInQueueOrder)

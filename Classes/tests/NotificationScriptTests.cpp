@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Classes/DeviceState.h"
+#include "Classes/NotificationBindings.h"
 #include "Classes/NotificationUserInfo.h"
 #include "Classes/Notifications.h"
+#include "Classes/Torvo/AdViews.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/appkit/Notifications.h"
 #include "platform/appkit/PayloadJson.h"
+#include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Time.h"
@@ -152,6 +159,198 @@ TEST_F(NotificationScript, ReceivedListsAreReadByIndexWithinTheirCounts)
     EXPECT_EQ(remote->m_NativeHandle, nullptr);
     EXPECT_EQ(remote->get_alertBody(), nullptr);
     EXPECT_EQ(apitest::Raised([] { NotificationServices::GetRemoteNotification(1); }), outOfBounds);
+}
+} // namespace
+
+namespace
+{
+ak::Value MakeDict(std::vector<std::pair<const char*, ak::Value>> entries)
+{
+    ak::Value v = ak::Value::Dictionary();
+    for (auto& [key, value] : entries)
+        v.Set(key, value);
+    return v;
+}
+
+TEST(NotificationScriptStartup, TheRestOfTheIosServiceBodiesAreRegisteredToo)
+{
+    using icall::Id;
+    const std::vector<const char*> unregistered = icall::ListUnregistered();
+    for (const char* name : unregistered)
+    {
+        const std::string n(name);
+        for (const char* prefix :
+             {"TorvoEngine.iOS.LocalNotification::", "TorvoEngine.iOS.RemoteNotification::",
+              "TorvoEngine.iOS.NotificationServices::", "TorvoEngine.iOS.ADBannerView::",
+              "TorvoEngine.iOS.ADInterstitialAd::", "TorvoEngine.iOS.Device::",
+              "TorvoEngine.AndroidJNIHelper::"})
+            EXPECT_NE(n.rfind(prefix, 0), 0u) << n;
+    }
+}
+
+TEST_F(NotificationScript, EveryFieldOfALocalNotificationReachesTheScheduleAndComesBackInTheList)
+{
+    auto* n = rt::NewObject<LocalNotification>();
+    // Unset texts read null; the action is shown by default.
+    EXPECT_EQ(n->get_timeZone(), nullptr);
+    EXPECT_EQ(n->get_soundName(), nullptr);
+    EXPECT_TRUE(n->get_hasAction());
+    EXPECT_EQ(n->get_repeatCalendar(), TorvoEngine::iOS::CalendarIdentifier::GregorianCalendar);
+    EXPECT_EQ(reinterpret_cast<rt::Hashtable*>(n->get_userInfo())->get_Count(), 0);
+    n->set_alertBody(rt::StringNew("Garage open"));
+    n->set_timeZone(rt::StringNew("Europe/Vienna"));
+    n->set_repeatInterval(TorvoEngine::iOS::CalendarUnit::Day);
+    n->set_repeatCalendar(TorvoEngine::iOS::CalendarIdentifier::JapaneseCalendar);
+    n->set_repeatCalendar(static_cast<TorvoEngine::iOS::CalendarIdentifier>(11)); // changes nothing
+    n->set_alertAction(rt::StringNew("Drive"));
+    n->set_hasAction(false);
+    n->set_alertLaunchImage(rt::StringNew("garage.png"));
+    n->set_soundName(LocalNotification::get_defaultSoundName());
+    auto* info = rt::NewObject<rt::Hashtable>();
+    info->Add(rt::StringNew("car"), rt::StringNew("buggy"));
+    n->set_userInfo(reinterpret_cast<rt::IDictionary*>(info));
+    n->SetFireDate(3600);
+    NotificationServices::ScheduleLocalNotification(n);
+
+    const std::vector<ak::LocalNotification> scheduled = ak::ScheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].timeZone, std::optional<std::string>("Europe/Vienna"));
+    EXPECT_EQ(scheduled[0].repeatInterval, 16);
+    EXPECT_EQ(scheduled[0].alertAction, std::optional<std::string>("Drive"));
+    EXPECT_FALSE(scheduled[0].hasAction);
+    EXPECT_EQ(scheduled[0].soundName, std::optional<std::string>(ak::kLocalNotificationDefaultSoundName));
+    EXPECT_EQ(scheduled[0].userInfo, MakeDict({{"car", ak::Value("buggy")}}));
+
+    rt::Array<LocalNotification*>* list = NotificationServices::get_scheduledLocalNotifications();
+    ASSERT_EQ(list->Length(), 1);
+    LocalNotification* read = (*list)[0];
+    EXPECT_NE(read, n); // a new object holding a copy
+    EXPECT_EQ(BodyText(read->get_alertBody()), "Garage open");
+    EXPECT_EQ(BodyText(read->get_alertLaunchImage()), "garage.png");
+    EXPECT_EQ(read->get_repeatCalendar(), TorvoEngine::iOS::CalendarIdentifier::JapaneseCalendar);
+    EXPECT_EQ(read->get_repeatInterval(), TorvoEngine::iOS::CalendarUnit::Day);
+    EXPECT_EQ(BodyText(static_cast<rt::String*>(
+                  reinterpret_cast<rt::Hashtable*>(read->get_userInfo())->get_Item(rt::StringNew("car")))),
+              "buggy");
+    NotificationServices::CancelLocalNotification(n);
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+    EXPECT_EQ(NotificationServices::get_scheduledLocalNotifications()->Length(), 0);
+    // A null text clears it.
+    n->set_timeZone(nullptr);
+    EXPECT_EQ(n->get_timeZone(), nullptr);
+    for (auto call :
+         {&NotificationServices::PresentLocalNotificationNow, &NotificationServices::CancelLocalNotification})
+        EXPECT_EQ(apitest::Raised([call] { call(nullptr); }),
+                  "NullReferenceException: Object reference not set to an instance of an object");
+    EXPECT_EQ(apitest::Raised(
+                  [] { icall::Call<icall::Id::NotificationServices_PresentLocalNotificationNow>(nullptr); }),
+              "NullReferenceException: (null)");
+    read->Destroy();
+    n->Destroy();
+    // After Destroy every field answers its neutral value.
+    EXPECT_EQ(n->get_alertAction(), nullptr);
+    EXPECT_FALSE(n->get_hasAction());
+    EXPECT_EQ(n->get_userInfo(), nullptr);
+}
+
+TEST_F(NotificationScript, PresentedNowIsNotScheduledAndTheReceivedListsClear)
+{
+    auto* n = rt::NewObject<LocalNotification>();
+    n->set_alertBody(rt::StringNew("Now"));
+    NotificationServices::PresentLocalNotificationNow(n);
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+    // What the application delegate keeps when the platform shows it.
+    ak::LocalNotification shown;
+    shown.alertBody = "Now";
+    AddReceivedLocalNotification(shown.ToValue());
+    ASSERT_EQ(NotificationServices::get_localNotificationCount(), 1);
+    EXPECT_EQ(BodyText(NotificationServices::GetLocalNotification(0)->get_alertBody()), "Now");
+    NotificationServices::ClearLocalNotifications();
+    EXPECT_EQ(NotificationServices::get_receivedLocalNotifications()->Length(), 0);
+
+    ak::Value aps =
+        MakeDict({{"alert", ak::Value("Race ready")}, {"badge", ak::Value(3)}, {"sound", ak::Value("horn")}});
+    AddReceivedRemoteNotification(MakeDict({{"aps", aps}, {"race", ak::Value("desert")}}));
+    RemoteNotification* remote = NotificationServices::GetRemoteNotification(0);
+    EXPECT_EQ(remote->get_applicationIconBadgeNumber(), 3);
+    EXPECT_EQ(BodyText(remote->get_soundName()), "horn");
+    EXPECT_TRUE(remote->get_hasAction());
+    auto* info = reinterpret_cast<rt::Hashtable*>(remote->get_userInfo());
+    EXPECT_EQ(info->get_Count(), 1); // the payload without "aps"
+    EXPECT_EQ(BodyText(static_cast<rt::String*>(info->get_Item(rt::StringNew("race")))), "desert");
+    NotificationServices::ClearRemoteNotifications();
+    EXPECT_EQ(NotificationServices::get_remoteNotificationCount(), 0);
+    n->Destroy();
+    remote->Destroy();
+}
+
+TEST_F(NotificationScript, TheDeviceTokenIsNullBeforeRegistrationAndTheErrorNullAfterUnregistering)
+{
+    EXPECT_EQ(NotificationServices::get_deviceToken(), nullptr);
+    EXPECT_EQ(NotificationServices::get_registrationError(), nullptr);
+    NotificationServices::RegisterForNotifications(TorvoEngine::iOS::NotificationType::Alert);
+    EXPECT_EQ(ak::RegisteredUserNotificationTypes(), 4u);
+    // What the application delegate stores when the service answers.
+    SetDeviceToken(std::string("\x01\xfe\x00\x7f", 4));
+    rt::Array<uint8_t>* token = NotificationServices::get_deviceToken();
+    ASSERT_NE(token, nullptr);
+    ASSERT_EQ(token->Length(), 4);
+    EXPECT_EQ((*token)[1], 0xfe);
+    EXPECT_EQ((*token)[2], 0x00);
+    SetRegistrationError("");
+    EXPECT_EQ(BodyText(NotificationServices::get_registrationError()), "unknown error");
+    NotificationServices::UnregisterForRemoteNotifications();
+    EXPECT_EQ(NotificationServices::get_registrationError(), nullptr);
+    EXPECT_EQ(NotificationServices::get_deviceToken(), nullptr);
+    EXPECT_FALSE(ak::IsRegisteredForRemoteNotifications());
+}
+
+int g_Clicks = 0;
+int g_Loads = 0;
+void CountClick()
+{
+    ++g_Clicks;
+}
+void CountLoad()
+{
+    ++g_Loads;
+    // Added while the list fires: not called in this firing.
+    TorvoEngine::iOS::ADBannerView::add_onBannerWasLoaded(
+        rt::NewDelegate<TorvoEngine::iOS::AdCallback, &CountClick>());
+}
+
+TEST_F(NotificationScript, AdListsFireInOrderAndTheHandleIsGivenBackOnTheMainThread)
+{
+    using TorvoEngine::iOS::ADBannerView;
+    using TorvoEngine::iOS::AdCallback;
+    g_Clicks = g_Loads = 0;
+    ADBannerView::FireBannerWasClicked(); // an empty list: nothing
+    auto* click = rt::NewDelegate<AdCallback, &CountClick>();
+    ADBannerView::add_onBannerWasClicked(click);
+    ADBannerView::add_onBannerWasLoaded(rt::NewDelegate<AdCallback, &CountLoad>());
+    ADBannerView::FireBannerWasClicked();
+    ADBannerView::FireBannerWasLoaded();
+    EXPECT_EQ(g_Clicks, 1);
+    EXPECT_EQ(g_Loads, 1);
+    ADBannerView::remove_onBannerWasClicked(click);
+    ADBannerView::FireBannerWasClicked();
+    EXPECT_EQ(g_Clicks, 1);
+    ADBannerView::onBannerWasLoaded = nullptr;
+
+    // Given back from another thread: released on the next turn of the main run loop.
+    ak::MarkCurrentThreadAsMain();
+    auto parent = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{320, 480}});
+    auto banner = std::make_shared<TorvoADBanner>(parent.get(), 0);
+    std::weak_ptr<TorvoADBanner> watch = banner;
+    void* handle = RetainBannerForScript(std::move(banner));
+    std::thread([handle] { icall::Call<icall::Id::ADBannerView_Native_DestroyBanner>(handle); }).join();
+    EXPECT_FALSE(watch.expired());
+    ak::RunLoop::Main().RunOnce();
+    EXPECT_TRUE(watch.expired());
+    icall::Call<icall::Id::ADBannerView_Native_DestroyBanner>(nullptr); // nothing
+
+    EXPECT_EQ(TorvoEngine::iOS::Device::get_generation(), GetDeviceGenerationForScripts());
+    TorvoEngine::AndroidJNIHelper::set_debug(true);
 }
 } // namespace
 

@@ -8,9 +8,12 @@
 #include <GLES3/gl3.h>
 
 #include <cfloat>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "Classes/OSVersion.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -180,6 +183,46 @@ TEST(OrientationArithmetic, QuarterTurnsMapBetweenOrientations)
     EXPECT_EQ(OrientationAfterTransform(3, ak::AffineTransform()), 3);
     EXPECT_EQ(ClampOrientation(7), 1);
     EXPECT_EQ(ClampOrientation(0), 0);
+}
+
+TEST(OrientationArithmetic, AViewTurnedForItsControllerSwapsItsBoundsAndKeepsTheTurn)
+{
+    const OSVersionFlags saved = GetOSVersionFlags();
+    ak::Application::Shared().SetStatusBarOrientation(1);
+    ak::ViewController controller;
+    for (const char* version : {"9.1", "7.1"})
+    {
+        SetOSVersionFlagsForTests(ComputeOSVersionFlags(version));
+        ak::View view(ak::Rect{ak::Point{}, ak::Size{320, 480}});
+        OrientViewForController(controller, view, 3);
+        EXPECT_DOUBLE_EQ(view.Bounds().size.width, 480) << version;
+        EXPECT_DOUBLE_EQ(view.Bounds().size.height, 320) << version;
+        EXPECT_EQ(OrientationAfterTransform(1, view.transform), 3) << version;
+        // Turning again to the same orientation changes nothing; back to portrait restores the size.
+        OrientViewForController(controller, view, 3);
+        EXPECT_DOUBLE_EQ(view.Bounds().size.width, 480) << version;
+        OrientViewForController(controller, view, 1);
+        EXPECT_DOUBLE_EQ(view.Bounds().size.width, 320) << version;
+        EXPECT_DOUBLE_EQ(view.Bounds().size.height, 480) << version;
+        EXPECT_EQ(OrientationAfterTransform(1, view.transform), 1) << version;
+    }
+    SetOSVersionFlagsForTests(saved);
+}
+
+TEST(ViewControllerListenerTest, OnlyTheSetHandlersObserveAndUnregisteringStopsThem)
+{
+    int appeared = 0;
+    ViewControllerListener listener;
+    listener.viewWillAppear = [&](const ak::Notification&) { ++appeared; };
+    RegisterViewControllerListener(listener);
+    EXPECT_EQ(listener.tokens.size(), 1u);
+    ak::NotificationCenter::Default().Post(kTorvoViewWillAppear);
+    ak::NotificationCenter::Default().Post(kTorvoViewDidAppear);
+    EXPECT_EQ(appeared, 1);
+    UnregisterViewControllerListener(listener);
+    EXPECT_TRUE(listener.tokens.empty());
+    ak::NotificationCenter::Default().Post(kTorvoViewWillAppear);
+    EXPECT_EQ(appeared, 1);
 }
 
 // ---- Touches
@@ -407,6 +450,28 @@ TEST(SplashScreenNames, InfoValuesOfTheWrongTypeCountAsAbsent)
     EXPECT_TRUE(f.landscapeLeft);
     EXPECT_FALSE(f.portrait);
     EXPECT_FALSE(ReadSplashOrientationFlags(ak::Value("UIInterfaceOrientationPortrait")).Any());
+}
+
+TEST(SplashScreenNames, AnIndicatorStyleThatIsNoIntegerCountsAsAbsent)
+{
+    const std::string saved = ak::Bundle::Main().BundlePath();
+    const std::string folder = ak::testing::UseTemporaryHome() + "/indicator-style-bundle";
+    std::filesystem::create_directories(folder);
+    const auto styleFrom = [&](ak::Value value)
+    {
+        ak::Value info = ak::Value::Dictionary();
+        info.Set("Torvo_LoadingActivityIndicatorStyle", std::move(value));
+        std::ofstream(folder + "/Info.txt") << ak::Bundle::FormatDefaultsText(info);
+        ak::Bundle::SetMainBundlePath(folder);
+        return LoadingActivityIndicatorStyle();
+    };
+    EXPECT_EQ(styleFrom(ak::Value(2)), 2);
+    EXPECT_EQ(styleFrom(ak::Value("2")), -1);
+    EXPECT_EQ(styleFrom(ak::Value(true)), -1);
+    std::filesystem::remove(folder + "/Info.txt");
+    ak::Bundle::SetMainBundlePath(folder);
+    EXPECT_EQ(LoadingActivityIndicatorStyle(), -1);
+    ak::Bundle::SetMainBundlePath(saved);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Classes/Torvo/WWWConnection.h"
@@ -10,13 +12,16 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/YieldedOperation.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/platform/WWWPostForm.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/testserver/TestServer.h"
-#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 namespace
 {
@@ -158,5 +163,114 @@ TEST_F(WWWScript, HeaderLineBreaksAreRefusedAndDisposedHandlesRaise)
               "NullReferenceException: WWW class has already been disposed.");
     EXPECT_EQ(Raised([&] { www->get_bytes(); }),
               "NullReferenceException: WWW class has already been disposed.");
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(WWWScript, ASeededFormPostsTheStoredBytesAndTheServerReadsItsParts)
+{
+    const std::string golden = std::string(TORVO_CLASSES_TEST_DATA) + "/www-form-seed7.bin";
+    const std::string expected = ReadFile(golden);
+    ASSERT_FALSE(expected.empty()) << golden;
+    s_Server->clearRequests();
+    s_Server->route("POST", "/form-parts",
+                    [](const testserver::Request& req, testserver::Response& res)
+                    {
+                        std::string parts;
+                        for (const auto& p : req.formParts)
+                            parts += p.name + "|" + p.fileName + "|" + p.contentType + "|" + p.content + "\n";
+                        res.body = parts;
+                    });
+    TorvoEngine::Random::InitState(7);
+    auto* form = rt::NewObject<TorvoEngine::WWWPostForm>();
+    form->AddTextField(rt::StringNew("driver"), rt::StringNew("Rusty Nail"));
+    form->AddTextField(rt::StringNew("car"), rt::StringNew("buggy #2 \xc3\xa9"));
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    form->AddBinaryField(rt::StringNew("picture"), Bytes(png));
+    // The bytes the download posts: the seeded boundary and every part as stored.
+    rt::Array<uint8_t>* body = form->get_body();
+    const std::string posted(reinterpret_cast<const char*>(body->Data()), (size_t)body->Length());
+    if (posted != expected)
+    {
+        std::ofstream out("www-form-seed7.actual.bin", std::ios::binary);
+        out.write(posted.data(), (std::streamsize)posted.size());
+        ADD_FAILURE() << "the form body differs from " << golden << "; written to www-form-seed7.actual.bin";
+    }
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/form-parts").c_str()), form);
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->get_error(), nullptr);
+    // The server's multipart parser finds the three parts (ordered by name) with their names, types and
+    // bytes.
+    rt::Array<uint8_t>* reply = www->get_bytes();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply->Data()), (size_t)reply->Length()),
+              "car||text/plain; charset=\"utf-8\"|buggy #2 \xc3\xa9\n"
+              "driver||text/plain; charset=\"utf-8\"|Rusty Nail\n"
+              "picture|picture.png|image/png|" +
+                  png + "\n");
+    const auto seen = s_Server->requests("/form-parts");
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string boundary = expected.substr(4, expected.find("\r\n", 4) - 4);
+    EXPECT_EQ(boundary.size(), 40u);
+    EXPECT_EQ(seen[0].header("Content-Type"), "multipart/form-data; boundary=\"" + boundary + "\"");
+    www->Dispose();
+}
+
+TEST_F(WWWScript, RepliesDecodeInTheirCharsetAndAnUnknownOneAsUtf8)
+{
+    struct Case
+    {
+        const char* contentType;
+        std::string body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=\"ISO-8859-1\"", "caf\xe9", "caf\xc3\xa9"},
+        {"text/plain; charset=utf-8", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"text/plain; charset=x-no-such-set", "caf\xc3\xa9", "caf\xc3\xa9"},
+        // Bytes invalid in the charset become replacement characters.
+        {"text/plain", "caf\xe9", "caf\xef\xbf\xbd"},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        const std::string path = "/charset-" + std::to_string(i++);
+        s_Server->route("GET", path,
+                        [c](const testserver::Request&, testserver::Response& res)
+                        {
+                            res.body = c.body;
+                            res.contentType = c.contentType;
+                        });
+        WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl(path).c_str()));
+        ASSERT_TRUE(RunFramesUntilDone(www)) << c.contentType;
+        EXPECT_EQ(Text(www->get_text()), c.text) << c.contentType;
+        www->Dispose();
+    }
+}
+TEST_F(WWWScript, AYieldedDownloadIsWaitedOnUntilDoneAndItsReferenceOutlivesTheScriptObject)
+{
+    const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions();
+    ASSERT_NE(downloads, nullptr);
+    s_Server->route("GET", "/stall-yield",
+                    [](const testserver::Request&, testserver::Response& res)
+                    {
+                        res.stallBeforeHeadersMs = 200;
+                        res.body = "late";
+                    });
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/stall-yield").c_str()));
+    void* download = www->m_Ptr;
+    ASSERT_NE(download, nullptr);
+    // What a waiting coroutine does: it takes a reference and looks at each pass.
+    downloads->addRef(download);
+    EXPECT_FALSE(downloads->isDone(download));
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_TRUE(downloads->isDone(download));
+    // The script object goes first; the wait's reference keeps the download readable until given back.
+    www->Dispose();
+    EXPECT_TRUE(downloads->isDone(download));
+    downloads->release(download);
 }
 } // namespace

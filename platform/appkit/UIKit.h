@@ -167,6 +167,8 @@ public:
     double ContentScaleFactor() const { return m_ContentScale; }
     void SetContentScaleFactor(double scale);
 
+    // The view's own rotation relative to its parent (identity by default); it does not change the frame.
+    AffineTransform transform;
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
     bool userInteractionEnabled = true;

@@ -109,7 +109,35 @@ void LoadScores(
 void LoadPlayers(const std::vector<std::string>& ids,
                  std::function<void(const std::vector<std::string>& found, const Error&)> completion);
 
+// Another player as the service knows them.
+struct PlayerProfile
+{
+    std::string playerID;
+    std::string alias;
+    bool isFriend = false; // a friend of the local player
+};
+// The local player's friends, in the service's order; signed in only.
+void LoadFriends(std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion);
+// The known players among the identifiers, in the order asked.
+void LoadPlayerProfiles(const std::vector<std::string>& ids,
+                        std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion);
+
+struct AchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int32_t maximumPoints = 0;
+};
+// The game's achievement descriptions; signed in only.
+void LoadAchievementDescriptions(
+    std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion);
+
 // Test hooks.
+void SetPlayersForTests(const std::vector<PlayerProfile>& players);
+void SetAchievementDescriptionsForTests(const std::vector<AchievementDescription>& descriptions);
 void SetLocalPlayerForTests(const LocalPlayerInfo& player);
 void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
 // The view the sign-in run of SetAuthenticateHandler passes while the player is not signed in (null: none).
@@ -130,7 +158,8 @@ struct IdentityVerification
 void SetIdentityVerificationForTests(const IdentityVerification& values);
 // The next completion of the operation ("authenticate" (also the sign-in run of SetAuthenticateHandler),
 // "generateIdentityVerificationSignature", "reportScore", "loadAchievements",
-// "reportAchievement", "resetAchievements", "loadScores", "loadPlayers") fails with the error, waits the
+// "reportAchievement", "resetAchievements", "loadScores", "loadPlayers", "loadFriends", "loadPlayerProfiles",
+// "loadAchievementDescriptions") fails with the error, waits the
 // given milliseconds first, or runs twice.
 void FailNext(const std::string& operation, const Error& error);
 void DelayNext(const std::string& operation, int milliseconds);

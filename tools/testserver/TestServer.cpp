@@ -276,6 +276,8 @@ struct TestServer::Impl
         for (const auto& [name, value] : in.headers)
             req.headers.push_back({name, value});
         req.body = in.body;
+        for (const auto& [name, part] : in.files)
+            req.formParts.push_back({part.name, part.filename, part.content_type, part.content});
         if (in.has_header("Tazel-App-Env") &&
             !TestServer::decodeBase64Url(in.get_header_value("Tazel-App-Env"), req.appEnv))
             req.appEnv.clear();

@@ -41,6 +41,13 @@ struct Request
     // The "Tazel-App-Env" header decoded from base64url (JSON text), empty without one or when it is not
     // base64url.
     std::string appEnv;
+    // The parts of a multipart/form-data body as the server's parser read them (the body itself is then
+    // empty), ordered by name.
+    struct FormPart
+    {
+        std::string name, fileName, contentType, content;
+    };
+    std::vector<FormPart> formParts;
     bool secure = false; // arrived on the HTTPS port
     int remotePort = 0;  // the client's port: two requests with the same port shared a connection
 

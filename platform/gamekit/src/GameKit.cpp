@@ -30,6 +30,8 @@ struct Service
     std::map<std::string, std::vector<Score>> scores;
     std::map<std::string, std::string> titles;
     std::vector<Achievement> achievements;
+    std::vector<PlayerProfile> players;
+    std::vector<AchievementDescription> descriptions;
     std::map<std::string, Hooks> hooks;
     AuthenticateHandler authenticateHandler;
     std::shared_ptr<ak::ViewController> signInView;
@@ -406,6 +408,86 @@ void LoadPlayers(const std::vector<std::string>& ids,
              { completion(error.empty() ? ids : std::vector<std::string>(), error); });
 }
 
+void LoadFriends(std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion)
+{
+    Complete("loadFriends",
+             [completion](const Error& failed)
+             {
+                 std::vector<PlayerProfile> friends;
+                 Error error = failed;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     if (!s.player.authenticated)
+                         error = kNotSignedIn;
+                     else
+                         for (const PlayerProfile& p : s.players)
+                             if (p.isFriend)
+                                 friends.push_back(p);
+                 }
+                 completion(friends, error);
+             });
+}
+
+void LoadPlayerProfiles(const std::vector<std::string>& ids,
+                        std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion)
+{
+    Complete("loadPlayerProfiles",
+             [ids, completion](const Error& error)
+             {
+                 std::vector<PlayerProfile> found;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     for (const std::string& id : ids)
+                         for (const PlayerProfile& p : s.players)
+                             if (p.playerID == id)
+                             {
+                                 found.push_back(p);
+                                 break;
+                             }
+                 }
+                 completion(found, error);
+             });
+}
+
+void LoadAchievementDescriptions(
+    std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion)
+{
+    Complete("loadAchievementDescriptions",
+             [completion](const Error& failed)
+             {
+                 std::vector<AchievementDescription> list;
+                 Error error = failed;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     if (!s.player.authenticated)
+                         error = kNotSignedIn;
+                     else
+                         list = s.descriptions;
+                 }
+                 completion(list, error);
+             });
+}
+
+void SetPlayersForTests(const std::vector<PlayerProfile>& players)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.players = players;
+}
+
+void SetAchievementDescriptionsForTests(const std::vector<AchievementDescription>& descriptions)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.descriptions = descriptions;
+}
+
 void SetLocalPlayerForTests(const LocalPlayerInfo& player)
 {
     Service& s = State();
@@ -503,6 +585,8 @@ void ResetForTests()
     s.scores.clear();
     s.titles.clear();
     s.achievements.clear();
+    s.players.clear();
+    s.descriptions.clear();
     s.hooks.clear();
     s.authenticateHandler = nullptr;
     s.signInView.reset();

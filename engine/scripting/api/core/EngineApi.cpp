@@ -20,6 +20,7 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/SendMouseEvents.h"
 #include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/physics/Physics2D.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
@@ -75,6 +76,7 @@ void RegisterAll()
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
+    SocialPlatforms::GameCenter::RegisterGameCenterClasses(image);
     RegisterTextClasses(image);
     RegisterRectTransformClasses(image);
     RegisterAudioClasses(image);

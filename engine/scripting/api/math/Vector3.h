@@ -60,8 +60,10 @@ struct Vector3
     }
     // Frame form: no speed limit, the frame's delta time.
     static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3* currentVelocity, float smoothTime);
-    static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3* currentVelocity, float smoothTime,
-                              float maxSpeed, float deltaTime)
+    // Always inlined: called per value in loops, and too long for the compiler's own choice.
+    [[gnu::always_inline]] static Vector3 SmoothDamp(Vector3 current, Vector3 target,
+                                                     Vector3* currentVelocity, float smoothTime,
+                                                     float maxSpeed, float deltaTime)
     {
         smoothTime = Mathf::Max(0.0001f, smoothTime);
         const float omega = 2.0f / smoothTime;
