@@ -15,6 +15,8 @@
 #include "Classes/TouchInput.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/core/math/MathUtility.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -211,5 +213,24 @@ TEST_F(PointerTouchSweep, TouchesOverTwoCubesSendTheStoredMessageSequence)
     const TE::Vector3 last = m_Camera->WorldToScreenPoint(TE::Vector3{0, 3, 0});
     EXPECT_NEAR(m_Input->m_MousePositionX, last.x, 0.5f);
     EXPECT_NEAR(m_Input->m_MousePositionY, last.y, 0.5f);
+}
+} // namespace pointer_touch_sweep_tests
+
+namespace pointer_touch_sweep_tests
+{
+// A camera turned to look along +x: the ray through the screen centre has no z, so the sweep casts it
+// without a length limit, and it still finds cube A (and not B behind it).
+TEST_F(PointerTouchSweep, ARayAlongTheViewPlaneCastsWithoutALimit)
+{
+    ::Camera* camera = static_cast<::Camera*>(
+        Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(m_Camera)));
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(-10, 0, 0));
+    camera->GetGameObject().GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), kPI / 2));
+    const ak::Point centre{375.0f / 2, 667.0f / 2};
+    const TE::Ray ray = m_Camera->ScreenPointToRay(TE::Vector3{kScreenWidth / 2, kScreenHeight / 2, 0});
+    ASSERT_NEAR(ray.m_Direction.z, 0.0f, 1e-6f);
+    Frame(centre, ak::TouchPhase::Began);
+    Frame(centre, ak::TouchPhase::Ended);
+    EXPECT_EQ(m_Log, "1 A:pressed\n1 A:entered\n1 A:hovered\n2 A:clicked\n2 A:released\n2 A:hovered\n");
 }
 } // namespace pointer_touch_sweep_tests
