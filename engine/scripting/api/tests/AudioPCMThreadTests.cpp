@@ -285,6 +285,8 @@ TEST_F(AudioPCMThreadTest, AStreamFedByItsDelegatesIsMixedOnItsOwnThreadWhileThe
     channel = SoundChannel();
     Object::DeleteInstance(native);
     EXPECT_GT(made, 0);
+    EXPECT_EQ(s_Seen.fills.load(),
+              made); // each clip made was filled once, at its creation, through its delegate
     EXPECT_GT(s_Seen.offMainReads.load(), 0);
     EXPECT_GE(s_Seen.positions.load(), 1);
     EXPECT_EQ(log.Count("Exception"), 0u);
