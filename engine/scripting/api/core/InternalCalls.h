@@ -159,6 +159,10 @@ struct AudioHighPassFilter;
 struct AudioLowPassFilter;
 struct AudioReverbFilter;
 enum class AudioReverbPreset : int32_t;
+// Canvases, canvas groups and canvas renderers.
+struct CanvasGroup;
+struct CanvasRenderer;
+enum class RenderMode : int32_t;
 namespace Rendering
 {
 enum class ShadowCastingMode : int32_t;
