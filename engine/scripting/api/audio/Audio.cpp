@@ -1,13 +1,17 @@
 #include "engine/scripting/api/audio/Audio.h"
 
-#include "platform/runtime/ClassBuilder.h"
+#include <algorithm>
+
 #include "engine/scripting/api/core/EventField.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace TorvoEngine
 {
 using icall::Call;
 using icall::Id;
-
 
 float AudioClip::get_length()
 {
@@ -52,6 +56,130 @@ void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
         handler->Invoke(deviceWasChanged);
 }
 
+// --- AudioSource -------------------------------------------------------------------------------------
+#define TORVO_AUDIO_SOURCE_GET(type, property)                                                               \
+    type AudioSource::get_##property()                                                                       \
+    {                                                                                                        \
+        return Call<Id::AudioSource_get_##property>(this);                                                   \
+    }
+#define TORVO_AUDIO_SOURCE_SET(type, property)                                                               \
+    void AudioSource::set_##property(type value)                                                             \
+    {                                                                                                        \
+        Call<Id::AudioSource_set_##property>(this, value);                                                   \
+    }
+TORVO_AUDIO_SOURCE_GET(float, volume)
+TORVO_AUDIO_SOURCE_SET(float, volume)
+TORVO_AUDIO_SOURCE_GET(float, pitch)
+TORVO_AUDIO_SOURCE_SET(float, pitch)
+TORVO_AUDIO_SOURCE_GET(float, time)
+TORVO_AUDIO_SOURCE_SET(float, time)
+TORVO_AUDIO_SOURCE_GET(AudioClip*, clip)
+TORVO_AUDIO_SOURCE_SET(AudioClip*, clip)
+TORVO_AUDIO_SOURCE_GET(bool, loop)
+TORVO_AUDIO_SOURCE_SET(bool, loop)
+TORVO_AUDIO_SOURCE_GET(bool, isPlaying)
+TORVO_AUDIO_SOURCE_SET(float, spatialBlend)
+TORVO_AUDIO_SOURCE_SET(bool, playOnAwake)
+TORVO_AUDIO_SOURCE_SET(bool, mute)
+#undef TORVO_AUDIO_SOURCE_GET
+#undef TORVO_AUDIO_SOURCE_SET
+
+void AudioSource::Play(uint64_t delay)
+{
+    Call<Id::AudioSource_Play>(this, delay);
+}
+
+void AudioSource::Stop()
+{
+    Call<Id::AudioSource_Stop>(this);
+}
+
+void AudioSource::Pause()
+{
+    Call<Id::AudioSource_INTERNAL_CALL_Pause>(this);
+}
+
+void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
+{
+    Call<Id::AudioSource_PlayOneShot>(this, clip, volumeScale);
+}
+
+void AudioSource::PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume)
+{
+    auto* go = rt::NewObject<GameObject>(RT_STR(kOneShotObjectName));
+    go->get_transform()->set_position(position);
+    auto* source = rt::Cast<AudioSource>(go->AddComponent(TypeOf<AudioSource>()));
+    source->set_clip(clip);
+    source->set_spatialBlend(1.0f);
+    source->set_volume(volume);
+    source->Play(0);
+    // A null clip raises here, after the source was set up, and the object stays.
+    if (clip == nullptr)
+        rt::RaiseNullReferenceException();
+    const float length = clip->get_length();
+    Object::Destroy(go, length * std::max(Time::get_timeScale(), 0.01f));
+}
+
+// --- the effect filters --------------------------------------------------------------------------------
+#define TORVO_AUDIO_FILTER_FLOAT(filter, property)                                                           \
+    float filter::get_##property()                                                                           \
+    {                                                                                                        \
+        return Call<Id::filter##_get_##property>(this);                                                      \
+    }                                                                                                        \
+    void filter::set_##property(float value)                                                                 \
+    {                                                                                                        \
+        Call<Id::filter##_set_##property>(this, value);                                                      \
+    }
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, dryMix)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, wetMix1)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, wetMix2)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, wetMix3)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, delay)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, rate)
+TORVO_AUDIO_FILTER_FLOAT(AudioChorusFilter, depth)
+TORVO_AUDIO_FILTER_FLOAT(AudioDistortionFilter, distortionLevel)
+TORVO_AUDIO_FILTER_FLOAT(AudioEchoFilter, delay)
+TORVO_AUDIO_FILTER_FLOAT(AudioEchoFilter, decayRatio)
+TORVO_AUDIO_FILTER_FLOAT(AudioEchoFilter, dryMix)
+TORVO_AUDIO_FILTER_FLOAT(AudioEchoFilter, wetMix)
+TORVO_AUDIO_FILTER_FLOAT(AudioHighPassFilter, cutoffFrequency)
+TORVO_AUDIO_FILTER_FLOAT(AudioHighPassFilter, highpassResonanceQ)
+TORVO_AUDIO_FILTER_FLOAT(AudioLowPassFilter, cutoffFrequency)
+TORVO_AUDIO_FILTER_FLOAT(AudioLowPassFilter, lowpassResonanceQ)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, dryLevel)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, room)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, roomHF)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, decayTime)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, decayHFRatio)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, reflectionsLevel)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, reflectionsDelay)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, diffusion)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, density)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, hfReference)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, roomLF)
+TORVO_AUDIO_FILTER_FLOAT(AudioReverbFilter, lfReference)
+#undef TORVO_AUDIO_FILTER_FLOAT
+
+AudioReverbPreset AudioReverbFilter::get_reverbPreset()
+{
+    return Call<Id::AudioReverbFilter_get_reverbPreset>(this);
+}
+
+void AudioReverbFilter::set_reverbPreset(AudioReverbPreset value)
+{
+    Call<Id::AudioReverbFilter_set_reverbPreset>(this, value);
+}
+
+namespace
+{
+// A float property's getter and setter on a filter's class.
+template <class F, float (F::*Get)(), void (F::*Set)(float)>
+void Property(rt::ClassBuilder<F, Behaviour>& builder, const char* getter, const char* setter)
+{
+    builder.template method<Get>(getter).template method<Set>(setter);
+}
+} // namespace
+
 void RegisterAudioClasses(rt::Image* image)
 {
     using namespace rt;
@@ -67,13 +195,15 @@ void RegisterAudioClasses(rt::Image* image)
         .field("m_PCMSetPositionCallback", &AudioClip::m_PCMSetPositionCallback, FieldAttr::Private)
         .method<&AudioClip::get_length>("get_length")
         .method<&AudioClip::InvokePCMReaderCallback_Internal>("InvokePCMReaderCallback_Internal", P)
-        .method<&AudioClip::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal", P);
+        .method<&AudioClip::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal",
+                                                                   P);
     {
         ClassBuilder<PCMReaderCallback, MulticastDelegate> b(image, ns, "PCMReaderCallback", SealedType);
         b.delegateClass().nestedIn<AudioClip>().method<&PCMReaderCallback::Invoke>("Invoke", Invoke);
     }
     {
-        ClassBuilder<PCMSetPositionCallback, MulticastDelegate> b(image, ns, "PCMSetPositionCallback", SealedType);
+        ClassBuilder<PCMSetPositionCallback, MulticastDelegate> b(image, ns, "PCMSetPositionCallback",
+                                                                  SealedType);
         b.delegateClass().nestedIn<AudioClip>().method<&PCMSetPositionCallback::Invoke>("Invoke", Invoke);
     }
 
@@ -81,15 +211,126 @@ void RegisterAudioClasses(rt::Image* image)
         .method<&AudioListener::set_volume>("set_volume", S)
         .method<&AudioListener::set_pause>("set_pause", S);
 
+    ClassBuilder<AudioReverbPreset>(image, ns, "AudioReverbPreset")
+        .value("Off", AudioReverbPreset::Off)
+        .value("User", AudioReverbPreset::User);
+    ClassBuilder<AudioSource, Behaviour>(image, ns, "AudioSource", SealedType)
+        .method<&AudioSource::get_volume>("get_volume")
+        .method<&AudioSource::set_volume>("set_volume")
+        .method<&AudioSource::get_pitch>("get_pitch")
+        .method<&AudioSource::set_pitch>("set_pitch")
+        .method<&AudioSource::get_time>("get_time")
+        .method<&AudioSource::set_time>("set_time")
+        .method<&AudioSource::get_clip>("get_clip")
+        .method<&AudioSource::set_clip>("set_clip")
+        .method<&AudioSource::get_loop>("get_loop")
+        .method<&AudioSource::set_loop>("set_loop")
+        .method<&AudioSource::get_isPlaying>("get_isPlaying")
+        .method<&AudioSource::set_spatialBlend>("set_spatialBlend")
+        .method<&AudioSource::set_playOnAwake>("set_playOnAwake")
+        .method<&AudioSource::set_mute>("set_mute")
+        .method<static_cast<void (AudioSource::*)(uint64_t)>(&AudioSource::Play)>("Play")
+        .method<static_cast<void (AudioSource::*)()>(&AudioSource::Play)>("Play")
+        .method<&AudioSource::Stop>("Stop")
+        .method<&AudioSource::Pause>("Pause")
+        .method<static_cast<void (AudioSource::*)(AudioClip*, float)>(&AudioSource::PlayOneShot)>(
+            "PlayOneShot")
+        .method<static_cast<void (AudioSource::*)(AudioClip*)>(&AudioSource::PlayOneShot)>("PlayOneShot")
+        .method<static_cast<void (*)(AudioClip*, Vector3, float)>(&AudioSource::PlayClipAtPoint)>(
+            "PlayClipAtPoint", S)
+        .method<static_cast<void (*)(AudioClip*, Vector3)>(&AudioSource::PlayClipAtPoint)>("PlayClipAtPoint",
+                                                                                           S);
+    {
+        ClassBuilder<AudioChorusFilter, Behaviour> b(image, ns, "AudioChorusFilter", SealedType);
+        Property<AudioChorusFilter, &AudioChorusFilter::get_dryMix, &AudioChorusFilter::set_dryMix>(
+            b, "get_dryMix", "set_dryMix");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_wetMix1, &AudioChorusFilter::set_wetMix1>(
+            b, "get_wetMix1", "set_wetMix1");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_wetMix2, &AudioChorusFilter::set_wetMix2>(
+            b, "get_wetMix2", "set_wetMix2");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_wetMix3, &AudioChorusFilter::set_wetMix3>(
+            b, "get_wetMix3", "set_wetMix3");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_delay, &AudioChorusFilter::set_delay>(
+            b, "get_delay", "set_delay");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_rate, &AudioChorusFilter::set_rate>(b, "get_rate",
+                                                                                                "set_rate");
+        Property<AudioChorusFilter, &AudioChorusFilter::get_depth, &AudioChorusFilter::set_depth>(
+            b, "get_depth", "set_depth");
+    }
+    {
+        ClassBuilder<AudioDistortionFilter, Behaviour> b(image, ns, "AudioDistortionFilter", SealedType);
+        Property<AudioDistortionFilter, &AudioDistortionFilter::get_distortionLevel,
+                 &AudioDistortionFilter::set_distortionLevel>(b, "get_distortionLevel",
+                                                              "set_distortionLevel");
+    }
+    {
+        ClassBuilder<AudioEchoFilter, Behaviour> b(image, ns, "AudioEchoFilter", SealedType);
+        Property<AudioEchoFilter, &AudioEchoFilter::get_delay, &AudioEchoFilter::set_delay>(b, "get_delay",
+                                                                                            "set_delay");
+        Property<AudioEchoFilter, &AudioEchoFilter::get_decayRatio, &AudioEchoFilter::set_decayRatio>(
+            b, "get_decayRatio", "set_decayRatio");
+        Property<AudioEchoFilter, &AudioEchoFilter::get_dryMix, &AudioEchoFilter::set_dryMix>(b, "get_dryMix",
+                                                                                              "set_dryMix");
+        Property<AudioEchoFilter, &AudioEchoFilter::get_wetMix, &AudioEchoFilter::set_wetMix>(b, "get_wetMix",
+                                                                                              "set_wetMix");
+    }
+    {
+        ClassBuilder<AudioHighPassFilter, Behaviour> b(image, ns, "AudioHighPassFilter", SealedType);
+        Property<AudioHighPassFilter, &AudioHighPassFilter::get_cutoffFrequency,
+                 &AudioHighPassFilter::set_cutoffFrequency>(b, "get_cutoffFrequency", "set_cutoffFrequency");
+        Property<AudioHighPassFilter, &AudioHighPassFilter::get_highpassResonanceQ,
+                 &AudioHighPassFilter::set_highpassResonanceQ>(b, "get_highpassResonanceQ",
+                                                               "set_highpassResonanceQ");
+    }
+    {
+        ClassBuilder<AudioLowPassFilter, Behaviour> b(image, ns, "AudioLowPassFilter", SealedType);
+        Property<AudioLowPassFilter, &AudioLowPassFilter::get_cutoffFrequency,
+                 &AudioLowPassFilter::set_cutoffFrequency>(b, "get_cutoffFrequency", "set_cutoffFrequency");
+        Property<AudioLowPassFilter, &AudioLowPassFilter::get_lowpassResonanceQ,
+                 &AudioLowPassFilter::set_lowpassResonanceQ>(b, "get_lowpassResonanceQ",
+                                                             "set_lowpassResonanceQ");
+    }
+    {
+        ClassBuilder<AudioReverbFilter, Behaviour> b(image, ns, "AudioReverbFilter", SealedType);
+        b.method<&AudioReverbFilter::get_reverbPreset>("get_reverbPreset")
+            .method<&AudioReverbFilter::set_reverbPreset>("set_reverbPreset");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_dryLevel, &AudioReverbFilter::set_dryLevel>(
+            b, "get_dryLevel", "set_dryLevel");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_room, &AudioReverbFilter::set_room>(b, "get_room",
+                                                                                                "set_room");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_roomHF, &AudioReverbFilter::set_roomHF>(
+            b, "get_roomHF", "set_roomHF");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_decayTime, &AudioReverbFilter::set_decayTime>(
+            b, "get_decayTime", "set_decayTime");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_decayHFRatio,
+                 &AudioReverbFilter::set_decayHFRatio>(b, "get_decayHFRatio", "set_decayHFRatio");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_reflectionsLevel,
+                 &AudioReverbFilter::set_reflectionsLevel>(b, "get_reflectionsLevel", "set_reflectionsLevel");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_reflectionsDelay,
+                 &AudioReverbFilter::set_reflectionsDelay>(b, "get_reflectionsDelay", "set_reflectionsDelay");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_diffusion, &AudioReverbFilter::set_diffusion>(
+            b, "get_diffusion", "set_diffusion");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_density, &AudioReverbFilter::set_density>(
+            b, "get_density", "set_density");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_hfReference, &AudioReverbFilter::set_hfReference>(
+            b, "get_hfReference", "set_hfReference");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_roomLF, &AudioReverbFilter::set_roomLF>(
+            b, "get_roomLF", "set_roomLF");
+        Property<AudioReverbFilter, &AudioReverbFilter::get_lfReference, &AudioReverbFilter::set_lfReference>(
+            b, "get_lfReference", "set_lfReference");
+    }
+
     ClassBuilder<AudioSettings>(image, ns, "AudioSettings", SealedType)
-        .staticField("OnAudioConfigurationChanged", &AudioSettings::OnAudioConfigurationChanged, FieldAttr::Private)
+        .staticField("OnAudioConfigurationChanged", &AudioSettings::OnAudioConfigurationChanged,
+                     FieldAttr::Private)
         .method<&AudioSettings::add_OnAudioConfigurationChanged>("add_OnAudioConfigurationChanged", S)
         .method<&AudioSettings::remove_OnAudioConfigurationChanged>("remove_OnAudioConfigurationChanged", S)
         .method<&AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged", PS);
     {
-        ClassBuilder<ConfigurationChangedHandler, MulticastDelegate> b(image, ns, "ConfigurationChangedHandler",
-                                                                       SealedType);
-        b.delegateClass().nestedIn<AudioSettings>().method<&ConfigurationChangedHandler::Invoke>("Invoke", Invoke);
+        ClassBuilder<ConfigurationChangedHandler, MulticastDelegate> b(
+            image, ns, "ConfigurationChangedHandler", SealedType);
+        b.delegateClass().nestedIn<AudioSettings>().method<&ConfigurationChangedHandler::Invoke>("Invoke",
+                                                                                                 Invoke);
     }
 }
 } // namespace TorvoEngine

@@ -150,6 +150,19 @@ struct LineRenderer;
 struct MaterialPropertyBlock;
 struct Vector4;
 struct RectOffset;
+// Audio sources and their effect filters.
+struct AudioSource;
+struct AudioChorusFilter;
+struct AudioDistortionFilter;
+struct AudioEchoFilter;
+struct AudioHighPassFilter;
+struct AudioLowPassFilter;
+struct AudioReverbFilter;
+enum class AudioReverbPreset : int32_t;
+// Canvases, canvas groups and canvas renderers.
+struct CanvasGroup;
+struct CanvasRenderer;
+enum class RenderMode : int32_t;
 namespace Rendering
 {
 enum class ShadowCastingMode : int32_t;

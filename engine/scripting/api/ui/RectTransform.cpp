@@ -1,9 +1,11 @@
 #include "engine/scripting/api/ui/RectTransform.h"
 
+#include "engine/scripting/api/ui/Canvas.h"
+
+#include "engine/scripting/api/core/EventField.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "engine/scripting/api/core/EventField.h"
 
 namespace TorvoEngine
 {
@@ -24,7 +26,8 @@ RectTransform* AsRect(Transform* transform)
     if (transform == nullptr)
         return nullptr;
     rt::Class* klass = rt::ObjectGetClass(transform);
-    if (klass != rt::ClassOf<RectTransform>() && !rt::ClassIsSubclassOf(klass, rt::ClassOf<RectTransform>(), false))
+    if (klass != rt::ClassOf<RectTransform>() &&
+        !rt::ClassIsSubclassOf(klass, rt::ClassOf<RectTransform>(), false))
         return nullptr;
     return static_cast<RectTransform*>(transform);
 }
@@ -178,9 +181,11 @@ void RectTransformUtility::StaticCtor()
     s_Corners = rt::NewArray<Vector3>(4);
 }
 
-bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera)
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint,
+                                                        Camera* camera)
 {
-    return Call<Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint>(rect, &screenPoint, camera);
+    return Call<Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint>(rect, &screenPoint,
+                                                                                     camera);
 }
 Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
 {
@@ -230,7 +235,8 @@ bool RectTransformUtility::ScreenToLocalInRectPlane(RectTransform* rect, Vector2
     return true;
 }
 
-void RectTransformUtility::MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
+void RectTransformUtility::MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning,
+                                              bool recursive)
 {
     if (!TorvoEngine::Object::op_Implicit(rect))
         return;
@@ -274,6 +280,8 @@ void RectTransformUtility::SwapLayoutAxes(RectTransform* rect, bool keepPosition
 
 void RegisterRectTransformClasses(rt::Image* image)
 {
+    // The canvas classes first: the utility's pixel adjustments take a canvas.
+    RegisterCanvasClasses(image);
     using namespace rt;
     const char* ns = "TorvoEngine";
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
@@ -320,6 +328,9 @@ void RegisterRectTransformClasses(rt::Image* image)
     ClassBuilder<U>(image, ns, "RectTransformUtility", TypeAttr::Public | TypeAttr::Sealed)
         .staticField("s_Corners", &U::s_Corners, FieldAttr::Private)
         .staticConstructor(&U::StaticCtor)
+        .method<&U::RectangleContainsScreenPoint>("RectangleContainsScreenPoint", S)
+        .method<&U::PixelAdjustPoint>("PixelAdjustPoint", S)
+        .method<&U::PixelAdjustRect>("PixelAdjustRect", S)
         .method<&U::ScreenRayFor>("ScreenRayFor", S)
         .method<&U::ScreenToWorldInRectPlane>("ScreenToWorldInRectPlane", S)
         .method<&U::ScreenToLocalInRectPlane>("ScreenToLocalInRectPlane", S)

@@ -68,8 +68,7 @@ struct RectTransformUtility : rt::Object
 {
     static inline rt::Array<Vector3>* s_Corners = nullptr;
 
-    // Bodies of the canvas UI toolkit (not reflected here: the camera and canvas classes are the
-    // renderer's and the toolkit's).
+    // Bodies of the canvas UI toolkit.
     static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera);
     static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
     static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
