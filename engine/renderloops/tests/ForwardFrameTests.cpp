@@ -38,6 +38,8 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/TagManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
@@ -246,6 +248,33 @@ TEST_F(ForwardFrame, MultiPassAndGrabPassObjects)
     EXPECT_EQ(before.counts.draws + 3, counts.draws);
     EXPECT_EQ(1, counts.grabCopies);
     EXPECT_EQ(0, before.counts.grabCopies);
+}
+
+// A renderer whose stored sorting layer the tag manager no longer knows is put back on the default layer
+// when its record is checked, with the setter's error; a known layer is kept.
+TEST_F(ForwardFrame, AnUnknownStoredSortingLayerIsRefusedOnCheck)
+{
+    m_Red->SetSortingLayerID(kFrontLayerID);
+    {
+        objects_test::LogCapture log;
+        m_Red->CheckConsistency();
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(kFrontLayerID, m_Red->GetSortingLayerID());
+    }
+    TagManager* tags = GetTagManagerPtr();
+    ASSERT_NE(nullptr, tags);
+    tags->SetSortingLayers({SortingLayerEntry{"Default", 0}});
+    {
+        objects_test::LogCapture log;
+        m_Red->CheckConsistency();
+        const char* error = "Invalid layer id. Please use the unique id of the layer (which is not the same as its "
+                            "index in the list).";
+        ASSERT_EQ(1u, log.CountExact(error));
+        EXPECT_EQ(m_Red->GetInstanceID(), log.Find(error)->instanceID);
+        EXPECT_EQ(0, m_Red->GetSortingLayerID());
+        EXPECT_EQ(0, m_Red->GetSortingLayerValue());
+    }
+    InstallSortingLayers();
 }
 
 namespace
