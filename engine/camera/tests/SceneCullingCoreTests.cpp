@@ -60,6 +60,9 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace scene_culling_test
@@ -1226,4 +1229,70 @@ TORVO_ENGINE_TEST_STARTUP()
             std::filesystem::remove_all(s_Scratch);
     };
     return startup;
+}
+
+// A game object with a camera, a mesh filter and a mesh renderer, written with type trees by the engine's
+// own writer, opens as an object file whose camera and renderer records read back into new objects; the
+// bytes are the serialized-file corpus entry v17_le_cameras (written when TORVO_WRITE_FUZZ_CORPUS names a
+// folder).
+TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorpus)
+{
+    const std::string name = "cameras";
+    GameObject* root = MakeObjectAt<GameObject>(name, 1);
+    Transform* transform = MakeObjectAt<Transform>(name, 2);
+    Camera* camera = MakeObjectAt<Camera>(name, 3);
+    MeshFilter* filter = MakeObjectAt<MeshFilter>(name, 4);
+    MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(name, 5);
+    root->AddComponentInternal(transform);
+    root->AddComponentInternal(camera);
+    root->AddComponentInternal(filter);
+    root->AddComponentInternal(renderer);
+    camera->SetNear(0.5f);
+    camera->SetFar(250.0f);
+    camera->SetFieldOfView(45.0f);
+    camera->SetOrthographicSize(3.0f);
+    camera->SetDepth(2.0f);
+    renderer->SetSortingOrder(-4);
+    renderer->SetMaterialCount(2);
+    ObjectFileOptions options;
+    options.typeTrees = true;
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(
+        name, {{1, root}, {2, transform}, {3, camera}, {4, filter}, {5, renderer}}, options);
+
+    MemoryCacheReader reader(bytes);
+    SerializedFileFormat file;
+    ASSERT_EQ(0, file.ReadHeader(reader, "v17_le_cameras", 0, 0, -1));
+    EXPECT_TRUE(file.HasTypeTrees());
+    ASSERT_EQ(5u, file.GetObjects().size());
+    auto recordOf = [&](int64_t pathID)
+    {
+        dynamic_array<uint8_t> record(kMemTempAlloc);
+        for (const SerializedObjectInfo& info : file.GetObjects())
+            if (info.pathID == pathID)
+            {
+                const uint8_t* start = bytes.data() + file.GetBaseOffset() + info.byteStart;
+                record.assign(start, start + info.byteSize);
+            }
+        return record;
+    };
+    Camera* cameraCopy = CreateObjectOfClass<Camera>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*cameraCopy, recordOf(3), kNoTransferInstructionFlags));
+    EXPECT_EQ(0.5f, cameraCopy->GetNear());
+    EXPECT_EQ(250.0f, cameraCopy->GetFar());
+    EXPECT_EQ(45.0f, cameraCopy->GetFieldOfView());
+    EXPECT_EQ(3.0f, cameraCopy->GetOrthographicSize());
+    EXPECT_EQ(2.0f, cameraCopy->GetDepth());
+    MeshRenderer* rendererCopy = CreateObjectOfClass<MeshRenderer>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*rendererCopy, recordOf(5), kNoTransferInstructionFlags));
+    EXPECT_EQ(-4, rendererCopy->GetSortingOrder());
+    EXPECT_EQ(2, rendererCopy->GetMaterialCount());
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        std::ofstream out(std::string(folder) + "/v17_le_cameras", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        EXPECT_TRUE(out.good());
+    }
+    for (Object* object : std::initializer_list<Object*>{cameraCopy, rendererCopy, renderer, filter, camera,
+                                                         transform, root})
+        Object::DeleteInstance(object);
 }
