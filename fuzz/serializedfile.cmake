@@ -4,5 +4,7 @@
 # holds 2D physics objects and comes from Physics2DData.WriterObjectsMakeAFileForTheSerializedFileCorpus;
 # v17_le_physics3d holds the 3D components and comes from PhysicsComponentData.WriterFilesOfTheComponentsOpenAndReadBack;
 # v17_le_rendersettings holds the render, quality and graphics settings and comes from
-# RenderSettings.WriterRecordsMakeAFileForTheSerializedFileCorpus.
+# RenderSettings.WriterRecordsMakeAFileForTheSerializedFileCorpus; v17_le_cameras holds a game object with a
+# camera, a mesh filter and a mesh renderer and comes from
+# SceneCullingCore.CameraAndRendererRecordsMakeAFileForTheSerializedFileCorpus.
 torvo_fuzz(NAME fuzz_serializedfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/serializedfile_fuzz.cpp DEPS engine_serialize)

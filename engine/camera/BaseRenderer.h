@@ -79,8 +79,9 @@ public:
     // Runs the visible-renderer callbacks of this renderer's type for this renderer alone, with the
     // render manager's current camera.
     virtual void InvokeVisibleRendererCallbacks();
-    virtual void BecameVisible() { m_Data.m_RendererFlags |= kRendererVisibleBit; }
-    virtual void BecameInvisible() { m_Data.m_RendererFlags &= ~kRendererVisibleBit; }
+    // The visible bit changes on the main thread while culling jobs read the type from the same word.
+    virtual void BecameVisible() { FlagsWord().fetch_or(kRendererVisibleBit, std::memory_order_relaxed); }
+    virtual void BecameInvisible() { FlagsWord().fetch_and(~kRendererVisibleBit, std::memory_order_relaxed); }
     virtual int32_t GetLayer() const { return 0; }
     virtual int32_t GetMaterialCount() const { return 0; }
     virtual int32_t GetMaterialID(int32_t index) const
@@ -96,7 +97,7 @@ public:
     // The renderer scene moved this renderer's node to another handle.
     virtual void SetSceneHandle(int32_t handle) { (void)handle; }
 
-    uint32_t GetRendererType() const { return m_Data.m_RendererFlags & kRendererTypeMask; }
+    uint32_t GetRendererType() const { return FlagsWord().load(std::memory_order_relaxed) & kRendererTypeMask; }
     uint32_t GetCastShadows() const { return (m_Data.m_RendererFlags >> kRendererCastShadowsShift) & 3u; }
     bool GetReceiveShadows() const { return (m_Data.m_RendererFlags & kRendererReceiveShadowsBit) != 0; }
     // The shadow-casting mode and light-probe usage keep the low 2 bits of the value.
@@ -125,7 +126,10 @@ public:
         return (m_Data.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     }
     uint32_t GetFlags() const { return m_Data.m_RendererFlags; }
-    bool IsVisibleInAnyCamera() const { return (m_Data.m_RendererFlags & kRendererVisibleBit) != 0; }
+    bool IsVisibleInAnyCamera() const
+    {
+        return (FlagsWord().load(std::memory_order_relaxed) & kRendererVisibleBit) != 0;
+    }
 
     // The high half is the sorting-layer value + 0x8000, the low half the sorting order + 0x8000.
     uint32_t GetSortingKey() const { return m_Data.m_SortingKey; }
@@ -189,6 +193,10 @@ protected:
 
 private:
     bool FillMaterialsImpl(RenderNode& node, RenderNodePageBlock& pageBlock, bool fromJob);
+    std::atomic_ref<uint32_t> FlagsWord() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_Data.m_RendererFlags));
+    }
 
     std::atomic<int32_t> m_LastLightProbeTetIndex;
     uint8_t m_TransformDirty;

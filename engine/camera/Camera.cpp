@@ -6,6 +6,7 @@
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
@@ -192,19 +193,56 @@ bool Camera::HasResolvableTargetTexture() const
 
 void Camera::SetTargetTextureID(int32_t renderTextureID)
 {
-    if (renderTextureID == m_TargetTexture)
+    if (renderTextureID != 0 && renderTextureID == m_TargetTexture)
         return;
+    RenderSurface* color = nullptr;
+    RenderSurface* depth = nullptr;
+    if (renderTextureID != 0)
+    {
+        const CameraServices& services = GetCameraServices();
+        if (services.getRenderTextureSurfaces != nullptr)
+            services.getRenderTextureSurfaces(renderTextureID, color, depth);
+    }
+    else if (IsGfxDevice())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    SetTargetBuffers(renderTextureID, &color, &renderTextureID, 1, depth);
+}
+
+void Camera::SetTargetBuffers(int32_t textureID, RenderSurface* const* colors, const int32_t* owners, int32_t count,
+                              RenderSurface* depth)
+{
+    count = std::clamp(count, 1, kMaxTargetColorBuffers);
+    if (textureID == m_TargetTexture)
+    {
+        if (textureID != 0)
+            return;
+        bool same = count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer;
+        for (int32_t i = 0; same && i < count; ++i)
+            same = colors[i] == m_TargetColorBuffers[i];
+        if (same)
+            return;
+    }
     RenderManager* manager = GetRenderManager();
     const bool wasCurrent = manager != nullptr && manager->GetCurrentCameraID() == GetInstanceID();
-    const bool hadTarget = HasResolvableTargetTexture();
-    m_TargetTexture = renderTextureID;
+    const bool hadTarget = HasResolvableTargetTexture() || m_TargetBufferOwners[0] != 0;
+    m_TargetTexture = textureID;
+    for (int32_t i = 0; i < kMaxTargetColorBuffers; ++i)
+    {
+        m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
+        m_TargetBufferOwners[i] = i < count && owners != nullptr ? owners[i] : 0;
+    }
+    m_TargetColorBufferCount = count;
+    m_TargetDepthBuffer = depth;
     if (m_ImplicitAspect)
         ResetAspect();
     if (manager != nullptr && manager->ContainsCamera(*this))
     {
         manager->RemoveCamera(*this);
         manager->AddCamera(*this);
-        if (wasCurrent && hadTarget && HasResolvableTargetTexture())
+        if (wasCurrent && hadTarget && (HasResolvableTargetTexture() || m_TargetBufferOwners[0] != 0))
             manager->SetCurrentCameraID(GetInstanceID());
     }
 }
@@ -215,6 +253,27 @@ void Camera::OnRenderTextureReleased(int32_t renderTextureID)
         return;
     SetTargetTextureID(0);
     TORVO_ERROR_OBJ("Releasing render texture that is set as Camera.targetTexture!", GetInstanceID());
+}
+
+void Camera::OnRenderSurfaceReleased(const RenderSurface* surface, int32_t renderTextureID)
+{
+    bool bufferMatched = false;
+    if (surface != nullptr)
+    {
+        for (int32_t i = 0; i < m_TargetColorBufferCount; ++i)
+            bufferMatched |= m_TargetColorBuffers[i] == surface;
+        bufferMatched |= m_TargetDepthBuffer == surface;
+    }
+    const bool textureMatched = renderTextureID != 0 && renderTextureID == m_TargetTexture;
+    if (!bufferMatched && !textureMatched)
+        return;
+    m_TargetColorBuffers[0] = nullptr;
+    m_TargetDepthBuffer = nullptr;
+    m_TargetColorBufferCount = 1;
+    if (bufferMatched && m_TargetTexture == 0)
+        TORVO_ERROR_OBJ("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                        "Camera.SetTargetBuffers!",
+                        GetInstanceID());
 }
 
 void Camera::SetAspect(float aspect)
@@ -412,6 +471,12 @@ Rectf Camera::GetPixelRect() const
     bool haveSize = false;
     if (HasResolvableTargetTexture() && services.getRenderTextureSize != nullptr)
         haveSize = services.getRenderTextureSize(m_TargetTexture, width, height);
+    if (!haveSize && HasOwnTargetBuffers())
+    {
+        width = m_TargetColorBuffers[0]->width;
+        height = m_TargetColorBuffers[0]->height;
+        haveSize = true;
+    }
     if (!haveSize)
     {
         if (services.getScreenSize != nullptr)

@@ -190,6 +190,32 @@ public:
     // A render texture is going away: a camera drawing into it falls back to the screen and says so.
     void OnRenderTextureReleased(int32_t renderTextureID);
 
+    // Target buffers: up to 8 colour surfaces, each with the render texture it belongs to (instance ID,
+    // 0 for none), and a depth surface. A target texture sets its own surfaces here with itself as the
+    // owner; other callers give surfaces of their own with no target texture (`textureID` 0). A render
+    // without a target texture draws into these (the back buffer where a surface is missing).
+    static constexpr int32_t kMaxTargetColorBuffers = 8;
+    void SetTargetBuffers(int32_t textureID, RenderSurface* const* colors, const int32_t* owners, int32_t count,
+                          RenderSurface* depth);
+    RenderSurface* GetTargetColorBuffer(int32_t index) const
+    {
+        return index >= 0 && index < kMaxTargetColorBuffers ? m_TargetColorBuffers[index] : nullptr;
+    }
+    int32_t GetTargetBufferOwner(int32_t index) const
+    {
+        return index >= 0 && index < kMaxTargetColorBuffers ? m_TargetBufferOwners[index] : 0;
+    }
+    int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    // A render surface of `renderTextureID` is destroyed: target buffers holding it (or every buffer of a
+    // released target texture) fall back to none.
+    void OnRenderSurfaceReleased(const RenderSurface* surface, int32_t renderTextureID);
+    // Whether the first target colour buffer is set and is not a back-buffer surface.
+    bool HasOwnTargetBuffers() const
+    {
+        return m_TargetColorBuffers[0] != nullptr && m_TargetColorBuffers[0]->isBackBuffer == 0;
+    }
+
     // Aspect.
     float GetAspect() const { return m_Aspect; }
     void SetAspect(float aspect);
@@ -303,6 +329,9 @@ public:
 private:
     void MarkProjectionDirty();
     void RunCommandBuffers(int32_t cameraEvent, RenderNodeQueue* queue);
+    // Binds the target of the current render: the current target texture, else the own target buffers
+    // (their first owner becomes the current target texture), else the back buffer.
+    void ActivateCurrentTarget();
     RenderLoop* EnsureRenderLoop();
 
     IntermediateRendererList* m_IntermediateRenderers = nullptr;
@@ -319,6 +348,10 @@ private:
     uint32_t m_CullingMask;
     int32_t m_RenderingPath;
     int32_t m_TargetTexture;
+    RenderSurface* m_TargetColorBuffers[kMaxTargetColorBuffers] = {};
+    int32_t m_TargetBufferOwners[kMaxTargetColorBuffers] = {};
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurface* m_TargetDepthBuffer = nullptr;
     int32_t m_TargetDisplay;
     int32_t m_TargetEye;
     bool m_HDR;
@@ -370,6 +403,13 @@ void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 struct CameraServices
 {
     bool (*getRenderTextureSize)(int32_t instanceID, int32_t& width, int32_t& height) = nullptr;
+    // A render texture's colour and depth surfaces (null while it is not created); false when the ID
+    // names no render texture.
+    bool (*getRenderTextureSurfaces)(int32_t instanceID, RenderSurface*& color, RenderSurface*& depth) = nullptr;
+    // Makes target buffers active (the back buffer's surface where one is missing), each colour surface with
+    // the render texture it belongs to (instance ID, 0 for none).
+    bool (*setActiveSurfaces)(int32_t count, RenderSurface* const* colors, RenderSurface* depth,
+                              const int32_t* owners) = nullptr;
     float (*getInverseDeltaTime)() = nullptr;
     void (*getScreenSize)(int32_t& width, int32_t& height) = nullptr;
     // The player settings' rendering path for cameras with path -1 (1 when unset).

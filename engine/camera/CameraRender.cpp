@@ -164,7 +164,8 @@ int32_t Camera::GetAntiAliasingSamples() const
 
 Rectf Camera::GetRenderRectangle() const
 {
-    if (m_CurrentTargetTexture != 0 && m_CurrentTargetTexture != m_TargetTexture)
+    if (m_CurrentTargetTexture != 0 && m_CurrentTargetTexture != m_TargetTexture &&
+        m_CurrentTargetTexture != m_TargetBufferOwners[0])
     {
         int32_t width = 0, height = 0;
         if (GetCameraServices().getRenderTextureSize != nullptr &&
@@ -195,10 +196,7 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     GfxDevice& device = GetGfxDevice();
     if ((renderFlags & kRenderSetTargetAndViewport) != 0)
     {
-        if (m_CurrentTargetTexture != 0 && !SetActiveTarget(m_CurrentTargetTexture, 0))
-            m_CurrentTargetTexture = 0;
-        if (m_CurrentTargetTexture == 0)
-            SetActiveTarget(0, 0);
+        ActivateCurrentTarget();
         device.SetViewport(RectToRectInt(IsBackBufferActive(device) ? GetPixelRect() : GetRenderRectangle()));
     }
     device.SetProjectionMatrix(matrices.projection);
@@ -507,10 +505,27 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
     // The OpenGL ES devices need the camera's target bound again after drawing elsewhere.
     const int32_t renderer = device.GetRenderer();
     if (rendered && (renderer == 8 || renderer == 11 || renderer == 17))
+        ActivateCurrentTarget();
+}
+
+void Camera::ActivateCurrentTarget()
+{
+    // A target texture (the camera's or one the render chose); the first buffer's owner stands for the
+    // buffers themselves.
+    const bool textureTarget =
+        m_CurrentTargetTexture != 0 && (m_TargetTexture != 0 || m_CurrentTargetTexture != m_TargetBufferOwners[0]);
+    if (textureTarget && SetActiveTarget(m_CurrentTargetTexture, 0))
+        return;
+    m_CurrentTargetTexture = 0;
+    const CameraServices& services = GetCameraServices();
+    if (m_TargetTexture == 0 && HasOwnTargetBuffers() && services.setActiveSurfaces != nullptr &&
+        services.setActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,
+                                   m_TargetBufferOwners))
     {
-        if (m_CurrentTargetTexture == 0 || !SetActiveTarget(m_CurrentTargetTexture, 0))
-            SetActiveTarget(0, 0);
+        m_CurrentTargetTexture = m_TargetBufferOwners[0];
+        return;
     }
+    SetActiveTarget(0, 0);
 }
 
 void Camera::SaveDeviceState(CameraDeviceState& state)

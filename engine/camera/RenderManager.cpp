@@ -235,6 +235,16 @@ void RenderManager::OnRenderTextureReleased(int32_t renderTextureID)
             camera->OnRenderTextureReleased(renderTextureID);
 }
 
+void RenderManager::OnRenderSurfaceReleased(const RenderSurface* surface, int32_t renderTextureID)
+{
+    const std::vector<int32_t> offScreen(m_OffScreenCameras.begin(), m_OffScreenCameras.end());
+    const std::vector<int32_t> onScreen(m_OnScreenCameras.begin(), m_OnScreenCameras.end());
+    for (const std::vector<int32_t>* list : {&offScreen, &onScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->OnRenderSurfaceReleased(surface, renderTextureID);
+}
+
 bool RenderManager::GetAllCameras(Camera** out, int32_t capacity) const
 {
     if (capacity < GetCameraCount())

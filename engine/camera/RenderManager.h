@@ -7,6 +7,7 @@
 #include <vector>
 
 class Camera;
+struct RenderSurface;
 class CameraCullingData;
 
 class RenderManager
@@ -30,6 +31,9 @@ public:
     void OnScreenSizeChanged();
     // A render texture is destroyed: every off-screen camera drawing into it moves back to the screen.
     void OnRenderTextureReleased(int32_t renderTextureID);
+    // A surface of a render texture is destroyed: every off-screen, then on-screen camera forgets it as a
+    // target buffer.
+    void OnRenderSurfaceReleased(const RenderSurface* surface, int32_t renderTextureID);
 
     Camera* GetCurrentCamera() const;
     int32_t GetCurrentCameraID() const { return m_CurrentCamera; }

@@ -8,12 +8,6 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Format.h"
 
-GraphicsCaps& GetGraphicsCaps()
-{
-    static GraphicsCaps* caps = new GraphicsCaps();
-    return *caps;
-}
-
 void FinalizeGraphicsCaps()
 {
     GraphicsCaps& caps = GetGraphicsCaps();

@@ -95,7 +95,12 @@ struct GraphicsCaps
     void Reset() { *this = GraphicsCaps(); }
 };
 
-GraphicsCaps& GetGraphicsCaps();
+// The one record, made on first use and never destroyed (inline: it is read on every draw).
+inline GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps* caps = new GraphicsCaps();
+    return *caps;
+}
 // Derives the shared values after a device filled its own, including the deferred capabilities; called once
 // per device creation.
 void FinalizeGraphicsCaps();

@@ -18,12 +18,13 @@ void EditError(const std::string& message, const Mesh& mesh)
     ReportLogEntry(message, __LINE__, kLogModeError, mesh.GetInstanceID());
 }
 
-void EditReportOutOfBounds(const Mesh& mesh, int channel)
+// The one editing message without the mesh as its context.
+void EditReportOutOfBounds(int channel)
 {
-    EditError(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
-                 "array.",
-                 MeshChannelName(channel)),
-          mesh);
+    ReportLogEntry(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                          "Mesh.vertices array.",
+                          MeshChannelName(channel)),
+                   __LINE__, kLogModeError, 0);
 }
 
 // Makes sure the channel exists in the given format and dimension, then copies `count` packed elements of
@@ -58,7 +59,7 @@ bool EditSetChannel(Mesh& mesh, int channel, uint8_t format, uint8_t dimension, 
     }
     if (count != mesh.GetVertexCount())
     {
-        EditReportOutOfBounds(mesh, channel);
+        EditReportOutOfBounds(channel);
         return false;
     }
     EditWriteChannel(mesh, channel, format, dimension, data, elementBytes);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <typeinfo>
 
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
@@ -183,10 +184,19 @@ int32_t MeshRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeArgumen
     return PrepareRenderNode(*this, arguments.lodFade, nodes, arguments.nodeIndex, *arguments.pageBlock, nullptr);
 }
 
+namespace
+{
+// The renderer when it is a mesh renderer itself (no class derives from it), without a full cast per node.
+MeshRenderer* AsMeshRenderer(BaseRenderer& base)
+{
+    return typeid(base) == typeid(MeshRenderer) ? static_cast<MeshRenderer*>(&base) : nullptr;
+}
+} // namespace
+
 int32_t MeshRenderer::PrepareRenderNode(BaseRenderer& base, float lodFade, RenderNode* nodes, int32_t nodeIndex,
                                         RenderNodePageBlock& pages, void*)
 {
-    MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(&base);
+    MeshRenderer* renderer = AsMeshRenderer(base);
     if (renderer == nullptr)
     {
         // Another renderer of the mesh type (the skinned one) fills its node itself.
@@ -213,7 +223,7 @@ int32_t MeshRenderer::PrepareRenderNode(BaseRenderer& base, float lodFade, Rende
 int32_t MeshRenderer::PrepareRenderNodeJob(RenderNodeJobContext& context, BaseRenderer& base, float lodFade,
                                            RenderNode* nodes, int32_t nodeIndex, RenderNodePageBlock& pages, void*)
 {
-    MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(&base);
+    MeshRenderer* renderer = AsMeshRenderer(base);
     if (renderer != nullptr && renderer->m_CachedMesh == nullptr)
         return -1;
     // Uploads, transform refreshes and materials that are not ready write shared state: the main

@@ -98,8 +98,13 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t mask, const M
     if (generation != m_CacheGeneration)
     {
         m_Cache.clear();
+        m_ByMask.clear();
         m_CacheGeneration = generation;
     }
+    // Channel masks have eight bits.
+    if (extra == nullptr && !m_ByMask.empty())
+        if (VertexDeclaration* cached = m_ByMask[mask & 0xFFu])
+            return cached;
     auto it = std::lower_bound(m_Cache.begin(), m_Cache.end(), key,
                                [](const std::pair<int64_t, VertexDeclaration*>& e, int64_t k)
                                { return e.first < k; });
@@ -110,7 +115,14 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t mask, const M
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
     // A device without declarations (null) is not cached: a later device may answer.
     if (declaration != nullptr)
+    {
         m_Cache.insert(it, {key, declaration});
+        if (extra == nullptr)
+        {
+            m_ByMask.resize(256, nullptr);
+            m_ByMask[mask & 0xFFu] = declaration;
+        }
+    }
     return declaration;
 }
 

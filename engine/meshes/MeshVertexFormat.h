@@ -34,6 +34,9 @@ private:
     VertexChannelsLayout m_Layout;
     // Sorted by key as a signed 64-bit integer: mask | (extra identifier << 32).
     mutable std::vector<std::pair<int64_t, VertexDeclaration*>> m_Cache;
+    // The same entries without an extra format, by channel mask (0 to 255): one load per hit. Made on the
+    // first declaration.
+    mutable std::vector<VertexDeclaration*> m_ByMask;
     // The declaration caches' destroy generation the entries were made in (a destroyed device's entries
     // are dropped).
     mutable uint32_t m_CacheGeneration = 0;

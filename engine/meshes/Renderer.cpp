@@ -65,6 +65,17 @@ void Renderer::CheckConsistency()
 {
     Torvo::Component::CheckConsistency();
     FixSubsetIndices();
+    // A stored sorting layer the tag manager does not know is refused as the setter refuses it.
+    if (m_SortingLayerID != 0)
+        if (TagManager* tags = GetTagManagerPtr(); tags != nullptr && !tags->IsSortingLayerUniqueIDValid((uint32_t)m_SortingLayerID))
+        {
+            ReportLogEntry("Invalid layer id. Please use the unique id of the layer (which is not the same as its "
+                           "index in the list).",
+                           __LINE__, kLogModeError, GetInstanceID());
+            m_SortingLayerID = 0;
+            m_SortingLayerValue = 0;
+            RecomputeSortingKey();
+        }
 }
 
 void Renderer::Deactivate(int32_t deactivationMode)

@@ -48,6 +48,23 @@ bool ActivateRenderTexture(int32_t instanceID, uint32_t flags)
     return RenderTexture::SetActive(texture, 0, -1, 0, flags);
 }
 
+bool RenderTextureSurfaces(int32_t instanceID, RenderSurface*& color, RenderSurface*& depth)
+{
+    RenderTexture* texture = ResolveRenderTexture(instanceID);
+    color = texture != nullptr ? texture->GetColorSurface() : nullptr;
+    depth = texture != nullptr ? texture->GetDepthSurface() : nullptr;
+    return texture != nullptr;
+}
+
+bool ActivateTargetBuffers(int32_t count, RenderSurface* const* colors, RenderSurface* depth, const int32_t* owners)
+{
+    RenderTexture* textures[kMaxColorRenderTargets] = {};
+    count = std::clamp(count, 1, kMaxColorRenderTargets);
+    for (int32_t i = 0; i < count; ++i)
+        textures[i] = ResolveRenderTexture(owners[i]);
+    return RenderTexture::SetActiveSurfaces(count, colors, depth, textures, 0, -1, 0, 0);
+}
+
 int32_t RenderTextureSamples(int32_t instanceID)
 {
     RenderTexture* texture = ResolveRenderTexture(instanceID);
@@ -343,5 +360,7 @@ void InstallRenderLoopHooks()
     CameraServices& services = GetCameraServices();
     services.setActiveRenderTexture = &ActivateRenderTexture;
     services.getRenderTextureSamples = &RenderTextureSamples;
+    services.getRenderTextureSurfaces = &RenderTextureSurfaces;
+    services.setActiveSurfaces = &ActivateTargetBuffers;
     services.describeCubemapTarget = &DescribeCubemapTarget;
 }

@@ -40,6 +40,7 @@ namespace
 {
 Material* s_DefaultMaterial = nullptr;
 Material* s_DefaultStandardMaterial = nullptr;
+Material* s_StencilWriteMaterial = nullptr;
 
 SharedMaterialData* NewSharedData(const SharedMaterialData* from)
 {
@@ -176,6 +177,8 @@ Material::~Material()
         s_DefaultMaterial = nullptr;
     if (s_DefaultStandardMaterial == this)
         s_DefaultStandardMaterial = nullptr;
+    if (s_StencilWriteMaterial == this)
+        s_StencilWriteMaterial = nullptr;
 }
 
 void Material::CleanupBeforeDestroy()
@@ -230,12 +233,16 @@ void Material::AfterLoad(int32_t awakeMode)
 void Material::Reset()
 {
     NamedObject::Reset();
+    ResetToShader(m_Shader);
+}
+
+void Material::ResetToShader(Shader* shader)
+{
     Shared();
     MakeSharedDataExclusive();
     m_Shared->properties.Clear();
     m_Shared->flags &= ~SharedMaterialData::kBuilt;
     m_SavedProperties.Clear();
-    Shader* shader = m_Shader;
     m_Shared->shader = shader;
     if (shader == nullptr && Shader::GetErrorShader() == nullptr)
         return;
@@ -833,6 +840,17 @@ Material* GetDefaultStandardMaterial()
     return s_DefaultStandardMaterial;
 }
 
+Material* GetStencilWriteMaterial()
+{
+    if (s_StencilWriteMaterial == nullptr)
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+        s_StencilWriteMaterial = Material::CreateMaterial(shader, 61);
+    }
+    return s_StencilWriteMaterial;
+}
+
 namespace
 {
 void CleanupMaterialClass()
@@ -840,6 +858,7 @@ void CleanupMaterialClass()
     // The built-in materials are forgotten, not destroyed (the object cleanup owns them).
     s_DefaultMaterial = nullptr;
     s_DefaultStandardMaterial = nullptr;
+    s_StencilWriteMaterial = nullptr;
 }
 } // namespace
 

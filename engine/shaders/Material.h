@@ -109,7 +109,11 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AfterLoad(int32_t awakeMode) override;
+    // Reset empties the saved properties and rebuilds for the current shader.
     void Reset() override;
+    // Clears the built sheet and the saved properties, then builds for `shader` (none: the error shader;
+    // nothing is built when there is no error shader either).
+    void ResetToShader(Shader* shader);
 
     static Material* CreateEmpty();
     static Material* CreateMaterial(Shader* shader, uint32_t hideFlags);
@@ -165,8 +169,9 @@ public:
     void BuildProperties();
     void ComputeHashes();
     void UpdateHashes() { ComputeHashes(); }
-    // Copies saved properties, sheet and settings from another material.
+    // Copies saved properties, sheet and settings from another material; the shader stays.
     void Assign(Material& source);
+    void CopyPropertiesFromMaterial(Material& source) { Assign(source); }
     void CopyFrom(Material& source) { Assign(source); }
     void CopySettingsFrom(Material& source);
     // The renderer's own copy of `source` (the default "Standard" material for none), named with
@@ -218,6 +223,10 @@ inline Material* GetPlaceholderMaterial()
 
 // The built-in material over the "Standard" shader (the error shader when none is mapped), made on first use.
 Material* GetDefaultStandardMaterial();
+
+// The built-in material over "Hidden/Internal-StencilWrite" (the error shader when none is mapped), made on
+// first use with hide flags 61.
+Material* GetStencilWriteMaterial();
 
 // Fills the render-node material entry points with the material code: nodes then hold counted
 // references to the materials' shared data and to the renderers' property sheets. Start-up installs them

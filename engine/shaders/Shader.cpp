@@ -48,6 +48,11 @@ Shader::Shader(MemoryLabel label, CreationRegistration mode) : TextAsset(label, 
         AfterParse();
 }
 
+int32_t Shader::GetGlobalMaximumLOD()
+{
+    return Tintwork::GetGlobalMaximumShaderLOD();
+}
+
 Shader::~Shader()
 {
     if (s_ErrorShader == this)

@@ -75,6 +75,8 @@ public:
     static void SetBuiltinShaderLoader(BuiltinShaderLoader loader);
     // Engine shutdown: destroys the shared default and forgets the cached built-ins.
     static void UnloadDefaultShader();
+    // The process-wide level-of-detail limit used for shaders without a limit of their own.
+    static int32_t GetGlobalMaximumLOD();
 
     // Shaders whose programs turned out unsupported, handled by ProcessPendingSupportChanges.
     static void QueueForRecheck(const Shader* shader);

@@ -68,39 +68,6 @@ void ShaderPropertySheet::MergeQueuedProperties()
     m_Queue.clear();
 }
 
-int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) const
-{
-    if (kind >= kShaderPropKindCount)
-        return -1;
-    const int32_t end = m_KindStart[kind + 1];
-    int32_t i = m_KindStart[kind];
-#if defined(__SSE2__)
-    // Four names per step: sheets hold tens of properties, and this scan runs for every value a draw reads.
-    static_assert(sizeof(FastPropertyName) == 4);
-    const __m128i key = _mm_set1_epi32(name.index);
-    for (; i + 8 <= end; i += 8)
-    {
-        const __m128i* at = reinterpret_cast<const __m128i*>(m_Names.data() + i);
-        const __m128i hits = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
-                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return i + __builtin_ctz((unsigned)mask) / 2;
-    }
-    for (; i + 4 <= end; i += 4)
-    {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Names.data() + i));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
-        if (mask != 0)
-            return i + __builtin_ctz((unsigned)mask);
-    }
-#endif
-    for (; i < end; ++i)
-        if (m_Names[(size_t)i] == name)
-            return i;
-    return -1;
-}
-
 int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words,
                                       size_t count, uint32_t flags, uint32_t arraySize)
 {
@@ -597,7 +564,6 @@ void ShaderPropertySheet::WriteFlat(void* destination) const
 
 bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
 {
-    Clear();
     const uint8_t* in = static_cast<const uint8_t*>(blob);
     auto refuse = [this]()
     {
@@ -618,40 +584,68 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
     const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
     if (valueBytes % 4 != 0)
         return refuse();
-    // The sheet keeps its own copy, so the blob need not outlive it. A word-aligned blob is copied in one
-    // pass per array; any other through zeroed storage.
-    if (reinterpret_cast<uintptr_t>(in) % 4 == 0)
-    {
-        const auto* names = reinterpret_cast<const FastPropertyName*>(in + kFlatHeaderSize);
-        const auto* words = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 4 * (size_t)n);
-        const auto* values = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 8 * (size_t)n);
-        m_Names.assign(names, names + n);
-        m_Descriptors.assign(words, words + n);
-        m_Values.assign(values, values + valueBytes / 4);
-    }
-    else
-    {
-        m_Names.resize((size_t)n);
-        m_Descriptors.resize((size_t)n);
-        m_Values.resize(valueBytes / 4);
-        if (n > 0)
-        {
-            std::memcpy(m_Names.data(), in + kFlatHeaderSize, 4 * (size_t)n);
-            std::memcpy(m_Descriptors.data(), in + kFlatHeaderSize + 4 * (size_t)n, 4 * (size_t)n);
-        }
-        if (valueBytes > 0)
-            std::memcpy(m_Values.data(), in + kFlatHeaderSize + 8 * (size_t)n, valueBytes);
-    }
-    // Every value must lie inside the value bytes, as the readers take it on trust.
+    const uint8_t* names = in + kFlatHeaderSize;
+    const uint8_t* descriptors = names + 4 * (size_t)n;
+    // Every value must lie inside the value bytes, as the readers take it on trust. The checks do not stop
+    // at the first bad property: any misaligned offset or end past the values refuses the whole blob. An
+    // end fits 32 bits (offset < 2^20, at most 1023 elements of at most 64 bytes).
+    uint32_t misaligned = 0;
+    uint32_t pastEnd = 0;
+    const uint32_t limit = valueBytes > 0x7FFFFFFFu ? 0x7FFFFFFFu : (uint32_t)valueBytes;
     for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
-        for (int32_t i = start[k]; i < start[k + 1]; ++i)
+    {
+        const uint32_t element = kKindElementSize[k];
+        int32_t i = start[k];
+#if defined(__SSE2__)
+        // element = (1 << a) - (b ? 1 << b : 0): 4, 16, 64 and 28 bytes.
+        const int a = element == 28 ? 5 : __builtin_ctz(element);
+        const int b = element == 28 ? 2 : -1;
+        const __m128i shiftA = _mm_cvtsi32_si128(a);
+        const __m128i shiftB = _mm_cvtsi32_si128(b < 0 ? 32 : b);
+        const __m128i offsetMask = _mm_set1_epi32((int32_t)kShaderPropMaxOffset);
+        const __m128i countMask = _mm_set1_epi32(0x3FF);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i limits = _mm_set1_epi32((int32_t)limit);
+        __m128i bad = _mm_setzero_si128();
+        __m128i odd = _mm_setzero_si128();
+        for (; i + 4 <= start[k + 1]; i += 4)
         {
-            const uint32_t d = m_Descriptors[(size_t)i];
-            const uint64_t end = (uint64_t)DescriptorOffset(d) +
-                                 (uint64_t)kKindElementSize[k] * (uint64_t)DescriptorArraySize(d);
-            if (DescriptorOffset(d) % 4 != 0 || end > valueBytes)
-                return refuse();
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(descriptors + 4 * (size_t)i));
+            __m128i count = _mm_and_si128(_mm_srli_epi32(d, 20), countMask);
+            count = _mm_or_si128(count, _mm_and_si128(_mm_cmpeq_epi32(count, _mm_setzero_si128()), one));
+            const __m128i bytes = _mm_sub_epi32(_mm_sll_epi32(count, shiftA), _mm_sll_epi32(count, shiftB));
+            const __m128i end = _mm_add_epi32(_mm_and_si128(d, offsetMask), bytes);
+            bad = _mm_or_si128(bad, _mm_cmpgt_epi32(end, limits));
+            odd = _mm_or_si128(odd, d);
         }
+        pastEnd |= (uint32_t)_mm_movemask_epi8(bad);
+        misaligned |= (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(odd, _mm_srli_si128(odd, 8))) |
+                      (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(_mm_or_si128(odd, _mm_srli_si128(odd, 8)), 4));
+#endif
+        for (; i < start[k + 1]; ++i)
+        {
+            uint32_t d;
+            std::memcpy(&d, descriptors + 4 * (size_t)i, 4);
+            const uint32_t end = DescriptorOffset(d) + element * (uint32_t)DescriptorArraySize(d);
+            pastEnd |= (uint32_t)(end > limit);
+            misaligned |= d;
+        }
+    }
+    if ((misaligned & 3u) != 0 || pastEnd != 0)
+        return refuse();
+    // The sheet keeps its own copy, so the blob need not outlive it; arrays of the same sizes as before
+    // are overwritten in place.
+    m_Queue.clear();
+    m_Names.resize((size_t)n);
+    m_Descriptors.resize((size_t)n);
+    m_Values.resize(valueBytes / 4);
+    if (n > 0)
+    {
+        std::memcpy(static_cast<void*>(m_Names.data()), names, 4 * (size_t)n);
+        std::memcpy(m_Descriptors.data(), descriptors, 4 * (size_t)n);
+    }
+    if (valueBytes > 0)
+        std::memcpy(m_Values.data(), descriptors + 4 * (size_t)n, valueBytes);
     std::memcpy(m_KindStart, start, kFlatHeaderSize);
     std::memcpy(&m_Hash, in + size - 8, 4);
     std::memcpy(&m_LayoutHash, in + size - 4, 4);

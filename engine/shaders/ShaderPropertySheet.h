@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/shaders/FastPropertyName.h"
 
 enum ShaderPropertyKind : uint32_t
@@ -192,3 +196,41 @@ private:
     // Writes one companion ("_ST" 0, "_TexelSize" 1, "_HDR" 2) of the slot, linking it first when needed.
     void WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which, const float value[4]);
 };
+
+// Inline: every value a draw reads is looked up through it.
+inline int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) const
+{
+    if (kind >= kShaderPropKindCount)
+        return -1;
+    const int32_t end = m_KindStart[kind + 1];
+    int32_t i = m_KindStart[kind];
+    static_assert(sizeof(FastPropertyName) == 4);
+    const FastPropertyName* names = m_Names.data();
+#if defined(__SSE2__)
+    // Sixteen names per step: sheets hold tens of properties, and this scan runs for every value a draw
+    // reads.
+    const __m128i key = _mm_set1_epi32(name.index);
+    for (; i + 16 <= end; i += 16)
+    {
+        const __m128i* at = reinterpret_cast<const __m128i*>(names + i);
+        const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
+                                            _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+        const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), key),
+                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), key));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask);
+    }
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask);
+    }
+#endif
+    for (; i < end; ++i)
+        if (names[i] == name)
+            return i;
+    return -1;
+}

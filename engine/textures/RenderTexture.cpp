@@ -554,12 +554,16 @@ void RenderTexture::ReleaseSurfaces()
     registry.surfaces.erase(m_DepthSurface);
     registry.accountedBytes -= m_AccountedMemory;
     m_AccountedMemory = 0;
-    if (IsGfxDevice())
+    // Cameras holding a surface as a target buffer forget it before it goes.
+    RenderManager* manager = GetRenderManager();
+    for (RenderSurface* surface : {m_ColorSurface, m_ResolveSurface, m_DepthSurface})
     {
-        GfxDevice& device = GetGfxDevice();
-        device.DestroyRenderSurface(m_ColorSurface);
-        device.DestroyRenderSurface(m_ResolveSurface);
-        device.DestroyRenderSurface(m_DepthSurface);
+        if (surface == nullptr)
+            continue;
+        if (manager != nullptr)
+            manager->OnRenderSurfaceReleased(surface, GetInstanceID());
+        if (IsGfxDevice())
+            GetGfxDevice().DestroyRenderSurface(surface);
     }
     m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
 }

@@ -4,7 +4,9 @@
 // anti-aliasing decisions, the render-recursion warning and the render-target activation rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <list>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -545,6 +547,57 @@ TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadAction
 }
 
 // A standalone render draws a disabled camera now and puts the device state back.
+// A camera without a target texture draws into target buffers of its own (and stays with the on-screen
+// cameras); when their surfaces go the camera forgets them, with the error for buffers set that way, while
+// a target-texture camera forgets its texture's surfaces silently and draws again once it is re-created.
+TEST(ForwardFrameTargets, TargetBuffersAreDrawnIntoAndForgottenWhenTheirSurfacesGo)
+{
+    TestScene scene;
+    RenderTexture* buffers = scene.Keep(MakeTarget());
+    RenderTexture* texture = scene.Keep(MakeTarget());
+    GameObject* object = MakeObject("Buffers", {"Transform", "PreRenderAction", "Camera"});
+    Camera* camera = scene.KeepCamera(object->QueryComponent<Camera>());
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    RenderSurface* color = buffers->GetColorSurface();
+    const int32_t owner = buffers->GetInstanceID();
+    camera->SetTargetBuffers(0, &color, &owner, 1, buffers->GetDepthSurface());
+    Camera* other = scene.KeepCamera(MakeCamera("Texture", *texture, 0, 2, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(std::list<int32_t>{other->GetInstanceID()}, GetRenderManager()->GetOffScreenCameraIDs());
+    const std::list<int32_t>& onScreen = GetRenderManager()->GetOnScreenCameraIDs();
+    EXPECT_NE(onScreen.end(), std::find(onScreen.begin(), onScreen.end(), camera->GetInstanceID()));
+    EXPECT_EQ(kSize, (int32_t)camera->GetPixelRect().width) << "the buffer's size";
+    EXPECT_EQ(texture->GetColorSurface(), other->GetTargetColorBuffer(0)) << "a target texture sets its surfaces";
+    EXPECT_EQ(texture->GetInstanceID(), other->GetTargetBufferOwner(0));
+
+    RenderOneFrame();
+    ExpectPixel(Read(*buffers), 128, 128, 0, 255, 0, "the buffers' camera");
+    ExpectPixel(Read(*texture), 128, 128, 255, 0, 255, "the texture's camera");
+
+    const std::string bufferError =
+        "Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!";
+    {
+        objects_test::LogCapture log;
+        buffers->Release();
+        ASSERT_EQ(1u, log.CountExact(bufferError));
+        EXPECT_EQ(camera->GetInstanceID(), log.Find(bufferError)->instanceID);
+    }
+    EXPECT_EQ(nullptr, camera->GetTargetColorBuffer(0));
+    EXPECT_EQ(nullptr, camera->GetTargetDepthBuffer());
+    EXPECT_EQ(1, camera->GetTargetColorBufferCount());
+    {
+        objects_test::LogCapture log;
+        texture->Release();
+        EXPECT_EQ(0u, log.Count("Releasing render texture"));
+    }
+    EXPECT_EQ(nullptr, other->GetTargetColorBuffer(0));
+    EXPECT_EQ(texture->GetInstanceID(), other->GetTargetTextureID()) << "a release keeps the target texture";
+
+    other->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    RenderOneFrame();
+    ExpectPixel(Read(*texture), 128, 128, 0, 0, 255, "the re-created target texture");
+}
+
 TEST(ForwardFrameCamera, StandaloneRenderDrawsADisabledCameraAndRestoresTheDeviceState)
 {
     TestScene scene;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/SharedRendererScene.h"
+#include "engine/camera/tests/RenderNodeExpect.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
@@ -36,6 +39,8 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -55,6 +60,9 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace scene_culling_test
@@ -1078,6 +1086,126 @@ TEST(SceneCullingCore, MeshRendererNodesCarryTheMeshAndMaterials)
     delete device;
 }
 
+namespace
+{
+std::atomic<int32_t> s_JobNodeAdds{0};
+std::atomic<int32_t> s_MainNodeAdds{0};
+
+int32_t CountedJobNodeAdd(RenderNodeJobContext& context, BaseRenderer& renderer, float lodFade, RenderNode* nodes,
+                          int32_t nodeIndex, RenderNodePageBlock& pages, void* typeData)
+{
+    s_JobNodeAdds.fetch_add(1, std::memory_order_relaxed);
+    return MeshRenderer::PrepareRenderNodeJob(context, renderer, lodFade, nodes, nodeIndex, pages, typeData);
+}
+
+int32_t CountedMainNodeAdd(BaseRenderer& renderer, float lodFade, RenderNode* nodes, int32_t nodeIndex,
+                           RenderNodePageBlock& pages, void* typeData)
+{
+    s_MainNodeAdds.fetch_add(1, std::memory_order_relaxed);
+    return MeshRenderer::PrepareRenderNode(renderer, lodFade, nodes, nodeIndex, pages, typeData);
+}
+
+const char* const kJobShaderText = R"(Shader "Test/Job Nodes" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Pass {
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+} // namespace
+
+// 500 mesh renderers with built materials on the null device: the culling jobs fill every node themselves
+// (none is handed back to the main thread) at 0 and 7 workers, and each node equals the main-thread fill
+// of its renderer. The stress copy of this program runs it under ThreadSanitizer.
+TEST(MeshNodesFromJobs, FiveHundredRenderersFillTheMainThreadNodesOnTheJobs)
+{
+    ASSERT_FALSE(IsGfxDevice());
+    GfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("JobCam", Vector3f(0, 0, 0), 0);
+    objects.push_back(&camera->GetGameObject());
+    Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
+        Shader::kClassID, shader_bake::WriteShaderRecord("JobNodes.shader", kJobShaderText,
+                                                         shader_objects_test::TwoProgramBlob(
+                                                             shader_objects_test::kColorGlsl),
+                                                         {})));
+    ASSERT_NE(nullptr, shader);
+    ASSERT_TRUE(shader->IsSupported());
+    Material* first = Material::CreateMaterial(shader, 0);
+    Material* second = Material::CreateMaterial(shader, 0);
+    second->SetRenderQueue(2600);
+    Mesh* cube = CreateObjectOfClass<Mesh>();
+    ASSERT_TRUE(BuildBuiltinMesh("Cube.fbx", *cube));
+    std::vector<MeshRenderer*> renderers;
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        GameObject* object = MakeObject("JobNode", {"Transform", "MeshFilter", "MeshRenderer"});
+        objects.push_back(object);
+        object->GetTransform()->SetPosition(
+            Vector3f(-4.6f + 0.37f * (float)(i % 25), -3.4f + 0.34f * (float)(i / 25), 10.0f + 0.1f * (float)(i % 7)));
+        object->GetTransform()->SetLocalScale(Vector3f(0.1f, 0.1f, 0.1f));
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(i % 3 == 0 ? 2 : 1);
+        renderer->SetMaterial(first->GetInstanceID(), 0);
+        if (i % 3 == 0)
+            renderer->SetMaterial(second->GetInstanceID(), 1);
+        renderer->SetSortingOrder(i % 11 - 5);
+        renderers.push_back(renderer);
+    }
+    // A first pass on the main thread uploads the mesh and brings the materials' data up to date.
+    {
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData data;
+        camera->Cull(data);
+        ASSERT_TRUE(data.culled);
+    }
+    RenderNodeQueue reference;
+    reference.Resize(500);
+    RenderNodePageBlock& pages = reference.AddPageBlock();
+    std::map<const BaseRenderer*, uint32_t> referenceIndex;
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        ASSERT_EQ(i, MeshRenderer::PrepareRenderNode(*renderers[(size_t)i], 0.0f, reference.GetNodes(), i, pages,
+                                                     nullptr));
+        referenceIndex[renderers[(size_t)i]] = (uint32_t)i;
+    }
+    RegisterRenderNodeCallbacks(kRendererMesh, &CountedMainNodeAdd, &CountedJobNodeAdd, nullptr, nullptr);
+    for (int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(workers);
+        UseWorkers(workers);
+        s_JobNodeAdds = 0;
+        s_MainNodeAdds = 0;
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData data;
+        camera->Cull(data);
+        SharedRendererScene* scene = data.GetSharedRendererScene();
+        ASSERT_NE(nullptr, scene);
+        ASSERT_EQ(500u, scene->m_Nodes.size());
+        EXPECT_EQ(500, s_JobNodeAdds.load());
+        EXPECT_EQ(0, s_MainNodeAdds.load()) << "no renderer handed back to the main thread";
+        for (uint32_t n = 0; n < scene->m_Nodes.size() && !HasFailure(); ++n)
+        {
+            const RenderNode& node = scene->m_Nodes[n];
+            const auto found = referenceIndex.find(node.renderer);
+            ASSERT_NE(referenceIndex.end(), found);
+            render_node_test::ExpectSameNode(reference[found->second], node);
+        }
+    }
+    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNode, &MeshRenderer::PrepareRenderNodeJob,
+                                nullptr, nullptr);
+    UseWorkers(0);
+    reference.Clear();
+    Destroy(objects);
+    DestroyObject(cube);
+    DestroyObject(first);
+    DestroyObject(second);
+    DestroyObject(shader);
+    SetGfxDevice(nullptr);
+    delete device;
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
@@ -1101,4 +1229,70 @@ TORVO_ENGINE_TEST_STARTUP()
             std::filesystem::remove_all(s_Scratch);
     };
     return startup;
+}
+
+// A game object with a camera, a mesh filter and a mesh renderer, written with type trees by the engine's
+// own writer, opens as an object file whose camera and renderer records read back into new objects; the
+// bytes are the serialized-file corpus entry v17_le_cameras (written when TORVO_WRITE_FUZZ_CORPUS names a
+// folder).
+TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorpus)
+{
+    const std::string name = "cameras";
+    GameObject* root = MakeObjectAt<GameObject>(name, 1);
+    Transform* transform = MakeObjectAt<Transform>(name, 2);
+    Camera* camera = MakeObjectAt<Camera>(name, 3);
+    MeshFilter* filter = MakeObjectAt<MeshFilter>(name, 4);
+    MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(name, 5);
+    root->AddComponentInternal(transform);
+    root->AddComponentInternal(camera);
+    root->AddComponentInternal(filter);
+    root->AddComponentInternal(renderer);
+    camera->SetNear(0.5f);
+    camera->SetFar(250.0f);
+    camera->SetFieldOfView(45.0f);
+    camera->SetOrthographicSize(3.0f);
+    camera->SetDepth(2.0f);
+    renderer->SetSortingOrder(-4);
+    renderer->SetMaterialCount(2);
+    ObjectFileOptions options;
+    options.typeTrees = true;
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(
+        name, {{1, root}, {2, transform}, {3, camera}, {4, filter}, {5, renderer}}, options);
+
+    MemoryCacheReader reader(bytes);
+    SerializedFileFormat file;
+    ASSERT_EQ(0, file.ReadHeader(reader, "v17_le_cameras", 0, 0, -1));
+    EXPECT_TRUE(file.HasTypeTrees());
+    ASSERT_EQ(5u, file.GetObjects().size());
+    auto recordOf = [&](int64_t pathID)
+    {
+        dynamic_array<uint8_t> record(kMemTempAlloc);
+        for (const SerializedObjectInfo& info : file.GetObjects())
+            if (info.pathID == pathID)
+            {
+                const uint8_t* start = bytes.data() + file.GetBaseOffset() + info.byteStart;
+                record.assign(start, start + info.byteSize);
+            }
+        return record;
+    };
+    Camera* cameraCopy = CreateObjectOfClass<Camera>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*cameraCopy, recordOf(3), kNoTransferInstructionFlags));
+    EXPECT_EQ(0.5f, cameraCopy->GetNear());
+    EXPECT_EQ(250.0f, cameraCopy->GetFar());
+    EXPECT_EQ(45.0f, cameraCopy->GetFieldOfView());
+    EXPECT_EQ(3.0f, cameraCopy->GetOrthographicSize());
+    EXPECT_EQ(2.0f, cameraCopy->GetDepth());
+    MeshRenderer* rendererCopy = CreateObjectOfClass<MeshRenderer>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*rendererCopy, recordOf(5), kNoTransferInstructionFlags));
+    EXPECT_EQ(-4, rendererCopy->GetSortingOrder());
+    EXPECT_EQ(2, rendererCopy->GetMaterialCount());
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        std::ofstream out(std::string(folder) + "/v17_le_cameras", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        EXPECT_TRUE(out.good());
+    }
+    for (Object* object : std::initializer_list<Object*>{cameraCopy, rendererCopy, renderer, filter, camera,
+                                                         transform, root})
+        Object::DeleteInstance(object);
 }

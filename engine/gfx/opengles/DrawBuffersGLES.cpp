@@ -99,7 +99,7 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
         else
             source = device.GetDefaultVertexBuffer(channel == 1 || channel == 7 ? 1 : 0, defaultVertexCount,
                                                    &stride);
-        const auto* buffer = dynamic_cast<const VertexBufferGLES*>(source);
+        const auto* buffer = AsBufferGLES<VertexBufferGLES>(source);
         if (buffer == nullptr || buffer->GLName() == 0)
             continue;
         bool normalized = false;

@@ -8,6 +8,8 @@
 #include "engine/gfx/programs/VertexDeclaration.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 class DataBufferGLES;
@@ -78,3 +80,20 @@ private:
 
 using IndexBufferGLES = DrawBufferGLES<IndexBuffer>;
 using VertexBufferGLES = DrawBufferGLES<VertexBuffer>;
+
+// The buffer as a buffer of this device of the kind, or null: the target first, then the exact class, the
+// full cast only for a class derived from it.
+template <class T> T* AsBufferGLES(GfxBuffer* buffer)
+{
+    constexpr GfxBufferTarget kTarget =
+        std::is_base_of_v<IndexBuffer, T> ? kGfxBufferTargetIndex : kGfxBufferTargetVertex;
+    if (buffer == nullptr || buffer->GetTarget() != kTarget)
+        return nullptr;
+    if (typeid(*buffer) == typeid(T))
+        return static_cast<T*>(buffer);
+    return dynamic_cast<T*>(buffer);
+}
+template <class T> const T* AsBufferGLES(const GfxBuffer* buffer)
+{
+    return AsBufferGLES<T>(const_cast<GfxBuffer*>(buffer));
+}

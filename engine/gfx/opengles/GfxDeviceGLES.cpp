@@ -1032,26 +1032,26 @@ VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size,
                                  const void* data, uint32_t)
 {
-    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+    if (auto* index = AsBufferGLES<IndexBufferGLES>(buffer))
         index->Update(usage, mode, size, data);
-    else if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+    else if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
         vertex->Update(usage, mode, size, data);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+    if (auto* index = AsBufferGLES<IndexBufferGLES>(buffer))
         return index->BeginWrite(offset, size);
-    if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+    if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
         return vertex->BeginWrite(offset, size);
     return nullptr;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+    if (auto* index = AsBufferGLES<IndexBufferGLES>(buffer))
         index->EndWrite(bytesWritten);
-    else if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+    else if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
         vertex->EndWrite(bytesWritten);
 }
 
@@ -1083,7 +1083,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
     if (baseVertexDraws)
         ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, 0, maxVertices);
     BeforeDrawCall();
-    auto* indices = dynamic_cast<IndexBufferGLES*>(indexBuffer);
+    auto* indices = AsBufferGLES<IndexBufferGLES>(indexBuffer);
     bool bound = false;
     int32_t boundBase = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
@@ -1139,7 +1139,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
     if (indices != nullptr)
         indices->MarkUsedThisFrame();
     for (int32_t s = 0; s < streamCount; ++s)
-        if (auto* vertex = dynamic_cast<VertexBufferGLES*>(streams[s].buffer))
+        if (auto* vertex = AsBufferGLES<VertexBufferGLES>(streams[s].buffer))
             vertex->MarkUsedThisFrame();
 }
 

@@ -84,20 +84,12 @@ void VertexDeclarationCache::FlushPendingVertexDeclarations()
     m_Retired.push_back(old);
 }
 
-namespace
-{
-std::atomic<uint32_t> g_DeclarationGeneration{1};
-} // namespace
-
-uint32_t VertexDeclarationCache::GetDestroyGeneration()
-{
-    return g_DeclarationGeneration.load(std::memory_order_acquire);
-}
+std::atomic<uint32_t> VertexDeclarationCache::s_DestroyGeneration{1};
 
 void VertexDeclarationCache::ClearVertexDeclarations()
 {
     // Holders of declaration pointers (the vertex formats' caches) see the generation move on and refill.
-    g_DeclarationGeneration.fetch_add(1, std::memory_order_acq_rel);
+    s_DestroyGeneration.fetch_add(1, std::memory_order_acq_rel);
     FlushPendingVertexDeclarations();
     DeclarationMap* empty = new DeclarationMap();
     const DeclarationMap* old = m_Published.exchange(empty, std::memory_order_seq_cst);

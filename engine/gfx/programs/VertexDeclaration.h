@@ -44,7 +44,7 @@ public:
     void ClearVertexDeclarations();
     // A process-wide number that moves on whenever any cache destroys its declarations; a holder of
     // declaration pointers compares it with the number of its fill.
-    static uint32_t GetDestroyGeneration();
+    static uint32_t GetDestroyGeneration() { return s_DestroyGeneration.load(std::memory_order_acquire); }
 
     // Declarations published so far (for statistics and tests).
     size_t GetPublishedCount() const;
@@ -56,6 +56,7 @@ protected:
     virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
 
 private:
+    static std::atomic<uint32_t> s_DestroyGeneration;
     // Sorted by layout; a published map never changes once published.
     using DeclarationMap = std::vector<std::pair<VertexChannelsLayout, VertexDeclaration*>>;
 

@@ -18,6 +18,12 @@ bool IsBuiltinName(int32_t name)
     return name != -1 && (((uint32_t)name >> 30) & 3u) != 0;
 }
 
+// What an integer patch holds (its `bindingFirst`): a buffer handle, or a texture slot's texture ID or
+// dimension.
+constexpr int16_t kIntegerBuffer = 0;
+constexpr int16_t kIntegerTextureID = 1;
+constexpr int16_t kIntegerTextureDimension = 2;
+
 // The sheet section of the float, vector and matrix kinds.
 constexpr uint32_t kSheetKindOf[3] = {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix};
 // Bytes before the value buffer in a sheet's flat form: the six section starts, then a name and a
@@ -100,8 +106,28 @@ void DisplayListRecordingState::AddSheetPatches(const ShaderPropertySheet& sheet
         if (patch.name == -1)
             continue;
         patch.index = -1;
+        patch.bindingFirst = kIntegerBuffer;
         patch.offset = values + ShaderPropertySheet::DescriptorOffset(sheet.GetDescriptor(i));
         AddPatch(kDisplayListInteger, patch);
+    }
+    // A texture slot's bound texture and its dimension: two integers of the slot, found like the vectors
+    // (recorded position, else name). The slot's other words and its companion vectors stay as recorded
+    // or are patched as vectors.
+    const int32_t textures = sheet.GetKindStart(kShaderPropTexture);
+    for (int32_t i = textures; i < textures + sheet.GetKindCount(kShaderPropTexture); ++i)
+    {
+        DisplayListPatch patch;
+        patch.name = sheet.GetName(i).index;
+        if (patch.name == -1)
+            continue;
+        patch.index = i - textures;
+        const uint64_t slot = values + ShaderPropertySheet::DescriptorOffset(sheet.GetDescriptor(i));
+        for (int16_t word = kIntegerTextureID; word <= kIntegerTextureDimension; ++word)
+        {
+            patch.bindingFirst = word;
+            patch.offset = slot + 4u * (uint64_t)(word - kIntegerTextureID);
+            AddPatch(kDisplayListInteger, patch);
+        }
     }
 }
 
@@ -234,6 +260,17 @@ void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, u
             {
                 if (patch.offset <= (uint64_t)m_Size && 4u <= (uint64_t)m_Size - patch.offset)
                     std::memcpy(&word, m_Data + patch.offset, 4);
+            }
+            else if (patch.bindingFirst == kIntegerTextureID || patch.bindingFirst == kIntegerTextureDimension)
+            {
+                // A texture slot's word; a texture the call's sheet lacks binds nothing.
+                const int32_t property = FindPatchProperty(*sheet, kShaderPropTexture, patch);
+                if (const void* value = property >= 0 ? sheet->GetValue(property) : nullptr)
+                {
+                    ShaderTextureSlot slot;
+                    std::memcpy(&slot, value, sizeof(slot));
+                    word = patch.bindingFirst == kIntegerTextureID ? slot.textureID : (uint32_t)slot.dimension;
+                }
             }
             else
             {

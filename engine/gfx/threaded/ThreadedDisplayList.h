@@ -50,8 +50,9 @@ struct DisplayListRecordingState
     void Reset();
     // Appends a patch and adds its element count to the kind's total.
     void AddPatch(int32_t kind, const DisplayListPatch& patch);
-    // Notes a patch for every float, vector and matrix value of a sheet written in its flat form at
-    // `flatOffset` of the recorded bytes, so each call writes the call's values there.
+    // Notes a patch for every float, vector and matrix value, buffer handle and texture slot (its texture
+    // ID and dimension) of a sheet written in its flat form at `flatOffset` of the recorded bytes, so each
+    // call writes the call's values there.
     void AddSheetPatches(const ShaderPropertySheet& sheet, uint64_t flatOffset);
 };
 

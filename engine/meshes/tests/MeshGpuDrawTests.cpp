@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshCombine.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
@@ -266,5 +268,55 @@ TEST_F(MeshGpuDraw, ShortStripsAndQuadsDrawNothing)
     // Every pixel keeps the clear colour.
     for (size_t i = 0; i < image.rgba.size(); i += 4)
         ASSERT_EQ(image.rgba[i + 1], image.rgba[1]) << "pixel " << i / 4;
+}
+// Three inputs moved by their own matrices, one of them mirrored, combined into one mesh: drawn once with no
+// world matrix it gives the image of the three drawn one by one under their matrices.
+TEST_F(MeshGpuDraw, CombinedMeshesDrawAlike)
+{
+    ShaderChannelsRecord channels;
+    channels.channelMask = kDrawnChannels;
+    Mesh* warm = MakeMesh(SquareVertices(0.0f, 0.5f, 0.0f, 0.4f, kWarm), {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}});
+    Mesh* cool = MakeMesh(SquareVertices(0.0f, 0.4f, 0.0f, 0.6f, kCool), {{kPrimitiveQuads, {0, 1, 2, 3}}});
+    std::vector<Vertex> fan = SquareVertices(-0.2f, 0.3f, -0.3f, 0.2f, kWarm);
+    fan.resize(3);
+    Mesh* triangle = MakeMesh(fan, {{kPrimitiveTriangles, {0, 1, 2}}});
+
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(-0.85f, 0.3f, 0.0f));
+    Matrix4x4f mirrored;
+    mirrored.SetScale(Vector3f(-1.2f, 1.0f, 1.0f));
+    mirrored.Get(0, 3) = 0.8f;
+    mirrored.Get(1, 3) = -0.7f;
+    Matrix4x4f turned;
+    turned.SetTRS(Vector3f(0.1f, -0.2f, 0.0f), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.7f),
+                  Vector3f(1.3f, 0.8f, 1.0f));
+    ASSERT_LT(Determinant4x4(mirrored), 0.0f);
+
+    Clear();
+    const Mesh* inputs[3] = {warm, cool, triangle};
+    const Matrix4x4f* matrices[3] = {&moved, &mirrored, &turned};
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Device->SetWorldMatrix(*matrices[i]);
+        EXPECT_TRUE(DrawMesh(channels, *const_cast<Mesh*>(inputs[i]), 0));
+    }
+    const imagediff::Image separate = Read();
+    CompareWithGolden(separate, "MeshCombinedThree.png", 2, 0.2);
+
+    Mesh* combined = CreateObjectOfClass<Mesh>();
+    m_Objects.push_back(combined);
+    std::vector<CombineInstance> instances(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        instances[i].mesh = const_cast<Mesh*>(inputs[i]);
+        instances[i].transform = *matrices[i];
+    }
+    CombineMeshes(instances, *combined, true, true);
+    ASSERT_EQ(11u, combined->GetVertexCount());
+    ASSERT_EQ(1u, combined->GetSubMeshCount());
+    Clear();
+    m_Device->SetWorldMatrix(Matrix4x4f(Matrix4x4f::identity));
+    EXPECT_TRUE(DrawMesh(channels, *combined, 0));
+    CompareWithGolden(Read(), "MeshCombinedThree.png", 2, 0.2);
 }
 } // namespace

@@ -480,6 +480,53 @@ TEST_F(MaterialWorld, AMaterialWithoutShaderBuildsFromTheErrorShader)
     EXPECT_EQ(1u,
               log.Count("Trying to access pass 3, but material '' subshader (0) has only 1 valid passes."));
 }
+// Reset empties what was saved and rebuilds for the shader; copying properties takes the other material's
+// values and settings but keeps the shader; the stencil-write material falls back to the error shader while
+// no such shader is mapped; the global shader LOD limit starts at the largest value.
+TEST_F(MaterialWorld, ResetCopyPropertiesAndTheStencilWriteMaterial)
+{
+    const FastPropertyName color("_Color");
+    Material* material = Make(diffuse);
+    const float red[4] = {1, 0, 0, 1};
+    material->SetColor(color, red);
+    material->SetRenderQueue(3100);
+    material->SetTag("RenderType", "Opaque");
+    material->GetSavedProperties().m_Floats[FastPropertyName("_Extra")] = 3.0f;
+    material->ResetToShader(diffuse);
+    float c[4];
+    material->GetColor(color, c);
+    EXPECT_EQ(1.0f, c[1]) << "the shader's default again";
+    EXPECT_EQ(0u, material->GetSavedProperties().m_Floats.count(FastPropertyName("_Extra")));
+    EXPECT_EQ(1u, material->GetSavedProperties().m_Colors.count(color)) << "defaults saved again";
+    EXPECT_EQ(-1, material->GetCustomRenderQueue());
+    EXPECT_EQ("", material->GetTag("RenderType"));
+
+    Material* source = Make(diffuse);
+    const float blue[4] = {0, 0, 1, 1};
+    source->SetColor(color, blue);
+    source->EnableKeyword("FOG_EXP");
+    source->SetRenderQueue(2600);
+    Material* target = Material::CreateEmpty();
+    world.objects.push_back(target);
+    target->CopyPropertiesFromMaterial(*source);
+    target->GetColor(color, c);
+    EXPECT_EQ(0.0f, c[1]);
+    EXPECT_EQ(1.0f, c[2]);
+    EXPECT_EQ("FOG_EXP", target->GetShaderKeywords());
+    EXPECT_EQ(2600, target->GetRenderQueue());
+    EXPECT_EQ(world.errorShader, target->GetShader()) << "the shader is not copied";
+    EXPECT_EQ(nullptr, target->AcquireSharedDataIfReady()) << "state dirty after the copy";
+
+    Material* stencil = GetStencilWriteMaterial();
+    ASSERT_NE(nullptr, stencil);
+    world.objects.push_back(stencil);
+    EXPECT_EQ(stencil, GetStencilWriteMaterial()) << "made once";
+    EXPECT_EQ(61u, stencil->GetHideFlags());
+    EXPECT_EQ(world.errorShader, stencil->GetShader());
+
+    EXPECT_EQ(2147483647, Shader::GetGlobalMaximumLOD());
+}
+
 // The fuzz targets' starting corpora: the bake helpers' records (good and damaged) and the records the
 // material and ScriptMapper writers make.
 TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)

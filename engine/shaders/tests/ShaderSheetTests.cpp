@@ -236,6 +236,28 @@ TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
     std::vector<uint8_t> farOffset = flat;
     putInt(farOffset, 24 + 4 * (size_t)n, 0xFFFF0); // the first descriptor
     cases.push_back({"a value past the end", farOffset});
+    std::vector<uint8_t> misaligned = flat;
+    putInt(misaligned, 24 + 4 * (size_t)n, 2);
+    cases.push_back({"a misaligned offset", misaligned});
+    std::vector<uint8_t> longArray = flat;
+    putInt(longArray, 24 + 4 * (size_t)n, (int32_t)(1023u << 20));
+    cases.push_back({"an array past the end", longArray});
+    // Nine vectors: the sixth descriptor is checked four at a time, the ninth on its own.
+    ShaderPropertySheet vectors;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        const float v[4] = {(float)i, 0, 0, 0};
+        vectors.SetVector(FastPropertyName(("_FlatVector" + std::to_string(i)).c_str()), v);
+    }
+    std::vector<uint8_t> vectorFlat(vectors.GetFlatSize());
+    vectors.WriteFlat(vectorFlat.data());
+    const size_t vectorDescriptors = 24 + 4 * 9;
+    for (int32_t bad : {5, 8})
+    {
+        std::vector<uint8_t> blob = vectorFlat;
+        putInt(blob, vectorDescriptors + 4 * (size_t)bad, 16 * 9);
+        cases.push_back({bad == 5 ? "the sixth of nine vectors past the end" : "the ninth vector past the end", blob});
+    }
     for (const Case& c : cases)
     {
         CapturedLog log;
@@ -249,7 +271,7 @@ TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
 TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
 {
     // Counts around the scan's steps of eight and four names.
-    for (int32_t count : {1, 3, 4, 7, 8, 9, 13, 16, 17})
+    for (int32_t count : {1, 3, 4, 7, 8, 9, 13, 16, 17, 20, 31, 32, 33})
     {
         ShaderPropertySheet sheet;
         sheet.SetFloat(FastPropertyName("_LookupBefore"), 1.0f); // the vector range starts past 0

@@ -329,6 +329,55 @@ TEST(DisplayListReplay, RecordedSheetsTakeTheValuesOfEachCallsSheet)
     }
 }
 
+// A texture bound in a recorded sheet is patched by every call: the call's sheet gives the texture and its
+// dimension (found at the recorded position, else by name), a sheet without it binds nothing, and a call
+// without a sheet keeps the texture last written.
+TEST(DisplayListReplay, RecordedSheetsTakeTheTexturesOfEachCallsSheet)
+{
+    const FastPropertyName mainTex("_MainTex");
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        ListFixture f(threaded != 0);
+        ShaderPropertySheet recorded = ColorSheet(0.25f);
+        recorded.SetTextureID(mainTex, 5, 2);
+        ASSERT_TRUE(f.client->BeginRecording());
+        f.client->SetShaderPropertiesCopied(recorded);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(f.client->EndRecording(&list, &recorded));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetPatches(kDisplayListInteger).size(), 2u);
+        f.client->FinishRendering();
+        EXPECT_EQ(f.real->Count("SheetTexture(5,2)"), 1u) << threaded;
+
+        ShaderPropertySheet cube = ColorSheet(0.5f);
+        cube.SetTextureID(mainTex, 9, 4);
+        ShaderPropertySheet reordered;
+        reordered.SetTextureID(FastPropertyName("_BumpMap"), 3, 2);
+        reordered.SetTextureID(mainTex, 11, 2);
+        const ShaderPropertySheet without = ColorSheet(0.75f);
+        struct Step
+        {
+            const ShaderPropertySheet* sheet;
+            const char* expected;
+        };
+        const Step steps[] = {
+            {&cube, "SheetTexture(9,4)"},
+            {&reordered, "SheetTexture(11,2)"},
+            {nullptr, "SheetTexture(11,2)"},
+            {&without, "SheetTexture(0,0)"},
+        };
+        for (const Step& step : steps)
+        {
+            f.real->ClearCalls();
+            list->Call(*f.client, step.sheet);
+            f.client->FinishRendering();
+            EXPECT_EQ(f.real->Count(step.expected), 1u) << threaded << " " << step.expected;
+        }
+        list->Release();
+    }
+}
+
 // Resolving single patches against a sheet: array sizes shorter than the patch are filled with identity
 // matrices, unknown names give zeros, integers are found by name among the sheet's buffers.
 TEST(DisplayListReplay, SheetPatchesFillWhatTheSheetLacks)

@@ -307,6 +307,9 @@ void RecordingDevice::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
     char x[16];
     std::snprintf(x, sizeof(x), "%.2f", color[0]);
     Record("SetShaderPropertiesCopied(" + std::to_string(properties.GetPropertyCount()) + "," + x + ")");
+    const int32_t texture = properties.FindTextureOffset(FastPropertyName("_MainTex"));
+    if (const ShaderTextureSlot* slot = texture >= 0 ? properties.GetTextureSlot(texture) : nullptr)
+        Record("SheetTexture(" + std::to_string(slot->textureID) + "," + std::to_string(slot->dimension) + ")");
 }
 
 CapturedConsole::CapturedConsole()
