@@ -73,12 +73,16 @@ void* AsyncBackendRequest(const char* path, void* buffer, size_t offset, size_t 
 bool AsyncBackendWait(void* handle)
 {
     AsyncReadCommand* command = static_cast<AsyncReadCommand*>(handle);
-    if (command->status == kAsyncReadPending)
+    // The worker writes the status under the manager's lock: read it only through the manager (its wait
+    // returns at once unless the command is still pending).
+    bool read = false;
+    if (AsyncReadManager* manager = GetAsyncReadManagerPtr())
     {
-        if (AsyncReadManager* manager = GetAsyncReadManagerPtr())
-            manager->WaitForCompletion(*command);
+        manager->WaitForCompletion(*command);
+        read = manager->GetStatus(*command) == kAsyncReadDone;
     }
-    const bool read = command->status == kAsyncReadDone;
+    else
+        read = command->status == kAsyncReadDone; // failed at the request: no worker saw it
     delete command;
     return read;
 }
