@@ -34,6 +34,8 @@ struct Fixture
 {
     TE::Mesh* mesh = nullptr;
     rt::List<TE::Vector3>* positions = nullptr;
+    // Positions and normals interleaved in one stream: the normals are a strided channel.
+    TE::Mesh* interleaved = nullptr;
 };
 
 Fixture& Started()
@@ -76,6 +78,10 @@ Fixture& Started()
         rt::GCHandleNew(made.positions);
         for (int i = 0; i < kPositions; ++i)
             made.positions->Add(TE::Vector3{static_cast<float>(i), 0.5f * i, -0.25f * i});
+        made.interleaved = rt::NewObject<TE::Mesh>();
+        rt::GCHandleNew(made.interleaved);
+        made.interleaved->SetVertices(made.positions);
+        made.interleaved->SetNormals(made.positions);
         return made;
     }();
     return fixture;
@@ -123,6 +129,23 @@ void BM_VerticesOnly(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kPositions * static_cast<int64_t>(sizeof(TE::Vector3)));
 }
 BENCHMARK(BM_VerticesOnly)->Unit(benchmark::kMicrosecond);
+
+// The same round trip on a strided channel (normals beside positions, 24 bytes a vertex).
+void BM_SetNormalsAndNormalsInterleaved(benchmark::State& state)
+{
+    Fixture& fixture = Started();
+    for (auto _ : state)
+    {
+        rt::Frame frame;
+        fixture.interleaved->SetNormals(fixture.positions);
+        rt::Array<TE::Vector3>* back = fixture.interleaved->get_normals();
+        if (back == nullptr || back->Length() != kPositions)
+            state.SkipWithError("the normals did not come back");
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * kPositions * static_cast<int64_t>(sizeof(TE::Vector3)));
+}
+BENCHMARK(BM_SetNormalsAndNormalsInterleaved)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoMemcpyOfTheBytes(benchmark::State& state)
 {

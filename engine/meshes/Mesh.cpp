@@ -163,7 +163,11 @@ bool ExtractChannel(const VertexData& source, int channel, uint8_t format, uint8
         return false;
     VertexData dest;
     dest.InitSingleChannel(out, source.GetVertexCount(), channel, {format, dimension});
-    std::memset(out, 0, dest.m_DataSize);
+    // A copy in the channel's own format writes every byte (extra components cleared); only a conversion
+    // that is refused leaves the output untouched, so only a differing format clears it first.
+    const ChannelInfo& stored = source.GetChannel(channel);
+    if (stored.format != format || stored.dimension == 0)
+        std::memset(out, 0, dest.m_DataSize);
     dest.CopyChannelsFrom(source.GetVertexCount(), ChannelBit(channel), source);
     return true;
 }

@@ -37,10 +37,9 @@ void EditWriteChannel(Mesh& mesh, int channel, uint8_t format, uint8_t dimension
         mesh.SetChannelFormat(channel, format, dimension);
     mesh.UnshareMeshData();
     StridedPointer dst = mesh.GetChannelBegin(channel, format, dimension);
-    const uint8_t* src = static_cast<const uint8_t*>(source);
-    const uint32_t count = mesh.GetVertexCount();
-    for (uint32_t v = 0; v < count && dst.data != nullptr; ++v, dst.data += dst.stride, src += elementBytes)
-        std::memcpy(dst.data, src, elementBytes);
+    if (dst.data != nullptr)
+        CopyStridedElements(dst.data, dst.stride, static_cast<const uint8_t*>(source), elementBytes, elementBytes,
+                            mesh.GetVertexCount());
     mesh.SetChannelsDirty(ChannelBit(channel), false);
 }
 

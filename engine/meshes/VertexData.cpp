@@ -481,6 +481,41 @@ bool ConversionSupported(uint8_t from, uint8_t to)
 }
 } // namespace
 
+namespace
+{
+// One element size known at compile time: the memcpy becomes a few moves and the loop a handful of
+// instructions per vertex.
+template <size_t N>
+void CopyStridedFixed(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t count)
+{
+    for (uint32_t v = 0; v < count; ++v, dst += dstStride, src += srcStride)
+        std::memcpy(dst, src, N);
+}
+} // namespace
+
+void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t elementBytes,
+                         uint32_t count)
+{
+    if (count == 0 || elementBytes == 0)
+        return;
+    // Both sides tightly packed: the elements are one contiguous run of bytes.
+    if (dstStride == elementBytes && srcStride == elementBytes)
+    {
+        std::memcpy(dst, src, size_t{count} * elementBytes);
+        return;
+    }
+    switch (elementBytes)
+    {
+    case 4: CopyStridedFixed<4>(dst, dstStride, src, srcStride, count); return;
+    case 8: CopyStridedFixed<8>(dst, dstStride, src, srcStride, count); return;
+    case 12: CopyStridedFixed<12>(dst, dstStride, src, srcStride, count); return;
+    case 16: CopyStridedFixed<16>(dst, dstStride, src, srcStride, count); return;
+    default:
+        for (uint32_t v = 0; v < count; ++v, dst += dstStride, src += srcStride)
+            std::memcpy(dst, src, elementBytes);
+    }
+}
+
 void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const VertexStreamInfo* sourceStreams,
                         const ChannelInfo* sourceChannels, const uint8_t* sourceData,
                         const VertexStreamInfo* destStreams, const ChannelInfo* destChannels, uint8_t* destData)
@@ -502,6 +537,12 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Vertex
         if (from.format == to.format)
         {
             const uint32_t copy = srcBytes < dstBytes ? srcBytes : dstBytes;
+            if (dstBytes == copy)
+            {
+                CopyStridedElements(dst, toStream.stride, src, fromStream.stride, copy, vertexCount);
+                continue;
+            }
+            // A wider destination: each element is copied and its extra components cleared.
             for (uint32_t v = 0; v < vertexCount; ++v, src += fromStream.stride, dst += toStream.stride)
             {
                 std::memcpy(dst, src, copy);

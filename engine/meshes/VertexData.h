@@ -2,6 +2,7 @@
 // The vertex attributes of one mesh: up to eight channels, each with its own component format and
 // dimension, over up to four streams. This header holds the record and the layout rules that the
 // device layer's batching reads; the mesh code fills and changes the record.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/gfx/GfxDeviceTypes.h"
@@ -129,6 +130,11 @@ struct VertexData
 void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const VertexStreamInfo* sourceStreams,
                         const ChannelInfo* sourceChannels, const uint8_t* sourceData,
                         const VertexStreamInfo* destStreams, const ChannelInfo* destChannels, uint8_t* destData);
+
+// Copies count elements of elementBytes from src to dst, each side stepping by its own stride (the
+// buffers do not overlap). Tightly packed sides take one memcpy.
+void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t elementBytes,
+                         uint32_t count);
 
 // Size of one vertex holding the masked channels interleaved in channel order; writes each masked
 // channel's offset when offsets is given.

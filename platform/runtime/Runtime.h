@@ -464,6 +464,11 @@ int32_t StringHash(const String* s);
 
 ArrayBase* ArrayNew(Class* elementClass, int32_t length); // zero-filled; negative raises Overflow
 ArrayBase* ArrayNewOfClass(Class* arrayClass, int32_t length);
+// For a caller that writes every element before anything else sees the array. Elements free of
+// references and native pointers are left as the collector hands them out (it never scans such a block,
+// so stale bytes keep nothing alive); any other element class is zero-filled as by ArrayNew. The header
+// is always set.
+ArrayBase* ArrayNewUninitialized(Class* elementClass, int32_t length);
 int32_t ArrayGetLength(const ArrayBase* array); // 0 for null
 Class* ArrayGetElementClass(const ArrayBase* array);
 inline void* ArrayElementAddress(ArrayBase* array, int32_t index, int32_t elementSize)
@@ -884,6 +889,12 @@ template <class T> T* New()
 template <class E> Array<E>* NewArray(int32_t length)
 {
     return static_cast<Array<E>*>(ArrayNew(ElementClassOf<E>(), length));
+}
+
+// See ArrayNewUninitialized: every element must be written before the array is used.
+template <class E> Array<E>* NewArrayUninitialized(int32_t length)
+{
+    return static_cast<Array<E>*>(ArrayNewUninitialized(ElementClassOf<E>(), length));
 }
 
 // isinst: the object as a T when it is one, else null.

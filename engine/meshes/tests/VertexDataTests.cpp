@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/meshes/VertexData.h"
@@ -224,6 +225,75 @@ TEST(VertexDataCopy, HalfFloatsConvertExactlyAndFloatToHalfIsRefused)
     EXPECT_EQ(log.CountExact("Unsupported conversion of vertex formats"), 1u);
     for (uint32_t i = 0; i < dest.m_DataSize; ++i)
         EXPECT_EQ(dest.m_Data[i], 0);
+}
+
+// An interleaved channel is copied element by element (a loop per element size), a tightly packed one
+// in one run; every element size must give the same bytes either way, and writing one channel of an
+// interleaved block leaves its neighbours as they were.
+TEST(VertexDataCopy, PackedAndInterleavedChannelsGiveTheSameBytes)
+{
+    struct Case
+    {
+        int channel;
+        ChannelFormat format;
+    };
+    const Case cases[] = {
+        {kShaderChannelColor, {kChannelFormatColor, 4}},       // 4 bytes
+        {kShaderChannelNormal, {kChannelFormatFloat, 1}},      // 4
+        {kShaderChannelTexCoord0, {kChannelFormatFloat, 2}},   // 8
+        {kShaderChannelVertex, {kChannelFormatFloat, 3}},      // 12
+        {kShaderChannelTangent, {kChannelFormatFloat, 4}},     // 16
+        {kShaderChannelTexCoord1, {kChannelFormatFloat16, 3}}, // 6, no fixed-size loop
+        {kShaderChannelColor, {kChannelFormatByte, 3}},        // 3
+    };
+    constexpr uint32_t kCount = 37;
+    const uint32_t mask = kPos | kNormal | kColor | kUV0 | kUV1 | kTangent;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        ChannelFormat formats[kShaderChannelCount];
+        std::memcpy(formats, kDefaultChannelFormats, sizeof(formats));
+        formats[c.channel] = c.format;
+        VertexData interleaved;
+        ASSERT_TRUE(interleaved.Resize(kCount, mask, 0, kSingleStreamMasks, formats));
+        const uint32_t size = GetChannelSize(interleaved.m_Channels[c.channel]);
+        const uint32_t stride = interleaved.GetChannelStride(c.channel);
+        ASSERT_EQ(size, uint32_t{c.format.dimension} * GetVertexChannelFormatSize(c.format.format));
+        ASSERT_GT(stride, size);
+        for (uint32_t i = 0; i < interleaved.m_DataSize; ++i)
+            interleaved.m_Data[i] = static_cast<uint8_t>(i * 7 + 3);
+
+        // Interleaved to packed, with a guard byte after the run.
+        std::vector<uint8_t> packed(size_t{kCount} * size + 1, 0xEE);
+        VertexData packedView;
+        packedView.InitSingleChannel(packed.data(), kCount, c.channel, c.format);
+        packedView.CopyChannelsFrom(kCount, ChannelBit(c.channel), interleaved);
+        const uint8_t* channel = interleaved.GetChannelPointer(c.channel);
+        for (uint32_t v = 0; v < kCount; ++v)
+            ASSERT_EQ(std::memcmp(packed.data() + size_t{v} * size, channel + size_t{v} * stride, size), 0) << v;
+        EXPECT_EQ(packed.back(), 0xEE);
+
+        // Packed to packed.
+        std::vector<uint8_t> again(size_t{kCount} * size, 0);
+        VertexData againView;
+        againView.InitSingleChannel(again.data(), kCount, c.channel, c.format);
+        againView.CopyChannelsFrom(kCount, ChannelBit(c.channel), packedView);
+        EXPECT_EQ(std::memcmp(again.data(), packed.data(), again.size()), 0);
+
+        // Packed into an interleaved block: the channel takes the packed bytes, the rest stays.
+        for (size_t i = 0; i < again.size(); ++i)
+            again[i] = static_cast<uint8_t>(~again[i]);
+        std::vector<uint8_t> before(interleaved.m_Data, interleaved.m_Data + interleaved.m_DataSize);
+        interleaved.CopyChannelsFrom(kCount, ChannelBit(c.channel), againView);
+        const uint32_t offset = static_cast<uint32_t>(channel - interleaved.m_Data);
+        for (uint32_t i = 0; i < interleaved.m_DataSize; ++i)
+        {
+            const uint32_t at = i - offset;
+            const bool inChannel = i >= offset && at / stride < kCount && at % stride < size;
+            const uint8_t expected = inChannel ? again[size_t{at / stride} * size + at % stride] : before[i];
+            ASSERT_EQ(interleaved.m_Data[i], expected) << i;
+        }
+    }
 }
 
 TEST(VertexDataCopy, InitCopyRestrictsToTheMaskAndSwapExchangesBlocks)

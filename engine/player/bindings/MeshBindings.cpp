@@ -76,11 +76,13 @@ void SetArrayForChannel(TE::Mesh* self, int32_t channel, int32_t format, int32_t
     }
 }
 
+// The copy out writes every element, so the float array is not cleared first; a channel that is not
+// there leaves zeros as before.
 template <class T> rt::ArrayBase* FilledArray(const Mesh& mesh, int32_t channel, uint8_t dimension)
 {
-    rt::Array<T>* out = rt::NewArray<T>(static_cast<int32_t>(mesh.GetVertexCount()));
-    if (out->Length() > 0)
-        mesh.ExtractChannelFloats(channel, dimension, reinterpret_cast<float*>(out->Data()));
+    rt::Array<T>* out = rt::NewArrayUninitialized<T>(static_cast<int32_t>(mesh.GetVertexCount()));
+    if (out->Length() > 0 && !mesh.ExtractChannelFloats(channel, dimension, reinterpret_cast<float*>(out->Data())))
+        std::memset(static_cast<void*>(out->Data()), 0, sizeof(T) * static_cast<size_t>(out->Length()));
     return out;
 }
 

@@ -155,6 +155,8 @@ bool IsAttached();
 void AppendUtf8(std::string& out, const char16_t* chars, size_t count);
 void RegisterFinalizer(Object* obj);
 Object* AllocRaw(Class* klass, size_t size, bool pointerFree);
+// A pointer-free block whose first headerBytes are zeroed and the rest left as allocated.
+Object* AllocRawUncleared(Class* klass, size_t size, size_t headerBytes);
 Object* AllocPermanent(Class* klass, size_t size); // never collected, scanned
 Object* OutOfMemoryInstance();
 Object* DomainObjectNoCreate();

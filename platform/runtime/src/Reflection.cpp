@@ -461,7 +461,9 @@ void ObjectRunConstructor(Object* obj, Object** exc)
 // Arrays
 // ---------------------------------------------------------------------------------------------
 
-ArrayBase* ArrayNewOfClass(Class* arrayClass, int32_t length)
+namespace
+{
+ArrayBase* AllocateArray(Class* arrayClass, int32_t length, bool clearElements)
 {
     if (!arrayClass || arrayClass->kind != ClassKind::Array)
         RaiseArgumentException("arrayClass", "Not an array class.");
@@ -470,9 +472,18 @@ ArrayBase* ArrayNewOfClass(Class* arrayClass, int32_t length)
     Ready(arrayClass);
     const size_t elementSize = static_cast<size_t>(arrayClass->elementClass->valueSize);
     const size_t bytes = kArrayHeaderSize + elementSize * static_cast<size_t>(length);
-    ArrayBase* a = static_cast<ArrayBase*>(AllocRaw(arrayClass, bytes, arrayClass->pointerFree));
+    // Only a block the collector never scans may keep stale bytes.
+    ArrayBase* a = static_cast<ArrayBase*>(
+        !clearElements && arrayClass->pointerFree ? AllocRawUncleared(arrayClass, bytes, kArrayHeaderSize)
+                                                  : AllocRaw(arrayClass, bytes, arrayClass->pointerFree));
     a->m_length = static_cast<uintptr_t>(length);
     return a;
+}
+} // namespace
+
+ArrayBase* ArrayNewOfClass(Class* arrayClass, int32_t length)
+{
+    return AllocateArray(arrayClass, length, true);
 }
 
 ArrayBase* ArrayNew(Class* elementClass, int32_t length)
@@ -480,6 +491,13 @@ ArrayBase* ArrayNew(Class* elementClass, int32_t length)
     if (!elementClass)
         RaiseArgumentNullException("elementClass");
     return ArrayNewOfClass(ArrayClassOf(elementClass), length);
+}
+
+ArrayBase* ArrayNewUninitialized(Class* elementClass, int32_t length)
+{
+    if (!elementClass)
+        RaiseArgumentNullException("elementClass");
+    return AllocateArray(ArrayClassOf(elementClass), length, false);
 }
 
 int32_t ArrayGetLength(const ArrayBase* array)

@@ -143,6 +143,20 @@ Object* AllocRaw(Class* klass, size_t size, bool pointerFree)
     return obj;
 }
 
+Object* AllocRawUncleared(Class* klass, size_t size, size_t headerBytes)
+{
+    if (!t_thread) [[unlikely]]
+        Fatal("a thread that is not attached to the runtime allocates a managed object of class %s",
+              klass ? klass->name.c_str() : "?");
+    void* p = GC_MALLOC_ATOMIC(size);
+    if (!p) [[unlikely]]
+        RaiseOutOfMemoryException();
+    std::memset(p, 0, headerBytes < size ? headerBytes : size);
+    Object* obj = static_cast<Object*>(p);
+    obj->m_class = klass;
+    return obj;
+}
+
 Object* AllocPermanent(Class* klass, size_t size)
 {
     void* p = GC_MALLOC_UNCOLLECTABLE(size);

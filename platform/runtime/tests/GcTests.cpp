@@ -287,3 +287,51 @@ TEST(RuntimeGc, ReachabilityWalkFindsExactlyTheReachableSet)
     rt::GCHandleFree(unreachable);
     result = nullptr;
 }
+
+// An array left uncleared must still be scanned when its elements can hold references: only a
+// pointer-free element class may skip the clear, and its header is set whatever the block held before.
+TEST(RuntimeGc, UnclearedArraysAreOnlyPointerFreeOnesAndTheirHeaderIsSet)
+{
+    RegisterTestClasses();
+    uint32_t strongRefs = 0, strongHolders = 0, weakChild = 0, weakHeld = 0;
+    RunOnAttachedThread(
+        [&]
+        {
+            // Dirty blocks of the same size go back to the collector first.
+            for (int round = 0; round < 8; ++round)
+            {
+                rt::Array<float>* dirty = rt::NewArray<float>(4096);
+                std::fill(dirty->Data(), dirty->Data() + 4096, -1.0f);
+            }
+            rt::CollectGarbage();
+            rt::Array<float>* floats = rt::NewArrayUninitialized<float>(4096);
+            EXPECT_EQ(floats->Length(), 4096);
+            EXPECT_EQ(rt::ObjectGetClass(floats), rt::ClassOf<rt::Array<float>>());
+            EXPECT_EQ(floats->m_monitor, 0u);
+            EXPECT_EQ(floats->m_reserved, 0u);
+            EXPECT_EQ(rt::NewArrayUninitialized<float>(0)->Length(), 0);
+            EXPECT_THROW(rt::NewArrayUninitialized<float>(-1), rt::ManagedException);
+
+            rt::Array<Node*>* refs = rt::NewArrayUninitialized<Node*>(16);
+            rt::Array<Holder>* holders = rt::NewArrayUninitialized<Holder>(16);
+            for (int32_t i = 0; i < 16; ++i)
+            {
+                EXPECT_EQ(refs->Data()[i], nullptr);
+                EXPECT_EQ(holders->Data()[i].node, nullptr);
+            }
+            refs->Data()[7] = rt::New<Node>(); // reachable only through the array
+            holders->Data()[3].node = rt::New<Node>();
+            weakChild = rt::GCHandleNewWeak(refs->Data()[7]);
+            weakHeld = rt::GCHandleNewWeak(holders->Data()[3].node);
+            strongRefs = rt::GCHandleNew(refs);
+            strongHolders = rt::GCHandleNew(holders);
+        });
+    EXPECT_FALSE(CollectUntil(
+        [&] { return rt::GCHandleGetTarget(weakChild) == nullptr || rt::GCHandleGetTarget(weakHeld) == nullptr; },
+        3));
+    rt::GCHandleFree(strongRefs);
+    rt::GCHandleFree(strongHolders);
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakChild) == nullptr; }));
+    rt::GCHandleFree(weakChild);
+    rt::GCHandleFree(weakHeld);
+}
