@@ -23,6 +23,7 @@
 #include "engine/scripting/ScriptFieldTransferHooks.h"
 #include "engine/scripting/ScriptingConversions.h"
 #include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
 #include "engine/serialize/GenerateIDFunctor.h"
@@ -66,6 +67,17 @@ struct Journal : EngineBehaviour
     void OnAfterDeserialize() { g_Journal.push_back("after value=" + std::to_string(value)); }
 };
 
+// References to other script components: to a later one, to one of another class than the field's, and
+// lists and arrays of them.
+struct Link : EngineBehaviour
+{
+    int32_t tag;
+    Link* next;
+    Journal* journal;
+    rt::List<Link*>* links;
+    rt::Array<Link*>* chain;
+};
+
 const char* const kScriptFile = "fieldhook_scripts.assets";
 
 void RegisterHookClasses()
@@ -91,6 +103,12 @@ void RegisterHookClasses()
         .field("value", &Journal::value)
         .method<&Journal::OnBeforeSerialize>("OnBeforeSerialize", MethodAttr::Public | MethodAttr::Virtual)
         .method<&Journal::OnAfterDeserialize>("OnAfterDeserialize", MethodAttr::Public | MethodAttr::Virtual);
+    ClassBuilder<Link, EngineBehaviour>(game, "Tests", "Link", PS)
+        .field("tag", &Link::tag)
+        .field("next", &Link::next)
+        .field("journal", &Link::journal)
+        .field("links", &Link::links)
+        .field("chain", &Link::chain);
     ImageSetupAll(game);
 }
 
@@ -110,6 +128,17 @@ protected:
         s_Script = MakeObjectAt<MonoScript>(kScriptFile, 1);
         s_Script->Init("", "Inventory", "Tests", "Assembly-FieldHook.dll", false);
         s_Script->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    static MonoScript* LinkScript()
+    {
+        static MonoScript* s_Link = nullptr;
+        if (s_Link == nullptr)
+        {
+            s_Link = MakeObjectAt<MonoScript>(kScriptFile, 2);
+            s_Link->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+            s_Link->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
+        return s_Link;
     }
     static void TearDownTestSuite()
     {
@@ -389,3 +418,97 @@ TEST_F(FieldHookTest, FillingTheClassTablesLooksTheRecognisedClassesUpAgainKeepi
     SetFieldSerializationClasses(MakeFieldTestClasses());
 }
 } // namespace
+
+// A reference to a script component stored later in the file finds that component prepared but not read
+// (so without its script instance) while the earlier one is read. It resolves to the instance once the
+// load has read it, before the objects are integrated; the field's class is still checked, and list
+// and array elements resolve the same way. The whole-file load (threaded, then integrated) and the
+// read of one object by ID (which reads the objects it references after it) are both covered.
+TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasReadThem)
+{
+    enum class Load
+    {
+        WholeFileThreaded,
+        ById
+    };
+    for (Load load : {Load::WholeFileThreaded, Load::ById})
+    {
+        const std::string file = load == Load::ById ? "fieldhook_links_byid.assets" : "fieldhook_links.assets";
+        SCOPED_TRACE(file);
+        ::MonoBehaviour* first = MakeObjectAt<::MonoBehaviour>(file, 1);
+        ::MonoBehaviour* second = MakeObjectAt<::MonoBehaviour>(file, 2);
+        first->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        second->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        ::MonoBehaviour* inventory = NewInventoryBehaviour(file, 3);
+        Link* a = reinterpret_cast<Link*>(first->GetInstance());
+        Link* b = reinterpret_cast<Link*>(second->GetInstance());
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        a->tag = 1;
+        b->tag = 2;
+        a->next = b;
+        // An Inventory where the field wants a Journal.
+        a->journal = reinterpret_cast<Journal*>(inventory->GetInstance());
+        a->links = rt::NewObject<rt::List<Link*>>(3);
+        a->links->Add(b);
+        a->links->Add(a);
+        a->links->Add(b);
+        a->chain = rt::NewArray<Link*>(2);
+        (*a->chain)[0] = nullptr;
+        (*a->chain)[1] = b;
+        b->next = a;
+
+        const dynamic_array<uint8_t> bytes =
+            WriteObjectFile(file, {{1, first}, {2, second}, {3, inventory}}, ObjectFileOptions());
+        const int32_t firstID = first->GetInstanceID();
+        const int32_t secondID = second->GetInstanceID();
+        Object::DeleteInstance(first);
+        Object::DeleteInstance(second);
+        Object::DeleteInstance(inventory);
+        WriteBytes(file, bytes);
+
+        PersistentManager& manager = GetPersistentManager();
+        if (load == Load::WholeFileThreaded)
+        {
+            ASSERT_TRUE(manager.LoadFileCompletelyThreaded(file, false)) << manager.GetLoadErrorMessage(file);
+            // Read, not integrated yet (nothing has awoken): the references are already in place.
+            Object* readFirst = manager.FindObjectBeingLoaded(firstID);
+            Object* readSecond = manager.FindObjectBeingLoaded(secondID);
+            ASSERT_NE(nullptr, readFirst);
+            ASSERT_NE(nullptr, readSecond);
+            EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
+            EXPECT_EQ(reinterpret_cast<Link*>(readFirst->GetCachedScriptObject())->next,
+                      reinterpret_cast<Link*>(readSecond->GetCachedScriptObject()));
+            EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+            manager.IntegrateAllThreadedObjects();
+        }
+        else
+        {
+            ASSERT_NE(nullptr, manager.ReadObjectById(firstID));
+        }
+        EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+
+        ::MonoBehaviour* loadedFirst = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(firstID));
+        ::MonoBehaviour* loadedSecond = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(secondID));
+        ASSERT_NE(nullptr, loadedFirst);
+        ASSERT_NE(nullptr, loadedSecond);
+        Link* la = reinterpret_cast<Link*>(loadedFirst->GetInstance());
+        Link* lb = reinterpret_cast<Link*>(loadedSecond->GetInstance());
+        ASSERT_NE(nullptr, la);
+        ASSERT_NE(nullptr, lb);
+        EXPECT_EQ(1, la->tag);
+        EXPECT_EQ(2, lb->tag);
+        EXPECT_EQ(lb, la->next) << "the later component's instance";
+        EXPECT_EQ(la, lb->next) << "the earlier component's instance";
+        EXPECT_EQ(nullptr, la->journal) << "a component of another class than the field's stays null";
+        ASSERT_NE(nullptr, la->links);
+        ASSERT_EQ(3, la->links->get_Count());
+        EXPECT_EQ(lb, la->links->get_Item(0));
+        EXPECT_EQ(la, la->links->get_Item(1));
+        EXPECT_EQ(lb, la->links->get_Item(2));
+        ASSERT_NE(nullptr, la->chain);
+        ASSERT_EQ(2, rt::ArrayGetLength(la->chain));
+        EXPECT_EQ(nullptr, (*la->chain)[0]);
+        EXPECT_EQ(lb, (*la->chain)[1]);
+    }
+}
