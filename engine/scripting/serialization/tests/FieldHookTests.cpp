@@ -512,3 +512,44 @@ TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasRead
         EXPECT_EQ(lb, (*la->chain)[1]);
     }
 }
+
+// A reference to a component that the load reads without a script instance (its script's class is gone)
+// stays null, and nothing is kept for it past the load (no slot is written after the load).
+TEST_F(FieldHookTest, AReferenceToAComponentThatGetsNoInstanceStaysNullAndIsNotKeptPastTheLoad)
+{
+    const std::string file = "fieldhook_links_ghost.assets";
+    MonoScript* ghostScript = MakeObjectAt<MonoScript>(kScriptFile, 4);
+    ghostScript->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ::MonoBehaviour* first = MakeObjectAt<::MonoBehaviour>(file, 1);
+    ::MonoBehaviour* ghost = MakeObjectAt<::MonoBehaviour>(file, 2);
+    first->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+    ghost->SetScript(PPtr<MonoScript>::FromInstanceID(ghostScript->GetInstanceID()));
+    ASSERT_NE(nullptr, ghost->GetInstance());
+    reinterpret_cast<Link*>(first->GetInstance())->next = reinterpret_cast<Link*>(ghost->GetInstance());
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(file, {{1, first}, {2, ghost}}, ObjectFileOptions());
+    const int32_t firstID = first->GetInstanceID();
+    const int32_t ghostID = ghost->GetInstanceID();
+    Object::DeleteInstance(first);
+    Object::DeleteInstance(ghost);
+    WriteBytes(file, bytes);
+
+    ghostScript->Init("", "NoSuchLink", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    {
+        objects_test::LogCapture quiet;
+        ASSERT_TRUE(GetPersistentManager().LoadFileCompletely(file));
+    }
+    EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+    auto* loadedFirst = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(firstID));
+    auto* loadedGhost = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ghostID));
+    ASSERT_NE(nullptr, loadedFirst);
+    ASSERT_NE(nullptr, loadedGhost);
+    ASSERT_NE(nullptr, loadedFirst->GetInstance());
+    EXPECT_EQ(nullptr, loadedGhost->GetInstance());
+    EXPECT_EQ(nullptr, reinterpret_cast<Link*>(loadedFirst->GetInstance())->next);
+
+    // The script's class back for the tests after this one.
+    ghostScript->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
