@@ -89,24 +89,25 @@ void ResolvePendingScriptReferencesTo(ScriptingObjectPtr instance)
     if (g_PendingReferences.empty())
         return;
     // The instance is read again: what its slots waited for is read into them anew.
-    auto end = std::remove_if(g_PendingReferences.begin(), g_PendingReferences.end(),
-                              [&](PendingScriptReference& pending)
-                              {
-                                  if (pending.owner == object)
-                                  {
-                                      FreePending(pending);
-                                      return true;
-                                  }
-                                  if (targetID == 0 || pending.targetID != targetID)
-                                      return false;
-                                  // The class check of the read: another class leaves the field null; a
-                                  // slot given a value since (a callback) keeps it.
-                                  if (*pending.slot == nullptr &&
-                                      (pending.expected == nullptr || rt::ObjectIsInstance(object, pending.expected)))
-                                      *pending.slot = object;
-                                  FreePending(pending);
-                                  return true;
-                              });
+    auto end =
+        std::remove_if(g_PendingReferences.begin(), g_PendingReferences.end(),
+                       [&](PendingScriptReference& pending)
+                       {
+                           if (pending.owner == object)
+                           {
+                               FreePending(pending);
+                               return true;
+                           }
+                           if (targetID == 0 || pending.targetID != targetID)
+                               return false;
+                           // The class check of the read: another class leaves the field null; a
+                           // slot given a value since (a callback) keeps it.
+                           if (*pending.slot == nullptr && (pending.expected == nullptr ||
+                                                            rt::ObjectIsInstance(object, pending.expected)))
+                               *pending.slot = object;
+                           FreePending(pending);
+                           return true;
+                       });
     g_PendingReferences.erase(end, g_PendingReferences.end());
 }
 

@@ -65,7 +65,8 @@ void TransferScriptingObject(ScriptingObjectPtr instance, ScriptingClassPtr klas
 {
     constexpr FieldTransferPlanKey key = KeyOf<TransferFunction>();
     // A read gives the component its instance: references the load kept for it receive it now.
-    if constexpr (key == kPlanKeyStreamedRead || key == kPlanKeyStreamedReadSwapped || key == kPlanKeySafeRead)
+    if constexpr (key == kPlanKeyStreamedRead || key == kPlanKeyStreamedReadSwapped ||
+                  key == kPlanKeySafeRead)
         ResolvePendingScriptReferencesTo(instance);
     RunScriptFieldTransfer(key, &transfer, instance, klass, CachedPlan(cache, klass, key));
 }

@@ -62,8 +62,8 @@ void RemapReferenceArray(const FieldStepPayload& payload, StepRunContext& contex
     ResizeManagedArray(array, elementClass, count);
     managed = A(array.array);
     for (int32_t i = 0; i < count; ++i)
-        StoreScriptReference(rt::ArrayPointerElementAddress(managed, i),
-                             ids[(size_t)i], elementClass, remapper.GetFlags());
+        StoreScriptReference(rt::ArrayPointerElementAddress(managed, i), ids[(size_t)i], elementClass,
+                             remapper.GetFlags());
 }
 
 // A style's nine references (eight backgrounds, then the font), remapped through its own transfer.

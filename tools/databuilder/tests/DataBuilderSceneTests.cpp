@@ -186,7 +186,8 @@ TEST(DataBuilderScene, ReferencesToScriptComponentsResolveToTheirInstancesWherev
     ASSERT_NE(nullptr, later);
     ASSERT_NE(nullptr, earlier);
     EXPECT_EQ(reinterpret_cast<TE::Object*>(later), links->m_objectA) << "the later component";
-    EXPECT_EQ(reinterpret_cast<TE::Object*>(earlier), links->m_objectB) << "an earlier game object's component";
+    EXPECT_EQ(reinterpret_cast<TE::Object*>(earlier), links->m_objectB)
+        << "an earlier game object's component";
     EXPECT_EQ(reinterpret_cast<TE::Object*>(links), links->m_objectC) << "the component itself";
 }
 

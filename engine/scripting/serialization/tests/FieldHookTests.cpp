@@ -433,7 +433,8 @@ TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasRead
     };
     for (Load load : {Load::WholeFileThreaded, Load::ById})
     {
-        const std::string file = load == Load::ById ? "fieldhook_links_byid.assets" : "fieldhook_links.assets";
+        const std::string file =
+            load == Load::ById ? "fieldhook_links_byid.assets" : "fieldhook_links.assets";
         SCOPED_TRACE(file);
         ::MonoBehaviour* first = MakeObjectAt<::MonoBehaviour>(file, 1);
         ::MonoBehaviour* second = MakeObjectAt<::MonoBehaviour>(file, 2);
