@@ -3,7 +3,9 @@
 // behaviour's type tree after its engine fields, and visited by reference remapping.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -463,6 +465,7 @@ TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasRead
             WriteObjectFile(file, {{1, first}, {2, second}, {3, inventory}}, ObjectFileOptions());
         const int32_t firstID = first->GetInstanceID();
         const int32_t secondID = second->GetInstanceID();
+        const int32_t inventoryID = inventory->GetInstanceID();
         Object::DeleteInstance(first);
         Object::DeleteInstance(second);
         Object::DeleteInstance(inventory);
@@ -511,6 +514,9 @@ TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasRead
         ASSERT_EQ(2, rt::ArrayGetLength(la->chain));
         EXPECT_EQ(nullptr, (*la->chain)[0]);
         EXPECT_EQ(lb, (*la->chain)[1]);
+        for (int32_t id : {firstID, secondID, inventoryID})
+            if (Object* object = Object::IDToPointer(id))
+                Object::DeleteInstance(object);
     }
 }
 
@@ -549,8 +555,84 @@ TEST_F(FieldHookTest, AReferenceToAComponentThatGetsNoInstanceStaysNullAndIsNotK
     ASSERT_NE(nullptr, loadedFirst->GetInstance());
     EXPECT_EQ(nullptr, loadedGhost->GetInstance());
     EXPECT_EQ(nullptr, reinterpret_cast<Link*>(loadedFirst->GetInstance())->next);
+    Object::DeleteInstance(loadedFirst);
+    Object::DeleteInstance(loadedGhost);
 
     // The script's class back for the tests after this one.
     ghostScript->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
     ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+// The load on a reading thread of its own (as the preload thread reads a scene) while the main thread
+// collects garbage: the kept references and their owners stay valid, and the references are in place
+// when the main thread integrates the objects.
+TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveWhenAnotherThreadReads)
+{
+    const std::string file = "fieldhook_links_thread.assets";
+    std::vector<ObjectFileEntry> entries;
+    constexpr int kCount = 24;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ::MonoBehaviour* behaviour = MakeObjectAt<::MonoBehaviour>(file, i + 1);
+        behaviour->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        entries.push_back({i + 1, behaviour});
+    }
+    // Each component refers to the next one (the last to the first), the list to the two after it.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* self = static_cast<::MonoBehaviour*>(entries[i].object);
+        auto* next = static_cast<::MonoBehaviour*>(entries[(i + 1) % kCount].object);
+        auto* after = static_cast<::MonoBehaviour*>(entries[(i + 2) % kCount].object);
+        Link* link = reinterpret_cast<Link*>(self->GetInstance());
+        link->tag = i;
+        link->next = reinterpret_cast<Link*>(next->GetInstance());
+        link->links = rt::NewObject<rt::List<Link*>>(2);
+        link->links->Add(link->next);
+        link->links->Add(reinterpret_cast<Link*>(after->GetInstance()));
+        ids.push_back(self->GetInstanceID());
+    }
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(file, entries, ObjectFileOptions());
+    for (const ObjectFileEntry& entry : entries)
+        Object::DeleteInstance(entry.object);
+    WriteBytes(file, bytes);
+
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    std::thread reader(
+        [&]
+        {
+            rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
+            loaded = GetPersistentManager().LoadFileCompletelyThreaded(file, false);
+            rt::ThreadDetach(self);
+            done = true;
+        });
+    while (!done)
+        rt::CollectGarbage();
+    reader.join();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+    GetPersistentManager().IntegrateAllThreadedObjects();
+
+    for (int i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* self = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[i]));
+        auto* next = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[(i + 1) % kCount]));
+        auto* after = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[(i + 2) % kCount]));
+        ASSERT_NE(nullptr, self);
+        ASSERT_NE(nullptr, next);
+        ASSERT_NE(nullptr, after);
+        Link* link = reinterpret_cast<Link*>(self->GetInstance());
+        ASSERT_NE(nullptr, link);
+        EXPECT_EQ(i, link->tag);
+        EXPECT_EQ(reinterpret_cast<Link*>(next->GetInstance()), link->next);
+        ASSERT_NE(nullptr, link->links);
+        ASSERT_EQ(2, link->links->get_Count());
+        EXPECT_EQ(reinterpret_cast<Link*>(next->GetInstance()), link->links->get_Item(0));
+        EXPECT_EQ(reinterpret_cast<Link*>(after->GetInstance()), link->links->get_Item(1));
+    }
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            Object::DeleteInstance(object);
 }
