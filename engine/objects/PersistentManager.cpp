@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -877,8 +878,19 @@ Object* PersistentManager::ReadObjectIntoQueue(int32_t instanceID)
     return it != m_ActivationQueue.end() ? it->second.object : nullptr;
 }
 
+namespace
+{
+std::atomic<LoadReadsCompleteCallback> s_LoadReadsComplete{nullptr};
+} // namespace
+
+void SetLoadReadsCompleteCallback(LoadReadsCompleteCallback callback)
+{
+    s_LoadReadsComplete.store(callback);
+}
+
 void PersistentManager::LoadPendingObjects()
 {
+    ScopedMutexLock lock(m_Mutex);
     for (;;)
     {
         std::vector<int32_t> pending;
@@ -890,7 +902,11 @@ void PersistentManager::LoadPendingObjects()
                     pending.push_back(item.first);
         }
         if (pending.empty())
+        {
+            if (LoadReadsCompleteCallback callback = s_LoadReadsComplete.load())
+                callback();
             return;
+        }
         std::sort(pending.begin(), pending.end());
         for (int32_t id : pending)
         {

@@ -291,4 +291,10 @@ void InitPersistentManager();
 void CleanupPersistentManager();
 // Null before InitPersistentManager.
 PersistentManager* GetPersistentManagerPtr();
+
+// Called when a load has read every object it prepared (the end of LoadPendingObjects), before any of
+// them is integrated or awoken, with the manager's main lock held. The script-field serialization
+// drops there what it kept for references to objects the load read.
+typedef void (*LoadReadsCompleteCallback)();
+void SetLoadReadsCompleteCallback(LoadReadsCompleteCallback callback);
 PersistentManager& GetPersistentManager();

@@ -1,9 +1,14 @@
 // The helpers every kind's step functions share, and the array and list field access.
 #include <algorithm>
+#include <vector>
+
+#include "engine/core/threads/Mutex.h"
 
 #include "engine/objects/Object.h"
 #include "engine/objects/PPtr.h"
+#include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/serialization/ArrayFieldAccessor.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
@@ -27,7 +32,98 @@ ScriptingObjectPtr DefaultReferenceResolver(int32_t instanceID, uint32_t transfe
         return nullptr;
     return GetScriptingBridge().GetOrCreateScriptingObject(native);
 }
+
+// A stored reference to a script component that the running load has prepared but not read yet: the
+// component's script instance only comes with its own read. `owner` (kept alive by the handle) is the
+// instance whose transfer holds the slot; the slot lies in it or in an object it holds.
+struct PendingScriptReference
+{
+    rt::Object** slot = nullptr;
+    rt::Object* owner = nullptr;
+    uint32_t ownerHandle = 0;
+    int32_t targetID = 0;
+    rt::Class* expected = nullptr;
+};
+
+Mutex g_PendingMutex;
+std::vector<PendingScriptReference> g_PendingReferences;
+
+// The instance whose fields the running transfer of this thread visits.
+thread_local rt::Object* t_TransferRoot = nullptr;
+
+// Whether the ID names a script component of a load that has no script instance yet (prepared for
+// reading, not registered). A live component without an instance has no script to give it one.
+bool IsScriptComponentAwaitingItsRead(int32_t instanceID)
+{
+    if (Object::IDToPointer(instanceID) != nullptr)
+        return false;
+    Object* native = GetPersistentObjectProvider().FindOrReadObjectThreaded(instanceID);
+    return native != nullptr && native->IsDerivedFromClass(MonoBehaviour::kClassID) &&
+           native->GetCachedScriptObject() == nullptr;
+}
+
+void FreePending(PendingScriptReference& pending)
+{
+    Scripting::GCHandleFree(pending.ownerHandle);
+    pending.ownerHandle = 0;
+}
 } // namespace
+
+ScriptTransferRootScope::ScriptTransferRootScope(ScriptingObjectPtr root) : m_Previous(t_TransferRoot)
+{
+    t_TransferRoot = O(root);
+}
+
+ScriptTransferRootScope::~ScriptTransferRootScope()
+{
+    t_TransferRoot = m_Previous;
+}
+
+void ResolvePendingScriptReferencesTo(ScriptingObjectPtr instance)
+{
+    rt::Object* object = O(instance);
+    if (object == nullptr)
+        return;
+    const int32_t targetID = Scripting::GetInstanceIdFromScriptingObject(instance);
+    ScopedMutexLock lock(g_PendingMutex);
+    if (g_PendingReferences.empty())
+        return;
+    // The instance is read again: what its slots waited for is read into them anew.
+    auto end =
+        std::remove_if(g_PendingReferences.begin(), g_PendingReferences.end(),
+                       [&](PendingScriptReference& pending)
+                       {
+                           if (pending.owner == object)
+                           {
+                               FreePending(pending);
+                               return true;
+                           }
+                           if (targetID == 0 || pending.targetID != targetID)
+                               return false;
+                           // The class check of the read: another class leaves the field null; a
+                           // slot given a value since (a callback) keeps it.
+                           if (*pending.slot == nullptr && (pending.expected == nullptr ||
+                                                            rt::ObjectIsInstance(object, pending.expected)))
+                               *pending.slot = object;
+                           FreePending(pending);
+                           return true;
+                       });
+    g_PendingReferences.erase(end, g_PendingReferences.end());
+}
+
+void DropPendingScriptReferences()
+{
+    ScopedMutexLock lock(g_PendingMutex);
+    for (PendingScriptReference& pending : g_PendingReferences)
+        FreePending(pending);
+    g_PendingReferences.clear();
+}
+
+size_t GetPendingScriptReferenceCount()
+{
+    ScopedMutexLock lock(g_PendingMutex);
+    return g_PendingReferences.size();
+}
 
 void SetScriptFieldReferenceResolver(ScriptFieldReferenceResolver resolver)
 {
@@ -152,6 +248,23 @@ rt::Object* ResolveScriptReference(int32_t instanceID, rt::Class* expected, uint
     if (object != nullptr && expected != nullptr && !rt::ObjectIsInstance(object, expected))
         return nullptr;
     return object;
+}
+
+void StoreScriptReference(rt::Object** slot, int32_t instanceID, rt::Class* expected, uint32_t transferFlags)
+{
+    rt::Object* object = ResolveScriptReference(instanceID, expected, transferFlags);
+    *slot = object;
+    if (object != nullptr || instanceID == 0 || t_TransferRoot == nullptr ||
+        (transferFlags & TransferLockedReferenceLookup) == 0 || !IsScriptComponentAwaitingItsRead(instanceID))
+        return;
+    PendingScriptReference pending;
+    pending.slot = slot;
+    pending.owner = t_TransferRoot;
+    pending.ownerHandle = Scripting::GCHandleNew(scripting_detail::O(t_TransferRoot));
+    pending.targetID = instanceID;
+    pending.expected = expected;
+    ScopedMutexLock lock(g_PendingMutex);
+    g_PendingReferences.push_back(pending);
 }
 
 int32_t InstanceIdOfReference(rt::Object* object)

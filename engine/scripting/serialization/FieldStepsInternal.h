@@ -39,6 +39,27 @@ const FieldTransferPlan* FindFieldTransferPlan(const FieldTransferPlanSet* set, 
 // Counts a plan set that lost the publication race.
 void CountDiscardedPlanSet();
 
+// The instance whose fields the running transfer of this thread visits (the owner of the references
+// StoreScriptReference keeps for later), for the scope's lifetime.
+class ScriptTransferRootScope
+{
+public:
+    explicit ScriptTransferRootScope(ScriptingObjectPtr root);
+    ~ScriptTransferRootScope();
+    ScriptTransferRootScope(const ScriptTransferRootScope&) = delete;
+    ScriptTransferRootScope& operator=(const ScriptTransferRootScope&) = delete;
+
+private:
+    rt::Object* m_Previous;
+};
+
+// A script component's instance is being read: the kept references to it receive it (when of their
+// field's class), and the kept references in its own fields are dropped (the read fills them anew).
+void ResolvePendingScriptReferencesTo(ScriptingObjectPtr instance);
+// Drops every kept reference (the load has read all it prepared: what is left has no instance coming).
+void DropPendingScriptReferences();
+size_t GetPendingScriptReferenceCount();
+
 namespace fieldsteps
 {
 inline rt::Object* O(ScriptingObjectPtr p)
@@ -100,6 +121,10 @@ void ResizeManagedArray(ManagedArrayRef& array, rt::Class* elementClass, int32_t
 // The managed object of a stored reference: null for 0, for an unknown ID, and for an object not of
 // `expected` (a stored reference of the wrong class would break the field's type).
 rt::Object* ResolveScriptReference(int32_t instanceID, rt::Class* expected, uint32_t transferFlags);
+// Stores the resolved reference into the slot. A reference to a script component that the running load
+// has prepared but not read yet has no instance to resolve to: it stays null and is kept, and the slot
+// receives the instance when the component is read (before the load's objects awake).
+void StoreScriptReference(rt::Object** slot, int32_t instanceID, rt::Class* expected, uint32_t transferFlags);
 int32_t InstanceIdOfReference(rt::Object* object);
 
 // Calls OnBeforeSerialize / OnAfterDeserialize on the current data.

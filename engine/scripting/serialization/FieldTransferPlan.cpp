@@ -669,6 +669,7 @@ void RunScriptFieldTransfer(FieldTransferPlanKey key, void* transfer, ScriptingO
     data.isObject = true;
     data.address = instance;
     data.klass = klass;
+    ScriptTransferRootScope root(instance);
     RunFieldTransferPlan(*plan, transfer, data);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 
 #include "engine/objects/GameObject.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScriptCache.h"
@@ -63,6 +64,10 @@ void TransferScriptingObject(ScriptingObjectPtr instance, ScriptingClassPtr klas
                              MonoScriptCache* cache)
 {
     constexpr FieldTransferPlanKey key = KeyOf<TransferFunction>();
+    // A read gives the component its instance: references the load kept for it receive it now.
+    if constexpr (key == kPlanKeyStreamedRead || key == kPlanKeyStreamedReadSwapped ||
+                  key == kPlanKeySafeRead)
+        ResolvePendingScriptReferencesTo(instance);
     RunScriptFieldTransfer(key, &transfer, instance, klass, CachedPlan(cache, klass, key));
 }
 
@@ -121,6 +126,7 @@ void InstallScriptFieldSerialization()
     InstallScriptFieldTransferHooks();
     SetFieldTransferPlanSetDeleter(&DestroyFieldTransferPlanSet);
     SetScriptFieldReferenceResolver(&ResolveThroughBehaviourLookup);
+    SetLoadReadsCompleteCallback(&DropPendingScriptReferences);
     RefillFieldSerializationClasses();
     if (!s_CallbacksRegistered)
     {

@@ -42,8 +42,7 @@ void RemapReferenceStep(const FieldStepPayload& payload, StepRunContext& context
         MetaFlagScope scope(remapper, payload.descriptor.metaFlags);
         instanceID = RemapID(remapper, instanceID);
     }
-    ReferenceAt(address) =
-        ResolveScriptReference(instanceID, C(payload.descriptor.klass), remapper.GetFlags());
+    StoreScriptReference(&ReferenceAt(address), instanceID, C(payload.descriptor.klass), remapper.GetFlags());
 }
 
 void RemapReferenceArray(const FieldStepPayload& payload, StepRunContext& context, ManagedArrayRef& array)
@@ -63,8 +62,8 @@ void RemapReferenceArray(const FieldStepPayload& payload, StepRunContext& contex
     ResizeManagedArray(array, elementClass, count);
     managed = A(array.array);
     for (int32_t i = 0; i < count; ++i)
-        rt::ArraySetPointer(managed, i,
-                            ResolveScriptReference(ids[(size_t)i], elementClass, remapper.GetFlags()));
+        StoreScriptReference(rt::ArrayPointerElementAddress(managed, i), ids[(size_t)i], elementClass,
+                             remapper.GetFlags());
 }
 
 // A style's nine references (eight backgrounds, then the font), remapped through its own transfer.

@@ -262,7 +262,7 @@ void StoreTemporary(typename Temporary<K>::T& value, uint8_t* slotAddress, rt::C
     if constexpr (K == FieldValueKind::String)
         ReferenceAt(slotAddress) = NewStringFromStoredBytes(value.c_str(), value.size());
     else if constexpr (K == FieldValueKind::Reference)
-        ReferenceAt(slotAddress) = ResolveScriptReference(value, klass, flags);
+        StoreScriptReference(&ReferenceAt(slotAddress), value, klass, flags);
     else
     {
         rt::Object* slot = ReferenceAt(slotAddress);

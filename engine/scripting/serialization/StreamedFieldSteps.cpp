@@ -174,7 +174,7 @@ void ReadValue(StreamedBinaryReaderT<kSwap>& reader, uint8_t* address, rt::Class
     {
         int32_t instanceID = 0;
         pptr_transfer_detail::TransferInstanceID(instanceID, reader);
-        ReferenceAt(address) = ResolveScriptReference(instanceID, klass, reader.GetFlags());
+        StoreScriptReference(&ReferenceAt(address), instanceID, klass, reader.GetFlags());
     }
     else if constexpr (IsWrapperKind(K))
     {

@@ -174,6 +174,23 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     EXPECT_EQ(2.5f, value);
 }
 
+// A stored reference to a script component later in the scene file is that component's instance once
+// the scene has loaded (it was only prepared, without its instance, when the referring component was
+// read), as are references to an earlier script component and to the component itself.
+TEST(DataBuilderScene, ReferencesToScriptComponentsResolveToTheirInstancesWhereverTheyLieInTheScene)
+{
+    auto* links = ScriptOn<EpisodeRecord>("Links", "EpisodeRecord");
+    ASSERT_NE(nullptr, links);
+    auto* later = ScriptOn<GridLayout>("Links", "GridLayout");
+    auto* earlier = ScriptOn<GridLayout>("Grid", "GridLayout");
+    ASSERT_NE(nullptr, later);
+    ASSERT_NE(nullptr, earlier);
+    EXPECT_EQ(reinterpret_cast<TE::Object*>(later), links->m_objectA) << "the later component";
+    EXPECT_EQ(reinterpret_cast<TE::Object*>(earlier), links->m_objectB)
+        << "an earlier game object's component";
+    EXPECT_EQ(reinterpret_cast<TE::Object*>(links), links->m_objectC) << "the component itself";
+}
+
 // A texture decoded from the sample's PNG: the quad's material draws with it and a field refers to it;
 // its pixels are the file's (rows bottom first).
 TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)

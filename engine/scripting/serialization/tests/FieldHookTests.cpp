@@ -3,7 +3,9 @@
 // behaviour's type tree after its engine fields, and visited by reference remapping.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "engine/scripting/ScriptFieldTransferHooks.h"
 #include "engine/scripting/ScriptingConversions.h"
 #include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
 #include "engine/serialize/GenerateIDFunctor.h"
@@ -66,6 +69,17 @@ struct Journal : EngineBehaviour
     void OnAfterDeserialize() { g_Journal.push_back("after value=" + std::to_string(value)); }
 };
 
+// References to other script components: to a later one, to one of another class than the field's, and
+// lists and arrays of them.
+struct Link : EngineBehaviour
+{
+    int32_t tag;
+    Link* next;
+    Journal* journal;
+    rt::List<Link*>* links;
+    rt::Array<Link*>* chain;
+};
+
 const char* const kScriptFile = "fieldhook_scripts.assets";
 
 void RegisterHookClasses()
@@ -91,6 +105,12 @@ void RegisterHookClasses()
         .field("value", &Journal::value)
         .method<&Journal::OnBeforeSerialize>("OnBeforeSerialize", MethodAttr::Public | MethodAttr::Virtual)
         .method<&Journal::OnAfterDeserialize>("OnAfterDeserialize", MethodAttr::Public | MethodAttr::Virtual);
+    ClassBuilder<Link, EngineBehaviour>(game, "Tests", "Link", PS)
+        .field("tag", &Link::tag)
+        .field("next", &Link::next)
+        .field("journal", &Link::journal)
+        .field("links", &Link::links)
+        .field("chain", &Link::chain);
     ImageSetupAll(game);
 }
 
@@ -110,6 +130,17 @@ protected:
         s_Script = MakeObjectAt<MonoScript>(kScriptFile, 1);
         s_Script->Init("", "Inventory", "Tests", "Assembly-FieldHook.dll", false);
         s_Script->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    static MonoScript* LinkScript()
+    {
+        static MonoScript* s_Link = nullptr;
+        if (s_Link == nullptr)
+        {
+            s_Link = MakeObjectAt<MonoScript>(kScriptFile, 2);
+            s_Link->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+            s_Link->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
+        return s_Link;
     }
     static void TearDownTestSuite()
     {
@@ -389,3 +420,219 @@ TEST_F(FieldHookTest, FillingTheClassTablesLooksTheRecognisedClassesUpAgainKeepi
     SetFieldSerializationClasses(MakeFieldTestClasses());
 }
 } // namespace
+
+// A reference to a script component stored later in the file finds that component prepared but not read
+// (so without its script instance) while the earlier one is read. It resolves to the instance once the
+// load has read it, before the objects are integrated; the field's class is still checked, and list
+// and array elements resolve the same way. The whole-file load (threaded, then integrated) and the
+// read of one object by ID (which reads the objects it references after it) are both covered.
+TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveOnceTheLoadHasReadThem)
+{
+    enum class Load
+    {
+        WholeFileThreaded,
+        ById
+    };
+    for (Load load : {Load::WholeFileThreaded, Load::ById})
+    {
+        const std::string file =
+            load == Load::ById ? "fieldhook_links_byid.assets" : "fieldhook_links.assets";
+        SCOPED_TRACE(file);
+        ::MonoBehaviour* first = MakeObjectAt<::MonoBehaviour>(file, 1);
+        ::MonoBehaviour* second = MakeObjectAt<::MonoBehaviour>(file, 2);
+        first->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        second->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        ::MonoBehaviour* inventory = NewInventoryBehaviour(file, 3);
+        Link* a = reinterpret_cast<Link*>(first->GetInstance());
+        Link* b = reinterpret_cast<Link*>(second->GetInstance());
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        a->tag = 1;
+        b->tag = 2;
+        a->next = b;
+        // An Inventory where the field wants a Journal.
+        a->journal = reinterpret_cast<Journal*>(inventory->GetInstance());
+        a->links = rt::NewObject<rt::List<Link*>>(3);
+        a->links->Add(b);
+        a->links->Add(a);
+        a->links->Add(b);
+        a->chain = rt::NewArray<Link*>(2);
+        (*a->chain)[0] = nullptr;
+        (*a->chain)[1] = b;
+        b->next = a;
+
+        const dynamic_array<uint8_t> bytes =
+            WriteObjectFile(file, {{1, first}, {2, second}, {3, inventory}}, ObjectFileOptions());
+        const int32_t firstID = first->GetInstanceID();
+        const int32_t secondID = second->GetInstanceID();
+        const int32_t inventoryID = inventory->GetInstanceID();
+        Object::DeleteInstance(first);
+        Object::DeleteInstance(second);
+        Object::DeleteInstance(inventory);
+        WriteBytes(file, bytes);
+
+        PersistentManager& manager = GetPersistentManager();
+        if (load == Load::WholeFileThreaded)
+        {
+            ASSERT_TRUE(manager.LoadFileCompletelyThreaded(file, false)) << manager.GetLoadErrorMessage(file);
+            // Read, not integrated yet (nothing has awoken): the references are already in place.
+            Object* readFirst = manager.FindObjectBeingLoaded(firstID);
+            Object* readSecond = manager.FindObjectBeingLoaded(secondID);
+            ASSERT_NE(nullptr, readFirst);
+            ASSERT_NE(nullptr, readSecond);
+            EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
+            EXPECT_EQ(reinterpret_cast<Link*>(readFirst->GetCachedScriptObject())->next,
+                      reinterpret_cast<Link*>(readSecond->GetCachedScriptObject()));
+            EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+            manager.IntegrateAllThreadedObjects();
+        }
+        else
+        {
+            ASSERT_NE(nullptr, manager.ReadObjectById(firstID));
+        }
+        EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+
+        ::MonoBehaviour* loadedFirst = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(firstID));
+        ::MonoBehaviour* loadedSecond = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(secondID));
+        ASSERT_NE(nullptr, loadedFirst);
+        ASSERT_NE(nullptr, loadedSecond);
+        Link* la = reinterpret_cast<Link*>(loadedFirst->GetInstance());
+        Link* lb = reinterpret_cast<Link*>(loadedSecond->GetInstance());
+        ASSERT_NE(nullptr, la);
+        ASSERT_NE(nullptr, lb);
+        EXPECT_EQ(1, la->tag);
+        EXPECT_EQ(2, lb->tag);
+        EXPECT_EQ(lb, la->next) << "the later component's instance";
+        EXPECT_EQ(la, lb->next) << "the earlier component's instance";
+        EXPECT_EQ(nullptr, la->journal) << "a component of another class than the field's stays null";
+        ASSERT_NE(nullptr, la->links);
+        ASSERT_EQ(3, la->links->get_Count());
+        EXPECT_EQ(lb, la->links->get_Item(0));
+        EXPECT_EQ(la, la->links->get_Item(1));
+        EXPECT_EQ(lb, la->links->get_Item(2));
+        ASSERT_NE(nullptr, la->chain);
+        ASSERT_EQ(2, rt::ArrayGetLength(la->chain));
+        EXPECT_EQ(nullptr, (*la->chain)[0]);
+        EXPECT_EQ(lb, (*la->chain)[1]);
+        for (int32_t id : {firstID, secondID, inventoryID})
+            if (Object* object = Object::IDToPointer(id))
+                Object::DeleteInstance(object);
+    }
+}
+
+// A reference to a component that the load reads without a script instance (its script's class is gone)
+// stays null, and nothing is kept for it past the load (no slot is written after the load).
+TEST_F(FieldHookTest, AReferenceToAComponentThatGetsNoInstanceStaysNullAndIsNotKeptPastTheLoad)
+{
+    const std::string file = "fieldhook_links_ghost.assets";
+    MonoScript* ghostScript = MakeObjectAt<MonoScript>(kScriptFile, 4);
+    ghostScript->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ::MonoBehaviour* first = MakeObjectAt<::MonoBehaviour>(file, 1);
+    ::MonoBehaviour* ghost = MakeObjectAt<::MonoBehaviour>(file, 2);
+    first->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+    ghost->SetScript(PPtr<MonoScript>::FromInstanceID(ghostScript->GetInstanceID()));
+    ASSERT_NE(nullptr, ghost->GetInstance());
+    reinterpret_cast<Link*>(first->GetInstance())->next = reinterpret_cast<Link*>(ghost->GetInstance());
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(file, {{1, first}, {2, ghost}}, ObjectFileOptions());
+    const int32_t firstID = first->GetInstanceID();
+    const int32_t ghostID = ghost->GetInstanceID();
+    Object::DeleteInstance(first);
+    Object::DeleteInstance(ghost);
+    WriteBytes(file, bytes);
+
+    ghostScript->Init("", "NoSuchLink", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    {
+        objects_test::LogCapture quiet;
+        ASSERT_TRUE(GetPersistentManager().LoadFileCompletely(file));
+    }
+    EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+    auto* loadedFirst = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(firstID));
+    auto* loadedGhost = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ghostID));
+    ASSERT_NE(nullptr, loadedFirst);
+    ASSERT_NE(nullptr, loadedGhost);
+    ASSERT_NE(nullptr, loadedFirst->GetInstance());
+    EXPECT_EQ(nullptr, loadedGhost->GetInstance());
+    EXPECT_EQ(nullptr, reinterpret_cast<Link*>(loadedFirst->GetInstance())->next);
+    Object::DeleteInstance(loadedFirst);
+    Object::DeleteInstance(loadedGhost);
+
+    // The script's class back for the tests after this one.
+    ghostScript->Init("", "Link", "Tests", "Assembly-FieldHook.dll", false);
+    ghostScript->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+// The load on a reading thread of its own (as the preload thread reads a scene) while the main thread
+// collects garbage: the kept references and their owners stay valid, and the references are in place
+// when the main thread integrates the objects.
+TEST_F(FieldHookTest, ReferencesToLaterScriptComponentsResolveWhenAnotherThreadReads)
+{
+    const std::string file = "fieldhook_links_thread.assets";
+    std::vector<ObjectFileEntry> entries;
+    constexpr int kCount = 24;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ::MonoBehaviour* behaviour = MakeObjectAt<::MonoBehaviour>(file, i + 1);
+        behaviour->SetScript(PPtr<MonoScript>::FromInstanceID(LinkScript()->GetInstanceID()));
+        entries.push_back({i + 1, behaviour});
+    }
+    // Each component refers to the next one (the last to the first), the list to the two after it.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* self = static_cast<::MonoBehaviour*>(entries[i].object);
+        auto* next = static_cast<::MonoBehaviour*>(entries[(i + 1) % kCount].object);
+        auto* after = static_cast<::MonoBehaviour*>(entries[(i + 2) % kCount].object);
+        Link* link = reinterpret_cast<Link*>(self->GetInstance());
+        link->tag = i;
+        link->next = reinterpret_cast<Link*>(next->GetInstance());
+        link->links = rt::NewObject<rt::List<Link*>>(2);
+        link->links->Add(link->next);
+        link->links->Add(reinterpret_cast<Link*>(after->GetInstance()));
+        ids.push_back(self->GetInstanceID());
+    }
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(file, entries, ObjectFileOptions());
+    for (const ObjectFileEntry& entry : entries)
+        Object::DeleteInstance(entry.object);
+    WriteBytes(file, bytes);
+
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    std::thread reader(
+        [&]
+        {
+            rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
+            loaded = GetPersistentManager().LoadFileCompletelyThreaded(file, false);
+            rt::ThreadDetach(self);
+            done = true;
+        });
+    while (!done)
+        rt::CollectGarbage();
+    reader.join();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(0u, GetPendingScriptReferenceCount());
+    GetPersistentManager().IntegrateAllThreadedObjects();
+
+    for (int i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* self = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[i]));
+        auto* next = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[(i + 1) % kCount]));
+        auto* after = dynamic_cast<::MonoBehaviour*>(Object::IDToPointer(ids[(i + 2) % kCount]));
+        ASSERT_NE(nullptr, self);
+        ASSERT_NE(nullptr, next);
+        ASSERT_NE(nullptr, after);
+        Link* link = reinterpret_cast<Link*>(self->GetInstance());
+        ASSERT_NE(nullptr, link);
+        EXPECT_EQ(i, link->tag);
+        EXPECT_EQ(reinterpret_cast<Link*>(next->GetInstance()), link->next);
+        ASSERT_NE(nullptr, link->links);
+        ASSERT_EQ(2, link->links->get_Count());
+        EXPECT_EQ(reinterpret_cast<Link*>(next->GetInstance()), link->links->get_Item(0));
+        EXPECT_EQ(reinterpret_cast<Link*>(after->GetInstance()), link->links->get_Item(1));
+    }
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            Object::DeleteInstance(object);
+}
