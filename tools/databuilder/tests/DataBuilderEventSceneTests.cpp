@@ -47,23 +47,10 @@ public:
                                     " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
     }
-    void TearDown() override
-    {
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
-    }
+    void TearDown() override { StopPlayerStages(); }
 };
 
 GameObject* FindGameObject(const char* name)

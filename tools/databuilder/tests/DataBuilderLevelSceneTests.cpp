@@ -92,15 +92,7 @@ public:
                                     Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
     }
     void TearDown() override
@@ -113,9 +105,7 @@ public:
         for (Object* mesh : meshes)
             if (!mesh->IsPersistent())
                 DestroyObject(mesh);
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
+        StopPlayerStages();
     }
 };
 

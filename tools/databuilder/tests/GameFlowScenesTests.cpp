@@ -132,18 +132,9 @@ public:
         // The bundle folder is the application's contents, as on the device: the streaming assets are
         // its "Data/Raw".
         SetApplicationContentsPath(s_Scratch);
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
         // (the game's input manager reads the touches every frame).
-        InstallTouchBindings();
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
         InitTouchInput();
         // The built-in copies of the three bundles under the streaming assets, and a newer copy of
         // episode2 on the asset server of this machine.
@@ -175,9 +166,7 @@ public:
         // the runtime runs only when asked.
         rt::CollectGarbage();
         rt::GCWaitForPendingFinalizers();
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
+        StopPlayerStages();
     }
 };
 

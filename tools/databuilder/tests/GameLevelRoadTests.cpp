@@ -74,6 +74,8 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace fs = std::filesystem;
 
@@ -198,14 +200,7 @@ using TE::Vector3;
 
 // The platform and the player's game view: the headless back end delivers touches to the key window's
 // view, the player's view hands them to the shell's touch table.
-struct Shell
-{
-    ak::HeadlessBackend* backend = nullptr;
-    std::shared_ptr<ak::Window> window;
-    std::shared_ptr<TorvoView> view;
-    float width = 0, height = 0;
-};
-Shell* s_Shell = nullptr;
+HeadlessTouchShell* s_Shell = nullptr;
 bool s_Ready = false;
 
 // The player's time manager on a clock the frames move: each frame advances 0.02 s, one fixed step.
@@ -267,35 +262,11 @@ public:
     {
         const std::string bundle = s_Scratch + "/bundle";
         const std::string data = bundle + "/Data";
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        InstallTouchBindings();
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, bundle));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, bundle, &InstallTouchBindings));
 
-        s_Shell = new Shell();
-        ak::Application::Shared().ResetForTests();
-        s_Shell->backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(s_Shell->backend));
-        s_Shell->backend->Launch(std::make_shared<ak::ApplicationDelegate>());
-        // The shell's screen manager, as the shell's graphics start-up registers it: a 750 x 1334 screen
-        // seen across (the level is played in landscape), one view point per screen pixel.
-        CreateScreenManagerIPhone();
-        GetScreenManager().SetSystemScreenSize(1334, 750, 1);
-        s_Shell->width = 1334.0f;
-        s_Shell->height = 750.0f;
-        const ak::Rect frame{ak::Point{}, ak::Size{s_Shell->width, s_Shell->height}};
-        s_Shell->window = std::make_shared<ak::Window>(frame);
-        s_Shell->view = std::make_shared<TorvoView>(frame, 1.0);
-        s_Shell->window->AddSubview(s_Shell->view);
-        s_Shell->window->MakeKeyAndVisible();
-        InitTouchInput();
+        // The shell around the player: a 750 x 1334 screen seen across (the level is played in landscape).
+        s_Shell = StartHeadlessTouchShell(1334, 750);
 
         auto* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
         time->SetClock(&s_Clock);
@@ -311,19 +282,8 @@ public:
     {
         if (auto* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager)))
             time->SetClock(nullptr);
-        if (s_Shell != nullptr)
-        {
-            ResetTouchTable();
-            s_Shell->window.reset();
-            s_Shell->view.reset();
-            ak::Application::Shared().ResetForTests();
-            ak::RemoveBackend();
-            delete s_Shell;
-            s_Shell = nullptr;
-        }
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
+        StopHeadlessTouchShell(s_Shell);
+        StopPlayerStages();
     }
 };
 

@@ -60,6 +60,8 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace TE = TorvoEngine;
 using TE::Vector3;
@@ -82,14 +84,7 @@ std::string Quoted(const std::string& text)
 
 // The platform and the player's game view: the headless back end delivers touches to the key window's
 // view, the player's view hands them to the shell's touch table.
-struct Shell
-{
-    ak::HeadlessBackend* backend = nullptr;
-    std::shared_ptr<ak::Window> window;
-    std::shared_ptr<TorvoView> view;
-    float width = 0, height = 0;
-};
-Shell* s_Shell = nullptr;
+HeadlessTouchShell* s_Shell = nullptr;
 bool s_Ready = false;
 
 class PlayerEnvironment : public ::testing::Environment
@@ -102,35 +97,11 @@ public:
                                     " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        InstallTouchBindings();
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
 
-        s_Shell = new Shell();
-        ak::Application::Shared().ResetForTests();
-        s_Shell->backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(s_Shell->backend));
-        s_Shell->backend->Launch(std::make_shared<ak::ApplicationDelegate>());
-        // The shell's screen manager, as the shell's graphics start-up registers it: a 750 x 1334 screen.
-        CreateScreenManagerIPhone();
-        GetScreenManager().SetSystemScreenSize(750, 1334, 1);
-        s_Shell->width = 750.0f;
-        s_Shell->height = 1334.0f;
-        // One view point per screen pixel.
-        const ak::Rect frame{ak::Point{}, ak::Size{s_Shell->width, s_Shell->height}};
-        s_Shell->window = std::make_shared<ak::Window>(frame);
-        s_Shell->view = std::make_shared<TorvoView>(frame, 1.0);
-        s_Shell->window->AddSubview(s_Shell->view);
-        s_Shell->window->MakeKeyAndVisible();
-        InitTouchInput();
+        // The shell around the player: a 750 x 1334 screen held upright.
+        s_Shell = StartHeadlessTouchShell(750, 1334);
 
         TE::Random::InitState(57);
         LoadFirstSceneEntry();
@@ -143,19 +114,8 @@ public:
     }
     void TearDown() override
     {
-        if (s_Shell != nullptr)
-        {
-            ResetTouchTable();
-            s_Shell->window.reset();
-            s_Shell->view.reset();
-            ak::Application::Shared().ResetForTests();
-            ak::RemoveBackend();
-            delete s_Shell;
-            s_Shell = nullptr;
-        }
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
+        StopHeadlessTouchShell(s_Shell);
+        StopPlayerStages();
     }
 };
 

@@ -82,23 +82,10 @@ public:
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
         // The player's stages, with the sample's scripts registered as the player registers them.
-        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
-        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
-        ASSERT_TRUE(InitializeEngine());
-        InitPersistentManager();
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
-        InstallGfxDeviceGLES();
-        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        ResolveStaticVertexFormats();
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
     }
-    void TearDown() override
-    {
-        ReleaseSkyboxBuffers();
-        PlayerStop(true);
-        DestroyGfxDevice();
-    }
+    void TearDown() override { StopPlayerStages(); }
 };
 
 template <class T> T* FindOne()
