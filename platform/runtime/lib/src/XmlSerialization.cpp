@@ -65,6 +65,7 @@ struct Damage
 
 std::mutex g_mapsLock;
 std::unordered_map<Class*, std::unique_ptr<ValueMap>> g_maps; // Class records outlive every use
+std::vector<Class*> g_added; // maps entered by the MapFor call under way
 
 std::string AttrName(Field* f, Class* attrClass, size_t offset)
 {
@@ -117,7 +118,10 @@ const ValueMap* MapOf(Class* klass, int depth)
         {
             m->kind = s.kind;
             m->typeName = s.name;
+        {
+            g_added.push_back(klass);
             return g_maps.emplace(klass, std::move(map)).first->second.get();
+        }
         }
     if (depth > kMaxDepth)
         RaiseReflection(klass, "its members nest too deeply");
@@ -126,6 +130,7 @@ const ValueMap* MapOf(Class* klass, int depth)
         m->kind = Kind::List;
         m->itemClass = ClassGetGenericArgument(klass, 0);
         // Entered before the item so that a list of a class holding the list again terminates.
+        g_added.push_back(klass);
         g_maps.emplace(klass, std::move(map));
         m->item = MapOf(m->itemClass, depth + 1);
         m->itemName = m->item->typeName;
@@ -144,6 +149,7 @@ const ValueMap* MapOf(Class* klass, int depth)
             if (StringLength(static_cast<XmlRootAttribute*>(r)->m_elementName) > 0)
                 m->typeName = StringToUtf8(static_cast<XmlRootAttribute*>(r)->m_elementName);
     }
+    g_added.push_back(klass);
     g_maps.emplace(klass, std::move(map));
     std::vector<Class*> chain;
     for (Class* c = klass; c != nullptr && c != ClassOf<Object>(); c = ClassGetParent(c))
@@ -206,7 +212,20 @@ const ValueMap* MapOf(Class* klass, int depth)
 const ValueMap* MapFor(Class* klass)
 {
     std::lock_guard<std::mutex> lock(g_mapsLock);
-    const ValueMap* m = MapOf(klass, 0);
+    g_added.clear();
+    const ValueMap* m = nullptr;
+    try
+    {
+        m = MapOf(klass, 0);
+    }
+    catch (...)
+    {
+        // A class that cannot be written leaves no half-built maps behind.
+        for (Class* c : g_added)
+            g_maps.erase(c);
+        g_added.clear();
+        throw;
+    }
     if (m->kind != Kind::Object)
         RaiseReflection(klass, "the root of a document is a data class");
     return m;

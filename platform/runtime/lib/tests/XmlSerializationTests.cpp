@@ -345,6 +345,8 @@ TEST_F(XmlSerializerTest, DamagedInputGivesAFreshObjectAndAReason)
 TEST_F(XmlSerializerTest, RefusesWhatItCannotWrite)
 {
     EXPECT_EQ(ThrownClass([] { rt::XmlSerializer::Create(rt::ClassOf<XsWithArray>()); }), "InvalidOperationException");
+    // Refused again, not half-registered by the first try.
+    EXPECT_EQ(ThrownClass([] { rt::XmlSerializer::Create(rt::ClassOf<XsWithArray>()); }), "InvalidOperationException");
     EXPECT_EQ(ThrownClass([] { rt::XmlSerializer::Create(rt::ClassOf<int32_t>()); }), "InvalidOperationException");
     EXPECT_EQ(ThrownClass([&] { serializer->Serialize(nullptr); }), "ArgumentNullException");
     XsRecord* r = Fresh();
