@@ -67,13 +67,14 @@ std::mutex g_mapsLock;
 std::unordered_map<Class*, std::unique_ptr<ValueMap>> g_maps; // Class records outlive every use
 std::vector<Class*> g_added; // maps entered by the MapFor call under way
 
-std::string AttrName(Field* f, Class* attrClass, size_t offset)
+// The name given to the field's attribute of class A, or "" when it has none.
+template <class A> std::string AttrName(Field* f, String* A::*member)
 {
     std::vector<Object*> found;
-    FieldGetAttributes(f, attrClass, found);
+    FieldGetAttributes(f, ClassOf<A>(), found);
     for (Object* a : found)
     {
-        String* n = *reinterpret_cast<String**>(reinterpret_cast<char*>(a) + offset);
+        String* n = static_cast<A*>(a)->*member;
         if (StringLength(n) > 0)
             return StringToUtf8(n);
     }
@@ -177,21 +178,20 @@ const ValueMap* MapOf(Class* klass, int depth)
             {
                 if (member.value->kind == Kind::Object || member.value->kind == Kind::List)
                     RaiseReflection(klass, "member '" + member.name + "' is an attribute but holds no simple value");
-                const std::string n = AttrName(f, ClassOf<XmlAttributeAttribute>(),
-                                               offsetof(XmlAttributeAttribute, m_attributeName));
+                const std::string n = AttrName(f, &XmlAttributeAttribute::m_attributeName);
                 member.attribute = true;
                 if (!n.empty())
                     member.name = n;
                 attributes.push_back(member);
                 continue;
             }
-            std::string n = AttrName(f, ClassOf<XmlElementAttribute>(), offsetof(XmlElementAttribute, m_elementName));
+            std::string n = AttrName(f, &XmlElementAttribute::m_elementName);
             if (n.empty())
-                n = AttrName(f, ClassOf<XmlArrayAttribute>(), offsetof(XmlArrayAttribute, m_elementName));
+                n = AttrName(f, &XmlArrayAttribute::m_elementName);
             if (!n.empty())
                 member.name = n;
             const std::string item =
-                AttrName(f, ClassOf<XmlArrayItemAttribute>(), offsetof(XmlArrayItemAttribute, m_elementName));
+                AttrName(f, &XmlArrayItemAttribute::m_elementName);
             if (!item.empty() && member.value->kind == Kind::List)
             {
                 // A list member with its own item name gets a map of its own.
