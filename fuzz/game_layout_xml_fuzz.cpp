@@ -1,6 +1,6 @@
 // A saved vehicle layout of outside bytes (UTF-8 XML text). Reading never throws; every unit read has
 // a known part type, a rotation in 0..7 and a cell inside the grid, and the units write and read back
-// unchanged.
+// unchanged. The same bytes are read as a ghost replay through the class library's XML serializer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +9,12 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
+#include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Encoding.h"
+#include "platform/runtime/lib/XmlSerialization.h"
 
 namespace
 {
@@ -57,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ContraptionDatasetUnit* b = again->get_Units()->get_Item(i);
         check(a->x == b->x && a->y == b->y && a->partType == b->partType &&
               a->customPartIndex == b->customPartIndex && a->rot == b->rot && a->flipped == b->flipped);
+    }
+
+    // The same bytes as a ghost replay through the class library's serializer: never throws, always
+    // gives a replay, and one that read cleanly writes and reads back to the same positions.
+    rt::XmlSerializer* ghosts = rt::XmlSerializer::Create(rt::ClassOf<GhostPlayer>());
+    std::string reason;
+    auto* ghost = static_cast<GhostPlayer*>(ghosts->DeserializeOrEmpty(rt::ByteArray(data, size), &reason));
+    check(ghost != nullptr && ghost->Coords != nullptr);
+    if (reason.empty())
+    {
+        auto* back = static_cast<GhostPlayer*>(ghosts->DeserializeOrEmpty(ghosts->Serialize(ghost), &reason));
+        check(reason.empty() && back->Coords->get_Count() == ghost->Coords->get_Count());
     }
     return 0;
 }

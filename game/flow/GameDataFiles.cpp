@@ -15,6 +15,7 @@
 #include "platform/runtime/lib/Encoding.h"
 #include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/Text.h"
+#include "platform/runtime/lib/XmlSerialization.h"
 
 namespace
 {
@@ -25,6 +26,10 @@ std::string Utf8(rt::String* text)
 std::string Reason(const rt::ManagedException& e)
 {
     return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
+}
+rt::XmlSerializer* GhostSerializer()
+{
+    return rt::XmlSerializer::Create(rt::ClassOf<GhostPlayer>());
 }
 void LogLoad(const char* what, rt::String* path, const std::string& reason)
 {
@@ -189,7 +194,8 @@ rt::String* GameDataFiles::GhostPath(rt::String* name)
 
 void GameDataFiles::SaveGhost(rt::String* name, GhostPlayer* ghost)
 {
-    rt::Array<uint8_t>* bytes = rt::Encoding::get_UTF8()->GetBytes(TorvoEngine::Deref(ghost)->ToXml());
+    // The serializer's text without a byte-order mark: the form ghost files have always had.
+    rt::Array<uint8_t>* bytes = rt::Encoding::get_UTF8()->GetBytes(GhostSerializer()->SerializeToText(TorvoEngine::Deref(ghost)));
     game::WriteFileReplacing(GhostPath(name), bytes);
 }
 
@@ -201,7 +207,12 @@ GhostPlayer* GameDataFiles::LoadGhost(rt::String* name)
         path = GhostPath(name);
         if (!rt::File::Exists(path))
             return rt::NewObject<GhostPlayer>();
-        return GhostPlayer::FromXml(rt::File::ReadAllText(path));
+        std::string reason;
+        rt::Object* read = GhostSerializer()->DeserializeOrEmpty(rt::File::ReadAllBytes(path), &reason);
+        if (reason.empty())
+            return static_cast<GhostPlayer*>(read);
+        LogLoad("The ghost file", path, reason);
+        return rt::NewObject<GhostPlayer>();
     }
     catch (const rt::ManagedException& e)
     {

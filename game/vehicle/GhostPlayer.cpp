@@ -8,6 +8,7 @@
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
 #include "platform/runtime/lib/Xml.h"
+#include "platform/runtime/lib/XmlSerialization.h"
 
 namespace
 {
@@ -107,10 +108,11 @@ void GhostPlayer::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
+    // The floats are attributes of each "Coord" element, as the ghost files keep them.
     rt::ClassBuilder<Coord>(image, ns, "Coord", T)
-        .field("x", &Coord::x, P)
-        .field("y", &Coord::y, P)
-        .field("z", &Coord::z, P);
+        .field("x", &Coord::x, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .field("y", &Coord::y, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .field("z", &Coord::z, P, {rt::Attr<rt::XmlAttributeAttribute>()});
     rt::ClassBuilder<GhostPlayer>(image, ns, "GhostPlayer", T)
         .field("Coords", &GhostPlayer::Coords, P)
         .constructor<&GhostPlayer::Ctor>()

@@ -36,6 +36,9 @@ TEST(GameDataFiles, HashedNamesAreTheDigestsFirstTenBytes)
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/lib/Collections.h"
+#include "platform/runtime/lib/Format.h"
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -148,5 +151,44 @@ TEST_F(GameDataFilesTest, GhostsRoundTripAndNamesStayInTheFolder)
     EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("bad"))->Coords->get_Count(), 0);
     EXPECT_EQ(gametest::LogLines().size(), 1u) << "unclosed root";
     EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("none"))->Coords->get_Count(), 0);
+}
+
+// Ghost files go through the class library's serializer; the bytes stay those of the ghost's own
+// XML form, so files written before read the same and an unchanged replay saves identical bytes.
+TEST_F(GameDataFilesTest, GhostFilesKeepTheirBytesUnderTheSerializer)
+{
+    const std::vector<std::vector<float>> ghosts = {
+        {}, {1.5f, -2.25f, 0.0f}, {1.0f / 3.0f, 123456789.0f, -0.000125f, 1e-10f, 7.0f, 2.7182818f}};
+    for (size_t g = 0; g < ghosts.size(); ++g)
+    {
+        SCOPED_TRACE(g);
+        auto* ghost = rt::NewObject<GhostPlayer>();
+        for (size_t i = 0; i + 2 < ghosts[g].size(); i += 3)
+            ghost->Add(ghosts[g][i], ghosts[g][i + 1], ghosts[g][i + 2]);
+        GameDataFiles::SaveGhost(rt::StringNew("g.xml"), ghost);
+        std::ifstream in(m_dir / "g.xml", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, rt::StringToUtf8(ghost->ToXml()));
+        GhostPlayer* back = GameDataFiles::LoadGhost(rt::StringNew("g.xml"));
+        ASSERT_EQ(back->Coords->get_Count(), ghost->Coords->get_Count());
+        for (int32_t i = 0; i < back->Coords->get_Count(); ++i)
+            EXPECT_EQ(rt::StringToUtf8(rt::SingleToString(back->Coords->get_Item(i)->x)),
+                      rt::StringToUtf8(rt::SingleToString(ghost->Coords->get_Item(i)->x)));
+    }
+    EXPECT_TRUE(gametest::LogLines().empty());
+
+    // A damaged file loads as an empty replay with one line naming the file and the reason.
+    const char* damaged[] = {"<GhostPlayer><Coords><Coord x=\"1\" y=\"z\" /></Coords></GhostPlayer>",
+                             "<Ghost />", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<GhostPlayer>\n  <Coo"};
+    for (const char* d : damaged)
+    {
+        SCOPED_TRACE(d);
+        gametest::LogLines().clear();
+        std::ofstream(m_dir / "d.xml", std::ios::binary | std::ios::trunc) << d;
+        EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("d.xml"))->Coords->get_Count(), 0);
+        ASSERT_EQ(gametest::LogLines().size(), 1u);
+        EXPECT_NE(gametest::LogLines()[0].find("d.xml"), std::string::npos) << gametest::LogLines()[0];
+        EXPECT_TRUE(fs::exists(m_dir / "d.xml"));
+    }
 }
 } // namespace

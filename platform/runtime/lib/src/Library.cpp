@@ -7,6 +7,7 @@
 #include "platform/runtime/lib/Text.h"
 #include "platform/runtime/lib/Time.h"
 #include "platform/runtime/lib/Xml.h"
+#include "platform/runtime/lib/XmlSerialization.h"
 #include "platform/runtime/lib/src/LibInternal.h"
 
 #include <cstdarg>
@@ -36,6 +37,7 @@ void RegisterClassLibrary()
                        ClassOf<Encoding>();
                        RegisterFileClasses();
                        RegisterXmlClasses();
+                       RegisterXmlSerializationClasses();
                        RegisterCryptoClasses();
                    });
 }
