@@ -102,12 +102,10 @@ void BeginDeleteBatch(DeleteBatch& batch, int32_t count)
     batch.objects = new Object*[batch.capacity];
 }
 
-void AddToDeleteBatch(DeleteBatch& batch, Object* object)
+namespace
 {
-    if (object == nullptr)
-        return;
-    if (object->IsPersistent())
-        GetPersistentObjectProvider().MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+void AppendToBatch(DeleteBatch& batch, Object* object)
+{
     if (batch.objects == nullptr)
         BeginDeleteBatch(batch, kMaxDeleteBatchSize);
     else if (batch.count == batch.capacity)
@@ -116,6 +114,16 @@ void AddToDeleteBatch(DeleteBatch& batch, Object* object)
         BeginDeleteBatch(batch, kMaxDeleteBatchSize);
     }
     batch.objects[batch.count++] = object;
+}
+} // namespace
+
+void AddToDeleteBatch(DeleteBatch& batch, Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+        GetPersistentObjectProvider().MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+    AppendToBatch(batch, object);
 }
 
 void CommitDeleteBatch(DeleteBatch& batch)
@@ -159,7 +167,7 @@ void DeleteObjects(const int32_t* instanceIDs, int32_t count)
         BeginDeleteBatch(batch, n);
         for (int32_t i = 0; i < n; ++i)
             if (Object* object = Object::IDToPointer(instanceIDs[done + i]))
-                AddToDeleteBatch(batch, object);
+                AppendToBatch(batch, object);
         CommitDeleteBatch(batch);
         done += n;
     }

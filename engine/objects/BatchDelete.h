@@ -28,7 +28,11 @@ void WaitForBatchDeleteIdle();
 void BeginDeleteBatch(DeleteBatch& batch, int32_t count);
 void AddToDeleteBatch(DeleteBatch& batch, Object* object);
 void CommitDeleteBatch(DeleteBatch& batch);
-// Destroys the objects of these instance IDs in batches; IDs without an object leave null slots.
+// Unloads the objects of these instance IDs in batches; IDs without an object leave null slots. An
+// object stored in a file keeps its instance ID's (file, path ID) mapping and is not recorded as
+// destroyed: a later reference to the ID reads it again from its file (unloading unused assets and
+// unloading one asset go through here). AddToDeleteBatch, used when objects are destroyed, forgets
+// the mapping and records the path ID as destroyed.
 void DeleteObjects(const int32_t* instanceIDs, int32_t count);
 
 // Observation for tests: every committed batch's capacity and filled count, in order.

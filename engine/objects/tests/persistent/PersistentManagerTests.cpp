@@ -20,6 +20,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
+#include "engine/objects/BatchDelete.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/Object.h"
@@ -28,6 +29,7 @@
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/SerializedFile.h"
+#include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -538,6 +540,58 @@ TEST_F(PersistentManagerTest, UnloadedFileReopensOnNextDereferenceAndKeepsIds)
     EXPECT_TRUE(manager.ForgetFileInstanceIds("unload.assets"));
     EXPECT_FALSE(manager.IsObjectAvailable(second));
     EXPECT_FALSE(manager.ForgetFileInstanceIds("never_registered_either.assets"));
+}
+
+// Unloading unused assets deletes the loaded objects but keeps their IDs' file mappings: the next
+// reference reads each again, with its content and under the same ID, whether the unload released the
+// files first (as the unload operation does on the loading thread) or left them open.
+TEST_F(PersistentManagerTest, AssetsUnloadedAsUnusedLoadAgainUnderTheirIds)
+{
+    PersistentManager& manager = GetPersistentManager();
+    for (const bool streamsFirst : {true, false})
+    {
+        SCOPED_TRACE(streamsFirst ? "files released before the objects" : "files left open");
+        const std::string name = streamsFirst ? "unused_released.assets" : "unused_open.assets";
+        const int32_t first = Id(name, 1);
+        const int32_t second = Id(name, 2);
+        // The first record refers to the second.
+        WriteFile(name, {{1, 10, second}, {2, 20, 0}});
+        PRecord* record = PPtr<PRecord>::FromInstanceID(first).Dereference();
+        ASSERT_NE(nullptr, record);
+        ASSERT_NE(nullptr, record->m_Ref.Dereference());
+
+        if (streamsFirst)
+            manager.UnloadUnusedStreams();
+        UnloadUnusedAssets(false);
+        WaitForBatchDeleteIdle();
+        EXPECT_EQ(nullptr, Object::IDToPointer(first)) << "nothing referred to the assets";
+        EXPECT_EQ(nullptr, Object::IDToPointer(second));
+        EXPECT_TRUE(manager.IsObjectAvailable(first));
+        EXPECT_TRUE(manager.IsObjectAvailable(second));
+
+        PRecord* again = PPtr<PRecord>::FromInstanceID(first).Dereference();
+        ASSERT_NE(nullptr, again);
+        EXPECT_EQ(10, again->m_Value);
+        EXPECT_EQ(first, again->GetInstanceID());
+        EXPECT_TRUE(again->IsPersistent());
+        EXPECT_EQ(first, Id(name, 1));
+        PRecord* referenced = again->m_Ref.Dereference();
+        ASSERT_NE(nullptr, referenced);
+        EXPECT_EQ(20, referenced->m_Value);
+        EXPECT_EQ(second, referenced->GetInstanceID());
+
+        // Unloading one asset keeps it loadable too; destroying it does not.
+        DeleteObjects(&second, 1);
+        WaitForBatchDeleteIdle();
+        EXPECT_EQ(nullptr, Object::IDToPointer(second));
+        referenced = PPtr<PRecord>::FromInstanceID(second).Dereference();
+        ASSERT_NE(nullptr, referenced);
+        EXPECT_EQ(20, referenced->m_Value);
+        Object::DeleteInstance(referenced);
+        EXPECT_FALSE(manager.IsObjectAvailable(second));
+        EXPECT_EQ(nullptr, PPtr<PRecord>::FromInstanceID(second).Dereference());
+        Object::DeleteInstance(again);
+    }
 }
 
 TEST_F(PersistentManagerTest, MissingFileOrPathIdGivesNullWithoutMessages)
