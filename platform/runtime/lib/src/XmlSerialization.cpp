@@ -611,49 +611,50 @@ constexpr uint32_t kAttrFlags = TypeAttr::Public | TypeAttr::Sealed;
 constexpr const char* kNs = "System.Xml.Serialization";
 } // namespace
 
+// The naming attributes: sealed public classes of the serialization namespace, each with at most its one
+// stored name.
+template <class A> Class* NamingAttributeClass(const char* name, rt::String* A::*stored, const char* field)
+{
+    ClassBuilder<A, Attribute> builder(GetCorlib(), kNs, name, kAttrFlags);
+    if (stored != nullptr)
+        builder.field(field, stored, FieldAttr::Private);
+    return builder.Commit();
+}
+
 Class* XmlRootAttribute::RtInstantiate()
 {
-    static Class* const s_class = ClassBuilder<XmlRootAttribute, Attribute>(GetCorlib(), kNs, "XmlRootAttribute", kAttrFlags)
-                                      .field("elementName", &XmlRootAttribute::m_elementName, FieldAttr::Private)
-                                      .Commit();
+    static Class* const s_class =
+        NamingAttributeClass("XmlRootAttribute", &XmlRootAttribute::m_elementName, "elementName");
     return s_class;
 }
 Class* XmlElementAttribute::RtInstantiate()
 {
     static Class* const s_class =
-        ClassBuilder<XmlElementAttribute, Attribute>(GetCorlib(), kNs, "XmlElementAttribute", kAttrFlags)
-            .field("elementName", &XmlElementAttribute::m_elementName, FieldAttr::Private)
-            .Commit();
+        NamingAttributeClass("XmlElementAttribute", &XmlElementAttribute::m_elementName, "elementName");
     return s_class;
 }
 Class* XmlAttributeAttribute::RtInstantiate()
 {
     static Class* const s_class =
-        ClassBuilder<XmlAttributeAttribute, Attribute>(GetCorlib(), kNs, "XmlAttributeAttribute", kAttrFlags)
-            .field("attributeName", &XmlAttributeAttribute::m_attributeName, FieldAttr::Private)
-            .Commit();
+        NamingAttributeClass("XmlAttributeAttribute", &XmlAttributeAttribute::m_attributeName, "attributeName");
     return s_class;
 }
 Class* XmlArrayAttribute::RtInstantiate()
 {
     static Class* const s_class =
-        ClassBuilder<XmlArrayAttribute, Attribute>(GetCorlib(), kNs, "XmlArrayAttribute", kAttrFlags)
-            .field("elementName", &XmlArrayAttribute::m_elementName, FieldAttr::Private)
-            .Commit();
+        NamingAttributeClass("XmlArrayAttribute", &XmlArrayAttribute::m_elementName, "elementName");
     return s_class;
 }
 Class* XmlArrayItemAttribute::RtInstantiate()
 {
     static Class* const s_class =
-        ClassBuilder<XmlArrayItemAttribute, Attribute>(GetCorlib(), kNs, "XmlArrayItemAttribute", kAttrFlags)
-            .field("elementName", &XmlArrayItemAttribute::m_elementName, FieldAttr::Private)
-            .Commit();
+        NamingAttributeClass("XmlArrayItemAttribute", &XmlArrayItemAttribute::m_elementName, "elementName");
     return s_class;
 }
 Class* XmlIgnoreAttribute::RtInstantiate()
 {
     static Class* const s_class =
-        ClassBuilder<XmlIgnoreAttribute, Attribute>(GetCorlib(), kNs, "XmlIgnoreAttribute", kAttrFlags).Commit();
+        NamingAttributeClass<XmlIgnoreAttribute>("XmlIgnoreAttribute", nullptr, nullptr);
     return s_class;
 }
 
