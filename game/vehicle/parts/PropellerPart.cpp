@@ -44,7 +44,11 @@ void PropellerPart::OnAssembledBody()
 
 void PropellerPart::OnVehicleBuiltBody()
 {
-    float p = IsLive(m_contraption) ? m_contraption->GetPowerFactor(this) : 0.0f;
+    ApplyPowerFactor(IsLive(m_contraption) ? m_contraption->GetPowerFactor(this) : 0.0f);
+}
+
+void PropellerPart::ApplyPowerFactor(float p)
+{
     m_powerFactor = p;
     if (p > 1.0f)
     {
@@ -70,8 +74,9 @@ void PropellerPart::SetPoweredBody(bool on)
         return;
     if (on)
     {
-        // An unpowered propeller cannot be switched on.
-        if (m_targetSpin == 0.0f)
+        // An unpowered propeller cannot be switched on; neither can one whose power factor was not a
+        // number (a negative engine power), which would push its body with a force that is none.
+        if (!(m_targetSpin > 0.0f))
             return;
         m_isOn = true;
         if (IsLive(m_particles))
@@ -231,6 +236,7 @@ void PropellerPart::RegisterClass(rt::Image* image)
         .method<&P::OnAssembledBody>("OnAssembled", V)
         .method<&P::OnVehicleBuiltBody>("OnVehicleBuilt", V)
         .method<&P::OnPressBody>("OnPress", V)
+        .method<&P::ApplyPowerFactor>("ApplyPowerFactor")
         .method<&P::InitializeComponent>("InitializeComponent")
         .method<&P::FixedUpdate>("FixedUpdate")
         .method<&P::Update>("Update")
