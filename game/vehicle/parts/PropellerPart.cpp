@@ -190,7 +190,10 @@ void PropellerPart::FixedUpdate()
 
 void PropellerPart::Update()
 {
-    if (!IsLive(m_blade))
+    // The rest rotation is taken at assembly; until then (the vehicle being built) it is the zero
+    // quaternion, which would collapse the blade, so the blade keeps the pose of its prefab.
+    const Quaternion& rest = m_bladeRestRotation;
+    if (!IsLive(m_blade) || (rest.x == 0.0f && rest.y == 0.0f && rest.z == 0.0f && rest.w == 0.0f))
         return;
     const Vector3 axis = m_isRotor ? Vector3::get_up() : Vector3::get_right();
     m_blade->set_localRotation(m_bladeRestRotation * Quaternion::AngleAxis(m_bladeAngle, axis));

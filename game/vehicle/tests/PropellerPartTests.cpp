@@ -24,7 +24,7 @@
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
-namespace
+namespace propeller_tests
 {
 using namespace TorvoEngine;
 using TorvoEngine::icall::Id;
@@ -56,36 +56,62 @@ Quaternion RotationOf(Component* c)
     return found != g_rotations.end() ? found->second : Quaternion::get_identity();
 }
 
+// Replaces a body of the test engine for this suite, keeping the one it replaces; the resolved call
+// slots are cleared so that the next call looks the body up again.
+std::vector<std::pair<const char*, const void*>> g_replaced;
+template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_replaced.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+}
+void ClearCallSlots()
+{
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+// The bodies the suites after this one expect back.
+void RestoreBodies()
+{
+    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_replaced.clear();
+    ClearCallSlots();
+}
+
 void RegisterPropellerBodies()
 {
-    Register<Id::Transform_INTERNAL_get_position>(
+    // The test engine's own bodies first: suites before this one may have replaced some of them.
+    gametest::RegisterTestBodies();
+    Override<Id::Transform_INTERNAL_get_position>(
         [](Transform* t, Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
-    Register<Id::Transform_INTERNAL_set_position>(
+    Override<Id::Transform_INTERNAL_set_position>(
         [](Transform* t, Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
-    Register<Id::Transform_INTERNAL_get_localRotation>([](Transform* t, Quaternion* q)
+    Override<Id::Transform_INTERNAL_get_localRotation>([](Transform* t, Quaternion* q)
                                                        { *q = RotationOf(t); });
-    Register<Id::Transform_INTERNAL_set_localRotation>(
+    Override<Id::Transform_INTERNAL_set_localRotation>(
         [](Transform* t, Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
-    Register<Id::Transform_INTERNAL_set_rotation>(
+    Override<Id::Transform_INTERNAL_set_rotation>(
         [](Transform* t, Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
-    Register<Id::Transform_INTERNAL_CALL_TransformDirection>([](Transform* t, Vector3* d, Vector3* out)
+    Override<Id::Transform_INTERNAL_CALL_TransformDirection>([](Transform* t, Vector3* d, Vector3* out)
                                                              { *out = RotationOf(t) * *d; });
-    Register<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
         [](float angle, Vector3* axis, Quaternion* out)
         {
             const float half = angle * 3.14159265f / 360.0f;
             *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
                               std::cos(half)};
         });
-    Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
+    Override<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
                                                   { *v = gametest::NativeOf(r)->velocity; });
-    Register<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v)
+    Override<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v)
                                             { g_angularDrags[gametest::NativeOf(r)] = v; });
-    Register<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
+    Override<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
         [](Rigidbody* r, Vector3* force, Vector3* position, ForceMode mode) {
             g_forces[gametest::NativeOf(r)].push_back(AppliedForce{*force, *position, mode});
         });
-    Register<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+    Override<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
         [](Vector3* origin, Vector3* direction, RaycastHit* hit, float maxDistance, int32_t mask,
            QueryTriggerInteraction) -> int32_t
         {
@@ -94,10 +120,11 @@ void RegisterPropellerBodies()
                 hit->m_Distance = g_rayDistance;
             return g_rayHits;
         });
-    Register<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
-    Register<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return -1; });
-    Register<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { gametest::NativeOf(b)->enabled = on; });
-    Register<Id::Behaviour_get_enabled>([](Behaviour* b) -> bool { return gametest::NativeOf(b)->enabled; });
+    Override<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
+    Override<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return -1; });
+    Override<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { gametest::NativeOf(b)->enabled = on; });
+    Override<Id::Behaviour_get_enabled>([](Behaviour* b) -> bool { return gametest::NativeOf(b)->enabled; });
+    ClearCallSlots();
 }
 
 // A neighbour standing for the vehicle's other parts: the support it offers and, as a power source
@@ -136,6 +163,7 @@ protected:
         RegisterPropellerBodies();
         RegisterPropellerTestClasses();
     }
+    static void TearDownTestSuite() { RestoreBodies(); }
     void SetUp() override
     {
         gametest::ResetEngine();
@@ -303,7 +331,11 @@ TEST_F(Propeller, SwitchingOffRestartsTheSpinDownAndTheNextStepWrapsTheAngle)
         ASSERT_GT(p->m_bladeAngle, -180.0f);
         ASSERT_LE(p->m_bladeAngle, 180.0f);
     }
-    // The blade shows the angle about the right axis.
+    // Before assembly the blade keeps its pose; afterwards it shows the angle about the right axis.
+    const Quaternion pose = Quaternion::AngleAxis(30.0f, Vector3{0, 0, 1});
+    g_rotations[gametest::NativeOf(p->m_blade->get_gameObject())] = pose;
+    p->Update();
+    EXPECT_EQ(RotationOf(p->m_blade).z, pose.z) << "the vehicle being built leaves the blade alone";
     p->m_bladeRestRotation = Quaternion::get_identity();
     p->m_bladeAngle = 90.0f;
     p->Update();
@@ -571,4 +603,4 @@ TEST_F(Propeller, ATouchOnTheRunningVehiclesPropellerSwitchesItOnAndASecondOff)
     EXPECT_FALSE(p->IsActive()) << "out of the part's reach";
     gametest::Engine().touches.clear();
 }
-} // namespace
+} // namespace propeller_tests
