@@ -355,6 +355,9 @@ const SharedMaterialData* MaterialOf(const RenderNode& node, const RenderObjectE
     return static_cast<const SharedMaterialData*>(node.materials[object.materialSlot].sharedMaterialData);
 }
 
+constexpr uint32_t kPrefetchObjectAhead = 8;
+constexpr uint32_t kPrefetchNodeAhead = 4;
+
 void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
 {
     auto& chunk = *static_cast<ForwardShaderRenderLoopScratch*>(arg);
@@ -376,6 +379,21 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
     bool previousWasForwardAdd = false;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
+        // The sorted entries visit the objects and their (large) nodes in no memory order: both are
+        // fetched ahead, the object eight entries and the node four entries before their turn.
+        if (i + kPrefetchObjectAhead < chunk.m_End)
+            __builtin_prefetch(&loop.m_Objects[loop.m_PassEntries[i + kPrefetchObjectAhead].objectIndex]);
+        if (i + kPrefetchNodeAhead < chunk.m_End)
+        {
+            const RenderNode& ahead =
+                nodes[loop.m_Objects[loop.m_PassEntries[i + kPrefetchNodeAhead].objectIndex].nodeIndex];
+            // The lines of the fields read below: the renderer record's start, the material list and
+            // count, the transform type.
+            __builtin_prefetch(&ahead.rendererData);
+            __builtin_prefetch(&ahead.materialCount);
+            __builtin_prefetch(&ahead.materials);
+            __builtin_prefetch(&ahead.transformType);
+        }
         const RenderPassEntry& entry = loop.m_PassEntries[i];
         const RenderObjectEntry& object = loop.m_Objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
