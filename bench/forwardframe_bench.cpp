@@ -123,6 +123,14 @@ int main(int argc, char** argv)
     {
         world.Build();
         g_World = &world;
+        // One frame of each batching setting before the measurement: the software rasteriser compiles
+        // its shader variants on their first draws (some hundred milliseconds), which is not frame work.
+        if (world.ready)
+            for (bool batching : {true, false})
+            {
+                GetBuildSettingsPtr()->enableDynamicBatching = batching;
+                RenderCameraFrame(*world.camera, *world.device, world.target);
+            }
     }
     benchmark::RunSpecifiedBenchmarks();
     g_World = nullptr;

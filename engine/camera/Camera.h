@@ -315,10 +315,9 @@ public:
     RenderTexture* GetBuiltinRenderTarget(int32_t index);
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
-    // Renders the faces of the mask (bit i: face i) into a readable RGB24/ARGB32 cubemap, with a 90-degree
-    // square view along each axis from the camera's position; false with the error of a failed check.
-    // Cube render textures pass the checks but are not rendered into yet (false): their faces need the
-    // blit material.
+    // Renders the faces of the mask (bit i: face i) into a readable RGB24/ARGB32 cubemap or a cube render
+    // texture, with a 90-degree square view along each axis from the camera's position; false with the
+    // error of a failed check.
     bool RenderToCubemap(Object* target, int32_t faceMask);
     void SaveDeviceState(CameraDeviceState& state);
     void RestoreDeviceState(const CameraDeviceState& state);

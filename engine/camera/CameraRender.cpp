@@ -11,6 +11,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/camera/RendererScene.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
@@ -100,7 +101,8 @@ bool IsBackBufferActive(GfxDevice& device)
 bool SetActiveTarget(int32_t renderTextureID, uint32_t flags)
 {
     const CameraServices& services = GetCameraServices();
-    return services.setActiveRenderTexture != nullptr && services.setActiveRenderTexture(renderTextureID, flags);
+    return services.setActiveRenderTexture != nullptr &&
+           services.setActiveRenderTexture(renderTextureID, flags);
 }
 } // namespace
 
@@ -120,17 +122,20 @@ int32_t Camera::CalculateRenderingPath() const
 {
     int32_t path = m_RenderingPath;
     if (path == -1)
-        path = GetCameraServices().getDefaultRenderingPath != nullptr ? GetCameraServices().getDefaultRenderingPath()
-                                                                      : 1;
+        path = GetCameraServices().getDefaultRenderingPath != nullptr
+                   ? GetCameraServices().getDefaultRenderingPath()
+                   : 1;
     if (path == 0 || path == 1)
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if ((path == 2 && !caps.hasLightPrepass) || (path == 3 && !caps.hasDeferredShading) || path < 0 || path > 3)
+    if ((path == 2 && !caps.hasLightPrepass) || (path == 3 && !caps.hasDeferredShading) || path < 0 ||
+        path > 3)
         return 1;
     // The deferred paths also need a perspective camera, render textures and no oblique near plane.
     Camera& self = const_cast<Camera&>(*this);
     const Matrix4x4f& projection = self.GetProjectionMatrix();
-    if (m_Orthographic || !caps.hasRenderTextures || projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+    if (m_Orthographic || !caps.hasRenderTextures || projection.Get(2, 0) != 0.0f ||
+        projection.Get(2, 1) != 0.0f)
         return 1;
     return path;
 }
@@ -156,7 +161,8 @@ int32_t Camera::GetAntiAliasingSamples() const
     if (HasResolvableTargetTexture())
     {
         const CameraServices& services = GetCameraServices();
-        return services.getRenderTextureSamples != nullptr ? services.getRenderTextureSamples(m_TargetTexture) : 1;
+        return services.getRenderTextureSamples != nullptr ? services.getRenderTextureSamples(m_TargetTexture)
+                                                           : 1;
     }
     const int32_t quality = QualityAntiAliasing();
     return quality > 1 ? quality : 1;
@@ -232,9 +238,11 @@ void Camera::SetCameraShaderParams(const CameraMatrices& matrices)
     const float ratio = f / nr;
     WriteVector(device, "_ZBufferParams", Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / fr, ratio / fr));
     const Matrix4x4f& m = matrices.projection;
-    const bool orthographic = m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
-    WriteVector(device, "torvo_OrthoParams",
-                Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f));
+    const bool orthographic =
+        m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
+    WriteVector(
+        device, "torvo_OrthoParams",
+        Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f));
     WriteMatrix(device, "torvo_CameraProjection", m);
     Matrix4x4f inverse;
     m.InvertFull(inverse);
@@ -273,8 +281,8 @@ void Camera::Clear(bool colorOnly)
         return;
     ColorRGBAf color = m_BackGroundColor;
     if (IsShaderColorSpaceLinear())
-        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
-                           color.a);
+        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g),
+                           GammaToLinearSpace(color.b), color.a);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     GfxDevice& device = GetGfxDevice();
     device.SetScissorRect(RectToRectInt(GetRenderRectangle()));
@@ -351,9 +359,10 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
         return;
     if (m_IsRendering)
     {
-        ReportLogEntry("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
-                       "(Camera.CopyFrom) if you wish to do this.",
-                       __LINE__, kLogModeWarning, GetInstanceID());
+        ReportLogEntry(
+            "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+            "(Camera.CopyFrom) if you wish to do this.",
+            __LINE__, kLogModeWarning, GetInstanceID());
         return;
     }
     GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
@@ -435,12 +444,13 @@ void Camera::ReleaseTemporaryTextures()
     }
 }
 
-void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices)
+void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene,
+                                 const CameraMatrices& matrices)
 {
     SetKeyword("SOFTPARTICLES_ON", false);
     QualitySettings* quality = GetQualitySettingsPtr();
-    const bool softParticles =
-        !m_Orthographic && quality != nullptr && !quality->GetLevels().empty() && quality->GetCurrent().softParticles;
+    const bool softParticles = !m_Orthographic && quality != nullptr && !quality->GetLevels().empty() &&
+                               quality->GetCurrent().softParticles;
     const int32_t path = CalculateRenderingPath();
     const bool deferred = path == 2 || path == 3;
     if (deferred && softParticles)
@@ -452,9 +462,10 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool depthTextures = ((caps.renderTextureFormatMask >> 1) & 1u) != 0;
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if ((wanted & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !depthTextures || !IsValidToRender() ||
-        !caps.hasRenderTextures || scene == nullptr || !IsGfxDevice() || hooks.getDepthTexture == nullptr ||
-        hooks.activateTexture == nullptr || hooks.renderDepthPass == nullptr)
+    if ((wanted & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !depthTextures ||
+        !IsValidToRender() || !caps.hasRenderTextures || scene == nullptr || !IsGfxDevice() ||
+        hooks.getDepthTexture == nullptr || hooks.activateTexture == nullptr ||
+        hooks.renderDepthPass == nullptr)
         return;
     if ((wanted & kDepthTextureDepth) != 0 && softParticles)
         SetKeyword("SOFTPARTICLES_ON", true);
@@ -471,16 +482,27 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
         int32_t beforeEvent; // and the one after it
     };
     const Texture textures[] = {
-        {kDepthTextureDepth, false, &m_DepthTexture, {1.0f, 1.0f, 1.0f, 1.0f}, "_CameraDepthTexture",
-         "_LastCameraDepthTexture", kEventBeforeDepthTexture},
-        {kDepthTextureDepthNormals, true, &m_DepthNormalsTexture, {0.5f, 0.5f, 1.0f, 1.0f},
-         "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", kEventBeforeDepthNormalsTexture},
+        {kDepthTextureDepth,
+         false,
+         &m_DepthTexture,
+         {1.0f, 1.0f, 1.0f, 1.0f},
+         "_CameraDepthTexture",
+         "_LastCameraDepthTexture",
+         kEventBeforeDepthTexture},
+        {kDepthTextureDepthNormals,
+         true,
+         &m_DepthNormalsTexture,
+         {0.5f, 0.5f, 1.0f, 1.0f},
+         "_CameraDepthNormalsTexture",
+         "_LastCameraDepthNormalsTexture",
+         kEventBeforeDepthNormalsTexture},
     };
     for (const Texture& texture : textures)
     {
         if ((wanted & texture.bit) == 0)
             continue;
-        if (texture.depthNormals && (hooks.hasDepthNormalsShader == nullptr || !hooks.hasDepthNormalsShader()))
+        if (texture.depthNormals &&
+            (hooks.hasDepthNormalsShader == nullptr || !hooks.hasDepthNormalsShader()))
             continue;
         if (*texture.slot != nullptr && hooks.releaseTemporaryTexture != nullptr)
             hooks.releaseTemporaryTexture(*texture.slot);
@@ -512,8 +534,8 @@ void Camera::ActivateCurrentTarget()
 {
     // A target texture (the camera's or one the render chose); the first buffer's owner stands for the
     // buffers themselves.
-    const bool textureTarget =
-        m_CurrentTargetTexture != 0 && (m_TargetTexture != 0 || m_CurrentTargetTexture != m_TargetBufferOwners[0]);
+    const bool textureTarget = m_CurrentTargetTexture != 0 &&
+                               (m_TargetTexture != 0 || m_CurrentTargetTexture != m_TargetBufferOwners[0]);
     if (textureTarget && SetActiveTarget(m_CurrentTargetTexture, 0))
         return;
     m_CurrentTargetTexture = 0;
@@ -542,7 +564,8 @@ void Camera::SaveDeviceState(CameraDeviceState& state)
     state.world = device.GetWorldMatrix();
     state.view = device.GetViewMatrix();
     state.projection = device.GetProjectionMatrix();
-    state.activeRenderTexture = m_TargetTexture != 0 && !IsBackBufferActive(device) ? m_CurrentTargetTexture : 0;
+    state.activeRenderTexture =
+        m_TargetTexture != 0 && !IsBackBufferActive(device) ? m_CurrentTargetTexture : 0;
 }
 
 void Camera::RestoreDeviceState(const CameraDeviceState& state)
@@ -566,6 +589,20 @@ void Camera::RestoreDeviceState(const CameraDeviceState& state)
     device.SetViewMatrix(state.view);
     device.SetWorldMatrix(state.world);
 }
+
+namespace
+{
+// A render outside the render manager's passes ends by applying the renderer removals its culling
+// deferred (a renderer disabled in "OnWillRenderObject" or a visible-renderer callback), as the passes
+// do; without that they would wait for the next on-screen camera while walks of the scene skip the
+// stale nodes. Inside a pass the pass's own lock keeps them for its end.
+void ApplySceneRemovalsAfter(CameraCullingData& data)
+{
+    data.ReleaseSceneLock();
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ApplyPendingRemovals();
+}
+} // namespace
 
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag)
 {
@@ -597,6 +634,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t
     Render(data, renderFlags | (replacement != nullptr ? (kRenderEvenIfDisabled | kRenderReplacement)
                                                        : kRenderEvenIfDisabled));
     ClearIntermediateRenderers();
+    ApplySceneRemovalsAfter(data);
     if (saveState)
         RestoreDeviceState(state);
     if (begun)
@@ -605,7 +643,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t
 
 bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
 {
-    (void)faceMask;
     bool isCubemap = false, readable = false, isRenderTexture = false;
     int32_t format = 0, dimension = 0;
     const CameraServices& services = GetCameraServices();
@@ -626,8 +663,8 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
         }
         if (format != 3 && format != 5)
         {
-            ReportLogEntry("Unsupported cubemap format - needs to be ARGB32 or RGB24", __LINE__, kLogModeError,
-                           GetInstanceID());
+            ReportLogEntry("Unsupported cubemap format - needs to be ARGB32 or RGB24", __LINE__,
+                           kLogModeError, GetInstanceID());
             return false;
         }
     }
@@ -648,12 +685,11 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasRenderTextures || !caps.hasRenderTargetCube)
         return false;
-    // A face of a cube render texture is written by a blit through the blit material, which does not
-    // exist yet.
-    if (!isCubemap || !IsGfxDevice())
+    if (!IsGfxDevice())
         return false;
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if (hooks.getCubemapTemporary == nullptr || hooks.copyCubemapFace == nullptr || hooks.activateTexture == nullptr)
+    if (hooks.getCubemapTemporary == nullptr || hooks.copyCubemapFace == nullptr ||
+        hooks.activateTexture == nullptr)
         return false;
 
     GfxDevice& device = GetGfxDevice();
@@ -726,6 +762,7 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
         UpdateVelocity();
         Render(data, kRenderEvenIfDisabled | kRenderSetTargetAndViewport);
         ClearIntermediateRenderers();
+        ApplySceneRemovalsAfter(data);
         hooks.copyCubemapFace(target, temporary, face);
     }
 

@@ -113,19 +113,120 @@ bool ForwardTransparentLess(const ForwardSortData& data, const RenderPassEntry& 
     FORWARD_COMPARE(a.objectIndex, b.objectIndex);
     return false;
 }
+namespace
+{
+// What the two orders read of one pass entry, gathered once before the sort: comparing these small
+// records in the orders' sequence gives the same total order as ForwardOpaqueLess and
+// ForwardTransparentLess, without reaching into the object copy and the (large) render node at every
+// comparison.
+struct ForwardSortKey
+{
+    uint32_t sortingKey;
+    int32_t queue;
+    float sortDistance;
+    uint32_t distanceBucket;
+    uint32_t lightmapIndices;
+    int32_t staticBatchKey;
+    int32_t shaderID;
+    int32_t materialInstanceID;
+    uint32_t passIndex;
+    uint32_t meshSortKey;
+    uint32_t objectIndex;
+    uint32_t entry; // position in the input
+    uint16_t sortIndex;
+    uint16_t materialSlot;
+    bool firstPass;
+};
+
+ForwardSortKey MakeSortKey(const ForwardSortData& data, const RenderPassEntry& e, uint32_t position)
+{
+    const RenderObjectEntry& o = data.objects[e.objectIndex];
+    const RenderNode& n = NodeOf(data, e);
+    ForwardSortKey k;
+    k.sortingKey = n.rendererData.m_SortingKey;
+    k.queue = o.queue;
+    k.sortDistance = o.sortDistance;
+    k.distanceBucket = DistanceBucket(o.sortDistance);
+    k.lightmapIndices = LightmapIndices(n);
+    k.staticBatchKey = StaticBatchKey(n);
+    // Distinct shaders have distinct instance IDs, so the IDs order as the opaque order's shader step.
+    k.shaderID = ShaderID(o);
+    k.materialInstanceID = o.materialInstanceID;
+    k.passIndex = e.passKey & kPassKeyPassIndexMask;
+    k.meshSortKey = o.meshSortKey;
+    k.objectIndex = e.objectIndex;
+    k.entry = position;
+    k.sortIndex = n.sortIndex;
+    k.materialSlot = o.materialSlot;
+    k.firstPass = (e.passKey & kPassKeyFirstPass) != 0;
+    return k;
+}
+
+bool OpaqueKeyLess(bool distanceBuckets, const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    FORWARD_COMPARE(a.sortingKey, b.sortingKey);
+    FORWARD_COMPARE(a.queue, b.queue);
+    if (a.firstPass != b.firstPass)
+        return a.firstPass;
+    if (distanceBuckets)
+    {
+        FORWARD_COMPARE(a.distanceBucket, b.distanceBucket);
+    }
+    FORWARD_COMPARE(a.lightmapIndices, b.lightmapIndices);
+    FORWARD_COMPARE(b.staticBatchKey, a.staticBatchKey);
+    FORWARD_COMPARE(a.shaderID, b.shaderID);
+    FORWARD_COMPARE(a.materialInstanceID, b.materialInstanceID);
+    FORWARD_COMPARE(a.passIndex, b.passIndex);
+    FORWARD_COMPARE(b.meshSortKey, a.meshSortKey);
+    FORWARD_COMPARE(b.sortDistance, a.sortDistance);
+    FORWARD_COMPARE(b.sortIndex, a.sortIndex);
+    FORWARD_COMPARE(a.objectIndex, b.objectIndex);
+    return false;
+}
+
+bool TransparentKeyLess(const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    FORWARD_COMPARE(a.sortingKey, b.sortingKey);
+    FORWARD_COMPARE(a.queue, b.queue);
+    FORWARD_COMPARE(a.sortDistance, b.sortDistance);
+    FORWARD_COMPARE(a.sortIndex, b.sortIndex);
+    FORWARD_COMPARE(a.materialSlot, b.materialSlot);
+    if (a.firstPass != b.firstPass)
+        return a.firstPass;
+    FORWARD_COMPARE(a.lightmapIndices, b.lightmapIndices);
+    FORWARD_COMPARE(b.staticBatchKey, a.staticBatchKey);
+    FORWARD_COMPARE(a.shaderID, b.shaderID);
+    FORWARD_COMPARE(a.materialInstanceID, b.materialInstanceID);
+    FORWARD_COMPARE(a.passIndex, b.passIndex);
+    FORWARD_COMPARE(a.objectIndex, b.objectIndex);
+    return false;
+}
+} // namespace
 #undef FORWARD_COMPARE
 
 void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count,
                             bool opaque)
 {
+    if (count < 2)
+        return;
+    dynamic_array<ForwardSortKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+        keys[i] = MakeSortKey(data, entries[i], i);
     if (opaque)
-        std::sort(entries, entries + count,
-                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
-                  { return ForwardOpaqueLess(data, a, b); });
+    {
+        const bool buckets = data.distanceBuckets;
+        std::sort(keys.begin(), keys.end(),
+                  [buckets](const ForwardSortKey& a, const ForwardSortKey& b)
+                  { return OpaqueKeyLess(buckets, a, b); });
+    }
     else
-        std::sort(entries, entries + count,
-                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
-                  { return ForwardTransparentLess(data, a, b); });
+        std::sort(keys.begin(), keys.end(), &TransparentKeyLess);
+    dynamic_array<RenderPassEntry> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+        sorted[i] = entries[keys[i].entry];
+    std::copy(sorted.begin(), sorted.end(), entries);
 }
 
 uint32_t ComputeForwardChunkSize(uint32_t entryCount, int32_t threads)
@@ -254,6 +355,9 @@ const SharedMaterialData* MaterialOf(const RenderNode& node, const RenderObjectE
     return static_cast<const SharedMaterialData*>(node.materials[object.materialSlot].sharedMaterialData);
 }
 
+constexpr uint32_t kPrefetchObjectAhead = 8;
+constexpr uint32_t kPrefetchNodeAhead = 4;
+
 void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
 {
     auto& chunk = *static_cast<ForwardShaderRenderLoopScratch*>(arg);
@@ -275,6 +379,21 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
     bool previousWasForwardAdd = false;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
+        // The sorted entries visit the objects and their (large) nodes in no memory order: both are
+        // fetched ahead, the object eight entries and the node four entries before their turn.
+        if (i + kPrefetchObjectAhead < chunk.m_End)
+            __builtin_prefetch(&loop.m_Objects[loop.m_PassEntries[i + kPrefetchObjectAhead].objectIndex]);
+        if (i + kPrefetchNodeAhead < chunk.m_End)
+        {
+            const RenderNode& ahead =
+                nodes[loop.m_Objects[loop.m_PassEntries[i + kPrefetchNodeAhead].objectIndex].nodeIndex];
+            // The lines of the fields read below: the renderer record's start, the material list and
+            // count, the transform type.
+            __builtin_prefetch(&ahead.rendererData);
+            __builtin_prefetch(&ahead.materialCount);
+            __builtin_prefetch(&ahead.materials);
+            __builtin_prefetch(&ahead.transformType);
+        }
         const RenderPassEntry& entry = loop.m_PassEntries[i];
         const RenderObjectEntry& object = loop.m_Objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];

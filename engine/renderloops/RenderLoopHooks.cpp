@@ -56,7 +56,8 @@ bool RenderTextureSurfaces(int32_t instanceID, RenderSurface*& color, RenderSurf
     return texture != nullptr;
 }
 
-bool ActivateTargetBuffers(int32_t count, RenderSurface* const* colors, RenderSurface* depth, const int32_t* owners)
+bool ActivateTargetBuffers(int32_t count, RenderSurface* const* colors, RenderSurface* depth,
+                           const int32_t* owners)
 {
     RenderTexture* textures[kMaxColorRenderTargets] = {};
     count = std::clamp(count, 1, kMaxColorRenderTargets);
@@ -292,23 +293,50 @@ void SetBlitMainTexture(SharedMaterialData* material, RenderTexture* texture)
         return;
     material->properties.SetTexture(kMainTex, texture->GetTextureID().m_ID, texture->GetDimension());
 }
+// The square texture each face is rendered into: the width of the target, with a depth buffer and one
+// sample; a cube render texture's own colour format, 8-bit RGBA for both cubemap formats (RGB24 and
+// ARGB32). The faces are copied from it unscaled on the device, which copies single-sampled pictures
+// only (a cube render texture itself is never anti-aliased).
 RenderTexture* GetCubemapTemporary(Object* target, int32_t& instanceID)
 {
     RenderTexturePool* pool = GetRenderTexturePool();
-    auto* cubemap = dynamic_cast<Cubemap*>(target);
-    if (pool == nullptr || cubemap == nullptr)
+    if (pool == nullptr)
         return nullptr;
-    // Both cubemap formats (RGB24 and ARGB32) render into 8-bit RGBA.
-    const int32_t size = cubemap->GetDataWidth();
-    RenderTexture* texture = pool->GetTempBuffer(size, size, 2, 0, 0, 0, 0, 1);
+    RenderTexture* texture = nullptr;
+    if (auto* cube = dynamic_cast<RenderTexture*>(target))
+    {
+        const int32_t size = cube->GetDataWidth();
+        texture = pool->GetTempBuffer(size, size, 2, cube->GetColorFormat(), 0, 0, 0, 1);
+    }
+    else if (auto* cubemap = dynamic_cast<Cubemap*>(target))
+    {
+        const int32_t size = cubemap->GetDataWidth();
+        texture = pool->GetTempBuffer(size, size, 2, 0, 0, 0, 0, 1);
+    }
     instanceID = texture != nullptr ? texture->GetInstanceID() : 0;
     return texture;
 }
 
+// The face of a cube render texture takes the temporary's pixels unscaled: both are the cube's width
+// square and neither is flipped.
+bool CopyIntoCubeRenderTexture(RenderTexture& cube, RenderTexture& temporary, int32_t face)
+{
+    if (!cube.EnsureCreated() || cube.GetColorSurface() == nullptr)
+        return false;
+    RenderTexture::SetActive(&temporary);
+    const int32_t size = std::min(cube.GetDataWidth(), temporary.GetDataWidth());
+    GetGfxDevice().GrabIntoCubeFace(cube.GetColorSurface(), face, 0, 0, size, size);
+    return true;
+}
+
 bool CopyCubemapFace(Object* target, RenderTexture* temporary, int32_t face)
 {
+    if (temporary == nullptr || !IsGfxDevice())
+        return false;
+    if (auto* cube = dynamic_cast<RenderTexture*>(target))
+        return CopyIntoCubeRenderTexture(*cube, *temporary, face);
     auto* cubemap = dynamic_cast<Cubemap*>(target);
-    if (cubemap == nullptr || temporary == nullptr || !IsGfxDevice())
+    if (cubemap == nullptr)
         return false;
     RenderTexture::SetActive(temporary);
     const int32_t size = std::min(cubemap->GetDataWidth(), temporary->GetDataWidth());

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,10 +37,6 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshFilter.h"
-#include "engine/shaders/Material.h"
-#include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderBlob.h"
-#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -63,6 +59,10 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/SerializedFileFormat.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace scene_culling_test
@@ -577,6 +577,40 @@ TEST(SceneCullingCore, VisibilityMessagesOverPlayerFramesComeOnceEachInOrder)
     Destroy(objects);
 }
 
+// A standalone render outside the player's passes applies what its culling deferred: a renderer that
+// disables itself in "OnWillRenderObject" has left the scene when the render returns, and nothing
+// stays pending for a pass that may never come.
+TEST(SceneCullingCore, AStandaloneRenderAppliesTheRemovalsItsCullingDeferred)
+{
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("Standalone", Vector3f(0, 0, -10), 0);
+    objects.push_back(&camera->GetGameObject());
+    camera->SetEnabled(false); // only the standalone render draws it
+    MeshRenderer* quitter = MakeRenderer("Quitter", Vector3f(0, 0, 10), Vector3f(1, 1, 1), true);
+    MeshRenderer* stays = MakeRenderer("Stays", Vector3f(2, 0, 10), Vector3f(1, 1, 1), true);
+    objects.push_back(&quitter->GetGameObject());
+    objects.push_back(&stays->GetGameObject());
+    quitter->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender =
+        [quitter](VisibilityListener&) { quitter->SetEnabled(false); };
+    GetRenderManager()->PrepareForRender(); // the new renderers enter the scene
+    ASSERT_TRUE(quitter->IsInScene());
+    const int32_t nodes = GetRendererScene().GetNodeCount();
+    Events().clear();
+    camera->StandaloneRender(0, nullptr, -1);
+    const int32_t quitterID = quitter->GetGameObject().GetInstanceID();
+    EXPECT_EQ(1, std::count_if(Events().begin(), Events().end(),
+                               [&](const VisibilityEvent& e)
+                               { return e.renderer == quitterID && e.what == "willRender"; }));
+    EXPECT_FALSE(quitter->IsInScene());
+    EXPECT_TRUE(stays->IsInScene());
+    EXPECT_FALSE(GetRendererScene().HasPendingRemovals());
+    EXPECT_EQ(nodes - 1, GetRendererScene().GetNodeCount());
+    // The remaining renderer's node is still its own after the swap.
+    EXPECT_EQ(static_cast<BaseRenderer*>(stays),
+              GetRendererScene().GetNode(stays->GetSceneHandle()).renderer);
+    Destroy(objects);
+}
+
 TEST(SceneCullingCore, RenderManagerOrderDepthTiesRetargetingAndChangesInsideAPass)
 {
     RenderManager& manager = *GetRenderManager();
@@ -659,15 +693,18 @@ TEST(SceneCullingCore, DestroyingATargetTextureSendsItsCamerasBackToTheScreen)
         EXPECT_EQ(2u, log.CountExact(message));
         for (const auto& entry : log.Entries())
             if (entry.message == message)
-                EXPECT_TRUE(entry.instanceID == intoA->GetInstanceID() || entry.instanceID == alsoA->GetInstanceID());
+                EXPECT_TRUE(entry.instanceID == intoA->GetInstanceID() ||
+                            entry.instanceID == alsoA->GetInstanceID());
     }
     EXPECT_EQ(0, intoA->GetTargetTextureID());
     EXPECT_EQ(0, alsoA->GetTargetTextureID());
     EXPECT_EQ(b->GetInstanceID(), intoB->GetTargetTextureID());
     EXPECT_EQ(std::list<int32_t>{intoB->GetInstanceID()}, manager.GetOffScreenCameraIDs());
     // Back on the screen, in depth order among the others.
-    std::vector<int32_t> onScreen(manager.GetOnScreenCameraIDs().begin(), manager.GetOnScreenCameraIDs().end());
-    const auto at = [&](Camera* c) { return std::find(onScreen.begin(), onScreen.end(), c->GetInstanceID()); };
+    std::vector<int32_t> onScreen(manager.GetOnScreenCameraIDs().begin(),
+                                  manager.GetOnScreenCameraIDs().end());
+    const auto at = [&](Camera* c)
+    { return std::find(onScreen.begin(), onScreen.end(), c->GetInstanceID()); };
     ASSERT_NE(onScreen.end(), at(intoA));
     ASSERT_NE(onScreen.end(), at(alsoA));
     EXPECT_LT(at(screen), at(intoA));
@@ -1091,8 +1128,8 @@ namespace
 std::atomic<int32_t> s_JobNodeAdds{0};
 std::atomic<int32_t> s_MainNodeAdds{0};
 
-int32_t CountedJobNodeAdd(RenderNodeJobContext& context, BaseRenderer& renderer, float lodFade, RenderNode* nodes,
-                          int32_t nodeIndex, RenderNodePageBlock& pages, void* typeData)
+int32_t CountedJobNodeAdd(RenderNodeJobContext& context, BaseRenderer& renderer, float lodFade,
+                          RenderNode* nodes, int32_t nodeIndex, RenderNodePageBlock& pages, void* typeData)
 {
     s_JobNodeAdds.fetch_add(1, std::memory_order_relaxed);
     return MeshRenderer::PrepareRenderNodeJob(context, renderer, lodFade, nodes, nodeIndex, pages, typeData);
@@ -1125,10 +1162,9 @@ TEST(MeshNodesFromJobs, FiveHundredRenderersFillTheMainThreadNodesOnTheJobs)
     Camera* camera = MakeCamera("JobCam", Vector3f(0, 0, 0), 0);
     objects.push_back(&camera->GetGameObject());
     Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
-        Shader::kClassID, shader_bake::WriteShaderRecord("JobNodes.shader", kJobShaderText,
-                                                         shader_objects_test::TwoProgramBlob(
-                                                             shader_objects_test::kColorGlsl),
-                                                         {})));
+        Shader::kClassID, shader_bake::WriteShaderRecord(
+                              "JobNodes.shader", kJobShaderText,
+                              shader_objects_test::TwoProgramBlob(shader_objects_test::kColorGlsl), {})));
     ASSERT_NE(nullptr, shader);
     ASSERT_TRUE(shader->IsSupported());
     Material* first = Material::CreateMaterial(shader, 0);
@@ -1141,8 +1177,8 @@ TEST(MeshNodesFromJobs, FiveHundredRenderersFillTheMainThreadNodesOnTheJobs)
     {
         GameObject* object = MakeObject("JobNode", {"Transform", "MeshFilter", "MeshRenderer"});
         objects.push_back(object);
-        object->GetTransform()->SetPosition(
-            Vector3f(-4.6f + 0.37f * (float)(i % 25), -3.4f + 0.34f * (float)(i / 25), 10.0f + 0.1f * (float)(i % 7)));
+        object->GetTransform()->SetPosition(Vector3f(
+            -4.6f + 0.37f * (float)(i % 25), -3.4f + 0.34f * (float)(i / 25), 10.0f + 0.1f * (float)(i % 7)));
         object->GetTransform()->SetLocalScale(Vector3f(0.1f, 0.1f, 0.1f));
         object->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
         MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
@@ -1166,8 +1202,8 @@ TEST(MeshNodesFromJobs, FiveHundredRenderersFillTheMainThreadNodesOnTheJobs)
     std::map<const BaseRenderer*, uint32_t> referenceIndex;
     for (int32_t i = 0; i < 500; ++i)
     {
-        ASSERT_EQ(i, MeshRenderer::PrepareRenderNode(*renderers[(size_t)i], 0.0f, reference.GetNodes(), i, pages,
-                                                     nullptr));
+        ASSERT_EQ(i, MeshRenderer::PrepareRenderNode(*renderers[(size_t)i], 0.0f, reference.GetNodes(), i,
+                                                     pages, nullptr));
         referenceIndex[renderers[(size_t)i]] = (uint32_t)i;
     }
     RegisterRenderNodeCallbacks(kRendererMesh, &CountedMainNodeAdd, &CountedJobNodeAdd, nullptr, nullptr);
@@ -1193,8 +1229,8 @@ TEST(MeshNodesFromJobs, FiveHundredRenderersFillTheMainThreadNodesOnTheJobs)
             render_node_test::ExpectSameNode(reference[found->second], node);
         }
     }
-    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNode, &MeshRenderer::PrepareRenderNodeJob,
-                                nullptr, nullptr);
+    RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNode,
+                                &MeshRenderer::PrepareRenderNodeJob, nullptr, nullptr);
     UseWorkers(0);
     reference.Clear();
     Destroy(objects);
@@ -1256,8 +1292,8 @@ TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorp
     renderer->SetMaterialCount(2);
     ObjectFileOptions options;
     options.typeTrees = true;
-    const dynamic_array<uint8_t> bytes = WriteObjectFile(
-        name, {{1, root}, {2, transform}, {3, camera}, {4, filter}, {5, renderer}}, options);
+    const dynamic_array<uint8_t> bytes =
+        WriteObjectFile(name, {{1, root}, {2, transform}, {3, camera}, {4, filter}, {5, renderer}}, options);
 
     MemoryCacheReader reader(bytes);
     SerializedFileFormat file;
@@ -1292,7 +1328,7 @@ TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorp
         out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
         EXPECT_TRUE(out.good());
     }
-    for (Object* object : std::initializer_list<Object*>{cameraCopy, rendererCopy, renderer, filter, camera,
-                                                         transform, root})
+    for (Object* object :
+         std::initializer_list<Object*>{cameraCopy, rendererCopy, renderer, filter, camera, transform, root})
         Object::DeleteInstance(object);
 }

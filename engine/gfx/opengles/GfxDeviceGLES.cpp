@@ -897,14 +897,15 @@ void GfxDeviceGLES::DestroyGpuProgramVariant(GpuProgram* program)
 // rest keep the pass's values.
 void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    if (m_Program == nullptr || m_ProgramParams == nullptr || !m_ProgramParams->IsReady() || properties.GetPropertyCount() == 0)
+    if (m_Program == nullptr || m_ProgramParams == nullptr || !m_ProgramParams->IsReady() ||
+        properties.GetPropertyCount() == 0)
         return;
     Tintwork::SheetValueSource source(&properties, nullptr, *this);
     m_SheetStream.resize(m_ProgramParams->GetStreamSize() / 4 + 4);
     if (m_ProgramParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(m_SheetStream.data()),
                                           m_SheetStream.size() * 4) != 0)
-        m_Program->ApplyParameters(*m_ProgramParams, reinterpret_cast<const uint8_t*>(m_SheetStream.data()), this,
-                                   &m_ConstantBuffers);
+        m_Program->ApplyParameters(*m_ProgramParams, reinterpret_cast<const uint8_t*>(m_SheetStream.data()),
+                                   this, &m_ConstantBuffers);
 }
 
 // ---- matrices and drawing ----
@@ -1400,6 +1401,21 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, 
     m_Api.BindTextureForUnit(m_LayerState, record->glName, 2, 0, 4);
     m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, record->width),
                               std::min(height, record->height));
+}
+
+void GfxDeviceGLES::GrabIntoCubeFace(RenderSurface* color, int32_t face, int32_t x, int32_t y, int32_t width,
+                                     int32_t height)
+{
+    if (color == nullptr || !color->textureID.IsValid() || face < 0 || face > 5)
+        return;
+    const TextureRecordGLES* record = FindTextureRecord(color->textureID);
+    if (record == nullptr || record->dimension != 4)
+        return;
+    ApplyPendingFramebufferWork();
+    m_Api.BindFramebuffer(1, FB().BoundFramebuffer());
+    m_Api.BindTextureForUnit(m_LayerState, record->glName, 4, 0, 4);
+    m_Api.glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, x, y,
+                              std::min(width, record->width), std::min(height, record->height));
 }
 
 // ---- textures ----

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -535,7 +536,8 @@ TEST(DynamicBatching, BlendedQuadsSharingAMaterialAreAllDrawn)
             const imagediff::Image image = Read(*target);
             for (float x : xs)
                 EXPECT_GT(Probe(image, x, 0.5f), 200) << "the quad at x = " << x;
-            EXPECT_EQ(Probe(image, -4.5f, 4.5f), Probe(image, -1.5f, 0.5f)) << "between the quads: the clear colour";
+            EXPECT_EQ(Probe(image, -4.5f, 4.5f), Probe(image, -1.5f, 0.5f))
+                << "between the quads: the clear colour";
         }
     }
     build->enableDynamicBatching = batching;
@@ -585,71 +587,43 @@ TEST(RenderLoopShareFrame, CameraEventsRunInRenderOrder)
         EXPECT_EQ(1, buffer->GetRefCount());
 }
 
-// A perspective camera at the origin renders the six faces of a readable 16 x 16 ARGB32 cubemap: a mask of
-// 0 renders nothing and still succeeds; the quad in front (+Z) and the one behind (-Z) land in faces 4
-// and 5, the side faces show the background. The faces, left to right, against a stored strip.
-TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
+// The cubemap renders' scene: a perspective camera at the origin with a grey background and a depth
+// texture, a green quad in front (+Z) and a blue one behind (-Z).
+Camera* MakeCubeScene(FrameObjects& scene)
 {
-    FrameObjects scene;
     Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
-    ASSERT_NE(nullptr, camera);
+    if (camera == nullptr)
+        return nullptr;
     camera->SetOrthographic(false);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
-    // The faces render depth textures too; the global the frame had before comes back.
     camera->SetDepthTextureMode(kDepthTextureDepth);
-    const FastPropertyName depthGlobal("_CameraDepthTexture");
-    GetGlobalShaderState().properties.SetTexture(depthGlobal, 4242u, 2);
     camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 0));
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
-    ASSERT_NE(nullptr, opaque);
+    if (opaque == nullptr)
+        return nullptr;
     const uint8_t green[4] = {40, 200, 60, 255};
     const uint8_t blue[4] = {40, 60, 220, 255};
     AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *opaque, Vector3f(1.5f, 1.5f, 5.0f),
                     false, 0, scene.objects);
     AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *opaque, Vector3f(0.0f, -1.5f, -5.0f),
                     false, 0, scene.objects);
-    Cubemap* cubemap = CreateObjectOfClass<Cubemap>();
-    scene.targets.push_back(cubemap);
-    ASSERT_TRUE(cubemap->InitTexture(16, 16, 5));
-    cubemap->SetIsReadable(true);
-    auto face = [&](int32_t index)
-    {
-        std::vector<ColorRGBA32> pixels(16 * 16);
-        EXPECT_TRUE(cubemap->GetPixelsAsColor32(0, 0, 16, 16, 0, pixels.data(), index));
-        return pixels;
-    };
-    const std::vector<ColorRGBA32> untouched = face(0);
+    return camera;
+}
 
-    RenderTexturePool& pool = *GetRenderTexturePool();
-    const size_t taken = pool.GetTakenCount();
-    const float fieldOfView = camera->GetFieldOfView(), aspect = camera->GetAspect();
-    const bool implicitAspect = camera->IsAspectImplicit();
-    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 0));
-    EXPECT_EQ(0, std::memcmp(untouched.data(), face(0).data(), untouched.size() * sizeof(ColorRGBA32)));
-    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 63));
-    EXPECT_EQ(taken, pool.GetTakenCount()) << "the temporary goes back";
-    EXPECT_FALSE(camera->IsRendering());
-    EXPECT_EQ(0, camera->GetTargetTextureID()) << "the camera's own settings come back";
-    EXPECT_EQ(fieldOfView, camera->GetFieldOfView());
-    EXPECT_EQ(aspect, camera->GetAspect());
-    EXPECT_EQ(implicitAspect, camera->IsAspectImplicit());
-    EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
-    {
-        const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
-        const int32_t position = sheet.FindProperty(kShaderPropTexture, depthGlobal);
-        ASSERT_GE(position, 0);
-        uint32_t id = 0;
-        std::memcpy(&id, sheet.GetValue(position), sizeof(id));
-        EXPECT_EQ(4242u, id) << "the frame's depth texture is set back";
-    }
+using CubeFace = std::vector<ColorRGBA32>; // 16 x 16, the rows in the texture's order
 
+// The six faces, left to right, against the stored strip; the quads land in faces 4 and 5, the side
+// faces show the background.
+void ExpectCubeFaces(const std::function<CubeFace(int32_t)>& face)
+{
     imagediff::Image strip;
     strip.width = 96;
     strip.height = 16;
     strip.rgba.resize(96 * 16 * 4);
     for (int32_t f = 0; f < 6; ++f)
     {
-        const std::vector<ColorRGBA32> pixels = face(f);
+        const CubeFace pixels = face(f);
+        ASSERT_EQ(16u * 16u, pixels.size());
         for (int32_t y = 0; y < 16; ++y)
             for (int32_t x = 0; x < 16; ++x)
             {
@@ -667,6 +641,119 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
     EXPECT_GT(centre(5).b, 150) << "the quad behind";
     for (int32_t f : {0, 1, 2, 3})
         EXPECT_NEAR(51, centre(f).r, 2) << "the background on face " << f;
+}
+
+// What a cubemap render gives back: the pool's temporary, the camera's own settings, the culling winding
+// and the frame's depth texture global.
+struct CubeRenderState
+{
+    explicit CubeRenderState(Camera& camera)
+        : camera(camera), taken(GetRenderTexturePool()->GetTakenCount()),
+          fieldOfView(camera.GetFieldOfView()), aspect(camera.GetAspect()),
+          implicitAspect(camera.IsAspectImplicit())
+    {
+        GetGlobalShaderState().properties.SetTexture(kDepthGlobal, 4242u, 2);
+    }
+    void ExpectRestored() const
+    {
+        EXPECT_EQ(taken, GetRenderTexturePool()->GetTakenCount()) << "the temporary goes back";
+        EXPECT_FALSE(camera.IsRendering());
+        EXPECT_EQ(0, camera.GetTargetTextureID()) << "the camera's own settings come back";
+        EXPECT_EQ(fieldOfView, camera.GetFieldOfView());
+        EXPECT_EQ(aspect, camera.GetAspect());
+        EXPECT_EQ(implicitAspect, camera.IsAspectImplicit());
+        EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
+        const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+        const int32_t position = sheet.FindProperty(kShaderPropTexture, kDepthGlobal);
+        ASSERT_GE(position, 0);
+        uint32_t id = 0;
+        std::memcpy(&id, sheet.GetValue(position), sizeof(id));
+        EXPECT_EQ(4242u, id) << "the frame's depth texture is set back";
+    }
+    inline static const FastPropertyName kDepthGlobal{"_CameraDepthTexture"};
+    Camera& camera;
+    size_t taken;
+    float fieldOfView, aspect;
+    bool implicitAspect;
+};
+
+// A readable 16 x 16 ARGB32 cubemap: a mask of 0 renders nothing and still succeeds; all six faces
+// render (depth textures too) and the camera and device come back as they were.
+TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
+{
+    FrameObjects scene;
+    Camera* camera = MakeCubeScene(scene);
+    ASSERT_NE(nullptr, camera);
+    Cubemap* cubemap = CreateObjectOfClass<Cubemap>();
+    scene.targets.push_back(cubemap);
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, 5));
+    cubemap->SetIsReadable(true);
+    auto face = [&](int32_t index)
+    {
+        CubeFace pixels(16 * 16);
+        EXPECT_TRUE(cubemap->GetPixelsAsColor32(0, 0, 16, 16, 0, pixels.data(), index));
+        return pixels;
+    };
+    const CubeFace untouched = face(0);
+
+    const CubeRenderState before(*camera);
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 0));
+    EXPECT_EQ(0, std::memcmp(untouched.data(), face(0).data(), untouched.size() * sizeof(ColorRGBA32)));
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 63));
+    before.ExpectRestored();
+    ExpectCubeFaces(face);
+}
+
+// A 16 x 16 cube render texture takes the same faces as the cubemap, each face bound as the render
+// target to read it back; a mask renders only its faces and leaves the others as they were.
+TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
+{
+    FrameObjects scene;
+    Camera* camera = MakeCubeScene(scene);
+    ASSERT_NE(nullptr, camera);
+    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
+    scene.targets.push_back(cube);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(Texture::kTextureDimensionCube);
+    ASSERT_TRUE(cube->Create());
+    GfxDevice& device = GetGfxDevice();
+    auto face = [&](int32_t index)
+    {
+        EXPECT_TRUE(RenderTexture::SetActive(cube, 0, index));
+        CubeFace pixels(16 * 16);
+        EXPECT_TRUE(device.ReadbackImage(0, 0, 16, 16, reinterpret_cast<uint8_t*>(pixels.data())));
+        RenderTexture::SetActive(nullptr);
+        return pixels;
+    };
+    // Each face starts out a colour of its own, cleared with the face bound as the target.
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(cube, 0, f));
+        const float colour[4] = {1.0f, f / 5.0f, 0.0f, 1.0f};
+        device.Clear(kGfxClearColor, colour, 1.0f, 0);
+    }
+    RenderTexture::SetActive(nullptr);
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        const ColorRGBA32 c = face(f)[8 * 16 + 8];
+        EXPECT_EQ(255, c.r) << "face " << f;
+        EXPECT_NEAR(f * 51, c.g, 1) << "face " << f;
+    }
+
+    const CubeRenderState before(*camera);
+    EXPECT_TRUE(camera->RenderToCubemap(cube, 1 << 4));
+    before.ExpectRestored();
+    EXPECT_GT(face(4)[8 * 16 + 8].g, 150) << "the quad in front";
+    for (int32_t f : {0, 1, 2, 3, 5})
+    {
+        const ColorRGBA32 c = face(f)[8 * 16 + 8];
+        EXPECT_EQ(255, c.r) << "face " << f << " is not in the mask";
+        EXPECT_NEAR(f * 51, c.g, 1) << "face " << f << " is not in the mask";
+    }
+    EXPECT_TRUE(camera->RenderToCubemap(cube, 63));
+    before.ExpectRestored();
+    ExpectCubeFaces(face);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

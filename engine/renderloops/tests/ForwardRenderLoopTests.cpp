@@ -99,6 +99,70 @@ TEST(ForwardOrders, AreTotalSoTheInputOrderDoesNotMatter)
     }
 }
 
+// The sort compares records gathered from the entries; its result is the orders' own, entry for entry,
+// with many ties on every field, objects sharing nodes and several passes per object.
+TEST(ForwardOrders, TheSortGivesTheOrdersOwnResult)
+{
+    std::mt19937 random(11);
+    auto pick = [&random](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(random); };
+    RenderNodeQueue nodes;
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        RenderNode node;
+        node.rendererData.m_SortingKey = 0x80008000u + (uint32_t)pick(3);
+        node.rendererData.m_LightmapIndex = (uint16_t)(pick(3) == 0 ? 0xFFFF : pick(2));
+        node.rendererData.m_LightmapIndexDynamic = (uint16_t)pick(2);
+        node.combinedMeshID = (uint32_t)pick(3);
+        node.sortIndex = (uint16_t)pick(3);
+        nodes.Add(node);
+    }
+    std::vector<RenderObjectEntry> objects;
+    std::vector<RenderPassEntry> entries;
+    for (int32_t i = 0; i < 1200; ++i)
+    {
+        RenderObjectEntry object;
+        object.nodeIndex = (uint32_t)pick(300);
+        object.queue = (int16_t)(2000 + pick(2));
+        // Both signs, so the distance buckets split them.
+        object.sortDistance = (float)(pick(5) - 2) * (pick(2) == 0 ? 0.5f : 300.0f);
+        object.materialInstanceID = pick(4);
+        object.materialSlot = (uint16_t)pick(2);
+        object.meshSortKey = (uint32_t)(pick(3) << 16) | (uint32_t)pick(2);
+        objects.push_back(object);
+        for (int32_t pass = 0, passes = 1 + pick(2); pass < passes; ++pass)
+        {
+            RenderPassEntry entry;
+            entry.objectIndex = (uint32_t)i;
+            entry.passKey = (uint32_t)pass | (pass == 0 || pick(4) == 0 ? kPassKeyFirstPass : 0u);
+            entries.push_back(entry);
+        }
+    }
+    std::shuffle(entries.begin(), entries.end(), random);
+    auto order = [](const std::vector<RenderPassEntry>& list)
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const RenderPassEntry& e : list)
+            out.emplace_back(e.objectIndex, e.passKey);
+        return out;
+    };
+    for (int32_t mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        const bool opaque = mode < 2;
+        ForwardSortData data;
+        data.objects = objects.data();
+        data.nodes = &nodes;
+        data.distanceBuckets = mode == 1;
+        std::vector<RenderPassEntry> reference = entries;
+        std::sort(reference.begin(), reference.end(),
+                  [&](const RenderPassEntry& a, const RenderPassEntry& b)
+                  { return opaque ? ForwardOpaqueLess(data, a, b) : ForwardTransparentLess(data, a, b); });
+        std::vector<RenderPassEntry> sorted = entries;
+        SortForwardPassEntries(data, sorted.data(), static_cast<uint32_t>(sorted.size()), opaque);
+        EXPECT_EQ(order(reference), order(sorted));
+    }
+}
+
 TEST(ForwardChunks, SizeIsAtLeast128AndThereIsAlwaysOneChunk)
 {
     struct Case

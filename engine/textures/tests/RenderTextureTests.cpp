@@ -53,12 +53,17 @@ public:
         RenderSurface *color, *depth;
         int32_t x, y, width, height;
     };
-    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override
     {
         grabs.push_back({color, depth, x, y, width, height});
     }
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override
+    {
+        resolves.push_back({source, destination});
+    }
     std::vector<Grab> grabs;
+    std::vector<std::pair<RenderSurface*, RenderSurface*>> resolves;
     std::vector<Surface> created;
     bool refuseAll = false;
 };
@@ -193,6 +198,45 @@ TEST_F(RenderTextures, CreationHalvesRefusesAndPicksSamples)
     EXPECT_EQ(RenderTexture::FindBySurface(aa->GetResolveSurface()), aa);
 }
 
+// Leaving an anti-aliased target resolves its colour into its resolve surface once; call flag 32 skips
+// that; a target that stays bound is resolved only with call flag 2.
+TEST_F(RenderTextures, LeavingAnAntiAliasedTargetResolvesIt)
+{
+    GetGraphicsCaps().colorSampleMask = (1u << 1) | (1u << 4);
+    GetGraphicsCaps().depthSampleMask = (1u << 1) | (1u << 4);
+    RenderTexture* aa = Make();
+    aa->SetAntiAliasing(4);
+    ASSERT_TRUE(aa->Create());
+    ASSERT_NE(nullptr, aa->GetResolveSurface());
+    RenderTexture* plain = Make();
+    ASSERT_TRUE(plain->Create());
+    const std::pair<RenderSurface*, RenderSurface*> resolve{aa->GetColorSurface(), aa->GetResolveSurface()};
+    struct Case
+    {
+        RenderTexture* next;
+        uint32_t flags;
+        size_t resolves;
+    };
+    const Case cases[] = {
+        {plain, 0, 1},   // left: resolved once
+        {nullptr, 0, 1}, // left for the back buffer
+        {plain, 32, 0},  // left without the resolve
+        {aa, 0, 0},      // stays bound
+        {aa, 2, 1},      // stays, resolve asked for
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+        ASSERT_TRUE(RenderTexture::SetActive(aa));
+        m_Device.resolves.clear();
+        RenderTexture::SetActive(c.next, 0, -1, 0, c.flags);
+        ASSERT_EQ(c.resolves, m_Device.resolves.size());
+        if (c.resolves == 1)
+            EXPECT_EQ(resolve, m_Device.resolves[0]);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 32);
+    }
+}
+
 TEST_F(RenderTextures, DepthTargetsExposureAndAccounting)
 {
     objects_test::LogCapture log;
@@ -315,12 +359,9 @@ TEST_F(RenderTextures, GrabsCopyAClippedRectangleIntoTheirOwnOrTheGivenSurfaces)
         int32_t wantX, wantY, wantWidth, wantHeight;
     };
     const Case cases[] = {
-        {false, true, 10, 4, 20, 8, true, 10, 4, 20, 8},
-        {true, true, -3, -2, 10, 10, true, 0, 0, 7, 8},
-        {true, true, 0, 0, 500, 500, true, 0, 0, 64, 32},
-        {true, false, 0, 0, 8, 8, false, 0, 0, 0, 0},
-        {false, true, -10, 0, 5, 5, false, 0, 0, 0, 0},
-        {true, true, 0, -8, 5, 8, false, 0, 0, 0, 0},
+        {false, true, 10, 4, 20, 8, true, 10, 4, 20, 8},  {true, true, -3, -2, 10, 10, true, 0, 0, 7, 8},
+        {true, true, 0, 0, 500, 500, true, 0, 0, 64, 32}, {true, false, 0, 0, 8, 8, false, 0, 0, 0, 0},
+        {false, true, -10, 0, 5, 5, false, 0, 0, 0, 0},   {true, true, 0, -8, 5, 8, false, 0, 0, 0, 0},
     };
     ASSERT_EQ(1u, m_Device.grabs.size());
     EXPECT_EQ(own->GetColorSurface(), m_Device.grabs[0].color);
@@ -334,8 +375,8 @@ TEST_F(RenderTextures, GrabsCopyAClippedRectangleIntoTheirOwnOrTheGivenSurfaces)
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " " << c.width << " x " << c.height);
         m_Device.grabs.clear();
         if (c.explicitSurfaces)
-            own->GrabPixels(c.colorGiven ? other->GetColorSurface() : nullptr, other->GetDepthSurface(), c.x, c.y,
-                            c.width, c.height);
+            own->GrabPixels(c.colorGiven ? other->GetColorSurface() : nullptr, other->GetDepthSurface(), c.x,
+                            c.y, c.width, c.height);
         else
             own->GrabPixels(c.x, c.y, c.width, c.height);
         ASSERT_EQ(c.grabs ? 1u : 0u, m_Device.grabs.size());

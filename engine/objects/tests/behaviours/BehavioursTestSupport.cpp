@@ -6,7 +6,6 @@
 
 TORVO_IMPLEMENT_CLASS(behaviours_test::RecordingBehaviour, "RecordingBehaviour")
 TORVO_IMPLEMENT_CLASS(behaviours_test::MessageListener, "MessageListener")
-TORVO_IMPLEMENT_CLASS(behaviours_test::TestCamera, "Camera")
 TORVO_IMPLEMENT_CLASS(behaviours_test::TestScriptComponent, "MonoBehaviour")
 
 namespace behaviours_test
@@ -72,8 +71,6 @@ void RegisterTestClasses()
 {
     RegisterClassCallbacks(kRecordingBehaviourID, &RecordingBehaviour::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(TestCamera::kClassID, &TestCamera::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
     RegisterClassCallbacks(TestScriptComponent::kClassID, &TestScriptComponent::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
     RegisterClassCallbacks(kMessageListenerID, &MessageListener::RegisterClassInfoStatic, nullptr, nullptr,

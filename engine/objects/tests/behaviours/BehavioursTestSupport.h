@@ -44,17 +44,6 @@ public:
     BehaviourListNode m_LateNode;
 };
 
-// Stands in for the camera class (its real ID and base) in the main-camera search.
-class TestCamera : public Behaviour
-{
-    TORVO_DECLARE_CLASS(TestCamera, Behaviour, 20)
-
-public:
-    TestCamera(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
 // Stands in for the script component class (its real ID and base).
 class TestScriptComponent : public Behaviour
 {

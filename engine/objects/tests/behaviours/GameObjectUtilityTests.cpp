@@ -71,7 +71,9 @@ TEST_F(UtilityTest, TransformOfObject)
     Object::DeleteInstance(asset);
 }
 
-TEST_F(UtilityTest, FindByTagAndMainCamera)
+// The main-camera search runs against the real camera class in the scene and culling tests
+// (CameraAndRendererClasses), whose library lies above this layer.
+TEST_F(UtilityTest, FindByTag)
 {
     EXPECT_EQ(FindGameObjectWithTag(kPlayerTag), nullptr);
     m_Child->SetTag(kPlayerTag);
@@ -79,21 +81,7 @@ TEST_F(UtilityTest, FindByTagAndMainCamera)
     m_Root->SetActive(false); // inactive objects are not in the active lists
     EXPECT_EQ(FindGameObjectWithTag(kPlayerTag), nullptr);
     m_Root->SetActive(true);
-
-    EXPECT_EQ(FindMainCamera(), nullptr);
-    GameObject* first = MakeGameObject("CameraA");
-    GameObject* second = MakeGameObject("CameraB");
-    TestCamera* disabled = AddComponent<TestCamera>(*first);
-    TestCamera* enabled = AddComponent<TestCamera>(*second);
-    disabled->SetEnabled(false);
-    first->SetTag(kMainCameraTag);
-    second->SetTag(kMainCameraTag);
-    EXPECT_EQ(FindMainCamera(), enabled);
-    disabled->SetEnabled(true);
-    Behaviour* found = FindMainCamera();
-    EXPECT_TRUE(found == enabled || found == disabled);
-    DestroyHierarchy(first);
-    DestroyHierarchy(second);
+    EXPECT_EQ(FindGameObjectWithTag(kPlayerTag), m_Child);
 }
 
 TEST_F(UtilityTest, ComponentsInChildrenAndParent)
