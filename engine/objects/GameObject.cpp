@@ -154,13 +154,17 @@ void GameObject::AfterLoad(int32_t awakeMode)
     Super::AfterLoad(awakeMode);
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
-    RemoveComponentsThatFailedToLoad();
+    // When that entry was the transform, the game object gets a new one: every game object has its
+    // transform, and the engine's and the scripts' code rely on it.
+    if (RemoveComponentsThatFailedToLoad())
+        EnsureSingleTransform(false, true);
     RefreshWantedMessageUnion();
     RefreshActiveListMembership();
 }
 
-void GameObject::RemoveComponentsThatFailedToLoad()
+bool GameObject::RemoveComponentsThatFailedToLoad()
 {
+    bool transformRemoved = false;
     for (size_t i = 0; i < m_Component.size();)
     {
         if (m_Component[i].component.Get() != nullptr)
@@ -169,11 +173,13 @@ void GameObject::RemoveComponentsThatFailedToLoad()
             continue;
         }
         const int32_t classID = m_Component[i].classID;
+        transformRemoved = transformRemoved || IsTransformClass(classID);
         m_Component.erase(m_Component.begin() + i);
         ReportLogEntry(Format("Component %s could not be loaded when loading game object. Cleaning up!",
                               Object::ClassIdToName(classID)),
                        __LINE__, kLogModeError, GetInstanceID());
     }
+    return transformRemoved;
 }
 
 void GameObject::Reset()

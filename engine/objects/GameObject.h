@@ -153,7 +153,8 @@ public:
 
 private:
     // Drops the entries whose reference resolved to nothing, one error line each.
-    void RemoveComponentsThatFailedToLoad();
+    // Answers whether a transform's entry was among those removed.
+    bool RemoveComponentsThatFailedToLoad();
     void ActivateAwakeRecursivelyInternal(int32_t deactivationMode, class AwakeFromLoadQueue& queue);
     void RemoveFromActiveList();
 

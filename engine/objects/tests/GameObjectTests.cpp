@@ -443,6 +443,43 @@ TEST_F(GameObjectTest, TransformRepairs)
     Object::DeleteInstance(second);
 }
 
+// A loaded game object whose transform entry names an object its file does not hold (damaged data)
+// drops the entry and gets a new transform, first in its list; without such an entry nothing is added.
+TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
+{
+    GameObject* damaged = CreateObjectOfClass<GameObject>();
+    damaged->Reset();
+    damaged->SetName("Damaged");
+    m_Roots.push_back(damaged);
+    GameObject::Container& list = damaged->GetComponentContainerInternal();
+    list.push_back(GameObject::ComponentPair{kClassTransform, nullptr});
+    TestComponent* kept = AddNewComponent<TestComponent>(*damaged);
+    {
+        LogCapture log;
+        damaged->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Component Transform could not be loaded when loading game object. Cleaning up!"),
+                  1u);
+        EXPECT_EQ(log.Count("Transform component could not be found on game object. Adding one!"), 1u);
+        EXPECT_EQ(log.Entries().size(), 2u);
+    }
+    ASSERT_NE(damaged->GetTransform(), nullptr);
+    EXPECT_EQ(damaged->GetTransform()->GetGameObjectPtr(), damaged);
+    ASSERT_EQ(damaged->GetComponentCount(), 2);
+    EXPECT_EQ(damaged->GetComponentClassIDAtIndex(0), kClassTransform);
+    EXPECT_EQ(damaged->GetComponentContainer()[1].component.Get(), kept);
+
+    GameObject* other = Make("Other");
+    other->GetComponentContainerInternal().push_back(GameObject::ComponentPair{kTestComponentID, nullptr});
+    Transform* transform = other->GetTransform();
+    {
+        LogCapture log;
+        other->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Entries().size(), 1u) << "only the component that failed to load";
+    }
+    EXPECT_EQ(other->GetTransform(), transform);
+    EXPECT_EQ(other->GetComponentCount(), 1);
+}
+
 TEST_F(GameObjectTest, ComponentReaddsItselfToAGameObjectThatLostIt)
 {
     GameObject* go = Make("Lost");
