@@ -154,32 +154,33 @@ void GameObject::AfterLoad(int32_t awakeMode)
     Super::AfterLoad(awakeMode);
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
-    // When that entry was the transform, the game object gets a new one: every game object has its
-    // transform, and the engine's and the scripts' code rely on it.
-    if (RemoveComponentsThatFailedToLoad())
+    RemoveComponentsThatFailedToLoad();
+    // Read without a transform (its entry failed to load, or the list is damaged), the game object gets
+    // a new one: every game object has its transform, and the engine's and the scripts' code rely on it.
+    if (awakeMode == kDidLoadFromDisk && GetTransformComponent() == nullptr)
         EnsureSingleTransform(false, true);
     RefreshWantedMessageUnion();
     RefreshActiveListMembership();
 }
 
-bool GameObject::RemoveComponentsThatFailedToLoad()
+void GameObject::RemoveComponentsThatFailedToLoad()
 {
-    bool transformRemoved = false;
     for (size_t i = 0; i < m_Component.size();)
     {
-        if (m_Component[i].component.Get() != nullptr)
+        if (Torvo::Component* component = m_Component[i].component.Get())
         {
+            // The entry's class is the component's own: the one the file stored can be damaged, and the
+            // transform lookup casts by it.
+            m_Component[i].classID = component->GetStoredClassID();
             ++i;
             continue;
         }
         const int32_t classID = m_Component[i].classID;
-        transformRemoved = transformRemoved || IsTransformClass(classID);
         m_Component.erase(m_Component.begin() + i);
         ReportLogEntry(Format("Component %s could not be loaded when loading game object. Cleaning up!",
                               Object::ClassIdToName(classID)),
                        __LINE__, kLogModeError, GetInstanceID());
     }
-    return transformRemoved;
 }
 
 void GameObject::Reset()

@@ -152,9 +152,9 @@ public:
     const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
 
 private:
-    // Drops the entries whose reference resolved to nothing, one error line each.
-    // Answers whether a transform's entry was among those removed.
-    bool RemoveComponentsThatFailedToLoad();
+    // Drops the entries whose reference resolved to nothing, one error line each, and takes each kept
+    // entry's class from its component.
+    void RemoveComponentsThatFailedToLoad();
     void ActivateAwakeRecursivelyInternal(int32_t deactivationMode, class AwakeFromLoadQueue& queue);
     void RemoveFromActiveList();
 

@@ -444,7 +444,8 @@ TEST_F(GameObjectTest, TransformRepairs)
 }
 
 // A loaded game object whose transform entry names an object its file does not hold (damaged data)
-// drops the entry and gets a new transform, first in its list; without such an entry nothing is added.
+// drops the entry and gets a new transform, first in its list; one whose list names its transform under
+// another class finds it by the component's own class; a game object that keeps its transform gets none.
 TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
 {
     GameObject* damaged = CreateObjectOfClass<GameObject>();
@@ -467,6 +468,20 @@ TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
     ASSERT_EQ(damaged->GetComponentCount(), 2);
     EXPECT_EQ(damaged->GetComponentClassIDAtIndex(0), kClassTransform);
     EXPECT_EQ(damaged->GetComponentContainer()[1].component.Get(), kept);
+
+    GameObject* misnamed = Make("Misnamed");
+    Transform* own = misnamed->GetTransform();
+    misnamed->GetComponentContainerInternal()[0].classID = kTestComponentID;
+    TestComponent* listedAsTransform = AddNewComponent<TestComponent>(*misnamed);
+    misnamed->GetComponentContainerInternal()[1].classID = kClassTransform;
+    {
+        LogCapture log;
+        misnamed->AfterLoad(kDidLoadFromDisk);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_EQ(misnamed->GetTransform(), own);
+    EXPECT_EQ(misnamed->GetComponentClassIDAtIndex(1), kTestComponentID);
+    EXPECT_EQ(misnamed->GetComponentContainer()[1].component.Get(), listedAsTransform);
 
     GameObject* other = Make("Other");
     other->GetComponentContainerInternal().push_back(GameObject::ComponentPair{kTestComponentID, nullptr});
