@@ -445,7 +445,8 @@ TEST_F(GameObjectTest, TransformRepairs)
 
 // A loaded game object whose transform entry names an object its file does not hold (damaged data)
 // drops the entry and gets a new transform, first in its list; one whose list names its transform under
-// another class finds it by the component's own class; a game object that keeps its transform gets none.
+// another class finds it by the component's own class; a component whose reference back to its game
+// object reads as null gets it again; a game object that keeps its transform gets none.
 TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
 {
     GameObject* damaged = CreateObjectOfClass<GameObject>();
@@ -482,6 +483,17 @@ TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
     EXPECT_EQ(misnamed->GetTransform(), own);
     EXPECT_EQ(misnamed->GetComponentClassIDAtIndex(1), kTestComponentID);
     EXPECT_EQ(misnamed->GetComponentContainer()[1].component.Get(), listedAsTransform);
+
+    GameObject* orphaned = Make("Orphaned");
+    TestComponent* orphan = AddNewComponent<TestComponent>(*orphaned);
+    orphan->SetGameObjectInternal(nullptr);
+    {
+        LogCapture log;
+        orphaned->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Component (TestComponent) has a broken GameObject reference. Fixing!"), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    EXPECT_EQ(orphan->GetGameObjectPtr(), orphaned);
 
     GameObject* other = Make("Other");
     other->GetComponentContainerInternal().push_back(GameObject::ComponentPair{kTestComponentID, nullptr});

@@ -29,7 +29,7 @@ run_args=("$@")
 jobs=${DAMAGE_JOBS:-6}
 limit=${DAMAGE_TIMEOUT:-60}
 work=$PWD/damaged-bundles
-errors="error|exception|fail|corrupt|could not|cannot|unable|invalid|missing|not be loaded|unknown|mismatch|damaged|skipp|not found|out of range"
+errors="error|exception|fail|corrupt|could not|cannot|unable|invalid|missing|not be loaded|unknown|mismatch|damaged|skipp|not found|out of range|broken|fixing|cleaning up|adding one|removing"
 rm -rf "$work"
 mkdir -p "$work"
 
