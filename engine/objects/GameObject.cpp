@@ -155,6 +155,8 @@ void GameObject::AfterLoad(int32_t awakeMode)
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
     RemoveComponentsThatFailedToLoad();
+    if (awakeMode == kDidLoadFromDisk)
+        RepairAfterReading();
     RefreshWantedMessageUnion();
     RefreshActiveListMembership();
 }
@@ -163,8 +165,11 @@ void GameObject::RemoveComponentsThatFailedToLoad()
 {
     for (size_t i = 0; i < m_Component.size();)
     {
-        if (m_Component[i].component.Get() != nullptr)
+        if (Torvo::Component* component = m_Component[i].component.Get())
         {
+            // The entry's class is the component's own: the one the file stored can be damaged, and the
+            // transform lookup casts by it.
+            m_Component[i].classID = component->GetStoredClassID();
             ++i;
             continue;
         }
@@ -174,6 +179,27 @@ void GameObject::RemoveComponentsThatFailedToLoad()
                               Object::ClassIdToName(classID)),
                        __LINE__, kLogModeError, GetInstanceID());
     }
+}
+
+void GameObject::RepairAfterReading()
+{
+    // A component whose own reference to its game object reads as null (the game object's path ID is
+    // damaged) is this game object's: it is told so, or the component stays outside its messages,
+    // names and hierarchy.
+    for (const ComponentPair& pair : m_Component)
+    {
+        Torvo::Component* component = pair.component.Get();
+        if (component == nullptr || component->GetGameObjectPtr() != nullptr)
+            continue;
+        component->SetGameObjectInternal(this);
+        ReportLogEntry(Format("Component (%s) has a broken GameObject reference. Fixing!",
+                              Object::GetClassName(component)),
+                       __LINE__, kLogModeError, GetInstanceID());
+    }
+    // Read without a transform (its entry failed to load, or the list is damaged), the game object gets
+    // a new one: every game object has its transform, and the engine's and the scripts' code rely on it.
+    if (GetTransformComponent() == nullptr)
+        EnsureSingleTransform(false, true);
 }
 
 void GameObject::Reset()

@@ -152,8 +152,12 @@ public:
     const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
 
 private:
-    // Drops the entries whose reference resolved to nothing, one error line each.
+    // Drops the entries whose reference resolved to nothing, one error line each, and takes each kept
+    // entry's class from its component.
     void RemoveComponentsThatFailedToLoad();
+    // After a read from a file: components with a broken reference back to this game object get it
+    // again, and a game object without a transform gets one (one error line per repair).
+    void RepairAfterReading();
     void ActivateAwakeRecursivelyInternal(int32_t deactivationMode, class AwakeFromLoadQueue& queue);
     void RemoveFromActiveList();
 

@@ -376,6 +376,17 @@ PersistentManager::StreamEntry& PersistentManager::GetSerializedFile(int32_t ind
     if (entry.loadResult != 0)
     {
         file->Release();
+        // A file that is there but cannot be read (cut short, damaged, too new) leaves every reference
+        // into it null: that is said once, so that what goes missing has a reason in the log.
+        if (!entry.loadFailureReported)
+        {
+            entry.loadFailureReported = true;
+            TORVO_ERROR(Format(
+                "The file '%s' could not be read (%s); the objects it holds are not loaded.", name.c_str(),
+                entry.loadResult == 1 ? "its serialized file version is newer than this version "
+                                        "of Torvo reads"
+                                      : "it is damaged or not an engine object file"));
+        }
         return entry;
     }
     entry.file = file;

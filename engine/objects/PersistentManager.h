@@ -110,6 +110,8 @@ public:
         SerializedFile* file = nullptr;
         std::unique_ptr<std::vector<int64_t>> destroyedPathIDs;
         int32_t loadResult = 0;
+        // The file exists but could not be opened, and that was logged (once per slot).
+        bool loadFailureReported = false;
         // The name came out of another file's external list: it is resolved only below the data folder.
         bool nameFromFile = false;
         bool externalStream = false;

@@ -46,6 +46,8 @@ struct GenericSlowGarbageCollector::State
     IndexMap map{32};
     std::vector<int32_t> pendingRoots;
     std::vector<int32_t> stack;
+    // The components the scene's game objects list (the game objects themselves leave the table).
+    std::vector<int32_t> listedComponents;
     PPtrRemapper remapper;
     ScriptReachabilityWalk* walk = nullptr;
 
@@ -166,6 +168,16 @@ void GenericSlowGarbageCollector::BuildTable()
         if (!root && (entry.bits & kDoNotUnloadBit) != 0)
             root = true;
 
+        if (remove && classID == kClassGameObject)
+        {
+            // A scene object's components are kept through its list, also a script component whose
+            // own reference to its game object is broken (damaged data): the game object still holds it
+            // and sends it messages.
+            const GameObject& gameObject = *static_cast<GameObject*>(entry.object);
+            for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
+                m_State->listedComponents.push_back(
+                    gameObject.GetComponentContainer()[c].component.GetInstanceID());
+        }
         if (remove)
         {
             table[i] = table.back();
@@ -236,6 +248,8 @@ void GenericSlowGarbageCollector::MarkAll()
     for (int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
         if (Object* manager = GetManagerFromContext(slot))
             GenerateInstanceID(manager->GetInstanceID(), 0u);
+    for (int32_t id : m_State->listedComponents)
+        GenerateInstanceID(id, 0u);
     // The walk reports each reached object at once (batches of one): an object reported only when the
     // walk ends would be marked after visiting has stopped, and what it references would be deleted.
     if (s_TraceScriptReferences)

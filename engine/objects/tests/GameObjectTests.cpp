@@ -443,6 +443,70 @@ TEST_F(GameObjectTest, TransformRepairs)
     Object::DeleteInstance(second);
 }
 
+// A loaded game object whose transform entry names an object its file does not hold (damaged data)
+// drops the entry and gets a new transform, first in its list; one whose list names its transform under
+// another class finds it by the component's own class; a component whose reference back to its game
+// object reads as null gets it again; a game object that keeps its transform gets none.
+TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
+{
+    GameObject* damaged = CreateObjectOfClass<GameObject>();
+    damaged->Reset();
+    damaged->SetName("Damaged");
+    m_Roots.push_back(damaged);
+    GameObject::Container& list = damaged->GetComponentContainerInternal();
+    list.push_back(GameObject::ComponentPair{kClassTransform, nullptr});
+    TestComponent* kept = AddNewComponent<TestComponent>(*damaged);
+    {
+        LogCapture log;
+        damaged->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Component Transform could not be loaded when loading game object. Cleaning up!"),
+                  1u);
+        EXPECT_EQ(log.Count("Transform component could not be found on game object. Adding one!"), 1u);
+        EXPECT_EQ(log.Entries().size(), 2u);
+    }
+    ASSERT_NE(damaged->GetTransform(), nullptr);
+    EXPECT_EQ(damaged->GetTransform()->GetGameObjectPtr(), damaged);
+    ASSERT_EQ(damaged->GetComponentCount(), 2);
+    EXPECT_EQ(damaged->GetComponentClassIDAtIndex(0), kClassTransform);
+    EXPECT_EQ(damaged->GetComponentContainer()[1].component.Get(), kept);
+
+    GameObject* misnamed = Make("Misnamed");
+    Transform* own = misnamed->GetTransform();
+    misnamed->GetComponentContainerInternal()[0].classID = kTestComponentID;
+    TestComponent* listedAsTransform = AddNewComponent<TestComponent>(*misnamed);
+    misnamed->GetComponentContainerInternal()[1].classID = kClassTransform;
+    {
+        LogCapture log;
+        misnamed->AfterLoad(kDidLoadFromDisk);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_EQ(misnamed->GetTransform(), own);
+    EXPECT_EQ(misnamed->GetComponentClassIDAtIndex(1), kTestComponentID);
+    EXPECT_EQ(misnamed->GetComponentContainer()[1].component.Get(), listedAsTransform);
+
+    GameObject* orphaned = Make("Orphaned");
+    TestComponent* orphan = AddNewComponent<TestComponent>(*orphaned);
+    orphan->SetGameObjectInternal(nullptr);
+    {
+        LogCapture log;
+        orphaned->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Component (TestComponent) has a broken GameObject reference. Fixing!"), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    EXPECT_EQ(orphan->GetGameObjectPtr(), orphaned);
+
+    GameObject* other = Make("Other");
+    other->GetComponentContainerInternal().push_back(GameObject::ComponentPair{kTestComponentID, nullptr});
+    Transform* transform = other->GetTransform();
+    {
+        LogCapture log;
+        other->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Entries().size(), 1u) << "only the component that failed to load";
+    }
+    EXPECT_EQ(other->GetTransform(), transform);
+    EXPECT_EQ(other->GetComponentCount(), 1);
+}
+
 TEST_F(GameObjectTest, ComponentReaddsItselfToAGameObjectThatLostIt)
 {
     GameObject* go = Make("Lost");

@@ -711,6 +711,15 @@ TEST_F(PersistentManagerTest, LoadErrorMessagesAndUnusedStreams)
     EXPECT_EQ("Unknown error occurred while loading 'garbage.assets'.",
               manager.GetLoadErrorMessage("garbage.assets"));
     EXPECT_EQ(nullptr, PPtr<PRecord>::FromInstanceID(Id("too_new.assets", 1)).Dereference());
+    // A file that is there but cannot be read is logged once, however often references reach into it.
+    EXPECT_EQ(nullptr, PPtr<PRecord>::FromInstanceID(Id("garbage.assets", 1)).Dereference());
+    EXPECT_EQ(nullptr, PPtr<PRecord>::FromInstanceID(Id("garbage.assets", 2)).Dereference());
+    EXPECT_EQ(1u,
+              log.CountExact("The file 'garbage.assets' could not be read (it is damaged or not an engine "
+                             "object file); the objects it holds are not loaded."));
+    EXPECT_EQ(
+        1u, log.CountExact("The file 'too_new.assets' could not be read (its serialized file version is "
+                           "newer than this version of Torvo reads); the objects it holds are not loaded."));
 
     // External streams and files with destroyed objects are kept by the unused-stream pass.
     WriteFile("kept_external.assets", {{1, 1, 0}});

@@ -103,6 +103,33 @@ TEST(UnloadUnusedAssetsTest, KeepsWhatIsReachableAndDeletesTheRest)
     WaitForBatchDeleteIdle();
 }
 
+// A scene game object whose script component does not point back at it (damaged scene data: the game
+// object's own path ID changed, so the component's reference to it reads as null) still lists the
+// component and sends it messages: the component is kept. A script component that nothing lists and that
+// has no game object is unused and goes.
+TEST(UnloadUnusedAssetsTest, KeepsScriptComponentsThatASceneObjectListsWithoutABackReference)
+{
+    GameObject* scene = MakeEmptyGameObject("Scene");
+    AddComponent(*scene, kClassTransform);
+    MonoBehaviour* listed = CreateObjectOfClass<MonoBehaviour>();
+    scene->AddComponentInternal(listed);
+    listed->SetGameObjectInternal(nullptr);
+    MonoBehaviour* orphan = CreateObjectOfClass<MonoBehaviour>();
+    const int32_t listedID = listed->GetInstanceID(), orphanID = orphan->GetInstanceID();
+
+    UnloadUnusedAssets(false);
+    WaitForBatchDeleteIdle();
+
+    EXPECT_TRUE(Alive(listedID)) << "the scene object still lists it";
+    EXPECT_FALSE(Alive(orphanID));
+    ASSERT_EQ(scene->GetComponentCount(), 2);
+    EXPECT_EQ(scene->GetComponentContainer()[1].component.GetInstanceID(), listedID);
+
+    listed->SetGameObjectInternal(scene);
+    DestroyObject(scene);
+    WaitForBatchDeleteIdle();
+}
+
 TEST(UnloadUnusedAssetsTest, LeafClasses)
 {
     for (int32_t id : {115, 149, 147, 150, 27, 28, 117, 187, 89, 84, 142, 43, 78, 158, 171})

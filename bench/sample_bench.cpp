@@ -1,0 +1,517 @@
+// The sample level as the player runs it headless: the data builder's bundle of the level, the player's
+// start-up stages on the OpenGL ES device (Mesa's software rasteriser on a surfaceless context) with a
+// 1280 x 720 back buffer, the shell's game view and touch table on the headless back end, then 600
+// display refreshes of 0.02 s (one fixed step each) through the player loop: the vehicle is built by
+// touches on the building screen and run. Reports the frame time's median and 99th percentile, the
+// shares of the frame spent in physics, culling, drawing and script updates (timed on the player loop's
+// hook slots and the cameras' script callbacks, which wrap the engine's own functions), the level's load
+// time (from the scene load request to the first presented frame) and the peak resident memory.
+//
+// The level is samples/drop.txt (TORVO_SAMPLE_BENCH_SAMPLE names another sample file). A scene with an
+// object "Pilot" (the demo scripts' pilot) builds and runs its vehicle itself; otherwise the benchmark
+// drags the driver, the frame and the third part to cells (0, 0), (-1, 0) and (1, 0) and starts the run.
+//
+// TORVO_SAMPLE_BENCH_FRAMES changes the number of refreshes (e.g. for a profiler run); the refresh
+// TORVO_SAMPLE_BENCH_PROFILED_FRAME (default 300) runs through ProfiledFrame, a function of its own, so
+// that a profiler can collect that one frame (callgrind: --collect-atstart=no
+// --toggle-collect=ProfiledFrame).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/GfxPlayerServices.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/appkit/Backend.h"
+#include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
+
+namespace TE = TorvoEngine;
+using TE::Vector3;
+
+namespace
+{
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr int kDefaultFrames = 600;
+
+using Clock = std::chrono::steady_clock;
+
+inline double Now()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+template <class T> T* FindComponent(const char* objectName)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(objectName));
+    return TE::Object::op_Implicit(object) ? object->GetComponent<T>() : nullptr;
+}
+
+// ---- Where the frame's time goes -------------------------------------------------------------------
+// Every slot of the player loop's hook table holds a trampoline of its own while the run is measured:
+// it notes the time on entry and exit, calls the module's function when the slot had one, and
+// attributes the time between the previous slot's exit and its own entry to that pair of slots (the
+// loop's own steps between them: script updates between 21 and 22, late updates between 28 and 45, ...).
+struct Phases
+{
+    double slotSelf[kPlayerLoopHookCount] = {};
+    double gap[kPlayerLoopHookCount][kPlayerLoopHookCount] = {};
+    double cullStart = 0, renderStart = 0;
+    double culling = 0, drawing = 0;
+    int32_t lastExit = -1;
+    double lastExitTime = 0;
+};
+Phases g_Phases;
+PlayerLoopHook g_Original[kPlayerLoopHookCount] = {};
+PlayerLoopHook g_Trampolines[kPlayerLoopHookCount] = {};
+
+template <int Slot> void Trampoline()
+{
+    const double entry = Now();
+    if (g_Phases.lastExit >= 0)
+        g_Phases.gap[g_Phases.lastExit][Slot] += entry - g_Phases.lastExitTime;
+    if (g_Original[Slot] != nullptr)
+        g_Original[Slot]();
+    const double exit = Now();
+    g_Phases.slotSelf[Slot] += exit - entry;
+    g_Phases.lastExit = Slot;
+    g_Phases.lastExitTime = exit;
+}
+
+template <int... Slots> void MakeTrampolines(std::integer_sequence<int, Slots...>)
+{
+    ((g_Trampolines[Slots] = &Trampoline<Slots>), ...);
+}
+
+bool IsDisplaySlot(int32_t slot)
+{
+    return slot == kPlayerLoopDisplayHookAfterCameras || slot == kPlayerLoopDisplayHookOverlay;
+}
+
+// Puts the trampolines in (again, when a module has set a slot since): called before every frame.
+void WrapHooks()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int32_t slot = 0; slot < kPlayerLoopHookCount; ++slot)
+    {
+        if (IsDisplaySlot(slot) || hooks.m_Slots[slot] == g_Trampolines[slot])
+            continue;
+        g_Original[slot] = hooks.m_Slots[slot];
+        hooks.m_Slots[slot] = g_Trampolines[slot];
+    }
+}
+
+void UnwrapHooks()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int32_t slot = 0; slot < kPlayerLoopHookCount; ++slot)
+        if (!IsDisplaySlot(slot) && hooks.m_Slots[slot] == g_Trampolines[slot])
+            hooks.m_Slots[slot] = g_Original[slot];
+}
+
+// The cameras' script callbacks: culling runs from the camera's pre-cull to its pre-render callback
+// (the culling jobs are waited for before the pre-render callback), drawing from pre-render to
+// post-render (the render loop: render nodes, the forward loop, the device's draws).
+CameraScriptCallbacks g_CameraCallbacks;
+void PreCull(Camera& camera)
+{
+    g_Phases.cullStart = Now();
+    if (g_CameraCallbacks.preCull != nullptr)
+        g_CameraCallbacks.preCull(camera);
+}
+void PreRender(Camera& camera)
+{
+    if (g_CameraCallbacks.preRender != nullptr)
+        g_CameraCallbacks.preRender(camera);
+    g_Phases.renderStart = Now();
+    g_Phases.culling += g_Phases.renderStart - g_Phases.cullStart;
+}
+void PostRender(Camera& camera)
+{
+    g_Phases.drawing += Now() - g_Phases.renderStart;
+    if (g_CameraCallbacks.postRender != nullptr)
+        g_CameraCallbacks.postRender(camera);
+}
+
+void WrapCameraCallbacks()
+{
+    CameraScriptCallbacks& callbacks = GetCameraScriptCallbacks();
+    if (callbacks.preCull == &PreCull)
+        return;
+    g_CameraCallbacks = callbacks;
+    callbacks.preCull = &PreCull;
+    callbacks.preRender = &PreRender;
+    callbacks.postRender = &PostRender;
+}
+
+void UnwrapCameraCallbacks()
+{
+    CameraScriptCallbacks& callbacks = GetCameraScriptCallbacks();
+    if (callbacks.preCull == &PreCull)
+        callbacks = g_CameraCallbacks;
+}
+
+// The physics module's slots: the frozen-time hook, the poses written before the first fixed step, the
+// 3D simulation, the 2D step, and the two interpolations (collision and trigger messages to scripts are
+// sent from inside the simulation and count as physics).
+constexpr int32_t kPhysicsSlots[] = {7, 10, 14, 15, 17, 18};
+
+double PhysicsSeconds(const Phases& p)
+{
+    double total = 0;
+    for (int32_t slot : kPhysicsSlots)
+        total += p.slotSelf[slot];
+    return total;
+}
+
+// The script updates: the fixed updates (between the fixed step's first hooks and slot 11), the updates
+// (between 21 and 22), the late updates (between 28 and 45), and the delayed calls of the frame pass
+// that run the coroutines (between 22 and 23, and 32 and 30).
+double ScriptSeconds(const Phases& p)
+{
+    return p.gap[9][11] + p.gap[10][11] + p.gap[21][22] + p.gap[28][45] + p.gap[22][23] + p.gap[32][30];
+}
+
+// ---- The player ------------------------------------------------------------------------------------
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+struct Player
+{
+    std::string scratch;
+    HeadlessTouchShell* shell = nullptr;
+    TimeManager* time = nullptr;
+    SteppedClock clock;
+    uint64_t refresh = 0;
+    std::string error;
+};
+
+void BackBufferSize(int32_t* width, int32_t* height)
+{
+    *width = kWidth;
+    *height = kHeight;
+}
+
+// The player's start-up stages on the bundle's data, as the shell's launch runs them (the shell's touch
+// bindings before the runtime, the sample's scripts as the script module), on the OpenGL ES device.
+bool StartPlayer(Player& player, const std::string& sample)
+{
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    std::string folder = (std::filesystem::temp_directory_path() / "torvo_sample_bench_XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        return (player.error = "no scratch folder"), false;
+    player.scratch = folder;
+    setenv("TORVO_APP_ROOT", folder.c_str(), 1);
+    const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(sample) + " " + Quoted(folder) +
+                                " >" + Quoted(folder + "/databuilder.log") + " 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return (player.error = "the data builder failed: " + command), false;
+    const std::string data = folder + "/Data";
+    PreInitializeEngine();
+    RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+    InstallTouchBindings();
+    if (!StartEngineScriptRuntime((data + "/Managed").c_str()) || !InitializeEngine())
+        return (player.error = "the engine did not start"), false;
+    InitPersistentManager();
+    if (!PlayerInitEngineNoGraphics(data, folder))
+        return (player.error = "the bundle's settings did not load"), false;
+    InstallGfxDeviceGLES();
+    GfxDeviceGLESOptions options;
+    options.backBufferSize = &BackBufferSize;
+    SetGfxDeviceGLESOptions(options);
+    if (CreateGfxDevice(kGfxCreateDirect) == nullptr || !PlayerInitEngineGraphics())
+        return (player.error = "no OpenGL ES device"), false;
+    // The device's frame steps in the player loop (begin, end, present), as the shell installs them.
+    InstallGfxPlayerLoopServices();
+    ResolveStaticVertexFormats();
+    player.shell = StartHeadlessTouchShell(kWidth, kHeight);
+    player.time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    player.time->SetClock(&player.clock);
+    player.time->ResetTime(true);
+    player.time->SetMaximumDeltaTime(10.0f);
+    player.time->SetFixedDeltaTime(0.02f);
+    return true;
+}
+
+void StopPlayer(Player& player)
+{
+    if (player.time != nullptr)
+        player.time->SetClock(nullptr);
+    StopHeadlessTouchShell(player.shell);
+    ReleaseSkyboxBuffers();
+    PlayerStop(true);
+    RemoveGfxPlayerLoopServices();
+    DestroyGfxDevice();
+    GetStaticCallbackList().RunDestroy();
+    if (!player.scratch.empty())
+        std::filesystem::remove_all(player.scratch);
+}
+
+// One display refresh: the back end's scripted touches due at it, the shell's touch table published
+// (as the player's frame does first), then the player loop on a clock 0.02 s further on.
+void Refresh(Player& player)
+{
+    player.shell->backend->RunScheduledAt(++player.refresh);
+    PublishTouches();
+    player.clock.now += 0.02;
+    PlayerLoop();
+}
+
+// The refresh a profiler collects, in a function of its own (not a tail call, so that the refresh
+// runs inside it).
+__attribute__((noinline)) void ProfiledFrame(Player& player)
+{
+    Refresh(player);
+    asm volatile("" ::: "memory");
+}
+
+// ---- The building, by touches ----------------------------------------------------------------------
+ak::Point ViewPointOf(const Player& player, Vector3 world)
+{
+    const Vector3 screen = TE::Camera::get_main()->WorldToScreenPoint(world);
+    return ak::Point{screen.x, player.shell->height - screen.y};
+}
+
+std::string PointText(const ak::Point& p)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
+    return text;
+}
+
+// The building by touches, as LevelDropRunTests drags its parts: for each part the finger goes down
+// over the panel, the panel's press starts the entry's drag, the finger moves to the cell in two steps
+// (the part rides above the finger by the screen's drag offset) and lifts there, six refreshes in all.
+// Once the third part is in, the level runs.
+class Builder
+{
+public:
+    Builder(Player& player, LevelManager* level, BuildModeController* build)
+        : m_player(player), m_level(level), m_build(build)
+    {
+    }
+
+    // Before a refresh: the next drag's press, when the building screen waits for one.
+    void BeforeRefresh()
+    {
+        if (m_pending == 0 && m_drag < 3 && m_level->get_GameState() == LevelState::Building &&
+            m_build->m_touchMode)
+        {
+            m_player.shell->backend->AddScript(std::to_string(m_player.refresh + 1) + ":touch 1 " +
+                                               PointText(Panel()));
+            m_pending = 6;
+        }
+    }
+
+    // After a refresh: the drag's moves and lift once its press arrived; the run once the parts are in.
+    void AfterRefresh(int frame)
+    {
+        if (m_pending == 0)
+            return;
+        if (m_pending == 6)
+        {
+            m_build->SelectFromPanel(m_build->m_entries->get_Item(m_drag));
+            const Vector3 origin = m_build->get_transform()->get_position();
+            const Vector3 cell{origin.x + (float)kCells[m_drag][0], origin.y + (float)kCells[m_drag][1],
+                               0.0f};
+            const ak::Point target = ViewPointOf(m_player, cell - m_build->m_dragOffset);
+            const ak::Point middle{(Panel().x + target.x) / 2, (Panel().y + target.y) / 2};
+            const uint64_t k = m_player.refresh;
+            m_player.shell->backend->AddScript(std::to_string(k + 2) + ":move 1 " + PointText(middle) + ";" +
+                                               std::to_string(k + 3) + ":move 1 " + PointText(target) + ";" +
+                                               std::to_string(k + 4) + ":lift 1");
+        }
+        if (--m_pending == 0 && ++m_drag == 3)
+        {
+            // Assembly and the level draw random numbers: the run starts from a fixed seed.
+            TE::Random::InitState(57);
+            m_level->SetGameState(LevelState::Running);
+            m_runStart = frame;
+        }
+    }
+
+    int RunStart() const { return m_runStart; }
+
+private:
+    static constexpr int32_t kCells[3][2] = {{0, 0}, {-1, 0}, {1, 0}};
+    ak::Point Panel() const { return ak::Point{m_player.shell->width - 40.0, m_player.shell->height - 40.0}; }
+
+    Player& m_player;
+    LevelManager* m_level;
+    BuildModeController* m_build;
+    int m_drag = 0;
+    int m_pending = 0;
+    int m_runStart = -1;
+};
+
+double Percentile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, (size_t)(q * (double)(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void BM_SampleLevel(benchmark::State& state)
+{
+    static bool s_Ran = false;
+    if (s_Ran)
+    {
+        state.SkipWithError("one run per process: the engine starts once");
+        return;
+    }
+    s_Ran = true;
+    MakeTrampolines(std::make_integer_sequence<int, kPlayerLoopHookCount>());
+    const int frames = std::max(1, EnvInt("TORVO_SAMPLE_BENCH_FRAMES", kDefaultFrames));
+    const int profiled = EnvInt("TORVO_SAMPLE_BENCH_PROFILED_FRAME", 300);
+    for (auto _ : state)
+    {
+        Player player;
+        const char* sample = std::getenv("TORVO_SAMPLE_BENCH_SAMPLE");
+        if (!StartPlayer(player, sample != nullptr && *sample != '\0' ? sample : TORVO_SAMPLES "/drop.txt"))
+        {
+            state.SkipWithError(player.error.c_str());
+            return;
+        }
+        // The level: the scene load request, then refreshes until the device presented the first frame.
+        TE::Random::InitState(57);
+        const auto* device = dynamic_cast<const GfxDeviceGLES*>(&GetGfxDevice());
+        const double loadStart = Now();
+        LoadFirstSceneEntry();
+        while (device != nullptr && device->PresentedFrameCount() == 0 && player.refresh < 100)
+            Refresh(player);
+        const double loadSeconds = Now() - loadStart;
+        if (GameSession::IsInstantiated())
+            GameSession::get_Instance()->m_mode = 4;
+        LevelManager* level = FindComponent<LevelManager>("Level");
+        BuildModeController* build = FindComponent<BuildModeController>("Build Screen");
+        if (level == nullptr || build == nullptr || device == nullptr)
+        {
+            StopPlayer(player);
+            state.SkipWithError("the level did not load");
+            return;
+        }
+
+        // The level opens on its intro; without a pilot the building screen is where the run starts (as
+        // LevelDropRunTests starts it).
+        const bool piloted = TE::Object::op_Implicit(TE::GameObject::Find(S("Pilot")));
+        if (!piloted && level->get_GameState() != LevelState::Building)
+            level->SetGameState(LevelState::Building);
+
+        std::vector<double> frameSeconds;
+        frameSeconds.reserve((size_t)frames);
+        g_Phases = Phases();
+        WrapCameraCallbacks();
+        int goalStep = -1;
+        GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
+        Builder builder(player, level, build);
+        const uint64_t first = player.refresh;
+        for (int f = 0; f < frames; ++f)
+        {
+            if (!piloted)
+                builder.BeforeRefresh();
+            WrapHooks();
+            g_Phases.lastExit = -1;
+            const double start = Now();
+            if (player.refresh + 1 == first + (uint64_t)profiled)
+                ProfiledFrame(player);
+            else
+                Refresh(player);
+            frameSeconds.push_back(Now() - start);
+            if (!piloted)
+                builder.AfterRefresh(f);
+            // The goal's step counts from the run's start (from the first measured refresh when piloted).
+            if (goalStep < 0 && TE::Object::op_Implicit(goal) && goal->get_Reached())
+                goalStep = f - std::max(builder.RunStart(), 0);
+        }
+        UnwrapHooks();
+        UnwrapCameraCallbacks();
+
+        double total = 0;
+        for (double s : frameSeconds)
+            total += s;
+        const Phases& p = g_Phases;
+        struct rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        const int32_t parts = TE::Object::op_Implicit(build->m_contraption)
+                                  ? build->m_contraption->get_Parts()->get_Count()
+                                  : 0;
+        state.SetIterationTime(total);
+        state.counters["frames"] = (double)frameSeconds.size();
+        state.counters["frame_median_ms"] = Percentile(frameSeconds, 0.5) * 1e3;
+        state.counters["frame_p99_ms"] = Percentile(frameSeconds, 0.99) * 1e3;
+        state.counters["physics_pct"] = 100.0 * PhysicsSeconds(p) / total;
+        state.counters["culling_pct"] = 100.0 * p.culling / total;
+        state.counters["drawing_pct"] = 100.0 * p.drawing / total;
+        state.counters["scripts_pct"] = 100.0 * ScriptSeconds(p) / total;
+        // The device's present (the frame's end and the swap onto the shell's surface) and the renderer
+        // scene's end of frame, between slots 46 and 47.
+        state.counters["present_pct"] = 100.0 * p.gap[46][47] / total;
+        state.counters["load_ms"] = loadSeconds * 1e3;
+        state.counters["peak_rss_mb"] = (double)usage.ru_maxrss / 1024.0;
+        state.counters["goal_step"] = goalStep;
+        state.counters["parts"] = parts;
+        std::printf(
+            "sample level: %zu refreshes at %dx%d (%d x %d back buffer), %d parts placed, run from refresh "
+            "%d, goal at step %d\n",
+            frameSeconds.size(), kWidth, kHeight, device->BackBufferWidth(), device->BackBufferHeight(),
+            parts, builder.RunStart(), goalStep);
+        StopPlayer(player);
+    }
+}
+BENCHMARK(BM_SampleLevel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
