@@ -2,7 +2,8 @@
 // clicks, notifies its element hierarchy, reports every touch event through its Pressed event and runs
 // up to two method-call bindings when activated. Its press notification is its activation: a tap (down
 // and up on the button) activates it once, on the release; a highlighting button activates on the press
-// instead, and one that keeps its look while held on every frame it is held. AnimationCallbackRelay forwards
+// instead (and again when the finger comes back onto it), and one that keeps its look while held on
+// every frame it is held. AnimationCallbackRelay forwards
 // two animation-driven calls; ButtonLock holds a button in its refused state while it lives.
 #pragma once
 
