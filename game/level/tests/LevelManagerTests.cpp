@@ -1840,6 +1840,10 @@ protected:
                     return 0;
                 for (const HudBox& box : g_boxes)
                 {
+                    // The test engine destroys an object without its components.
+                    if (!Object::op_Implicit(box.collider) ||
+                        !Object::op_Implicit(box.collider->get_gameObject()))
+                        continue;
                     const Vector3 at = WorldOf(box.collider->get_gameObject());
                     if (std::fabs(origin->x - at.x) <= box.size.x / 2 &&
                         std::fabs(origin->y - at.y) <= box.size.y / 2)
@@ -1890,7 +1894,14 @@ TEST_F(LevelHudTest, APressOnAPanelItemStartsThatEntrysDragWhichDropsOnTheCell)
     Checked(
         [&]
         {
+            // The items stand apart in the stock's order, whatever columns the entries carry (a scene's
+            // entries keep theirs at 0).
+            for (PartStockEntry* entry : *m_build->m_entries)
+                entry->m_column = entry->m_row = 0;
+            m_panel->SetEntries(m_build->m_entries);
             ASSERT_EQ(m_panel->m_items->get_Count(), 2);
+            EXPECT_EQ(WorldOf(m_panel->m_items->get_Item(0)), (Vector3{10, 5, 0}));
+            EXPECT_EQ(WorldOf(m_panel->m_items->get_Item(1)), (Vector3{12, 5, 0}));
             EXPECT_EQ(m_panel->GetItem(m_frame), m_panel->m_items->get_Item(1));
             EXPECT_EQ(g_boxSizes[gametest::NativeOf(m_panel->GetItem(m_frame))].x,
                       PartSelectorPanel::kItemSize);
