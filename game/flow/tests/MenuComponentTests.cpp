@@ -1029,8 +1029,8 @@ void RegisterLookProbe()
     rt::ClassBuilder<LookProbe, HudElement>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "MenuLookProbe")
         .constructor<&LookProbe::Ctor>()
-        .method<&LookProbe::Press>("OnPressLook", V)
-        .method<&LookProbe::Release>("OnReleaseLook", V)
+        .method<&LookProbe::Press>("OnRefresh", V)
+        .method<&LookProbe::Release>("OnRelease", V)
         .method<&LookProbe::Echo>("Echo")
         .method<&LookProbe::Count>("Count");
 }
@@ -1114,19 +1114,28 @@ TEST_F(PressButtonTest, TouchEventsGiveSoundsLooksAndPressedEvents)
         std::vector<int32_t> events;
         int clicks;
         std::vector<std::string> looks;
+        int activations; // the press notification is the button's activation
     } cases[] = {
-        {false, false, false, {0, 1}, 1, {"Screen+", "Panel+"}},
-        {false, true, false, {0, 1}, 1, {}},
-        {true, false, false, {0, 1}, 1, {"Screen+", "Panel+", "Screen-", "Panel-"}},
-        {true, true, false, {0, 1}, 1, {"Screen-", "Panel-"}},
-        {true, false, false, {0, 3, 4}, 1, {"Screen+", "Panel+", "Screen-", "Panel-", "Screen+", "Panel+"}},
-        {true, false, false, {3}, 0, {}}, // a cancel without a hold releases nothing
-        {false, false, false, {2, 7}, 0, {}},
+        {false, false, false, {0, 1}, 1, {"Screen+", "Panel+"}, 1},
+        {false, true, false, {0, 1}, 1, {}, 0},
+        {true, false, false, {0, 1}, 1, {"Screen+", "Panel+", "Screen-", "Panel-"}, 1},
+        {true, true, false, {0, 1}, 1, {"Screen-", "Panel-"}, 0},
+        {true,
+         false,
+         false,
+         {0, 3, 4},
+         1,
+         {"Screen+", "Panel+", "Screen-", "Panel-", "Screen+", "Panel+"},
+         2},
+        {true, false, false, {3}, 0, {}, 0}, // a cancel without a hold releases nothing
+        {false, false, false, {2, 7}, 0, {}, 0},
     };
+    m_button->m_secondaryAction = Binding(m_panel, "Count");
     for (const auto& c : cases)
     {
         g_looks.clear();
         g_pressedEvents = 0;
+        g_secondaryCalls = 0;
         m_audio->m_played = nullptr;
         m_button->m_highlight = c.highlight;
         m_button->m_suppressLook = c.suppress;
@@ -1138,6 +1147,7 @@ TEST_F(PressButtonTest, TouchEventsGiveSoundsLooksAndPressedEvents)
             m_button->OnInput(e, nullptr);
         EXPECT_EQ(Clicks(), c.clicks) << c.highlight << c.suppress;
         EXPECT_EQ(g_looks, c.looks) << c.highlight << c.suppress;
+        EXPECT_EQ(g_secondaryCalls, c.activations) << c.highlight << c.suppress;
         EXPECT_EQ(g_pressedEvents, static_cast<int>(c.events.size())) << "every event is reported";
         m_button->remove_Pressed(rt::NewDelegate<PressedHandler, &OnPressedEvent>(nullptr));
         m_button->OnInput(3, nullptr);
