@@ -155,13 +155,15 @@ rt::Array<TE::RaycastHit>* Physics_RaycastAll(TE::Vector3* origin, TE::Vector3* 
     Vector3f unit;
     const Vector3f from = In(origin);
     ScriptingArrayPtr result;
-    if (!Finite(from) || !UsableDistance(maxDistance) || !NormalisedDirection(direction, unit))
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    if (physics == nullptr || !Finite(from) || !UsableDistance(maxDistance) ||
+        !NormalisedDirection(direction, unit))
         result = EmptyHitArray();
     else
     {
         const std::vector<RaycastHit>& hits =
-            GetPhysicsManager().RaycastAll(Ray(from, unit), maxDistance, static_cast<uint32_t>(layerMask),
-                                           static_cast<int32_t>(triggerMode));
+            physics->RaycastAll(Ray(from, unit), maxDistance, static_cast<uint32_t>(layerMask),
+                                static_cast<int32_t>(triggerMode));
         ScriptingClassPtr klass = GetPhysicsScriptingClasses().raycastHit;
         if (klass == nullptr)
             return nullptr;
@@ -186,10 +188,11 @@ rt::Array<TE::Collider*>* Physics_OverlapSphere(TE::Vector3* centre, float radiu
     if (klass == nullptr)
         return nullptr;
     const Vector3f at = In(centre);
-    if (!Finite(at) || !std::isfinite(radius))
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    if (physics == nullptr || !Finite(at) || !std::isfinite(radius))
         return reinterpret_cast<rt::Array<TE::Collider*>*>(Scripting::ArrayNew(klass, 0));
-    const std::vector<Collider*>& found = GetPhysicsManager().OverlapSphere(
-        at, static_cast<uint32_t>(layerMask), static_cast<int32_t>(triggerMode), radius);
+    const std::vector<Collider*>& found = physics->OverlapSphere(at, static_cast<uint32_t>(layerMask),
+                                                                 static_cast<int32_t>(triggerMode), radius);
     const int32_t count = static_cast<int32_t>(found.size());
     ScriptingArrayPtr result = Scripting::ArrayNew(klass, count);
     int32_t next = 0;
@@ -204,10 +207,11 @@ int32_t Physics_CheckSphere(TE::Vector3* centre, float radius, int32_t layerMask
                             TE::QueryTriggerInteraction triggerMode)
 {
     const Vector3f at = In(centre);
-    if (!Finite(at) || !std::isfinite(radius))
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    if (physics == nullptr || !Finite(at) || !std::isfinite(radius))
         return 0;
-    return GetPhysicsManager().CheckSphere(at, static_cast<uint32_t>(layerMask),
-                                           static_cast<int32_t>(triggerMode), radius)
+    return physics->CheckSphere(at, static_cast<uint32_t>(layerMask), static_cast<int32_t>(triggerMode),
+                                radius)
                ? 1
                : 0;
 }
@@ -216,7 +220,8 @@ void Physics_IgnoreCollision(TE::Collider* collider1, TE::Collider* collider2, i
 {
     Collider& first = *ScriptingWrapperToNative<Collider>(collider1);
     Collider& second = *ScriptingWrapperToNative<Collider>(collider2);
-    GetPhysicsManager().IgnoreCollision(first, second, ignore != 0);
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->IgnoreCollision(first, second, ignore != 0);
 }
 
 int32_t Physics_Internal_Raycast(TE::Vector3* origin, TE::Vector3* direction, TE::RaycastHit* hit,
@@ -228,9 +233,10 @@ int32_t Physics_Internal_Raycast(TE::Vector3* origin, TE::Vector3* direction, TE
     const Vector3f from = In(origin);
     if (!Finite(from) || !UsableDistance(maxDistance) || !NormalisedDirection(direction, unit))
         return 0;
+    PhysicsManager* physics = GetPhysicsManagerPtr();
     RaycastHit native;
-    if (!GetPhysicsManager().Raycast(Ray(from, unit), native, static_cast<uint32_t>(layerMask),
-                                     static_cast<int32_t>(triggerMode), maxDistance))
+    if (physics == nullptr || !physics->Raycast(Ray(from, unit), native, static_cast<uint32_t>(layerMask),
+                                                static_cast<int32_t>(triggerMode), maxDistance))
         return 0;
     CopyHit(native, hit);
     return 1;
@@ -247,9 +253,10 @@ int32_t Physics_Internal_CapsuleCast(TE::Vector3* point1, TE::Vector3* point2, f
     if (!Finite(a) || !Finite(b) || !std::isfinite(radius) || !UsableDistance(maxDistance) ||
         !NormalisedDirection(direction, unit))
         return 0;
+    PhysicsManager* physics = GetPhysicsManagerPtr();
     RaycastHit native;
-    if (!GetPhysicsManager().CapsuleCast(a, b, unit, native, static_cast<uint32_t>(layerMask),
-                                         static_cast<int32_t>(triggerMode), radius, maxDistance))
+    if (physics == nullptr || !physics->CapsuleCast(a, b, unit, native, static_cast<uint32_t>(layerMask),
+                                                    static_cast<int32_t>(triggerMode), radius, maxDistance))
         return 0;
     CopyHit(native, hit);
     return 1;
