@@ -448,6 +448,8 @@ int main(int argc, char** argv)
         ak::SdlOptions sdl;
         sdl.maxFrames = options.frames;
         sdl.script = options.script;
+        // Keys reach the engine's input as the shell's key states (R restarts a sample level).
+        sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
         backend = ak::CreateSdlBackend(sdl);
         s_Windowed = backend != nullptr;
         if (backend == nullptr)

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -85,6 +86,9 @@ struct PilotState
     int32_t goalStep = -1;
     int32_t exitCode = 0;
     bool reported = false; // the stars line came out
+    // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
+    // n-th Update is the player's n-th.
+    int32_t updates = 0;
 };
 PilotState s_State;
 
@@ -297,8 +301,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
             }
         }
         hash = Fnv(hash, &s_State.goalStep, sizeof s_State.goalStep);
-        std::printf("SampleLevelPilot: goal reached at step %d, bodies hash %016llx over %d bodies\n",
-                    s_State.goalStep, (unsigned long long)hash, bodies);
+        std::printf(
+            "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
+            s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);
         std::fflush(stdout);
         if (s_State.driving)
         {
@@ -324,6 +329,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
     void Update()
     {
         rt::Frame frame;
+        ++s_State.updates;
         LevelManager* level = FindLevel();
         WatchPropeller(level);
         if (!s_State.driving)
@@ -376,7 +382,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             ReportStars(level, s_State.waited >= kStarFrames);
             if (s_State.reported)
             {
-                std::printf("SampleLevelPilot: done\n");
+                std::printf("SampleLevelPilot: done in frame %d\n", s_State.updates);
                 std::fflush(stdout);
                 s_State.phase = Phase::Done;
                 TE::Application::Quit();
@@ -573,10 +579,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         else if (!s_State.goal)
             s_State.waited = 0;
-        if (TE::Input::GetKeyDown(kRestartKey) && level != nullptr)
+        if (TE::Input::GetKeyDown(kRestartKey))
         {
-            std::printf("SampleLevelPilot: restarting the level\n");
-            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Restart});
+            // The level's scene loaded anew, as the player's start-up first loaded it.
+            rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+            std::printf("SampleLevelPilot: restarting the level (scene '%s')\n",
+                        rt::StringToUtf8(scene).c_str());
+            TE::SceneManagement::SceneManager::LoadScene(scene);
         }
         std::fflush(stdout);
     }
