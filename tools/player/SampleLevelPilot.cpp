@@ -422,7 +422,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
             !TE::Object::op_Implicit(TE::Camera::get_main()))
         {
             if (s_State.waited > 4 * kAnswerFrames)
-                Fail("no level in its building state");
+            {
+                const std::string why = level == nullptr
+                                            ? std::string("no level")
+                                            : "the level never reached its building state (state " +
+                                                  std::to_string(level->get_GameState()) +
+                                                  (build == nullptr ? ", no building screen)" : ")");
+                Fail(why.c_str());
+            }
             return;
         }
         std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
