@@ -51,5 +51,8 @@ for which in 1 60 goal; do
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "frames match"
+if [ $status -eq 0 ]; then
+  echo "frames match"
+  rm -rf "$frames" # every presented frame: tens of megabytes
+fi
 exit 0
