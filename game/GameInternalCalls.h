@@ -196,5 +196,11 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     // The fading pop-up text.
     TorvoEngine::icall::Id::TextMesh_INTERNAL_get_color,
     TorvoEngine::icall::Id::TextMesh_INTERNAL_set_color,
+    // The propeller's thrust, ground-effect ray and blade, and the world-rotation keeper.
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition,
+    TorvoEngine::icall::Id::Physics_INTERNAL_CALL_Internal_Raycast,
+    TorvoEngine::icall::Id::Transform_INTERNAL_CALL_TransformDirection,
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_localRotation,
+    TorvoEngine::icall::Id::Transform_INTERNAL_set_rotation,
 };
 } // namespace game

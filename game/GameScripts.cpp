@@ -99,6 +99,7 @@
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -147,6 +148,7 @@ void RegisterGameClasses(rt::Image* image)
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
+    RegisterPropellerClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

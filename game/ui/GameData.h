@@ -69,6 +69,10 @@ struct GameData : Singleton<GameData>
     // The two sounds of a completed level (AudioClips), played one after the other.
     TorvoEngine::Object* m_completionSoundA;
     TorvoEngine::Object* m_completionSoundB;
+    // The propellers' loop sounds: part type 22, part type 4 and every other propeller type.
+    TorvoEngine::GameObject* m_propellerLoopA;
+    TorvoEngine::GameObject* m_propellerLoopB;
+    TorvoEngine::GameObject* m_propellerLoopC;
 
     void Ctor();
     void Awake();
