@@ -8,6 +8,7 @@
 // from the sample's description, pixel for pixel the atlas maker's picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
@@ -92,12 +94,22 @@ public:
     }
     void TearDown() override
     {
-        // The meshes the loader and the sprites made belong to no asset file; they go here as a scene
-        // change would drop them.
-        dynamic_array<Object*, alignof(Object*)> meshes;
-        Object::FindObjectsOfType(Mesh::kClassID, meshes, true);
-        for (Object* mesh : meshes)
-            if (!mesh->IsPersistent())
+        // The meshes the loader and the sprites made for the filters and colliders belong to no asset
+        // file; they go here as a scene change would drop them (the text meshes and their layouts destroy
+        // their own).
+        std::vector<Object*> made;
+        dynamic_array<Object*, alignof(Object*)> found;
+        Object::FindObjectsOfType(MeshFilter::kClassID, found, true);
+        for (Object* filter : found)
+            made.push_back(static_cast<MeshFilter*>(filter)->GetSharedMesh());
+        found.clear();
+        Object::FindObjectsOfType(MeshCollider::kClassID, found, true);
+        for (Object* collider : found)
+            made.push_back(static_cast<Mesh*>(static_cast<MeshCollider*>(collider)->GetSharedMesh()));
+        std::sort(made.begin(), made.end());
+        made.erase(std::unique(made.begin(), made.end()), made.end());
+        for (Object* mesh : made)
+            if (mesh != nullptr && !mesh->IsPersistent())
                 DestroyObject(mesh);
         StopPlayerStages();
     }
@@ -193,6 +205,14 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
         EXPECT_EQ(entry->get_Remaining(), 1) << i;
     }
 
+    // One cell sprite on each of the nine usable cells.
+    ASSERT_NE(build->m_gridRoot, nullptr);
+    ASSERT_EQ(build->m_gridRoot->get_childCount(), 9);
+    for (int32_t i = 0; i < 9; ++i)
+        EXPECT_NE(build->m_gridRoot->GetChild(i)->get_gameObject()->GetComponent<ScreenRelativeSprite>(),
+                  nullptr)
+            << i;
+
     auto* name = On<LevelDataObject>("Dash");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(rt::StringToUtf8(name->get_LevelName()), "dash");
@@ -201,10 +221,13 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->get_orthographic());
     EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 10.0f);
-    // The fixed view: at least x -4 to 14 on a screen twice as wide as high.
+    // The fixed view: x -4 to 14 on a screen as wide as high, the grid's columns -1 to 1 (x -1.5 to 1.5)
+    // on an upright 9:16 one.
     const Vector3 at = camera->get_transform()->get_position();
-    EXPECT_LE(at.x - 2 * 10.0f, -4.0f);
-    EXPECT_GE(at.x + 2 * 10.0f, 14.0f);
+    EXPECT_LE(at.x - 10.0f, -4.0f);
+    EXPECT_GE(at.x + 10.0f, 14.0f);
+    EXPECT_LE(at.x - 10.0f * 9 / 16, -1.5f);
+    EXPECT_GE(at.x + 10.0f * 9 / 16, 1.5f);
 }
 
 // The ground the level file holds: the loader built the terrain instance, a low line between the
@@ -266,11 +289,11 @@ TEST(DataBuilderDashScene, TheGoalStandsOnTheGroundAtTwelve)
     EXPECT_GT(at.y + box->m_Center.y + box->m_Size.y / 2, 1.0f);
     TE::Transform* marker = goal->get_transform()->Find(S("Goal Marker"));
     ASSERT_NE(marker, nullptr) << "the marker stands on the goal";
-    EXPECT_NE(marker->get_gameObject()->GetComponent<PassiveSprite>(), nullptr);
+    EXPECT_NE(marker->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
 }
 
 // The HUD the level instantiated: the level's name in a text mesh on the default font (DejaVu Sans),
-// the play button with its collider and the binding of the level's Play command, and the part panel.
+// the play button drawn from the atlas with its collider, and the part panel the building screen fills.
 TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
 {
     TE::GameObject* title = Find("HUD/Title");
@@ -285,15 +308,18 @@ TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
 
     TE::GameObject* play = Find("HUD/PlayButton");
     ASSERT_NE(play, nullptr);
-    auto* button = play->GetComponent<PressButton>();
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(button->m_action, nullptr);
-    EXPECT_NE(button->m_action->m_target, nullptr);
-    ASSERT_NE(button->m_action->m_argumentValues, nullptr);
-    ASSERT_EQ(button->m_action->m_argumentValues->get_Count(), 1);
-    EXPECT_EQ(button->m_action->m_argumentValues->get_Item(0)->m_intValue, 2) << "the level's Play command";
-    EXPECT_NE(bindings::Argument<GameObject>(play)->QueryComponent<BoxCollider>(), nullptr);
-    EXPECT_NE(On<PartSelectorPanel>("HUD/PartPanel"), nullptr);
+    ASSERT_NE(play->GetComponent<PressButton>(), nullptr);
+    auto* box = bindings::Argument<GameObject>(play)->QueryComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetIsTrigger());
+    ASSERT_NE(play->GetComponent<ScreenRelativeSprite>(), nullptr);
+    auto* panel = On<PartSelectorPanel>("HUD/PartPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* build = On<BuildModeController>("Build Screen");
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->m_panel, panel);
+    EXPECT_EQ(panel->m_entries, build->m_entries);
+    EXPECT_EQ(panel->m_controller, build);
 }
 
 // Every sprite draws with the textured shader on the atlas the builder generated: the atlas maker's
@@ -348,7 +374,7 @@ TEST(DataBuilderDashScene, TheSpritesDrawFromTheGeneratedAtlas)
         ASSERT_NE(prefab, nullptr);
         TE::Transform* visual = prefab->get_transform()->Find(S("Visual"));
         ASSERT_NE(visual, nullptr);
-        ASSERT_NE(visual->get_gameObject()->GetComponent<PassiveSprite>(), nullptr);
+        ASSERT_NE(visual->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
         TE::Material* material = visual->get_gameObject()->GetComponent<TE::Renderer>()->get_sharedMaterial();
         ASSERT_NE(material, nullptr);
         EXPECT_EQ(material->get_mainTexture(), texture);
