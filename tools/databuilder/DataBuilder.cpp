@@ -576,6 +576,10 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
     // The textured shader of sprites and textured quads: the first UV, the texture times _Color, blended.
     {"Unlit-Texture", "Unlit-Texture.shader", "unlit-texture", 0x09},
+    // The shaders the game's terrain meshes find by name: the fill in its material's colour, the edge
+    // strip a band of grass by its vertex colours (bit 2).
+    {"Terrain-Fill", "Terrain-Fill.shader", "unlit-color", 0x01},
+    {"Terrain-Edge", "Terrain-Edge.shader", "terrain-edge", 0x05},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

@@ -183,7 +183,7 @@ std::string GenerateLevelFile(const std::string& text, GeneratedLevel& out)
     ground.prefabIndex = 0;
     ground.extraKind = 1;
     ground.terrain = levelwriter::GroundTerrain(points, bottomGiven ? bottom : middle - height / 2 - 10);
-    ground.terrain.fillColor = 0x6B8E4EFFu; // a grass green under the edge
+    ground.terrain.fillColor = 0x7A5C3AFFu; // the soil under the edge's grass
     out.bytes = levelwriter::Write({ground});
     return std::string();
 }

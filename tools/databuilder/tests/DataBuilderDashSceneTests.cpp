@@ -260,6 +260,19 @@ TEST(DataBuilderDashScene, TheGeneratedGroundIsLowFlatAndSlippery)
     EXPECT_GT(highest - lowest, 0.01f) << "the generator's noise shaped the line";
     EXPECT_FLOAT_EQ(vertices[n].y, -14.0f);
 
+    // The fill and the edge draw with the terrain's own shaders of the bundle, the fill in the soil colour.
+    TE::Material* fillMaterial = TerrainMeshPart::RendererOf(fill->get_gameObject())->get_sharedMaterial();
+    ASSERT_NE(fillMaterial, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(fillMaterial->get_shader()->get_name()), terrain::kFillShaderName);
+    EXPECT_TRUE(fillMaterial->get_shader()->get_isSupported());
+    EXPECT_NEAR(fillMaterial->get_color().r, 0x7A / 255.0f, 1e-5f);
+    TE::Transform* edge = ground->get_transform()->Find(S(terrain::kEdgeChildName));
+    ASSERT_NE(edge, nullptr);
+    TE::Material* edgeMaterial = TerrainMeshPart::RendererOf(edge->get_gameObject())->get_sharedMaterial();
+    ASSERT_NE(edgeMaterial, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(edgeMaterial->get_shader()->get_name()), terrain::kEdgeShaderName);
+    EXPECT_TRUE(edgeMaterial->get_shader()->get_isSupported());
+
     TE::Transform* colliderChild = ground->get_transform()->Find(S(terrain::kColliderChildName));
     ASSERT_NE(colliderChild, nullptr);
     GameObject* native = bindings::Argument<GameObject>(colliderChild->get_gameObject());
