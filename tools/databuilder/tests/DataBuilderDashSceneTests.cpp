@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +24,22 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
@@ -285,6 +292,77 @@ TEST(DataBuilderDashScene, TheGeneratedGroundIsLowFlatAndSlippery)
     EXPECT_FLOAT_EQ(material->m_DynamicFriction, 0.05f);
     EXPECT_FLOAT_EQ(material->m_StaticFriction, 0.05f);
     EXPECT_EQ(material->m_FrictionCombine, 1) << "minimum";
+}
+
+// The player's time manager on a clock the test moves: each PlayerLoop after a step advances 0.02 s, one
+// fixed step of the physics.
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+// A driver part with a body of its own, set on the ground's far right part, left to settle, then pushed
+// along +x at 3 units a second: how far it slides in 6 s of the player's loop. With `ownMaterial` its
+// collider has a material of friction 0.6 whose maximum combine outranks the ground's minimum.
+float SlideDistance(bool ownMaterial)
+{
+    auto* prefab = rt::As<TE::GameObject>(
+        TE::Resources::Load(S("Prefabs/Driver"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    if (prefab == nullptr)
+        return -1;
+    TE::GameObject* driver = TE::Object::Instantiate(prefab);
+    driver->get_transform()->set_position(Vector3{18.0f, 0.0f, 0.0f});
+    TE::Rigidbody* body = driver->AddComponent<TE::Rigidbody>();
+    GameObject* native = bindings::Argument<GameObject>(driver);
+    native->QueryComponent<Rigidbody>()->SetConstraints(Rigidbody::kFreezePositionZ |
+                                                        Rigidbody::kFreezeRotation);
+    PhysicMaterial* material = nullptr;
+    if (ownMaterial)
+    {
+        material = CreateObjectOfClass<PhysicMaterial>();
+        material->Reset();
+        material->m_DynamicFriction = material->m_StaticFriction = 0.6f;
+        material->m_FrictionCombine = 3;
+        material->AfterLoad(0);
+        native->QueryComponent<Collider>()->SetMaterial(material);
+    }
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    float start = 0;
+    for (int32_t i = 0; i < 350; ++i)
+    {
+        if (i == 50)
+        {
+            start = driver->get_transform()->get_position().x;
+            body->set_velocity(Vector3{3.0f, 0.0f, 0.0f});
+        }
+        clock.now += 0.02;
+        PlayerLoop();
+    }
+    time->SetClock(nullptr);
+    const float slid = driver->get_transform()->get_position().x - start;
+    TE::Object::DestroyImmediate(driver);
+    if (material != nullptr)
+        DestroyObject(material);
+    return slid;
+}
+
+// The ground's friction in the physics: a part pushed at 3 units a second slides about v^2 / (2 g mu), some
+// 9 units, where a part taking a friction of 0.6 stops within a unit.
+TEST(DataBuilderDashScene, APartSlidesFarOnTheSlipperyGround)
+{
+    const float slippery = SlideDistance(false);
+    const float grippy = SlideDistance(true);
+    std::printf("DataBuilderDashScene: a part slid %.2f units on the ground, %.2f with a friction of 0.6\n",
+                slippery, grippy);
+    EXPECT_GT(slippery, 6.0f);
+    EXPECT_LT(slippery, 14.0f) << "the ground has some friction";
+    EXPECT_GT(grippy, 0.2f);
+    EXPECT_LT(grippy, 1.5f);
 }
 
 // The goal on the ground at x = 12: a trigger reaching from below the line to above a vehicle.
