@@ -211,6 +211,7 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
         EXPECT_EQ(entry->m_part->m_partType, types[i]) << i;
         EXPECT_EQ(entry->get_Remaining(), 1) << i;
     }
+    EXPECT_FLOAT_EQ(build->m_entries->get_Item(0)->m_part->m_enginePower, 1.0f) << "the driver's engine";
 
     // One cell sprite on each of the nine usable cells.
     ASSERT_NE(build->m_gridRoot, nullptr);
