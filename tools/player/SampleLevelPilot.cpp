@@ -12,6 +12,7 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
@@ -132,12 +133,17 @@ std::string LevelName()
     return name != nullptr ? rt::StringToUtf8(name) : "?";
 }
 
-// Points of the key window per pixel of the engine's screen (the headless screen has two pixels a point).
+// Points of the key window (where scripted touches land) per pixel of the engine's screen: the headless
+// screen has two pixels a point, and a turned screen turns the window with it.
 double PointsPerPixel()
 {
-    std::shared_ptr<ak::Screen> main = ak::Screen::Main();
     const int32_t width = TE::Screen::get_width();
-    return main != nullptr && width > 0 ? main->boundsSize.width / static_cast<double>(width) : 1.0;
+    if (width <= 0)
+        return 1.0;
+    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
+        return key->Bounds().size.width / static_cast<double>(width);
+    std::shared_ptr<ak::Screen> main = ak::Screen::Main();
+    return main != nullptr ? main->boundsSize.width / static_cast<double>(width) : 1.0;
 }
 
 // The view point over a world point, through the main camera (the view's y grows downwards).
@@ -152,24 +158,34 @@ bool ViewPointOf(TE::Vector3 world, ak::Point* point)
     return true;
 }
 
-// Where the part panel shows a stock entry: over the entry's icon when it is an object of the scene,
-// else over the panel itself, else in the screen's lower right corner where the panel sits.
-ak::Point PanelEntryPoint(BuildModeController* build, int32_t index)
+// Where the part panel shows a stock entry: over the panel's item of the entry (its pressable children,
+// one per entry in the stock's order), else over the entry's icon when that is an object of the scene.
+bool PanelEntryPoint(BuildModeController* build, int32_t index, ak::Point* point)
 {
-    ak::Point point{};
-    PartStockEntry* entry = build->m_entries->get_Item(index);
     TE::Transform* at = nullptr;
-    if (auto* icon = rt::As<TE::GameObject>(entry->m_icon); icon != nullptr && TE::Object::op_Implicit(icon))
-        at = icon->get_transform();
-    else if (auto* component = rt::As<TE::Component>(entry->m_icon);
-             component != nullptr && TE::Object::op_Implicit(component))
-        at = component->get_transform();
-    if (at != nullptr && ViewPointOf(at->get_position(), &point))
-        return point;
-    std::shared_ptr<ak::Screen> main = ak::Screen::Main();
-    const double width = main != nullptr ? main->boundsSize.width : 375.0;
-    const double height = main != nullptr ? main->boundsSize.height : 667.0;
-    return ak::Point{width - 20.0, height - 20.0};
+    if (PartSelectorPanel* panel = build->m_panel; panel != nullptr && TE::Object::op_Implicit(panel))
+    {
+        TE::Transform* items = panel->get_transform();
+        for (int32_t i = 0, found = -1; i < items->get_childCount() && at == nullptr; ++i)
+        {
+            TE::Transform* child = items->GetChild(i);
+            auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
+            if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
+                collider->get_enabled() && ++found == index)
+                at = child;
+        }
+    }
+    PartStockEntry* entry = build->m_entries->get_Item(index);
+    if (at == nullptr)
+    {
+        if (auto* icon = rt::As<TE::GameObject>(entry->m_icon);
+            icon != nullptr && TE::Object::op_Implicit(icon))
+            at = icon->get_transform();
+        else if (auto* component = rt::As<TE::Component>(entry->m_icon);
+                 component != nullptr && TE::Object::op_Implicit(component))
+            at = component->get_transform();
+    }
+    return at != nullptr && ViewPointOf(at->get_position(), point);
 }
 
 std::string Step(uint64_t refresh, const std::string& command)
@@ -405,17 +421,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (level != nullptr && level->get_GameState() == LevelState::PreviewStart && !s_State.nudged)
         {
             s_State.nudged = true;
-            std::shared_ptr<ak::Screen> main = ak::Screen::Main();
-            Tap(ak::Point{main != nullptr ? main->boundsSize.width / 2 : 100.0,
-                          main != nullptr ? main->boundsSize.height / 2 : 100.0});
-        }
-        // The level opens with its preview, which a touch cuts short as a person's would.
-        if (level != nullptr && level->get_GameState() == LevelState::PreviewStart && !s_State.nudged)
-        {
-            s_State.nudged = true;
-            std::shared_ptr<ak::Screen> main = ak::Screen::Main();
-            Tap(ak::Point{main != nullptr ? main->boundsSize.width / 2 : 100.0,
-                          main != nullptr ? main->boundsSize.height / 2 : 100.0});
+            const double scale = PointsPerPixel();
+            Tap(ak::Point{TE::Screen::get_width() * scale / 2, TE::Screen::get_height() * scale / 2});
         }
         BuildModeController* build = FindBuild(level);
         if (build == nullptr || level->get_GameState() != LevelState::Building ||
@@ -448,7 +455,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         s_State.dragStarted = false;
         s_State.nudged = false;
-        s_State.finger = PanelEntryPoint(build, s_State.entry);
+        if (!PanelEntryPoint(build, s_State.entry, &s_State.finger))
+        {
+            Fail("the part panel shows no item for the next stock entry");
+            return;
+        }
         Script(Step(NextRefresh(), "touch 1 " + At(s_State.finger)));
         Enter(Phase::WaitDrag);
     }
