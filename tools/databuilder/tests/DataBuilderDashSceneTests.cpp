@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
@@ -63,6 +65,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace TE = TorvoEngine;
 using TE::Vector3;
@@ -71,6 +74,7 @@ namespace
 {
 std::string s_Scratch;
 std::string s_BuildLog;
+HeadlessTouchShell* s_Shell = nullptr;
 
 std::string Quoted(const std::string& text)
 {
@@ -93,7 +97,11 @@ public:
                                     " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         s_BuildLog = ReadText(s_Scratch + "/databuilder.log");
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them, and
+        // the shell around the player: a 750 x 1334 screen held upright.
+        ASSERT_NO_FATAL_FAILURE(
+            StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
+        s_Shell = StartHeadlessTouchShell(750, 1334);
         LoadFirstSceneEntry();
         // The level scene opened directly plays as a level (mode 4), as the menu's level choice leaves it.
         ASSERT_TRUE(GameSession::IsInstantiated());
@@ -118,6 +126,7 @@ public:
         for (Object* mesh : made)
             if (mesh != nullptr && !mesh->IsPersistent())
                 DestroyObject(mesh);
+        StopHeadlessTouchShell(s_Shell);
         StopPlayerStages();
     }
 };
@@ -342,6 +351,7 @@ float SlideDistance(bool ownMaterial)
             body->set_velocity(Vector3{3.0f, 0.0f, 0.0f});
         }
         clock.now += 0.02;
+        PublishTouches();
         PlayerLoop();
     }
     time->SetClock(nullptr);
