@@ -302,6 +302,14 @@ TEST_F(Propeller, WithoutPowerSwitchingOnChangesNothingAndTheGroupIsNotRefreshed
     p->ApplyPowerFactor(std::nanf(""));
     p->OnPress();
     EXPECT_FALSE(p->IsActive());
+    // A propeller that supplies power itself is switched by its own group refresh: the switch in
+    // progress keeps its state instead of switching again without end.
+    p->m_enginePower = 1.0f;
+    p->ApplyPowerFactor(1.0f);
+    p->OnPress();
+    EXPECT_TRUE(p->IsActive());
+    p->OnPress();
+    EXPECT_FALSE(p->IsActive());
 }
 
 TEST_F(Propeller, SwitchingOffRestartsTheSpinDownAndTheNextStepWrapsTheAngle)
