@@ -34,6 +34,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -242,13 +243,19 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->get_orthographic());
     EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 10.0f);
-    // The fixed view: x -4 to 14 on a screen as wide as high, the grid's columns -1 to 1 (x -1.5 to 1.5)
-    // on an upright 9:16 one.
+    // The fixed view: x -4 to 14 on a screen as wide as high (more on the landscape screen the level asks
+    // for), the ground near its bottom.
     const Vector3 at = camera->get_transform()->get_position();
     EXPECT_LE(at.x - 10.0f, -4.0f);
     EXPECT_GE(at.x + 10.0f, 14.0f);
-    EXPECT_LE(at.x - 10.0f * 9 / 16, -1.5f);
-    EXPECT_GE(at.x + 10.0f * 9 / 16, 1.5f);
+    EXPECT_LT(at.y - 10.0f, -1.15f);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->defaultScreenOrientation, 3) << "landscape left";
+    EXPECT_FALSE(settings->allowedAutorotateToPortrait);
+    EXPECT_FALSE(settings->allowedAutorotateToPortraitUpsideDown);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeLeft);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeRight);
 }
 
 // The ground the level file holds: the loader built the terrain instance, a low line between the
