@@ -1,11 +1,13 @@
 #include "game/vehicle/PartFactory.h"
 
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
@@ -25,6 +27,11 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<ElasticLinkPart>();
     case 43:
         return rt::ClassOf<TetheredLiftPart>();
+    // The thrust parts: the propeller, the rocket and the rotor.
+    case 4:
+    case 22:
+    case 31:
+        return rt::ClassOf<PropellerPart>();
     // The switched engine parts with their running sounds.
     case 16:
     case 25:
@@ -50,6 +57,15 @@ void PartFactory::Configure(BasePart* part, int32_t type)
         part->m_connectionRule = 1;
         part->m_tapAction = 1;
     }
+    if (auto* propeller = rt::As<PropellerPart>(part))
+    {
+        // A thrust part needs one unit of power; the rotor lifts (its thrust along its up axis).
+        part->m_powerNeed = 1.0f;
+        propeller->m_baseForce = kPropellerForce;
+        propeller->m_baseMaxSpeed = kPropellerMaxSpeed;
+        propeller->m_isRotor = type == 31;
+        propeller->m_directionIndex = type == 31 ? vehicle::kDirUp : vehicle::kDirRight;
+    }
     if (type == 18 || type == 20)
     {
         part->m_mass = 2.0f;
@@ -70,6 +86,14 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         vehicle::physics::AddBoxCollider(go, Vector3{1.0f, 1.0f, 1.0f});
     auto* part = rt::As<BasePart>(go->AddComponent(rt::ClassGetTypeObject(PartClassOf(type))));
     Configure(part, type);
+    if (auto* propeller = rt::As<PropellerPart>(part))
+    {
+        // The blade the propeller turns: a child at the hub.
+        auto* blade = rt::NewObject<GameObject>(RT_STR("Blade"));
+        blade->get_transform()->set_parent(go->get_transform());
+        blade->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+        propeller->m_blade = blade->get_transform();
+    }
     return part;
 }
 

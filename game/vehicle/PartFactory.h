@@ -10,9 +10,14 @@ struct Contraption;
 
 struct PartFactory
 {
+    // The thrust parts' force and top speed at power factor 1.
+    static constexpr float kPropellerForce = 6.0f;
+    static constexpr float kPropellerMaxSpeed = 4.0f;
+
     // Whether the type's template is round (sphere collider) rather than a box.
     static bool IsRound(int32_t type);
-    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart or BasePart.
+    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart, EnginePart,
+    // PropellerPart or BasePart.
     static rt::Class* PartClassOf(int32_t type);
     // The type's defaults on a part: type, connections, rule, joint strength, mass.
     static void Configure(BasePart* part, int32_t type);

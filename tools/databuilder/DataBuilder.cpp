@@ -115,8 +115,12 @@ struct SampleKey
     const char* fallback;
 };
 const SampleKey kSampleKeys[] = {
-    {"product", "Torvo Sample"},                // the player settings' product name
-    {"company", "Torvo"},                       // the player settings' company name
+    {"product", "Torvo Sample"}, // the player settings' product name
+    {"company", "Torvo"},        // the player settings' company name
+    // The player settings' screen orientation: portrait, portrait-upside-down, landscape-left or
+    // landscape-right (the screen turns to it at start; a device may turn it to the other one of its kind,
+    // upright or sideways), or auto (empty: auto, any orientation).
+    {"orientation", ""},
     {"scene", "Assets/Scenes/Main.torvo"},      // the build settings' scene path of level0
     {"root", "Main Camera"},                    // the name of the scene's root game object
     {"tag", "MainCamera"},                      // "MainCamera" tags the root, anything else leaves it
@@ -1179,6 +1183,30 @@ int main(int argc, char** argv)
     PlayerSettings* player = MakeObjectAt<PlayerSettings>(managersFile, kPlayerSettings + 1);
     player->productName = Get(sample, "product");
     player->companyName = Get(sample, "company");
+    if (const std::string orientation = Get(sample, "orientation"); !orientation.empty())
+    {
+        // The settings' codes of the fixed orientations, in this order; 4 rotates automatically.
+        const char* const kOrientations[] = {"portrait", "portrait-upside-down", "landscape-right",
+                                             "landscape-left", "auto"};
+        int32_t code = -1;
+        for (int32_t i = 0; i < 5; ++i)
+            if (orientation == kOrientations[i])
+                code = i;
+        if (code < 0)
+        {
+            std::fprintf(stderr,
+                         "torvo_databuilder: %s: expected portrait, portrait-upside-down, landscape-left, "
+                         "landscape-right or auto, got \"%s\"\n",
+                         PlaceOf("orientation").c_str(), orientation.c_str());
+            return 2;
+        }
+        player->defaultScreenOrientation = code;
+        const bool upright = code == 0 || code == 1, sideways = code == 2 || code == 3;
+        player->allowedAutorotateToPortrait = !sideways;
+        player->allowedAutorotateToPortraitUpsideDown = !sideways;
+        player->allowedAutorotateToLandscapeRight = !upright;
+        player->allowedAutorotateToLandscapeLeft = !upright;
+    }
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
     mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
     mono->AfterLoad(0); // opens the assemblies, so script assets find their classes

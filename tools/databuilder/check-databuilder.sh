@@ -257,6 +257,8 @@ expect_dash "level file of too many points" 'levelfile.1: the terrain generator 
   "levelfile.1=Levels/Dash.txt | span -1000 1000 | step 0.01 | noise Rolling 1"
 expect_dash "level file over a text asset" 'levelfile.1: a text asset "BuildConfig" is listed twice' \
   "levelfile.1=BuildConfig | noise Rolling 1"
+expect_dash "orientation unknown" 'orientation: expected portrait, portrait-upside-down, landscape-left, landscape-right or auto, got "sideways"' \
+  "orientation=sideways"
 expect_dash "parent of nothing" 'scripted.8.parent: "@Nobody" names no other game object' "scripted.8.parent=@Nobody"
 expect_dash "parent of itself" 'scripted.8.parent: "@Parallax" names no other game object' "scripted.8.parent=@Parallax"
 expect "parents in a ring" 2 'scripted.7.parent: "@Goal" is below the object itself' -- \

@@ -44,7 +44,11 @@ void PropellerPart::OnAssembledBody()
 
 void PropellerPart::OnVehicleBuiltBody()
 {
-    float p = IsLive(m_contraption) ? m_contraption->GetPowerFactor(this) : 0.0f;
+    ApplyPowerFactor(IsLive(m_contraption) ? m_contraption->GetPowerFactor(this) : 0.0f);
+}
+
+void PropellerPart::ApplyPowerFactor(float p)
+{
     m_powerFactor = p;
     if (p > 1.0f)
     {
@@ -70,8 +74,9 @@ void PropellerPart::SetPoweredBody(bool on)
         return;
     if (on)
     {
-        // An unpowered propeller cannot be switched on.
-        if (m_targetSpin == 0.0f)
+        // An unpowered propeller cannot be switched on; neither can one whose power factor was not a
+        // number (a negative engine power), which would push its body with a force that is none.
+        if (!(m_targetSpin > 0.0f))
             return;
         m_isOn = true;
         if (IsLive(m_particles))
@@ -185,7 +190,10 @@ void PropellerPart::FixedUpdate()
 
 void PropellerPart::Update()
 {
-    if (!IsLive(m_blade))
+    // The rest rotation is taken at assembly; until then (the vehicle being built) it is the zero
+    // quaternion, which would collapse the blade, so the blade keeps the pose of its prefab.
+    const Quaternion& rest = m_bladeRestRotation;
+    if (!IsLive(m_blade) || (rest.x == 0.0f && rest.y == 0.0f && rest.z == 0.0f && rest.w == 0.0f))
         return;
     const Vector3 axis = m_isRotor ? Vector3::get_up() : Vector3::get_right();
     m_blade->set_localRotation(m_bladeRestRotation * Quaternion::AngleAxis(m_bladeAngle, axis));
@@ -231,6 +239,7 @@ void PropellerPart::RegisterClass(rt::Image* image)
         .method<&P::OnAssembledBody>("OnAssembled", V)
         .method<&P::OnVehicleBuiltBody>("OnVehicleBuilt", V)
         .method<&P::OnPressBody>("OnPress", V)
+        .method<&P::ApplyPowerFactor>("ApplyPowerFactor")
         .method<&P::InitializeComponent>("InitializeComponent")
         .method<&P::FixedUpdate>("FixedUpdate")
         .method<&P::Update>("Update")

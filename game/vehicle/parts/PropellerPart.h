@@ -68,12 +68,15 @@ struct PropellerPart : NeighbourSupportedPart
     int32_t GetJointStrengthBody() { return m_partType == 4 && m_rotation == 3 ? 2 : m_jointStrength; }
     // The blade's rest rotation and the lift direction of the running copy; off.
     void OnAssembledBody();
-    // Takes the component's power factor: force, top speed and spin; no power switches it off.
+    // Takes the component's power factor (ApplyPowerFactor).
     void OnVehicleBuiltBody();
     // The player's press toggles it.
     void OnPressBody() { SetPowered(!m_isOn); }
 
     // --- own operations ---
+    // Force, top speed and spin for a power factor p (0 without power); a factor above 1 counts as
+    // p^0.75. No power stops the blade and switches a running propeller off.
+    void ApplyPowerFactor(float p);
     void InitializeComponent();
     void FixedUpdate();
     // Turns the blade to the current angle.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
@@ -32,12 +34,14 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -51,6 +55,7 @@
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/render/level/LevelReference.h"
@@ -59,10 +64,13 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PropellerPart.h"
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace TE = TorvoEngine;
 using TE::Vector3;
@@ -71,6 +79,7 @@ namespace
 {
 std::string s_Scratch;
 std::string s_BuildLog;
+HeadlessTouchShell* s_Shell = nullptr;
 
 std::string Quoted(const std::string& text)
 {
@@ -93,7 +102,11 @@ public:
                                     " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         s_BuildLog = ReadText(s_Scratch + "/databuilder.log");
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them, and
+        // the shell around the player: a 750 x 1334 screen held upright.
+        ASSERT_NO_FATAL_FAILURE(
+            StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
+        s_Shell = StartHeadlessTouchShell(750, 1334);
         LoadFirstSceneEntry();
         // The level scene opened directly plays as a level (mode 4), as the menu's level choice leaves it.
         ASSERT_TRUE(GameSession::IsInstantiated());
@@ -118,6 +131,7 @@ public:
         for (Object* mesh : made)
             if (mesh != nullptr && !mesh->IsPersistent())
                 DestroyObject(mesh);
+        StopHeadlessTouchShell(s_Shell);
         StopPlayerStages();
     }
 };
@@ -229,13 +243,19 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->get_orthographic());
     EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 10.0f);
-    // The fixed view: x -4 to 14 on a screen as wide as high, the grid's columns -1 to 1 (x -1.5 to 1.5)
-    // on an upright 9:16 one.
+    // The fixed view: x -4 to 14 on a screen as wide as high (more on the landscape screen the level asks
+    // for), the ground near its bottom.
     const Vector3 at = camera->get_transform()->get_position();
     EXPECT_LE(at.x - 10.0f, -4.0f);
     EXPECT_GE(at.x + 10.0f, 14.0f);
-    EXPECT_LE(at.x - 10.0f * 9 / 16, -1.5f);
-    EXPECT_GE(at.x + 10.0f * 9 / 16, 1.5f);
+    EXPECT_LT(at.y - 10.0f, -1.15f);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->defaultScreenOrientation, 3) << "landscape left";
+    EXPECT_FALSE(settings->allowedAutorotateToPortrait);
+    EXPECT_FALSE(settings->allowedAutorotateToPortraitUpsideDown);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeLeft);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeRight);
 }
 
 // The ground the level file holds: the loader built the terrain instance, a low line between the
@@ -342,6 +362,7 @@ float SlideDistance(bool ownMaterial)
             body->set_velocity(Vector3{3.0f, 0.0f, 0.0f});
         }
         clock.now += 0.02;
+        PublishTouches();
         PlayerLoop();
     }
     time->SetClock(nullptr);
@@ -364,6 +385,26 @@ TEST(DataBuilderDashScene, APartSlidesFarOnTheSlipperyGround)
     EXPECT_LT(slippery, 14.0f) << "the ground has some friction";
     EXPECT_GT(grippy, 0.2f);
     EXPECT_LT(grippy, 1.5f);
+}
+
+// The propeller prefab: part type 22 with the thrust and top speed of one unit of power along +x
+// (direction 0) and its blade child.
+TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
+{
+    auto* prefab = rt::As<TE::GameObject>(
+        TE::Resources::Load(S("Prefabs/Propeller"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    ASSERT_NE(prefab, nullptr);
+    auto* propeller = prefab->GetComponent<PropellerPart>();
+    ASSERT_NE(propeller, nullptr);
+    EXPECT_EQ(propeller->m_partType, 22);
+    EXPECT_FLOAT_EQ(propeller->m_powerNeed, 1.0f);
+    EXPECT_FLOAT_EQ(propeller->m_baseForce, 6.0f);
+    EXPECT_FLOAT_EQ(propeller->m_baseMaxSpeed, 4.0f);
+    EXPECT_EQ(propeller->m_directionIndex, 0);
+    EXPECT_FALSE(propeller->m_isRotor);
+    ASSERT_NE(propeller->m_blade, nullptr);
+    EXPECT_EQ(propeller->m_blade, prefab->get_transform()->Find(S("Blade")));
+    EXPECT_NE(propeller->m_blade->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
 }
 
 // The goal on the ground at x = 12: a trigger reaching from below the line to above a vehicle.
@@ -485,6 +526,65 @@ TEST(DataBuilderDashScene, TheParallaxLayerFollowsTheCamera)
     EXPECT_EQ(GetTagManagerPtr()->TagToString((int32_t)bindings::Argument<GameObject>(sky)->GetTag()),
               "ParallaxLayerFar");
 }
+// Last, as it leaves the level built and run once. The level's run: the stock dropped on the cells (frame at
+// (-1, 0), driver at (0, 0), propeller at (1, 0)), the running state, the running copy's propeller pressed
+// once it stands on the ground; the vehicle drives right until the goal at x = 12 fires and the level
+// completes.
+TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
+{
+    auto* level = On<LevelManager>("Level");
+    auto* build = On<BuildModeController>("Build Screen");
+    auto* goal = On<GoalTrigger>("Goal");
+    ASSERT_TRUE(level != nullptr && build != nullptr && goal != nullptr);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    time->SetFixedDeltaTime(0.02f);
+    auto frame = [&]
+    {
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+    };
+    if (level->get_GameState() != LevelState::Building)
+        level->SetGameState(LevelState::Building);
+    frame();
+    const int32_t cells[3][2] = {{0, 0}, {-1, 0}, {1, 0}}; // by stock entry: driver, frame, propeller
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(build->DropEntryAt(build->m_entries->get_Item(i), cells[i][0], cells[i][1])) << i;
+    frame();
+    TE::Random::InitState(57);
+    level->SetGameState(LevelState::Running);
+    Contraption* running = level->get_ContraptionRunning();
+    ASSERT_NE(running, nullptr);
+    PropellerPart* propeller = nullptr;
+    for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+        if (auto* part = rt::As<PropellerPart>(running->get_Parts()->get_Item(i)))
+            propeller = part;
+    ASSERT_NE(propeller, nullptr);
+    int32_t goalStep = -1;
+    for (int32_t step = 0; step < 1000 && goalStep < 0; ++step)
+    {
+        if (step == 25)
+        {
+            propeller->OnPress();
+            EXPECT_TRUE(propeller->get_IsOn()) << "the driver's engine powers the propeller";
+        }
+        frame();
+        if (goal->get_Reached())
+            goalStep = step;
+    }
+    std::printf("DataBuilderDashScene: the goal fired at step %d\n", goalStep);
+    EXPECT_GT(goalStep, 25);
+    EXPECT_EQ(level->get_GameState(), LevelState::Completed);
+    // Building again, as the level was.
+    level->SetGameState(LevelState::Building);
+    frame();
+    time->SetClock(nullptr);
+}
+
 constexpr char kScratchTemplate[] = "/tmp/torvo-databuilder-dash-XXXXXX";
 } // namespace
 
