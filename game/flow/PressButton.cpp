@@ -235,6 +235,7 @@ void RegisterPressButtonClasses(rt::Image* image)
     const char* ns = game::kGameNamespace;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     constexpr uint32_t Serial = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::RegisterDelegate<PressedHandler>(image, ns, "PressedHandler");
     {
@@ -260,7 +261,8 @@ void RegisterPressButtonClasses(rt::Image* image)
             .method<&B::remove_Pressed>("remove_Pressed")
             .method<&B::Start>("Start")
             .method<&B::Update>("Update")
-            .method<&B::OnInput>("OnInput")
+            .method<&B::OnInput>("OnInput", V)
+            .method<&B::OnRefresh>("OnRefresh", V)
             .method<&B::Activate>("Activate")
             .method<&B::get_Target>("get_Target")
             .method<&B::get_SecondaryAction>("get_SecondaryAction")

@@ -491,6 +491,11 @@ void LevelManager::SendCommandNextFrame()
     EventManager::SendNextFrame<UICommandEvent>(this, UICommandEvent{LevelCommand::SceneCommand9});
 }
 
+void LevelManager::SendUICommand(int32_t command)
+{
+    EventManager::Send<UICommandEvent>(UICommandEvent{command});
+}
+
 void LevelManager::SetRecordingMetadata()
 {
     // The recording client has no metadata setter on any platform that supports recording yet.
@@ -1144,6 +1149,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::OnPanelClosed>("OnPanelClosed")
         .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
+        .method<&L::SendUICommand>("SendUICommand")
         .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
         .method<&L::OnDessertCollected>("OnDessertCollected")
         .method<&L::LoadDesserts>("LoadDesserts")
