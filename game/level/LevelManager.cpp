@@ -946,7 +946,11 @@ rt::Object* LevelManager::get_CameraLimits()
 
 rt::Object* LevelManager::get_CellPrefab()
 {
-    rt::Object* prefab = TE::Deref(m_gameMode)->get_CameraObjectB();
+    // The building screen may wake before the level has made its mode object: the level's own prefab
+    // then.
+    if (m_gameMode == nullptr)
+        return m_cellPrefab;
+    rt::Object* prefab = m_gameMode->get_CameraObjectB();
     auto* engineObject = rt::As<TE::Object>(prefab);
     return engineObject != nullptr && TE::Object::op_Implicit(engineObject) ? prefab : m_cellPrefab;
 }

@@ -55,6 +55,9 @@ void PartSelectorPanel::ScrollToEntry(PartStockEntry* entry)
 
 void PartSelectorPanel::DestroyItems()
 {
+    // A panel made by the scene's loading has its stored fields only.
+    if (m_items == nullptr)
+        m_items = rt::NewObject<rt::List<TE::GameObject*>>();
     for (TE::GameObject* item : *m_items)
         if (TE::Object::op_Implicit(item))
             TE::Object::Destroy(item);
@@ -68,8 +71,13 @@ TE::GameObject* PartSelectorPanel::MakeItem(PartStockEntry* entry, int32_t index
     item->set_layer(get_gameObject()->get_layer());
     TE::Transform* at = item->get_transform();
     at->set_parent(get_transform());
-    at->set_localPosition(TE::Vector3{static_cast<float>(entry->m_column) * m_itemSpacing,
-                                      -static_cast<float>(entry->m_row) * m_itemSpacing, 0.0f});
+    // By the entry's place in the list (the stored column and row of entries given by the scene are
+    // not kept up).
+    const int32_t perRow = TE::Object::op_Implicit(m_controller) && m_controller->m_partsPerRow > 0
+                               ? m_controller->m_partsPerRow
+                               : BuildModeController::kPartsPerRow;
+    at->set_localPosition(TE::Vector3{static_cast<float>(index % perRow) * m_itemSpacing,
+                                      -static_cast<float>(index / perRow) * m_itemSpacing, 0.0f});
     at->set_localScale(TE::Vector3::get_one());
     item->AddComponent<TE::BoxCollider>()->set_size(TE::Vector3{m_itemSize, m_itemSize, 1.0f});
     auto* widget = item->AddComponent<PartPanelItem>();
@@ -107,7 +115,8 @@ void PartSelectorPanel::SetEntries(rt::List<PartStockEntry*>* entries)
 TE::GameObject* PartSelectorPanel::GetItem(PartStockEntry* entry)
 {
     const int32_t index = m_entries != nullptr ? m_entries->IndexOf(entry) : -1;
-    return index >= 0 && index < m_items->get_Count() ? m_items->get_Item(index) : nullptr;
+    return m_items != nullptr && index >= 0 && index < m_items->get_Count() ? m_items->get_Item(index)
+                                                                            : nullptr;
 }
 
 void PartSelectorPanel::OnItemPressed(PartStockEntry* entry)

@@ -30,7 +30,7 @@ struct PartSelectorPanel : GameBehaviour
     int32_t m_page;
     float m_scroll;
     BuildModeController* m_controller;
-    // The items, one per entry in entry order, laid out by the entries' columns and rows this far
+    // The items, one per entry in entry order, in rows of the controller's entries per row this far
     // apart (world units, right and down from the panel's origin), each this wide and high.
     rt::List<TorvoEngine::GameObject*>* m_items;
     float m_itemSpacing;

@@ -1943,3 +1943,25 @@ TEST_F(LevelHudTest, ATapOnThePlayButtonTurnsBuildingIntoTheRun)
         });
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+// A building screen that wakes before the level has made its mode object still finds its panel and
+// hands it the entries and itself.
+TEST_F(LevelHudTest, ABuildingScreenWakingBeforeTheLevelsModeStillSetsItsPanelUp)
+{
+    Checked(
+        [&]
+        {
+            auto* other = gametest::Create<PartSelectorPanel>();
+            m_build->m_panel = other;
+            LevelGameMode* mode = m_level->m_gameMode;
+            m_level->m_gameMode = nullptr;
+            m_build->Awake();
+            m_level->m_gameMode = mode;
+            EXPECT_EQ(other->m_controller, m_build);
+            EXPECT_EQ(other->m_entries, m_build->m_entries);
+            EXPECT_EQ(other->m_items->get_Count(), 2);
+        });
+}
+} // namespace level_tests
