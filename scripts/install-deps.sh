@@ -18,6 +18,8 @@ PACKAGES=(
   libegl-dev libgles-dev libgl1-mesa-dri libbullet-dev libfontconfig-dev
   duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev
   fonts-dejavu-core fonts-droid-fallback
+  # the window tests: a virtual X server and the xvfb-run wrapper's authority file tool
+  xvfb xauth
   # build tools: scanner and parser generators
   flex bison
   # reference libraries used only by benchmarks

@@ -1,6 +1,9 @@
 #pragma once
 // The windowed back end: an SDL2 window showing the key window, mouse and touch input as touches, focus
-// and minimising as resign and become active. SDL itself stays inside the library.
+// and minimising as resign and become active, Escape and closing the window as the application's
+// termination. SDL itself stays inside the library.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +21,15 @@ struct SdlOptions
     int64_t maxFrames = -1;
     Value launchOptions;
     // A script as HeadlessBackend::AddScript takes it, run against the window's views at the display
-    // refreshes it names (checked by CreateSdlBackend: a malformed one opens no window).
+    // refreshes it names (checked by CreateSdlBackend: a malformed one opens no window). Besides its
+    // commands, events the window system would send are pushed onto SDL's queue and reach the window as a
+    // person's input does: "mouse down|up|move <x> <y>" (the left button, window points) and "key <name>"
+    // (pressed, released one refresh later; SDL's key names: "Escape", "R", "Return").
     std::string script;
+    // Keys pressed and released on the window, as the engine's key codes (the printable keys and Return,
+    // Escape, Backspace, Tab and Space are their ASCII codes); Escape quits before it reaches this, unless
+    // the on-screen keyboard is shown.
+    std::function<void(int32_t key, bool pressed)> keyChanged;
 };
 
 // Null (with a line on standard error) when no window can be opened or the script is malformed.

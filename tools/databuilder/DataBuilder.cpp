@@ -21,6 +21,7 @@
 // 1 and "Writing failed: <path>: <reason>".
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,8 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -112,8 +115,12 @@ struct SampleKey
     const char* fallback;
 };
 const SampleKey kSampleKeys[] = {
-    {"product", "Torvo Sample"},                // the player settings' product name
-    {"company", "Torvo"},                       // the player settings' company name
+    {"product", "Torvo Sample"}, // the player settings' product name
+    {"company", "Torvo"},        // the player settings' company name
+    // The player settings' screen orientation: portrait, portrait-upside-down, landscape-left or
+    // landscape-right (the screen turns to it at start; a device may turn it to the other one of its kind,
+    // upright or sideways), or auto (empty: auto, any orientation).
+    {"orientation", ""},
     {"scene", "Assets/Scenes/Main.torvo"},      // the build settings' scene path of level0
     {"root", "Main Camera"},                    // the name of the scene's root game object
     {"tag", "MainCamera"},                      // "MainCamera" tags the root, anything else leaves it
@@ -172,6 +179,14 @@ const SampleKey kSampleKeys[] = {
     {"scripted.14", ""},
     {"scripted.15", ""},
     {"scripted.16", ""},
+    {"scripted.17", ""},
+    {"scripted.18", ""},
+    {"scripted.19", ""},
+    {"scripted.20", ""},
+    {"scripted.21", ""},
+    {"scripted.22", ""},
+    {"scripted.23", ""},
+    {"scripted.24", ""},
     {"scene2.scripted.1", ""},
     {"scene2.scripted.2", ""},
     {"scene2.scripted.3", ""},
@@ -219,6 +234,42 @@ const SampleKey kSampleKeys[] = {
     {"prefab.14", ""},
     {"prefab.15", ""},
     {"prefab.16", ""},
+    {"prefab.17", ""},
+    {"prefab.18", ""},
+    {"prefab.19", ""},
+    {"prefab.20", ""},
+    {"prefab.21", ""},
+    {"prefab.22", ""},
+    {"prefab.23", ""},
+    {"prefab.24", ""},
+    {"prefab.25", ""},
+    {"prefab.26", ""},
+    {"prefab.27", ""},
+    {"prefab.28", ""},
+    {"prefab.29", ""},
+    {"prefab.30", ""},
+    {"prefab.31", ""},
+    {"prefab.32", ""},
+    // Sprite atlases generated when the bundle is built, "name | description.txt | sprite table path |
+    // UV table path": the atlas maker's sprites of the description (a file next to the sample) packed into
+    // one picture, stored as a texture of that name (as "texture.N" makes one) and its two tables as text
+    // assets at the two resource paths, where the game's atlas table reads them.
+    {"atlas.1", ""},
+    {"atlas.2", ""},
+    // Physic materials in the first scene's assets file, "name | option | option ...", the options
+    // "dynamicFriction F", "staticFriction F", "friction F" (both), "bounciness B", "frictionCombine C"
+    // and "bounceCombine C" (average, minimum, multiply, maximum). A collider takes one with "material
+    // name" after its shape.
+    {"physicmaterial.1", ""},
+    {"physicmaterial.2", ""},
+    // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
+    // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
+    // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the
+    // line's ends), "line y h" (the middle height of the generator's rectangle and its height: the
+    // profile stays within y - h/2 to y + h/2), "step S" (between the line's points), "bottom B" (the
+    // terrain's lowest y), "seed N" (of the generator's random numbers), "smoothing N" (passes), and per
+    // stage "noise | displacement | curve | walk PRESET WEIGHT" (a preset of the stage by its name).
+    {"levelfile.1", ""},
     // The first scene's file with the type trees of its objects: "current" as the classes describe
     // themselves, "former" with the stored event listeners under the field names older data used (empty:
     // no type trees, the streamed layout alone).
@@ -226,10 +277,13 @@ const SampleKey kSampleKeys[] = {
 };
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
-constexpr int kPrefabObjectCount = 16;
+constexpr int kAtlasCount = 2;
+constexpr int kPhysicMaterialCount = 2;
+constexpr int kLevelFileCount = 1;
+constexpr int kPrefabObjectCount = 32;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-constexpr int kScriptedObjectCount = 16;
+constexpr int kScriptedObjectCount = 24;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;
@@ -245,8 +299,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose", "layer",    "tag",       "renderer",
-                                       "text", "collider", "rigidbody", "joint"};
+const char* const kComponentKinds[] = {"pose",     "layer",     "tag",   "renderer", "text",
+                                       "collider", "rigidbody", "joint", "parent"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -452,7 +506,8 @@ bool WriteDataWithTypeTrees(const std::string& dataFolder, const std::string& na
     }
     StoredLayout layout = StoredLayout::Current;
     ParseStoredLayout(layoutName, layout);
-    const bool written = WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout));
+    const bool written =
+        WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout));
     std::printf("  %s: %zu objects with their type trees (%s layout)\n", name.c_str(), objects.size(),
                 layoutName.c_str());
     return written;
@@ -525,6 +580,10 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
     // The textured shader of sprites and textured quads: the first UV, the texture times _Color, blended.
     {"Unlit-Texture", "Unlit-Texture.shader", "unlit-texture", 0x09},
+    // The shaders the game's terrain meshes find by name: the fill in its material's colour, the edge
+    // strip a band of grass by its vertex colours (bit 2).
+    {"Terrain-Fill", "Terrain-Fill.shader", "unlit-color", 0x01},
+    {"Terrain-Edge", "Terrain-Edge.shader", "terrain-edge", 0x05},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1011,6 +1070,16 @@ int32_t ParseConstraints(const std::string& text)
     return count > 0 ? flags : -1;
 }
 
+// A physic material's combine mode by name (average, minimum, multiply, maximum), or -1.
+int32_t ParseCombineMode(const std::string& text)
+{
+    const char* const kModes[] = {"average", "minimum", "multiply", "maximum"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (text == kModes[i])
+            return i;
+    return -1;
+}
+
 // The instance ID of a row of the default resource file (of that class when one is given: rows of several
 // classes share the name "Arial.ttf").
 int32_t BuiltinResourceInstanceID(const std::string& name, int32_t classID = 0)
@@ -1114,6 +1183,30 @@ int main(int argc, char** argv)
     PlayerSettings* player = MakeObjectAt<PlayerSettings>(managersFile, kPlayerSettings + 1);
     player->productName = Get(sample, "product");
     player->companyName = Get(sample, "company");
+    if (const std::string orientation = Get(sample, "orientation"); !orientation.empty())
+    {
+        // The settings' codes of the fixed orientations, in this order; 4 rotates automatically.
+        const char* const kOrientations[] = {"portrait", "portrait-upside-down", "landscape-right",
+                                             "landscape-left", "auto"};
+        int32_t code = -1;
+        for (int32_t i = 0; i < 5; ++i)
+            if (orientation == kOrientations[i])
+                code = i;
+        if (code < 0)
+        {
+            std::fprintf(stderr,
+                         "torvo_databuilder: %s: expected portrait, portrait-upside-down, landscape-left, "
+                         "landscape-right or auto, got \"%s\"\n",
+                         PlaceOf("orientation").c_str(), orientation.c_str());
+            return 2;
+        }
+        player->defaultScreenOrientation = code;
+        const bool upright = code == 0 || code == 1, sideways = code == 2 || code == 3;
+        player->allowedAutorotateToPortrait = !sideways;
+        player->allowedAutorotateToPortraitUpsideDown = !sideways;
+        player->allowedAutorotateToLandscapeRight = !upright;
+        player->allowedAutorotateToLandscapeLeft = !upright;
+    }
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
     mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
     mono->AfterLoad(0); // opens the assemblies, so script assets find their classes
@@ -1283,6 +1376,26 @@ int main(int argc, char** argv)
     // The textures, decoded from their PNG files into the first scene's assets.
     std::map<std::string, Texture2D*> textures;
     const ObjectFileBuild sceneAssetFile{"sharedassets0.assets", &sceneAssets};
+    // A texture of the picture (rows top first) in the first scene's assets; the problem as text, empty
+    // when made.
+    auto addTexture = [&](const std::string& name, const imagediff::Image& picture) -> std::string
+    {
+        Texture2D* texture = AddFileObject<Texture2D>(sceneAssetFile);
+        texture->SetName(name.c_str());
+        // RGBA32 without mipmaps, as pictures drawn at their own size (sprites, atlases) are made; the
+        // texture's rows start at the bottom.
+        ImageView view;
+        if (!texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1, -1) ||
+            !texture->GetWritableImageView(0, 0, &view))
+            return "the picture makes no texture";
+        for (int32_t y = 0; y < picture.height; ++y)
+            std::memcpy(ViewData(view) + (size_t)y * view.rowBytes,
+                        &picture.rgba[(size_t)(picture.height - 1 - y) * picture.width * 4],
+                        (size_t)picture.width * 4);
+        texture->UpdateImageData();
+        textures[name] = texture;
+        return std::string();
+    };
     for (int i = 1; i <= kTextureCount; ++i)
     {
         const std::string key = "texture." + std::to_string(i);
@@ -1307,32 +1420,104 @@ int main(int argc, char** argv)
             else if (picture.width < 1 || picture.height < 1 || picture.width > 4096 || picture.height > 4096)
                 problem = file + " is no picture of 1 to 4096 pixels a side";
         }
-        Texture2D* texture = nullptr;
         if (problem.empty())
+            problem = addTexture(f[0], picture);
+        if (!problem.empty())
         {
-            texture = AddFileObject<Texture2D>(sceneAssetFile);
-            texture->SetName(f[0].c_str());
-            // RGBA32 without mipmaps, as pictures drawn at their own size (sprites, atlases) are made;
-            // the texture's rows start at the bottom.
-            ImageView view;
-            if (!texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1, -1) ||
-                !texture->GetWritableImageView(0, 0, &view))
-                problem = "the picture makes no texture";
-            else
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+    }
+    // The generated atlases: each description's sprites packed into one picture, which becomes a texture
+    // like the PNG files' ones; the two tables become text assets once the resource file is made below.
+    std::vector<std::pair<std::string, std::string>> atlasTables; // (resource path, table text)
+    for (int i = 1; i <= kAtlasCount; ++i)
+    {
+        const std::string key = "atlas." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        atlasmaker::Atlas atlas;
+        if (f.size() != 4 || f[0].empty() || f[1].empty() || f[2].empty() || f[3].empty())
+            problem = "expected \"name | description.txt | sprite table path | UV table path\"";
+        else if (textures.count(f[0]) != 0)
+            problem = "a texture \"" + f[0] + "\" is listed twice";
+        else
+        {
+            const std::string file = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
+            struct stat st;
+            std::vector<atlasmaker::SpriteSpec> sprites;
+            std::string error;
+            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                problem = "cannot read " + file;
+            else if (!atlasmaker::ParseDescription(ReadTextFile(file), sprites, &error) ||
+                     !atlasmaker::Build(sprites, atlas, &error))
+                problem = file + ": " + error;
+        }
+        if (problem.empty())
+            problem = addTexture(f[0], atlas.image);
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        atlasTables.emplace_back(f[2], atlas.spriteTable);
+        atlasTables.emplace_back(f[3], atlas.uvTable);
+        std::printf("  atlas %s: %zu sprites in %d x %d pixels\n", f[0].c_str(), atlas.sprites.size(),
+                    atlas.image.width, atlas.image.height);
+    }
+
+    // The physic materials the colliders may name ("material name").
+    std::map<std::string, PhysicMaterial*> physicMaterials;
+    for (int i = 1; i <= kPhysicMaterialCount; ++i)
+    {
+        const std::string key = "physicmaterial." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        if (f[0].empty())
+            problem = "expected \"name | option | option ...\"";
+        else if (physicMaterials.count(f[0]) != 0)
+            problem = "a physic material \"" + f[0] + "\" is listed twice";
+        PhysicMaterial* material = problem.empty() ? AddFileObject<PhysicMaterial>(sceneAssetFile) : nullptr;
+        for (size_t k = 1; problem.empty() && k < f.size(); ++k)
+        {
+            const auto [name, rest] = SplitOption(f[k]);
+            float number = 0;
+            const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
+            const int32_t combine = ParseCombineMode(rest);
+            if ((name == "dynamicFriction" || name == "staticFriction" || name == "friction") && isNumber &&
+                number >= 0)
             {
-                for (int32_t y = 0; y < picture.height; ++y)
-                    std::memcpy(ViewData(view) + (size_t)y * view.rowBytes,
-                                &picture.rgba[(size_t)(picture.height - 1 - y) * picture.width * 4],
-                                (size_t)picture.width * 4);
-                texture->UpdateImageData();
+                if (name != "staticFriction")
+                    material->m_DynamicFriction = number;
+                if (name != "dynamicFriction")
+                    material->m_StaticFriction = number;
             }
+            else if (name == "bounciness" && isNumber && number >= 0 && number <= 1)
+                material->m_Bounciness = number;
+            else if (name == "frictionCombine" && combine >= 0)
+                material->m_FrictionCombine = combine;
+            else if (name == "bounceCombine" && combine >= 0)
+                material->m_BounceCombine = combine;
+            else
+                problem =
+                    "\"" + f[k] +
+                    "\" is not one of \"dynamicFriction F\", \"staticFriction F\", \"friction F\" (0 or "
+                    "more), \"bounciness B\" (0 to 1), \"frictionCombine C\", \"bounceCombine C\" (average, "
+                    "minimum, multiply or maximum)";
         }
         if (!problem.empty())
         {
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
-        textures[f[0]] = texture;
+        material->SetName(f[0].c_str());
+        physicMaterials[f[0]] = material;
     }
 
     // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
@@ -1484,6 +1669,23 @@ int main(int argc, char** argv)
     std::vector<ObjectFileEntry> resourceAssets;
     std::map<std::string, TextAsset*> textAssets; // by resource path
     ResourceManager* resources = nullptr;
+    // A text asset of the bytes at the resource path, listed by the resource manager.
+    auto addTextAsset = [&](const std::string& path, const std::string& bytes)
+    {
+        if (resources == nullptr)
+        {
+            resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
+            managers.push_back({kResourceManager + 1, resources});
+        }
+        const int64_t pathID = (int64_t)resourceAssets.size() + 1;
+        TextAsset* asset = MakeObjectAt<TextAsset>(resourcesFile, pathID);
+        const size_t slash = path.find_last_of('/');
+        asset->SetName((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
+        asset->SetScriptBytes(bytes.data(), bytes.size());
+        resources->AddResource(LowerAscii(path), PPtr<Object>(asset));
+        resourceAssets.push_back({pathID, asset});
+        textAssets[path] = asset;
+    };
     for (int i = 1; i <= kTextAssetCount; ++i)
     {
         const std::string key = "textasset." + std::to_string(i);
@@ -1499,19 +1701,38 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
-        if (resources == nullptr)
+        addTextAsset(source.path, source.bytes);
+    }
+    // The generated atlases' tables.
+    for (const auto& [path, table] : atlasTables)
+    {
+        if (textAssets.count(path) != 0)
         {
-            resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
-            managers.push_back({kResourceManager + 1, resources});
+            std::fprintf(stderr, "torvo_databuilder: an atlas table \"%s\" is also a text asset\n",
+                         path.c_str());
+            return 2;
         }
-        const int64_t pathID = (int64_t)resourceAssets.size() + 1;
-        TextAsset* asset = MakeObjectAt<TextAsset>(resourcesFile, pathID);
-        const size_t slash = source.path.find_last_of('/');
-        asset->SetName((slash == std::string::npos ? source.path : source.path.substr(slash + 1)).c_str());
-        asset->SetScriptBytes(source.bytes.data(), source.bytes.size());
-        resources->AddResource(LowerAscii(source.path), PPtr<Object>(asset));
-        resourceAssets.push_back({pathID, asset});
-        textAssets[source.path] = asset;
+        addTextAsset(path, table);
+    }
+    // The generated level files: the terrain generator's ground line in the level writer's file.
+    for (int i = 1; i <= kLevelFileCount; ++i)
+    {
+        const std::string key = "levelfile." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        GeneratedLevel level;
+        std::string problem = GenerateLevelFile(text, level);
+        if (problem.empty() && textAssets.count(level.path) != 0)
+            problem = "a text asset \"" + level.path + "\" is listed twice";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        addTextAsset(level.path, std::string(level.bytes.begin(), level.bytes.end()));
+        std::printf("  level file %s: %zu bytes, a ground of %d points from y %.2f to %.2f\n",
+                    level.path.c_str(), level.bytes.size(), level.pointCount, level.lowest, level.highest);
     }
 
     // The script components whose stored fields the sample may set: the first scene's (key "script")
@@ -1789,6 +2010,28 @@ int main(int argc, char** argv)
                         gameObject.SetLayer((uint32_t)layer);
                         return std::string();
                     }
+                    // "parent = @Name": the object's transform under that game object of its scene (or
+                    // prefab object of its prefab), its pose then local to it.
+                    if (kind == "parent")
+                    {
+                        Object* other = value.size() > 1 && value[0] == '@'
+                                            ? lookupFor(owner->second.objects)(value.substr(1))
+                                            : nullptr;
+                        GameObject* parentObject = dynamic_instanceID_cast<GameObject>(other);
+                        Transform* parent =
+                            parentObject != nullptr ? parentObject->QueryComponent<Transform>() : nullptr;
+                        Transform* self = gameObject.QueryComponent<Transform>();
+                        if (parent == nullptr || parentObject == &gameObject)
+                            return "\"" + value + "\" names no other game object of the object's scene";
+                        for (Transform* up = parent; up != nullptr; up = up->GetParent())
+                            if (up == self)
+                                return "\"" + value + "\" is below the object itself";
+                        if (self->GetParent() != nullptr)
+                            return "the object has a parent already";
+                        self->SetParentInternal(parent);
+                        parent->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        return std::string();
+                    }
                     if (kind == "tag")
                     {
                         const int32_t tag = tags->StringToTag(value);
@@ -1865,15 +2108,28 @@ int main(int argc, char** argv)
                     if (kind == "collider")
                     {
                         const std::string shape = f.empty() ? std::string() : f[0];
-                        // The optional last words: "trigger", and "convex" for a mesh.
+                        // The optional last words: "trigger", "material name" (a 3D collider's physic
+                        // material), and "convex" for a mesh.
                         size_t fixed = f.size();
                         bool trigger = false, convex = false;
-                        while (fixed > 1 &&
-                               (f[fixed - 1] == "trigger" || (f[fixed - 1] == "convex" && shape == "mesh")))
+                        PhysicMaterial* physicMaterial = nullptr;
+                        for (; fixed > 1; --fixed)
                         {
-                            trigger = trigger || f[fixed - 1] == "trigger";
-                            convex = convex || f[fixed - 1] == "convex";
-                            --fixed;
+                            const std::string& word = f[fixed - 1];
+                            if (word == "trigger" || (word == "convex" && shape == "mesh"))
+                            {
+                                trigger = trigger || word == "trigger";
+                                convex = convex || word == "convex";
+                                continue;
+                            }
+                            const auto [option, name] = SplitOption(word);
+                            if (option != "material" || name.empty())
+                                break;
+                            auto known = physicMaterials.find(name);
+                            if (known == physicMaterials.end() || shape == "box2d" || shape == "circle2d")
+                                return "no physic material \"" + name +
+                                       "\" for this collider (a \"physicmaterial.N\" name, on a 3D collider)";
+                            physicMaterial = known->second;
                         }
                         float centre[3] = {0, 0, 0}, size[3] = {1, 1, 1};
                         if (shape == "box" || shape == "sphere")
@@ -1901,6 +2157,8 @@ int main(int argc, char** argv)
                                 collider = c;
                             }
                             collider->SetIsTrigger(trigger);
+                            if (physicMaterial != nullptr)
+                                collider->SetMaterial(PPtr<PhysicMaterial>(physicMaterial));
                             return std::string();
                         }
                         if (shape == "mesh")
@@ -1916,6 +2174,8 @@ int main(int argc, char** argv)
                             c->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh));
                             c->SetConvex(convex);
                             c->SetIsTrigger(trigger);
+                            if (physicMaterial != nullptr)
+                                c->SetMaterial(PPtr<PhysicMaterial>(physicMaterial));
                             return std::string();
                         }
                         if (shape == "box2d" || shape == "circle2d")

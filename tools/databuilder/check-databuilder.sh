@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events; do
+for name in sample fields level progress menu events dash; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -226,6 +226,43 @@ expect_component "layer named twice" 'layers: expected "number:Name,..." with nu
 expect_component "tag named twice" 'tags: expected "Name,Name,...", each name once' "tags=Level, Level"
 expect "a fifth collider" 2 'unknown key "prefab.6.collider.5" in argument 3' -- \
   "$samples/level.txt" "$work/out" "prefab.6.collider.5=box | 0 0 0 | 1 1 1"
+
+# The generated parts of a bundle (the dash sample's atlas, physic material, level file and parents):
+# each bad line names its place, its key and what is wrong.
+# expect_dash <name> <text after "argument 3: "> <key=value>
+expect_dash() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/dash.txt" "$work/out" "$3"
+}
+expect_dash "atlas with too few fields" 'atlas.1: expected "name | description.txt | sprite table path | UV table path"' \
+  "atlas.1=Atlas | dash_atlas.txt"
+expect_dash "atlas of a missing description" "atlas.2: cannot read $samples/missing_atlas.txt" \
+  "atlas.2=Other | missing_atlas.txt | GUI/A | GUI/B"
+expect_dash "atlas named like a texture" 'atlas.2: a texture "Atlas" is listed twice' \
+  "atlas.2=Atlas | dash_atlas.txt | GUI/A | GUI/B"
+expect_dash "physic material option unknown" 'physicmaterial.2: "grip 3" is not one of "dynamicFriction F"' \
+  "physicmaterial.2=Rubber | grip 3"
+expect_dash "physic material of a negative friction" 'physicmaterial.1: "friction -1" is not one of' \
+  "physicmaterial.1=Ice | friction -1"
+expect_dash "physic material combining unknown" 'physicmaterial.1: "frictionCombine least" is not one of' \
+  "physicmaterial.1=Ice | frictionCombine least"
+expect_dash "collider of an unknown material" 'prefab.5.collider: no physic material "Rubber"' \
+  "prefab.5.collider=mesh | none | material Rubber"
+expect_dash "level file of an unknown preset" 'levelfile.1: no noise preset "Bumpy"' \
+  "levelfile.1=Levels/Dash.txt | noise Bumpy 1"
+expect_dash "level file of an empty span" 'levelfile.1: "span 5 1" is not one of "span x0 x1" (x0 below x1)' \
+  "levelfile.1=Levels/Dash.txt | span 5 1"
+expect_dash "level file bottom inside the line" 'levelfile.1: the bottom must lie below the line' \
+  "levelfile.1=Levels/Dash.txt | line 0 2 | bottom -0.5"
+expect_dash "level file of too many points" 'levelfile.1: the terrain generator made no profile of these options' \
+  "levelfile.1=Levels/Dash.txt | span -1000 1000 | step 0.01 | noise Rolling 1"
+expect_dash "level file over a text asset" 'levelfile.1: a text asset "BuildConfig" is listed twice' \
+  "levelfile.1=BuildConfig | noise Rolling 1"
+expect_dash "orientation unknown" 'orientation: expected portrait, portrait-upside-down, landscape-left, landscape-right or auto, got "sideways"' \
+  "orientation=sideways"
+expect_dash "parent of nothing" 'scripted.8.parent: "@Nobody" names no other game object' "scripted.8.parent=@Nobody"
+expect_dash "parent of itself" 'scripted.8.parent: "@Parallax" names no other game object' "scripted.8.parent=@Parallax"
+expect "parents in a ring" 2 'scripted.7.parent: "@Goal" is below the object itself' -- \
+  "$samples/dash.txt" "$work/out" "scripted.6.parent=@Goal Marker"
 
 expect "scene layout unknown" 2 'scene.typetrees expects current or former, got older' -- \
   "$samples/events.txt" "$work/out" "scene.typetrees=older"

@@ -1,9 +1,10 @@
 #include "tools/player/DemoScripts.h"
-#include "tools/player/GameFoundationsProbe.h"
-#include "tools/player/ProgressProbe.h"
-#include "tools/player/LevelRoadProbe.h"
-#include "tools/player/InputProbe.h"
 #include "tools/player/EventSceneProbe.h"
+#include "tools/player/GameFoundationsProbe.h"
+#include "tools/player/InputProbe.h"
+#include "tools/player/LevelRoadProbe.h"
+#include "tools/player/ProgressProbe.h"
+#include "tools/player/SampleLevelPilot.h"
 
 #include <cstdio>
 #include <string>
@@ -261,6 +262,7 @@ void RegisterDemoScripts()
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);
     RegisterLevelRoadProbe(image);
+    RegisterSampleLevelPilot(image);
 }
 } // namespace
 

@@ -7,8 +7,9 @@
 // graphics; --null-gfx runs on the null graphics device; --gfx-plugin-probe registers a native plug-in
 // that finds the graphics interface by its identifier and prints the device events it receives;
 // --write-frames DIR writes every presented frame as a PNG, --last-frame FILE the last one; when frames were
-// presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour). Graphics run on the OpenGL ES device (headless
-// on a surfaceless context), "-batchmode" included. The options are in PlayerOptions.h; --help prints them.
+// presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour).
+// Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included. The
+// options are in PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -47,12 +49,14 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/InputProbe.h"
 #include "tools/player/PlayerOptions.h"
+#include "tools/player/SampleLevelPilot.h"
 
 namespace
 {
 bool s_CheckBuiltins = false;
 bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
+int32_t s_JobWorkers = -1;
 PlayerEngineHooks s_EngineHooks;
 
 // The probe plug-in: it looks the graphics interface up by identifier when it loads, as a native
@@ -175,7 +179,8 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
     {
         s_LastFrame.image.width = width;
         s_LastFrame.image.height = height;
-        s_LastFrame.image.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        s_LastFrame.image.rgba.assign(rgba,
+                                      rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     }
     if (!s_FrameFolder.empty())
         WritePresentedFrame(rgba, width, height);
@@ -187,10 +192,11 @@ void ReportLastFrame()
     if (!s_LastFrame.presented)
         return;
     const GfxDrawCounters& c = s_LastFrame.counters;
-    std::printf("Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
-                "%d)\n",
-                c.calls, c.setPassCalls, (long long)c.vertices, s_LastFrame.centre[0], s_LastFrame.centre[1],
-                s_LastFrame.centre[2], s_LastFrame.centre[3]);
+    std::printf(
+        "Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
+        "%d)\n",
+        c.calls, c.setPassCalls, (long long)c.vertices, s_LastFrame.centre[0], s_LastFrame.centre[1],
+        s_LastFrame.centre[2], s_LastFrame.centre[3]);
     if (s_LastFramePath.empty())
         return;
     std::string error;
@@ -294,8 +300,14 @@ void InstallInputProbeSource()
 
 bool InitEngineGraphics()
 {
+    // The start-up with graphics makes the job queue unless one exists: with --job-workers it is made
+    // here first, of that size.
+    if (s_JobWorkers >= 0)
+        CreateJobQueueWithWorkerCount(static_cast<uint32_t>(s_JobWorkers));
     if (!s_EngineHooks.initEngineGraphics())
         return false;
+    if (s_JobWorkers >= 0)
+        std::printf("Job queue: %u worker threads\n", GetJobQueueThreadCount());
     if (s_CheckBuiltins)
         CheckBuiltinResources();
     return true;
@@ -320,8 +332,8 @@ void ReportAudio()
     if (driver >= 0)
         system->getDriverInfo(driver, name, (int)sizeof(name), nullptr);
     system->getSoftwareFormat(&rate, nullptr, &speakers, nullptr, nullptr, nullptr);
-    std::printf("Audio: output %d, driver '%s', %d Hz, %d channels, master clock at %llu frames\n", (int)output,
-                name, rate, speakers, (unsigned long long)audio->GetDSPClock());
+    std::printf("Audio: output %d, driver '%s', %d Hz, %d channels, master clock at %llu frames\n",
+                (int)output, name, rate, speakers, (unsigned long long)audio->GetDSPClock());
 }
 
 void StopPlayer(bool forced)
@@ -383,6 +395,7 @@ int main(int argc, char** argv)
     }
     s_CheckBuiltins = options.checkBuiltins;
     s_GfxPluginProbe = options.gfxPluginProbe;
+    s_JobWorkers = options.jobWorkers;
     SetForceNullGfxDevice(options.nullGfx);
     InstallGfxDeviceGLES();
     InstallGfxDeviceClient();
@@ -435,6 +448,8 @@ int main(int argc, char** argv)
         ak::SdlOptions sdl;
         sdl.maxFrames = options.frames;
         sdl.script = options.script;
+        // Keys reach the engine's input as the shell's key states (R restarts a sample level).
+        sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
         backend = ak::CreateSdlBackend(sdl);
         s_Windowed = backend != nullptr;
         if (backend == nullptr)
@@ -472,5 +487,8 @@ int main(int argc, char** argv)
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
-    return TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    const int code =
+        TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    // A sample level's pilot that did not see its run through turns the usual end into a failure.
+    return code == 0 ? SampleLevelPilotExitCode() : code;
 }

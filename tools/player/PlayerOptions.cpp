@@ -18,6 +18,7 @@ enum class Kind
     kWriteFrames,
     kLastFrame,
     kScreenshot,
+    kJobWorkers,
     kHelp,
 };
 
@@ -39,6 +40,7 @@ const OptionInfo kOptions[] = {
     {"--write-frames", Kind::kWriteFrames, "DIR"},
     {"--last-frame", Kind::kLastFrame, "FILE"},
     {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
+    {"--job-workers", Kind::kJobWorkers, "N"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -64,13 +66,24 @@ bool ParseFrames(const std::string& text, int64_t& frames)
     frames = value;
     return true;
 }
+
+bool ParseJobWorkers(const std::string& text, int32_t& workers)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::atoi(text.c_str());
+    if (value > kMaxJobWorkers)
+        return false;
+    workers = value;
+    return true;
+}
 } // namespace
 
 const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
-           "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]]\n"
+           "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
            "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
@@ -88,6 +101,8 @@ const char* PlayerUsageText()
            "  --screenshot REFRESH:PATH[:N]\n"
            "                    store the frame presented at that refresh as a PNG at PATH, N times the\n"
            "                    screen size (default 1)\n"
+           "  --job-workers N   the job queue's worker threads, 0 to 128 (0: none; default: one fewer\n"
+           "                    than the processors)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -220,6 +235,14 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             options.screenshotSuperSize = superSize;
             break;
         }
+        case Kind::kJobWorkers:
+            if (!ParseJobWorkers(value, options.jobWorkers))
+            {
+                error = "--job-workers expects a whole number of worker threads from 0 to 128, got '" +
+                        value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            break;
         case Kind::kHelp:
             options.help = true;
             break;

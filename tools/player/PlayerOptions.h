@@ -28,6 +28,9 @@ struct PlayerOptions
     int64_t screenshotRefresh = 0;
     std::string screenshotPath;
     int32_t screenshotSuperSize = 1;
+    // --job-workers N: the job queue's worker threads (0: none, jobs run on the threads that wait for
+    // them); negative: the queue sizes itself from the processor count.
+    int32_t jobWorkers = -1;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;
@@ -41,6 +44,8 @@ enum class PlayerOptionsResult
 };
 
 constexpr int64_t kMaxPlayerFrames = 100000000;
+// The job queue's own ceiling.
+constexpr int32_t kMaxJobWorkers = 128;
 
 // Parses argv strictly: an unknown "--" option, a missing or malformed value and a stray word are
 // errors. On kError `error` holds one line (without the program name).

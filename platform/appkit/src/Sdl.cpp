@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ak
 {
@@ -23,6 +25,83 @@ HeadlessOptions TouchRouterOptions()
     o.maxFrames = 0;
     o.screens.clear();
     return o;
+}
+
+enum class EntryKind
+{
+    Other,     // not the window's: the touch router's, or empty
+    Window,    // events to push onto SDL's queue
+    Malformed, // a window event with a bad value; error says which
+};
+
+// "<refresh>:mouse down|up|move <x> <y>" and "<refresh>:key <name>" (the key pressed, then released).
+EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vector<SDL_Event>* events,
+                           std::string* error)
+{
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos)
+        return EntryKind::Other;
+    const std::string command = entry.substr(colon + 1);
+    const bool mouse = command.rfind("mouse ", 0) == 0;
+    const bool key = command.rfind("key ", 0) == 0;
+    if (!mouse && !key)
+        return EntryKind::Other;
+    auto malformed = [&](const char* why)
+    {
+        if (error != nullptr)
+            *error = "'" + entry + "': " + why;
+        return EntryKind::Malformed;
+    };
+    char* end = nullptr;
+    const unsigned long long at = std::strtoull(entry.c_str(), &end, 10);
+    if (end != entry.c_str() + colon || at == 0)
+        return malformed("the refresh is a whole number from 1");
+    *refresh = at;
+    SDL_Event e;
+    SDL_zero(e);
+    if (key)
+    {
+        const std::string name = command.substr(4);
+        const SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+        if (code == SDLK_UNKNOWN)
+            return malformed("no such key");
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = code;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        events->push_back(e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        events->push_back(e);
+        return EntryKind::Window;
+    }
+    char what[8] = "";
+    double x = 0, y = 0;
+    int used = 0;
+    if (std::sscanf(command.c_str() + 6, "%7s %lf %lf%n", what, &x, &y, &used) != 3 ||
+        command.find_first_not_of(' ', 6 + (size_t)used) != std::string::npos)
+        return malformed("expected mouse down|up|move <x> <y>");
+    const std::string phase = what;
+    if (phase == "move")
+    {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.state = SDL_BUTTON_LMASK; // moves of the scripted mouse hold the button
+        e.motion.x = (Sint32)x;
+        e.motion.y = (Sint32)y;
+    }
+    else if (phase == "down" || phase == "up")
+    {
+        e.type = phase == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = phase == "down" ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = (Sint32)x;
+        e.button.y = (Sint32)y;
+    }
+    else
+        return malformed("expected mouse down|up|move <x> <y>");
+    events->push_back(e);
+    return EntryKind::Window;
 }
 
 class SdlBackend : public Backend
@@ -90,9 +169,46 @@ public:
         return window != nullptr && (key == nullptr || window == key);
     }
 
+    // The window system's own events of the script go onto SDL's queue at their refreshes; every other
+    // entry is the touch router's.
     bool AddScript(const std::string& script, std::string* error)
     {
-        return m_TouchRouter.AddScript(script, error);
+        std::string rest;
+        std::vector<std::pair<uint64_t, SDL_Event>> pushed;
+        size_t start = 0;
+        while (start <= script.size())
+        {
+            size_t end = script.find_first_of(";\n", start);
+            if (end == std::string::npos)
+                end = script.size();
+            const std::string entry = script.substr(start, end - start);
+            start = end + 1;
+            uint64_t refresh = 0;
+            std::vector<SDL_Event> events;
+            switch (ParseWindowEntry(entry, &refresh, &events, error))
+            {
+            case EntryKind::Malformed:
+                return false;
+            case EntryKind::Window:
+                for (size_t i = 0; i < events.size(); ++i)
+                    pushed.emplace_back(refresh + i, events[i]); // a key's release one refresh later
+                break;
+            case EntryKind::Other:
+                if (!entry.empty())
+                    rest += entry + ";";
+                break;
+            }
+        }
+        if (!rest.empty() && !m_TouchRouter.AddScript(rest, error))
+            return false;
+        for (const auto& [refresh, event] : pushed)
+            m_TouchRouter.At(refresh,
+                             [event = event](HeadlessBackend&) mutable
+                             {
+                                 event.common.timestamp = SDL_GetTicks();
+                                 SDL_PushEvent(&event);
+                             });
+        return true;
     }
     void At(uint64_t refresh, std::function<void()> fn)
     {
@@ -275,11 +391,19 @@ private:
             TypeText(e.text.text);
             break;
         case SDL_KEYDOWN:
-            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel.
+            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel. Without it Escape quits.
             if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_RETURN)
                 PressKeyboardToolbarButton(true);
             else if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_ESCAPE)
                 PressKeyboardToolbarButton(false);
+            else if (e.key.keysym.sym == SDLK_ESCAPE)
+                app.Terminate();
+            else if (e.key.repeat == 0)
+                KeyChanged(e.key.keysym.sym, true);
+            break;
+        case SDL_KEYUP:
+            if (e.key.keysym.sym != SDLK_ESCAPE)
+                KeyChanged(e.key.keysym.sym, false);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -299,6 +423,14 @@ private:
         default:
             break;
         }
+    }
+
+    void KeyChanged(SDL_Keycode key, bool pressed)
+    {
+        // SDL's codes of the printable keys, Return, Escape, Backspace, Tab and Space are ASCII, as the
+        // engine's key codes are.
+        if (m_Options.keyChanged && key > 0 && key < 128)
+            m_Options.keyChanged(static_cast<int32_t>(key), pressed);
     }
 
     SDL_Window* m_Window;

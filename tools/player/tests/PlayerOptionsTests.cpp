@@ -240,3 +240,40 @@ TEST(PlayerOptionsScreenshot, RefreshPathAndSuperSize)
     }
 }
 } // namespace
+
+// --job-workers: 0 to 128 worker threads; without it the queue sizes itself (-1).
+TEST(PlayerOptionsJobWorkers, CountsFromZeroToTheQueueCeiling)
+{
+    struct Case
+    {
+        const char* value; // null: the option not given
+        PlayerOptionsResult result;
+        int32_t workers;
+    };
+    const Case cases[] = {{nullptr, PlayerOptionsResult::kRun, -1},
+                          {"0", PlayerOptionsResult::kRun, 0},
+                          {"7", PlayerOptionsResult::kRun, 7},
+                          {"128", PlayerOptionsResult::kRun, 128},
+                          {"129", PlayerOptionsResult::kError, 0},
+                          {"-1", PlayerOptionsResult::kError, 0},
+                          {"", PlayerOptionsResult::kError, 0},
+                          {"2x", PlayerOptionsResult::kError, 0},
+                          {"99999999999", PlayerOptionsResult::kError, 0}};
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"torvo_player"};
+        const std::string joined = std::string("--job-workers=") + (c.value != nullptr ? c.value : "");
+        if (c.value != nullptr)
+            argv.push_back(joined.c_str());
+        PlayerOptions options;
+        std::string error;
+        ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error), c.result)
+            << (c.value != nullptr ? c.value : "none") << ": " << error;
+        if (c.result == PlayerOptionsResult::kRun)
+            EXPECT_EQ(options.jobWorkers, c.workers) << (c.value != nullptr ? c.value : "none");
+        else
+            EXPECT_EQ(error, "--job-workers expects a whole number of worker threads from 0 to 128, got '" +
+                                 std::string(c.value) + "'");
+    }
+    EXPECT_NE(std::string(PlayerUsageText()).find("--job-workers N"), std::string::npos);
+}

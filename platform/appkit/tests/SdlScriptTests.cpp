@@ -1,0 +1,81 @@
+// The window back end's own script events under SDL's offscreen video driver: mouse events and keys are
+// pushed onto SDL's queue at their refreshes and reach the key window's views and the key handler as a
+// person's input does; Escape ends the run with exit code 0; a malformed window event opens no window.
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/appkit/Sdl.h"
+#include "platform/appkit/UIKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace ak;
+
+namespace
+{
+SdlOptions Offscreen(const std::string& script)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlOptions options;
+    options.script = script;
+    return options;
+}
+
+TEST(SdlScript, MalformedWindowEventsOpenNoWindow)
+{
+    for (const char* script : {"5:mouse press 1 2", "5:mouse down 1", "5:mouse up 1 2 3", "0:key Escape",
+                               "5:key NoSuchKeyName", "x:mouse down 1 2", "4:tap 1"})
+        EXPECT_EQ(CreateSdlBackend(Offscreen(script)), nullptr) << script;
+    EXPECT_NE(
+        CreateSdlBackend(Offscreen("2:mouse down 1 2;3:mouse move 4 5\n4:mouse up 4 5;5:key R;6:tap 1 2")),
+        nullptr);
+}
+
+class WindowRecordingView : public View
+{
+public:
+    using View::View;
+    std::vector<std::string> phases;
+    void TouchesBegan(const TouchSet& t, const Event&) override { phases.push_back("began " + Where(t)); }
+    void TouchesMoved(const TouchSet& t, const Event&) override { phases.push_back("moved " + Where(t)); }
+    void TouchesEnded(const TouchSet& t, const Event&) override { phases.push_back("ended " + Where(t)); }
+    std::string Where(const TouchSet& t)
+    {
+        const Point p = t[0]->LocationInView(this);
+        return std::to_string((int)p.x) + "," + std::to_string((int)p.y);
+    }
+};
+
+TEST(SdlScript, MouseClicksAreTouchesKeysReachTheHandlerAndEscapeQuits)
+{
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    std::vector<std::pair<int32_t, bool>> keys;
+    // The click after Escape must never arrive; the frame limit ends a run that Escape did not.
+    SdlOptions options = Offscreen("3:mouse down 10 20;5:mouse move 30 40;7:mouse up 30 40;9:key R;"
+                                   "12:key Escape;30:mouse down 50 60;31:mouse up 50 60");
+    options.maxFrames = 600;
+    options.keyChanged = [&keys](int32_t key, bool pressed) { keys.emplace_back(key, pressed); };
+    std::unique_ptr<Backend> backend = CreateSdlBackend(options);
+    ASSERT_NE(backend, nullptr);
+    Backend* sdl = backend.get();
+    InstallBackend(std::move(backend));
+    auto window = std::make_shared<Window>(Rect{Point{}, Size{375, 667}});
+    auto view = std::make_shared<WindowRecordingView>(Rect{Point{}, Size{375, 667}});
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    EXPECT_EQ(sdl->Run(Application::Shared()), 0);
+    // The button's release moves the touch to where the button came up, then ends it.
+    EXPECT_EQ(view->phases,
+              (std::vector<std::string>{"began 10,20", "moved 30,40", "moved 30,40", "ended 30,40"}));
+    EXPECT_EQ(keys, (std::vector<std::pair<int32_t, bool>>{{'r', true}, {'r', false}}));
+    RemoveBackend();
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    unsetenv("SDL_VIDEODRIVER");
+}
+} // namespace

@@ -1,0 +1,661 @@
+// Level L2 "dash" (samples/dash.txt) as the data builder writes it, through the player's start-up stages
+// and first-scene load. The build prints no warning or error line. The level manager sets its default
+// mode up from the grid rows [7, 7, 7]; the building screen holds a stock of a driver, a frame and a
+// propeller; the level file the builder generated with the game's terrain generator gives a low, almost
+// flat ground whose collider band lies on the ground layer with the sample's low-friction material; the
+// goal stands on it at x = 12; the HUD the level instantiates shows the level's name with the default
+// font beside its play button and part panel; every sprite draws from the atlas the builder generated
+// from the sample's description, pixel for pixel the atlas maker's picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextMesh.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/PressButton.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PartSelectorPanel.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/render/level/LevelReference.h"
+#include "game/scenery/Parallax.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "game/terrain/LevelDataLoader.h"
+#include "game/terrain/TerrainConstants.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PropellerPart.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
+
+namespace TE = TorvoEngine;
+using TE::Vector3;
+
+namespace
+{
+std::string s_Scratch;
+std::string s_BuildLog;
+HeadlessTouchShell* s_Shell = nullptr;
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/dash.txt") +
+                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
+                                    " 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        s_BuildLog = ReadText(s_Scratch + "/databuilder.log");
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
+        ASSERT_NO_FATAL_FAILURE(
+            StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
+        LoadFirstSceneEntry();
+        // The shell around the player (a 750 x 1334 screen held upright) comes after the scene woke: the
+        // scene's pilot, finding no headless back end then, only reports, as in a window, and leaves the
+        // level to these checks.
+        s_Shell = StartHeadlessTouchShell(750, 1334);
+        // The level scene opened directly plays as a level (mode 4), as the menu's level choice leaves it.
+        ASSERT_TRUE(GameSession::IsInstantiated());
+        GameSession::get_Instance()->m_mode = 4;
+    }
+    void TearDown() override
+    {
+        // The meshes the loader and the sprites made for the filters and colliders belong to no asset
+        // file; they go here as a scene change would drop them (the text meshes and their layouts destroy
+        // their own).
+        std::vector<Object*> made;
+        dynamic_array<Object*, alignof(Object*)> found;
+        Object::FindObjectsOfType(MeshFilter::kClassID, found, true);
+        for (Object* filter : found)
+            made.push_back(static_cast<MeshFilter*>(filter)->GetSharedMesh());
+        found.clear();
+        Object::FindObjectsOfType(MeshCollider::kClassID, found, true);
+        for (Object* collider : found)
+            made.push_back(static_cast<Mesh*>(static_cast<MeshCollider*>(collider)->GetSharedMesh()));
+        std::sort(made.begin(), made.end());
+        made.erase(std::unique(made.begin(), made.end()), made.end());
+        for (Object* mesh : made)
+            if (mesh != nullptr && !mesh->IsPersistent())
+                DestroyObject(mesh);
+        StopHeadlessTouchShell(s_Shell);
+        StopPlayerStages();
+    }
+};
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+TE::GameObject* Find(const char* name)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(name));
+    return TE::Object::op_Implicit(object) ? object : nullptr;
+}
+
+template <class T> T* On(const char* name)
+{
+    TE::GameObject* object = Find(name);
+    return object != nullptr ? object->GetComponent<T>() : nullptr;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = (char)std::tolower((unsigned char)c);
+    return text;
+}
+
+// The builder's output lines that report a problem: a log entry ("(Filename:"), a warning or an error.
+// AddressSanitizer's builds add the allocator's three-line note about its overflow set, a fact of that
+// build, not of the sample.
+std::vector<std::string> ProblemLines(const std::string& log)
+{
+    std::vector<std::string> problems;
+    std::istringstream in(log);
+    int skip = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line == "Using memoryadresses from more that 16GB of memory")
+        {
+            skip = 3;
+            continue;
+        }
+        if (skip > 0)
+        {
+            --skip;
+            continue;
+        }
+        const std::string lower = Lower(line);
+        if (line.find("(Filename:") != std::string::npos || lower.find("warning") != std::string::npos ||
+            lower.find("error") != std::string::npos)
+            problems.push_back(line);
+    }
+    return problems;
+}
+
+// The player's time manager on a clock the test moves: each PlayerLoop after a step advances 0.02 s, one
+// fixed step of the physics.
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+TEST(DataBuilderDashScene, TheBundleBuildsWithoutWarningsOrErrors)
+{
+    EXPECT_EQ(ProblemLines(s_BuildLog), std::vector<std::string>()) << s_BuildLog;
+    EXPECT_NE(s_BuildLog.find("\nDone\n"), std::string::npos) << s_BuildLog;
+}
+
+// The level, its default mode and grid, the building screen's stock, the level's name and the camera.
+TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
+{
+    auto* level = On<LevelManager>("Level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_NE(rt::As<DefaultLevelMode>(level->get_GameModeData()), nullptr) << "the level's default mode";
+    EXPECT_EQ(level->get_GridRows(), 3);
+    EXPECT_EQ(level->get_GridWidth(), 4);
+    EXPECT_EQ(level->get_GridMinColumn(), -1);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x : {-1, 0, 1})
+            EXPECT_TRUE(level->IsCellAllowed(x, y)) << x << ", " << y;
+    EXPECT_FALSE(level->IsCellAllowed(2, 0));
+    EXPECT_EQ(
+        GetTagManagerPtr()->TagToString((int32_t)bindings::Argument<GameObject>(Find("Level"))->GetTag()),
+        "Level");
+
+    auto* build = On<BuildModeController>("Build Screen");
+    ASSERT_NE(build, nullptr);
+    auto* mode = rt::As<DefaultLevelMode>(level->get_GameModeData());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(build->m_contraption, mode->get_ContraptionProto()) << "the vehicle being built";
+    ASSERT_EQ(build->m_entries->get_Count(), 3);
+    const int32_t types[] = {10, 5, 22};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        PartStockEntry* entry = build->m_entries->get_Item(i);
+        ASSERT_NE(entry->m_part, nullptr) << i;
+        EXPECT_EQ(entry->m_part->m_partType, types[i]) << i;
+        EXPECT_EQ(entry->get_Remaining(), 1) << i;
+    }
+    EXPECT_FLOAT_EQ(build->m_entries->get_Item(0)->m_part->m_enginePower, 1.0f) << "the driver's engine";
+
+    // One cell sprite on each of the nine usable cells.
+    ASSERT_NE(build->m_gridRoot, nullptr);
+    ASSERT_EQ(build->m_gridRoot->get_childCount(), 9);
+    for (int32_t i = 0; i < 9; ++i)
+        EXPECT_NE(build->m_gridRoot->GetChild(i)->get_gameObject()->GetComponent<ScreenRelativeSprite>(),
+                  nullptr)
+            << i;
+
+    auto* name = On<LevelDataObject>("Dash");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(name->get_LevelName()), "dash");
+
+    // The level camera on the main camera, in the level's limits; the landscape screen the level asks for.
+    TE::Camera* camera = TE::Camera::get_main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->get_orthographic());
+    EXPECT_NE(camera->get_gameObject()->GetComponent<TouchCameraInput>(), nullptr);
+    auto* limits = rt::As<LevelCameraLimits>(level->get_CameraLimits());
+    ASSERT_NE(limits, nullptr);
+    EXPECT_FLOAT_EQ(limits->left, -10.0f);
+    EXPECT_FLOAT_EQ(limits->top, 14.0f);
+    EXPECT_FLOAT_EQ(limits->width, 50.0f);
+    EXPECT_FLOAT_EQ(limits->height, 26.0f);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->defaultScreenOrientation, 3) << "landscape left";
+    EXPECT_FALSE(settings->allowedAutorotateToPortrait);
+    EXPECT_FALSE(settings->allowedAutorotateToPortraitUpsideDown);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeLeft);
+    EXPECT_TRUE(settings->allowedAutorotateToLandscapeRight);
+
+    // The pilot of the headless run.
+    TE::GameObject* pilot = Find("Pilot");
+    ASSERT_NE(pilot, nullptr);
+    auto* pilotScript = bindings::Argument<GameObject>(pilot)->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(pilotScript, nullptr);
+    EXPECT_EQ(pilotScript->GetScriptClassName(), "SampleLevelPilot");
+}
+
+// The level's own road to building: the preview starts after its second of waiting, the level camera
+// flies its path from the goal over the level to the grid in a second, and the level builds, the camera
+// showing the grid's cells.
+TEST(DataBuilderDashScene, ThePreviewFliesToTheBuildingState)
+{
+    auto* level = On<LevelManager>("Level");
+    ASSERT_NE(level, nullptr);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    std::vector<int32_t> states{level->get_GameState()};
+    for (int32_t i = 0; i < 300 && level->get_GameState() != LevelState::Building; ++i)
+    {
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+        if (states.back() != level->get_GameState())
+            states.push_back(level->get_GameState());
+    }
+    time->SetClock(nullptr);
+    EXPECT_EQ(states, (std::vector<int32_t>{LevelState::PreviewStart, LevelState::PreviewFlight,
+                                            LevelState::Building}));
+    TE::Camera* camera = TE::Camera::get_main();
+    const Vector3 at = camera->get_transform()->get_position();
+    const float size = camera->get_orthographicSize();
+    const float halfWidth = size * camera->get_aspect();
+    for (float x : {-1.5f, 1.5f})
+    {
+        EXPECT_GE(x, at.x - halfWidth) << x;
+        EXPECT_LE(x, at.x + halfWidth) << x;
+    }
+    EXPECT_GE(-0.5f, at.y - size);
+    EXPECT_LE(2.5f, at.y + size);
+}
+
+// The ground the level file holds: the loader built the terrain instance, a low line between the
+// generator's bounds all the way from x -24 to 40, and its collider band on the ground layer with the
+// low-friction material that takes the lower friction of a pair.
+TEST(DataBuilderDashScene, TheGeneratedGroundIsLowFlatAndSlippery)
+{
+    EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+    TE::GameObject* ground = Find("Ground");
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetComponent<TerrainMeshBuilder>(), nullptr);
+    TE::Transform* fill = ground->get_transform()->Find(S(terrain::kFillChildName));
+    ASSERT_NE(fill, nullptr);
+    TE::Mesh* fillMesh = fill->get_gameObject()->GetComponent<TE::MeshFilter>()->get_sharedMesh();
+    ASSERT_NE(fillMesh, nullptr);
+    rt::Array<Vector3>& vertices = *fillMesh->get_vertices();
+    // The line's points, then the two bottom corners.
+    const int32_t n = vertices.Length() - 2;
+    ASSERT_EQ(n, 129) << "64 units at a step of 0.5";
+    EXPECT_FLOAT_EQ(vertices[0].x, -24.0f);
+    EXPECT_FLOAT_EQ(vertices[n - 1].x, 40.0f);
+    float lowest = vertices[0].y, highest = vertices[0].y;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        lowest = std::min(lowest, vertices[i].y);
+        highest = std::max(highest, vertices[i].y);
+    }
+    EXPECT_GE(lowest, -1.15f - 1e-4f);
+    EXPECT_LE(highest, -0.75f + 1e-4f);
+    EXPECT_GT(highest - lowest, 0.01f) << "the generator's noise shaped the line";
+    EXPECT_FLOAT_EQ(vertices[n].y, -14.0f);
+
+    // The fill and the edge draw with the terrain's own shaders of the bundle, the fill in the soil colour.
+    TE::Material* fillMaterial = TerrainMeshPart::RendererOf(fill->get_gameObject())->get_sharedMaterial();
+    ASSERT_NE(fillMaterial, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(fillMaterial->get_shader()->get_name()), terrain::kFillShaderName);
+    EXPECT_TRUE(fillMaterial->get_shader()->get_isSupported());
+    EXPECT_NEAR(fillMaterial->get_color().r, 0x7A / 255.0f, 1e-5f);
+    TE::Transform* edge = ground->get_transform()->Find(S(terrain::kEdgeChildName));
+    ASSERT_NE(edge, nullptr);
+    TE::Material* edgeMaterial = TerrainMeshPart::RendererOf(edge->get_gameObject())->get_sharedMaterial();
+    ASSERT_NE(edgeMaterial, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(edgeMaterial->get_shader()->get_name()), terrain::kEdgeShaderName);
+    EXPECT_TRUE(edgeMaterial->get_shader()->get_isSupported());
+
+    TE::Transform* colliderChild = ground->get_transform()->Find(S(terrain::kColliderChildName));
+    ASSERT_NE(colliderChild, nullptr);
+    GameObject* native = bindings::Argument<GameObject>(colliderChild->get_gameObject());
+    auto* collider = native->QueryComponent<MeshCollider>();
+    ASSERT_NE(collider, nullptr);
+    ASSERT_NE(colliderChild->get_gameObject()->GetComponent<TE::MeshCollider>()->get_sharedMesh(), nullptr);
+    EXPECT_EQ((int32_t)native->GetLayer(), GetTagManagerPtr()->StringToLayer("Ground"));
+    PhysicMaterial* material = collider->GetMaterial();
+    ASSERT_NE(material, nullptr) << "the ground's collider has the sample's physic material";
+    EXPECT_FLOAT_EQ(material->m_DynamicFriction, 0.05f);
+    EXPECT_FLOAT_EQ(material->m_StaticFriction, 0.05f);
+    EXPECT_EQ(material->m_FrictionCombine, 1) << "minimum";
+}
+
+// A driver part with a body of its own, set on the ground's far right part, left to settle, then pushed
+// along +x at 3 units a second: how far it slides in 6 s of the player's loop. With `ownMaterial` its
+// collider has a material of friction 0.6 whose maximum combine outranks the ground's minimum.
+float SlideDistance(bool ownMaterial)
+{
+    auto* prefab = rt::As<TE::GameObject>(
+        TE::Resources::Load(S("Prefabs/Driver"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    if (prefab == nullptr)
+        return -1;
+    TE::GameObject* driver = TE::Object::Instantiate(prefab);
+    driver->get_transform()->set_position(Vector3{18.0f, 0.0f, 0.0f});
+    TE::Rigidbody* body = driver->AddComponent<TE::Rigidbody>();
+    GameObject* native = bindings::Argument<GameObject>(driver);
+    native->QueryComponent<Rigidbody>()->SetConstraints(Rigidbody::kFreezePositionZ |
+                                                        Rigidbody::kFreezeRotation);
+    PhysicMaterial* material = nullptr;
+    if (ownMaterial)
+    {
+        material = CreateObjectOfClass<PhysicMaterial>();
+        material->Reset();
+        material->m_DynamicFriction = material->m_StaticFriction = 0.6f;
+        material->m_FrictionCombine = 3;
+        material->AfterLoad(0);
+        native->QueryComponent<Collider>()->SetMaterial(material);
+    }
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    float start = 0;
+    for (int32_t i = 0; i < 350; ++i)
+    {
+        if (i == 50)
+        {
+            start = driver->get_transform()->get_position().x;
+            body->set_velocity(Vector3{3.0f, 0.0f, 0.0f});
+        }
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+    }
+    time->SetClock(nullptr);
+    const float slid = driver->get_transform()->get_position().x - start;
+    TE::Object::DestroyImmediate(driver);
+    if (material != nullptr)
+        DestroyObject(material);
+    return slid;
+}
+
+// The ground's friction in the physics: a part pushed at 3 units a second slides about v^2 / (2 g mu), some
+// 9 units, where a part taking a friction of 0.6 stops within a unit.
+TEST(DataBuilderDashScene, APartSlidesFarOnTheSlipperyGround)
+{
+    const float slippery = SlideDistance(false);
+    const float grippy = SlideDistance(true);
+    std::printf("DataBuilderDashScene: a part slid %.2f units on the ground, %.2f with a friction of 0.6\n",
+                slippery, grippy);
+    EXPECT_GT(slippery, 6.0f);
+    EXPECT_LT(slippery, 14.0f) << "the ground has some friction";
+    EXPECT_GT(grippy, 0.2f);
+    EXPECT_LT(grippy, 1.5f);
+}
+
+// The propeller prefab: part type 22 with the thrust and top speed of one unit of power along +x
+// (direction 0) and its blade child.
+TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
+{
+    auto* prefab = rt::As<TE::GameObject>(
+        TE::Resources::Load(S("Prefabs/Propeller"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    ASSERT_NE(prefab, nullptr);
+    auto* propeller = prefab->GetComponent<PropellerPart>();
+    ASSERT_NE(propeller, nullptr);
+    EXPECT_EQ(propeller->m_partType, 22);
+    EXPECT_FLOAT_EQ(propeller->m_powerNeed, 1.0f);
+    EXPECT_FLOAT_EQ(propeller->m_baseForce, 6.0f);
+    EXPECT_FLOAT_EQ(propeller->m_baseMaxSpeed, 4.0f);
+    EXPECT_EQ(propeller->m_directionIndex, 0);
+    EXPECT_FALSE(propeller->m_isRotor);
+    ASSERT_NE(propeller->m_blade, nullptr);
+    EXPECT_EQ(propeller->m_blade, prefab->get_transform()->Find(S("Blade")));
+    EXPECT_NE(propeller->m_blade->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
+}
+
+// The goal on the ground at x = 12: a trigger reaching from below the line to above a vehicle.
+TEST(DataBuilderDashScene, TheGoalStandsOnTheGroundAtTwelve)
+{
+    TE::GameObject* goal = Find("Goal");
+    ASSERT_NE(goal, nullptr);
+    ASSERT_NE(goal->GetComponent<GoalTrigger>(), nullptr);
+    const Vector3 at = goal->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 12.0f);
+    auto* box = bindings::Argument<GameObject>(goal)->QueryComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->GetIsTrigger());
+    EXPECT_LT(at.y + box->m_Center.y - box->m_Size.y / 2, -1.15f);
+    EXPECT_GT(at.y + box->m_Center.y + box->m_Size.y / 2, 1.0f);
+    TE::Transform* marker = goal->get_transform()->Find(S("Goal Marker"));
+    ASSERT_NE(marker, nullptr) << "the marker stands on the goal";
+    EXPECT_NE(marker->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
+}
+
+// The HUD the level instantiated: the level's name in a text mesh on the default font (DejaVu Sans),
+// the play button drawn from the atlas with its collider and the binding of the level's Play command, and
+// the part panel the building screen fills.
+TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
+{
+    // The HUD rides with the camera, between it and the level (in front of the ground's fill at z 0).
+    TE::GameObject* hud = Find("HUD");
+    ASSERT_NE(hud, nullptr);
+    TE::Transform* cameraTransform = TE::Camera::get_main()->get_transform();
+    EXPECT_EQ(hud->get_transform()->get_parent(), cameraTransform);
+    EXPECT_LT(hud->get_transform()->get_position().z, 0.0f);
+    EXPECT_GT(hud->get_transform()->get_position().z, cameraTransform->get_position().z);
+    TE::GameObject* title = Find("HUD/Title");
+    ASSERT_NE(title, nullptr);
+    auto* text = bindings::Argument<GameObject>(title)->QueryComponent<TextRenderingPrivate::TextMesh>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->GetText().c_str()), "Dash");
+    TextRenderingPrivate::Font* font = text->GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->IsPersistent()) << "the default resources' font";
+    EXPECT_EQ(std::string(font->GetName()), "Arial.ttf");
+
+    TE::GameObject* play = Find("HUD/PlayButton");
+    ASSERT_NE(play, nullptr);
+    auto* button = play->GetComponent<PressButton>();
+    ASSERT_NE(button, nullptr);
+    // The binding of the level's Play command: the level manager's SendUICommand(2).
+    MethodCallBinding* action = button->m_action;
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->m_target, Find("Level"));
+    EXPECT_EQ(rt::StringToUtf8(action->m_componentTypeName), "LevelManager");
+    EXPECT_EQ(rt::StringToUtf8(action->m_methodName), "SendUICommand");
+    ASSERT_NE(action->m_argumentValues, nullptr);
+    ASSERT_EQ(action->m_argumentValues->get_Count(), 1);
+    EXPECT_EQ(action->m_argumentValues->get_Item(0)->m_intValue, 2);
+    auto* box = bindings::Argument<GameObject>(play)->QueryComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetIsTrigger());
+    ASSERT_NE(play->GetComponent<ScreenRelativeSprite>(), nullptr);
+    auto* panel = On<PartSelectorPanel>("HUD/PartPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* build = On<BuildModeController>("Build Screen");
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->m_panel, panel);
+    EXPECT_EQ(panel->m_entries, build->m_entries);
+    EXPECT_EQ(panel->m_controller, build);
+}
+
+// Every sprite draws with the textured shader on the atlas the builder generated: the atlas maker's
+// picture of the sample's description, its rows turned to start at the bottom.
+TEST(DataBuilderDashScene, TheSpritesDrawFromTheGeneratedAtlas)
+{
+    std::vector<atlasmaker::SpriteSpec> specs;
+    atlasmaker::Atlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlasmaker::ParseDescription(ReadText(TORVO_SAMPLES "/dash_atlas.txt"), specs, &error))
+        << error;
+    ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
+
+    TE::Texture2D* texture = nullptr;
+    for (const char* name : {"Sky", "Goal Marker", "HUD/PlayButton"})
+    {
+        SCOPED_TRACE(name);
+        TE::Renderer* renderer = On<TE::Renderer>(name);
+        ASSERT_NE(renderer, nullptr);
+        TE::Material* material = renderer->get_sharedMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_TRUE(material->get_shader()->get_isSupported());
+        texture = rt::As<TE::Texture2D>(material->get_mainTexture());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(texture->get_name()), "Atlas");
+        ASSERT_NE(renderer->get_gameObject()->GetComponent<TE::MeshFilter>()->get_sharedMesh(), nullptr)
+            << "the sprite built its quad";
+    }
+    ASSERT_EQ(texture->get_width(), atlas.image.width);
+    ASSERT_EQ(texture->get_height(), atlas.image.height);
+    rt::Array<TE::Color>& pixels = *texture->GetPixels();
+    const int32_t w = atlas.image.width, h = atlas.image.height;
+    int32_t differing = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const TE::Color c = pixels[y * w + x];
+            const uint8_t* p = &atlas.image.rgba[((size_t)(h - 1 - y) * w + x) * 4];
+            const float expected[4] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+            const float actual[4] = {c.r, c.g, c.b, c.a};
+            for (int k = 0; k < 4; ++k)
+                differing += std::fabs(actual[k] - expected[k]) > 0.5f / 255.0f;
+        }
+    EXPECT_EQ(differing, 0);
+
+    // The parts' looks: a sprite child on each part prefab, drawn from the same atlas.
+    for (const char* path : {"Prefabs/Driver", "Prefabs/Frame", "Prefabs/Propeller"})
+    {
+        SCOPED_TRACE(path);
+        auto* prefab = rt::As<TE::GameObject>(
+            TE::Resources::Load(S(path), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+        ASSERT_NE(prefab, nullptr);
+        TE::Transform* visual = prefab->get_transform()->Find(S("Visual"));
+        ASSERT_NE(visual, nullptr);
+        ASSERT_NE(visual->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
+        TE::Material* material = visual->get_gameObject()->GetComponent<TE::Renderer>()->get_sharedMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->get_mainTexture(), texture);
+    }
+}
+
+// The parallax driver rides with the camera; the sky belongs to the far set.
+TEST(DataBuilderDashScene, TheParallaxLayerFollowsTheCamera)
+{
+    TE::GameObject* parallax = Find("Parallax");
+    ASSERT_NE(parallax, nullptr);
+    ASSERT_NE(parallax->GetComponent<ParallaxBackground>(), nullptr);
+    EXPECT_EQ(parallax->get_transform()->get_parent(), TE::Camera::get_main()->get_transform());
+    TE::GameObject* sky = Find("Sky");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(GetTagManagerPtr()->TagToString((int32_t)bindings::Argument<GameObject>(sky)->GetTag()),
+              "ParallaxLayerFar");
+}
+// Last, as it leaves the level built and run once. The level's run: the stock dropped on the cells (frame at
+// (-1, 0), driver at (0, 0), propeller at (1, 0)), the running state, the running copy's propeller pressed
+// once it stands on the ground; the vehicle drives right until the goal at x = 12 fires and the level
+// completes.
+TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
+{
+    auto* level = On<LevelManager>("Level");
+    auto* build = On<BuildModeController>("Build Screen");
+    auto* goal = On<GoalTrigger>("Goal");
+    ASSERT_TRUE(level != nullptr && build != nullptr && goal != nullptr);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    time->SetFixedDeltaTime(0.02f);
+    auto frame = [&]
+    {
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+    };
+    if (level->get_GameState() != LevelState::Building)
+        level->SetGameState(LevelState::Building);
+    frame();
+    const int32_t cells[3][2] = {{0, 0}, {-1, 0}, {1, 0}}; // by stock entry: driver, frame, propeller
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(build->DropEntryAt(build->m_entries->get_Item(i), cells[i][0], cells[i][1])) << i;
+    frame();
+    TE::Random::InitState(57);
+    level->SetGameState(LevelState::Running);
+    Contraption* running = level->get_ContraptionRunning();
+    ASSERT_NE(running, nullptr);
+    PropellerPart* propeller = nullptr;
+    for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+        if (auto* part = rt::As<PropellerPart>(running->get_Parts()->get_Item(i)))
+            propeller = part;
+    ASSERT_NE(propeller, nullptr);
+    int32_t goalStep = -1;
+    for (int32_t step = 0; step < 1000 && goalStep < 0; ++step)
+    {
+        if (step == 25)
+        {
+            propeller->OnPress();
+            EXPECT_TRUE(propeller->get_IsOn()) << "the driver's engine powers the propeller";
+        }
+        frame();
+        if (goal->get_Reached())
+            goalStep = step;
+    }
+    std::printf("DataBuilderDashScene: the goal fired at step %d\n", goalStep);
+    EXPECT_GT(goalStep, 25);
+    EXPECT_EQ(level->get_GameState(), LevelState::Completed);
+    // Building again, as the level was.
+    level->SetGameState(LevelState::Building);
+    frame();
+    time->SetClock(nullptr);
+}
+
+constexpr char kScratchTemplate[] = "/tmp/torvo-databuilder-dash-XXXXXX";
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    return PlayerBundleTestStartup<PlayerEnvironment, &s_Scratch, kScratchTemplate>();
+}

@@ -1,0 +1,638 @@
+#include "tools/player/SampleLevelPilot.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PartSelectorPanel.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/appkit/Backend.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+// The vehicle the pilot builds: the stock's entries in their order, each to its cell (the driver, the
+// frame to its left, the propeller to its right).
+struct Placement
+{
+    int32_t x, y;
+};
+constexpr Placement kPlan[] = {{0, 0}, {-1, 0}, {1, 0}};
+constexpr int32_t kPropellerType = 22;
+// The run is watched for this many fixed steps.
+constexpr int32_t kStepLimit = 600;
+// Player frames a touch may take to be answered (a drag starting, a part landing, the run starting)
+// before the pilot gives up.
+constexpr int32_t kAnswerFrames = 60;
+// Display refreshes between two scripted touch steps: the player's frame runs on every second refresh, so
+// each step reaches the game in a frame of its own.
+constexpr uint64_t kStepRefreshes = 4;
+// Player frames the pilot waits after the goal for the completion to store the run's stars.
+constexpr int32_t kStarFrames = 90;
+// The engine's key code of R (restart, in a window).
+constexpr int32_t kRestartKey = 114;
+
+enum class Phase
+{
+    FindLevel,
+    PressEntry,
+    WaitDrag,
+    WaitPlaced,
+    TapPlay,
+    WaitRun,
+    TapPropeller,
+    WaitPropeller,
+    Watch,
+    WaitStars,
+    Done,
+};
+
+struct PilotState
+{
+    bool driving = false; // headless: the pilot drives; in a window it only prints
+    Phase phase = Phase::FindLevel;
+    int32_t entry = 0;        // the stock entry being placed
+    int32_t waited = 0;       // player frames waited in this phase
+    bool nudged = false;      // the finger on the panel moved once to start the drag
+    ak::Point finger{};       // where the pilot's finger is
+    bool dragStarted = false; // the building screen started a drag since the press
+    int32_t placedSeen = 0;   // parts placed (the building screen's events)
+    bool running = false;     // a run is on
+    int32_t steps = 0;        // fixed steps since the run started
+    bool propellerOn = false;
+    bool goal = false;
+    int32_t goalStep = -1;
+    int32_t exitCode = 0;
+    bool reported = false; // the stars line came out
+    // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
+    // n-th Update is the player's n-th.
+    int32_t updates = 0;
+};
+PilotState s_State;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+ak::HeadlessBackend* Headless()
+{
+    return dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend());
+}
+
+LevelManager* FindLevel()
+{
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    return TE::Object::op_Implicit(level) ? level : nullptr;
+}
+
+BuildModeController* FindBuild(LevelManager* level)
+{
+    if (level == nullptr)
+        return nullptr;
+    BuildModeController* build = level->get_BuildModeController();
+    return TE::Object::op_Implicit(build) ? build : nullptr;
+}
+
+Contraption* Running(LevelManager* level)
+{
+    if (level == nullptr || level->get_GameModeData() == nullptr)
+        return nullptr;
+    Contraption* running = level->get_ContraptionRunning();
+    return TE::Object::op_Implicit(running) ? running : nullptr;
+}
+
+std::string LevelName()
+{
+    if (!GameSession::IsInstantiated())
+        return "?";
+    rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
+    return name != nullptr ? rt::StringToUtf8(name) : "?";
+}
+
+// Points of the key window (where scripted touches land) per pixel of the engine's screen: the headless
+// screen has two pixels a point, and a turned screen turns the window with it.
+double PointsPerPixel()
+{
+    const int32_t width = TE::Screen::get_width();
+    if (width <= 0)
+        return 1.0;
+    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
+        return key->Bounds().size.width / static_cast<double>(width);
+    std::shared_ptr<ak::Screen> main = ak::Screen::Main();
+    return main != nullptr ? main->boundsSize.width / static_cast<double>(width) : 1.0;
+}
+
+// The view point over a world point, through the main camera (the view's y grows downwards).
+bool ViewPointOf(TE::Vector3 world, ak::Point* point)
+{
+    TE::Camera* camera = TE::Camera::get_main();
+    if (!TE::Object::op_Implicit(camera))
+        return false;
+    const TE::Vector3 screen = camera->WorldToScreenPoint(world);
+    const double scale = PointsPerPixel();
+    *point = ak::Point{screen.x * scale, (TE::Screen::get_height() - screen.y) * scale};
+    return true;
+}
+
+// Where the part panel shows a stock entry: over the panel's item of the entry (its pressable children,
+// one per entry in the stock's order), else over the entry's icon when that is an object of the scene.
+bool PanelEntryPoint(BuildModeController* build, int32_t index, ak::Point* point)
+{
+    TE::Transform* at = nullptr;
+    if (PartSelectorPanel* panel = build->m_panel; panel != nullptr && TE::Object::op_Implicit(panel))
+    {
+        TE::Transform* items = panel->get_transform();
+        for (int32_t i = 0, found = -1; i < items->get_childCount() && at == nullptr; ++i)
+        {
+            TE::Transform* child = items->GetChild(i);
+            auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
+            if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
+                collider->get_enabled() && ++found == index)
+                at = child;
+        }
+    }
+    PartStockEntry* entry = build->m_entries->get_Item(index);
+    if (at == nullptr)
+    {
+        if (auto* icon = rt::As<TE::GameObject>(entry->m_icon);
+            icon != nullptr && TE::Object::op_Implicit(icon))
+            at = icon->get_transform();
+        else if (auto* component = rt::As<TE::Component>(entry->m_icon);
+                 component != nullptr && TE::Object::op_Implicit(component))
+            at = component->get_transform();
+    }
+    return at != nullptr && ViewPointOf(at->get_position(), point);
+}
+
+std::string Step(uint64_t refresh, const std::string& command)
+{
+    return std::to_string(refresh) + ":" + command;
+}
+
+std::string At(const ak::Point& p)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
+    return text;
+}
+
+void Script(const std::string& steps)
+{
+    ak::HeadlessBackend* backend = Headless();
+    std::string error;
+    if (backend != nullptr && !backend->AddScript(steps, &error))
+        std::printf("SampleLevelPilot: bad touch script '%s': %s\n", steps.c_str(), error.c_str());
+}
+
+uint64_t NextRefresh()
+{
+    ak::HeadlessBackend* backend = Headless();
+    return (backend != nullptr ? backend->Refreshes() : 0) + 1;
+}
+
+// A tap with the pilot's second finger: down, then up two player frames later.
+void Tap(const ak::Point& p)
+{
+    const uint64_t k = NextRefresh();
+    Script(Step(k, "touch 2 " + At(p)) + ";" + Step(k + kStepRefreshes, "lift 2"));
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+void Fail(const char* reason)
+{
+    std::printf("SampleLevelPilot: failed: %s\n", reason);
+    std::fflush(stdout);
+    s_State.exitCode = 1;
+    s_State.phase = Phase::Done;
+    TE::Application::Quit();
+}
+
+struct SampleLevelPilot : TE::MonoBehaviour
+{
+    void Awake()
+    {
+        s_State = PilotState();
+        s_State.driving = Headless() != nullptr;
+        EventManager::AddListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &SampleLevelPilot::OnStateChanged>(this));
+        EventManager::AddListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &SampleLevelPilot::OnPartPlaced>(this));
+        EventManager::AddListener<PartDragStartedEvent>(
+            EventManager::Handler<PartDragStartedEvent, &SampleLevelPilot::OnDragStarted>(this));
+    }
+
+    void OnDestroy()
+    {
+        EventManager::RemoveListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &SampleLevelPilot::OnStateChanged>(this));
+        EventManager::RemoveListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &SampleLevelPilot::OnPartPlaced>(this));
+        EventManager::RemoveListener<PartDragStartedEvent>(
+            EventManager::Handler<PartDragStartedEvent, &SampleLevelPilot::OnDragStarted>(this));
+    }
+
+    void OnDragStarted(PartDragStartedEvent) { s_State.dragStarted = true; }
+
+    void OnPartPlaced(PartPlacedEvent event)
+    {
+        ++s_State.placedSeen;
+        BuildModeController* build = FindBuild(FindLevel());
+        if (build == nullptr)
+            return;
+        const TE::Vector3 origin = build->get_transform()->get_position();
+        std::printf("SampleLevelPilot: placed part type %d at cell (%.0f, %.0f)\n", event.partType,
+                    event.position.x - origin.x, event.position.y - origin.y);
+    }
+
+    void OnStateChanged(GameStateChangedEvent event)
+    {
+        if (event.state == LevelState::Running && !s_State.running)
+        {
+            s_State.running = true;
+            s_State.steps = 0;
+            s_State.propellerOn = false;
+            s_State.goal = false;
+            std::printf("SampleLevelPilot: run started\n");
+        }
+        else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
+            ReachGoal();
+        else if (event.state == LevelState::Building && s_State.running)
+        {
+            s_State.running = false;
+            std::printf("SampleLevelPilot: building again\n");
+        }
+    }
+
+    // The goal fired in this fixed step: the running vehicle's bodies as the step left them.
+    void ReachGoal()
+    {
+        s_State.goal = true;
+        s_State.goalStep = s_State.steps - 1; // counted from 0, the run's first step
+        uint64_t hash = 1469598103934665603ull;
+        int32_t bodies = 0;
+        if (Contraption* running = Running(FindLevel()))
+        {
+            rt::Array<TE::Rigidbody*>* found = running->GetComponentsInChildren<TE::Rigidbody>();
+            for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
+            {
+                TE::Rigidbody* body = (*found)[b];
+                const TE::Vector3 p = body->get_position();
+                const TE::Quaternion q = body->get_rotation();
+                const TE::Vector3 v = body->get_velocity();
+                hash = Fnv(hash, &p, sizeof p);
+                hash = Fnv(hash, &q, sizeof q);
+                hash = Fnv(hash, &v, sizeof v);
+                ++bodies;
+            }
+        }
+        hash = Fnv(hash, &s_State.goalStep, sizeof s_State.goalStep);
+        std::printf(
+            "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
+            s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);
+        std::fflush(stdout);
+        if (s_State.driving)
+        {
+            s_State.phase = Phase::WaitStars;
+            s_State.waited = 0;
+        }
+        else
+            s_State.reported = false;
+    }
+
+    void FixedUpdate()
+    {
+        if (!s_State.running || s_State.goal)
+            return;
+        ++s_State.steps;
+        if (s_State.driving && s_State.steps > kStepLimit && s_State.phase != Phase::Done)
+        {
+            std::printf("SampleLevelPilot: no goal within %d fixed steps of the run\n", kStepLimit);
+            Fail("the goal did not fire");
+        }
+    }
+
+    void Update()
+    {
+        rt::Frame frame;
+        ++s_State.updates;
+        LevelManager* level = FindLevel();
+        WatchPropeller(level);
+        if (!s_State.driving)
+        {
+            Watch(level);
+            return;
+        }
+        ++s_State.waited;
+        switch (s_State.phase)
+        {
+        case Phase::FindLevel:
+            FindTheLevel(level);
+            break;
+        case Phase::PressEntry:
+            PressEntry(level);
+            break;
+        case Phase::WaitDrag:
+            WaitDrag(level);
+            break;
+        case Phase::WaitPlaced:
+            if (s_State.placedSeen > s_State.entry)
+            {
+                ++s_State.entry;
+                Enter(Phase::PressEntry);
+            }
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the dragged part did not land on its cell");
+            break;
+        case Phase::TapPlay:
+            TapPlay();
+            break;
+        case Phase::WaitRun:
+            if (s_State.running)
+                Enter(Phase::TapPropeller);
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the play button's tap did not start the run");
+            break;
+        case Phase::TapPropeller:
+            TapPropeller(level);
+            break;
+        case Phase::WaitPropeller:
+            if (s_State.propellerOn)
+                Enter(Phase::Watch);
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the tap on the propeller did not switch it on");
+            break;
+        case Phase::Watch:
+            break;
+        case Phase::WaitStars:
+            ReportStars(level, s_State.waited >= kStarFrames);
+            if (s_State.reported)
+            {
+                std::printf("SampleLevelPilot: done in frame %d\n", s_State.updates);
+                std::fflush(stdout);
+                s_State.phase = Phase::Done;
+                TE::Application::Quit();
+            }
+            break;
+        case Phase::Done:
+            break;
+        }
+    }
+
+    static void Enter(Phase phase)
+    {
+        s_State.phase = phase;
+        s_State.waited = 0;
+    }
+
+    void FindTheLevel(LevelManager* level)
+    {
+        // The level opens with its preview, which a touch cuts short as a person's would.
+        if (level != nullptr && level->get_GameState() == LevelState::PreviewStart && !s_State.nudged)
+        {
+            s_State.nudged = true;
+            const double scale = PointsPerPixel();
+            Tap(ak::Point{TE::Screen::get_width() * scale / 2, TE::Screen::get_height() * scale / 2});
+        }
+        BuildModeController* build = FindBuild(level);
+        if (build == nullptr || level->get_GameState() != LevelState::Building ||
+            !TE::Object::op_Implicit(TE::Camera::get_main()))
+        {
+            if (s_State.waited > 4 * kAnswerFrames)
+            {
+                const std::string why = level == nullptr
+                                            ? std::string("no level")
+                                            : "the level never reached its building state (state " +
+                                                  std::to_string(level->get_GameState()) +
+                                                  (build == nullptr ? ", no building screen)" : ")");
+                Fail(why.c_str());
+            }
+            return;
+        }
+        std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
+                    LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+        Enter(Phase::PressEntry);
+    }
+
+    void PressEntry(LevelManager* level)
+    {
+        BuildModeController* build = FindBuild(level);
+        const int32_t count = static_cast<int32_t>(sizeof kPlan / sizeof kPlan[0]);
+        if (build == nullptr || s_State.entry >= build->m_entries->get_Count() || s_State.entry >= count)
+        {
+            Enter(Phase::TapPlay);
+            return;
+        }
+        s_State.dragStarted = false;
+        s_State.nudged = false;
+        if (!PanelEntryPoint(build, s_State.entry, &s_State.finger))
+        {
+            Fail("the part panel shows no item for the next stock entry");
+            return;
+        }
+        Script(Step(NextRefresh(), "touch 1 " + At(s_State.finger)));
+        Enter(Phase::WaitDrag);
+    }
+
+    // The press on the panel starts the entry's drag; the finger then travels to the cell (the part rides
+    // above the finger by the screen's drag offset) in two moves and lifts there. A panel that starts
+    // drags only once the finger moves gets one small move towards the grid first.
+    void WaitDrag(LevelManager* level)
+    {
+        BuildModeController* build = FindBuild(level);
+        if (build == nullptr)
+            return;
+        if (!s_State.dragStarted)
+        {
+            if (s_State.waited == 4 && !s_State.nudged)
+            {
+                s_State.nudged = true;
+                s_State.finger.y -= 30.0;
+                Script(Step(NextRefresh(), "move 1 " + At(s_State.finger)));
+            }
+            else if (s_State.waited > kAnswerFrames)
+            {
+                Script(Step(NextRefresh(), "lift 1"));
+                Fail("the press on the part panel started no drag");
+            }
+            return;
+        }
+        const Placement cell = kPlan[s_State.entry];
+        const TE::Vector3 origin = build->get_transform()->get_position();
+        const TE::Vector3 below =
+            TE::Vector3{origin.x + (float)cell.x, origin.y + (float)cell.y, 0.0f} - build->m_dragOffset;
+        ak::Point target{};
+        if (!ViewPointOf(below, &target))
+        {
+            Fail("no main camera");
+            return;
+        }
+        const ak::Point middle{(s_State.finger.x + target.x) / 2, (s_State.finger.y + target.y) / 2};
+        const uint64_t k = NextRefresh();
+        Script(Step(k, "move 1 " + At(middle)) + ";" + Step(k + kStepRefreshes, "move 1 " + At(target)) +
+               ";" + Step(k + 2 * kStepRefreshes, "lift 1"));
+        Enter(Phase::WaitPlaced);
+    }
+
+    void TapPlay()
+    {
+        TE::GameObject* button = TE::GameObject::Find(S("HUD/PlayButton"));
+        ak::Point point{};
+        if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
+        {
+            Fail("no HUD/PlayButton to tap");
+            return;
+        }
+        Tap(point);
+        Enter(Phase::WaitRun);
+    }
+
+    void TapPropeller(LevelManager* level)
+    {
+        Contraption* running = Running(level);
+        if (running == nullptr)
+            return;
+        BasePart* propeller = running->FindPartByType(kPropellerType);
+        if (!TE::Object::op_Implicit(propeller))
+        {
+            // A vehicle without a propeller runs on its own.
+            Enter(Phase::Watch);
+            return;
+        }
+        // The copy's parts take their bodies in the run's first frame; the tap comes in the next.
+        if (s_State.waited < 2)
+            return;
+        ak::Point point{};
+        if (!ViewPointOf(propeller->get_transform()->get_position(), &point))
+            return;
+        Tap(point);
+        Enter(Phase::WaitPropeller);
+    }
+
+    static void WatchPropeller(LevelManager* level)
+    {
+        if (!s_State.running || s_State.propellerOn)
+            return;
+        Contraption* running = Running(level);
+        BasePart* propeller = running != nullptr ? running->FindPartByType(kPropellerType) : nullptr;
+        if (propeller != nullptr && TE::Object::op_Implicit(propeller) && propeller->IsActive())
+        {
+            s_State.propellerOn = true;
+            std::printf("SampleLevelPilot: propeller on at step %d\n", s_State.steps);
+        }
+    }
+
+    // The stars the completion stored for the level, and the run's time on the level's clock; once they
+    // are stored, or at the latest when `last`.
+    static void ReportStars(LevelManager* level, bool last)
+    {
+        if (s_State.reported || level == nullptr)
+            return;
+        const std::string key = LevelName() + game::kStarsSuffix;
+        const int32_t stars = GameProgress::GetInt(S(key.c_str()), 0, GameProgress::kLocal, nullptr);
+        if (stars <= 0 && !last)
+            return;
+        s_State.reported = true;
+        std::printf("SampleLevelPilot: %d stars, time %.2f s\n", stars, level->get_CompletionTime());
+        std::fflush(stdout);
+    }
+
+    // In a window: the level's lines while a person plays, the touches the level gets, R to restart.
+    void Watch(LevelManager* level)
+    {
+        if (s_State.phase == Phase::FindLevel)
+        {
+            BuildModeController* build = FindBuild(level);
+            if (build != nullptr && level->get_GameState() == LevelState::Building)
+            {
+                std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
+                            "rows (play with the mouse; R restarts, Escape quits)\n",
+                            LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+                s_State.phase = Phase::Watch;
+            }
+        }
+        for (int32_t i = 0; i < TE::Input::get_touchCount(); ++i)
+        {
+            const TE::Touch t = TE::Input::GetTouch(i);
+            const TE::TouchPhase phase = t.get_phase();
+            if (phase == TE::TouchPhase::Began || phase == TE::TouchPhase::Ended)
+                std::printf("SampleLevelPilot: touch %d %s at (%.0f, %.0f)\n", t.get_fingerId(),
+                            phase == TE::TouchPhase::Began ? "began" : "ended", t.get_position().x,
+                            t.get_position().y);
+        }
+        if (s_State.goal && !s_State.reported)
+        {
+            ++s_State.waited;
+            ReportStars(level, s_State.waited >= kStarFrames);
+        }
+        else if (!s_State.goal)
+            s_State.waited = 0;
+        if (TE::Input::GetKeyDown(kRestartKey))
+        {
+            // The level's scene loaded anew, as the player's start-up first loaded it.
+            rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+            std::printf("SampleLevelPilot: restarting the level (scene '%s')\n",
+                        rt::StringToUtf8(scene).c_str());
+            TE::SceneManagement::SceneManager::LoadScene(scene);
+        }
+        std::fflush(stdout);
+    }
+
+    // The player stopping before the pilot was done.
+    void OnApplicationQuit()
+    {
+        if (s_State.driving && s_State.phase != Phase::Done)
+        {
+            std::printf("SampleLevelPilot: the player stopped before the pilot was done (%s)\n",
+                        s_State.goal ? "waiting for the stars" : "no goal yet");
+            s_State.exitCode = 1;
+        }
+    }
+};
+} // namespace
+
+void RegisterSampleLevelPilot(rt::Image* image)
+{
+    rt::ClassBuilder<SampleLevelPilot, TE::MonoBehaviour>(image, "Demo", "SampleLevelPilot",
+                                                          rt::TypeAttr::Serializable)
+        .method<&SampleLevelPilot::Awake>("Awake")
+        .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
+        .method<&SampleLevelPilot::Update>("Update")
+        .method<&SampleLevelPilot::FixedUpdate>("FixedUpdate")
+        .method<&SampleLevelPilot::OnApplicationQuit>("OnApplicationQuit");
+}
+
+int32_t SampleLevelPilotExitCode()
+{
+    return s_State.exitCode;
+}

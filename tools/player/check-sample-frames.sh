@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The sample level's pictures: runs the player headless on the bundle with --write-frames and compares the
+# player's frames 1, 60 and the frame of the goal (from the pilot's line "goal reached at step N in frame
+# F") with stored PNGs <stored>-1.png, <stored>-60.png and <stored>-goal.png (per-channel tolerances: max 8,
+# mean 0.5). A frame with fewer than 16 colours fails by itself. Prints "frame N matches" for each, or
+# where the actual and difference images are; the last line is "frames match" when all three do. With
+# TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead.
+# Usage: check-sample-frames.sh <imagediff> <frame colours> <stored prefix> <check-player.sh arguments...>
+imagediff=$1 colours=$2 stored=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+bundle=$4
+frames="$PWD/$bundle-frames"
+rm -rf "$frames"
+output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
+echo "$output" | grep -a "^SampleLevelPilot: \|^OpenGL ES device: \|^exit code "
+goal=$(echo "$output" | grep -a -o "goal reached at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
+if [ -z "$goal" ]; then
+  echo "$output" | tail -40
+  echo "no goal frame"
+  exit 0
+fi
+status=0
+for which in 1 60 goal; do
+  n=$which
+  [ "$which" = goal ] && n=$goal
+  actual=$(printf "%s/frame-%05d.png" "$frames" $((n - 1)))
+  expected="$stored-$which.png"
+  if [ ! -f "$actual" ]; then
+    echo "frame $which: no frame $n was written"
+    status=1
+    continue
+  fi
+  if ! "$colours" 16 "$actual"; then
+    echo "frame $which (player frame $n) is blank or of one colour"
+    status=1
+    continue
+  fi
+  if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+    cp "$actual" "$expected"
+    echo "stored image updated: $expected"
+    continue
+  fi
+  keep="$PWD/$bundle-$which"
+  if "$imagediff" "$expected" "$actual" "$keep-difference.png" --max 8 --mean 0.5; then
+    rm -f "$keep-difference.png"
+    echo "frame $which matches"
+  else
+    cp "$actual" "$keep-actual.png"
+    echo "frame $which (player frame $n) differs from $expected: actual image $keep-actual.png, difference image $keep-difference.png"
+    status=1
+  fi
+done
+if [ $status -eq 0 ]; then
+  echo "frames match"
+  rm -rf "$frames" # every presented frame: tens of megabytes
+fi
+exit 0

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The sample level's runs: builds the bundle once, then runs the player headless on it five times, twice as
+# it comes and with --job-workers 0, 1 and 7. For each run it prints the run's pilot line ("goal reached at
+# step N in frame F, bodies hash H over B bodies", or the pilot's failure) and the exit code; the last line
+# is "runs agree: goal step N, hash H" when every run exited with 0 at the same step with the same hash,
+# else "runs differ".
+# Usage: check-sample-level.sh <databuilder> <player> <sample.txt> <bundle> [key=value ...] -- [player args ...]
+builder=$1 player=$2 sample=$3 bundle=$4
+shift 4
+overrides=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  overrides+=("$1")
+  shift
+done
+[ "${1:-}" = "--" ] && shift
+rm -rf "$bundle" "$bundle".root*
+if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
+  cat "$bundle.log"
+  echo "data builder failed"
+  exit 1
+fi
+results=()
+run=0
+for workers in "" "" 0 1 7; do
+  run=$((run + 1))
+  label="run $run (${workers:+--job-workers $workers}${workers:-the player's own job queue})"
+  # Each run starts from an empty progress store of its own.
+  export TORVO_APP_ROOT="$PWD/$bundle.root$run"
+  log="$bundle.run$run.log"
+  "$player" --bundle "$bundle" ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
+  code=$?
+  grep -a "^SampleLevelPilot: \|^Job queue: " "$log" | sed "s/^/$label: /"
+  echo "$label: exit code $code"
+  goal=$(grep -a -o "goal reached at step [0-9]* in frame [0-9]*, bodies hash [0-9a-f]*" "$log" | head -1)
+  if [ "$code" -ne 0 ] || [ -z "$goal" ]; then
+    echo "--- $label: the player's output"
+    tail -40 "$log"
+    results+=("failed")
+  else
+    results+=("$(echo "$goal" | sed -E 's/goal reached at step ([0-9]+) in frame [0-9]+, bodies hash ([0-9a-f]+)/goal step \1, hash \2/')")
+  fi
+done
+for r in "${results[@]}"; do
+  if [ "$r" != "${results[0]}" ] || [ "$r" = failed ]; then
+    echo "runs differ"
+    exit 0
+  fi
+done
+echo "runs agree: ${results[0]}"
