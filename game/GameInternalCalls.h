@@ -191,6 +191,10 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_SendMessage,
     // The press button's scale feedback.
     TorvoEngine::icall::Id::Transform_INTERNAL_get_localScale,
+    // The input manager's widget rays and the part panel's items.
+    TorvoEngine::icall::Id::Camera_INTERNAL_CALL_ScreenPointToRay,
+    TorvoEngine::icall::Id::Physics_INTERNAL_CALL_Internal_Raycast,
+    TorvoEngine::icall::Id::GameObject_set_layer,
     // The swipe carousel's editor markers.
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawWireSphere,
     // The fading pop-up text.

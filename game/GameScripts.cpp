@@ -257,6 +257,7 @@ void RegisterGameClasses(rt::Image* image)
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
+    PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);

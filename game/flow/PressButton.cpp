@@ -235,19 +235,22 @@ void RegisterPressButtonClasses(rt::Image* image)
     const char* ns = game::kGameNamespace;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    // The button's design, stored with the scene.
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
     constexpr uint32_t Serial = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::RegisterDelegate<PressedHandler>(image, ns, "PressedHandler");
     {
         using B = PressButton;
         rt::ClassBuilder<B, HudElement>(image, ns, "PressButton", Serial)
-            .field("m_action", &B::m_action, P)
-            .field("m_secondaryAction", &B::m_secondaryAction, P)
-            .field("m_feedback", &B::m_feedback, P)
-            .field("m_pressScale", &B::m_pressScale, P)
-            .field("m_keepLookWhileHeld", &B::m_keepLookWhileHeld, P)
-            .field("m_highlight", &B::m_highlight, P)
-            .field("m_sound", &B::m_sound, P)
-            .field("m_noDefaultSound", &B::m_noDefaultSound, P)
+            .field("m_action", &B::m_action, Stored)
+            .field("m_secondaryAction", &B::m_secondaryAction, Stored)
+            .field("m_feedback", &B::m_feedback, Stored)
+            .field("m_pressScale", &B::m_pressScale, Stored)
+            .field("m_keepLookWhileHeld", &B::m_keepLookWhileHeld, Stored)
+            .field("m_highlight", &B::m_highlight, Stored)
+            .field("m_sound", &B::m_sound, Stored)
+            .field("m_noDefaultSound", &B::m_noDefaultSound, Stored)
             .field("m_isPressed", &B::m_isPressed, P)
             .field("m_isHeld", &B::m_isHeld, P)
             .field("m_baseScale", &B::m_baseScale, P)
@@ -260,7 +263,8 @@ void RegisterPressButtonClasses(rt::Image* image)
             .method<&B::remove_Pressed>("remove_Pressed")
             .method<&B::Start>("Start")
             .method<&B::Update>("Update")
-            .method<&B::OnInput>("OnInput")
+            .method<&B::OnInput>("OnInput", V)
+            .method<&B::OnRefresh>("OnRefresh", V)
             .method<&B::Activate>("Activate")
             .method<&B::get_Target>("get_Target")
             .method<&B::get_SecondaryAction>("get_SecondaryAction")

@@ -1,7 +1,9 @@
 // The game's touch button for menus and the HUD: it grows while pressed and eases back in real time,
 // clicks, notifies its element hierarchy, reports every touch event through its Pressed event and runs
-// up to two method-call bindings when activated. AnimationCallbackRelay forwards two animation-driven
-// calls; ButtonLock holds a button in its refused state while it lives.
+// up to two method-call bindings when activated. Its press notification is its activation: a tap (down
+// and up on the button) activates it once, on the release; a highlighting button activates on the press
+// instead, and one that keeps its look while held on every frame it is held. AnimationCallbackRelay forwards
+// two animation-driven calls; ButtonLock holds a button in its refused state while it lives.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -17,8 +19,10 @@ struct PressedHandler : rt::TypedDelegate<void(int32_t, rt::Object*)>
 
 struct PressButton : HudElement
 {
-    // Touch event types the input manager sends.
-    static constexpr int32_t kDown = 0, kUp = 1, kPressed = 2, kCancel = 3, kBackOn = 4;
+    // Touch event types the input manager sends: down on the button, up on the button the press
+    // started on, the pointer entering it, leaving it (or the press cancelled), coming back onto it
+    // during its press, and held during its press.
+    static constexpr int32_t kDown = 0, kUp = 1, kPressed = 2, kCancel = 3, kBackOn = 4, kHeld = 5;
     static constexpr float kScaleRate = 7.0f; // per second of real time
 
     MethodCallBinding* m_action;
@@ -45,6 +49,8 @@ struct PressButton : HudElement
     void Start();
     void Update();
     void OnInput(int32_t type, rt::Object* data);
+    // The element's press notification: runs the bindings.
+    void OnRefresh() { Activate(); }
     // Runs the secondary binding when it resolves, then returns the first binding's result (none
     // when it names no component, or while the button is disabled).
     rt::Object* Activate();

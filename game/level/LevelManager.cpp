@@ -491,6 +491,11 @@ void LevelManager::SendCommandNextFrame()
     EventManager::SendNextFrame<UICommandEvent>(this, UICommandEvent{LevelCommand::SceneCommand9});
 }
 
+void LevelManager::SendUICommand(int32_t command)
+{
+    EventManager::Send<UICommandEvent>(UICommandEvent{command});
+}
+
 void LevelManager::SetRecordingMetadata()
 {
     // The recording client has no metadata setter on any platform that supports recording yet.
@@ -941,7 +946,11 @@ rt::Object* LevelManager::get_CameraLimits()
 
 rt::Object* LevelManager::get_CellPrefab()
 {
-    rt::Object* prefab = TE::Deref(m_gameMode)->get_CameraObjectB();
+    // The building screen may wake before the level has made its mode object: the level's own prefab
+    // then.
+    if (m_gameMode == nullptr)
+        return m_cellPrefab;
+    rt::Object* prefab = m_gameMode->get_CameraObjectB();
     auto* engineObject = rt::As<TE::Object>(prefab);
     return engineObject != nullptr && TE::Object::op_Implicit(engineObject) ? prefab : m_cellPrefab;
 }
@@ -1144,6 +1153,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::OnPanelClosed>("OnPanelClosed")
         .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
+        .method<&L::SendUICommand>("SendUICommand")
         .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
         .method<&L::OnDessertCollected>("OnDessertCollected")
         .method<&L::LoadDesserts>("LoadDesserts")

@@ -234,6 +234,8 @@ struct LevelManager : GameBehaviour
     void ResumeFromOverlay();
     // Sends command 9 one frame later.
     void SendCommandNextFrame();
+    // Sends the command at once: the HUD's buttons name it in their bindings (2 starts the run).
+    void SendUICommand(int32_t command);
     void SetRecordingMetadata();
     // Desserts kept between visits: "spot:dessert" pieces joined with ";" under the level's key.
     void OnDessertCollected(DessertCollectedEvent event);

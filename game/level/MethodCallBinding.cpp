@@ -74,12 +74,12 @@ void MethodCallBinding::RegisterClass(rt::Image* image)
     rt::ClassBuilder<A>(image, ns, "MethodArgument", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_declaredType", &A::m_declaredType, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_objectValue", &A::m_objectValue, rt::FieldAttr::Private)
-        .field("m_intValue", &A::m_intValue, rt::FieldAttr::Private)
-        .field("m_boolValue", &A::m_boolValue, rt::FieldAttr::Private);
+        .field("m_intValue", &A::m_intValue, rt::FieldAttr::Public)
+        .field("m_boolValue", &A::m_boolValue, rt::FieldAttr::Public);
     rt::ClassBuilder<B>(image, ns, "MethodCallBinding", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_target", &B::m_target, rt::FieldAttr::Private)
-        .field("m_componentTypeName", &B::m_componentTypeName, rt::FieldAttr::Private)
-        .field("m_methodName", &B::m_methodName, rt::FieldAttr::Private)
-        .field("m_argumentValues", &B::m_argumentValues, rt::FieldAttr::Private)
+        .field("m_target", &B::m_target, rt::FieldAttr::Public)
+        .field("m_componentTypeName", &B::m_componentTypeName, rt::FieldAttr::Public)
+        .field("m_methodName", &B::m_methodName, rt::FieldAttr::Public)
+        .field("m_argumentValues", &B::m_argumentValues, rt::FieldAttr::Public)
         .method<&B::GetArguments>("GetArguments");
 }

@@ -1,11 +1,20 @@
 #include "game/services/InputLockRegistry.h"
 
-#include <cmath>
+#include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/ServicesConstants.h"
+#include "game/ui/UIElement.h"
+
+namespace TE = TorvoEngine;
 
 namespace
 {
@@ -13,19 +22,53 @@ namespace
 // it is registered.
 bool HolderAlive(rt::Object* holder)
 {
-    auto* engineObject = rt::As<TorvoEngine::Object>(holder);
-    return engineObject == nullptr ? holder != nullptr : TorvoEngine::Object::op_Implicit(engineObject);
+    auto* engineObject = rt::As<TE::Object>(holder);
+    return engineObject == nullptr ? holder != nullptr : TE::Object::op_Implicit(engineObject);
+}
+
+// A widget that was destroyed counts as none.
+UIElement* Live(UIElement* widget)
+{
+    return TE::Object::op_Implicit(widget) ? widget : nullptr;
 }
 } // namespace
+
+void PointerRecord::Clear()
+{
+    phase = -1;
+    wentDown = released = held = false;
+    rightDown = rightReleased = rightHeld = false;
+    doubleTap = overObject = pressStartedOnObject = false;
+    fingerId = -1;
+    hitObject = nullptr;
+    position = TE::Vector2{0.0f, 0.0f};
+    valid = false;
+}
+
+void TouchState::Reset()
+{
+    fingerId = -1;
+    primary = false;
+    pressedWidget = nullptr;
+    currentWidget = nullptr;
+}
 
 void InputLockRegistry::Ctor()
 {
     Singleton::Ctor();
+    m_layerMask = 1;
     m_lockHolders = rt::NewObject<rt::List<rt::Object*>>();
+    // The slots, their press tracking and their records are made once and reused every frame.
+    m_slotFingers = rt::NewObject<rt::List<int32_t>>();
+    m_touchStates = rt::NewObject<rt::List<TouchState*>>();
     m_targets = rt::NewObject<rt::List<PointerRecord*>>();
-    m_targets->Add(rt::NewObject<PointerRecord>());
+    for (int32_t i = 0; i < kSlotCount; ++i)
+    {
+        m_slotFingers->Add(-1);
+        m_touchStates->Add(rt::NewObject<TouchState>());
+        m_targets->Add(rt::NewObject<PointerRecord>());
+    }
     m_inputEnabled = 1;
-    m_lastReleaseTime = -1000.0f;
 }
 
 void InputLockRegistry::Register(rt::Object* holder)
@@ -61,8 +104,41 @@ PointerRecord* InputLockRegistry::GetActiveTargetAt(int32_t index)
     return m_targets->get_Item(index);
 }
 
+bool InputLockRegistry::IsPointerActive()
+{
+    if (!IsInstantiated())
+        return false;
+    PointerRecord* primary = get_Instance()->m_targets->get_Item(0);
+    return primary->held || primary->released;
+}
+
+TE::Vector3 InputLockRegistry::MousePosition()
+{
+    return TE::Input::get_mousePosition();
+}
+
+void InputLockRegistry::Send(UIElement* widget, int32_t kind, TE::Vector3 position)
+{
+    if (Live(widget) == nullptr)
+        return;
+    rt::Frame frame;
+    auto* event = rt::NewObject<WidgetInputEvent>();
+    event->kind = kind;
+    event->position = position;
+    UIElement::InputHierarchy(widget, kind, event);
+}
+
 void InputLockRegistry::CancelPointerTargets()
 {
+    const TE::Vector3 mouse = MousePosition();
+    for (TouchState* state : *m_touchStates)
+    {
+        if (UIElement* current = Live(state->currentWidget))
+            Send(current, kEventExit, mouse);
+        state->Reset();
+    }
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        m_slotFingers->set_Item(i, -1);
     for (PointerRecord* record : *m_targets)
     {
         record->hitObject = nullptr;
@@ -72,58 +148,243 @@ void InputLockRegistry::CancelPointerTargets()
     }
 }
 
+TE::Camera* InputLockRegistry::FindGuiCamera()
+{
+    return GameBehaviour::get_MainCamera();
+}
+
+UIElement* InputLockRegistry::WidgetAt(TE::Vector3 position, TE::GameObject** hitObject)
+{
+    *hitObject = nullptr;
+    TE::Camera* camera = FindGuiCamera();
+    if (!TE::Object::op_Implicit(camera))
+        return nullptr;
+    m_layerMask = 1 << camera->get_gameObject()->get_layer();
+    TE::RaycastHit hit{};
+    if (!TE::Physics::Raycast(camera->ScreenPointToRay(position), hit, kRayLength, m_layerMask))
+        return nullptr;
+    TE::Collider* collider = hit.get_collider();
+    if (!TE::Object::op_Implicit(collider))
+        return nullptr;
+    UIElement* widget = Live(collider->GetComponent<UIElement>());
+    if (widget == nullptr || widget->get_transform()->get_position().z > m_maxWidgetZ)
+        return nullptr;
+    *hitObject = widget->get_gameObject();
+    return widget;
+}
+
+void InputLockRegistry::Dispatch(bool valid, bool down, bool up, bool held, int32_t fingerId,
+                                 TouchState* state, TE::Vector3 position, PointerRecord* record)
+{
+    // Only a pointer that exists casts its ray.
+    TE::GameObject* hitObject = nullptr;
+    UIElement* widget = valid ? WidgetAt(position, &hitObject) : nullptr;
+    record->valid = valid;
+    record->wentDown = down;
+    record->released = up;
+    record->held = held;
+    record->position = TE::Vector2{position.x, position.y};
+    record->fingerId = fingerId;
+    record->overObject = widget != nullptr;
+    record->hitObject = hitObject;
+    record->doubleTap = false;
+    if (!valid || up)
+        record->pressStartedOnObject = false;
+    else if (widget != nullptr && down)
+        record->pressStartedOnObject = true;
+
+    // The record keeps the raw hit; a widget for the primary pointer only ignores the other fingers.
+    if (widget != nullptr && !state->primary && !widget->get_AcceptsSecondaryPointers())
+        widget = nullptr;
+    state->pressedWidget = Live(state->pressedWidget);
+    state->currentWidget = Live(state->currentWidget);
+    if (down)
+    {
+        state->pressedWidget = widget;
+        Send(widget, kEventPress, position);
+    }
+    if (up)
+    {
+        if (widget != nullptr && widget == state->pressedWidget)
+            Send(widget, kEventClick, position);
+        state->pressedWidget = nullptr;
+    }
+    if (valid)
+    {
+        // A finger pressing one widget enters no other until its press ends.
+        if (widget != nullptr && widget != state->currentWidget &&
+            (state->pressedWidget == nullptr || state->pressedWidget == widget))
+        {
+            Send(state->currentWidget, kEventExit, position);
+            state->currentWidget = widget;
+            Send(widget, kEventEnter, position);
+            if (!down && widget == state->pressedWidget)
+                Send(widget, kEventReenter, position);
+        }
+        if (state->currentWidget != nullptr && state->currentWidget != widget)
+        {
+            Send(state->currentWidget, kEventExit, position);
+            state->currentWidget = nullptr;
+        }
+    }
+    if (up)
+    {
+        Send(state->currentWidget, kEventExit, MousePosition());
+        state->Reset();
+    }
+    if (Live(state->pressedWidget) != nullptr)
+        Send(state->pressedWidget, kEventHeld, position);
+}
+
+TouchState* InputLockRegistry::StateForFinger(int32_t fingerId)
+{
+    for (TouchState* state : *m_touchStates)
+        if (state->fingerId == fingerId)
+            return state;
+    for (TouchState* state : *m_touchStates)
+        if (state->fingerId == -1)
+        {
+            state->fingerId = fingerId;
+            return state;
+        }
+    // More fingers than states: a state of this frame only.
+    TouchState* spare = rt::NewObject<TouchState>();
+    spare->fingerId = fingerId;
+    return spare;
+}
+
+void InputLockRegistry::ProcessTouches()
+{
+    m_activeCount = 0;
+    std::vector<TE::Touch> touches;
+    const int32_t count = TE::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+        touches.push_back(TE::Input::GetTouch(i));
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        const int32_t bound = m_slotFingers->get_Item(slot);
+        const TE::Touch* found = nullptr;
+        for (const TE::Touch& touch : touches)
+        {
+            const int32_t finger = touch.get_fingerId();
+            // A finger an earlier slot holds is passed over: a finger still bound to a later slot moves
+            // to a free earlier one.
+            bool taken = false;
+            for (int32_t earlier = 0; earlier < slot && !taken; ++earlier)
+                taken = m_slotFingers->get_Item(earlier) == finger;
+            if (taken)
+                continue;
+            if (bound == -1 || finger == bound)
+            {
+                found = &touch;
+                break;
+            }
+        }
+        PointerRecord* record = m_targets->get_Item(slot);
+        record->rightDown = record->rightReleased = record->rightHeld = false;
+        if (found == nullptr)
+        {
+            m_slotFingers->set_Item(slot, -1);
+            record->phase = -1;
+            rt::Frame frame;
+            Dispatch(false, false, false, false, -1, rt::NewObject<TouchState>(), TE::Vector3{0, 0, 0},
+                     record);
+            continue;
+        }
+        const int32_t finger = found->get_fingerId();
+        m_slotFingers->set_Item(slot, finger);
+        rt::Frame frame;
+        TouchState* state = StateForFinger(finger);
+        state->primary = slot == 0;
+        const TE::TouchPhase phase = found->get_phase();
+        const bool up = phase == TE::TouchPhase::Ended || phase == TE::TouchPhase::Canceled;
+        const TE::Vector2 at = found->get_position();
+        record->phase = static_cast<int32_t>(phase);
+        Dispatch(true, phase == TE::TouchPhase::Began, up, !up, finger, state, TE::Vector3{at.x, at.y, 0.0f},
+                 record);
+        m_activeCount += 1;
+    }
+    // A finger that left without its release (the touches were cleared) leaves its widget and its press.
+    for (TouchState* state : *m_touchStates)
+    {
+        if (state->fingerId == -1)
+            continue;
+        bool present = false;
+        for (const TE::Touch& touch : touches)
+            present = present || touch.get_fingerId() == state->fingerId;
+        if (present)
+            continue;
+        Send(Live(state->currentWidget), kEventExit, MousePosition());
+        state->Reset();
+    }
+}
+
+void InputLockRegistry::ProcessMouse()
+{
+    using TE::Input;
+    TouchState* state = m_touchStates->get_Item(0);
+    state->primary = true;
+    const bool down = Input::GetMouseButtonDown(0);
+    const bool up = Input::GetMouseButtonUp(0);
+    const bool held = Input::GetMouseButton(0);
+    PointerRecord* record = m_targets->get_Item(0);
+    record->phase = down ? 0 : up ? 3 : held ? 1 : -1;
+    Dispatch(true, down, up, held, -1, state, MousePosition(), record);
+    record->rightDown = Input::GetMouseButtonDown(1);
+    record->rightReleased = Input::GetMouseButtonUp(1);
+    record->rightHeld = Input::GetMouseButton(1);
+    m_activeCount = held || up ? 1 : 0;
+    for (int32_t slot = 1; slot < kSlotCount; ++slot)
+        m_targets->get_Item(slot)->Clear();
+}
+
+void InputLockRegistry::DetectDoubleTap()
+{
+    PointerRecord* primary = m_targets->get_Item(0);
+    if (m_activeCount == 0)
+        return;
+    if (m_activeCount > 1 || primary->rightHeld)
+    {
+        m_tapPending = false;
+        return;
+    }
+    if (!primary->released)
+        return;
+    const float now = TE::Time::get_time();
+    const float dx = primary->position.x - m_lastTapPosition.x;
+    const float dy = primary->position.y - m_lastTapPosition.y;
+    if (m_tapPending && now - m_lastTapTime < game::kDoubleTapSeconds &&
+        dx * dx + dy * dy < game::kDoubleTapPixels * game::kDoubleTapPixels)
+    {
+        primary->doubleTap = true;
+        m_tapPending = false; // a third release starts a new pair
+        return;
+    }
+    m_tapPending = true;
+    m_lastTapTime = now;
+    m_lastTapPosition = TE::Vector3{primary->position.x, primary->position.y, 0.0f};
+}
+
 void InputLockRegistry::Update()
 {
     rt::Frame frame;
-    PointerRecord* record = m_targets->get_Item(0);
     if (m_inputEnabled == 0)
     {
-        PointerRecord* empty = rt::NewObject<PointerRecord>();
-        m_targets->set_Item(0, empty);
+        // No stale press is seen again while input is off.
+        for (PointerRecord* record : *m_targets)
+            record->Clear();
         return;
     }
-    using TorvoEngine::Input;
-    if (Input::get_touchCount() > 0)
-    {
-        const TorvoEngine::Touch touch = Input::GetTouch(0);
-        const auto phase = touch.get_phase();
-        record->phase = static_cast<int32_t>(phase);
-        record->fingerId = touch.get_fingerId();
-        record->position = touch.get_position();
-        record->wentDown = phase == TorvoEngine::TouchPhase::Began;
-        record->released =
-            phase == TorvoEngine::TouchPhase::Ended || phase == TorvoEngine::TouchPhase::Canceled;
-        record->held = !record->released;
-        record->rightDown = record->rightReleased = record->rightHeld = false;
-    }
+    // Touches on a device; the mouse elsewhere, and on a device whose mouse is used without touches.
+    bool mouseUsed = false;
+    for (int32_t button = 0; button < 2 && !mouseUsed; ++button)
+        mouseUsed = TE::Input::GetMouseButton(button) || TE::Input::GetMouseButtonDown(button) ||
+                    TE::Input::GetMouseButtonUp(button);
+    if (TE::Input::get_touchCount() > 0 || (DeviceInfo::get_IsDevice() && !mouseUsed))
+        ProcessTouches();
     else
-    {
-        const TorvoEngine::Vector3 mouse = Input::get_mousePosition();
-        record->position = TorvoEngine::Vector2{mouse.x, mouse.y};
-        record->fingerId = -1;
-        record->wentDown = Input::GetMouseButtonDown(0);
-        record->released = Input::GetMouseButtonUp(0);
-        record->held = Input::GetMouseButton(0);
-        record->rightDown = Input::GetMouseButtonDown(1);
-        record->rightReleased = Input::GetMouseButtonUp(1);
-        record->rightHeld = Input::GetMouseButton(1);
-        record->phase = record->wentDown ? 0 : record->released ? 3 : record->held ? 1 : -1;
-    }
-    record->doubleTap = false;
-    if (!record->released)
-        return;
-    const float now = TorvoEngine::Time::get_realtimeSinceStartup();
-    const float dx = record->position.x - m_lastReleasePosition.x;
-    const float dy = record->position.y - m_lastReleasePosition.y;
-    if (now - m_lastReleaseTime <= game::kDoubleTapSeconds &&
-        std::sqrt(dx * dx + dy * dy) <= game::kDoubleTapPixels)
-    {
-        record->doubleTap = true;
-        m_lastReleaseTime = -1000.0f; // a third release starts a new pair
-        return;
-    }
-    m_lastReleaseTime = now;
-    m_lastReleasePosition = record->position;
+        ProcessMouse();
+    DetectDoubleTap();
 }
 
 void InputLockRegistry::Awake()
@@ -145,8 +406,11 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
 {
     using P = PointerRecord;
     using R = InputLockRegistry;
+    using W = WidgetInputEvent;
+    using T = TouchState;
     const char* ns = game::kGameNamespace;
-    rt::ClassBuilder<P>(image, ns, "PointerRecord", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    constexpr uint32_t Serial = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
+    rt::ClassBuilder<P>(image, ns, "PointerRecord", Serial)
         .field("phase", &P::phase)
         .field("wentDown", &P::wentDown)
         .field("released", &P::released)
@@ -160,16 +424,35 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .field("fingerId", &P::fingerId)
         .field("hitObject", &P::hitObject)
         .field("position", &P::position)
-        .constructor<&P::Ctor>();
+        .field("valid", &P::valid)
+        .constructor<&P::Ctor>()
+        .method<&P::Clear>("Clear");
+    rt::ClassBuilder<W>(image, ns, "WidgetInputEvent", Serial)
+        .field("kind", &W::kind)
+        .field("position", &W::position);
+    rt::ClassBuilder<T>(image, ns, "TouchState", Serial)
+        .field("fingerId", &T::fingerId)
+        .field("primary", &T::primary)
+        .field("pressedWidget", &T::pressedWidget)
+        .field("currentWidget", &T::currentWidget)
+        .constructor<&T::Ctor>()
+        .method<&T::Reset>("Reset");
     rt::ClassOf<Singleton<R>>();
     constexpr uint32_t Pr = rt::FieldAttr::Private;
-    rt::ClassBuilder<R, Singleton<R>>(image, ns, "InputLockRegistry",
-                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lockHolders", &R::m_lockHolders, Pr | rt::FieldAttr::NotSerialized)
-        .field("m_targets", &R::m_targets, Pr | rt::FieldAttr::NotSerialized)
-        .field("m_inputEnabled", &R::m_inputEnabled, Pr | rt::FieldAttr::NotSerialized)
-        .field("m_lastReleaseTime", &R::m_lastReleaseTime, Pr | rt::FieldAttr::NotSerialized)
-        .field("m_lastReleasePosition", &R::m_lastReleasePosition, Pr | rt::FieldAttr::NotSerialized)
+    constexpr uint32_t Kept = Pr | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<R, Singleton<R>>(image, ns, "InputLockRegistry", Serial)
+        .field("m_layerMask", &R::m_layerMask, Kept)
+        .field("m_inputEnabled", &R::m_inputEnabled, Kept)
+        .field("m_slotFingers", &R::m_slotFingers, Kept)
+        .field("m_touchStates", &R::m_touchStates, Kept)
+        .field("m_targets", &R::m_targets, Kept)
+        .field("m_activeCount", &R::m_activeCount, Kept)
+        .field("m_lockHolders", &R::m_lockHolders, Kept)
+        .field("m_tapPending", &R::m_tapPending, Kept)
+        .field("m_lastTapTime", &R::m_lastTapTime, Kept)
+        .field("m_lastTapPosition", &R::m_lastTapPosition, Kept)
+        .field("m_maxWidgetZ", &R::m_maxWidgetZ, Kept)
         .field("m_defaultClickSound", &R::m_defaultClickSound, Pr)
         .staticField("s_lockCount", &R::s_lockCount, Pr)
         .constructor<&R::Ctor>()
@@ -177,8 +460,14 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .method<&R::Unregister>("Unregister")
         .method<&R::GetActiveTarget>("GetActiveTarget")
         .method<&R::GetActiveTargetAt>("GetActiveTargetAt")
+        .method<&R::GetTarget>("GetTarget")
+        .method<&R::get_TargetCount>("get_TargetCount")
+        .method<&R::get_ActiveTouchCount>("get_ActiveTouchCount")
+        .method<&R::get_InputEnabled>("get_InputEnabled")
         .method<&R::set_InputEnabled>("set_InputEnabled")
+        .method<&R::IsPointerActive>("IsPointerActive", S)
         .method<&R::CancelPointerTargets>("CancelPointerTargets")
+        .method<&R::FindGuiCamera>("FindGuiCamera", S)
         .method<&R::Awake>("Awake")
         .method<&R::Update>("Update")
         .method<&R::OnDestroy>("OnDestroy");

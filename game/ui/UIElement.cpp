@@ -9,11 +9,19 @@ namespace TE = TorvoEngine;
 
 UIElement* UIElement::EnclosingElement()
 {
-    for (TE::Transform* parent = get_transform()->get_parent(); TE::Object::op_Implicit(parent);
-         parent = parent->get_parent())
-        if (auto* element = parent->GetComponent<UIElement>(); TE::Object::op_Implicit(element))
-            return element;
-    return nullptr;
+    TE::Transform* parent = get_transform()->get_parent();
+    if (!TE::Object::op_Implicit(parent))
+        return nullptr;
+    auto* element = parent->GetComponent<UIElement>();
+    return TE::Object::op_Implicit(element) ? element : nullptr;
+}
+
+void UIElement::InputHierarchy(UIElement* element, int32_t type, rt::Object* data)
+{
+    if (!TE::Object::op_Implicit(element))
+        return;
+    InputHierarchy(element->EnclosingElement(), type, data);
+    element->OnInput(type, data);
 }
 
 void UIElement::RefreshHierarchy(UIElement* element)
@@ -21,7 +29,7 @@ void UIElement::RefreshHierarchy(UIElement* element)
     if (!TE::Object::op_Implicit(element))
         return;
     RefreshHierarchy(element->EnclosingElement());
-    element->OnPressLook();
+    element->OnRefresh();
 }
 
 void UIElement::ReleaseHierarchy(UIElement* element)
@@ -29,7 +37,7 @@ void UIElement::ReleaseHierarchy(UIElement* element)
     if (!TE::Object::op_Implicit(element))
         return;
     ReleaseHierarchy(element->EnclosingElement());
-    element->OnReleaseLook();
+    element->OnRelease();
 }
 
 void RegisterUIElementClasses(rt::Image* image)
@@ -40,10 +48,13 @@ void RegisterUIElementClasses(rt::Image* image)
     rt::ClassBuilder<U, TE::MonoBehaviour>(image, game::kGameNamespace, "UIElement",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&U::Ctor>()
-        .method<&U::OnPressLookBody>("OnPressLook", V)
-        .method<&U::OnReleaseLookBody>("OnReleaseLook", V)
+        .method<&U::AcceptsSecondaryPointersBody>("get_AcceptsSecondaryPointers", V)
+        .method<&U::OnInputBody>("OnInput", V)
+        .method<&U::OnRefreshBody>("OnRefresh", V)
+        .method<&U::OnReleaseBody>("OnRelease", V)
         .method<&U::ElementStartBody>("ElementStart", V)
         .method<&U::ElementUpdateBody>("ElementUpdate", V)
+        .method<&U::InputHierarchy>("InputHierarchy", S)
         .method<&U::RefreshHierarchy>("RefreshHierarchy", S)
         .method<&U::ReleaseHierarchy>("ReleaseHierarchy", S);
     rt::ClassBuilder<HudElement, UIElement>(image, game::kGameNamespace, "HudElement",

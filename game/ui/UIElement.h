@@ -1,6 +1,8 @@
-// The base of the game's screen elements: a press look and a release look that each element may
-// override, overridable start and per-frame steps, and the hierarchy refresh that runs the look on
-// every enclosing element first (outermost first). HudElement is the base of the HUD's buttons.
+// The base of the game's screen elements (widgets): the input hook through which the input manager
+// hands an element its pointer events, whether the element takes pointers other than the primary
+// one, a press notification and a release notification that each element may override, overridable
+// start and per-frame steps, and the hierarchy deliveries that run the same hook on the enclosing
+// elements first (outermost first). HudElement is the base of the HUD's buttons.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -8,20 +10,33 @@
 struct UIElement : TorvoEngine::MonoBehaviour
 {
     void Ctor() { MonoBehaviour::Ctor(); }
-    void OnPressLook() { rt::Virtual<&UIElement::OnPressLookBody>(this); }
-    void OnPressLookBody() {}
-    void OnReleaseLook() { rt::Virtual<&UIElement::OnReleaseLookBody>(this); }
-    void OnReleaseLookBody() {}
+    // Default false: only the primary pointer reaches the element.
+    bool get_AcceptsSecondaryPointers()
+    {
+        return rt::Virtual<&UIElement::AcceptsSecondaryPointersBody>(this);
+    }
+    bool AcceptsSecondaryPointersBody() { return false; }
+    // One pointer event: its kind (the input manager's event kinds) and the event record.
+    void OnInput(int32_t type, rt::Object* data) { rt::Virtual<&UIElement::OnInputBody>(this, type, data); }
+    void OnInputBody(int32_t, rt::Object*) {}
+    // The press notification (a button runs its action here) and the release notification.
+    void OnRefresh() { rt::Virtual<&UIElement::OnRefreshBody>(this); }
+    void OnRefreshBody() {}
+    void OnRelease() { rt::Virtual<&UIElement::OnReleaseBody>(this); }
+    void OnReleaseBody() {}
     void ElementStart() { rt::Virtual<&UIElement::ElementStartBody>(this); }
     void ElementStartBody() {}
     void ElementUpdate() { rt::Virtual<&UIElement::ElementUpdateBody>(this); }
     void ElementUpdateBody() {}
 
-    // The nearest element on an enclosing object (the parent chain), or null.
+    // The element of the parent object, or null: an object without an element cuts the chain, so the
+    // elements above it are not reached.
     UIElement* EnclosingElement();
-    // The press look of every enclosing element, outermost first, then the element's own.
+    // The pointer event to every enclosing element, outermost first, then to the element's own input.
+    static void InputHierarchy(UIElement* element, int32_t type, rt::Object* data);
+    // The press notification of every enclosing element, outermost first, then the element's own.
     static void RefreshHierarchy(UIElement* element);
-    // The same with the release look.
+    // The same with the release notification.
     static void ReleaseHierarchy(UIElement* element);
 };
 

@@ -1029,8 +1029,8 @@ void RegisterLookProbe()
     rt::ClassBuilder<LookProbe, HudElement>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "MenuLookProbe")
         .constructor<&LookProbe::Ctor>()
-        .method<&LookProbe::Press>("OnPressLook", V)
-        .method<&LookProbe::Release>("OnReleaseLook", V)
+        .method<&LookProbe::Press>("OnRefresh", V)
+        .method<&LookProbe::Release>("OnRelease", V)
         .method<&LookProbe::Echo>("Echo")
         .method<&LookProbe::Count>("Count");
 }

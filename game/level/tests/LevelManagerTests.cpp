@@ -12,7 +12,9 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -22,6 +24,7 @@
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/CameraPath.h"
@@ -29,6 +32,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/level/ScreenHost.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
@@ -1780,6 +1784,184 @@ TEST_F(LevelTest, TheRevealCommandsStepThroughTheListAndTheMarkerIsFocused)
             EXPECT_TRUE(m_level->m_markerObject->get_activeSelf());
             m_level->SetGameState(LevelState::LayoutIntro);
             EXPECT_EQ(m_level->m_focusedObject, m_level->m_markerObject);
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// The HUD's boxes for the pointer's ray: the ray from the main camera goes straight along z through the
+// pixel (x, y) at the world point (x, y) / 50, and hits the box of a collider under it.
+struct HudBox
+{
+    Collider* collider;
+    Vector3 size;
+};
+std::vector<HudBox> g_boxes;
+std::map<gametest::NativeObject*, Vector3> g_boxSizes;
+GameObject* g_eye = nullptr;
+
+// The level's HUD on the test engine: the part panel of the building screen (items two units apart from
+// (10, 5)) and the play button at (10, -3), whose binding sends the level's command 2.
+class LevelHudTest : public LevelPointerTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelPointerTest::SetUp();
+        g_boxes.clear();
+        g_boxSizes.clear();
+        auto* eye = gametest::Create<Camera>();
+        g_eye = eye->get_gameObject();
+        GameBehaviour::s_mainCamera = nullptr;
+        Override<Id::GameObject_FindGameObjectWithTag>(
+            [](rt::String* tag) -> GameObject*
+            { return rt::StringToUtf8(tag) == "MainCamera" ? g_eye : nullptr; });
+        Override<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
+        Override<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
+        Override<Id::Collider_set_enabled>([](Collider*, int32_t) {});
+        Override<Id::BoxCollider_INTERNAL_set_size>(
+            [](BoxCollider* box, Vector3* size)
+            {
+                g_boxSizes[gametest::NativeOf(box->get_gameObject())] = *size;
+                g_boxes.push_back(HudBox{box, *size});
+            });
+        Override<Id::Camera_INTERNAL_CALL_ScreenPointToRay>(
+            [](Camera*, Vector3* screen, Ray* out)
+            {
+                *out = Ray{Vector3{screen->x / kPixelsPerUnit, screen->y / kPixelsPerUnit, -20.0f},
+                           Vector3{0.0f, 0.0f, 1.0f}};
+            });
+        Override<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+            [](Vector3* origin, Vector3* direction, RaycastHit* hit, float, int32_t mask,
+               QueryTriggerInteraction) -> int32_t
+            {
+                if (mask != 1 || direction->z != 1.0f)
+                    return 0;
+                for (const HudBox& box : g_boxes)
+                {
+                    const Vector3 at = WorldOf(box.collider->get_gameObject());
+                    if (std::fabs(origin->x - at.x) <= box.size.x / 2 &&
+                        std::fabs(origin->y - at.y) <= box.size.y / 2)
+                    {
+                        hit->m_Collider = box.collider;
+                        hit->m_Distance = at.z - origin->z;
+                        return 1;
+                    }
+                }
+                return 0;
+            });
+        m_build->m_touchMode = false;
+        m_build->m_editor = false;
+        m_panel = gametest::Create<PartSelectorPanel>();
+        g_positions[gametest::NativeOf(m_panel->get_gameObject())] = Vector3{10, 5, 0};
+        m_build->m_panel = m_panel;
+        m_panel->SetController(m_build);
+        m_panel->SetEntries(m_build->m_entries);
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_mainCamera = nullptr;
+        g_eye = nullptr;
+        LevelPointerTest::TearDown();
+    }
+    // A press button with a box at the world point whose binding sends the level's command.
+    PressButton* PlayButton(Vector3 at, int32_t command)
+    {
+        auto* button = gametest::Create<PressButton>();
+        g_positions[gametest::NativeOf(button->get_gameObject())] = at;
+        button->get_gameObject()->AddComponent<BoxCollider>()->set_size(Vector3{2, 1, 1});
+        auto* binding = rt::NewObject<MethodCallBinding>();
+        binding->m_target = m_level->get_gameObject();
+        binding->m_componentTypeName = rt::StringNew("LevelManager");
+        binding->m_methodName = rt::StringNew("SendUICommand");
+        binding->m_argumentValues = rt::NewObject<rt::List<MethodArgument*>>();
+        auto* argument = rt::NewObject<MethodArgument>();
+        argument->m_intValue = command;
+        binding->m_argumentValues->Add(argument);
+        button->m_action = binding;
+        return button;
+    }
+    PartSelectorPanel* m_panel = nullptr;
+};
+
+TEST_F(LevelHudTest, APressOnAPanelItemStartsThatEntrysDragWhichDropsOnTheCell)
+{
+    Checked(
+        [&]
+        {
+            ASSERT_EQ(m_panel->m_items->get_Count(), 2);
+            EXPECT_EQ(m_panel->GetItem(m_frame), m_panel->m_items->get_Item(1));
+            EXPECT_EQ(g_boxSizes[gametest::NativeOf(m_panel->GetItem(m_frame))].x,
+                      PartSelectorPanel::kItemSize);
+            // Outside building the press starts nothing.
+            m_level->set_GameState(LevelState::Running);
+            MouseFrame(12, 5, 0, true, true, false);
+            MouseFrame(12, 5, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+
+            m_level->set_GameState(LevelState::Building);
+            MouseFrame(12, 5, 0, true, true, false); // the frame's item, the second
+            ASSERT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(m_build->m_selectedIndex, 1);
+            EXPECT_EQ(m_frame->get_Remaining(), 1) << "the drag holds one unit";
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 0) << "a press on the HUD is no press on the grid";
+            MouseFrame(5, 2, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            BasePart* placed = m_vehicle->FindPartAt(-1, 0);
+            ASSERT_NE(placed, nullptr);
+            EXPECT_EQ(placed->m_partType, 5);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+
+            // Between the items there is nothing to press.
+            MouseFrame(11, 5, 0, true, true, false);
+            MouseFrame(11, 5, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 1);
+        });
+}
+
+TEST_F(LevelHudTest, ATapOnThePlayButtonTurnsBuildingIntoTheRun)
+{
+    Checked(
+        [&]
+        {
+            gametest::AddSibling(m_vehicle, rt::ClassOf<Rigidbody>());
+            m_level->set_GameState(LevelState::Building);
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            PlayButton(Vector3{10, -3, 0}, LevelCommand::Play);
+            MouseFrame(10.5f, -3, 0, true, true, false);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building) << "the press alone starts nothing";
+            MouseFrame(10.5f, -3, 0, false, true, false);
+            MouseFrame(10.5f, -3, 0, false, false, true);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            EXPECT_NE(m_level->get_ContraptionRunning(), nullptr);
+            EXPECT_EQ(g_commands, std::vector<int32_t>{LevelCommand::Play}) << "one activation";
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// A building screen that wakes before the level has made its mode object still finds its panel and
+// hands it the entries and itself.
+TEST_F(LevelHudTest, ABuildingScreenWakingBeforeTheLevelsModeStillSetsItsPanelUp)
+{
+    Checked(
+        [&]
+        {
+            auto* other = gametest::Create<PartSelectorPanel>();
+            m_build->m_panel = other;
+            LevelGameMode* mode = m_level->m_gameMode;
+            m_level->m_gameMode = nullptr;
+            m_build->Awake();
+            m_level->m_gameMode = mode;
+            EXPECT_EQ(other->m_controller, m_build);
+            EXPECT_EQ(other->m_entries, m_build->m_entries);
+            EXPECT_EQ(other->m_items->get_Count(), 2);
         });
 }
 } // namespace level_tests

@@ -109,10 +109,10 @@ protected:
     // A tap (down in one frame, up in the next) at x = 100 + dx, released at `time`.
     bool Tap(float time, float dx)
     {
-        gametest::Engine().realtime = time - 0.05f;
+        gametest::Engine().time = time - 0.05f;
         gametest::Engine().touches = {TouchAt(100 + dx, 200, TorvoEngine::TouchPhase::Began)};
         m_input->Update();
-        gametest::Engine().realtime = time;
+        gametest::Engine().time = time;
         gametest::Engine().touches = {TouchAt(100 + dx, 200, TorvoEngine::TouchPhase::Ended)};
         m_input->Update();
         return m_input->GetActiveTarget()->doubleTap;

@@ -38,6 +38,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -57,6 +58,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/Parallax.h"
@@ -102,12 +104,14 @@ public:
                                     " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         s_BuildLog = ReadText(s_Scratch + "/databuilder.log");
-        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them, and
-        // the shell around the player: a 750 x 1334 screen held upright.
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
         ASSERT_NO_FATAL_FAILURE(
             StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
-        s_Shell = StartHeadlessTouchShell(750, 1334);
         LoadFirstSceneEntry();
+        // The shell around the player (a 750 x 1334 screen held upright) comes after the scene woke: the
+        // scene's pilot, finding no headless back end then, only reports, as in a window, and leaves the
+        // level to these checks.
+        s_Shell = StartHeadlessTouchShell(750, 1334);
         // The level scene opened directly plays as a level (mode 4), as the menu's level choice leaves it.
         ASSERT_TRUE(GameSession::IsInstantiated());
         GameSession::get_Instance()->m_mode = 4;
@@ -188,6 +192,14 @@ std::vector<std::string> ProblemLines(const std::string& log)
     return problems;
 }
 
+// The player's time manager on a clock the test moves: each PlayerLoop after a step advances 0.02 s, one
+// fixed step of the physics.
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
 TEST(DataBuilderDashScene, TheBundleBuildsWithoutWarningsOrErrors)
 {
     EXPECT_EQ(ProblemLines(s_BuildLog), std::vector<std::string>()) << s_BuildLog;
@@ -239,16 +251,17 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(rt::StringToUtf8(name->get_LevelName()), "dash");
 
+    // The level camera on the main camera, in the level's limits; the landscape screen the level asks for.
     TE::Camera* camera = TE::Camera::get_main();
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->get_orthographic());
-    EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 10.0f);
-    // The fixed view: x -4 to 14 on a screen as wide as high (more on the landscape screen the level asks
-    // for), the ground near its bottom.
-    const Vector3 at = camera->get_transform()->get_position();
-    EXPECT_LE(at.x - 10.0f, -4.0f);
-    EXPECT_GE(at.x + 10.0f, 14.0f);
-    EXPECT_LT(at.y - 10.0f, -1.15f);
+    EXPECT_NE(camera->get_gameObject()->GetComponent<TouchCameraInput>(), nullptr);
+    auto* limits = rt::As<LevelCameraLimits>(level->get_CameraLimits());
+    ASSERT_NE(limits, nullptr);
+    EXPECT_FLOAT_EQ(limits->left, -10.0f);
+    EXPECT_FLOAT_EQ(limits->top, 14.0f);
+    EXPECT_FLOAT_EQ(limits->width, 50.0f);
+    EXPECT_FLOAT_EQ(limits->height, 26.0f);
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->defaultScreenOrientation, 3) << "landscape left";
@@ -256,6 +269,50 @@ TEST(DataBuilderDashScene, TheLevelSetsUpItsGridAndStock)
     EXPECT_FALSE(settings->allowedAutorotateToPortraitUpsideDown);
     EXPECT_TRUE(settings->allowedAutorotateToLandscapeLeft);
     EXPECT_TRUE(settings->allowedAutorotateToLandscapeRight);
+
+    // The pilot of the headless run.
+    TE::GameObject* pilot = Find("Pilot");
+    ASSERT_NE(pilot, nullptr);
+    auto* pilotScript = bindings::Argument<GameObject>(pilot)->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(pilotScript, nullptr);
+    EXPECT_EQ(pilotScript->GetScriptClassName(), "SampleLevelPilot");
+}
+
+// The level's own road to building: the preview starts after its second of waiting, the level camera
+// flies its path from the goal over the level to the grid in a second, and the level builds, the camera
+// showing the grid's cells.
+TEST(DataBuilderDashScene, ThePreviewFliesToTheBuildingState)
+{
+    auto* level = On<LevelManager>("Level");
+    ASSERT_NE(level, nullptr);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    std::vector<int32_t> states{level->get_GameState()};
+    for (int32_t i = 0; i < 300 && level->get_GameState() != LevelState::Building; ++i)
+    {
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+        if (states.back() != level->get_GameState())
+            states.push_back(level->get_GameState());
+    }
+    time->SetClock(nullptr);
+    EXPECT_EQ(states, (std::vector<int32_t>{LevelState::PreviewStart, LevelState::PreviewFlight,
+                                            LevelState::Building}));
+    TE::Camera* camera = TE::Camera::get_main();
+    const Vector3 at = camera->get_transform()->get_position();
+    const float size = camera->get_orthographicSize();
+    const float halfWidth = size * camera->get_aspect();
+    for (float x : {-1.5f, 1.5f})
+    {
+        EXPECT_GE(x, at.x - halfWidth) << x;
+        EXPECT_LE(x, at.x + halfWidth) << x;
+    }
+    EXPECT_GE(-0.5f, at.y - size);
+    EXPECT_LE(2.5f, at.y + size);
 }
 
 // The ground the level file holds: the loader built the terrain instance, a low line between the
@@ -314,14 +371,6 @@ TEST(DataBuilderDashScene, TheGeneratedGroundIsLowFlatAndSlippery)
     EXPECT_FLOAT_EQ(material->m_StaticFriction, 0.05f);
     EXPECT_EQ(material->m_FrictionCombine, 1) << "minimum";
 }
-
-// The player's time manager on a clock the test moves: each PlayerLoop after a step advances 0.02 s, one
-// fixed step of the physics.
-struct SteppedClock : RealTimeClock
-{
-    double now = 100.0;
-    double GetTimeSinceStartup() override { return now; }
-};
 
 // A driver part with a body of its own, set on the ground's far right part, left to settle, then pushed
 // along +x at 3 units a second: how far it slides in 6 s of the player's loop. With `ownMaterial` its
