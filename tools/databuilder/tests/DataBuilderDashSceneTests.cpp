@@ -475,9 +475,17 @@ TEST(DataBuilderDashScene, TheGoalStandsOnTheGroundAtTwelve)
 }
 
 // The HUD the level instantiated: the level's name in a text mesh on the default font (DejaVu Sans),
-// the play button drawn from the atlas with its collider, and the part panel the building screen fills.
+// the play button drawn from the atlas with its collider and the binding of the level's Play command, and
+// the part panel the building screen fills.
 TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
 {
+    // The HUD rides with the camera, between it and the level (in front of the ground's fill at z 0).
+    TE::GameObject* hud = Find("HUD");
+    ASSERT_NE(hud, nullptr);
+    TE::Transform* cameraTransform = TE::Camera::get_main()->get_transform();
+    EXPECT_EQ(hud->get_transform()->get_parent(), cameraTransform);
+    EXPECT_LT(hud->get_transform()->get_position().z, 0.0f);
+    EXPECT_GT(hud->get_transform()->get_position().z, cameraTransform->get_position().z);
     TE::GameObject* title = Find("HUD/Title");
     ASSERT_NE(title, nullptr);
     auto* text = bindings::Argument<GameObject>(title)->QueryComponent<TextRenderingPrivate::TextMesh>();
@@ -490,7 +498,17 @@ TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
 
     TE::GameObject* play = Find("HUD/PlayButton");
     ASSERT_NE(play, nullptr);
-    ASSERT_NE(play->GetComponent<PressButton>(), nullptr);
+    auto* button = play->GetComponent<PressButton>();
+    ASSERT_NE(button, nullptr);
+    // The binding of the level's Play command: the level manager's SendUICommand(2).
+    MethodCallBinding* action = button->m_action;
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->m_target, Find("Level"));
+    EXPECT_EQ(rt::StringToUtf8(action->m_componentTypeName), "LevelManager");
+    EXPECT_EQ(rt::StringToUtf8(action->m_methodName), "SendUICommand");
+    ASSERT_NE(action->m_argumentValues, nullptr);
+    ASSERT_EQ(action->m_argumentValues->get_Count(), 1);
+    EXPECT_EQ(action->m_argumentValues->get_Item(0)->m_intValue, 2);
     auto* box = bindings::Argument<GameObject>(play)->QueryComponent<BoxCollider>();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->GetIsTrigger());
