@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -52,7 +51,7 @@ constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
 // The engine's key code of R (back to building, in a window).
-constexpr int32_t kRestartKey = 114;
+constexpr int32_t kBuildAgainKey = 114;
 
 enum class Phase
 {
@@ -75,7 +74,7 @@ struct PilotState
     Phase phase = Phase::FindLevel;
     int32_t entry = 0;        // the stock entry being placed
     int32_t waited = 0;       // player frames waited in this phase
-    bool nudged = false;      // the finger on the panel moved once to start the drag
+    bool nudged = false;      // the preview tapped once, the finger on the panel moved once
     ak::Point finger{};       // where the pilot's finger is
     bool dragStarted = false; // the building screen started a drag since the press
     int32_t placedSeen = 0;   // parts placed (the building screen's events)
@@ -598,7 +597,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.waited = 0;
         // R: a run that is on or over goes back to building with the vehicle as it was built, for the
         // next try (the level's own command, as its HUD's back button sends it).
-        if (TE::Input::GetKeyDown(kRestartKey) && level != nullptr &&
+        if (TE::Input::GetKeyDown(kBuildAgainKey) && level != nullptr &&
             level->get_GameState() != LevelState::Building)
         {
             std::printf("SampleLevelPilot: back to building\n");
