@@ -132,7 +132,10 @@ int32_t ScreenManagerIPhone::SetSystemScreenSize(int32_t w, int32_t h, int32_t o
     else if (uw < uh && IsLandscapeOrientation(o))
         s.currentOrientation = o == kLandscapeLeft ? kPortraitUpsideDown : kPortrait;
     ApplySwapRule(s.currentOrientation);
-    if (s.requestedOrientation != kAutoRotation)
+    // Without a request the reported orientation is the one to keep. A fixed orientation stays requested:
+    // the system reports the screen as it is (upright at launch) before the shell has applied the
+    // request, and taking that report as the request would keep a landscape game upright for good.
+    if (s.requestedOrientation == 0)
         s.requestedOrientation = s.currentOrientation;
     s.width = s.requestedWidth > 0 ? s.requestedWidth : w;
     s.height = s.requestedHeight > 0 ? s.requestedHeight : h;

@@ -113,6 +113,21 @@ TEST_F(ScreenManagerTest, RequestsSwapToTheOrientationAndReportsCorrectTheOrient
     EXPECT_TRUE(timeout == 15 || timeout == -1);
 }
 
+// A fixed orientation requested before the interface has turned (the player settings' landscape at
+// launch) survives the system's reports of the upright screen, so the shell still applies it; once the
+// interface has turned, the screen is reported sideways and the request stands.
+TEST_F(ScreenManagerTest, AFixedOrientationSurvivesReportsOfTheScreenBeforeItIsApplied)
+{
+    screen.RequestOrientation(kLandscapeLeft);
+    EXPECT_EQ(screen.SetSystemScreenSize(750, 1334, kPortrait), kPortrait);
+    EXPECT_EQ(screen.SetSystemScreenSize(750, 1334, kPortrait), kPortrait);
+    EXPECT_FALSE(screen.IsAutoRotationRequested());
+    EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeLeft);
+    EXPECT_EQ(screen.SetSystemScreenSize(1334, 750, kLandscapeLeft), kLandscapeLeft);
+    EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetWidth(), 1334);
+}
+
 TEST_F(ScreenManagerTest, TheEngineSeesTheShellsScreenThroughTheBase)
 {
     ScreenManager& base = screen;
@@ -175,7 +190,8 @@ TEST(BlitTextureSurface, TheShellsSurfaceTextureIsMappedUnderTheBlitTexturesIdWi
         intptr_t native;
         int32_t width, height;
         float texelY;
-    } cases[] = {{3, 77, 640, 400, 1.0f / 400}, {4, 78, 320, 200, -1.0f / 200}, {2, 79, 512, 256, 1.0f / 256}};
+    } cases[] = {
+        {3, 77, 640, 400, 1.0f / 400}, {4, 78, 320, 200, -1.0f / 200}, {2, 79, 512, 256, 1.0f / 256}};
     TextureID first;
     for (const auto& c : cases)
     {

@@ -8,8 +8,9 @@
 // that finds the graphics interface by its identifier and prints the device events it receives;
 // --write-frames DIR writes every presented frame as a PNG, --last-frame FILE the last one; when frames were
 // presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour).
-// Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included. The
-// options are in PlayerOptions.h; --help prints them.
+// Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included.
+// --job-workers N sizes the job queue. A sample level's pilot that did not see its run to the goal makes
+// the exit code 1. The options are in PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -52,8 +50,8 @@ constexpr int32_t kAnswerFrames = 60;
 constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
-// The engine's key code of R (restart, in a window).
-constexpr int32_t kRestartKey = 114;
+// The engine's key code of R (back to building, in a window).
+constexpr int32_t kBuildAgainKey = 114;
 
 enum class Phase
 {
@@ -76,7 +74,7 @@ struct PilotState
     Phase phase = Phase::FindLevel;
     int32_t entry = 0;        // the stock entry being placed
     int32_t waited = 0;       // player frames waited in this phase
-    bool nudged = false;      // the finger on the panel moved once to start the drag
+    bool nudged = false;      // the preview tapped once, the finger on the panel moved once
     ak::Point finger{};       // where the pilot's finger is
     bool dragStarted = false; // the building screen started a drag since the press
     int32_t placedSeen = 0;   // parts placed (the building screen's events)
@@ -567,7 +565,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::fflush(stdout);
     }
 
-    // In a window: the level's lines while a person plays, the touches the level gets, R to restart.
+    // In a window: the level's lines while a person plays, the touches the level gets, R to build again.
     void Watch(LevelManager* level)
     {
         if (s_State.phase == Phase::FindLevel)
@@ -576,7 +574,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (build != nullptr && level->get_GameState() == LevelState::Building)
             {
                 std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
-                            "rows (play with the mouse; R restarts, Escape quits)\n",
+                            "rows (play with the mouse; R builds again, Escape quits)\n",
                             LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
                 s_State.phase = Phase::Watch;
             }
@@ -597,13 +595,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         else if (!s_State.goal)
             s_State.waited = 0;
-        if (TE::Input::GetKeyDown(kRestartKey))
+        // R: a run that is on or over goes back to building with the vehicle as it was built, for the
+        // next try (the level's own command, as its HUD's back button sends it).
+        if (TE::Input::GetKeyDown(kBuildAgainKey) && level != nullptr &&
+            level->get_GameState() != LevelState::Building)
         {
-            // The level's scene loaded anew, as the player's start-up first loaded it.
-            rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
-            std::printf("SampleLevelPilot: restarting the level (scene '%s')\n",
-                        rt::StringToUtf8(scene).c_str());
-            TE::SceneManagement::SceneManager::LoadScene(scene);
+            std::printf("SampleLevelPilot: back to building\n");
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
         }
         std::fflush(stdout);
     }

@@ -23,7 +23,11 @@ results=()
 run=0
 for workers in "" "" 0 1 7; do
   run=$((run + 1))
-  label="run $run (${workers:+--job-workers $workers}${workers:-the player's own job queue})"
+  if [ -n "$workers" ]; then
+    label="run $run (--job-workers $workers)"
+  else
+    label="run $run (the job queue as the player sizes it)"
+  fi
   # Each run starts from an empty progress store of its own.
   export TORVO_APP_ROOT="$PWD/$bundle.root$run"
   log="$bundle.run$run.log"

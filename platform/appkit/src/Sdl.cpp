@@ -249,6 +249,7 @@ public:
             RunLoop::Main().RunOnce();
             if (app.StopRequested())
                 break;
+            FollowInterfaceOrientation();
             const uint64_t now = Now();
             if (now >= next)
             {
@@ -274,6 +275,23 @@ public:
     }
 
 private:
+    // An interface that turned (its root controller allows only the other aspect, a game asking for
+    // landscape) turns the window: on a desktop the window is the device, and a sideways picture in an
+    // upright window could not be played.
+    void FollowInterfaceOrientation()
+    {
+        const int o = Application::Shared().StatusBarOrientation();
+        if (o < kOrientationPortrait || o > kOrientationLandscapeLeft ||
+            Application::Shared().KeyWindow() == nullptr)
+            return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_Window, &w, &h);
+        if (w <= 0 || h <= 0 || w == h || (w > h) == IsLandscape(o))
+            return;
+        SDL_SetWindowSize(m_Window, h, w);
+        UpdateScreen();
+    }
+
     // The main screen follows the window: size in points, scale from the drawable. The other SDL displays
     // are the external screens. A resize that turns the aspect is a device rotation.
     void UpdateScreen()
