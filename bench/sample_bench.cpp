@@ -18,8 +18,9 @@
 //
 // TORVO_SAMPLE_BENCH_FRAMES changes the number of refreshes (e.g. for a profiler run); the refresh
 // TORVO_SAMPLE_BENCH_PROFILED_FRAME (default 300) runs through ProfiledFrame, a function of its own, so
-// that a profiler can collect that one frame (callgrind: --collect-atstart=no
-// --toggle-collect=ProfiledFrame).
+// that a profiler can collect that one frame (callgrind, with LP_NUM_THREADS=0 so that the rasteriser
+// runs on the frame's thread: --collect-atstart=no '--toggle-collect=*ProfiledFrame*', the pattern
+// matching the anonymous namespace's name of it).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
