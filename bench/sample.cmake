@@ -1,4 +1,4 @@
-# The sample level headless: the data builder's bundle, the player's start-up on the OpenGL ES device
+# The sample level (dash) headless: the data builder's bundle, the player's start-up on the OpenGL ES device
 # (software rasteriser, 1280 x 720 back buffer) and 600 refreshes of one fixed step, the vehicle built by
 # touches and run; reports the frame time's median and 99th percentile, the shares of physics, culling,
 # drawing and script updates, the level's load time and the peak resident memory.

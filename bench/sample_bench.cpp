@@ -7,14 +7,20 @@
 // hook slots and the cameras' script callbacks, which wrap the engine's own functions), the level's load
 // time (from the scene load request to the first presented frame) and the peak resident memory.
 //
-// The level is samples/drop.txt (TORVO_SAMPLE_BENCH_SAMPLE names another sample file). A scene with an
-// object "Pilot" (the demo scripts' pilot) builds and runs its vehicle itself; otherwise the benchmark
-// drags the driver, the frame and the third part to cells (0, 0), (-1, 0) and (1, 0) and starts the run.
+// The level is samples/dash.txt (TORVO_SAMPLE_BENCH_SAMPLE names another sample file, e.g.
+// samples/drop.txt). A scene with an object "Pilot" (the demo scripts' pilot, as in dash) builds and runs
+// its vehicle itself by touches and prints its lines; otherwise the benchmark drags the driver, the frame
+// and the third part to cells (0, 0), (-1, 0) and (1, 0) and starts the run.
+//
+// The engine's console log (the start-up's lines, the device's capabilities, unresolved script types) is
+// kept off standard output so that the figures stay readable; its record count (and errors among them)
+// is printed after the run. TORVO_SAMPLE_BENCH_LOG=1 prints the log as it comes.
 //
 // TORVO_SAMPLE_BENCH_FRAMES changes the number of refreshes (e.g. for a profiler run); the refresh
 // TORVO_SAMPLE_BENCH_PROFILED_FRAME (default 300) runs through ProfiledFrame, a function of its own, so
-// that a profiler can collect that one frame (callgrind: --collect-atstart=no
-// --toggle-collect=ProfiledFrame).
+// that a profiler can collect that one frame (callgrind, with LP_NUM_THREADS=0 so that the rasteriser
+// runs on the frame's thread: --collect-atstart=no '--toggle-collect=*ProfiledFrame*', the pattern
+// matching the anonymous namespace's name of it).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -30,6 +36,7 @@
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -76,6 +83,17 @@ int EnvInt(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
+}
+
+// The engine's console log, counted and dropped (the pilot's lines are written by itself, not through it).
+int g_LogRecords = 0;
+int g_LogErrors = 0;
+bool CountLogRecord(LogType type, const char*, va_list)
+{
+    ++g_LogRecords;
+    if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+        ++g_LogErrors;
+    return false;
 }
 
 std::string Quoted(const std::string& text)
@@ -416,11 +434,14 @@ void BM_SampleLevel(benchmark::State& state)
     MakeTrampolines(std::make_integer_sequence<int, kPlayerLoopHookCount>());
     const int frames = std::max(1, EnvInt("TORVO_SAMPLE_BENCH_FRAMES", kDefaultFrames));
     const int profiled = EnvInt("TORVO_SAMPLE_BENCH_PROFILED_FRAME", 300);
+    const bool quiet = EnvInt("TORVO_SAMPLE_BENCH_LOG", 0) == 0;
+    if (quiet)
+        SetConsoleHook(&CountLogRecord);
     for (auto _ : state)
     {
         Player player;
         const char* sample = std::getenv("TORVO_SAMPLE_BENCH_SAMPLE");
-        if (!StartPlayer(player, sample != nullptr && *sample != '\0' ? sample : TORVO_SAMPLES "/drop.txt"))
+        if (!StartPlayer(player, sample != nullptr && *sample != '\0' ? sample : TORVO_SAMPLES "/dash.txt"))
         {
             state.SkipWithError(player.error.c_str());
             return;
@@ -457,6 +478,7 @@ void BM_SampleLevel(benchmark::State& state)
         int goalStep = -1;
         GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
         Builder builder(player, level, build);
+        int runStart = -1;
         const uint64_t first = player.refresh;
         for (int f = 0; f < frames; ++f)
         {
@@ -472,9 +494,12 @@ void BM_SampleLevel(benchmark::State& state)
             frameSeconds.push_back(Now() - start);
             if (!piloted)
                 builder.AfterRefresh(f);
-            // The goal's step counts from the run's start (from the first measured refresh when piloted).
+            else if (runStart < 0 && level->get_GameState() == LevelState::Running)
+                runStart = f;
+            // The goal's step counts from the run's start: the refresh that started it (one fixed step per
+            // refresh), the benchmark's own or, when piloted, the first one that left the level running.
             if (goalStep < 0 && TE::Object::op_Implicit(goal) && goal->get_Reached())
-                goalStep = f - std::max(builder.RunStart(), 0);
+                goalStep = f - std::max(piloted ? runStart : builder.RunStart(), 0);
         }
         UnwrapHooks();
         UnwrapCameraCallbacks();
@@ -493,6 +518,8 @@ void BM_SampleLevel(benchmark::State& state)
         state.counters["frame_median_ms"] = Percentile(frameSeconds, 0.5) * 1e3;
         state.counters["frame_p99_ms"] = Percentile(frameSeconds, 0.99) * 1e3;
         state.counters["physics_pct"] = 100.0 * PhysicsSeconds(p) / total;
+        // Physics per frame in milliseconds (the mean), the figure its budget is set in.
+        state.counters["physics_ms"] = PhysicsSeconds(p) * 1e3 / (double)frameSeconds.size();
         state.counters["culling_pct"] = 100.0 * p.culling / total;
         state.counters["drawing_pct"] = 100.0 * p.drawing / total;
         state.counters["scripts_pct"] = 100.0 * ScriptSeconds(p) / total;
@@ -504,11 +531,15 @@ void BM_SampleLevel(benchmark::State& state)
         state.counters["goal_step"] = goalStep;
         state.counters["parts"] = parts;
         std::printf(
-            "sample level: %zu refreshes at %dx%d (%d x %d back buffer), %d parts placed, run from refresh "
+            "sample level: %zu refreshes at %dx%d (%d x %d back buffer), %d parts placed%s, run from refresh "
             "%d, goal at step %d\n",
             frameSeconds.size(), kWidth, kHeight, device->BackBufferWidth(), device->BackBufferHeight(),
-            parts, builder.RunStart(), goalStep);
+            parts, piloted ? " by the pilot" : "", piloted ? runStart : builder.RunStart(), goalStep);
         StopPlayer(player);
+        if (quiet)
+            std::printf("engine log: %d records kept off the console, %d of them errors "
+                        "(TORVO_SAMPLE_BENCH_LOG=1 prints them)\n",
+                        g_LogRecords, g_LogErrors);
     }
 }
 BENCHMARK(BM_SampleLevel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

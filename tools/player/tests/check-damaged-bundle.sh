@@ -9,7 +9,9 @@
 # Each damaged run must end with exit code 0 or 1 within the time limit, with no sanitizer report and no
 # signal. Exit code 1 must come with the shell's line of failed (engine or graphics) initialisation; a run that exits with 0
 # either logged what it could not read or read nothing wrong (a flipped byte in a stored value reads as
-# another value). Prints one line per run and a summary; the last line is "damaged bundles: all N runs
+# another value). A level with a pilot (dash) that a bounded run stops before its goal ends with exit code
+# 1 and the pilot's line of the unfinished run: for such a bundle that is the ordinary end, as built and
+# damaged. Prints one line per run and a summary; the last line is "damaged bundles: all N runs
 # ended cleanly" or "damaged bundles: N of M runs failed".
 #
 # Usage: check-damaged-bundle.sh <databuilder> <player> <sample.txt>... [-- player args]
@@ -29,6 +31,7 @@ run_args=("$@")
 jobs=${DAMAGE_JOBS:-6}
 limit=${DAMAGE_TIMEOUT:-60}
 work=$PWD/damaged-bundles
+pilot="SampleLevelPilot: the player stopped before the pilot was done"
 errors="error|exception|fail|corrupt|could not|cannot|unable|invalid|missing|not be loaded|unknown|mismatch|damaged|skipp|not found|out of range|broken|fixing|cleaning up|adding one|removing"
 rm -rf "$work"
 mkdir -p "$work"
@@ -105,20 +108,21 @@ run_case() { # pristine case-folder relative-file kind offset
     verdict="FAIL no end within $limit s"
   elif [ $rc -gt 1 ]; then
     verdict="FAIL exit code $rc"
-  elif [ $rc -eq 1 ]; then
+  elif [ $rc -eq 1 ] && ! grep -qF "$pilot" "$dir/output"; then
     if grep -qE "(engine|gfx) intialization failed" "$dir/output"; then
       verdict="ok exit 1, $(grep -vxFf "$pristine.output" "$dir/output" | grep -m1 -iE "$errors" | cut -c1-100)"
     else
       verdict="FAIL exit code 1 without the engine's line"
     fi
   else
-    # Lines the undamaged bundle's run did not print that tell of a failure.
+    # Exit code 0, or 1 from the pilot of an unfinished run. Lines the undamaged bundle's run did not
+    # print that tell of a failure.
     local logged
     logged=$(grep -vxFf "$pristine.output" "$dir/output" | grep -m1 -iE "$errors" | cut -c1-100)
     if [ -n "$logged" ]; then
-      verdict="ok exit 0, logged: $logged"
+      verdict="ok exit $rc, logged: $logged"
     else
-      verdict="ok exit 0, nothing logged"
+      verdict="ok exit $rc, nothing logged"
     fi
   fi
   echo "$verdict" >"$dir/verdict"
@@ -139,11 +143,11 @@ for sample in "${samples[@]}"; do
     echo "data builder failed on $sample"
     exit 1
   fi
-  # The bundle as built runs and ends with exit code 0.
+  # The bundle as built runs and ends with exit code 0 (1 with the pilot's line of an unfinished run).
   TORVO_APP_ROOT="$work/$name/root" timeout -k 5 "$limit" "$player" --bundle "$pristine" "${run_args[@]}" \
     >"$pristine.output" 2>&1
   rc=$?
-  if [ $rc -ne 0 ]; then
+  if [ $rc -ne 0 ] && { [ $rc -ne 1 ] || ! grep -qF "$pilot" "$pristine.output"; }; then
     cat "$pristine.output"
     echo "the undamaged $name bundle ended with exit code $rc"
     exit 1
