@@ -143,10 +143,15 @@ GameObject* MakeObject(const char* name, std::initializer_list<const char*> comp
 }
 } // namespace
 
+// The software rasteriser's own threads: two, unless the program says otherwise.
+#ifndef TORVO_RASTERIZER_THREADS
+#define TORVO_RASTERIZER_THREADS "2"
+#endif
+
 bool MakeGlesPlayerScratch(const char* name, std::string* scratch, std::string* dataFolder)
 {
     gles_test::UseSoftwareRasterizer();
-    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("LP_NUM_THREADS", TORVO_RASTERIZER_THREADS, 0);
     std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return false;
@@ -197,8 +202,8 @@ Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::
     const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, glsl, 0x01);
     Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
         Shader::kClassID,
-        shader_bake::WriteShaderRecord("Test.shader", shaderText, shader_bake::MakeSubProgramBlob({record, record}),
-                                       {})));
+        shader_bake::WriteShaderRecord("Test.shader", shaderText,
+                                       shader_bake::MakeSubProgramBlob({record, record}), {})));
     owned.push_back(shader);
     if (!shader->IsSupported())
         return nullptr;
