@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/utilities/Hash.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -219,14 +220,6 @@ void Tap(const ak::Point& p)
     Script(Step(k, "touch 2 " + At(p)) + ";" + Step(k + kStepRefreshes, "lift 2"));
 }
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 void Fail(const char* reason)
 {
     std::printf("SampleLevelPilot: failed: %s\n", reason);
@@ -297,7 +290,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         s_State.goal = true;
         s_State.goalStep = s_State.steps - 1; // counted from 0, the run's first step
-        uint64_t hash = 1469598103934665603ull;
+        uint64_t hash = FNV1a64Begin();
         int32_t bodies = 0;
         if (Contraption* running = Running(FindLevel()))
         {
@@ -308,13 +301,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 const TE::Vector3 p = body->get_position();
                 const TE::Quaternion q = body->get_rotation();
                 const TE::Vector3 v = body->get_velocity();
-                hash = Fnv(hash, &p, sizeof p);
-                hash = Fnv(hash, &q, sizeof q);
-                hash = Fnv(hash, &v, sizeof v);
+                hash = FNV1a64Update(hash, &p, sizeof p);
+                hash = FNV1a64Update(hash, &q, sizeof q);
+                hash = FNV1a64Update(hash, &v, sizeof v);
                 ++bodies;
             }
         }
-        hash = Fnv(hash, &s_State.goalStep, sizeof s_State.goalStep);
+        hash = FNV1a64Update(hash, &s_State.goalStep, sizeof s_State.goalStep);
         std::printf(
             "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);

@@ -22,6 +22,20 @@ inline uint32_t CRC32(const void* bytes, size_t n)
 // FNV-1a over the bytes before the terminating zero, each taken as a signed 8-bit value, then avalanched.
 uint32_t HashString32(const char* text);
 
+// 64-bit FNV-1a without a final mix: FNV1a64Update(FNV1a64Begin(), bytes, n), chained over consecutive
+// pieces (the state hashes that determinism checks print and compare).
+constexpr uint64_t FNV1a64Begin()
+{
+    return 1469598103934665603ull;
+}
+inline uint64_t FNV1a64Update(uint64_t hash, const void* bytes, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n; ++i)
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
 uint32_t MurmurHash2A(const void* bytes, size_t n, uint32_t initialValue);
 uint64_t MurmurHash64A(const void* bytes, size_t n, uint64_t initialValue);
 

@@ -15,6 +15,7 @@
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/threads/tests/WorkerCountScope.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -183,14 +184,6 @@ constexpr int32_t kSimulateSlot = 14;
 
 using threads_test::WorkerCountScope;
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 struct RunResult
 {
     int passedAt = -1;
@@ -199,7 +192,7 @@ struct RunResult
     int collisions = 0;
     int collisionsWithoutCollider = 0;
     bool weakJointGone = false;
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = FNV1a64Begin();
     // Pairs of first collision records of the wheels and the ground, one from each side, and how many of
     // them mirror each other (same points and contact count, opposite normals and relative velocities).
     int mirroredPairs = 0;
@@ -281,8 +274,8 @@ RunResult RunVehicle(float weakBreakForce, int steps)
                 continue;
             const TE::Vector3 p = body->get_position();
             const TE::Quaternion q = body->get_rotation();
-            result.hash = Fnv(result.hash, &p, sizeof p);
-            result.hash = Fnv(result.hash, &q, sizeof q);
+            result.hash = FNV1a64Update(result.hash, &p, sizeof p);
+            result.hash = FNV1a64Update(result.hash, &q, sizeof q);
         }
         if (result.passedAt < 0 && driver->m_Chassis->get_position().x > 6)
             result.passedAt = step;
@@ -311,8 +304,8 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     result.collisions = WheelWatch::s_Collisions;
     result.collisionsWithoutCollider = WheelWatch::s_CollisionsWithoutCollider;
     result.weakJointGone = TE::Object::op_Equality(driver->m_WeakHinge, nullptr);
-    result.hash = Fnv(result.hash, &result.breaks, sizeof result.breaks);
-    result.hash = Fnv(result.hash, &result.breakForce, sizeof result.breakForce);
+    result.hash = FNV1a64Update(result.hash, &result.breaks, sizeof result.breaks);
+    result.hash = FNV1a64Update(result.hash, &result.breakForce, sizeof result.breakForce);
 
     for (const auto& [key, fromThisSide] : vehicletest::s_FirstCollisions)
     {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/threads/tests/WorkerCountScope.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
@@ -44,14 +45,6 @@ Object* NativeOf(TE::Object* wrapper)
     return Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
 }
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 struct RunSettings
 {
     float driverPower = 1.0f;
@@ -66,7 +59,7 @@ struct RunResult
     float lastX = 0;
     float topSpeed = 0;         // of the driver, until the goal
     bool stayedOnGround = true; // the driver's row level with the ground, until the goal
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = FNV1a64Begin();
 };
 
 // One frame of the player at the fixed step: the scripts' fixed updates, the physics step, the
@@ -132,9 +125,9 @@ RunResult RunDash(const RunSettings& settings)
             const TE::Vector3 p = body->get_position();
             const TE::Quaternion q = body->get_rotation();
             const TE::Vector3 v = body->get_velocity();
-            result.hash = Fnv(result.hash, &p, sizeof p);
-            result.hash = Fnv(result.hash, &q, sizeof q);
-            result.hash = Fnv(result.hash, &v, sizeof v);
+            result.hash = FNV1a64Update(result.hash, &p, sizeof p);
+            result.hash = FNV1a64Update(result.hash, &q, sizeof q);
+            result.hash = FNV1a64Update(result.hash, &v, sizeof v);
         }
         const TE::Vector3 at = bodies[1]->get_position();
         result.lastX = at.x;

@@ -14,7 +14,9 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/SystemInfo.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -35,7 +37,6 @@
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
-#include "engine/core/threads/tests/WorkerCountScope.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
@@ -80,14 +81,6 @@ struct VehicleWorld : game_test::PhysicsRunWorld
     }
 };
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 struct JointSeen
 {
     int32_t a = -1, b = -1;
@@ -113,7 +106,7 @@ struct RunResult
     bool bodiesSet = false;
     bool rootStayed = false;
     bool fallenKeptDepth = false;
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = FNV1a64Begin();
 };
 
 int32_t IndexOf(BasePart* const* parts, BasePart* part)
@@ -225,16 +218,16 @@ RunResult RunVehicleOnLedge()
             const TE::Vector3 p = body->get_position();
             const TE::Quaternion q = body->get_rotation();
             const TE::Vector3 v = body->get_velocity();
-            result.hash = Fnv(result.hash, &p, sizeof p);
-            result.hash = Fnv(result.hash, &q, sizeof q);
-            result.hash = Fnv(result.hash, &v, sizeof v);
+            result.hash = FNV1a64Update(result.hash, &p, sizeof p);
+            result.hash = FNV1a64Update(result.hash, &q, sizeof q);
+            result.hash = FNV1a64Update(result.hash, &v, sizeof v);
         }
     }
     result.fallenBelowLedge = parts[3]->get_Position().y < -0.5f;
     // Without gravity and unjoined, the root stays where it was; the fallen part kept its depth.
     result.rootStayed = bodies[0]->get_position().y == rootStart.y;
     result.fallenKeptDepth = std::fabs(bodies[4]->get_position().z - fallenDepth) < 1e-4f;
-    result.hash = Fnv(result.hash, &result.breakStep, sizeof result.breakStep);
+    result.hash = FNV1a64Update(result.hash, &result.breakStep, sizeof result.breakStep);
 
     Contraption::s_breakForces[0] = savedForces[0];
     Contraption::s_breakForces[1] = savedForces[1];

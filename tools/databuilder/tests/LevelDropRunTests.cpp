@@ -26,6 +26,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/tests/WorkerCountScope.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -254,18 +255,10 @@ void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, i
     EXPECT_EQ(s_Shell->backend->LiveTouchCount(), 0u);
 }
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 struct RunResult
 {
     int goalStep = -1;
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = FNV1a64Begin();
     int32_t stateAtGoal = -1;
     int32_t bodies = 0;
     int32_t weakJoints = 0; // the weak frame's joints at the start of the run
@@ -355,12 +348,12 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
                 const Vector3 p = body->get_position();
                 const TE::Quaternion q = body->get_rotation();
                 const Vector3 v = body->get_velocity();
-                r.hash = Fnv(r.hash, &p, sizeof p);
-                r.hash = Fnv(r.hash, &q, sizeof q);
-                r.hash = Fnv(r.hash, &v, sizeof v);
+                r.hash = FNV1a64Update(r.hash, &p, sizeof p);
+                r.hash = FNV1a64Update(r.hash, &q, sizeof q);
+                r.hash = FNV1a64Update(r.hash, &v, sizeof v);
                 ++r.bodies;
             }
-            r.hash = Fnv(r.hash, &r.goalStep, sizeof r.goalStep);
+            r.hash = FNV1a64Update(r.hash, &r.goalStep, sizeof r.goalStep);
         }
     }
     frames.Run(50);
