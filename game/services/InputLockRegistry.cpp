@@ -284,11 +284,9 @@ void InputLockRegistry::ProcessTouches()
         record->rightDown = record->rightReleased = record->rightHeld = false;
         if (found == nullptr)
         {
+            // A slot without a finger casts no ray and has no press to end: its record is empty.
             m_slotFingers->set_Item(slot, -1);
-            record->phase = -1;
-            rt::Frame frame;
-            Dispatch(false, false, false, false, -1, rt::NewObject<TouchState>(), TE::Vector3{0, 0, 0},
-                     record);
+            record->Clear();
             continue;
         }
         const int32_t finger = found->get_fingerId();
