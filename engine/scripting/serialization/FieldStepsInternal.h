@@ -162,6 +162,14 @@ void ManagedStringToUtf8(rt::String* string, dynamic_array<char>& out);
 // A new managed string from stored UTF-8 bytes, cut at the first zero byte.
 rt::String* NewStringFromStoredBytes(const char* bytes, size_t length);
 
+// A stored bool is one byte, and outside data may hold any value there; the field takes 0 or 1, since
+// a bool byte of another value is undefined to read.
+inline void NormaliseStoredBools(uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
+
 // Stream sizes of the fixed-size rows (0 for the others).
 inline constexpr int32_t FixedValueSize(FieldValueKind kind)
 {

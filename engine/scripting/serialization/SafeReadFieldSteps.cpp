@@ -246,6 +246,8 @@ template <FieldValueKind K> bool ReadMember(SafeBinaryReader& reader, const char
         ReadMembers<K>(reader, destination);
     else if (conversion != nullptr)
         conversion(destination, reader);
+    if constexpr (K == FieldValueKind::Bool)
+        NormaliseStoredBools(static_cast<uint8_t*>(destination), 1);
     reader.EndTransfer();
     return true;
 }

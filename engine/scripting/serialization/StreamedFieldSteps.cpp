@@ -154,6 +154,8 @@ void ReadValue(StreamedBinaryReaderT<kSwap>& reader, uint8_t* address, rt::Class
         cache.Read(address, (size_t)FixedValueSize(K));
         if constexpr (kSwap)
             SwapValues(address, (size_t)(FixedValueSize(K) / SwapUnit(K)), SwapUnit(K));
+        if constexpr (K == FieldValueKind::Bool)
+            NormaliseStoredBools(address, 1);
         if constexpr (K == FieldValueKind::Matrix4x4)
             MatrixRowsToColumns(reinterpret_cast<float*>(address));
     }
@@ -230,6 +232,8 @@ void ReadArrayElements(const FieldStepPayload& payload, StepRunContext& context,
                 if constexpr (kSwap)
                     SwapValues(managed->Data(), (size_t)count * (size_t)(FixedValueSize(K) / SwapUnit(K)),
                                SwapUnit(K));
+                if constexpr (K == FieldValueKind::Bool)
+                    NormaliseStoredBools(static_cast<uint8_t*>(managed->Data()), (size_t)count);
             }
             else
                 for (int32_t i = 0; i < count; ++i)

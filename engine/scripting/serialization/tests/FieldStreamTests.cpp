@@ -293,6 +293,39 @@ TEST(FieldStream, AllKindsReadBack)
     EXPECT_EQ(Hex(WriteFields(o)), Hex(written));
 }
 
+// Outside data can hold any byte where a bool is stored; the field and the array elements read 0 or 1,
+// by the streamed and the type-tree reader alike.
+TEST(FieldStream, StoredBoolBytesOtherThanOneReadAsTrue)
+{
+    Bytes bytes = ExpectedAllKinds(false);
+    bytes[0] = 91; // b
+    // abool: count 2, elements 1 and 0, then as16's count 1 and -1.
+    const std::string hex = Hex(bytes);
+    const size_t at = hex.find("02 00 00 00 01 00 00 00 01 00 00 00 FF FF");
+    ASSERT_NE(at, std::string::npos);
+    const size_t element = at / 3 + 4;
+    bytes[element] = 0x5B;
+    bytes[element + 1] = 0xFF;
+
+    const auto byteOf = [](const bool& value) { return *reinterpret_cast<const uint8_t*>(&value); };
+    AllKinds* streamed = NewScript<AllKinds>();
+    ASSERT_TRUE(ReadFields(bytes, streamed));
+    EXPECT_EQ(byteOf(streamed->b), 1);
+    ASSERT_EQ(rt::ArrayGetLength(streamed->abool), 2);
+    EXPECT_EQ(byteOf((*streamed->abool)[0]), 1);
+    EXPECT_EQ(byteOf((*streamed->abool)[1]), 1);
+
+    TypeTree tree;
+    GenerateFieldTree(streamed, rt::ClassOf<AllKinds>(), tree);
+    AllKinds* safe = NewScript<AllKinds>();
+    SafeReadFields(tree, bytes, safe);
+    EXPECT_EQ(byteOf(safe->b), 1);
+    ASSERT_EQ(rt::ArrayGetLength(safe->abool), 2);
+    EXPECT_EQ(byteOf((*safe->abool)[0]), 1);
+    EXPECT_EQ(byteOf((*safe->abool)[1]), 1);
+    EXPECT_EQ(safe->i32, -100000); // the fields after them are where they were
+}
+
 TEST(FieldStream, BigEndianDataIsRead)
 {
     AllKinds* o = NewScript<AllKinds>();
