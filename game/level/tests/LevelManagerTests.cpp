@@ -1149,7 +1149,9 @@ TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFire
                 m_build->CheckIdleHint();
                 ASSERT_EQ(g_hints.size(), c.fires ? 1u : 0u) << c.shown << " after " << c.quietSeconds;
                 if (c.fires)
+                {
                     EXPECT_EQ(g_hints[0].hintId, BuildModeController::kIdleHintId);
+                }
             });
     }
     EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));

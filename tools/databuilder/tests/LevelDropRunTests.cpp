@@ -541,8 +541,10 @@ void GlueRuns(const Level& l)
     EXPECT_TRUE(glued.copyGone);
     EXPECT_TRUE(glued.builtBack);
     if (glued.goalStep >= 0)
+    {
         EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1)
             << "the glued run reached the goal intact";
+    }
 }
 
 void RunsAlike(const Level& l);
