@@ -1,5 +1,7 @@
 #include "game/level/LevelGameMode.h"
 
+#include <cmath>
+
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -67,6 +69,11 @@ void LevelGameMode::Initialize(LevelManager* levelManager)
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &LevelGameMode::OnUICommand>(this));
     m_levelManager = levelManager;
+    // The level's stored build view is the mode's until a concrete mode's set-up sets its own: the
+    // camera's build point sits at its x, y offset from the construction spot and shows as much of the
+    // level as its camera distance, taken as the orthographic size.
+    const TE::Vector3 build = TE::Deref(levelManager)->m_buildViewSetting;
+    m_buildViewOffset = TE::Vector3{build.x, build.y, std::fabs(build.z)};
     m_gridMask = rt::NewObject<rt::List<int32_t>>();
     m_extraList = rt::NewObject<rt::List<rt::Object*>>();
     m_constructionSpot = GameBehaviour::FindFirstObjectOfType<ConstructionSpot>();

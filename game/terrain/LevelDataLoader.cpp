@@ -100,7 +100,7 @@ public:
     {
         TE::GameObject* p = At(parent);
         if (Live(p))
-            object->get_transform()->set_parent(p->get_transform());
+            TE::Deref(object)->get_transform()->set_parent(p->get_transform());
     }
 
     int32_t Group(int32_t parent, const levelfile::GroupRecord& group) override
@@ -111,7 +111,7 @@ public:
                 auto* object = rt::NewObject<TE::GameObject>();
                 object->set_name(rt::StringNewWithLength(group.name.data(), group.name.size()));
                 Parent(object, parent);
-                object->get_transform()->set_position(group.position);
+                TE::Deref(object)->get_transform()->set_position(group.position);
                 return Add(object);
             });
     }
@@ -125,7 +125,7 @@ public:
                 auto* object = TE::Object::Instantiate<TE::GameObject>(original);
                 TE::Deref(object)->set_name(rt::StringNewWithLength(prefab.name.data(), prefab.name.size()));
                 Parent(object, parent);
-                TE::Transform* t = object->get_transform();
+                TE::Transform* t = TE::Deref(object)->get_transform();
                 t->set_position(prefab.position);
                 t->set_rotation(TE::Quaternion::Euler(prefab.euler));
                 t->set_localScale(prefab.scale);

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -51,8 +52,8 @@ constexpr int32_t kAnswerFrames = 60;
 constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
-// The engine's key code of R (back to building, in a window).
-constexpr int32_t kBuildAgainKey = 114;
+// The engine's key code of R (in a window: back to building from a run, the level anew while building).
+constexpr int32_t kRetryKey = 114;
 
 enum class Phase
 {
@@ -566,9 +567,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
             BuildModeController* build = FindBuild(level);
             if (build != nullptr && level->get_GameState() == LevelState::Building)
             {
-                std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
-                            "rows (play with the mouse; R builds again, Escape quits)\n",
-                            LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+                std::printf(
+                    "SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
+                    "rows (play with the mouse; R builds again or loads the level anew, Escape quits)\n",
+                    LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
                 s_State.phase = Phase::Watch;
             }
         }
@@ -589,12 +591,24 @@ struct SampleLevelPilot : TE::MonoBehaviour
         else if (!s_State.goal)
             s_State.waited = 0;
         // R: a run that is on or over goes back to building with the vehicle as it was built, for the
-        // next try (the level's own command, as its HUD's back button sends it).
-        if (TE::Input::GetKeyDown(kBuildAgainKey) && level != nullptr &&
-            level->get_GameState() != LevelState::Building)
+        // next try (the level's own command, as its HUD's back button sends it); while building, the
+        // level's scene loads anew, as the player's start-up first loaded it.
+        if (TE::Input::GetKeyDown(kRetryKey) && level != nullptr)
         {
-            std::printf("SampleLevelPilot: back to building\n");
-            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+            if (level->get_GameState() != LevelState::Building)
+            {
+                std::printf("SampleLevelPilot: back to building\n");
+                EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+            }
+            else
+            {
+                rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+                std::printf("SampleLevelPilot: loading the level anew (scene '%s')\n",
+                            rt::StringToUtf8(scene).c_str());
+                // The progress store is written first, as the game's own scene loads write it.
+                GameProgress::Save();
+                TE::SceneManagement::SceneManager::LoadScene(scene);
+            }
         }
         std::fflush(stdout);
     }

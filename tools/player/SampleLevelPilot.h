@@ -5,7 +5,8 @@
 // vehicle's propeller. It then watches the run until the goal fires or 600 fixed steps pass and prints
 // what happened (the goal's step, the hash of the running vehicle's bodies at that step, the stars and the
 // time), and quits the player. In a window it drives nothing: it prints the same lines and the touches it
-// sees while a person plays, and R takes a run that is on or over back to building.
+// sees while a person plays; R takes a run that is on or over back to building and, while building, loads
+// the level anew.
 #include <cstdint>
 
 namespace rt

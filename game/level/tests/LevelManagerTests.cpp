@@ -758,6 +758,35 @@ TEST_F(LevelBuildTest, GrantedPartsBecomeExtraEntriesOnlyOnStockIntroLevelsAndAr
 
 namespace level_tests
 {
+// The mode's build view comes from the level's stored build view: its x, y offset from the construction
+// spot, and its camera distance as the size the camera's build point shows.
+TEST_F(LevelTest, TheModesBuildViewIsTheLevelsStoredOffsetWithItsDistanceAsTheSize)
+{
+    struct Case
+    {
+        Vector3 stored, expected;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -7.0f}, {0.0f, 0.0f, 7.0f}},   // the level's default
+        {{1.5f, -2.0f, -9.0f}, {1.5f, -2.0f, 9.0f}}, // moved and wider
+        {{0.0f, 3.0f, 10.0f}, {0.0f, 3.0f, 10.0f}},  // a distance written as a size
+    };
+    EXPECT_EQ(gametest::Create<LevelManager>()->m_buildViewSetting, (Vector3{0.0f, 0.0f, -7.0f}));
+    for (const Case& c : cases)
+    {
+        m_level->m_buildViewSetting = c.stored;
+        Checked(
+            [&]
+            {
+                m_level->SetUpLevel();
+                EXPECT_EQ(m_level->get_BuildViewOffset(), c.expected) << c.stored.z;
+                m_level->m_gameMode->Shutdown();
+                m_level->OnDisable();
+            });
+    }
+    InputListenerHub::s_event2 = nullptr;
+}
+
 TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysUntilDisabled)
 {
     auto* crate = gametest::Create<ResettableObject>();
@@ -1120,7 +1149,9 @@ TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFire
                 m_build->CheckIdleHint();
                 ASSERT_EQ(g_hints.size(), c.fires ? 1u : 0u) << c.shown << " after " << c.quietSeconds;
                 if (c.fires)
+                {
                     EXPECT_EQ(g_hints[0].hintId, BuildModeController::kIdleHintId);
+                }
             });
     }
     EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));

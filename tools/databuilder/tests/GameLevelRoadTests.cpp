@@ -402,20 +402,42 @@ ak::Point CellPoint(const Level& l, int32_t x, int32_t y, Vector3 offset)
     return ViewPointOf(Vector3{origin.x + (float)x, origin.y + (float)y, 0.0f} - offset);
 }
 
-// A drag of one stock entry from the part panel: the finger goes down over the panel, the panel's
-// press starts the entry's drag (the panel's own hit test is not part of this build screen), then the
-// finger moves to the cell (the part rides above the finger by the screen's drag offset from the
-// panel) in two steps and lifts there.
+// The view point over the part panel's item of a stock entry: the panel's pressable children, one per
+// entry in the stock's order.
+bool PanelItemPoint(const Level& l, int32_t entry, ak::Point* point)
+{
+    PartSelectorPanel* panel = l.build->m_panel;
+    if (!TE::Object::op_Implicit(panel))
+        return false;
+    TE::Transform* items = panel->get_transform();
+    for (int32_t i = 0, found = -1; i < items->get_childCount(); ++i)
+    {
+        TE::Transform* child = items->GetChild(i);
+        auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
+        if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
+            collider->get_enabled() && ++found == entry)
+        {
+            *point = ViewPointOf(child->get_position());
+            return true;
+        }
+    }
+    return false;
+}
+
+// A drag of one stock entry from the part panel: the finger goes down over the panel's item of the
+// entry, whose press starts the entry's drag, then the finger moves to the cell (the part rides above
+// the finger by the screen's drag offset from the panel) in two steps and lifts there.
 void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y,
                      const std::function<void()>& overTheCell = {})
 {
-    const double panelX = s_Shell->width - 60.0, panelY = s_Shell->height - 40.0;
+    ak::Point item{};
+    ASSERT_TRUE(PanelItemPoint(l, entry, &item)) << "the part panel shows entry " << entry;
     const uint64_t k = s_Refresh + 1;
-    Script(At(k, "touch 1 " + Point(panelX, panelY)));
+    Script(At(k, "touch 1 " + Point(item.x, item.y)));
     RunFrames();
-    l.build->SelectFromPanel(l.build->m_entries->get_Item(entry));
+    ASSERT_TRUE(l.build->IsDragging()) << "the press on the panel's item starts the entry's drag";
     const ak::Point target = CellPoint(l, x, y, l.build->m_dragOffset);
-    Script(At(k + 2, "move 1 " + Point((panelX + target.x) / 2, (panelY + target.y) / 2)) +
+    Script(At(k + 2, "move 1 " + Point((item.x + target.x) / 2, (item.y + target.y) / 2)) +
            At(k + 3, "move 1 " + Point(target.x, target.y)) + At(k + 4, "lift 1"));
     RunFrames(3);
     if (overTheCell)
@@ -423,15 +445,17 @@ void DragEntryToCell(const Level& l, int32_t entry, int32_t x, int32_t y,
     RunFrames(2);
 }
 
-// Building, the vehicle cleared: from the preview with a tap when the level is still previewing.
+// Building, the vehicle cleared: from the preview with a tap when the level is still previewing, from a
+// run that is on or over by the level's back-to-building command.
 void ToBuilding(const Level& l)
 {
     if (l.level->get_GameState() == LevelState::PreviewStart)
         Script(At(s_Refresh + 1, "tap 400 300"));
+    else if (l.level->get_GameState() != LevelState::PreviewFlight &&
+             l.level->get_GameState() != LevelState::Building)
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
     for (int i = 0; i < 600 && l.level->get_GameState() != LevelState::Building; ++i)
         RunFrames();
-    if (l.level->get_GameState() != LevelState::Building)
-        l.level->SetGameState(LevelState::Building);
     RunFrames();
     ASSERT_EQ(l.level->get_GameState(), LevelState::Building);
     l.build->ClearContraption();

@@ -43,6 +43,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -54,6 +55,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -221,8 +223,9 @@ Level FindLevel()
 }
 
 // A drag of one stock entry, scripted on the back end in view points: the finger goes down over the
-// panel, the panel's press starts the entry's drag, the finger moves to the cell (the part rides above
-// the finger by the screen's drag offset) in two steps and lifts there.
+// part panel's item of the entry (the panel's pressable children, one per entry in the stock's order),
+// whose press starts the entry's drag, then the finger moves to the cell (the part rides above the finger
+// by the screen's drag offset) in two steps and lifts there.
 void Script(const std::string& steps)
 {
     std::string error;
@@ -236,15 +239,36 @@ std::string Point(const ak::Point& p)
     return text;
 }
 
+bool PanelItemPoint(const Level& l, int32_t entry, ak::Point* point)
+{
+    PartSelectorPanel* panel = l.build->m_panel;
+    if (!TE::Object::op_Implicit(panel))
+        return false;
+    TE::Transform* items = panel->get_transform();
+    for (int32_t i = 0, found = -1; i < items->get_childCount(); ++i)
+    {
+        TE::Transform* child = items->GetChild(i);
+        auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
+        if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
+            collider->get_enabled() && ++found == entry)
+        {
+            *point = ViewPointOf(child->get_position());
+            return true;
+        }
+    }
+    return false;
+}
+
 void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, int32_t y)
 {
     const Vector3 origin = l.build->get_transform()->get_position();
     const Vector3 cell{origin.x + (float)x, origin.y + (float)y, 0.0f};
-    const ak::Point panel{s_Shell->width - 40.0, s_Shell->height - 40.0};
+    ak::Point panel{};
+    ASSERT_TRUE(PanelItemPoint(l, entry, &panel)) << "the part panel shows entry " << entry;
     const uint64_t k = frames.Refresh() + 1;
     Script(std::to_string(k) + ":touch 1 " + Point(panel));
     frames.Run();
-    l.build->SelectFromPanel(l.build->m_entries->get_Item(entry));
+    ASSERT_TRUE(l.build->IsDragging()) << "the press on the panel's item starts the entry's drag";
     const Vector3 below = cell - l.build->m_dragOffset;
     const ak::Point target = ViewPointOf(below);
     const ak::Point middle{(panel.x + target.x) / 2, (panel.y + target.y) / 2};
@@ -399,8 +423,9 @@ protected:
     float m_savedForces[2] = {0, 0};
 };
 
-// The building state, then the driver dragged to (0, 0), the frame to (-1, 0) and the weak frame to
-// (1, 0), the stock events recorded.
+// The building state (requested: the level's camera is a plain one, with no preview flight whose end
+// would bring the level to building), then the driver dragged to (0, 0), the frame to (-1, 0) and the
+// weak frame to (1, 0), the stock events recorded.
 void BuildByDrags(Frames& frames, const Level& l)
 {
     if (l.level->get_GameState() != LevelState::Building)
@@ -516,8 +541,10 @@ void GlueRuns(const Level& l)
     EXPECT_TRUE(glued.copyGone);
     EXPECT_TRUE(glued.builtBack);
     if (glued.goalStep >= 0)
+    {
         EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1)
             << "the glued run reached the goal intact";
+    }
 }
 
 void RunsAlike(const Level& l);
