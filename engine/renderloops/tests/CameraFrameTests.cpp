@@ -2,7 +2,8 @@
 // rasteriser) into a render-texture target, against stored images: the camera depth texture drawn from
 // each opaque object's shadow-caster pass and read back as colour by a full-view transparent quad, and a
 // command buffer at the camera's forward-opaque event drawing through two pool temporaries into the
-// camera target, cubemap renders, and blits through the sample bundle's copy shader.
+// camera target, the render settings' ambient harmonics on forward objects, cubemap renders, and blits
+// through the sample bundle's copy shader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
@@ -25,6 +28,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -914,6 +918,79 @@ TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)
     EXPECT_FALSE(BlitWithMaterial(nullptr, target, *material, 1));
     EXPECT_EQ(1u, log.Count("Invalid pass number (1) for Graphics.Blit (Material"));
     ExpectTexels(stretched, ReadTexels(*target), "after the invalid pass");
+}
+
+namespace
+{
+const char* const kAmbientText = R"(Shader "Test/Ambient Harmonics" {
+SubShader { Pass { Tags { "LightMode"="ForwardBase" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// The constant terms of the three channels' harmonics as the colour.
+const char* const kAmbientGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 torvo_SHAr;
+uniform vec4 torvo_SHAg;
+uniform vec4 torvo_SHAb;
+uniform vec4 torvo_SHC;
+out vec4 fragColor;
+void main() { fragColor = vec4(torvo_SHAr.w, torvo_SHAg.w, torvo_SHAb.w, torvo_SHC.w); }
+#endif
+)";
+
+// Puts a render settings manager in the scene's slot for a test and the previous one back after it.
+struct SceneRenderSettings
+{
+    RenderSettings* settings = CreateObjectOfClass<RenderSettings>();
+    Object* previous = GetManagerFromContext(kRenderSettings);
+    SceneRenderSettings() { SetManagerPtrInContext(kRenderSettings, settings); }
+    ~SceneRenderSettings()
+    {
+        SetManagerPtrInContext(kRenderSettings, previous);
+        DestroyObject(settings);
+    }
+};
+} // namespace
+
+// Without lights the forward loop lights every object with the render settings' ambient harmonics: a
+// flat ambient colour reaches the constant terms a forward-base pass reads.
+TEST(RenderLoopShareFrame, ForwardObjectsReceiveTheAmbientHarmonicsOfTheRenderSettings)
+{
+    SceneRenderSettings ambientSettings;
+    ambientSettings.settings->SetAmbientMode(3);
+    ambientSettings.settings->SetAmbientSkyColor(ColorRGBAf(0.3f, 0.55f, 0.8f, 1.0f));
+    const SphericalHarmonicsL2& ambient = ambientSettings.settings->GetAmbientProbeInUse();
+
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Material* material = MakeGlslShaderMaterial(kAmbientText, kAmbientGlsl, scene.objects);
+    ASSERT_NE(nullptr, material);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *material, Vector3f(0, 0, 0), false, 0,
+                    scene.objects);
+    PlayerLoop();
+
+    const imagediff::Image image = Read(*target, 64);
+    const uint8_t* centre = &image.rgba[((size_t)32 * 64 + 32) * 4];
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        const float expected = ambient.GetCoefficient(c, 0) - ambient.GetCoefficient(c, 6);
+        ASSERT_GT(expected, 0.05f) << "channel " << c << " needs a visible ambient term";
+        EXPECT_NEAR(expected * 255.0f, centre[c], 1.0f) << "channel " << c;
+    }
+    EXPECT_EQ(255, centre[3]) << "torvo_SHC.w is 1";
 }
 
 TORVO_ENGINE_TEST_STARTUP()
