@@ -27,6 +27,8 @@ public:
     void SetPendingVector(FastPropertyName name, const float value[4]);
     void SetPendingMatrix(FastPropertyName name, const float value[16]);
     void SetPendingTexture(FastPropertyName name, uint32_t textureID, int32_t dimension);
+    // Room for `count` more pending properties, so a group of values written together grows the list once.
+    void ReservePending(size_t count) { m_PendingProperties.reserve(m_PendingProperties.size() + count); }
     // Hands the written values to the device, then clears the contents (the buffers stay). Nothing
     // when no value was written since the last send.
     void SendPending(GfxDevice& device);

@@ -7,6 +7,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
@@ -526,6 +527,9 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     loop->m_Objects = objects;
     loop->m_LightBlockOffsets.reserve(objects.size());
     loop->m_PassEntries.reserve(objects.size());
+    // Without lights every object's harmonics are the ambient ones: the render settings' probe in use.
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        std::memcpy(loop->m_AmbientSH, settings->GetAmbientProbeInUse().sh, sizeof(loop->m_AmbientSH));
 
     const bool vertexLitOnly = context.m_CullingParameters.renderingPath == 0;
     Tintwork::GrabCamera grabCamera;

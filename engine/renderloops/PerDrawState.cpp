@@ -8,6 +8,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/RenderLoopContext.h"
+#include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
 
@@ -168,20 +169,5 @@ void SetSphericalHarmonics(SphericalHarmonicsCache& cache, DrawBatcher& batcher,
         return;
     std::memcpy(cache.values, values, sizeof(cache.values));
     cache.valid = true;
-    // Coefficients per colour channel c: values[c * 9 + k], k the L2 basis index. The linear and constant
-    // terms go into SHA, the quadratic ones into SHB, the last quadratic term of the three channels into
-    // SHC.
-    static const char* const kA[3] = {"torvo_SHAr", "torvo_SHAg", "torvo_SHAb"};
-    static const char* const kB[3] = {"torvo_SHBr", "torvo_SHBg", "torvo_SHBb"};
-    float c8[4] = {0, 0, 0, 1};
-    for (int32_t c = 0; c < 3; ++c)
-    {
-        const float* k = values + c * 9;
-        const float a[4] = {k[3], k[1], k[2], k[0] - k[6]};
-        const float b[4] = {k[4], k[5], 3.0f * k[6], k[7]};
-        SetPerDrawVector(batcher, kA[c], a);
-        SetPerDrawVector(batcher, kB[c], b);
-        c8[c] = k[8];
-    }
-    SetPerDrawVector(batcher, "torvo_SHC", c8);
+    SetObjectSHConstants(batcher, values);
 }

@@ -63,7 +63,8 @@ struct LightmapSTCache
 void StartLightmapST(LightmapSTCache& cache, DrawBatcher& batcher);
 void SetLightmapSTForNode(LightmapSTCache& cache, DrawBatcher& batcher, const RenderNode& node);
 
-// The 27 harmonics values as the seven torvo_SHAr ... torvo_SHC vectors.
+// The 27 harmonics values as the seven torvo_SHAr ... torvo_SHC vectors, sent as an object's probe
+// lighting (`SetObjectSHConstants`) only when they differ from the last ones sent.
 struct SphericalHarmonicsCache
 {
     float values[27] = {};

@@ -6,6 +6,7 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
@@ -207,96 +208,24 @@ RenderTexture* CurrentCameraBuiltinTarget(int32_t type)
     return camera != nullptr ? CameraBuiltinTarget(*camera, type) : nullptr;
 }
 
-// A quad over the whole of the active target (positions in clip space, UVs 0 to 1), drawn with the
-// world, view and projection matrices at identity.
-void DrawFullTargetQuad(GfxDevice& device, const ShaderChannelsRecord& pass)
-{
-    const float vertices[4 * 5] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    VertexBuffer* vertexBuffer = device.CreateVertexBuffer();
-    IndexBuffer* indexBuffer = device.CreateIndexBuffer();
-    device.UpdateBuffer(vertexBuffer, 0, 0, sizeof(vertices), vertices, 0);
-    device.UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
-    VertexStreamSource stream;
-    stream.buffer = vertexBuffer;
-    stream.stride = sizeof(float) * 5;
-    DrawRange range;
-    range.topology = kPrimitiveTriangles;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, device.GetVertexDeclaration(layout), pass);
-    device.DeleteBuffer(vertexBuffer);
-    device.DeleteBuffer(indexBuffer);
-}
-
 void BlitThroughMaterial(RenderTexture* source, RenderTexture* destination, SharedMaterialData* material,
                          int32_t pass)
 {
     (void)source; // the source reached the material's "_MainTex" when the buffer was prepared
-    if (material == nullptr || material->shader == nullptr || !IsGfxDevice())
-        return;
-    if (destination != nullptr && !destination->EnsureCreated())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    RenderTexture::SetActive(destination);
-    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
-                     projection = device.GetProjectionMatrix();
-    const Matrix4x4f identity(Matrix4x4f::kIdentity);
-    device.SetWorldMatrix(identity);
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    Tintwork::RuntimeShader* parsed = material->shader->GetParsedShader();
-    const int32_t subShader = material->shader->GetActiveSubShaderIndex();
-    const int32_t passCount = parsed != nullptr && subShader >= 0 && subShader < parsed->GetSubShaderCount()
-                                  ? parsed->GetSubShader(subShader).GetPassCount()
-                                  : 0;
-    for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? std::min(pass + 1, passCount) : passCount); ++p)
-    {
-        const Tintwork::ChannelAssignment* applied =
-            material->ApplyPass(p, subShader, GetGlobalShaderState(), true);
-        if (applied == nullptr)
-            continue;
-        ShaderChannelsRecord record;
-        record.channelMask = applied->sourceMask;
-        DrawFullTargetQuad(device, record);
-    }
-    device.SetWorldMatrix(world);
-    device.SetViewMatrix(view);
-    device.SetProjectionMatrix(projection);
+    if (material != nullptr)
+        BlitCommandPasses(destination, *material, pass);
 }
 
-// A plain copy of the overlapping rectangle of the source (null: the back buffer) into a destination
-// texture; the sizes are not scaled.
-void BlitCopy(RenderTexture* source, RenderTexture* destination)
+// A blit without a material: through the copy material with a source, the back buffer's pixels without.
+void BlitWithoutMaterial(RenderTexture* source, RenderTexture* destination)
 {
-    if (destination == nullptr || !IsGfxDevice() || !destination->EnsureCreated())
-        return;
-    if (source != nullptr && !source->EnsureCreated())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    RenderTexture::SetActive(source);
-    const int32_t width = std::min(destination->GetDataWidth(), device.GetCurrentTargetWidth());
-    const int32_t height = std::min(destination->GetDataHeight(), device.GetCurrentTargetHeight());
-    if (width > 0 && height > 0)
-        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), 0, 0,
-                                     width, height);
+    Blit(source, destination);
 }
 
-void SetBlitMainTexture(SharedMaterialData* material, RenderTexture* texture)
-{
-    static const FastPropertyName kMainTex("_MainTex");
-    if (material == nullptr || texture == nullptr ||
-        material->properties.FindProperty(kShaderPropTexture, kMainTex) < 0)
-        return;
-    material->properties.SetTexture(kMainTex, texture->GetTextureID().m_ID, texture->GetDimension());
-}
 // The square texture each face is rendered into: the width of the target, with a depth buffer and one
 // sample; a cube render texture's own colour format, 8-bit RGBA for both cubemap formats (RGB24 and
-// ARGB32). The faces are copied from it unscaled on the device, which copies single-sampled pictures
-// only (a cube render texture itself is never anti-aliased).
+// ARGB32). A cube render texture's faces are blitted from it; a cubemap reads its pixels, which takes a
+// single-sampled picture (a cube render texture itself is never anti-aliased either).
 RenderTexture* GetCubemapTemporary(Object* target, int32_t& instanceID)
 {
     RenderTexturePool* pool = GetRenderTexturePool();
@@ -317,16 +246,12 @@ RenderTexture* GetCubemapTemporary(Object* target, int32_t& instanceID)
     return texture;
 }
 
-// The face of a cube render texture takes the temporary's pixels unscaled: both are the cube's width
-// square and neither is flipped.
+// The face of a cube render texture takes the temporary's image through the copy material, drawn into
+// the face bound as the target: both are the cube's width square and neither is flipped.
 bool CopyIntoCubeRenderTexture(RenderTexture& cube, RenderTexture& temporary, int32_t face)
 {
-    if (!cube.EnsureCreated() || cube.GetColorSurface() == nullptr)
-        return false;
-    RenderTexture::SetActive(&temporary);
-    const int32_t size = std::min(cube.GetDataWidth(), temporary.GetDataWidth());
-    GetGfxDevice().GrabIntoCubeFace(cube.GetColorSurface(), face, 0, 0, size, size);
-    return true;
+    Material* copy = GetBlitCopyMaterial();
+    return copy != nullptr && BlitWithMaterial(&temporary, &cube, *copy, -1, face);
 }
 
 bool CopyCubemapFace(Object* target, RenderTexture* temporary, int32_t face)
@@ -382,7 +307,7 @@ void InstallRenderLoopHooks()
     CommandBufferHost& host = GetCommandBufferHost();
     host.hasCurrentCamera = &HasCurrentCamera;
     host.getBuiltinTarget = &CurrentCameraBuiltinTarget;
-    host.blitCopy = &BlitCopy;
+    host.blitCopy = &BlitWithoutMaterial;
     host.blitMaterial = &BlitThroughMaterial;
     host.setMainTexture = &SetBlitMainTexture;
     CameraServices& services = GetCameraServices();

@@ -5,6 +5,7 @@
 #include "engine/core/math/Vector4.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/DrawBatcher.h"
 
 namespace
 {
@@ -54,6 +55,39 @@ void SetSHConstants(BuiltinShaderParamValues& params, const float sh[kSHCoeffici
     for (int32_t v = 0; v < kSHVectorCount; ++v)
         if (indices[v] >= 0 && indices[v] < kBuiltinVectorCount)
             params.vectors[indices[v]] = packed[v];
+}
+
+void SetSHConstantsBatched(DrawBatcher& batcher, const float sh[kSHCoefficientCount])
+{
+    Vector4f packed[kSHVectorCount];
+    PackSHConstants(sh, packed);
+    const int32_t* indices = GetSHBuiltinVectorIndices();
+    BuiltinShaderParamValues& params = batcher.m_Device->GetBuiltinParamValues();
+    // Names made on first use: the property-name registry starts after static construction.
+    static const FastPropertyName s_Names[kSHVectorCount] = {
+        FastPropertyName(kSHVectorNames[0]), FastPropertyName(kSHVectorNames[1]),
+        FastPropertyName(kSHVectorNames[2]), FastPropertyName(kSHVectorNames[3]),
+        FastPropertyName(kSHVectorNames[4]), FastPropertyName(kSHVectorNames[5]),
+        FastPropertyName(kSHVectorNames[6])};
+    DynamicPropertySheet& sheet = batcher.m_Properties.sheet;
+    sheet.ReservePending(kSHVectorCount);
+    for (int32_t v = 0; v < kSHVectorCount; ++v)
+    {
+        if (indices[v] >= 0 && indices[v] < kBuiltinVectorCount)
+            params.vectors[indices[v]] = packed[v];
+        sheet.SetPendingVector(s_Names[v], packed[v].GetPtr());
+    }
+}
+
+void SetObjectSHConstants(DrawBatcher& batcher, const float sh[kSHCoefficientCount])
+{
+    FlushBatch(batcher);
+    SetSHConstantsBatched(batcher, sh);
+}
+
+void SetShadowPassSHConstants(DrawBatcher& batcher, const float sh[kSHCoefficientCount])
+{
+    SetSHConstantsBatched(batcher, sh);
 }
 
 void AmbientProbeHolder::Init(const void* first, const void* second)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct BuiltinShaderParamValues;
+struct DrawBatcher;
 struct Vector4f;
 
 constexpr int32_t kSHCoefficientCount = 27;
@@ -17,6 +18,14 @@ void PackSHConstants(const float sh[kSHCoefficientCount], Vector4f out[kSHVector
 const int32_t* GetSHBuiltinVectorIndices();
 // Writes the seven vectors into a device's built-in parameter block.
 void SetSHConstants(BuiltinShaderParamValues& params, const float sh[kSHCoefficientCount]);
+// Writes the seven vectors into the batcher's device's built-in block and appends them, in the order
+// above, to the batcher's pending per-draw properties, so every later draw of the batcher sees them.
+void SetSHConstantsBatched(DrawBatcher& batcher, const float sh[kSHCoefficientCount]);
+// An object's probe lighting: the draws the batcher holds are drawn first (they belong to the values
+// before), then the vectors go out as `SetSHConstantsBatched` sends them.
+void SetObjectSHConstants(DrawBatcher& batcher, const float sh[kSHCoefficientCount]);
+// The shadow passes' form: the same vectors without drawing the held draws first.
+void SetShadowPassSHConstants(DrawBatcher& batcher, const float sh[kSHCoefficientCount]);
 
 // The ambient probe of the deferred and motion-vector loops: two pointers given at set-up and two
 // coefficient blocks.

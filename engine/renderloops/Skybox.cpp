@@ -9,6 +9,7 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -257,9 +258,9 @@ void SetupSkyboxLighting(GfxDevice& device)
     // No light components exist, so there is no sun: the light comes from the front and is black.
     WriteVector(device, "_WorldSpaceLightPos0", Vector4f(0, 0, -1, 0));
     WriteVector(device, "_LightColor0", Vector4f(0, 0, 0, 0));
-    for (const char* name : {"torvo_SHAr", "torvo_SHAg", "torvo_SHAb", "torvo_SHBr", "torvo_SHBg", "torvo_SHBb",
-                             "torvo_SHC"})
-        WriteVector(device, name, Vector4f(0, 0, 0, 0));
+    // The sky has no ambient probe of its own: all-zero harmonics, which leave "torvo_SHC" (0, 0, 0, 1).
+    const float noAmbient[kSHCoefficientCount] = {};
+    SetSHConstants(device.GetBuiltinParamValues(), noAmbient);
 }
 
 void DrawSkyboxFace(Material& material, int32_t face)

@@ -1,7 +1,8 @@
 Shader "Hidden/BlitCopy" {
-Properties { _Color ("Main Color", Color) = (1, 1, 1, 1) }
+Properties { _MainTex ("Texture", 2D) = "white" {} }
 SubShader {
   Pass {
+    ZTest Always Cull Off ZWrite Off
     Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
   }

@@ -573,7 +573,8 @@ const BakedShaderSource kBuiltinShaderSources[] = {
 const BakedShaderSource kNamedShaderSources[] = {
     {"Legacy-Diffuse", "Legacy-Diffuse.shader", "unlit-color"},
     {"Standard", "Standard.shader", "unlit-color"},
-    {"BlitCopy", "BlitCopy.shader", "unlit-color"},
+    // The copy of blits: the source texture at the quad's first UV, scaled and offset by _MainTex_ST.
+    {"BlitCopy", "BlitCopy.shader", "blit-copy", 0x09},
     {"UI-Default", "UI-Default.shader", "unlit-color"},
     {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
     {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},

@@ -2,20 +2,25 @@
 // rasteriser) into a render-texture target, against stored images: the camera depth texture drawn from
 // each opaque object's shadow-caster pass and read back as colour by a full-view transparent quad, and a
 // command buffer at the camera's forward-opaque event drawing through two pool temporaries into the
-// camera target.
+// camera target, the render settings' ambient harmonics on forward objects, cubemap renders, and blits
+// through the sample bundle's copy shader.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
@@ -23,19 +28,27 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Blit.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
+#include "engine/textures/TextureFormat.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace forward_frame;
@@ -46,6 +59,29 @@ std::string s_Scratch;
 std::string s_DataFolder;
 constexpr int32_t kSize = 256;
 
+Shader* s_BlitCopyShader = nullptr;
+
+std::string ReadSampleShaderFile(const char* name)
+{
+    std::ifstream in(std::string(TORVO_SAMPLES) + "/shaders/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The player's bundle carries "Hidden/BlitCopy" baked by the data builder from the sample sources and
+// named in the script mapper: the same bake, added to the mapper the start-up loaded.
+void AddSampleBlitCopyShader()
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ASSERT_NE(nullptr, mapper);
+    const std::vector<uint8_t> record = shader_bake::BakeShader(
+        "BlitCopy", ReadSampleShaderFile("BlitCopy.shader"), ReadSampleShaderFile("blit-copy.glsl"),
+        ReadSampleShaderFile("blit-copy.es2.glsl"), 0x09);
+    s_BlitCopyShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, record));
+    ASSERT_NE(nullptr, s_BlitCopyShader);
+    ASSERT_TRUE(s_BlitCopyShader->IsSupported());
+    mapper->AddShader(PPtr<Shader>(s_BlitCopyShader), "Hidden/BlitCopy");
+}
+
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
@@ -53,9 +89,11 @@ public:
     {
         ASSERT_TRUE(StartPlayerOnGLES(s_DataFolder));
         ResolveStaticVertexFormats();
+        AddSampleBlitCopyShader();
     }
     void TearDown() override
     {
+        DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
         DestroyGfxDevice();
@@ -754,6 +792,205 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
     EXPECT_TRUE(camera->RenderToCubemap(cube, 63));
     before.ExpectRestored();
     ExpectCubeFaces(face);
+}
+
+namespace
+{
+constexpr int32_t kPatternWidth = 16, kPatternHeight = 8;
+
+// Every texel its own colour and alpha, the rows in the texture's order (bottom row first).
+std::vector<ColorRGBA32> PatternTexels()
+{
+    std::vector<ColorRGBA32> texels;
+    for (int32_t y = 0; y < kPatternHeight; ++y)
+        for (int32_t x = 0; x < kPatternWidth; ++x)
+            texels.emplace_back((uint8_t)(x * 16 + 7), (uint8_t)(y * 32 + 3),
+                                (uint8_t)((x * 7 + y * 13) & 255), (uint8_t)(255 - x * 8 - y));
+    return texels;
+}
+
+Texture2D* MakePatternTexture(FrameObjects& scene)
+{
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    scene.targets.push_back(texture);
+    EXPECT_TRUE(texture->InitTexture(kPatternWidth, kPatternHeight, kTexFormatRGBA32));
+    const std::vector<ColorRGBA32> texels = PatternTexels();
+    EXPECT_TRUE(texture->SetPixels32(0, texels.data(), (int32_t)texels.size()));
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    texture->Apply(false, false);
+    return texture;
+}
+
+RenderTexture* MakePatternTarget(FrameObjects& scene)
+{
+    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
+    texture->SetWidth(kPatternWidth);
+    texture->SetHeight(kPatternHeight);
+    texture->SetFilterMode(0);
+    EXPECT_TRUE(texture->Create());
+    scene.targets.push_back(texture);
+    return texture;
+}
+
+// The target's texels in the texture's row order.
+std::vector<ColorRGBA32> ReadTexels(RenderTexture& target)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(&target));
+    std::vector<ColorRGBA32> texels((size_t)kPatternWidth * kPatternHeight);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kPatternWidth, kPatternHeight,
+                                             reinterpret_cast<uint8_t*>(texels.data())));
+    RenderTexture::SetActive(nullptr);
+    return texels;
+}
+
+void ExpectTexels(const std::vector<ColorRGBA32>& expected, const std::vector<ColorRGBA32>& actual,
+                  const char* what)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    int32_t wrong = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const ColorRGBA32& e = expected[i];
+        const ColorRGBA32& a = actual[i];
+        if (e.r != a.r || e.g != a.g || e.b != a.b || e.a != a.a)
+        {
+            if (++wrong <= 4)
+                ADD_FAILURE() << what << ": texel (" << i % kPatternWidth << ", " << i / kPatternWidth
+                              << ") is (" << (int)a.r << ", " << (int)a.g << ", " << (int)a.b << ", "
+                              << (int)a.a << "), not (" << (int)e.r << ", " << (int)e.g << ", " << (int)e.b
+                              << ", " << (int)e.a << ")";
+        }
+    }
+    EXPECT_EQ(0, wrong) << what;
+}
+} // namespace
+
+// A texture blitted into a render texture through the built-in copy shader, and that render texture
+// blitted by a command buffer without a material into a second one: both hold the pattern texel for
+// texel, alpha included.
+TEST(BlitCopy, ATextureAndARenderTextureCopyTexelForTexel)
+{
+    FrameObjects scene;
+    Texture2D* pattern = MakePatternTexture(scene);
+    RenderTexture* first = MakePatternTarget(scene);
+    RenderTexture* second = MakePatternTarget(scene);
+    ASSERT_NE(nullptr, GetBlitCopyMaterial());
+
+    Blit(pattern, first);
+    ExpectTexels(PatternTexels(), ReadTexels(*first), "the texture's copy");
+
+    RenderingCommandBuffer buffer("copy");
+    CommandBufferWriter(buffer).Blit(TextureTarget(first->GetInstanceID()),
+                                     TextureTarget(second->GetInstanceID()));
+    GlobalShaderState state;
+    RenderNodeQueue queue;
+    buffer.Prepare(state, queue);
+    buffer.Execute(state, queue);
+    ExpectTexels(PatternTexels(), ReadTexels(*second), "the command buffer's copy");
+}
+
+// The copy shader reads the material's "_MainTex" scale and offset: scale (0.5, 1) and offset (0.5, 0)
+// stretch the right half of the pattern over the target. A pass the shader lacks draws nothing.
+TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)
+{
+    FrameObjects scene;
+    Texture2D* pattern = MakePatternTexture(scene);
+    RenderTexture* target = MakePatternTarget(scene);
+    Material* copy = GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, copy);
+    Material* material = Material::CreateMaterial(copy->GetShader(), 0);
+    scene.objects.push_back(material);
+    const float scale[2] = {0.5f, 1.0f}, offset[2] = {0.5f, 0.0f};
+    material->SetTextureScale(FastPropertyName("_MainTex"), scale);
+    material->SetTextureOffset(FastPropertyName("_MainTex"), offset);
+
+    ASSERT_TRUE(BlitWithMaterial(pattern, target, *material, 0));
+    const std::vector<ColorRGBA32> source = PatternTexels();
+    std::vector<ColorRGBA32> expected;
+    for (int32_t y = 0; y < kPatternHeight; ++y)
+        for (int32_t x = 0; x < kPatternWidth; ++x)
+            expected.push_back(source[(size_t)y * kPatternWidth + kPatternWidth / 2 + x / 2]);
+    const std::vector<ColorRGBA32> stretched = ReadTexels(*target);
+    ExpectTexels(expected, stretched, "the right half stretched");
+
+    objects_test::LogCapture log;
+    EXPECT_FALSE(BlitWithMaterial(nullptr, target, *material, 1));
+    EXPECT_EQ(1u, log.Count("Invalid pass number (1) for Graphics.Blit (Material"));
+    ExpectTexels(stretched, ReadTexels(*target), "after the invalid pass");
+}
+
+namespace
+{
+const char* const kAmbientText = R"(Shader "Test/Ambient Harmonics" {
+SubShader { Pass { Tags { "LightMode"="ForwardBase" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// The constant terms of the three channels' harmonics as the colour.
+const char* const kAmbientGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 torvo_SHAr;
+uniform vec4 torvo_SHAg;
+uniform vec4 torvo_SHAb;
+uniform vec4 torvo_SHC;
+out vec4 fragColor;
+void main() { fragColor = vec4(torvo_SHAr.w, torvo_SHAg.w, torvo_SHAb.w, torvo_SHC.w); }
+#endif
+)";
+
+// Puts a render settings manager in the scene's slot for a test and the previous one back after it.
+struct SceneRenderSettings
+{
+    RenderSettings* settings = CreateObjectOfClass<RenderSettings>();
+    Object* previous = GetManagerFromContext(kRenderSettings);
+    SceneRenderSettings() { SetManagerPtrInContext(kRenderSettings, settings); }
+    ~SceneRenderSettings()
+    {
+        SetManagerPtrInContext(kRenderSettings, previous);
+        DestroyObject(settings);
+    }
+};
+} // namespace
+
+// Without lights the forward loop lights every object with the render settings' ambient harmonics: a
+// flat ambient colour reaches the constant terms a forward-base pass reads.
+TEST(RenderLoopShareFrame, ForwardObjectsReceiveTheAmbientHarmonicsOfTheRenderSettings)
+{
+    SceneRenderSettings ambientSettings;
+    ambientSettings.settings->SetAmbientMode(3);
+    ambientSettings.settings->SetAmbientSkyColor(ColorRGBAf(0.3f, 0.55f, 0.8f, 1.0f));
+    const SphericalHarmonicsL2& ambient = ambientSettings.settings->GetAmbientProbeInUse();
+
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Material* material = MakeGlslShaderMaterial(kAmbientText, kAmbientGlsl, scene.objects);
+    ASSERT_NE(nullptr, material);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *material, Vector3f(0, 0, 0), false, 0,
+                    scene.objects);
+    PlayerLoop();
+
+    const imagediff::Image image = Read(*target, 64);
+    const uint8_t* centre = &image.rgba[((size_t)32 * 64 + 32) * 4];
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        const float expected = ambient.GetCoefficient(c, 0) - ambient.GetCoefficient(c, 6);
+        ASSERT_GT(expected, 0.05f) << "channel " << c << " needs a visible ambient term";
+        EXPECT_NEAR(expected * 255.0f, centre[c], 1.0f) << "channel " << c;
+    }
+    EXPECT_EQ(255, centre[3]) << "torvo_SHC.w is 1";
 }
 
 TORVO_ENGINE_TEST_STARTUP()

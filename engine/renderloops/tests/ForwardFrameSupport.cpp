@@ -36,6 +36,7 @@
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
@@ -66,6 +67,7 @@ void WriteStartupFiles(const std::string& folder)
     AddManager<PlayerSettings>(managers, kPlayerSettings);
     AddManager<InputManager>(managers, kInputManager);
     AddManager<TagManager>(managers, kTagManager);
+    AddManager<ScriptMapper>(managers, kScriptMapper);
     AddManager<GraphicsSettings>(managers, kGraphicsSettings);
     AddManager<TimeManager>(managers, kTimeManager);
     BuildSettings* build = MakeObjectAt<BuildSettings>("globalgamemanagers", kBuildSettings + 1);

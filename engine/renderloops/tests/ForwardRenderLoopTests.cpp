@@ -1,19 +1,23 @@
 // The forward loop's rules that do not need a device: the two orders (total, so independent of the
 // input order), chunk sizes, usable passes, when dynamic batching is on; the draw batcher's flush rules
-// and the per-draw LOD-fade and lightmap values.
+// and the per-draw LOD-fade, lightmap and light-probe values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "engine/camera/RenderNode.h"
+#include "engine/core/math/Vector4.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderLoopContext.h"
+#include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
 
@@ -418,4 +422,73 @@ TEST_F(Batcher, ARunOfUnlightmappedNodesSendsTheLightmapValuesOnce)
     m_Batcher.m_Properties.sheet.SendPending(*m_Device);
     SetLightmapSTForNode(cache, m_Batcher, unlit);
     EXPECT_EQ(2u, m_Batcher.m_Properties.sheet.m_PendingProperties.size());
+}
+
+// Probe lighting for batched draws: the object form draws the held batch before the values change, the
+// shadow-pass form keeps it; both put the packed vectors into the device's built-in block and, in their
+// order, into the pending per-draw values the next draw sends. The forward loop's cache sends equal
+// harmonics once.
+TEST_F(Batcher, ProbeLightingReachesTheBuiltinsAndThePendingValuesOfLaterDraws)
+{
+    float sh[kSHCoefficientCount];
+    for (int32_t i = 0; i < kSHCoefficientCount; ++i)
+        sh[i] = (float)(i + 1);
+    Vector4f packed[kSHVectorCount];
+    PackSHConstants(sh, packed);
+    const char* const names[kSHVectorCount] = {"torvo_SHAr", "torvo_SHAg", "torvo_SHAb", "torvo_SHBr",
+                                               "torvo_SHBg", "torvo_SHBb", "torvo_SHC"};
+    struct Case
+    {
+        const char* name;
+        void (*set)(DrawBatcher&, const float*);
+        std::vector<std::vector<uint32_t>> drawnBefore;
+        size_t stillHeld;
+    };
+    const Case cases[] = {
+        {"object", &SetObjectSHConstants, {{0, 1}}, 0},
+        {"shadow pass", &SetShadowPassSHConstants, {}, 2},
+    };
+    AddNodes({0, 0});
+    for (const Case& c : cases)
+    {
+        m_Log = DrawLog();
+        Start(true, kBatcherPassAllowsBatching);
+        AddNode(m_Batcher, NodeBatchEntry{0, 0});
+        AddNode(m_Batcher, NodeBatchEntry{1, 0});
+        c.set(m_Batcher, sh);
+        EXPECT_EQ(c.drawnBefore, m_Log.calls) << c.name;
+        EXPECT_EQ(c.stillHeld, m_Batcher.m_Queue.size()) << c.name;
+
+        const DynamicPropertySheet& sheet = m_Batcher.m_Properties.sheet;
+        ASSERT_EQ((size_t)kSHVectorCount, sheet.m_PendingProperties.size()) << c.name;
+        const BuiltinShaderParamValues& builtins = m_Device->GetBuiltinParamValues();
+        for (int32_t v = 0; v < kSHVectorCount; ++v)
+        {
+            const FastPropertyName name(names[v]);
+            EXPECT_EQ(name, sheet.m_PendingProperties[v].name) << c.name << " " << names[v];
+            const int32_t at = sheet.FindProperty(kShaderPropVector, name);
+            ASSERT_GE(at, 0) << c.name << " " << names[v];
+            EXPECT_EQ(0, std::memcmp(packed[v].GetPtr(), sheet.GetValue(at), sizeof(float) * 4))
+                << c.name << " " << names[v];
+            EXPECT_EQ(0, std::memcmp(packed[v].GetPtr(),
+                                     builtins.vectors[GetSHBuiltinVectorIndices()[v]].GetPtr(),
+                                     sizeof(float) * 4))
+                << c.name << " " << names[v];
+        }
+        FlushBatch(m_Batcher);
+        AddNode(m_Batcher, NodeBatchEntry{0, 0});
+        EXPECT_FALSE(sheet.HasPendingProperties()) << c.name << ": the next draw sends them";
+        FlushBatch(m_Batcher);
+    }
+
+    SphericalHarmonicsCache cache;
+    StartSphericalHarmonics(cache);
+    SetSphericalHarmonics(cache, m_Batcher, sh);
+    EXPECT_EQ((size_t)kSHVectorCount, m_Batcher.m_Properties.sheet.m_PendingProperties.size());
+    m_Batcher.m_Properties.sheet.SendPending(*m_Device);
+    SetSphericalHarmonics(cache, m_Batcher, sh);
+    EXPECT_FALSE(m_Batcher.m_Properties.sheet.HasPendingProperties()) << "equal harmonics are not sent again";
+    sh[26] = 0.5f;
+    SetSphericalHarmonics(cache, m_Batcher, sh);
+    EXPECT_EQ((size_t)kSHVectorCount, m_Batcher.m_Properties.sheet.m_PendingProperties.size());
 }

@@ -1,8 +1,8 @@
 // The fields bundle (samples/fields.txt) the data builder writes, played through the player's own
 // start-up stages and first-scene load: the script components hold the stored field values the sample
 // sets (texts, numbers, flags, a list, references to a game object of the scene and to a text asset), the
-// game's build configuration has read its text asset through Resources.Load when it woke, and it has
-// instantiated the prefab its field refers to.
+// game's build configuration has read its text asset through Resources.Load when it woke, it has
+// instantiated the prefab its field refers to, and the bundle's copy shader blits a texture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -23,6 +24,7 @@
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Blit.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/TextAsset.h"
@@ -32,6 +34,10 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
@@ -216,6 +222,35 @@ TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)
     auto* record = ScriptOn<EpisodeRecord>("Badge", "EpisodeRecord");
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(texture, record->m_objectC);
+}
+
+// The bundle's "Hidden/BlitCopy" copies a texture: the sample's checker blitted into a render texture of
+// its size reads back texel for texel, alpha included.
+TEST(DataBuilderScene, TheBundlesCopyShaderBlitsATextureTexelForTexel)
+{
+    GameObject* badge = FindGameObject("Badge");
+    ASSERT_NE(nullptr, badge);
+    auto* renderer = bindings::Result<TE::Renderer>(badge->QueryComponent<MeshRenderer>());
+    ASSERT_NE(nullptr, renderer);
+    auto* checker = bindings::Argument<Texture2D>(renderer->get_sharedMaterial()->get_mainTexture());
+    ASSERT_NE(nullptr, checker);
+    Material* copy = GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->GetShader()->IsSupported());
+
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(2);
+    target->SetHeight(2);
+    ASSERT_TRUE(target->Create());
+    Blit(checker, target);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    uint8_t texels[16] = {};
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, 2, 2, texels));
+    RenderTexture::SetActive(nullptr);
+    DestroyObject(target);
+    const uint8_t expected[16] = {0, 0, 255, 255, 255, 255, 255, 128, 255, 0, 0, 255, 0, 255, 0, 255};
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(expected[i], texels[i]) << "texel " << i / 4 << " channel " << i % 4;
 }
 
 TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad)
