@@ -158,24 +158,16 @@ bool ViewPointOf(TE::Vector3 world, ak::Point* point)
     return true;
 }
 
-// Where the part panel shows a stock entry: over the panel's item of the entry (its pressable children,
-// one per entry in the stock's order), else over the entry's icon when that is an object of the scene.
+// Where the part panel shows a stock entry: over the panel's item of the entry, else over the entry's
+// icon when that is an object of the scene.
 bool PanelEntryPoint(BuildModeController* build, int32_t index, ak::Point* point)
 {
     TE::Transform* at = nullptr;
-    if (PartSelectorPanel* panel = build->m_panel; panel != nullptr && TE::Object::op_Implicit(panel))
-    {
-        TE::Transform* items = panel->get_transform();
-        for (int32_t i = 0, found = -1; i < items->get_childCount() && at == nullptr; ++i)
-        {
-            TE::Transform* child = items->GetChild(i);
-            auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
-            if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
-                collider->get_enabled() && ++found == index)
-                at = child;
-        }
-    }
     PartStockEntry* entry = build->m_entries->get_Item(index);
+    if (PartSelectorPanel* panel = build->m_panel; panel != nullptr && TE::Object::op_Implicit(panel))
+        if (TE::GameObject* item = panel->GetItem(entry);
+            TE::Object::op_Implicit(item) && item->get_activeInHierarchy())
+            at = item->get_transform();
     if (at == nullptr)
     {
         if (auto* icon = rt::As<TE::GameObject>(entry->m_icon);

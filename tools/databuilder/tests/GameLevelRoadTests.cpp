@@ -402,26 +402,17 @@ ak::Point CellPoint(const Level& l, int32_t x, int32_t y, Vector3 offset)
     return ViewPointOf(Vector3{origin.x + (float)x, origin.y + (float)y, 0.0f} - offset);
 }
 
-// The view point over the part panel's item of a stock entry: the panel's pressable children, one per
-// entry in the stock's order.
+// The view point over the part panel's item of a stock entry.
 bool PanelItemPoint(const Level& l, int32_t entry, ak::Point* point)
 {
     PartSelectorPanel* panel = l.build->m_panel;
     if (!TE::Object::op_Implicit(panel))
         return false;
-    TE::Transform* items = panel->get_transform();
-    for (int32_t i = 0, found = -1; i < items->get_childCount(); ++i)
-    {
-        TE::Transform* child = items->GetChild(i);
-        auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
-        if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
-            collider->get_enabled() && ++found == entry)
-        {
-            *point = ViewPointOf(child->get_position());
-            return true;
-        }
-    }
-    return false;
+    TE::GameObject* item = panel->GetItem(l.build->m_entries->get_Item(entry));
+    if (!TE::Object::op_Implicit(item) || !item->get_activeInHierarchy())
+        return false;
+    *point = ViewPointOf(item->get_transform()->get_position());
+    return true;
 }
 
 // A drag of one stock entry from the part panel: the finger goes down over the panel's item of the

@@ -244,19 +244,11 @@ bool PanelItemPoint(const Level& l, int32_t entry, ak::Point* point)
     PartSelectorPanel* panel = l.build->m_panel;
     if (!TE::Object::op_Implicit(panel))
         return false;
-    TE::Transform* items = panel->get_transform();
-    for (int32_t i = 0, found = -1; i < items->get_childCount(); ++i)
-    {
-        TE::Transform* child = items->GetChild(i);
-        auto* collider = child->get_gameObject()->GetComponent<TE::Collider>();
-        if (child->get_gameObject()->get_activeInHierarchy() && TE::Object::op_Implicit(collider) &&
-            collider->get_enabled() && ++found == entry)
-        {
-            *point = ViewPointOf(child->get_position());
-            return true;
-        }
-    }
-    return false;
+    TE::GameObject* item = panel->GetItem(l.build->m_entries->get_Item(entry));
+    if (!TE::Object::op_Implicit(item) || !item->get_activeInHierarchy())
+        return false;
+    *point = ViewPointOf(item->get_transform()->get_position());
+    return true;
 }
 
 void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, int32_t y)
