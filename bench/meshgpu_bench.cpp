@@ -55,6 +55,7 @@ struct DeviceBench
     RenderSurface* color = nullptr;
     RenderSurface* depth = nullptr;
     VertexDeclaration* declaration = nullptr;
+    RenderTargetSetup targets;
 
     DeviceBench()
     {
@@ -74,12 +75,9 @@ struct DeviceBench
         ResolveStaticVertexFormats();
         color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
         depth = device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.depth = depth;
-        device->SetRenderTargets(setup);
-        device->SetViewport(RectInt{0, 0, 8, 8});
+        targets.color[0] = color;
+        targets.colorCount = 1;
+        targets.depth = depth;
         program = device->CreateGpuProgram(4, kSource, params);
         Matrix4x4f identity(Matrix4x4f::identity);
         device->SetViewMatrix(identity);
@@ -121,7 +119,6 @@ void BM_DynamicVBOFrameOf10000Chunks(benchmark::State& state)
     GfxDeviceGLES& d = *b.device;
     GpuProgram* programs[kShaderStageCount] = {b.program};
     const GpuProgramParameters* params[kShaderStageCount] = {&b.params};
-    d.SetShadersThreadable(programs, params);
     DynamicVBO* vbo = d.GetDynamicVBO();
     DynamicVBODrawParams draw;
     draw.stride = sizeof(Vertex);
@@ -129,6 +126,10 @@ void BM_DynamicVBOFrameOf10000Chunks(benchmark::State& state)
     int64_t chunks = 0;
     for (auto _ : state)
     {
+        d.BeginFrame();
+        d.SetRenderTargets(b.targets);
+        d.SetViewport(RectInt{0, 0, 8, 8});
+        d.SetShadersThreadable(programs, params);
         for (int32_t i = 0; i < 10000; ++i)
         {
             DynamicVBOChunk chunk;
@@ -145,6 +146,9 @@ void BM_DynamicVBOFrameOf10000Chunks(benchmark::State& state)
                 vbo->DrawChunk(chunk, draw, 0x0D, b.declaration, nullptr, 0);
             ++chunks;
         }
+        // The device's end of frame (the buffer pool moves on), the GPU's work waited for so that the
+        // rasteriser's cost counts, then the dynamic vertex buffer's frame advance of the player loop.
+        d.EndFrame();
         d.FinishRendering();
         const uint32_t ended = DynamicVBO::EndFrame();
         d.AdvanceDynamicVBOFrame(static_cast<uint16_t>(ended & 0xFFFFu));

@@ -1,6 +1,6 @@
 #pragma once
-// GL buffers of the OpenGL ES device: DataBufferGLES (one GL buffer with its size, usage and frame stamps), the
-// process-wide pool BufferManagerGLES that recycles buffers only after the GPU finished with them, and
+// GL buffers of the OpenGL ES device: DataBufferGLES (one GL buffer with its size, usage and frame stamps),
+// the process-wide pool BufferManagerGLES that recycles buffers only after the GPU finished with them, and
 // ConstantBufferSetGLES, the uniform blocks of the programs, uploaded only when their bytes changed.
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
@@ -64,6 +64,14 @@ private:
     uint32_t m_UseFrame = 0;
 };
 
+// A range of a frame's shared buffer (see BufferManagerGLES::AllocateStreamRange).
+struct StreamRangeGLES
+{
+    DataBufferGLES* buffer = nullptr;
+    int32_t offset = 0;
+    uint32_t generation = 0;
+};
+
 class BufferManagerGLES
 {
 public:
@@ -87,6 +95,20 @@ public:
     // The table the pool's GL calls go through (the current one); reports once when called off its thread.
     FunctionTableGLES& Table();
 
+    // Buffers whose contents live one frame share large pooled buffers, one run per kind (0: indices,
+    // 1: vertices): each request takes the next `size` bytes (from a 4-byte boundary) of the kind's current
+    // buffer, or of a new one when it is full. False when no GL buffer could be had.
+    bool AllocateStreamRange(int32_t kind, int32_t size, StreamRangeGLES& range);
+    // The frame's shared buffers go back to the pool (waiting there while the GPU may still read them); the
+    // ranges handed out so far are void from now on.
+    void EndStreamFrame();
+    // The buffer of a range that is still valid, else null.
+    DataBufferGLES* StreamBuffer(const StreamRangeGLES& range) const
+    {
+        return range.generation == m_StreamGeneration ? range.buffer : nullptr;
+    }
+    size_t StreamBufferCount(int32_t kind) const;
+
     BufferManagerGLES() = default;
     ~BufferManagerGLES();
 
@@ -104,6 +126,15 @@ private:
     };
     std::vector<Fence> m_Fences;
     bool m_ReportedThread = false;
+
+    struct StreamRun
+    {
+        DataBufferGLES* current = nullptr;
+        int32_t position = 0;
+        std::vector<DataBufferGLES*> filled;
+    };
+    StreamRun m_Stream[2];
+    uint32_t m_StreamGeneration = 1;
 };
 
 class ConstantBufferSetGLES
