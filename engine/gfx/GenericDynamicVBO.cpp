@@ -123,8 +123,9 @@ void* GenericDynamicVBO::Allocate(bool indices, uint32_t size, DynamicVBOChunk& 
                                      : static_cast<GfxBuffer*>(m_Device.CreateVertexBuffer());
         if (created == nullptr)
             return nullptr;
-        // A chunk lives one frame: its buffer is rewritten before it is drawn again.
-        created->SetFrameTransient(true);
+        // Outside mode 2 every chunk has a buffer of its own, written once a frame: its contents live one
+        // frame (mode 2 buffers hold many chunks written one after the other).
+        created->SetFrameTransient(m_BufferMode != 2);
         list.push_back(created);
         position = static_cast<int64_t>(list.size()) - 1;
     }

@@ -536,6 +536,8 @@ constexpr int32_t kStreamBufferSize[2] = {262144, 1048576};
 constexpr int32_t kStreamBufferUsage[2] = {5, 1};
 } // namespace
 
+uint32_t BufferManagerGLES::s_StreamGeneration = 1;
+
 bool BufferManagerGLES::AllocateStreamRange(int32_t kind, int32_t size, StreamRangeGLES& range)
 {
     range = StreamRangeGLES();
@@ -563,14 +565,14 @@ bool BufferManagerGLES::AllocateStreamRange(int32_t kind, int32_t size, StreamRa
     }
     range.buffer = run.current;
     range.offset = (int32_t)start;
-    range.generation = m_StreamGeneration;
+    range.generation = s_StreamGeneration;
     run.position = (int32_t)(start + size);
     return true;
 }
 
 void BufferManagerGLES::EndStreamFrame()
 {
-    ++m_StreamGeneration;
+    ++s_StreamGeneration;
     for (StreamRun& run : m_Stream)
     {
         if (run.current != nullptr)
@@ -599,7 +601,7 @@ void BufferManagerGLES::DeleteAll(bool forget)
             buffer->ForgetName();
         delete buffer;
     };
-    ++m_StreamGeneration;
+    ++s_StreamGeneration;
     for (StreamRun& run : m_Stream)
     {
         if (run.current != nullptr)

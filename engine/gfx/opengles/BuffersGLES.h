@@ -105,7 +105,7 @@ public:
     // The buffer of a range that is still valid, else null.
     DataBufferGLES* StreamBuffer(const StreamRangeGLES& range) const
     {
-        return range.generation == m_StreamGeneration ? range.buffer : nullptr;
+        return range.generation == s_StreamGeneration ? range.buffer : nullptr;
     }
     size_t StreamBufferCount(int32_t kind) const;
 
@@ -134,7 +134,8 @@ private:
         std::vector<DataBufferGLES*> filled;
     };
     StreamRun m_Stream[2];
-    uint32_t m_StreamGeneration = 1;
+    // Process-wide, so that a range from before a pool was shut down is never taken for one of a later pool.
+    static uint32_t s_StreamGeneration;
 };
 
 class ConstantBufferSetGLES
