@@ -1,5 +1,7 @@
 // Goals (headless llvmpipe): a frame of 10,000 chunks through the dynamic vertex buffer within 2 ms (an
 // eighth of a 16.67 ms frame); declaration-cache hits at most as slow as a std::map lookup of the same keys.
+// The same frame as bare GL calls runs beside it: the driver's share of the frame, which no engine change
+// removes.
 #include <GLES3/gl32.h>
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -545,11 +546,12 @@ bool BufferManagerGLES::AllocateStreamRange(int32_t kind, int32_t size, StreamRa
         return false;
     StreamRun& run = m_Stream[kind];
     int64_t start = ((int64_t)run.position + 3) & ~(int64_t)3;
-    if (run.current == nullptr || start + size > run.current->GetSize())
+    if (run.current.buffer == nullptr || start + size > run.current.buffer->GetSize())
     {
-        if (run.current != nullptr)
-            run.filled.push_back(run.current);
-        run.current = nullptr;
+        // A filled block keeps its CPU copy (writes into it may still be open) until the frame ends.
+        if (run.current.buffer != nullptr)
+            run.filled.push_back(std::move(run.current));
+        run.current = StreamBlock();
         run.position = 0;
         start = 0;
         int32_t wanted = kStreamBufferSize[kind];
@@ -561,11 +563,18 @@ bool BufferManagerGLES::AllocateStreamRange(int32_t kind, int32_t size, StreamRa
         if (buffer == nullptr)
             return false;
         buffer->EnsureSize(wanted);
-        run.current = buffer;
+        run.current.buffer = buffer;
+        if (!run.spare.empty())
+        {
+            run.current.bytes = std::move(run.spare.back());
+            run.spare.pop_back();
+        }
+        run.current.bytes.resize((size_t)buffer->GetSize());
     }
-    range.buffer = run.current;
+    range.buffer = run.current.buffer;
     range.offset = (int32_t)start;
     range.generation = s_StreamGeneration;
+    range.bytes = run.current.bytes.data() + start;
     run.position = (int32_t)(start + size);
     return true;
 }
@@ -575,13 +584,18 @@ void BufferManagerGLES::EndStreamFrame()
     ++s_StreamGeneration;
     for (StreamRun& run : m_Stream)
     {
-        if (run.current != nullptr)
-            run.filled.push_back(run.current);
-        run.current = nullptr;
+        if (run.current.buffer != nullptr)
+            run.filled.push_back(std::move(run.current));
+        run.current = StreamBlock();
         run.position = 0;
-        // Each was marked by the draws that read it: one the GPU may still read waits among the pending.
-        for (DataBufferGLES* buffer : run.filled)
-            ReleaseBuffer(buffer);
+        for (StreamBlock& block : run.filled)
+        {
+            // Each was marked by the draws that read it: one the GPU may still read waits among the pending.
+            ReleaseBuffer(block.buffer);
+            // A few copies are kept: a frame needs as many as it filled blocks.
+            if (run.spare.size() < 4)
+                run.spare.push_back(std::move(block.bytes));
+        }
         run.filled.clear();
     }
 }
@@ -590,7 +604,7 @@ size_t BufferManagerGLES::StreamBufferCount(int32_t kind) const
 {
     if (kind < 0 || kind > 1)
         return 0;
-    return m_Stream[kind].filled.size() + (m_Stream[kind].current != nullptr ? 1 : 0);
+    return m_Stream[kind].filled.size() + (m_Stream[kind].current.buffer != nullptr ? 1 : 0);
 }
 
 void BufferManagerGLES::DeleteAll(bool forget)
@@ -604,10 +618,10 @@ void BufferManagerGLES::DeleteAll(bool forget)
     ++s_StreamGeneration;
     for (StreamRun& run : m_Stream)
     {
-        if (run.current != nullptr)
-            drop(run.current);
-        for (DataBufferGLES* buffer : run.filled)
-            drop(buffer);
+        if (run.current.buffer != nullptr)
+            drop(run.current.buffer);
+        for (StreamBlock& block : run.filled)
+            drop(block.buffer);
         run = StreamRun();
     }
     for (DataBufferGLES* buffer : m_Pending)

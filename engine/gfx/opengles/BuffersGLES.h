@@ -70,6 +70,8 @@ struct StreamRangeGLES
     DataBufferGLES* buffer = nullptr;
     int32_t offset = 0;
     uint32_t generation = 0;
+    // The range in the CPU copy of the buffer, where its bytes are written before they are sent.
+    uint8_t* bytes = nullptr;
 };
 
 class BufferManagerGLES
@@ -97,7 +99,8 @@ public:
 
     // Buffers whose contents live one frame share large pooled buffers, one run per kind (0: indices,
     // 1: vertices): each request takes the next `size` bytes (from a 4-byte boundary) of the kind's current
-    // buffer, or of a new one when it is full. False when no GL buffer could be had.
+    // buffer, or of a new one when it is full, with the same bytes of a CPU copy that lasts the frame.
+    // False when no GL buffer could be had.
     bool AllocateStreamRange(int32_t kind, int32_t size, StreamRangeGLES& range);
     // The frame's shared buffers go back to the pool (waiting there while the GPU may still read them); the
     // ranges handed out so far are void from now on.
@@ -127,11 +130,18 @@ private:
     std::vector<Fence> m_Fences;
     bool m_ReportedThread = false;
 
+    struct StreamBlock
+    {
+        DataBufferGLES* buffer = nullptr;
+        std::vector<uint8_t> bytes;
+    };
     struct StreamRun
     {
-        DataBufferGLES* current = nullptr;
+        StreamBlock current;
         int32_t position = 0;
-        std::vector<DataBufferGLES*> filled;
+        std::vector<StreamBlock> filled;
+        // CPU copies of earlier frames, kept for the next blocks.
+        std::vector<std::vector<uint8_t>> spare;
     };
     StreamRun m_Stream[2];
     // Process-wide, so that a range from before a pool was shut down is never taken for one of a later pool.

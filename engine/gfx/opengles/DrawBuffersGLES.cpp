@@ -252,14 +252,13 @@ void DrawBufferGLES<Base>::Update(int32_t usage, int32_t mode, size_t size, cons
 template <class Base> void* DrawBufferGLES<Base>::BeginStreamWrite(size_t offset)
 {
     // Every write takes a new range for the whole buffer (the earlier contents are given up, as an orphaned
-    // buffer's are). The bytes go through the CPU copy: writes of several buffers may be open at once, and
-    // they share one GL buffer, which can be mapped only once at a time.
+    // buffer's are). The bytes go to the range's CPU copy and are sent at the end of the write: writes of
+    // several buffers may be open at once, and they share one GL buffer, which maps only once at a time.
     m_Mapped = false;
     if (!BufferManagerGLES::Get().AllocateStreamRange(kStreamKind, (int32_t)this->GetBufferSize(), m_Stream))
         return nullptr;
     m_WriteOffset = offset;
-    m_Shadow.resize(this->GetBufferSize());
-    return m_Shadow.data() + offset;
+    return m_Stream.bytes + offset;
 }
 
 template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size_t size)
@@ -307,10 +306,11 @@ template <class Base> void DrawBufferGLES<Base>::EndWrite(size_t written)
 {
     if (this->IsFrameTransient())
     {
+        // The CPU copy lasts as long as the range is valid.
         DataBufferGLES* buffer = GLBuffer();
-        if (buffer != nullptr && written != 0 && m_WriteOffset + written <= m_Shadow.size())
+        if (buffer != nullptr && written != 0 && m_WriteOffset + written <= this->GetBufferSize())
             buffer->Update(m_Stream.offset + (int32_t)m_WriteOffset, (int32_t)written,
-                           m_Shadow.data() + m_WriteOffset);
+                           m_Stream.bytes + m_WriteOffset);
         return;
     }
     if (m_Mapped)

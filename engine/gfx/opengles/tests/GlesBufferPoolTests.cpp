@@ -145,10 +145,17 @@ TEST_F(GlesBufferPool, StreamRangesFillSharedBuffersAndGoBackAtTheFramesEnd)
         ASSERT_NE(Pool().StreamBuffer(range), nullptr);
         EXPECT_EQ(Pool().StreamBuffer(range)->GetSize(), c.bufferSize) << c.size;
         EXPECT_EQ(Pool().StreamBuffer(range)->GetUsage(), 1);
+        ASSERT_NE(range.bytes, nullptr);
         if (!ranges.empty())
         {
             EXPECT_EQ(range.buffer == ranges.back().buffer, c.sameBuffer) << c.size;
         }
+        if (c.sameBuffer)
+        {
+            // The CPU copy has the buffer's layout.
+            EXPECT_EQ(range.bytes - ranges.back().bytes, range.offset - ranges.back().offset) << c.size;
+        }
+        std::memset(range.bytes, 0x5A, (size_t)c.size);
         ranges.push_back(range);
     }
     StreamRangeGLES indices;
