@@ -7,6 +7,7 @@
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 VertexDeclarationCacheGLES::~VertexDeclarationCacheGLES() = default;
@@ -132,10 +133,13 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
             ++set;
         }
     }
-    // Location 0 stays as it is.
-    for (int32_t location = 1; location < maxAttribs; ++location)
-        if ((used & (1u << location)) == 0)
-            table.DisableVertexAttribute((uint32_t)location);
+    // Location 0 stays as it is. With the state cache on, only the locations it holds enabled need a call.
+    const uint32_t below = maxAttribs <= 0 ? 0u : maxAttribs >= 32 ? 0xFFFFFFFFu : (1u << maxAttribs) - 1u;
+    uint32_t stale = below & ~used & ~1u;
+    if (table.Cache().on)
+        stale &= table.Cache().enabledAttribs;
+    for (; stale != 0; stale &= stale - 1)
+        table.DisableVertexAttribute((uint32_t)std::countr_zero(stale));
     return set;
 }
 
