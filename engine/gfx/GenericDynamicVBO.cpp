@@ -1,6 +1,8 @@
 #include "engine/gfx/GenericDynamicVBO.h"
 
 #include <bit>
+#include <memory>
+#include <new>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -121,6 +123,9 @@ void* GenericDynamicVBO::Allocate(bool indices, uint32_t size, DynamicVBOChunk& 
                                      : static_cast<GfxBuffer*>(m_Device.CreateVertexBuffer());
         if (created == nullptr)
             return nullptr;
+        // Outside mode 2 every chunk has a buffer of its own, written once a frame: its contents live one
+        // frame (mode 2 buffers hold many chunks written one after the other).
+        created->SetFrameTransient(m_BufferMode != 2);
         list.push_back(created);
         position = static_cast<int64_t>(list.size()) - 1;
     }
@@ -184,9 +189,10 @@ void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderC
     streams[0].stride = stride;
     int32_t streamCount = 1;
     constexpr int32_t kOnStack = 62;
-    DrawRange onStack[kOnStack];
+    // Left unconstructed: only the ranges of this draw are filled in.
+    alignas(DrawRange) unsigned char onStack[kOnStack * sizeof(DrawRange)];
     std::unique_ptr<DrawRange[]> onHeap;
-    DrawRange* adjusted = onStack;
+    DrawRange* adjusted = reinterpret_cast<DrawRange*>(onStack);
     if (rangeCount > kOnStack)
     {
         onHeap.reset(new DrawRange[static_cast<size_t>(rangeCount)]);
@@ -207,7 +213,7 @@ void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderC
             r.firstVertex = static_cast<uint32_t>(
                 (static_cast<uint64_t>(record->vertexByteOffset) + r.firstVertex + stride - 1) / stride);
         vertexEnd = std::max(vertexEnd, static_cast<uint32_t>(r.baseVertex) + r.firstVertex + r.vertexCount);
-        adjusted[i] = r;
+        new (&adjusted[i]) DrawRange(r);
     }
     streamCount = AddDefaultVertexStreams(m_Device, streams, streamCount, vertexEnd, channels.channelMask,
                                           availableMask);

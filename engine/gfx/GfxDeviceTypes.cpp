@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "engine/gfx/GfxDevice.h"
@@ -244,14 +245,16 @@ bool DynamicVBO::IsHandleValid(const DynamicVBOChunk& chunk) const
         return false;
     if (m_CreatedAwayFromMainThread)
         return true;
-    return static_cast<int32_t>(chunk.frameStamp) < 0 || chunk.frameStamp == (GetCurrentFrame() & 0x7FFFFFFFu);
+    return static_cast<int32_t>(chunk.frameStamp) < 0 ||
+           chunk.frameStamp == (GetCurrentFrame() & 0x7FFFFFFFu);
 }
 
 bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
                           DynamicVBOChunk* chunk)
 {
     // The record arrays grow unlocked: jobs write only into chunks mapped for them by the main thread.
-    assert(std::this_thread::get_id() == g_MainThread || m_CreatedAwayFromMainThread || IsRealGfxDeviceThread());
+    assert(std::this_thread::get_id() == g_MainThread || m_CreatedAwayFromMainThread ||
+           IsRealGfxDeviceThread());
     if (chunk == nullptr)
         return false;
     if (!IsHandleValid(*chunk))
@@ -343,8 +346,9 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint
     EndWrite(chunk, record->vertexCount, record->indexCount);
 }
 
-void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params, uint32_t channelMask,
-                           VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount)
+void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
+                           uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
+                           int32_t rangeCount)
 {
     const DynamicVBOChunkRecord* record = GetChunkInfo(chunk, false);
     if (record == nullptr || (record->indexed && record->indexCount == 0) || record->vertexCount == 0)
@@ -358,9 +362,10 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawPar
         rangeCount = 1;
     }
     constexpr int32_t kOnStack = 62;
-    DrawRange onStack[kOnStack];
+    // Left unconstructed: only the ranges of this draw are filled in.
+    alignas(DrawRange) unsigned char onStack[kOnStack * sizeof(DrawRange)];
     std::unique_ptr<DrawRange[]> onHeap;
-    DrawRange* converted = onStack;
+    DrawRange* converted = reinterpret_cast<DrawRange*>(onStack);
     if (rangeCount > kOnStack)
     {
         onHeap.reset(new DrawRange[static_cast<size_t>(rangeCount)]);
@@ -379,7 +384,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawPar
         }
         else
             r.firstVertex = ranges[i].firstVertex;
-        converted[i] = r;
+        new (&converted[i]) DrawRange(r);
     }
     const uint32_t stride = params.stride != 0 ? params.stride : record->stride;
     ShaderChannelsRecord channels;
@@ -407,8 +412,8 @@ void* DynamicVBO::AllocateIndices(uint32_t, DynamicVBOChunk&)
     return nullptr;
 }
 
-void DynamicVBO::DrawInternal(const DynamicVBOChunk&, const ShaderChannelsRecord&, uint32_t, VertexDeclaration*,
-                              const DrawRange*, int32_t, uint32_t)
+void DynamicVBO::DrawInternal(const DynamicVBOChunk&, const ShaderChannelsRecord&, uint32_t,
+                              VertexDeclaration*, const DrawRange*, int32_t, uint32_t)
 {
 }
 

@@ -213,6 +213,11 @@ public:
     void SetBufferSize(size_t size) { m_BufferSize = size; }
     int32_t GetUsage() const { return m_Usage; }
     void SetUsage(int32_t usage) { m_Usage = usage; }
+    // Whether the contents live one frame only: written anew before every frame's draws and never drawn in
+    // a later frame (the dynamic vertex buffer's chunks). A device may keep such contents in storage shared
+    // by many buffers and recycled every frame.
+    bool IsFrameTransient() const { return m_FrameTransient; }
+    void SetFrameTransient(bool transient) { m_FrameTransient = transient; }
 
     // Links into a device's list (ring of buffers of one kind).
     GfxBuffer* m_ListPrev = nullptr;
@@ -222,6 +227,7 @@ private:
     GfxBufferTarget m_Target;
     size_t m_BufferSize = 0;
     int32_t m_Usage = 0;
+    bool m_FrameTransient = false;
 };
 
 class IndexBuffer : public GfxBuffer

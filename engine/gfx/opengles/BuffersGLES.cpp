@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -82,7 +83,8 @@ void FunctionTableGLES::BindDispatchIndirectBuffer(uint32_t name)
 
 namespace
 {
-void BindBase(FunctionTableGLES& t, uint32_t* points, int32_t count, GLenum target, uint32_t index, uint32_t name)
+void BindBase(FunctionTableGLES& t, uint32_t* points, int32_t count, GLenum target, uint32_t index,
+              uint32_t name)
 {
     if (index >= (uint32_t)count)
         return;
@@ -95,7 +97,8 @@ void BindBase(FunctionTableGLES& t, uint32_t* points, int32_t count, GLenum targ
 
 void FunctionTableGLES::BindUniformBufferBase(uint32_t index, uint32_t name)
 {
-    BindBase(*this, m_Cache.uniformBufferBindings, kMaxUniformBufferBindingsGLES, GL_UNIFORM_BUFFER, index, name);
+    BindBase(*this, m_Cache.uniformBufferBindings, kMaxUniformBufferBindingsGLES, GL_UNIFORM_BUFFER, index,
+             name);
 }
 void FunctionTableGLES::BindTransformFeedbackBufferBase(uint32_t index, uint32_t name)
 {
@@ -104,21 +107,23 @@ void FunctionTableGLES::BindTransformFeedbackBufferBase(uint32_t index, uint32_t
 }
 void FunctionTableGLES::BindShaderStorageBufferBase(uint32_t index, uint32_t name)
 {
-    BindBase(*this, m_Cache.shaderStorageBindings, kMaxShaderStorageBindingsGLES, GL_SHADER_STORAGE_BUFFER, index,
-             name);
+    BindBase(*this, m_Cache.shaderStorageBindings, kMaxShaderStorageBindingsGLES, GL_SHADER_STORAGE_BUFFER,
+             index, name);
 }
 void FunctionTableGLES::BindAtomicCounterBufferBase(uint32_t index, uint32_t name)
 {
-    BindBase(*this, m_Cache.atomicCounterBindings, kMaxAtomicCounterBindingsGLES, GL_ATOMIC_COUNTER_BUFFER, index,
-             name);
+    BindBase(*this, m_Cache.atomicCounterBindings, kMaxAtomicCounterBindingsGLES, GL_ATOMIC_COUNTER_BUFFER,
+             index, name);
 }
 
-uint32_t FunctionTableGLES::CreateBuffer(int32_t targetIndex, int64_t size, const void* data, GLenum usageHint)
+uint32_t FunctionTableGLES::CreateBuffer(int32_t targetIndex, int64_t size, const void* data,
+                                         GLenum usageHint)
 {
     GLuint name = 0;
     glGenBuffers(1, &name);
     BindBuffer(name, targetIndex);
-    glBufferData(m_Translate->BufferTarget(UpdateTargetIndex(targetIndex)), (GLsizeiptr)size, data, usageHint);
+    glBufferData(m_Translate->BufferTarget(UpdateTargetIndex(targetIndex)), (GLsizeiptr)size, data,
+                 usageHint);
     return name;
 }
 
@@ -145,9 +150,9 @@ void* FunctionTableGLES::MapBufferRange(uint32_t name, int32_t targetIndex, int6
                                         GLbitfield access)
 {
     void* pointer = nullptr;
-    TORVO_BUFFER_UPDATE(pointer = glMapBufferRange ? glMapBufferRange(target, (GLintptr)offset,
-                                                                     (GLsizeiptr)length, access)
-                                                   : nullptr)
+    TORVO_BUFFER_UPDATE(pointer = glMapBufferRange
+                                      ? glMapBufferRange(target, (GLintptr)offset, (GLsizeiptr)length, access)
+                                      : nullptr)
     return pointer;
 }
 
@@ -156,7 +161,8 @@ void FunctionTableGLES::UnmapBuffer(uint32_t name, int32_t targetIndex)
     TORVO_BUFFER_UPDATE(if (glUnmapBuffer) glUnmapBuffer(target))
 }
 
-void FunctionTableGLES::FlushMappedBufferRange(uint32_t name, int32_t targetIndex, int64_t offset, int64_t length)
+void FunctionTableGLES::FlushMappedBufferRange(uint32_t name, int32_t targetIndex, int64_t offset,
+                                               int64_t length)
 {
     TORVO_BUFFER_UPDATE(if (glFlushMappedBufferRange)
                             glFlushMappedBufferRange(target, (GLintptr)offset, (GLsizeiptr)length))
@@ -165,7 +171,8 @@ void FunctionTableGLES::FlushMappedBufferRange(uint32_t name, int32_t targetInde
 void FunctionTableGLES::ClearBuffer(uint32_t name, int32_t targetIndex)
 {
     const uint32_t zero = 0;
-    TORVO_BUFFER_UPDATE(if (glClearBufferData) glClearBufferData(target, GL_R32UI, GL_RED, GL_UNSIGNED_INT, &zero))
+    TORVO_BUFFER_UPDATE(if (glClearBufferData)
+                            glClearBufferData(target, GL_R32UI, GL_RED, GL_UNSIGNED_INT, &zero))
 }
 #undef TORVO_BUFFER_UPDATE
 
@@ -177,15 +184,15 @@ void FunctionTableGLES::ClearBufferRange(uint32_t name, int32_t targetIndex, int
     {
         const uint32_t zero = 0;
         BindBuffer(name, targetIndex);
-        glClearBufferSubData(m_Translate->BufferTarget(UpdateTargetIndex(targetIndex)), GL_R32UI, (GLintptr)offset,
-                             (GLsizeiptr)length, GL_RED, GL_UNSIGNED_INT, &zero);
+        glClearBufferSubData(m_Translate->BufferTarget(UpdateTargetIndex(targetIndex)), GL_R32UI,
+                             (GLintptr)offset, (GLsizeiptr)length, GL_RED, GL_UNSIGNED_INT, &zero);
         if (m_Caps->unbindBufferAfterUpdate)
             UnbindBuffer(targetIndex);
     }
     else if (m_Caps->hasMapBufferRange)
     {
-        void* pointer =
-            MapBufferRange(name, targetIndex, offset, length, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        void* pointer = MapBufferRange(name, targetIndex, offset, length,
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
         if (pointer != nullptr)
         {
             // Zero 32-bit words; the bytes of a trailing partial word too.
@@ -200,15 +207,16 @@ void FunctionTableGLES::CopyBufferSubData(uint32_t source, uint32_t destination,
 {
     BindBufferTarget(kTargetCopyWrite, destination);
     BindBufferTarget(kTargetCopyRead, source);
-    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, (GLintptr)readOffset, (GLintptr)writeOffset,
-                        (GLsizeiptr)size);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, (GLintptr)readOffset,
+                        (GLintptr)writeOffset, (GLsizeiptr)size);
 }
 
 void FunctionTableGLES::DeleteBuffer(uint32_t& name)
 {
     if (!IsValidNameGLES(name))
         return;
-    auto unbindTarget = [&](int32_t index) {
+    auto unbindTarget = [&](int32_t index)
+    {
         if (m_Cache.buffers[index] == name)
         {
             m_Cache.buffers[index] = 0;
@@ -235,7 +243,8 @@ void FunctionTableGLES::DeleteBuffer(uint32_t& name)
         unbindTarget(kTargetDispatchIndirect);
     if (m_Caps->hasDrawIndirect)
         unbindTarget(kTargetDrawIndirect);
-    auto unbindPoints = [&](uint32_t* points, int32_t count, GLenum target) {
+    auto unbindPoints = [&](uint32_t* points, int32_t count, GLenum target)
+    {
         for (int32_t i = 0; i < count; ++i)
             if (points[i] == name)
             {
@@ -244,7 +253,8 @@ void FunctionTableGLES::DeleteBuffer(uint32_t& name)
             }
     };
     unbindPoints(m_Cache.uniformBufferBindings, kMaxUniformBufferBindingsGLES, GL_UNIFORM_BUFFER);
-    unbindPoints(m_Cache.transformFeedbackBindings, kMaxTransformFeedbackBindingsGLES, GL_TRANSFORM_FEEDBACK_BUFFER);
+    unbindPoints(m_Cache.transformFeedbackBindings, kMaxTransformFeedbackBindingsGLES,
+                 GL_TRANSFORM_FEEDBACK_BUFFER);
     unbindPoints(m_Cache.shaderStorageBindings, kMaxShaderStorageBindingsGLES, GL_SHADER_STORAGE_BUFFER);
     unbindPoints(m_Cache.atomicCounterBindings, kMaxAtomicCounterBindingsGLES, GL_ATOMIC_COUNTER_BUFFER);
     const GLuint glName = name;
@@ -442,8 +452,8 @@ DataBufferGLES* BufferManagerGLES::AcquireBuffer(int32_t size, int32_t usage, bo
                 if (t.GetCaps().hasClearBufferData)
                     t.ClearBuffer(buffer->GetName(), usage <= 2 ? 1 : (usage >= 4 && usage <= 6 ? 0 : 2));
                 else
-                    t.ClearBufferRange(buffer->GetName(), usage <= 2 ? 1 : (usage >= 4 && usage <= 6 ? 0 : 2), 0,
-                                       buffer->GetSize());
+                    t.ClearBufferRange(buffer->GetName(), usage <= 2 ? 1 : (usage >= 4 && usage <= 6 ? 0 : 2),
+                                       0, buffer->GetSize());
             }
             return buffer;
         }
@@ -519,13 +529,101 @@ void BufferManagerGLES::EndFrame()
         }
 }
 
+namespace
+{
+// Sizes of the shared buffers of one frame's short-lived contents (indices, vertices).
+constexpr int32_t kStreamBufferSize[2] = {262144, 1048576};
+// Their pool usages: dynamic element array, dynamic array.
+constexpr int32_t kStreamBufferUsage[2] = {5, 1};
+} // namespace
+
+uint32_t BufferManagerGLES::s_StreamGeneration = 1;
+
+bool BufferManagerGLES::AllocateStreamRange(int32_t kind, int32_t size, StreamRangeGLES& range)
+{
+    range = StreamRangeGLES();
+    if (kind < 0 || kind > 1 || size <= 0)
+        return false;
+    StreamRun& run = m_Stream[kind];
+    int64_t start = ((int64_t)run.position + 3) & ~(int64_t)3;
+    if (run.current.buffer == nullptr || start + size > run.current.buffer->GetSize())
+    {
+        // A filled block keeps its CPU copy (writes into it may still be open) until the frame ends.
+        if (run.current.buffer != nullptr)
+            run.filled.push_back(std::move(run.current));
+        run.current = StreamBlock();
+        run.position = 0;
+        start = 0;
+        int32_t wanted = kStreamBufferSize[kind];
+        while (wanted < size && wanted <= 0x3FFFFFFF)
+            wanted *= 2;
+        if (wanted < size)
+            return false;
+        DataBufferGLES* buffer = AcquireBuffer(wanted, kStreamBufferUsage[kind], false);
+        if (buffer == nullptr)
+            return false;
+        buffer->EnsureSize(wanted);
+        run.current.buffer = buffer;
+        if (!run.spare.empty())
+        {
+            run.current.bytes = std::move(run.spare.back());
+            run.spare.pop_back();
+        }
+        run.current.bytes.resize((size_t)buffer->GetSize());
+    }
+    range.buffer = run.current.buffer;
+    range.offset = (int32_t)start;
+    range.generation = s_StreamGeneration;
+    range.bytes = run.current.bytes.data() + start;
+    run.position = (int32_t)(start + size);
+    return true;
+}
+
+void BufferManagerGLES::EndStreamFrame()
+{
+    ++s_StreamGeneration;
+    for (StreamRun& run : m_Stream)
+    {
+        if (run.current.buffer != nullptr)
+            run.filled.push_back(std::move(run.current));
+        run.current = StreamBlock();
+        run.position = 0;
+        for (StreamBlock& block : run.filled)
+        {
+            // Each was marked by the draws that read it: one the GPU may still read waits among the pending.
+            ReleaseBuffer(block.buffer);
+            // A few copies are kept: a frame needs as many as it filled blocks.
+            if (run.spare.size() < 4)
+                run.spare.push_back(std::move(block.bytes));
+        }
+        run.filled.clear();
+    }
+}
+
+size_t BufferManagerGLES::StreamBufferCount(int32_t kind) const
+{
+    if (kind < 0 || kind > 1)
+        return 0;
+    return m_Stream[kind].filled.size() + (m_Stream[kind].current.buffer != nullptr ? 1 : 0);
+}
+
 void BufferManagerGLES::DeleteAll(bool forget)
 {
-    auto drop = [&](DataBufferGLES* buffer) {
+    auto drop = [&](DataBufferGLES* buffer)
+    {
         if (forget)
             buffer->ForgetName();
         delete buffer;
     };
+    ++s_StreamGeneration;
+    for (StreamRun& run : m_Stream)
+    {
+        if (run.current.buffer != nullptr)
+            drop(run.current.buffer);
+        for (StreamBlock& block : run.filled)
+            drop(block.buffer);
+        run = StreamRun();
+    }
     for (DataBufferGLES* buffer : m_Pending)
         drop(buffer);
     m_Pending.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// GL buffers of the OpenGL ES device: DataBufferGLES (one GL buffer with its size, usage and frame stamps), the
-// process-wide pool BufferManagerGLES that recycles buffers only after the GPU finished with them, and
+// GL buffers of the OpenGL ES device: DataBufferGLES (one GL buffer with its size, usage and frame stamps),
+// the process-wide pool BufferManagerGLES that recycles buffers only after the GPU finished with them, and
 // ConstantBufferSetGLES, the uniform blocks of the programs, uploaded only when their bytes changed.
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
@@ -64,6 +64,16 @@ private:
     uint32_t m_UseFrame = 0;
 };
 
+// A range of a frame's shared buffer (see BufferManagerGLES::AllocateStreamRange).
+struct StreamRangeGLES
+{
+    DataBufferGLES* buffer = nullptr;
+    int32_t offset = 0;
+    uint32_t generation = 0;
+    // The range in the CPU copy of the buffer, where its bytes are written before they are sent.
+    uint8_t* bytes = nullptr;
+};
+
 class BufferManagerGLES
 {
 public:
@@ -87,6 +97,21 @@ public:
     // The table the pool's GL calls go through (the current one); reports once when called off its thread.
     FunctionTableGLES& Table();
 
+    // Buffers whose contents live one frame share large pooled buffers, one run per kind (0: indices,
+    // 1: vertices): each request takes the next `size` bytes (from a 4-byte boundary) of the kind's current
+    // buffer, or of a new one when it is full, with the same bytes of a CPU copy that lasts the frame.
+    // False when no GL buffer could be had.
+    bool AllocateStreamRange(int32_t kind, int32_t size, StreamRangeGLES& range);
+    // The frame's shared buffers go back to the pool (waiting there while the GPU may still read them); the
+    // ranges handed out so far are void from now on.
+    void EndStreamFrame();
+    // The buffer of a range that is still valid, else null.
+    DataBufferGLES* StreamBuffer(const StreamRangeGLES& range) const
+    {
+        return range.generation == s_StreamGeneration ? range.buffer : nullptr;
+    }
+    size_t StreamBufferCount(int32_t kind) const;
+
     BufferManagerGLES() = default;
     ~BufferManagerGLES();
 
@@ -104,6 +129,23 @@ private:
     };
     std::vector<Fence> m_Fences;
     bool m_ReportedThread = false;
+
+    struct StreamBlock
+    {
+        DataBufferGLES* buffer = nullptr;
+        std::vector<uint8_t> bytes;
+    };
+    struct StreamRun
+    {
+        StreamBlock current;
+        int32_t position = 0;
+        std::vector<StreamBlock> filled;
+        // CPU copies of earlier frames, kept for the next blocks.
+        std::vector<std::vector<uint8_t>> spare;
+    };
+    StreamRun m_Stream[2];
+    // Process-wide, so that a range from before a pool was shut down is never taken for one of a later pool.
+    static uint32_t s_StreamGeneration;
 };
 
 class ConstantBufferSetGLES

@@ -7,6 +7,7 @@
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 VertexDeclarationCacheGLES::~VertexDeclarationCacheGLES() = default;
@@ -75,7 +76,7 @@ int32_t VertexInputLocationGLES(int32_t input, bool* normalized)
 int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
                                    const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration,
                                    const VertexStreamSource* streams, int32_t streamCount, int32_t baseVertex,
-                                   uint32_t defaultVertexCount)
+                                   uint32_t defaultVertexCount, const uint64_t* streamByteOffsets)
 {
     const int32_t maxAttribs = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
     uint32_t used = 0;
@@ -91,10 +92,13 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
             continue;
         const GfxBuffer* source = nullptr;
         uint32_t stride;
+        uint64_t streamOffset = 0;
         if (ch.stream < streamCount)
         {
             source = streams[ch.stream].buffer;
             stride = streams[ch.stream].stride;
+            if (streamByteOffsets != nullptr)
+                streamOffset = streamByteOffsets[ch.stream];
         }
         else
             source = device.GetDefaultVertexBuffer(channel == 1 || channel == 7 ? 1 : 0, defaultVertexCount,
@@ -120,7 +124,8 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
         const int32_t kind = ch.format == kChannelFormatUInt32                ? kVertexAttribInteger
                              : normalized || ch.format == kChannelFormatColor ? kVertexAttribNormalized
                                                                               : kVertexAttribFloat;
-        const uint64_t offset = (uint64_t)ch.offset + (uint64_t)stride * (uint64_t)(int64_t)baseVertex;
+        const uint64_t offset =
+            streamOffset + (uint64_t)ch.offset + (uint64_t)stride * (uint64_t)(int64_t)baseVertex;
         if (table.SetVertexAttribute((uint32_t)location, buffer->GLName(), kind, components, ch.format,
                                      (int32_t)stride, offset))
         {
@@ -128,11 +133,27 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
             ++set;
         }
     }
-    // Location 0 stays as it is.
-    for (int32_t location = 1; location < maxAttribs; ++location)
-        if ((used & (1u << location)) == 0)
-            table.DisableVertexAttribute((uint32_t)location);
+    // Location 0 stays as it is. With the state cache on, only the locations it holds enabled need a call.
+    const uint32_t below = maxAttribs <= 0 ? 0u : maxAttribs >= 32 ? 0xFFFFFFFFu : (1u << maxAttribs) - 1u;
+    uint32_t stale = below & ~used & ~1u;
+    if (table.Cache().on)
+        stale &= table.Cache().enabledAttribs;
+    for (; stale != 0; stale &= stale - 1)
+        table.DisableVertexAttribute((uint32_t)std::countr_zero(stale));
     return set;
+}
+
+bool ReadsOnlyFirstStreamGLES(const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration)
+{
+    for (int32_t input = 0; input < kVertexInputCountGLES && (inputs.inputMask >> input) != 0; ++input)
+    {
+        if ((inputs.inputMask & (1u << input)) == 0 || inputs.channel[input] < 0)
+            continue;
+        const ChannelInfo& ch = declaration.Layout().channels[inputs.channel[input]];
+        if (ch.dimension != 0 && ch.stream != 0)
+            return false;
+    }
+    return true;
 }
 
 namespace
@@ -156,19 +177,29 @@ template <class Base> DrawBufferGLES<Base>::~DrawBufferGLES()
         m_Buffer->Release();
 }
 
+template <class Base> DataBufferGLES* DrawBufferGLES<Base>::GLBuffer() const
+{
+    if (this->IsFrameTransient())
+        return m_Stream.buffer != nullptr ? BufferManagerGLES::Get().StreamBuffer(m_Stream) : nullptr;
+    return m_Buffer;
+}
+
 template <class Base> uint32_t DrawBufferGLES<Base>::GLName() const
 {
-    return m_Buffer != nullptr ? m_Buffer->GetName() : 0;
+    const DataBufferGLES* buffer = GLBuffer();
+    return buffer != nullptr ? buffer->GetName() : 0;
 }
 
 template <class Base> void DrawBufferGLES<Base>::MarkUsedThisFrame()
 {
-    if (m_Buffer != nullptr)
-        m_Buffer->MarkUsedThisFrame();
+    if (DataBufferGLES* buffer = GLBuffer())
+        buffer->MarkUsedThisFrame();
 }
 
 template <class Base> void DrawBufferGLES<Base>::EnsureBuffer(size_t size)
 {
+    if (this->IsFrameTransient())
+        return;
     if (m_Buffer != nullptr)
     {
         if ((size_t)m_Buffer->GetSize() < size || m_Buffer->IsInFlight())
@@ -203,9 +234,35 @@ void DrawBufferGLES<Base>::Update(int32_t usage, int32_t mode, size_t size, cons
         }
     }
     this->SetBufferSize(size);
+    if (this->IsFrameTransient())
+    {
+        // Re-created contents: the range of the last write is dropped; given data takes a new one.
+        if (m_Buffer != nullptr)
+        {
+            m_Buffer->Release();
+            m_Buffer = nullptr;
+        }
+        m_Stream = StreamRangeGLES();
+        if (data != nullptr && size != 0 &&
+            BufferManagerGLES::Get().AllocateStreamRange(kStreamKind, (int32_t)size, m_Stream))
+            m_Stream.buffer->Update(m_Stream.offset, (int32_t)size, data);
+        return;
+    }
     EnsureBuffer(size);
     if (m_Buffer != nullptr && data != nullptr)
         m_Buffer->Update(0, (int32_t)size, data);
+}
+
+template <class Base> void* DrawBufferGLES<Base>::BeginStreamWrite(size_t offset)
+{
+    // Every write takes a new range for the whole buffer (the earlier contents are given up, as an orphaned
+    // buffer's are). The bytes go to the range's CPU copy and are sent at the end of the write: writes of
+    // several buffers may be open at once, and they share one GL buffer, which maps only once at a time.
+    m_Mapped = false;
+    if (!BufferManagerGLES::Get().AllocateStreamRange(kStreamKind, (int32_t)this->GetBufferSize(), m_Stream))
+        return nullptr;
+    m_WriteOffset = offset;
+    return m_Stream.bytes + offset;
 }
 
 template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size_t size)
@@ -218,6 +275,8 @@ template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size
     }
     if (size == 0)
         size = total - offset;
+    if (this->IsFrameTransient())
+        return size != 0 ? BeginStreamWrite(offset) : nullptr;
     if (GetDeviceCapsGLES().hasMapBufferRange)
     {
         GLbitfield access;
@@ -249,6 +308,15 @@ template <class Base> void* DrawBufferGLES<Base>::BeginWrite(size_t offset, size
 
 template <class Base> void DrawBufferGLES<Base>::EndWrite(size_t written)
 {
+    if (this->IsFrameTransient())
+    {
+        // The CPU copy lasts as long as the range is valid.
+        DataBufferGLES* buffer = GLBuffer();
+        if (buffer != nullptr && written != 0 && m_WriteOffset + written <= this->GetBufferSize())
+            buffer->Update(m_Stream.offset + (int32_t)m_WriteOffset, (int32_t)written,
+                           m_Stream.bytes + m_WriteOffset);
+        return;
+    }
     if (m_Mapped)
     {
         if (m_Buffer != nullptr)

@@ -2,8 +2,11 @@
 // Vertex declarations and draw buffers of the OpenGL ES device: a declaration is a copy of the channel
 // layout it was made for; ApplyVertexDeclarationGLES turns a declaration, a program's vertex inputs and the
 // vertex streams into GL attribute state; DrawBufferGLES is an index or vertex buffer over a pooled GL
-// buffer, written through mappings where the driver has them and through a CPU copy otherwise.
+// buffer, written through mappings where the driver has them and through a CPU copy otherwise. A buffer whose
+// contents live one frame takes a range of the frame's shared buffer at every write instead: consecutive
+// chunks then draw from one GL buffer and differ only in their offsets.
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/GlslGpuProgramGLES.h"
 #include "engine/gfx/programs/VertexDeclaration.h"
 
@@ -12,7 +15,6 @@
 #include <typeinfo>
 #include <vector>
 
-class DataBufferGLES;
 class FunctionTableGLES;
 class GfxDevice;
 
@@ -45,11 +47,15 @@ int32_t VertexBufferPoolUsageGLES(int32_t usage);
 int32_t VertexInputLocationGLES(int32_t input, bool* normalized = nullptr);
 
 // Sets every attribute for the next draw; answers the number of attributes set. `device` gives the
-// default-value buffers of channels whose stream equals the stream count.
+// default-value buffers of channels whose stream equals the stream count. `streamByteOffsets` (one per
+// stream, or null for none) are added to the attribute offsets of the streams' channels.
 int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
                                    const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration,
                                    const VertexStreamSource* streams, int32_t streamCount, int32_t baseVertex,
-                                   uint32_t defaultVertexCount);
+                                   uint32_t defaultVertexCount, const uint64_t* streamByteOffsets = nullptr);
+
+// Whether every attribute that the inputs read comes from stream 0 of the declaration.
+bool ReadsOnlyFirstStreamGLES(const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration);
 
 template <class Base> class DrawBufferGLES : public Base
 {
@@ -64,13 +70,21 @@ public:
     void EndWrite(size_t written);
     void EnsureBuffer(size_t size);
 
-    DataBufferGLES* GLBuffer() const { return m_Buffer; }
+    // The GL buffer holding the contents: the buffer's own, or for a frame-transient buffer the shared one
+    // of its last write (null once that frame is over).
+    DataBufferGLES* GLBuffer() const;
     uint32_t GLName() const;
+    // Where the contents start in GLBuffer (0 but for frame-transient buffers).
+    uint64_t GLOffset() const { return GLBuffer() != nullptr ? (uint64_t)m_Stream.offset : 0; }
     int32_t PoolUsage() const { return m_BufferUsage; }
     void MarkUsedThisFrame();
 
 private:
+    static constexpr int32_t kStreamKind = std::is_base_of_v<IndexBuffer, Base> ? 0 : 1;
+    void* BeginStreamWrite(size_t offset);
+
     DataBufferGLES* m_Buffer = nullptr;
+    StreamRangeGLES m_Stream;
     int32_t m_BufferUsage;
     std::vector<uint8_t> m_Shadow;
     bool m_Mapped = false;

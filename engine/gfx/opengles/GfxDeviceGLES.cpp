@@ -796,6 +796,13 @@ void GfxDeviceGLES::SetLineSmoothing(bool enable)
         m_Api.Disable(kCapLineSmooth);
 }
 
+void GfxDeviceGLES::AdvanceDynamicVBOFrame(uint16_t value)
+{
+    GfxDevice::AdvanceDynamicVBOFrame(value);
+    // The ended frame's chunks are gone with their records: the shared buffers that held them are recycled.
+    BufferManagerGLES::Get().EndStreamFrame();
+}
+
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
     // Chunks share large buffers only where the caps allow it; the caps set-up of this back end clears the
@@ -1073,7 +1080,10 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
                                 int32_t streamCount, const DrawRange* ranges, int32_t rangeCount,
                                 VertexDeclaration* declaration, const ShaderChannelsRecord&)
 {
-    const auto* decl = dynamic_cast<const VertexDeclarationGLES*>(declaration);
+    // The exact class first: the full cast only for a class derived from it.
+    const auto* decl = declaration != nullptr && typeid(*declaration) == typeid(VertexDeclarationGLES)
+                           ? static_cast<const VertexDeclarationGLES*>(declaration)
+                           : dynamic_cast<const VertexDeclarationGLES*>(declaration);
     if (decl == nullptr || m_Program == nullptr || ranges == nullptr || rangeCount <= 0)
         return;
     uint32_t maxVertices = 0;
@@ -1081,22 +1091,43 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         maxVertices = std::max(maxVertices, ranges[i].vertexCount);
     const bool baseVertexDraws = GetDeviceCapsGLES().hasDrawBaseVertex;
     const ChannelAssignsGLES& inputs = m_Program->Channels();
-    if (baseVertexDraws)
-        ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, 0, maxVertices);
-    BeforeDrawCall();
     auto* indices = AsBufferGLES<IndexBufferGLES>(indexBuffer);
+    // Contents that live one frame sit at an offset in a shared buffer. With every attribute read from the
+    // first stream, its offset's whole vertices move into the draw's first or base vertex and only the
+    // remainder into the attributes: chunk after chunk then leaves the attribute state as it was.
+    uint64_t streamOffsets[kMaxVertexStreams] = {};
+    int32_t vertexShift = 0;
+    for (int32_t s = 0; s < streamCount && s < kMaxVertexStreams; ++s)
+        if (const auto* vertex = AsBufferGLES<VertexBufferGLES>(streams[s].buffer))
+            streamOffsets[s] = vertex->GLOffset();
+    if (streamOffsets[0] != 0 && streams[0].stride != 0 && ReadsOnlyFirstStreamGLES(inputs, *decl))
+    {
+        const uint64_t whole = streamOffsets[0] / streams[0].stride;
+        if (whole <= 0x3FFFFFFFu)
+        {
+            vertexShift = static_cast<int32_t>(whole);
+            streamOffsets[0] -= whole * streams[0].stride;
+        }
+    }
+    const uint64_t indexOffset = indices != nullptr ? indices->GLOffset() : 0;
+    if (indices != nullptr && indices->GLName() == 0)
+        return; // nothing written to the index buffer: there are no indices to draw
+    if (baseVertexDraws)
+        ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, 0, maxVertices,
+                                   streamOffsets);
+    BeforeDrawCall();
     bool bound = false;
     int32_t boundBase = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const DrawRange& range = ranges[i];
-        int32_t baseVertex = range.baseVertex;
+        int32_t baseVertex = range.baseVertex + (indices != nullptr ? vertexShift : 0);
         if (!baseVertexDraws)
         {
             if (!bound || boundBase != baseVertex)
             {
                 ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, baseVertex,
-                                           maxVertices);
+                                           maxVertices, streamOffsets);
                 bound = true;
                 boundBase = baseVertex;
             }
@@ -1119,14 +1150,14 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         if (indices != nullptr)
         {
             m_Api.BindElementArrayBuffer(indices->GLName());
-            m_Api.DrawIndexed(range.topology, range.firstByte, (int32_t)range.indexCount, baseVertex,
-                              instances);
+            m_Api.DrawIndexed(range.topology, range.firstByte + indexOffset, (int32_t)range.indexCount,
+                              baseVertex, instances);
             counted = range.indexCount;
         }
         else
         {
-            m_Api.DrawArrays(range.topology, (int32_t)range.firstVertex, (int32_t)range.vertexCount,
-                             instances);
+            m_Api.DrawArrays(range.topology, (int32_t)range.firstVertex + vertexShift,
+                             (int32_t)range.vertexCount, instances);
             counted = range.vertexCount;
         }
         if (points)

@@ -188,6 +188,7 @@ public:
     void SetActiveContext(const void* savedState) override;
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
+    void AdvanceDynamicVBOFrame(uint16_t value) override;
     void* GetCurrentMemoryUsage() override;
 
     // GfxThreadableDevice

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace gles_test;
 
@@ -120,6 +121,73 @@ TEST_F(GlesBufferPool, WithoutFencesReusableAfterFrame14AndTrimming)
     delete buffer;
 }
 
+TEST_F(GlesBufferPool, StreamRangesFillSharedBuffersAndGoBackAtTheFramesEnd)
+{
+    Start(false);
+    RunTo(10);
+    // Ranges follow each other from 4-byte boundaries; one that does not fit the rest starts a new buffer,
+    // one larger than a buffer gets one of the next power of two.
+    const struct
+    {
+        int32_t size;
+        int32_t offset;
+        bool sameBuffer;
+        int32_t bufferSize;
+    } vertexCases[] = {{96, 0, false, 1048576},    {96, 96, true, 1048576},      {3, 192, true, 1048576},
+                       {10, 196, true, 1048576},   {1048400, 0, false, 1048576}, {3000000, 0, false, 4194304},
+                       {8, 3000000, true, 4194304}};
+    std::vector<StreamRangeGLES> ranges;
+    for (const auto& c : vertexCases)
+    {
+        StreamRangeGLES range;
+        ASSERT_TRUE(Pool().AllocateStreamRange(1, c.size, range));
+        EXPECT_EQ(range.offset, c.offset) << c.size;
+        ASSERT_NE(Pool().StreamBuffer(range), nullptr);
+        EXPECT_EQ(Pool().StreamBuffer(range)->GetSize(), c.bufferSize) << c.size;
+        EXPECT_EQ(Pool().StreamBuffer(range)->GetUsage(), 1);
+        ASSERT_NE(range.bytes, nullptr);
+        if (!ranges.empty())
+        {
+            EXPECT_EQ(range.buffer == ranges.back().buffer, c.sameBuffer) << c.size;
+        }
+        if (c.sameBuffer)
+        {
+            // The CPU copy has the buffer's layout.
+            EXPECT_EQ(range.bytes - ranges.back().bytes, range.offset - ranges.back().offset) << c.size;
+        }
+        std::memset(range.bytes, 0x5A, (size_t)c.size);
+        ranges.push_back(range);
+    }
+    StreamRangeGLES indices;
+    ASSERT_TRUE(Pool().AllocateStreamRange(0, 12, indices));
+    EXPECT_EQ(indices.buffer->GetUsage(), 5);
+    EXPECT_EQ(Pool().StreamBufferCount(1), 3u);
+    EXPECT_EQ(Pool().StreamBufferCount(0), 1u);
+    StreamRangeGLES refused;
+    EXPECT_FALSE(Pool().AllocateStreamRange(1, 0, refused));
+    EXPECT_FALSE(Pool().AllocateStreamRange(2, 16, refused));
+
+    // Drawn from (marked used this frame): waits among the pending; never drawn from: straight to the pool.
+    ranges[0].buffer->MarkUsedThisFrame();
+    Pool().EndStreamFrame();
+    for (const StreamRangeGLES& range : ranges)
+        EXPECT_EQ(Pool().StreamBuffer(range), nullptr);
+    EXPECT_EQ(Pool().StreamBufferCount(1), 0u);
+    EXPECT_EQ(Pool().PendingCount(), 1u);
+    EXPECT_EQ(Pool().PooledCount(1), 2u);
+    EXPECT_EQ(Pool().PooledCount(5), 1u);
+    // The next frame's first range reuses a pooled buffer, not the one the GPU may still read.
+    StreamRangeGLES next;
+    ASSERT_TRUE(Pool().AllocateStreamRange(1, 64, next));
+    EXPECT_NE(next.buffer, ranges[0].buffer);
+    EXPECT_EQ(Pool().PooledCount(1), 1u);
+
+    // A lost context drops them without GL calls.
+    Pool().ForgetAll();
+    EXPECT_EQ(Pool().StreamBuffer(next), nullptr);
+    EXPECT_EQ(Pool().StreamBufferCount(1), 0u);
+}
+
 TEST_F(GlesBufferPool, TrimsLargeIdleBuffersFirst)
 {
     Start(false);
@@ -215,10 +283,12 @@ TEST_F(GlesBufferPool, DeleteUnbindsUniformPointFirstAndUsages)
         }
     }
     g_PoolConsole = nullptr;
-    EXPECT_EQ(std::count(console.begin(), console.end(), std::string("ERROR: Invalid DataBufferGLES usage: 11")),
-              1);
-    EXPECT_EQ(std::count(console.begin(), console.end(), std::string("ERROR: Invalid DataBufferGLES usage: -1")),
-              1);
+    EXPECT_EQ(
+        std::count(console.begin(), console.end(), std::string("ERROR: Invalid DataBufferGLES usage: 11")),
+        1);
+    EXPECT_EQ(
+        std::count(console.begin(), console.end(), std::string("ERROR: Invalid DataBufferGLES usage: -1")),
+        1);
     EXPECT_EQ(BufferUsageHint(3), (GLenum)GL_STATIC_COPY);
     EXPECT_EQ(BufferUsageHint(6), (GLenum)GL_STREAM_DRAW);
 }
@@ -276,14 +346,16 @@ TEST_F(GlesBufferPool, PoolUsedOffTheOwnerThreadIsReportedOnce)
     Start(false);
     Pool(); // created on the owner thread
     objects_test::LogCapture log;
-    std::thread other([this] {
-        // No GL call is made here: a new, unallocated buffer and its destruction.
-        for (int i = 0; i < 2; ++i)
+    std::thread other(
+        [this]
         {
-            DataBufferGLES* buffer = Pool().AcquireBuffer(16, 1, false);
-            delete buffer;
-        }
-    });
+            // No GL call is made here: a new, unallocated buffer and its destruction.
+            for (int i = 0; i < 2; ++i)
+            {
+                DataBufferGLES* buffer = Pool().AcquireBuffer(16, 1, false);
+                delete buffer;
+            }
+        });
     other.join();
     EXPECT_EQ(log.Count("off the thread that owns the GL context"), 1u);
 }

@@ -1,0 +1,171 @@
+// The dynamic vertex buffer on the OpenGL ES device: the chunks of a frame share one GL buffer per kind at
+// growing offsets and still draw their own vertices, also at an offset that is no whole number of vertices;
+// the frame's end gives the shared buffers back.
+#include "engine/gfx/GenericDynamicVBO.h"
+#include "engine/gfx/opengles/BuffersGLES.h"
+#include "engine/gfx/opengles/DrawBuffersGLES.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/shaders/GpuProgramParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const char* const kSource = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+uniform mat4 glstate_matrix_mvp;
+out vec4 v_color;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 o;
+void main() { o = v_color; }
+#endif
+)";
+
+constexpr int32_t kSize = 8;
+
+struct Vertex
+{
+    float position[3];
+    uint8_t color[4];
+};
+
+class GlesDynamicVBO : public gles_test::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        gles_test::DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GfxDeviceGLES& d = *m_Device;
+        m_Color = d.CreateRenderColorSurface(d.CreateTextureID(), kSize, kSize, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = m_Color;
+        setup.colorCount = 1;
+        d.SetRenderTargets(setup);
+        d.SetViewport(RectInt{0, 0, kSize, kSize});
+        Matrix4x4f identity(Matrix4x4f::identity);
+        d.SetProjectionMatrix(identity);
+        d.SetViewMatrix(identity);
+        d.SetWorldMatrix(identity);
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        d.SetRasterState(d.CreateRasterState(noCull));
+        d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
+        m_Program = d.CreateGpuProgram(4, kSource, m_Params);
+        ASSERT_NE(m_Program, nullptr);
+        ASSERT_TRUE(m_Program->IsSupported());
+        GpuProgram* programs[kShaderStageCount] = {m_Program};
+        const GpuProgramParameters* params[kShaderStageCount] = {&m_Params};
+        d.SetShadersThreadable(programs, params);
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            m_Device->SetRenderTargets(RenderTargetSetup());
+            if (m_Program != nullptr)
+                m_Device->DestroyGpuProgramVariant(m_Program);
+            if (m_Color != nullptr)
+                m_Device->DestroyRenderSurface(m_Color);
+        }
+        gles_test::DeviceTest::TearDown();
+    }
+    std::vector<uint8_t> Read()
+    {
+        std::vector<uint8_t> pixels((size_t)kSize * kSize * 4);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+
+    RenderSurface* m_Color = nullptr;
+    GpuProgram* m_Program = nullptr;
+    GpuProgramParameters m_Params;
+};
+
+const VertexBufferGLES* VerticesOf(DynamicVBO& vbo, const DynamicVBOChunk& chunk)
+{
+    const DynamicVBOChunkRecord* record = vbo.GetChunkInfo(chunk, false);
+    return record != nullptr ? AsBufferGLES<VertexBufferGLES>(record->vertexBuffer) : nullptr;
+}
+
+TEST_F(GlesDynamicVBO, ChunksAtSharedBufferOffsetsDrawTheirOwnVertices)
+{
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 1};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    DynamicVBO* vbo = m_Device->GetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    const struct
+    {
+        bool indexed;
+        uint32_t padBytes; // a chunk written before the drawn one (not a multiple of its 16-byte vertices)
+        uint8_t red;
+    } cases[] = {{true, 20, 200}, {false, 20, 90}, {true, 0, 40}, {false, 32, 250}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "indexed " << c.indexed << ", after " << c.padBytes << " bytes");
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+        DynamicVBOChunk pad;
+        if (c.padBytes != 0)
+        {
+            ASSERT_TRUE(vbo->GetChunk(c.padBytes, 1, 0, kPrimitiveTriangles, &pad));
+            std::memset(pad.vertices, 0x7F, c.padBytes);
+            vbo->ReleaseChunk(pad, 1, 0);
+        }
+        const uint32_t vertexCount = c.indexed ? 4 : 6;
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(
+            vbo->GetChunk(sizeof(Vertex), vertexCount, c.indexed ? 6 : 0, kPrimitiveTriangles, &chunk));
+        auto* v = static_cast<Vertex*>(chunk.vertices);
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            const uint32_t corner = c.indexed ? i : quad[i];
+            v[i] = Vertex{{corners[corner][0], corners[corner][1], 0.5f}, {c.red, 0, 255, 255}};
+        }
+        if (c.indexed)
+            std::memcpy(chunk.indices, quad, sizeof(quad));
+        vbo->ReleaseChunk(chunk, vertexCount, c.indexed ? 6 : 0);
+        DynamicVBODrawParams params;
+        params.stride = sizeof(Vertex);
+        vbo->DrawChunk(chunk, params, 0x05, declaration, nullptr, 0);
+
+        // Both chunks sit in one GL buffer, the drawn one behind the other.
+        const VertexBufferGLES* drawn = VerticesOf(*vbo, chunk);
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(drawn->GLName(), 0u);
+        EXPECT_EQ(drawn->GLOffset(), c.padBytes);
+        if (c.padBytes != 0)
+        {
+            EXPECT_EQ(VerticesOf(*vbo, pad)->GLName(), drawn->GLName());
+        }
+        const std::vector<uint8_t> pixels = Read();
+        for (size_t p = 0; p < pixels.size(); p += 4)
+        {
+            ASSERT_EQ(pixels[p], c.red) << "pixel " << p / 4;
+            ASSERT_EQ(pixels[p + 2], 255) << "pixel " << p / 4;
+        }
+
+        // The frame's end voids the ranges and gives the shared buffers back to the pool.
+        const uint32_t ended = DynamicVBO::EndFrame();
+        m_Device->AdvanceDynamicVBOFrame(static_cast<uint16_t>(ended & 0xFFFFu));
+        EXPECT_EQ(drawn->GLName(), 0u);
+        EXPECT_EQ(BufferManagerGLES::Get().StreamBufferCount(0), 0u);
+        EXPECT_EQ(BufferManagerGLES::Get().StreamBufferCount(1), 0u);
+    }
+}
+} // namespace
