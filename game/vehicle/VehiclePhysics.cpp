@@ -5,6 +5,9 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 
+#include <string>
+#include <vector>
+
 using namespace TorvoEngine;
 
 namespace vehicle::physics
@@ -28,7 +31,22 @@ void Connect(Joint* joint, Component* connectedBody, float breakForce, bool prep
 
 int32_t NameToLayer(const char* name)
 {
-    return icall::Call<icall::Id::LayerMask_NameToLayer>(rt::StringNew(name));
+    // Every body of a vehicle asks for the same few names: their strings are made once per thread
+    // and kept (the lookup itself runs every time, the layers may change).
+    struct Name
+    {
+        std::string text;
+        uint32_t handle;
+    };
+    thread_local std::vector<Name> names;
+    for (const Name& n : names)
+        if (n.text == name)
+            return icall::Call<icall::Id::LayerMask_NameToLayer>(
+                static_cast<rt::String*>(rt::GCHandleGetTarget(n.handle)));
+    rt::String* text = rt::StringNew(name);
+    if (names.size() < 8)
+        names.push_back(Name{name, rt::GCHandleNew(text)});
+    return icall::Call<icall::Id::LayerMask_NameToLayer>(text);
 }
 
 Component* CreateFixedJoint(Component* owner, Component* connectedBody, float breakForce, bool preprocessing)
