@@ -1459,6 +1459,17 @@ public:
             scene->m_World->addConstraint(m_Constraint, in.unlinked);
             return;
         }
+        // Only the frames (or what the bodies hold) changed: a constraint kind that can take new
+        // frames takes them, which gives the state a new one would have, and moves in the world as
+        // above.
+        if (m_Constraint != nullptr && m_Scene == scene && m_BuiltUnchanged && in.SameBodiesAs(m_Built) &&
+            SetFrames(in.frames[0], in.frames[1]))
+        {
+            scene->m_World->removeConstraint(m_Constraint);
+            scene->m_World->addConstraint(m_Constraint, in.unlinked);
+            m_Built = in;
+            return;
+        }
         Detach();
         m_Constraint = Make(*in.bodies[0], *in.bodies[1], in.frames[0], in.frames[1]);
         m_Constraint->setJointFeedback(&m_Feedback);
@@ -1483,6 +1494,8 @@ public:
     }
     virtual btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa,
                                     const btTransform& fb) = 0;
+    // Gives the live constraint new frames, as if made with them; false for kinds that cannot.
+    virtual bool SetFrames(const btTransform&, const btTransform&) { return false; }
     virtual void Apply() = 0;
     // Before a step, on the calling thread.
     virtual void PreStep() {}
@@ -1586,6 +1599,11 @@ public:
                     return false;
             return SameBits(a.getOrigin(), b.getOrigin());
         }
+        bool SameBodiesAs(const BuildInputs& o) const
+        {
+            return step == o.step && unlinked == o.unlinked && bodies[0] == o.bodies[0] &&
+                   bodies[1] == o.bodies[1];
+        }
         bool SameAs(const BuildInputs& o) const
         {
             if (step != o.step || unlinked != o.unlinked)
@@ -1657,6 +1675,12 @@ public:
     btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
         return new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+    }
+    // The constructor's own work: the frames, then the transforms computed from them.
+    bool SetFrames(const btTransform& fa, const btTransform& fb) override
+    {
+        Six()->setFrames(fa, fb);
+        return true;
     }
     btGeneric6DofSpring2Constraint* Six() const { return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint); }
     btTransform FrameA() const override { return Six()->getFrameOffsetA(); }
