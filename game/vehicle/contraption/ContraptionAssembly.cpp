@@ -143,6 +143,7 @@ static bool CanHoldRopeEnd(BasePart* end)
 
 void Contraption::AssembleForRun()
 {
+    const vehicle::physics::LayerLookupScope layers;
     m_partsDetached = false;
     auto* root = rt::Cast<Rigidbody>(GetCachedComponent());
     Deref(root)->set_isKinematic(false);
