@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GameBenchEngine.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Behaviour.h"
@@ -33,7 +34,6 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
-#include "bench/GameBenchEngine.h"
 #include "game/GameScripts.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -88,6 +88,8 @@ void BM_AssembleForRun(benchmark::State& state)
 BENCHMARK(BM_AssembleForRun)->Unit(benchmark::kMicrosecond);
 
 // The same 100 unit boxes and 180 fixed constraints between right and lower neighbours, in a world.
+// Every body gets a compound shape of its own around the box, as the engine's bodies carry their
+// colliders' shapes in one compound each; the boxes themselves exist before, as the parts' colliders do.
 void BM_BulletBodiesAndFixedConstraints(benchmark::State& state)
 {
     btDefaultCollisionConfiguration config;
@@ -101,6 +103,7 @@ void BM_BulletBodiesAndFixedConstraints(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+        std::vector<std::unique_ptr<btCompoundShape>> compounds;
         std::vector<std::unique_ptr<btRigidBody>> bodies;
         std::vector<std::unique_ptr<btFixedConstraint>> constraints;
         for (int32_t i = 0; i < 100; ++i)
@@ -109,7 +112,10 @@ void BM_BulletBodiesAndFixedConstraints(benchmark::State& state)
             at.setIdentity();
             at.setOrigin(btVector3(static_cast<btScalar>(i % 10), static_cast<btScalar>(i / 10), 0));
             motions.push_back(std::make_unique<btDefaultMotionState>(at));
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), &shape, inertia);
+            compounds.push_back(std::make_unique<btCompoundShape>(true, 0));
+            compounds.back()->addChildShape(btTransform::getIdentity(), &shape);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), compounds.back().get(),
+                                                          inertia);
             info.m_linearDamping = 0.2f;
             info.m_angularDamping = 0.05f;
             bodies.push_back(std::make_unique<btRigidBody>(info));
@@ -139,6 +145,7 @@ void BM_BulletBodiesAndFixedConstraints(benchmark::State& state)
             world.removeRigidBody(b.get());
         constraints.clear();
         bodies.clear();
+        compounds.clear();
         motions.clear();
         state.ResumeTiming();
     }

@@ -5,6 +5,9 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 
+#include <string>
+#include <vector>
+
 using namespace TorvoEngine;
 
 namespace vehicle::physics
@@ -26,9 +29,52 @@ void Connect(Joint* joint, Component* connectedBody, float breakForce, bool prep
 }
 } // namespace
 
+namespace
+{
+// Every body of a vehicle asks for the same few names: their strings are made once per thread and
+// kept. The answers are kept only while a lookup scope is open (the assembly of a vehicle), as the
+// layers may change between two assemblies.
+struct LayerName
+{
+    std::string text;
+    uint32_t handle = 0;
+    bool known = false;
+    int32_t layer = -1;
+};
+thread_local std::vector<LayerName> t_layerNames;
+thread_local int32_t t_layerScopes = 0;
+} // namespace
+
+LayerLookupScope::LayerLookupScope()
+{
+    ++t_layerScopes;
+}
+
+LayerLookupScope::~LayerLookupScope()
+{
+    if (--t_layerScopes == 0)
+        for (LayerName& n : t_layerNames)
+            n.known = false;
+}
+
 int32_t NameToLayer(const char* name)
 {
-    return icall::Call<icall::Id::LayerMask_NameToLayer>(rt::StringNew(name));
+    for (LayerName& n : t_layerNames)
+        if (n.text == name)
+        {
+            if (n.known)
+                return n.layer;
+            const int32_t layer = icall::Call<icall::Id::LayerMask_NameToLayer>(
+                static_cast<rt::String*>(rt::GCHandleGetTarget(n.handle)));
+            n.known = t_layerScopes > 0;
+            n.layer = layer;
+            return layer;
+        }
+    rt::String* text = rt::StringNew(name);
+    const int32_t layer = icall::Call<icall::Id::LayerMask_NameToLayer>(text);
+    if (t_layerNames.size() < 8)
+        t_layerNames.push_back(LayerName{name, rt::GCHandleNew(text), t_layerScopes > 0, layer});
+    return layer;
 }
 
 Component* CreateFixedJoint(Component* owner, Component* connectedBody, float breakForce, bool preprocessing)

@@ -12,6 +12,17 @@ inline constexpr const char* kBuildingLayer = "Contraption";
 inline constexpr const char* kVehicleLayer = "ContraptionRunning";
 
 int32_t NameToLayer(const char* name);
+// While one lives (on this thread), NameToLayer answers a name it has answered before from memory:
+// the assembly of a vehicle asks for the same layers for every body, and they do not change
+// meanwhile.
+class LayerLookupScope
+{
+public:
+    LayerLookupScope();
+    ~LayerLookupScope();
+    LayerLookupScope(const LayerLookupScope&) = delete;
+    LayerLookupScope& operator=(const LayerLookupScope&) = delete;
+};
 // A fixed joint on the owner's game object to the connected body; breakForce +inf never breaks.
 TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component* owner, TorvoEngine::Component* connectedBody,
                                          float breakForce, bool preprocessing);

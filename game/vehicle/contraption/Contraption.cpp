@@ -1,11 +1,10 @@
 #include "game/vehicle/contraption/Contraption.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <limits>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -710,66 +709,126 @@ void Contraption::AddToPartGroup(BasePart* part)
     m_partGroups->Add(PartGroup::Make(key, facing, 1, position));
 }
 
+namespace
+{
+// The fingerprint's text is ASCII (digits, signs, the separator, type names, True/False), so its
+// UTF-16LE bytes (StringToBytes of the text) are each character followed by a zero byte. They are
+// written straight into one byte array kept between calls, without the text in between.
+[[gnu::always_inline]] inline uint8_t* PutWide(uint8_t* out, char c)
+{
+    out[0] = static_cast<uint8_t>(c);
+    out[1] = 0;
+    return out + 2;
+}
+
+[[gnu::noinline]] uint8_t* PutWideDigits(uint8_t* out, int32_t value)
+{
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* c = digits; c != end; ++c)
+        out = PutWide(out, *c);
+    return out;
+}
+
+[[gnu::always_inline]] inline uint8_t* PutWideInt(uint8_t* out, int32_t value)
+{
+    if (static_cast<uint32_t>(value) < 10u)
+        return PutWide(out, static_cast<char>('0' + value));
+    if (value < 0 && value > -10)
+        return PutWide(PutWide(out, '-'), static_cast<char>('0' - value));
+    return PutWideDigits(out, value);
+}
+
+// The UTF-16LE bytes of every part type's text, widened once, each in a slot of kSlot bytes so a
+// name is copied with one fixed-size move (the bytes after the name are overwritten next).
+constexpr size_t kSlot = 32;
+
+struct WideTypeNames
+{
+    alignas(16) uint8_t slots[50][kSlot] = {};
+    uint8_t size[50] = {}; // bytes; 0 for a name that does not fit a slot (copied from the text)
+    size_t longest = 0;    // characters
+};
+
+const WideTypeNames& TypeNamesWide()
+{
+    static const WideTypeNames names = []
+    {
+        WideTypeNames n;
+        for (int32_t type = 0; type < 50; ++type)
+        {
+            const std::string_view name = vehicle::PartTypeNameView(type);
+            n.longest = std::max(n.longest, name.size());
+            if (2 * name.size() > kSlot)
+                continue;
+            for (size_t c = 0; c < name.size(); ++c)
+                PutWide(n.slots[type] + 2 * c, name[c]);
+            n.size[type] = static_cast<uint8_t>(2 * name.size());
+        }
+        return n;
+    }();
+    return names;
+}
+
+// "|True" and "|False", padded to one fixed-size move.
+constexpr uint8_t kWideFlag[2][16] = {{'|', 0, 'F', 0, 'a', 0, 'l', 0, 's', 0, 'e', 0},
+                                      {'|', 0, 'T', 0, 'r', 0, 'u', 0, 'e', 0}};
+constexpr uint8_t kWideFlagSize[2] = {12, 10};
+} // namespace
+
 rt::String* Contraption::ComputeLayoutHash()
 {
-    // The text is ASCII (digits, signs, the separator, type names, True/False), so its UTF-16LE bytes
-    // (StringToBytes of the text) are each character followed by a zero byte. The ASCII text is built
-    // in a buffer kept between calls and widened straight into the hashed array.
-    thread_local std::string s;
-    s.clear();
+    const WideTypeNames& names = TypeNamesWide();
     const int32_t count = m_parts->get_Count();
-    s.reserve(static_cast<size_t>(count) * 32);
-    char number[16];
-    auto appendInt = [&](int32_t value)
+    // At most: two coordinates and a type written as numbers (eleven characters each) or a longer
+    // type name, three separators and "|False"; then room for the last fixed-size move.
+    const size_t perPart = 2 * (11 + 1 + 11 + 1 + std::max<size_t>(11, names.longest) + 6);
+    const size_t need = perPart * static_cast<size_t>(count) + kSlot;
+    if (need > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        rt::RaiseOutOfMemoryException();
+    thread_local uint32_t bufferHandle = 0;
+    auto* buffer = static_cast<rt::Array<uint8_t>*>(rt::GCHandleGetTarget(bufferHandle));
+    if (buffer == nullptr || static_cast<size_t>(buffer->Length()) < need)
     {
-        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-        s.append(number, static_cast<size_t>(end - number));
-    };
+        const size_t grown = std::max<size_t>(need, buffer ? 2 * static_cast<size_t>(buffer->Length()) : 0);
+        buffer = rt::NewArray<uint8_t>(static_cast<int32_t>(
+            std::min<size_t>(grown, static_cast<size_t>(std::numeric_limits<int32_t>::max()))));
+        if (bufferHandle == 0)
+            bufferHandle = rt::GCHandleNew(buffer);
+        else
+            rt::GCHandleSetTarget(bufferHandle, buffer);
+    }
+    // The list's items are read through a local pointer: the byte stores below may alias anything,
+    // and the list's fields would otherwise be loaded again for every part.
+    BasePart* const* const parts = count > 0 ? &(*m_parts)[0] : nullptr;
+    uint8_t* const begin = buffer->Data();
+    uint8_t* out = begin;
     for (int32_t i = 0; i < count; ++i)
     {
-        BasePart* part = m_parts->get_Item(i);
-        appendInt(part->m_coordX);
-        s += '|';
-        appendInt(part->m_coordY);
-        s += '|';
-        const std::string_view name = vehicle::PartTypeNameView(part->m_partType);
-        if (!name.empty())
-            s.append(name);
+        const BasePart* part = parts[i];
+        const int32_t x = part->m_coordX, y = part->m_coordY, type = part->m_partType;
+        const bool flipped = part->m_flipped;
+        out = PutWide(PutWideInt(out, x), '|');
+        out = PutWide(PutWideInt(out, y), '|');
+        const size_t nameSize = type >= 0 && type < 50 ? names.size[type] : 0;
+        if (nameSize != 0)
+        {
+            std::memcpy(out, names.slots[type], kSlot);
+            out += nameSize;
+        }
         else
-            appendInt(part->m_partType);
-        s.append(part->m_flipped ? std::string_view("|True") : std::string_view("|False"));
+        {
+            const std::string_view name = vehicle::PartTypeNameView(type);
+            if (name.empty())
+                out = PutWideDigits(out, type);
+            for (char c : name)
+                out = PutWide(out, c);
+        }
+        std::memcpy(out, kWideFlag[flipped], sizeof kWideFlag[0]);
+        out += kWideFlagSize[flipped];
     }
-    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(2 * s.size()));
-    uint8_t* out = bytes->Data();
-    const char* in = s.data();
-    const size_t n = s.size();
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen characters at a time, interleaved with zero bytes.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(chars, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(chars, zero));
-    }
-#endif
-    // Four characters at a time: their bytes spread apart with a zero byte after each.
-    for (; i + 4 <= n; i += 4)
-    {
-        uint32_t four;
-        std::memcpy(&four, in + i, 4);
-        uint64_t wide = four;
-        wide = (wide | (wide << 16)) & 0x0000FFFF0000FFFFull;
-        wide = (wide | (wide << 8)) & 0x00FF00FF00FF00FFull;
-        std::memcpy(out + 2 * i, &wide, 8);
-    }
-    for (; i < n; ++i)
-    {
-        out[2 * i] = static_cast<uint8_t>(in[i]);
-        out[2 * i + 1] = 0;
-    }
-    m_layoutHash = rt::Convert::ToBase64String(SaveCipher::ComputeHash(bytes));
+    m_layoutHash = rt::Convert::ToBase64String(
+        SaveCipher::ComputeHashRange(buffer, 0, static_cast<int32_t>(out - begin)));
     return m_layoutHash;
 }
 

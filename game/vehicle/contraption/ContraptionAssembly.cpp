@@ -143,6 +143,7 @@ static bool CanHoldRopeEnd(BasePart* end)
 
 void Contraption::AssembleForRun()
 {
+    const vehicle::physics::LayerLookupScope layers;
     m_partsDetached = false;
     auto* root = rt::Cast<Rigidbody>(GetCachedComponent());
     Deref(root)->set_isKinematic(false);
@@ -164,6 +165,7 @@ void Contraption::AssembleForRun()
 
     // Parts may add parts while assembly runs (ropes, loose ends): every pass loops by index and
     // reads the count again.
+    rt::String* const vehicleTag = rt::StringNew(kVehicleTag);
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
@@ -174,10 +176,10 @@ void Contraption::AssembleForRun()
             SetPartPosition(x, y, part->m_linkedBy);
         if (part->IsListedInRun())
             m_listedParts->Add(part);
-        part->get_gameObject()->set_tag(rt::StringNew(kVehicleTag));
+        part->get_gameObject()->set_tag(vehicleTag);
         Transform* t = part->get_transform();
         for (int32_t c = 0; c < t->get_childCount(); ++c)
-            t->GetChild(c)->get_gameObject()->set_tag(rt::StringNew(kVehicleTag));
+            t->GetChild(c)->get_gameObject()->set_tag(vehicleTag);
         if (part->m_partType == vehicle::kTypeDriver)
         {
             m_focusPart = part;

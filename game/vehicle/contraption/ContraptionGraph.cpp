@@ -126,15 +126,24 @@ void Contraption::StepComponentRebuild(ComponentBuilder* b)
 
 void Contraption::EnqueueLinkedNeighbours(BasePart* part, rt::Queue<BasePart*>* frontier)
 {
-    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    // The engine's equality with the part (which is not null), per entry without the call: an entry
+    // equals it when it is the same object, or when it is null and the part is destroyed. Every part
+    // of the vehicle scans every joint, so this loop runs parts x joints times.
+    const bool partDestroyed = part->m_NativePtr == nullptr;
+    auto isPart = [part, partDestroyed](BasePart* entry)
+    { return entry != nullptr ? entry == part : partDestroyed; };
+    // Enqueueing leaves the joint list alone: its items are read through one pointer.
+    const int32_t count = m_jointConnections->get_Count();
+    JointConnectionStruct* const* joints = count > 0 ? &(*m_jointConnections)[0] : nullptr;
+    for (int32_t i = 0; i < count; ++i)
     {
-        JointConnectionStruct* j = m_jointConnections->get_Item(i);
-        if (Object::op_Equality(j->partA, part) && j->partB != nullptr && j->partB->m_componentIndex == -1)
+        JointConnectionStruct* j = joints[i];
+        if (isPart(j->partA) && j->partB != nullptr && j->partB->m_componentIndex == -1)
         {
             frontier->Enqueue(j->partB);
             continue;
         }
-        if (Object::op_Equality(j->partB, part) && j->partA != nullptr && j->partA->m_componentIndex == -1)
+        if (isPart(j->partB) && j->partA != nullptr && j->partA->m_componentIndex == -1)
             frontier->Enqueue(j->partA);
     }
     if (part->m_linkedPart != nullptr && part->m_linkedPart->m_componentIndex == -1)

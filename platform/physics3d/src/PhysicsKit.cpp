@@ -958,6 +958,8 @@ public:
     mutable uint64_t m_QueryStamp = 0;
     PxBaseTask* m_Completion = nullptr;
     bool m_Simulating = false;
+    // Steps begun; a joint's constraint made before the current count has been solved since.
+    uint64_t m_StepCount = 0;
     std::mutex m_StepMutex;
     std::condition_variable m_StepDone;
     bool m_StepFinished = false;
@@ -1411,37 +1413,72 @@ public:
     }
     void Rebuild()
     {
-        Detach();
         if (m_Flags & PxConstraintFlag::eBROKEN)
+        {
+            Detach();
             return;
+        }
         SceneImpl* scene = nullptr;
-        btRigidBody* bodies[2];
-        btTransform frames[2];
+        BuildInputs in;
         for (int i = 0; i < 2; ++i)
         {
             ActorImpl* a = m_Actors[i] != nullptr ? ImplOf(*m_Actors[i]) : nullptr;
             if (a != nullptr && a->m_Dynamic)
             {
                 if (a->m_Scene == nullptr || (scene != nullptr && scene != a->m_Scene))
+                {
+                    Detach();
                     return;
+                }
                 scene = a->m_Scene;
-                bodies[i] = static_cast<btRigidBody*>(a->m_Object);
-                frames[i] = a->m_CMass.inverse() * ToBt(m_Poses[i]);
+                in.bodies[i] = static_cast<btRigidBody*>(a->m_Object);
+                in.frames[i] = a->m_CMass.inverse() * ToBt(m_Poses[i]);
             }
             else
             {
-                bodies[i] = &FixedBody();
-                frames[i] = (a != nullptr ? ToBt(a->GetPose()) : btTransform::getIdentity()) * ToBt(m_Poses[i]);
+                in.bodies[i] = &FixedBody();
+                in.frames[i] =
+                    (a != nullptr ? ToBt(a->GetPose()) : btTransform::getIdentity()) * ToBt(m_Poses[i]);
             }
+            in.poses[i] = in.bodies[i]->getCenterOfMassTransform();
+            in.inverseMass[i] = in.bodies[i]->getInvMass();
         }
         if (scene == nullptr)
+        {
+            Detach();
             return;
-        m_Constraint = Make(*bodies[0], *bodies[1], frames[0], frames[1]);
+        }
+        in.unlinked = (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0;
+        in.step = scene->m_StepCount;
+        if (m_Constraint != nullptr && m_Scene == scene && m_BuiltUnchanged && in.SameAs(m_Built))
+        {
+            // A new constraint from the same inputs, before any step, would equal the one in the
+            // world: it is kept, and only leaves and re-enters the world as a new one would, so the
+            // world's constraint order (which the solver follows) stays that of a rebuild.
+            scene->m_World->removeConstraint(m_Constraint);
+            scene->m_World->addConstraint(m_Constraint, in.unlinked);
+            return;
+        }
+        // Only the frames (or what the bodies hold) changed: a constraint kind that can take new
+        // frames takes them, which gives the state a new one would have, and moves in the world as
+        // above.
+        if (m_Constraint != nullptr && m_Scene == scene && m_BuiltUnchanged && in.SameBodiesAs(m_Built) &&
+            SetFrames(in.frames[0], in.frames[1]))
+        {
+            scene->m_World->removeConstraint(m_Constraint);
+            scene->m_World->addConstraint(m_Constraint, in.unlinked);
+            m_Built = in;
+            return;
+        }
+        Detach();
+        m_Constraint = Make(*in.bodies[0], *in.bodies[1], in.frames[0], in.frames[1]);
         m_Constraint->setJointFeedback(&m_Feedback);
         m_Constraint->setBreakingImpulseThreshold(SIMD_INFINITY);
         Apply();
-        scene->m_World->addConstraint(m_Constraint, (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0);
+        scene->m_World->addConstraint(m_Constraint, in.unlinked);
         m_Scene = scene;
+        m_Built = in;
+        m_BuiltUnchanged = true;
         auto at = std::lower_bound(scene->m_Joints.begin(), scene->m_Joints.end(), this,
                                    [](JointImpl* x, JointImpl* y) { return x->m_Creation < y->m_Creation; });
         scene->m_Joints.insert(at, this);
@@ -1450,10 +1487,15 @@ public:
     void Refresh()
     {
         if (m_Constraint != nullptr)
+        {
             Apply();
+            m_BuiltUnchanged = false;
+        }
     }
     virtual btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa,
                                     const btTransform& fb) = 0;
+    // Gives the live constraint new frames, as if made with them; false for kinds that cannot.
+    virtual bool SetFrames(const btTransform&, const btTransform&) { return false; }
     virtual void Apply() = 0;
     // Before a step, on the calling thread.
     virtual void PreStep() {}
@@ -1533,6 +1575,51 @@ public:
     btTypedConstraint* m_Constraint = nullptr;
     SceneImpl* m_Scene = nullptr;
     ConstraintImpl m_PxConstraint{this};
+
+    // What a constraint is made from: the bodies and frames, what its constructor reads of the
+    // bodies (their centre of mass poses and inverse masses), whether the bodies may collide, and
+    // the scene's step count at the time.
+    struct BuildInputs
+    {
+        btRigidBody* bodies[2] = {nullptr, nullptr};
+        btTransform frames[2];
+        btTransform poses[2];
+        btScalar inverseMass[2] = {0, 0};
+        bool unlinked = false;
+        uint64_t step = 0;
+
+        static bool SameBits(const btVector3& a, const btVector3& b)
+        {
+            return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0;
+        }
+        static bool SameBits(const btTransform& a, const btTransform& b)
+        {
+            for (int r = 0; r < 3; ++r)
+                if (!SameBits(a.getBasis()[r], b.getBasis()[r]))
+                    return false;
+            return SameBits(a.getOrigin(), b.getOrigin());
+        }
+        bool SameBodiesAs(const BuildInputs& o) const
+        {
+            return step == o.step && unlinked == o.unlinked && bodies[0] == o.bodies[0] &&
+                   bodies[1] == o.bodies[1];
+        }
+        bool SameAs(const BuildInputs& o) const
+        {
+            if (step != o.step || unlinked != o.unlinked)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (bodies[i] != o.bodies[i] ||
+                    std::memcmp(&inverseMass[i], &o.inverseMass[i], sizeof(btScalar)) != 0 ||
+                    !SameBits(frames[i], o.frames[i]) || !SameBits(poses[i], o.poses[i]))
+                    return false;
+            return true;
+        }
+    };
+    // The inputs of the constraint in the world, and whether its settings are still those it was
+    // made with (a refresh pushes new ones onto it).
+    BuildInputs m_Built;
+    bool m_BuiltUnchanged = false;
 };
 
 void ConstraintImpl::getForce(PxVec3& linear, PxVec3& angular) const
@@ -1588,6 +1675,12 @@ public:
     btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
         return new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+    }
+    // The constructor's own work: the frames, then the transforms computed from them.
+    bool SetFrames(const btTransform& fa, const btTransform& fb) override
+    {
+        Six()->setFrames(fa, fb);
+        return true;
     }
     btGeneric6DofSpring2Constraint* Six() const { return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint); }
     btTransform FrameA() const override { return Six()->getFrameOffsetA(); }
@@ -3058,6 +3151,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
         return;
     }
     FlushCompounds();
+    ++m_StepCount;
     // Before the step, on the calling thread: damping, kinematic targets, solver counts, triggers.
     PxU32 iterations = 1;
     for (ActorImpl* a : m_Actors)

@@ -826,6 +826,71 @@ TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
     strong->release();
 }
 
+// A chain of three boxes swinging about z: a revolute joint to the world, a limited revolute joint
+// and a fixed joint. Joints made with wrong frames and then given the right ones (after a mass set
+// anew, before the first step, in creation order) move exactly as joints made with the right frames
+// and given them again by the same calls.
+TEST_F(PhysicsKit, JointsGivenNewFramesBeforeTheFirstStepMoveAsJointsMadeWithThem)
+{
+    const PxQuat xToZ(0, -0.70710677f, 0, 0.70710677f);
+    const PxTransform right[3][2] = {
+        {PxTransform(PxVec3(0, 0.5f, 0), xToZ), PxTransform(PxVec3(0, 8, 0), xToZ)},
+        {PxTransform(PxVec3(0, -0.5f, 0), xToZ), PxTransform(PxVec3(0, 0.5f, 0), xToZ)},
+        {PxTransform(PxVec3(0.5f, 0, 0)), PxTransform(PxVec3(-0.5f, 0, 0))}};
+    // A turn of about 0.3 radians about z.
+    const PxTransform wrong(PxVec3(0.25f, -0.75f, 0.5f), PxQuat(0, 0, 0.14944f, 0.98877f));
+    auto run = [&](bool madeWrong)
+    {
+        MakeScene();
+        PxRigidDynamic* a = Box(PxVec3(0, 7.5f, 0));
+        PxRigidDynamic* b = Box(PxVec3(0, 6.5f, 0));
+        PxRigidDynamic* c = Box(PxVec3(1, 6.5f, 0));
+        a->setLinearVelocity(PxVec3(2, 0, 0));
+        auto frame = [&](int joint, int actor) { return madeWrong ? wrong : right[joint][actor]; };
+        PxJoint* joints[3];
+        joints[0] = PxRevoluteJointCreate(*physics, a, frame(0, 0), nullptr, frame(0, 1));
+        PxRevoluteJoint* hinge = PxRevoluteJointCreate(*physics, a, frame(1, 0), b, frame(1, 1));
+        joints[1] = hinge;
+        joints[2] = PxFixedJointCreate(*physics, b, frame(2, 0), c, frame(2, 1));
+        PxJointAngularLimitPair limit;
+        limit.lower = -0.5f;
+        limit.upper = 0.5f;
+        hinge->setLimit(limit);
+        hinge->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, true);
+        PxRigidBodyExt::setMassAndUpdateInertia(*b, 1);
+        for (int j = 0; j < 3; ++j)
+        {
+            joints[j]->setLocalPose(PxJointActorIndex::eACTOR1, madeWrong ? right[j][0] : right[j][1]);
+            joints[j]->setLocalPose(PxJointActorIndex::eACTOR0, right[j][0]);
+            joints[j]->setLocalPose(PxJointActorIndex::eACTOR1, right[j][1]);
+        }
+        Step(60);
+        std::vector<float> state;
+        for (PxRigidDynamic* body : {a, b, c})
+        {
+            const PxTransform pose = body->getGlobalPose();
+            const PxVec3 v = body->getLinearVelocity(), w = body->getAngularVelocity();
+            state.insert(state.end(), {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w,
+                                       v.x, v.y, v.z, w.x, w.y, w.z});
+        }
+        for (PxJoint* joint : joints)
+            joint->release();
+        for (PxRigidActor* actor : actors)
+            actor->release();
+        actors.clear();
+        scene->release();
+        scene = nullptr;
+        return state;
+    };
+    const std::vector<float> direct = run(false);
+    const std::vector<float> again = run(true);
+    ASSERT_EQ(direct.size(), again.size());
+    EXPECT_EQ(std::memcmp(direct.data(), again.data(), direct.size() * sizeof(float)), 0);
+    // The chain swung away from its start.
+    EXPECT_GT(std::fabs(direct[0]), 0.1f);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 TEST_F(PhysicsKit, JointMisuseIsRefusedAndADeletedActorLeavesTheWorldInItsPlace)
 {
     MakeScene();

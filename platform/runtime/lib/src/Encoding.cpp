@@ -4,6 +4,7 @@
 #include "platform/runtime/lib/Text.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace rt
@@ -409,27 +410,33 @@ String* ToBase64String(Array<uint8_t>* bytes, int32_t offset, int32_t length)
         RaiseArgumentNullException("inArray");
     if (offset < 0 || length < 0 || offset > bytes->Length() - length)
         RaiseArgumentOutOfRangeException("offset", "Index was out of range.");
+    // The text is written straight into the new string (every Base64 character is one UTF-16 unit).
+    const int64_t size = (static_cast<int64_t>(length) + 2) / 3 * 4;
+    if (size > std::numeric_limits<int32_t>::max())
+        RaiseOutOfMemoryException();
+    if (size == 0)
+        return StringNew("");
     const uint8_t* p = bytes->Data() + offset;
-    std::string out;
-    out.reserve(static_cast<size_t>(length + 2) / 3 * 4);
+    String* text = StringNewUninitialized(static_cast<int32_t>(size));
+    char16_t* out = text->Chars();
     int32_t i = 0;
     for (; i + 2 < length; i += 3)
     {
         const uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-        out.push_back(kAlphabet[v >> 18]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(kAlphabet[(v >> 6) & 63]);
-        out.push_back(kAlphabet[v & 63]);
+        *out++ = static_cast<char16_t>(kAlphabet[v >> 18]);
+        *out++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
+        *out++ = static_cast<char16_t>(kAlphabet[(v >> 6) & 63]);
+        *out++ = static_cast<char16_t>(kAlphabet[v & 63]);
     }
     if (i < length)
     {
         const uint32_t v = (p[i] << 16) | (i + 1 < length ? p[i + 1] << 8 : 0);
-        out.push_back(kAlphabet[v >> 18]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
+        *out++ = static_cast<char16_t>(kAlphabet[v >> 18]);
+        *out++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
+        *out++ = static_cast<char16_t>(i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=');
+        *out++ = u'=';
     }
-    return StringNew(out.c_str());
+    return text;
 }
 
 Array<uint8_t>* FromBase64String(String* s)
