@@ -2,6 +2,7 @@
 // Rigidbody (class 54): a moving body of the 3D scene. It owns one dynamic kit actor and keeps the
 // engine-side copy of its settings. The actor is replaced, never edited, whenever the body goes into
 // or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
+#include <bit>
 #include <cstdint>
 
 #include "engine/core/math/Quaternion.h"
@@ -97,7 +98,18 @@ public:
     void SetKinematicTargetRotation(const Quaternionf& rotation);
     void FetchPoseFromTransform();
 
-    void AddForce(const Vector3f& force, int32_t mode);
+    // A zero force, or a body without an actor in the scene, is ignored; so is any force on a kinematic
+    // body. The plain force of finite, non-zero components on a body in the scene (what scripts and
+    // constant forces add every step) goes straight to the kit, which itself leaves a kinematic body
+    // alone; every other case takes the checked path.
+    void AddForce(const Vector3f& force, int32_t mode)
+    {
+        physx::PxRigidDynamic* actor = m_Node.actor;
+        if (mode == kForce && actor != nullptr && m_InScene && IsPlainForce(force)) [[likely]]
+            actor->addForce(physx::PxVec3(force.x, force.y, force.z), physx::PxForceMode::eFORCE, true);
+        else
+            AddForceChecked(force, mode);
+    }
     void AddRelativeForce(const Vector3f& force, int32_t mode);
     void AddTorque(const Vector3f& torque, int32_t mode);
     void AddRelativeTorque(const Vector3f& torque, int32_t mode);
@@ -126,6 +138,17 @@ public:
     int32_t m_CollisionDetection = 0;
 
 private:
+    // Every component finite (its exponent bits not all set) and one at least not zero (of either sign).
+    static bool IsPlainForce(const Vector3f& f)
+    {
+        constexpr uint32_t kExponent = 0x7F800000u;
+        const uint32_t x = std::bit_cast<uint32_t>(f.x);
+        const uint32_t y = std::bit_cast<uint32_t>(f.y);
+        const uint32_t z = std::bit_cast<uint32_t>(f.z);
+        return ((x & kExponent) != kExponent) & ((y & kExponent) != kExponent) &
+               ((z & kExponent) != kExponent) & (((x | y | z) & 0x7FFFFFFFu) != 0);
+    }
+    void AddForceChecked(const Vector3f& force, int32_t mode);
     void SetActor(physx::PxRigidDynamic* actor);
     bool KitKinematic() const;
     // Moves the actor to the pose at once (the Transform-driven and scripted teleports).
