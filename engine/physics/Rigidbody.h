@@ -2,7 +2,6 @@
 // Rigidbody (class 54): a moving body of the 3D scene. It owns one dynamic kit actor and keeps the
 // engine-side copy of its settings. The actor is replaced, never edited, whenever the body goes into
 // or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
-#include <bit>
 #include <cstdint>
 
 #include "engine/core/math/Quaternion.h"
@@ -138,15 +137,12 @@ public:
     int32_t m_CollisionDetection = 0;
 
 private:
-    // Every component finite (its exponent bits not all set) and one at least not zero (of either sign).
+    // Every component finite (x - x is 0 for a finite x, NaN for an infinite or NaN one) and one at
+    // least not zero. Tested on the float registers as they come, without moving the bits out.
     static bool IsPlainForce(const Vector3f& f)
     {
-        constexpr uint32_t kExponent = 0x7F800000u;
-        const uint32_t x = std::bit_cast<uint32_t>(f.x);
-        const uint32_t y = std::bit_cast<uint32_t>(f.y);
-        const uint32_t z = std::bit_cast<uint32_t>(f.z);
-        return ((x & kExponent) != kExponent) & ((y & kExponent) != kExponent) &
-               ((z & kExponent) != kExponent) & (((x | y | z) & 0x7FFFFFFFu) != 0);
+        const bool finite = ((f.x - f.x) == 0.0f) & ((f.y - f.y) == 0.0f) & ((f.z - f.z) == 0.0f);
+        return finite & ((f.x != 0.0f) | (f.y != 0.0f) | (f.z != 0.0f));
     }
     void AddForceChecked(const Vector3f& force, int32_t mode);
     void SetActor(physx::PxRigidDynamic* actor);
