@@ -274,9 +274,14 @@ TE::Collider* ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 
 // --- Rigidbody ---------------------------------------------------------------------------------------
 
-Rigidbody& Body(const void* wrapper)
+// The body's members run several times a fixed step: the native address is read from the wrapper's
+// first field here, the same field ScriptingWrapperToNative reads, without a call.
+Rigidbody& Body(const TE::Rigidbody* wrapper)
 {
-    return *ScriptingWrapperToNative<Rigidbody>(wrapper);
+    void* native = wrapper != nullptr ? wrapper->m_NativePtr : nullptr;
+    if (native == nullptr) [[unlikely]]
+        Scripting::RaiseNullExceptionObject();
+    return *static_cast<Rigidbody*>(static_cast<Object*>(native));
 }
 
 void Rigidbody_get_velocity(TE::Rigidbody* self, TE::Vector3* value)

@@ -991,13 +991,14 @@ void Rigidbody::AnimatorMove(MessageData& data)
     record->handled = true;
 }
 
-void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
+// The order of the checks decides what a force that is not finite does: a kinematic body ignores it
+// silently, any other has the kit report it.
+void Rigidbody::AddForceChecked(const Vector3f& force, int32_t mode)
 {
     PxRigidDynamic* actor = GetActor();
     if (actor == nullptr || !m_InScene || IsZero(force) ||
         (actor->getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
         return;
-    // The plain force, the common case, skips the mode conversion.
     if (mode == kForce)
     {
         actor->addForce(ToKitVector(force), PxForceMode::eFORCE, true);

@@ -97,7 +97,18 @@ public:
     void SetKinematicTargetRotation(const Quaternionf& rotation);
     void FetchPoseFromTransform();
 
-    void AddForce(const Vector3f& force, int32_t mode);
+    // A zero force, or a body without an actor in the scene, is ignored; so is any force on a kinematic
+    // body. The plain force of finite, non-zero components on a body in the scene (what scripts and
+    // constant forces add every step) goes straight to the kit, which itself leaves a kinematic body
+    // alone; every other case takes the checked path.
+    void AddForce(const Vector3f& force, int32_t mode)
+    {
+        physx::PxRigidDynamic* actor = m_Node.actor;
+        if (mode == kForce && actor != nullptr && m_InScene && IsPlainForce(force)) [[likely]]
+            actor->addForce(physx::PxVec3(force.x, force.y, force.z), physx::PxForceMode::eFORCE, true);
+        else
+            AddForceChecked(force, mode);
+    }
     void AddRelativeForce(const Vector3f& force, int32_t mode);
     void AddTorque(const Vector3f& torque, int32_t mode);
     void AddRelativeTorque(const Vector3f& torque, int32_t mode);
@@ -126,6 +137,14 @@ public:
     int32_t m_CollisionDetection = 0;
 
 private:
+    // Every component finite (x - x is 0 for a finite x, NaN for an infinite or NaN one) and one at
+    // least not zero. Tested on the float registers as they come, without moving the bits out.
+    static bool IsPlainForce(const Vector3f& f)
+    {
+        const bool finite = ((f.x - f.x) == 0.0f) & ((f.y - f.y) == 0.0f) & ((f.z - f.z) == 0.0f);
+        return finite & ((f.x != 0.0f) | (f.y != 0.0f) | (f.z != 0.0f));
+    }
+    void AddForceChecked(const Vector3f& force, int32_t mode);
     void SetActor(physx::PxRigidDynamic* actor);
     bool KitKinematic() const;
     // Moves the actor to the pose at once (the Transform-driven and scripted teleports).

@@ -37,9 +37,9 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
                 transfer.Transfer(dependency, "data");
         }
         // The index holds each key's first object too.
-        for (PathSlot& slot : m_PathSlots)
-            if (slot.used)
-                slot.firstInstanceID = slot.first->second.GetInstanceID();
+        ForgetFirstObjects();
+        for (PathKey& key : m_PathKeys)
+            key.firstInstanceID = key.first->second.GetInstanceID();
         return;
     }
 
@@ -113,6 +113,19 @@ inline uint64_t Mix(uint64_t value)
     return value;
 }
 
+// The last bytes of a path past its whole words: a path of eight bytes or more gives its last eight
+// (overlapping the last whole word), a shorter one its bytes zero-padded. A fixed-size read either way,
+// so no library copy runs for the tail.
+inline uint64_t Tail(const char* bytes, size_t size)
+{
+    if (size >= 8)
+        return Chunk(bytes + size - 8, 8);
+    uint64_t word = 0;
+    for (size_t i = 0; i < size; ++i)
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return word;
+}
+
 // The hash of a path with its ASCII capitals folded: a stored key and an asked path it matches hash alike.
 uint64_t FoldedHash(std::string_view path)
 {
@@ -121,7 +134,7 @@ uint64_t FoldedHash(std::string_view path)
     for (; at + 8 <= path.size(); at += 8)
         hash = Mix(hash ^ FoldAscii(Chunk(path.data() + at, 8))) + at;
     if (at < path.size())
-        hash = Mix(hash ^ FoldAscii(Chunk(path.data() + at, path.size() - at)));
+        hash = Mix(hash ^ FoldAscii(Tail(path.data(), path.size())));
     return Mix(hash);
 }
 
@@ -132,18 +145,16 @@ bool MatchesFolded(const char* key, std::string_view path)
     for (; at + 8 <= path.size(); at += 8)
         if (Chunk(key + at, 8) != FoldAscii(Chunk(path.data() + at, 8)))
             return false;
-    const size_t rest = path.size() - at;
-    return rest == 0 || Chunk(key + at, rest) == FoldAscii(Chunk(path.data() + at, rest));
+    return at == path.size() || Tail(key, path.size()) == FoldAscii(Tail(path.data(), path.size()));
 }
 } // namespace
 
-bool ResourceManager::PathSlot::HoldsKey(std::string_view stored) const
+bool ResourceManager::PathKey::HoldsKey(std::string_view stored) const
 {
-    return size == stored.size() &&
-           (size <= kInlineKey ? std::memcmp(key, stored.data(), size) == 0 : first->first == stored);
+    return size == stored.size() && std::memcmp(Bytes(), stored.data(), size) == 0;
 }
 
-const ResourceManager::PathSlot* ResourceManager::FindSlot(std::string_view path) const
+const ResourceManager::PathKey* ResourceManager::FindKey(std::string_view path) const
 {
     if (m_PathSlots.empty())
         return nullptr;
@@ -152,39 +163,42 @@ const ResourceManager::PathSlot* ResourceManager::FindSlot(std::string_view path
     const size_t mask = m_PathSlots.size() - 1;
     for (size_t at = static_cast<size_t>(hash >> m_PathShift);; at = (at + 1) & mask)
     {
-        const PathSlot& slot = m_PathSlots[at];
-        if (!slot.used)
+        const uint64_t slot = m_PathSlots[at];
+        if (slot == 0)
             return nullptr;
-        if (slot.tag == tag && slot.size == path.size() &&
-            MatchesFolded(slot.size <= PathSlot::kInlineKey ? slot.key : slot.first->first.data(), path))
-            return &slot;
+        if (static_cast<uint32_t>(slot >> 32) != tag)
+            continue;
+        const PathKey& key = m_PathKeys[static_cast<uint32_t>(slot) - 1];
+        if (key.size == path.size() && MatchesFolded(key.Bytes(), path))
+            return &key;
     }
 }
 
-ResourceManager::PathSlot* ResourceManager::FindStoredKey(const std::string& key)
+ResourceManager::PathKey* ResourceManager::FindStoredKey(const std::string& stored)
 {
     if (m_PathSlots.empty())
         return nullptr;
-    const uint64_t hash = FoldedHash(key);
+    const uint64_t hash = FoldedHash(stored);
     const uint32_t tag = static_cast<uint32_t>(hash);
     const size_t mask = m_PathSlots.size() - 1;
     for (size_t at = static_cast<size_t>(hash >> m_PathShift);; at = (at + 1) & mask)
     {
-        PathSlot& slot = m_PathSlots[at];
-        if (!slot.used)
+        const uint64_t slot = m_PathSlots[at];
+        if (slot == 0)
             return nullptr;
-        if (slot.tag == tag && slot.HoldsKey(key))
-            return &slot;
+        PathKey& key = m_PathKeys[static_cast<uint32_t>(slot) - 1];
+        if (static_cast<uint32_t>(slot >> 32) == tag && key.HoldsKey(stored))
+            return &key;
     }
 }
 
-void ResourceManager::PlaceSlot(const PathSlot& slot, uint64_t hash)
+void ResourceManager::PlaceSlot(uint64_t hash, size_t index)
 {
     const size_t mask = m_PathSlots.size() - 1;
     size_t at = static_cast<size_t>(hash >> m_PathShift);
-    while (m_PathSlots[at].used)
+    while (m_PathSlots[at] != 0)
         at = (at + 1) & mask;
-    m_PathSlots[at] = slot;
+    m_PathSlots[at] = SlotOf(hash, index);
 }
 
 void ResourceManager::IndexEntry(Container::const_iterator entry)
@@ -192,33 +206,28 @@ void ResourceManager::IndexEntry(Container::const_iterator entry)
     // A further entry of a known key lands after the key's first.
     if (FindStoredKey(entry->first) != nullptr)
         return;
-    if ((m_PathKeys + 1) * 2 > m_PathSlots.size())
+    if ((m_PathKeys.size() + 1) * 4 > m_PathSlots.size() * 3)
     {
         const size_t count = std::max<size_t>(16, m_PathSlots.size() * 2);
-        std::vector<PathSlot> slots(count);
-        slots.swap(m_PathSlots);
+        m_PathSlots.assign(count, 0);
         m_PathShift = 64 - static_cast<uint32_t>(std::countr_zero(count));
-        for (const PathSlot& slot : slots)
-            if (slot.used)
-                PlaceSlot(slot, FoldedHash(slot.first->first));
+        for (size_t i = 0; i < m_PathKeys.size(); ++i)
+            PlaceSlot(FoldedHash(m_PathKeys[i].first->first), i);
     }
-    const uint64_t hash = FoldedHash(entry->first);
-    PathSlot slot;
-    slot.tag = static_cast<uint32_t>(hash);
-    slot.size = static_cast<uint32_t>(entry->first.size());
-    slot.first = entry;
-    slot.firstInstanceID = entry->second.GetInstanceID();
-    slot.used = true;
-    if (slot.size <= PathSlot::kInlineKey)
-        std::memcpy(slot.key, entry->first.data(), slot.size);
-    PlaceSlot(slot, hash);
-    ++m_PathKeys;
+    PathKey& key = m_PathKeys.emplace_back();
+    key.size = static_cast<uint32_t>(entry->first.size());
+    key.first = entry;
+    key.firstInstanceID = entry->second.GetInstanceID();
+    if (key.size <= PathKey::kInlineKey)
+        std::memcpy(key.key, entry->first.data(), key.size);
+    PlaceSlot(FoldedHash(entry->first), m_PathKeys.size() - 1);
 }
 
 void ResourceManager::RebuildPathIndex()
 {
+    ForgetFirstObjects();
     m_PathSlots.clear();
-    m_PathKeys = 0;
+    m_PathKeys.clear();
     for (auto entry = m_Container.cbegin(); entry != m_Container.cend(); ++entry)
         IndexEntry(entry);
 }
@@ -227,24 +236,59 @@ ResourceManager::PathMatch ResourceManager::FindPath(std::string_view path) cons
 {
     PathMatch match;
     match.first = m_Container.end();
-    if (const PathSlot* slot = FindSlot(path))
+    if (const PathKey* key = FindKey(path))
     {
         match.found = true;
-        match.object = PPtr<Object>::FromInstanceID(slot->firstInstanceID);
-        match.first = slot->first;
+        match.object = PPtr<Object>::FromInstanceID(key->firstInstanceID);
+        match.first = key->first;
+        match.key = key;
+        // A remembered object is alive (its destruction would have cleared it); its ID is checked
+        // in case it was given another.
+        if (key->firstObject != nullptr && key->firstObject->GetInstanceID() == key->firstInstanceID)
+            match.loaded = key->firstObject;
     }
     return match;
 }
 
+void ResourceManager::RememberFirstObject(const PathMatch& match, Object* object)
+{
+    PathKey* key = const_cast<PathKey*>(static_cast<const PathKey*>(match.key));
+    if (key == nullptr || object == nullptr || key->firstObject == object ||
+        object->GetInstanceID() != key->firstInstanceID ||
+        Object::IDToPointer(key->firstInstanceID) != object)
+        return;
+    if (key->firstObject != nullptr)
+        Object::RemoveEventCallback(key->firstObject, &ForgetDestroyedObject, key);
+    Object::AddEventCallback(object, &ForgetDestroyedObject, key);
+    if (Object::HasEventCallback(object, &ForgetDestroyedObject, key))
+        key->firstObject = object;
+}
+
+void ResourceManager::ForgetDestroyedObject(void* key, Object*, int32_t eventCode)
+{
+    if (eventCode == kWillDestroyEvent)
+        static_cast<PathKey*>(key)->firstObject = nullptr;
+}
+
+void ResourceManager::ForgetFirstObjects()
+{
+    for (PathKey& key : m_PathKeys)
+        if (key.firstObject != nullptr)
+        {
+            Object::RemoveEventCallback(key.firstObject, &ForgetDestroyedObject, &key);
+            key.firstObject = nullptr;
+        }
+}
+
 ResourceManager::Range ResourceManager::GetPathRange(std::string_view path) const
 {
-    const PathSlot* slot = FindSlot(path);
-    if (slot == nullptr)
+    const PathKey* key = FindKey(path);
+    if (key == nullptr)
         return Range(m_Container.end(), m_Container.end());
-    auto end = std::next(slot->first);
-    while (end != m_Container.end() && end->first == slot->first->first)
+    auto end = std::next(key->first);
+    while (end != m_Container.end() && end->first == key->first->first)
         ++end;
-    return Range(slot->first, end);
+    return Range(key->first, end);
 }
 
 const ResourceManager_Dependency* ResourceManager::FindDependency(int32_t instanceID) const

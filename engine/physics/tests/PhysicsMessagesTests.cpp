@@ -374,6 +374,18 @@ TEST(PhysicsBodiesE2E, MassInertiaAndForceRules)
     body->SetIsKinematic(true);
     body->AddForce(Vector3f(3, 0, 0), Rigidbody::kImpulse);
     EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.0f);
+    // A plain force on a kinematic body changes nothing either; one that is not finite is ignored there
+    // silently, while any other body has the kit report it.
+    {
+        LogCapture log;
+        body->AddForce(Vector3f(3, 0, 0), Rigidbody::kForce);
+        body->AddForce(Vector3f(std::numeric_limits<float>::infinity(), 0, 0), Rigidbody::kForce);
+        EXPECT_TRUE(log.Entries().empty());
+        body->SetIsKinematic(false);
+        EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.0f);
+        body->AddForce(Vector3f(0, std::nanf(""), 0), Rigidbody::kForce);
+        EXPECT_EQ(log.Count("invalid vector"), 1u);
+    }
 }
 
 TEST(PhysicsColliders, CapsuleDimensionsAndDirectionOutsideTheAxesActsAsX)

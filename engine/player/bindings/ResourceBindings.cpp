@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/objects/GameObject.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/bindings/BindingSupport.h"
@@ -37,7 +41,26 @@ public:
             const char16_t* chars = path != nullptr ? path->Chars() : nullptr;
             // One pass without an early exit: the copy, and whether any unit lies past ASCII.
             char16_t units = 0;
-            for (int32_t i = 0; i < length; ++i)
+            int32_t i = 0;
+#if defined(__SSE2__)
+            // Eight units at a time; a unit past ASCII packs to a wrong byte, but then the copy is
+            // not used.
+            const __m128i backslash = _mm_set1_epi16(u'\\');
+            const __m128i slash = _mm_set1_epi16(u'/');
+            __m128i seen = _mm_setzero_si128();
+            for (; i + 8 <= length; i += 8)
+            {
+                __m128i unit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+                seen = _mm_or_si128(seen, unit);
+                const __m128i isBackslash = _mm_cmpeq_epi16(unit, backslash);
+                unit = _mm_or_si128(_mm_andnot_si128(isBackslash, unit), _mm_and_si128(isBackslash, slash));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(m_Inline + i), _mm_packus_epi16(unit, unit));
+            }
+            const __m128i pastAscii = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(pastAscii, _mm_setzero_si128())) != 0xFFFF)
+                units = 0x80;
+#endif
+            for (; i < length; ++i)
             {
                 const char16_t unit = chars[i];
                 units |= unit;
@@ -94,10 +117,8 @@ ScriptingClassPtr RequestedClass(rt::Object* type)
 
 // The wrapper of the entry's object when it is of the class, else of the first component of the type on
 // it when it is a game object; null otherwise (also for an entry whose object cannot be loaded).
-ScriptingObjectPtr Match(const PPtr<Object>& entry, ScriptingClassPtr klass, rt::Object* type,
-                         ResourceManager& manager)
+ScriptingObjectPtr Match(Object* object, ScriptingClassPtr klass, rt::Object* type, ResourceManager& manager)
 {
-    Object* object = entry.Dereference();
     if (object == nullptr)
         return nullptr;
     manager.PreloadDependencies(object->GetInstanceID());
@@ -123,10 +144,16 @@ TE::Object* Load(rt::String* path, rt::Object* type)
         const ResourceManager::PathMatch match = manager->FindPath(prepared.View());
         if (match.found)
         {
-            found = Match(match.object, klass, type, *manager);
+            Object* first = match.loaded;
+            if (first == nullptr)
+            {
+                first = match.object.Dereference();
+                manager->RememberFirstObject(match, first);
+            }
+            found = Match(first, klass, type, *manager);
             const auto end = manager->GetContainerRange().second;
             for (auto it = match.first; found == nullptr && ++it != end && it->first == match.first->first;)
-                found = Match(it->second, klass, type, *manager);
+                found = Match(it->second.Dereference(), klass, type, *manager);
         }
     }
     return reinterpret_cast<TE::Object*>(found);
@@ -145,7 +172,7 @@ rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
         const ResourceManager::Range range = manager->GetContainerRange();
         for (auto it = range.first; it != range.second; ++it)
             if (InFolder(it->first, prepared.View()))
-                if (ScriptingObjectPtr match = Match(it->second, klass, type, *manager))
+                if (ScriptingObjectPtr match = Match(it->second.Dereference(), klass, type, *manager))
                     found.push_back(match);
     }
     ScriptingClassPtr objectClass = reinterpret_cast<ScriptingClassPtr>(rt::ClassOf<TE::Object>());

@@ -203,6 +203,26 @@ TEST_F(ResourceBindingTest, LoadAllMatchesWholeFoldersOfTheType)
               "NullReferenceException: (null)");
 }
 
+// The index remembers the objects it answered: one destroyed since is not answered again, and an index
+// deleted before an object it remembered leaves nothing in that object to reach it.
+TEST_F(ResourceBindingTest, LoadAfterTheAnsweredObjectOrTheIndexWentAway)
+{
+    rt::Frame frame;
+    ASSERT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew("data/notes"), TypeOf<TE::TextAsset>())),
+              "data/notes");
+    DestroyObject(::Object::IDToPointer(m_Made[3]));
+    EXPECT_EQ(Call<Id::Resources_Load>(rt::StringNew("Data/Notes"), TypeOf<TE::TextAsset>()), nullptr);
+
+    ASSERT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew("ui/button"), TypeOf<TE::TextAsset>())),
+              "ui/button");
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    ::Object::DeleteInstance(m_Manager);
+    m_Manager = CreateObjectOfClass<ResourceManager>();
+    SetManagerPtrInContext(kResourceManager, m_Manager);
+    DestroyObject(::Object::IDToPointer(m_Made[0]));
+    EXPECT_EQ(::Object::IDToPointer(m_Made[0]), nullptr);
+}
+
 TEST_F(ResourceBindingTest, UnloadAssetRefusesAGameObjectAndIgnoresNull)
 {
     rt::Frame frame;

@@ -75,18 +75,22 @@ bool ListenerCallBase::MayInvoke(rt::Delegate* action)
     return true;
 }
 
-bool ListenerCallBase::MayInvokeCached(rt::Delegate* action)
+void ListenerCallBase::TestTargetClass(rt::Object* target)
 {
-    rt::Object* target = rt::NullCheck(action)->m_target;
-    if (!target)
-        return true;
-    rt::Class* klass = target->m_class;
-    if (klass != m_TestedTargetClass)
-    {
-        m_TestedTargetIsEngineObject = rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>());
-        m_TestedTargetClass = klass;
-    }
-    return !m_TestedTargetIsEngineObject || IsEngineObjectAlive(target);
+    m_TestedTargetIsEngineObject = rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>());
+    m_TestedTargetClass = target->m_class;
+}
+
+void ListenerCallBase::TakeDirectCall(rt::MulticastDelegate* action)
+{
+    if (action->m_invocationList != nullptr)
+        return;
+    rt::Object* target = action->m_target;
+    m_DirectTarget = target;
+    m_DirectEntry = action->m_methodPtr;
+    m_DirectTargetIsEngineObject =
+        target != nullptr && rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>());
+    m_DirectAction = action;
 }
 
 void ListenerCallBase::CheckArgumentTypeSlow(rt::Object* value, rt::Class* expected)
@@ -176,7 +180,7 @@ void ListenerCallList::ClearStoredCalls()
     m_ExecutionListDirty = true;
 }
 
-void ListenerCallList::InvokeAll(rt::Array<rt::Object*>* args)
+rt::List<ListenerCallBase*>* ListenerCallList::PrepareExecutionList()
 {
     if (m_ExecutionListDirty)
     {
@@ -187,8 +191,14 @@ void ListenerCallList::InvokeAll(rt::Array<rt::Object*>* args)
             m_ExecutionList->Add(call);
         m_ExecutionListDirty = false;
     }
-    for (int32_t i = 0; i < m_ExecutionList->get_Count(); ++i)
-        rt::Ref<ListenerCallBase>(m_ExecutionList->get_Item(i))->Invoke(args);
+    return m_ExecutionList;
+}
+
+void ListenerCallList::InvokeAll(rt::Array<rt::Object*>* args)
+{
+    rt::List<ListenerCallBase*>* list = PrepareExecutionList();
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        rt::Ref<ListenerCallBase>(list->get_Item(i))->Invoke(args);
 }
 
 // --- ListenerArguments, PersistentListener, PersistentListenerGroup ----------------------------------
@@ -454,8 +464,8 @@ bool EngineEventBase::ParametersBind(rt::Method* method, rt::Class* const* argum
             return false;
         if (declared == given)
             continue;
-        if (declared == nullptr || given == nullptr || rt::ClassIsValueType(declared) || rt::ClassIsValueType(given) ||
-            !rt::ClassIsSubclassOf(given, declared, true))
+        if (declared == nullptr || given == nullptr || rt::ClassIsValueType(declared) ||
+            rt::ClassIsValueType(given) || !rt::ClassIsSubclassOf(given, declared, true))
             return false;
     }
     return true;
@@ -537,6 +547,11 @@ void RegisterEventClasses(rt::Image* image)
         .field("m_InvokeEntry", &ListenerCallBase::m_InvokeEntry, Private | NotSerialized)
         .field("m_TestedTargetClass", &ListenerCallBase::m_TestedTargetClass, Private | NotSerialized)
         .field("m_TestedTargetIsEngineObject", &ListenerCallBase::m_TestedTargetIsEngineObject,
+               Private | NotSerialized)
+        .field("m_DirectAction", &ListenerCallBase::m_DirectAction, Private | NotSerialized)
+        .field("m_DirectTarget", &ListenerCallBase::m_DirectTarget, Private | NotSerialized)
+        .field("m_DirectEntry", &ListenerCallBase::m_DirectEntry, Private | NotSerialized)
+        .field("m_DirectTargetIsEngineObject", &ListenerCallBase::m_DirectTargetIsEngineObject,
                Private | NotSerialized)
         .constructor<static_cast<void (ListenerCallBase::*)()>(&ListenerCallBase::Ctor)>()
         .constructor<static_cast<void (ListenerCallBase::*)(rt::Object*, void*)>(&ListenerCallBase::Ctor)>()

@@ -13,13 +13,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/scripting/api/core/EngineObject.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
-struct Object;
-
 // How a stored listener's method receives its argument.
 enum class ListenerArgumentKind : int32_t
 {
@@ -76,6 +75,14 @@ struct ListenerCallBase : rt::Object
     void* m_InvokeEntry;
     void* m_TestedTargetClass;
     bool m_TestedTargetIsEngineObject;
+    // The direct form of a typed call whose action has a single entry (a delegate's entry and target
+    // never change once it is made), taken on its first typed invoke: the action it was taken from,
+    // the target and entry, and whether the target is an engine object, whose native object must
+    // still exist at each invoke.
+    rt::Delegate* m_DirectAction;
+    rt::Object* m_DirectTarget;
+    void* m_DirectEntry;
+    bool m_DirectTargetIsEngineObject;
 
     void Ctor() {}
     // Null target or method raises ArgumentNullException ("target" first, then "method").
@@ -99,7 +106,19 @@ struct ListenerCallBase : rt::Object
     // A call may run unless its delegate's target is an engine object whose native object is gone.
     static bool MayInvoke(rt::Delegate* action);
     // The same, remembering the answer for the target's class.
-    bool MayInvokeCached(rt::Delegate* action);
+    bool MayInvokeCached(rt::Delegate* action)
+    {
+        rt::Object* target = rt::NullCheck(action)->m_target;
+        if (target == nullptr)
+            return true;
+        if (target->m_class != m_TestedTargetClass) [[unlikely]]
+            TestTargetClass(target);
+        return !m_TestedTargetIsEngineObject ||
+               !TorvoEngine::Object::RtIsNull(static_cast<TorvoEngine::Object*>(target));
+    }
+    void TestTargetClass(rt::Object* target);
+    // Takes the direct form of the action when it has a single entry.
+    void TakeDirectCall(rt::MulticastDelegate* action);
     // Null and instances of `expected` pass; anything else raises ArgumentException naming both.
     static void CheckArgumentType(rt::Object* value, rt::Class* expected)
     {
@@ -193,11 +212,37 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
             return;
         InvokeConverted(args, std::index_sequence_for<T...>{});
     }
+    // What InvokeBody does with an argument array of these values, without the array: the count is
+    // right and unboxing gives the values back; a reference is still checked against its class (a
+    // reflective caller may pass any object).
+    void InvokeValues(T... values)
+    {
+        (CheckValue<T>(values), ...);
+        Action* action = m_Action;
+        if (action != nullptr && action == m_DirectAction) [[likely]]
+        {
+            if (m_DirectTargetIsEngineObject &&
+                TorvoEngine::Object::RtIsNull(static_cast<TorvoEngine::Object*>(m_DirectTarget)))
+                return;
+            return reinterpret_cast<typename Action::Entry>(m_DirectEntry)(m_DirectTarget, values...);
+        }
+        if (!MayInvokeCached(action))
+            return;
+        if (m_Reflective) [[unlikely]]
+            return InvokeReflective(values...);
+        TakeDirectCall(action);
+        rt::Ref<Action>(action)->Invoke(values...);
+    }
     bool MatchesBody(rt::Object* target, void* method) { return DelegateMatches(m_Action, target, method); }
 
     static rt::Class* RtInstantiate();
 
 private:
+    template <class V> static void CheckValue(const V& value)
+    {
+        if constexpr (rt::detail::ReferenceLike<V>)
+            CheckArgumentType(value, detail::ArgumentClass<V>());
+    }
     template <size_t... I> void InvokeConverted(rt::Array<rt::Object*>* args, std::index_sequence<I...>)
     {
         if (m_Reflective) [[unlikely]]
@@ -257,6 +302,8 @@ struct ListenerCallList : rt::Object
     // Rebuilds the execution list when dirty, then invokes each call with `args`; the count is read
     // again before every step, so a nested invoke that rebuilt the list is continued at the next index.
     void InvokeAll(rt::Array<rt::Object*>* args);
+    // The execution list, rebuilt first when dirty (stored calls, then added calls).
+    rt::List<ListenerCallBase*>* PrepareExecutionList();
 };
 
 // --- stored listeners ------------------------------------------------------------------------------
@@ -396,25 +443,50 @@ template <class... T> struct EngineEventOf : EngineEventBase
         rt::Ref<Action> a(action);
         RemoveRuntimeCalls(a->m_target, rt::DelegateGetMethod(a.Get()));
     }
+    // The pass InvokeWithArguments makes over the argument array, with the event's own typed calls
+    // (the calls of listeners added as actions and of stored listeners that take the event's
+    // argument) given the values directly. The array is filled, and the values boxed, only when a call
+    // of another class comes, which receives it as before.
     void Invoke(T... values)
     {
-        rt::Object* saved[sizeof...(T)];
+        rt::Object* saved[sizeof...(T)] = {};
         rt::Object** slots = m_InvokeArguments->Data();
-        for (size_t i = 0; i < sizeof...(T); ++i)
-            saved[i] = slots[i];
         struct Restore
         {
             rt::Object** slots;
             rt::Object** saved;
+            bool filled = false;
             ~Restore()
             {
-                for (size_t i = 0; i < sizeof...(T); ++i)
-                    slots[i] = saved[i];
+                if (filled)
+                    for (size_t i = 0; i < sizeof...(T); ++i)
+                        slots[i] = saved[i];
             }
         } restore{slots, saved};
-        int32_t i = 0;
-        ((rt::ArraySetReferenceChecked(m_InvokeArguments, i++, detail::BoxArgument<T>(values))), ...);
-        InvokeWithArguments(m_InvokeArguments);
+        RebuildStoredCallsIfDirty();
+        ListenerCallList* calls = m_RuntimeCalls;
+        rt::List<ListenerCallBase*>* list = calls->PrepareExecutionList();
+        rt::Class* typed = rt::ClassOf<ListenerCallOf<T...>>();
+        for (int32_t k = 0; k < list->get_Count(); ++k)
+        {
+            ListenerCallBase* call = list->get_Item(k);
+            if (call == nullptr) [[unlikely]]
+                rt::RaiseNullReferenceException();
+            if (call->m_class == typed) [[likely]]
+            {
+                static_cast<ListenerCallOf<T...>*>(call)->InvokeValues(values...);
+                continue;
+            }
+            if (!restore.filled)
+            {
+                for (size_t i = 0; i < sizeof...(T); ++i)
+                    saved[i] = slots[i];
+                restore.filled = true;
+                int32_t i = 0;
+                ((rt::ArraySetReferenceChecked(m_InvokeArguments, i++, detail::BoxArgument<T>(values))), ...);
+            }
+            call->Invoke(m_InvokeArguments);
+        }
     }
     void* FindEventMethodBody(rt::String* name, rt::Object* target)
     {

@@ -111,10 +111,6 @@ void Rigidbody::set_solverIterations(int32_t value)
 {
     Call<Id::Rigidbody_set_solverIterations>(this, value);
 }
-void Rigidbody::AddForce(Vector3 force, ForceMode mode)
-{
-    Call<Id::Rigidbody_INTERNAL_CALL_AddForce>(this, &force, mode);
-}
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode)
 {
     Call<Id::Rigidbody_INTERNAL_CALL_AddTorque>(this, &torque, mode);

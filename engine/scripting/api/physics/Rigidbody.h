@@ -70,7 +70,12 @@ struct Rigidbody : Component
     int32_t get_solverIterations();
     void set_solverIterations(int32_t value);
 
-    void AddForce(Vector3 force, ForceMode mode);
+    // Forces are the members scripts call most, several per body each fixed step: the slot is called
+    // from the caller's code, without a call of the member first.
+    void AddForce(Vector3 force, ForceMode mode)
+    {
+        icall::Call<icall::Id::Rigidbody_INTERNAL_CALL_AddForce>(this, &force, mode);
+    }
     void AddForce(Vector3 force) { AddForce(force, ForceMode::Force); }
     void AddTorque(Vector3 torque, ForceMode mode);
     void AddTorque(Vector3 torque) { AddTorque(torque, ForceMode::Force); }

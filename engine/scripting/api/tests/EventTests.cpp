@@ -233,6 +233,35 @@ TEST_F(EventTest, ADestroyedTargetIsSkippedAtInvokeWithoutAnError)
     EXPECT_EQ(s_Log, (Log{"fire"}));
 }
 
+// A typed event's own calls are checked for a destroyed target at every invoke, not once.
+TEST_F(EventTest, ATypedPassSkipsATargetWhileItIsDestroyed)
+{
+    auto* e = rt::NewObject<EngineEventOf<int32_t>>();
+    Stored(e, m_Other, "OnInt", ListenerArgumentKind::FromEvent);
+    e->AddListener(IntAction<&EventTarget::OnIntToo>(m_Other));
+    e->Invoke(1);
+    m_Other->m_NativePtr = nullptr;
+    e->Invoke(2);
+    m_Other->m_NativePtr = &s_Alive;
+    e->Invoke(3);
+    EXPECT_EQ(s_Log, (Log{"int 1", "too 1", "int 3", "too 3"}));
+}
+
+// A call of another class in a typed event's pass receives the values in the event's argument array,
+// which holds its earlier contents again once the pass ends, also when that call raises.
+TEST_F(EventTest, OtherCallsOfATypedPassReceiveTheArgumentArray)
+{
+    auto* e = rt::NewObject<EngineEventOf<int32_t>>();
+    e->AddListener(IntAction<&EventTarget::OnInt>(m_Target));
+    e->AddRuntimeCall(rt::NewObject<TE::ListenerCallOf<float>>(
+        static_cast<rt::Object*>(m_Other),
+        static_cast<void*>(rt::ClassGetMethodFromName(rt::ClassOf<EventTarget>(), "OnFloat", 1))));
+    const std::string raised = apitest::Raised([&] { e->Invoke(7); });
+    EXPECT_NE(raised.find("Type:System.Int32 Expected:System.Single"), std::string::npos) << raised;
+    EXPECT_EQ(s_Log, (Log{"int 7"}));
+    EXPECT_EQ(e->m_InvokeArguments->Data()[0], nullptr);
+}
+
 TEST_F(EventTest, ObjectArgumentsOfTheWrongTypeBecomeNullAndBaseMethodsWinOnPrimitiveMismatch)
 {
     auto* e = rt::NewObject<EngineEvent>();
