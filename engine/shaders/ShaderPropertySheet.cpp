@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
@@ -707,6 +710,101 @@ bool DescriptorsFit(const uint8_t* descriptors, int32_t begin, int32_t end, int3
     }
     return bad == 0;
 }
+
+#if defined(__x86_64__)
+// Eight descriptors at `at` into the bad lanes (value past the end) and the or of their bits (alignment).
+template <int Shift>
+__attribute__((target("avx2"), always_inline)) inline void
+CheckEightDescriptors(const uint8_t* at, __m256i limits, __m256i limitsOfOne, __m256i& bad, __m256i& odd)
+{
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i offset = _mm256_and_si256(d, _mm256_set1_epi32((int32_t)kShaderPropMaxOffset));
+    __m256i bytes;
+    if constexpr (Shift > 0)
+        bytes = _mm256_and_si256(_mm256_srli_epi32(d, 20 - Shift), _mm256_set1_epi32(0x3FF << Shift));
+    else // 28 = 32 - 4
+        bytes = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 15), _mm256_set1_epi32(0x3FF << 5)),
+                                 _mm256_and_si256(_mm256_srli_epi32(d, 18), _mm256_set1_epi32(0x3FF << 2)));
+    bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(offset, bytes), limits),
+                                               _mm256_cmpgt_epi32(offset, limitsOfOne)));
+    odd = _mm256_or_si256(odd, d);
+}
+
+// DescriptorsFit eight at a time, on processors with AVX2.
+template <int Shift>
+__attribute__((target("avx2"), always_inline)) inline bool
+DescriptorsFitAvx2(const uint8_t* descriptors, int32_t begin, int32_t end, int32_t limit)
+{
+    if (end - begin < 8) // checked four at a time outside the AVX code
+        return true;
+    constexpr int32_t element = Shift > 0 ? 1 << Shift : 28;
+    const __m256i limits = _mm256_set1_epi32(limit);
+    const __m256i limitsOfOne = _mm256_set1_epi32(limit - element);
+    __m256i bad = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
+    int32_t i = begin;
+    for (; i + 8 <= end; i += 8)
+        CheckEightDescriptors<Shift>(descriptors + 4 * (size_t)i, limits, limitsOfOne, bad, odd);
+    if (i < end) // the last few again as the eight that end the kind
+        CheckEightDescriptors<Shift>(descriptors + 4 * (size_t)(end - 8), limits, limitsOfOne, bad, odd);
+    const __m256i any = _mm256_or_si256(bad, _mm256_and_si256(odd, _mm256_set1_epi32(3)));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
+bool HasAvx2()
+{
+    static const bool has = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("avx2"))) bool AllDescriptorsFitAvx2(const uint8_t* descriptors, const int32_t* start,
+                                                           int32_t limit)
+{
+    return DescriptorsFitAvx2<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
+           DescriptorsFitAvx2<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
+           DescriptorsFitAvx2<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
+           DescriptorsFitAvx2<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1],
+                                 limit) &
+           DescriptorsFitAvx2<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+}
+#endif
+
+// Whether the descriptors of every kind fit the value bytes (see DescriptorsFit).
+bool AllDescriptorsFit(const uint8_t* descriptors, const int32_t* start, int32_t limit)
+{
+#if defined(__x86_64__)
+    if (HasAvx2())
+    {
+        // Kinds of eight or more descriptors there, the others here: legacy SSE code run inside the AVX
+        // code would pay for the switch between them.
+        bool fit = AllDescriptorsFitAvx2(descriptors, start, limit);
+        if (start[kShaderPropFloat + 1] - start[kShaderPropFloat] < 8)
+            fit &=
+                DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit);
+        if (start[kShaderPropVector + 1] - start[kShaderPropVector] < 8)
+            fit &=
+                DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit);
+        if (start[kShaderPropMatrix + 1] - start[kShaderPropMatrix] < 8)
+            fit &=
+                DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit);
+        if (start[kShaderPropTexture + 1] - start[kShaderPropTexture] < 8)
+            fit &= DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1],
+                                     limit);
+        if (start[kShaderPropBuffer + 1] - start[kShaderPropBuffer] < 8)
+            fit &=
+                DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+        return fit;
+    }
+#endif
+    return DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
+           DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
+           DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
+           DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit) &
+           DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+}
 } // namespace
 
 uint32_t ShaderPropertySheet::ComputeHashes()
@@ -756,14 +854,21 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
     };
     if (in == nullptr || size < kFlatHeaderSize + 8)
         return refuse();
-    int32_t start[kShaderPropKindCount + 1];
-    std::memcpy(start, in, kFlatHeaderSize);
+    // The boundaries are read as the 16 and 8 bytes WriteFlat stores them and kept in registers: word loads
+    // of bytes just stored in wider pieces cannot be forwarded from the stores and wait for them.
+    uint64_t head[2], tail;
+    std::memcpy(head, in, 16);
+    std::memcpy(&tail, in + 16, 8);
+    const int32_t start[kShaderPropKindCount + 1] = {
+        (int32_t)(uint32_t)head[0], (int32_t)(uint32_t)(head[0] >> 32),
+        (int32_t)(uint32_t)head[1], (int32_t)(uint32_t)(head[1] >> 32),
+        (int32_t)(uint32_t)tail,    (int32_t)(uint32_t)(tail >> 32)};
     const int32_t n = start[kShaderPropKindCount];
     if (start[0] != 0 || n < 0 || (uint64_t)n * 8 > size - kFlatHeaderSize - 8)
         return refuse();
-    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
-        if (start[k + 1] < start[k])
-            return refuse();
+    if ((start[1] < start[0]) | (start[2] < start[1]) | (start[3] < start[2]) | (start[4] < start[3]) |
+        (start[5] < start[4]))
+        return refuse();
     const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
     if (valueBytes % 4 != 0)
         return refuse();
@@ -772,22 +877,20 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
     // Every value must lie inside the value bytes, as the readers take it on trust: any misaligned offset or
     // end past the values refuses the whole blob.
     const int32_t limit = valueBytes > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)valueBytes;
-    const bool fit =
-        DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
-        DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
-        DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
-        DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit) &
-        DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+    const bool fit = AllDescriptorsFit(descriptors, start, limit);
     if (!fit)
         return refuse();
     m_Queue.clear();
     if ((reinterpret_cast<uintptr_t>(in) & 3u) == 0)
     {
         // Word-aligned: the sheet reads the blob in place (texture slots and values are read as words),
-        // and frees the arrays it owned.
-        std::vector<FastPropertyName>().swap(m_Names);
-        std::vector<uint32_t>().swap(m_Descriptors);
-        std::vector<uint32_t>().swap(m_Values);
+        // and frees the arrays it owned (a sheet that views a blob owns none).
+        if (!m_Viewing)
+        {
+            std::vector<FastPropertyName>().swap(m_Names);
+            std::vector<uint32_t>().swap(m_Descriptors);
+            std::vector<uint32_t>().swap(m_Values);
+        }
         m_NameAt = reinterpret_cast<const FastPropertyName*>(names);
         m_DescriptorAt = reinterpret_cast<const uint32_t*>(descriptors);
         m_ValueAt = reinterpret_cast<const uint32_t*>(descriptors + 4 * (size_t)n);
@@ -811,7 +914,8 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
             std::memcpy(m_Values.data(), descriptors + 4 * (size_t)n, valueBytes);
         Sync();
     }
-    std::memcpy(m_KindStart, start, kFlatHeaderSize);
+    std::memcpy(m_KindStart, head, 16);
+    std::memcpy(m_KindStart + 4, &tail, 8);
     std::memcpy(&m_Hash, in + size - 8, 4);
     std::memcpy(&m_LayoutHash, in + size - 4, 4);
     return true;
