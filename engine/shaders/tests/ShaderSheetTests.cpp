@@ -550,7 +550,9 @@ TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
         EXPECT_EQ(c.textureID, v->textureID) << c.name << " as " << c.dimension;
         EXPECT_EQ(c.location, location) << c.name << " as " << c.dimension;
         if (c.textureID == 0)
+        {
             EXPECT_EQ(c.dimension, v->dimension) << "the default texture of the requested dimension";
+        }
     }
 }
 
