@@ -39,7 +39,7 @@ void EnsureSetup()
     static Setup setup;
 }
 
-// A material-like sheet of 32 vectors, and the names in lookup order (every one, then again reversed).
+// A material-like sheet of 32 vectors, and their names in lookup order (every one, as added).
 std::vector<FastPropertyName> VectorNames(ShaderPropertySheet& sheet)
 {
     std::vector<FastPropertyName> names;

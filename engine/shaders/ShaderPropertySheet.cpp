@@ -8,11 +8,119 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/shaders/ShaderHost.h"
+
+namespace
+{
+template <typename T> void AssignArray(std::vector<T>& to, const T* from, size_t count)
+{
+    if (count > 0)
+        to.assign(from, from + count);
+    else
+        to.clear();
+}
+} // namespace
+
+ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other)
+{
+    *this = other;
+}
+
+ShaderPropertySheet::ShaderPropertySheet(ShaderPropertySheet&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+ShaderPropertySheet& ShaderPropertySheet::operator=(const ShaderPropertySheet& other)
+{
+    if (this == &other)
+        return *this;
+    AssignArray(m_Names, other.m_NameAt, other.m_Count);
+    AssignArray(m_Descriptors, other.m_DescriptorAt, other.m_Count);
+    AssignArray(m_Values, other.m_ValueAt, other.m_ValueWords);
+    m_Queue = other.m_Queue;
+    std::memcpy(m_KindStart, other.m_KindStart, sizeof(m_KindStart));
+    m_Hash = other.m_Hash;
+    m_LayoutHash = other.m_LayoutHash;
+    Sync();
+    return *this;
+}
+
+ShaderPropertySheet& ShaderPropertySheet::operator=(ShaderPropertySheet&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_Names = std::move(other.m_Names);
+    m_Descriptors = std::move(other.m_Descriptors);
+    m_Values = std::move(other.m_Values);
+    m_Queue = std::move(other.m_Queue);
+    std::memcpy(m_KindStart, other.m_KindStart, sizeof(m_KindStart));
+    m_Hash = other.m_Hash;
+    m_LayoutHash = other.m_LayoutHash;
+    Sync();
+    if (other.m_Viewing)
+    {
+        // The same blob, viewed in place by this sheet now.
+        m_NameAt = other.m_NameAt;
+        m_DescriptorAt = other.m_DescriptorAt;
+        m_ValueAt = other.m_ValueAt;
+        m_Count = other.m_Count;
+        m_ValueWords = other.m_ValueWords;
+        m_Viewing = true;
+    }
+    other.Clear();
+    return *this;
+}
+
+int32_t ShaderPropertySheet::ScanProperty(int32_t i, int32_t end, FastPropertyName name) const
+{
+    const FastPropertyName* names = m_NameAt;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(name.index);
+    for (; i + 16 <= end; i += 16)
+    {
+        const uint32_t mask = ShaderSheetScan::Match16(names + i, key);
+        if (mask != 0)
+            return i + __builtin_ctz(mask);
+    }
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask);
+    }
+#endif
+    for (; i < end; ++i)
+        if (names[i] == name)
+            return i;
+    return -1;
+}
+
+void ShaderPropertySheet::Sync()
+{
+    m_NameAt = m_Names.data();
+    m_DescriptorAt = m_Descriptors.data();
+    m_ValueAt = m_Values.data();
+    m_Count = m_Names.size();
+    m_ValueWords = m_Values.size();
+    m_Viewing = false;
+}
+
+void ShaderPropertySheet::OwnViewedArrays()
+{
+    AssignArray(m_Names, m_NameAt, m_Count);
+    AssignArray(m_Descriptors, m_DescriptorAt, m_Count);
+    AssignArray(m_Values, m_ValueAt, m_ValueWords);
+    Sync();
+}
 
 bool ShaderPropertySheet::QueueProperty(uint32_t kind, FastPropertyName name, uint32_t descriptor)
 {
@@ -29,6 +137,7 @@ void ShaderPropertySheet::MergeQueuedProperties()
 {
     if (m_Queue.empty())
         return;
+    Own();
 
     // Per-kind totals after the merge, then their running starts.
     int32_t count[kShaderPropKindCount];
@@ -66,11 +175,13 @@ void ShaderPropertySheet::MergeQueuedProperties()
     for (uint32_t k = 0; k <= kShaderPropKindCount; ++k)
         m_KindStart[k] = start[k];
     m_Queue.clear();
+    Sync();
 }
 
 int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words,
                                       size_t count, uint32_t flags, uint32_t arraySize)
 {
+    Own();
     const int32_t found = FindProperty(kind, name);
     if (found >= 0)
     {
@@ -94,6 +205,7 @@ int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, cons
         return -1;
     }
     m_Values.insert(m_Values.end(), words, words + count);
+    Sync();
     const uint32_t descriptor = (uint32_t)byteOffset | ((arraySize & 0x3FFu) << 20) |
                                 (found >= 0 ? (m_Descriptors[(size_t)found] & kShaderPropFlagMask) : 0) |
                                 flags;
@@ -117,8 +229,8 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, float value)
 void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4], uint32_t flags)
 {
     const int32_t existing = FindProperty(kShaderPropVector, name);
-    const bool color = (flags & kShaderPropFlagColor) != 0 ||
-                       (existing >= 0 && IsColorDescriptor(m_Descriptors[(size_t)existing]));
+    const bool color =
+        (flags & kShaderPropFlagColor) != 0 || (existing >= 0 && IsColorDescriptor(m_DescriptorAt[existing]));
     float v[4] = {value[0], value[1], value[2], value[3]};
     if (color && IsShaderColorSpaceLinear())
         for (int i = 0; i < 3; ++i)
@@ -132,6 +244,7 @@ void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* val
 {
     if (count < 0)
         count = 0;
+    Own();
     const int32_t found = FindProperty(kShaderPropVector, name);
     if (found >= 0)
     {
@@ -140,9 +253,10 @@ void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* val
         const int32_t length = (int32_t)((descriptor >> 20) & 0x3FFu);
         if (length < count)
         {
-            TORVO_WARNING(Format("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
-                                 name.GetName(), count, length)
-                              .c_str());
+            TORVO_WARNING(
+                Format("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                       name.GetName(), count, length)
+                    .c_str());
             count = length;
         }
         const size_t at = DescriptorOffset(descriptor) / 4;
@@ -156,8 +270,8 @@ void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* val
     }
     if (count > 0x3FF)
     {
-        TORVO_WARNING(Format("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).", name.GetName(),
-                             count, 0x3FF)
+        TORVO_WARNING(Format("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                             name.GetName(), count, 0x3FF)
                           .c_str());
         count = 0x3FF;
     }
@@ -174,7 +288,7 @@ bool ShaderPropertySheet::GetFloat(FastPropertyName name, float& out) const
     if (value == nullptr)
         return false;
     std::memcpy(&out, value, 4);
-    if (IsColorDescriptor(m_Descriptors[(size_t)i]) && IsShaderColorSpaceLinear())
+    if (IsColorDescriptor(m_DescriptorAt[i]) && IsShaderColorSpaceLinear())
         out = LinearToGammaSpace(out);
     return true;
 }
@@ -183,10 +297,10 @@ bool ShaderPropertySheet::GetVector(FastPropertyName name, float out[4]) const
 {
     const int32_t i = FindProperty(kShaderPropVector, name);
     const void* value = i >= 0 ? GetValue(i) : nullptr;
-    if (value == nullptr || (size_t)DescriptorOffset(m_Descriptors[(size_t)i]) / 4 + 4 > m_Values.size())
+    if (value == nullptr || (size_t)DescriptorOffset(m_DescriptorAt[i]) / 4 + 4 > m_ValueWords)
         return false;
     std::memcpy(out, value, 16);
-    if (IsColorDescriptor(m_Descriptors[(size_t)i]) && IsShaderColorSpaceLinear())
+    if (IsColorDescriptor(m_DescriptorAt[i]) && IsShaderColorSpaceLinear())
         for (int c = 0; c < 3; ++c)
             out[c] = LinearToGammaSpace(out[c]);
     return true;
@@ -263,17 +377,26 @@ void SnapScaleOffset(float v[4])
 
 ShaderTextureSlot* ShaderPropertySheet::SlotAt(int32_t byteOffset)
 {
-    if (byteOffset < 0 || (size_t)byteOffset / 4 + 7 > m_Values.size())
+    if (byteOffset < 0 || (size_t)byteOffset / 4 + 7 > m_ValueWords)
         return nullptr;
+    Own();
     return reinterpret_cast<ShaderTextureSlot*>(&m_Values[(size_t)byteOffset / 4]);
+}
+
+const ShaderTextureSlot* ShaderPropertySheet::SlotAt(int32_t byteOffset) const
+{
+    if (byteOffset < 0 || (size_t)byteOffset / 4 + 7 > m_ValueWords)
+        return nullptr;
+    return reinterpret_cast<const ShaderTextureSlot*>(m_ValueAt + (size_t)byteOffset / 4);
 }
 
 const ShaderTextureSlot* ShaderPropertySheet::GetTextureSlot(int32_t byteOffset) const
 {
-    return const_cast<ShaderPropertySheet*>(this)->SlotAt(byteOffset);
+    return SlotAt(byteOffset);
 }
 
-int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredDimension, int32_t defaultTextureName)
+int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredDimension,
+                                        int32_t defaultTextureName)
 {
     const ShaderTextureSlot slot = {0, 0, requiredDimension, defaultTextureName, -1, -1, -1};
     uint32_t words[7];
@@ -281,7 +404,7 @@ int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredD
     const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
     if (i < 0)
         return -1;
-    const int32_t offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    const int32_t offset = (int32_t)DescriptorOffset(m_DescriptorAt[i]);
     WriteCompanion(offset, name, 0, kIdentityScaleOffset);
     WriteCompanion(offset, name, 1, kUnitTexelSize);
     WriteCompanion(offset, name, 2, kDefaultHDRDecode);
@@ -294,7 +417,8 @@ int32_t ShaderPropertySheet::FindOrAddTexture(FastPropertyName name)
     return offset >= 0 ? offset : AddTexture(name);
 }
 
-void ShaderPropertySheet::BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension)
+void ShaderPropertySheet::BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID,
+                                   int32_t dimension)
 {
     ShaderTextureSlot* slot = SlotAt(byteOffset);
     if (slot == nullptr)
@@ -364,7 +488,7 @@ void ShaderPropertySheet::SetTextureID(FastPropertyName name, uint32_t textureID
         const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
         if (i < 0)
             return;
-        offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+        offset = (int32_t)DescriptorOffset(m_DescriptorAt[i]);
     }
     BindSlot(offset, name, textureID, dimension);
 }
@@ -393,8 +517,8 @@ void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, const
     SetTextureScaleOffset(name, scale, offset);
 }
 
-void ShaderPropertySheet::SetTexture2DByID(FastPropertyName name, uint32_t textureID, int32_t width, int32_t height,
-                                           float texelX, float texelY)
+void ShaderPropertySheet::SetTexture2DByID(FastPropertyName name, uint32_t textureID, int32_t width,
+                                           int32_t height, float texelX, float texelY)
 {
     const int32_t offset = FindOrAddTexture(name);
     if (offset < 0)
@@ -419,7 +543,8 @@ void ShaderPropertySheet::SetTextureSlot(FastPropertyName name, const ShaderText
         *s = slot;
 }
 
-void ShaderPropertySheet::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
+void ShaderPropertySheet::SetTextureScaleOffset(FastPropertyName name, const float scale[2],
+                                                const float offset[2])
 {
     const int32_t at = FindOrAddTexture(name);
     if (at < 0)
@@ -429,7 +554,8 @@ void ShaderPropertySheet::SetTextureScaleOffset(FastPropertyName name, const flo
     WriteCompanion(at, name, 0, v);
 }
 
-void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
+void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component,
+                                                         float value)
 {
     const int32_t at = FindOrAddTexture(name);
     const ShaderTextureSlot* slot = SlotAt(at);
@@ -501,10 +627,10 @@ void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle)
 
 const void* ShaderPropertySheet::GetValue(int32_t i) const
 {
-    if (i < 0 || (size_t)i >= m_Descriptors.size())
+    if (i < 0 || (size_t)i >= m_Count)
         return nullptr;
-    const uint32_t offset = DescriptorOffset(m_Descriptors[(size_t)i]) / 4;
-    return offset < m_Values.size() ? &m_Values[offset] : nullptr;
+    const uint32_t offset = DescriptorOffset(m_DescriptorAt[i]) / 4;
+    return offset < m_ValueWords ? m_ValueAt + offset : nullptr;
 }
 
 void ShaderPropertySheet::Clear()
@@ -516,48 +642,203 @@ void ShaderPropertySheet::Clear()
     for (int32_t& s : m_KindStart)
         s = 0;
     m_Hash = m_LayoutHash = 0;
+    Sync();
 }
 
 namespace
 {
 constexpr uint32_t kSheetHashSeed = 0x9747b28cu;
 constexpr size_t kFlatHeaderSize = 4 * (kShaderPropKindCount + 1);
-// Bytes one element of each kind holds.
-constexpr uint32_t kKindElementSize[kShaderPropKindCount] = {4, 16, 64, sizeof(ShaderTextureSlot), 4};
+static_assert(sizeof(ShaderTextureSlot) == 28);
+
+// Whether every descriptor of [begin, end) is word-aligned and its value ends within `limit` value bytes.
+// An element holds 1 << Shift bytes, or with Shift 0 the 28 of a texture slot; an array of length 0
+// holds one element. The checks do not stop at the first bad descriptor. An end fits 31 bits (offset
+// below 2^20, at most 1023 elements of at most 64 bytes).
+template <int Shift>
+bool DescriptorsFit(const uint8_t* descriptors, int32_t begin, int32_t end, int32_t limit)
+{
+    constexpr int32_t element = Shift > 0 ? 1 << Shift : 28;
+    int32_t i = begin;
+    uint32_t bad = 0;
+#if defined(__SSE2__)
+    if (end - begin >= 4)
+    {
+        const __m128i limits = _mm_set1_epi32(limit);
+        const __m128i limitsOfOne = _mm_set1_epi32(limit - element);
+        const __m128i offsetMask = _mm_set1_epi32((int32_t)kShaderPropMaxOffset);
+        auto check = [&](const uint8_t* at, __m128i& badLanes, __m128i& odd)
+        {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i offset = _mm_and_si128(d, offsetMask);
+            __m128i bytes;
+            if constexpr (Shift > 0)
+                bytes = _mm_and_si128(_mm_srli_epi32(d, 20 - Shift), _mm_set1_epi32(0x3FF << Shift));
+            else // 28 = 32 - 4
+                bytes = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(d, 15), _mm_set1_epi32(0x3FF << 5)),
+                                      _mm_and_si128(_mm_srli_epi32(d, 18), _mm_set1_epi32(0x3FF << 2)));
+            badLanes =
+                _mm_or_si128(badLanes, _mm_or_si128(_mm_cmpgt_epi32(_mm_add_epi32(offset, bytes), limits),
+                                                    _mm_cmpgt_epi32(offset, limitsOfOne)));
+            odd = _mm_or_si128(odd, d);
+        };
+        __m128i bad0 = _mm_setzero_si128(), bad1 = _mm_setzero_si128();
+        __m128i odd0 = _mm_setzero_si128(), odd1 = _mm_setzero_si128();
+        for (; i + 8 <= end; i += 8)
+        {
+            check(descriptors + 4 * (size_t)i, bad0, odd0);
+            check(descriptors + 4 * (size_t)i + 16, bad1, odd1);
+        }
+        for (; i + 4 <= end; i += 4)
+            check(descriptors + 4 * (size_t)i, bad0, odd0);
+        // The last few again as the four that end the kind: checking a descriptor twice changes nothing.
+        if (i < end)
+            check(descriptors + 4 * (size_t)(end - 4), bad1, odd1);
+        i = end;
+        const __m128i any = _mm_or_si128(_mm_or_si128(bad0, bad1),
+                                         _mm_and_si128(_mm_or_si128(odd0, odd1), _mm_set1_epi32(3)));
+        bad = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) ^ 0xFFFFu;
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        uint32_t d;
+        std::memcpy(&d, descriptors + 4 * (size_t)i, 4);
+        const uint32_t valueEnd = ShaderPropertySheet::DescriptorOffset(d) +
+                                  (uint32_t)element * (uint32_t)ShaderPropertySheet::DescriptorArraySize(d);
+        bad |= (uint32_t)(valueEnd > (uint32_t)limit) | (d & 3u);
+    }
+    return bad == 0;
+}
+
+#if defined(__x86_64__)
+// Eight descriptors at `at` into the bad lanes (value past the end) and the or of their bits (alignment).
+template <int Shift>
+__attribute__((target("avx2"), always_inline)) inline void
+CheckEightDescriptors(const uint8_t* at, __m256i limits, __m256i limitsOfOne, __m256i& bad, __m256i& odd)
+{
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i offset = _mm256_and_si256(d, _mm256_set1_epi32((int32_t)kShaderPropMaxOffset));
+    __m256i bytes;
+    if constexpr (Shift > 0)
+        bytes = _mm256_and_si256(_mm256_srli_epi32(d, 20 - Shift), _mm256_set1_epi32(0x3FF << Shift));
+    else // 28 = 32 - 4
+        bytes = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 15), _mm256_set1_epi32(0x3FF << 5)),
+                                 _mm256_and_si256(_mm256_srli_epi32(d, 18), _mm256_set1_epi32(0x3FF << 2)));
+    bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(offset, bytes), limits),
+                                               _mm256_cmpgt_epi32(offset, limitsOfOne)));
+    odd = _mm256_or_si256(odd, d);
+}
+
+// DescriptorsFit eight at a time, on processors with AVX2.
+template <int Shift>
+__attribute__((target("avx2"), always_inline)) inline bool
+DescriptorsFitAvx2(const uint8_t* descriptors, int32_t begin, int32_t end, int32_t limit)
+{
+    if (end - begin < 8) // checked four at a time outside the AVX code
+        return true;
+    constexpr int32_t element = Shift > 0 ? 1 << Shift : 28;
+    const __m256i limits = _mm256_set1_epi32(limit);
+    const __m256i limitsOfOne = _mm256_set1_epi32(limit - element);
+    __m256i bad = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
+    int32_t i = begin;
+    for (; i + 8 <= end; i += 8)
+        CheckEightDescriptors<Shift>(descriptors + 4 * (size_t)i, limits, limitsOfOne, bad, odd);
+    if (i < end) // the last few again as the eight that end the kind
+        CheckEightDescriptors<Shift>(descriptors + 4 * (size_t)(end - 8), limits, limitsOfOne, bad, odd);
+    const __m256i any = _mm256_or_si256(bad, _mm256_and_si256(odd, _mm256_set1_epi32(3)));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
+bool HasAvx2()
+{
+    static const bool has = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("avx2"))) bool AllDescriptorsFitAvx2(const uint8_t* descriptors, const int32_t* start,
+                                                           int32_t limit)
+{
+    return DescriptorsFitAvx2<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
+           DescriptorsFitAvx2<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
+           DescriptorsFitAvx2<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
+           DescriptorsFitAvx2<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1],
+                                 limit) &
+           DescriptorsFitAvx2<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+}
+#endif
+
+// Whether the descriptors of every kind fit the value bytes (see DescriptorsFit).
+bool AllDescriptorsFit(const uint8_t* descriptors, const int32_t* start, int32_t limit)
+{
+#if defined(__x86_64__)
+    if (HasAvx2())
+    {
+        // Kinds of eight or more descriptors there, the others here: legacy SSE code run inside the AVX
+        // code would pay for the switch between them.
+        bool fit = AllDescriptorsFitAvx2(descriptors, start, limit);
+        if (start[kShaderPropFloat + 1] - start[kShaderPropFloat] < 8)
+            fit &=
+                DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit);
+        if (start[kShaderPropVector + 1] - start[kShaderPropVector] < 8)
+            fit &=
+                DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit);
+        if (start[kShaderPropMatrix + 1] - start[kShaderPropMatrix] < 8)
+            fit &=
+                DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit);
+        if (start[kShaderPropTexture + 1] - start[kShaderPropTexture] < 8)
+            fit &= DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1],
+                                     limit);
+        if (start[kShaderPropBuffer + 1] - start[kShaderPropBuffer] < 8)
+            fit &=
+                DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+        return fit;
+    }
+#endif
+    return DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
+           DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
+           DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
+           DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit) &
+           DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+}
 } // namespace
 
 uint32_t ShaderPropertySheet::ComputeHashes()
 {
     m_Hash = m_LayoutHash = 0;
-    if (m_Names.empty())
+    if (m_Count == 0)
         return 0;
     static_assert(sizeof(FastPropertyName) == 4);
-    uint32_t h = MurmurHash2A(m_Names.data(), m_Names.size() * 4, kSheetHashSeed);
-    m_LayoutHash = MurmurHash2A(m_Descriptors.data(), m_Descriptors.size() * 4, h);
-    m_Hash = MurmurHash2A(m_Values.data(), m_Values.size() * 4, m_LayoutHash);
+    uint32_t h = MurmurHash2A(m_NameAt, m_Count * 4, kSheetHashSeed);
+    m_LayoutHash = MurmurHash2A(m_DescriptorAt, m_Count * 4, h);
+    m_Hash = MurmurHash2A(m_ValueAt, m_ValueWords * 4, m_LayoutHash);
     return m_Hash;
 }
 
 size_t ShaderPropertySheet::GetFlatSize() const
 {
-    return kFlatHeaderSize + 8 * m_Names.size() + 4 * m_Values.size() + 8;
+    return kFlatHeaderSize + 8 * m_Count + 4 * m_ValueWords + 8;
 }
 
 void ShaderPropertySheet::WriteFlat(void* destination) const
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
-    const size_t n = m_Names.size();
+    const size_t n = m_Count;
     std::memcpy(out, m_KindStart, kFlatHeaderSize);
     out += kFlatHeaderSize;
     if (n > 0)
     {
-        std::memcpy(out, m_Names.data(), 4 * n);
-        std::memcpy(out + 4 * n, m_Descriptors.data(), 4 * n);
+        std::memcpy(out, m_NameAt, 4 * n);
+        std::memcpy(out + 4 * n, m_DescriptorAt, 4 * n);
     }
     out += 8 * n;
-    if (!m_Values.empty())
-        std::memcpy(out, m_Values.data(), 4 * m_Values.size());
-    out += 4 * m_Values.size();
+    if (m_ValueWords > 0)
+        std::memcpy(out, m_ValueAt, 4 * m_ValueWords);
+    out += 4 * m_ValueWords;
     std::memcpy(out, &m_Hash, 4);
     std::memcpy(out + 4, &m_LayoutHash, 4);
 }
@@ -573,80 +854,68 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
     };
     if (in == nullptr || size < kFlatHeaderSize + 8)
         return refuse();
-    int32_t start[kShaderPropKindCount + 1];
-    std::memcpy(start, in, kFlatHeaderSize);
+    // The boundaries are read as the 16 and 8 bytes WriteFlat stores them and kept in registers: word loads
+    // of bytes just stored in wider pieces cannot be forwarded from the stores and wait for them.
+    uint64_t head[2], tail;
+    std::memcpy(head, in, 16);
+    std::memcpy(&tail, in + 16, 8);
+    const int32_t start[kShaderPropKindCount + 1] = {
+        (int32_t)(uint32_t)head[0], (int32_t)(uint32_t)(head[0] >> 32),
+        (int32_t)(uint32_t)head[1], (int32_t)(uint32_t)(head[1] >> 32),
+        (int32_t)(uint32_t)tail,    (int32_t)(uint32_t)(tail >> 32)};
     const int32_t n = start[kShaderPropKindCount];
     if (start[0] != 0 || n < 0 || (uint64_t)n * 8 > size - kFlatHeaderSize - 8)
         return refuse();
-    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
-        if (start[k + 1] < start[k])
-            return refuse();
+    if ((start[1] < start[0]) | (start[2] < start[1]) | (start[3] < start[2]) | (start[4] < start[3]) |
+        (start[5] < start[4]))
+        return refuse();
     const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
     if (valueBytes % 4 != 0)
         return refuse();
     const uint8_t* names = in + kFlatHeaderSize;
     const uint8_t* descriptors = names + 4 * (size_t)n;
-    // Every value must lie inside the value bytes, as the readers take it on trust. The checks do not stop
-    // at the first bad property: any misaligned offset or end past the values refuses the whole blob. An
-    // end fits 32 bits (offset < 2^20, at most 1023 elements of at most 64 bytes).
-    uint32_t misaligned = 0;
-    uint32_t pastEnd = 0;
-    const uint32_t limit = valueBytes > 0x7FFFFFFFu ? 0x7FFFFFFFu : (uint32_t)valueBytes;
-    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
-    {
-        const uint32_t element = kKindElementSize[k];
-        int32_t i = start[k];
-#if defined(__SSE2__)
-        // element = (1 << a) - (b ? 1 << b : 0): 4, 16, 64 and 28 bytes.
-        const int a = element == 28 ? 5 : __builtin_ctz(element);
-        const int b = element == 28 ? 2 : -1;
-        const __m128i shiftA = _mm_cvtsi32_si128(a);
-        const __m128i shiftB = _mm_cvtsi32_si128(b < 0 ? 32 : b);
-        const __m128i offsetMask = _mm_set1_epi32((int32_t)kShaderPropMaxOffset);
-        const __m128i countMask = _mm_set1_epi32(0x3FF);
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i limits = _mm_set1_epi32((int32_t)limit);
-        __m128i bad = _mm_setzero_si128();
-        __m128i odd = _mm_setzero_si128();
-        for (; i + 4 <= start[k + 1]; i += 4)
-        {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(descriptors + 4 * (size_t)i));
-            __m128i count = _mm_and_si128(_mm_srli_epi32(d, 20), countMask);
-            count = _mm_or_si128(count, _mm_and_si128(_mm_cmpeq_epi32(count, _mm_setzero_si128()), one));
-            const __m128i bytes = _mm_sub_epi32(_mm_sll_epi32(count, shiftA), _mm_sll_epi32(count, shiftB));
-            const __m128i end = _mm_add_epi32(_mm_and_si128(d, offsetMask), bytes);
-            bad = _mm_or_si128(bad, _mm_cmpgt_epi32(end, limits));
-            odd = _mm_or_si128(odd, d);
-        }
-        pastEnd |= (uint32_t)_mm_movemask_epi8(bad);
-        misaligned |= (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(odd, _mm_srli_si128(odd, 8))) |
-                      (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(_mm_or_si128(odd, _mm_srli_si128(odd, 8)), 4));
-#endif
-        for (; i < start[k + 1]; ++i)
-        {
-            uint32_t d;
-            std::memcpy(&d, descriptors + 4 * (size_t)i, 4);
-            const uint32_t end = DescriptorOffset(d) + element * (uint32_t)DescriptorArraySize(d);
-            pastEnd |= (uint32_t)(end > limit);
-            misaligned |= d;
-        }
-    }
-    if ((misaligned & 3u) != 0 || pastEnd != 0)
+    // Every value must lie inside the value bytes, as the readers take it on trust: any misaligned offset or
+    // end past the values refuses the whole blob.
+    const int32_t limit = valueBytes > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)valueBytes;
+    const bool fit = AllDescriptorsFit(descriptors, start, limit);
+    if (!fit)
         return refuse();
-    // The sheet keeps its own copy, so the blob need not outlive it; arrays of the same sizes as before
-    // are overwritten in place.
     m_Queue.clear();
-    m_Names.resize((size_t)n);
-    m_Descriptors.resize((size_t)n);
-    m_Values.resize(valueBytes / 4);
-    if (n > 0)
+    if ((reinterpret_cast<uintptr_t>(in) & 3u) == 0)
     {
-        std::memcpy(static_cast<void*>(m_Names.data()), names, 4 * (size_t)n);
-        std::memcpy(m_Descriptors.data(), descriptors, 4 * (size_t)n);
+        // Word-aligned: the sheet reads the blob in place (texture slots and values are read as words),
+        // and frees the arrays it owned (a sheet that views a blob owns none).
+        if (!m_Viewing)
+        {
+            std::vector<FastPropertyName>().swap(m_Names);
+            std::vector<uint32_t>().swap(m_Descriptors);
+            std::vector<uint32_t>().swap(m_Values);
+        }
+        m_NameAt = reinterpret_cast<const FastPropertyName*>(names);
+        m_DescriptorAt = reinterpret_cast<const uint32_t*>(descriptors);
+        m_ValueAt = reinterpret_cast<const uint32_t*>(descriptors + 4 * (size_t)n);
+        m_Count = (size_t)n;
+        m_ValueWords = valueBytes / 4;
+        m_Viewing = true;
     }
-    if (valueBytes > 0)
-        std::memcpy(m_Values.data(), descriptors + 4 * (size_t)n, valueBytes);
-    std::memcpy(m_KindStart, start, kFlatHeaderSize);
+    else
+    {
+        // Off a word boundary the words cannot be read in place: the sheet copies them into its own
+        // arrays, overwriting arrays of the same sizes as before in place.
+        m_Names.resize((size_t)n);
+        m_Descriptors.resize((size_t)n);
+        m_Values.resize(valueBytes / 4);
+        if (n > 0)
+        {
+            std::memcpy(static_cast<void*>(m_Names.data()), names, 4 * (size_t)n);
+            std::memcpy(m_Descriptors.data(), descriptors, 4 * (size_t)n);
+        }
+        if (valueBytes > 0)
+            std::memcpy(m_Values.data(), descriptors + 4 * (size_t)n, valueBytes);
+        Sync();
+    }
+    std::memcpy(m_KindStart, head, 16);
+    std::memcpy(m_KindStart + 4, &tail, 8);
     std::memcpy(&m_Hash, in + size - 8, 4);
     std::memcpy(&m_LayoutHash, in + size - 4, 4);
     return true;

@@ -63,26 +63,42 @@ struct ShaderTextureInfo
     float hdrDecode[4];
 };
 
+// A sheet owns its arrays, except after ReadFlat of a word-aligned blob: it then reads the blob in place
+// (neither copied nor freed; the blob must outlive that use) until a writer makes it own a copy first.
 class ShaderPropertySheet
 {
 public:
+    ShaderPropertySheet() = default;
+    // A copy always owns its arrays, also when the source views a flat form.
+    ShaderPropertySheet(const ShaderPropertySheet& other);
+    ShaderPropertySheet(ShaderPropertySheet&& other) noexcept;
+    ShaderPropertySheet& operator=(const ShaderPropertySheet& other);
+    ShaderPropertySheet& operator=(ShaderPropertySheet&& other) noexcept;
+    ~ShaderPropertySheet() = default;
+
     // Queues one property for the next merge; a kind outside the known ones is refused.
     bool QueueProperty(uint32_t kind, FastPropertyName name, uint32_t descriptor);
     // Merges the queued properties into the arrays by a stable counting sort on the kind: every
     // kind's properties keep their order, queued ones after those already merged; the queue empties.
     void MergeQueuedProperties();
 
-    int32_t GetPropertyCount() const { return (int32_t)m_Names.size(); }
+    int32_t GetPropertyCount() const { return (int32_t)m_Count; }
     int32_t GetKindStart(uint32_t kind) const { return m_KindStart[kind]; }
     int32_t GetKindCount(uint32_t kind) const { return m_KindStart[kind + 1] - m_KindStart[kind]; }
     // The position of `name` among the properties of `kind`, or -1.
-    int32_t FindProperty(uint32_t kind, FastPropertyName name) const;
+    [[gnu::always_inline]] int32_t FindProperty(uint32_t kind, FastPropertyName name) const;
     // Where the value of the float (or four-float vector) property of that name lies in the value
     // buffer: its descriptor's byte offset, or -1 when the sheet has no such property of that kind.
-    int32_t FindFloatValueOffset(FastPropertyName name) const { return FindValueOffset(kShaderPropFloat, name); }
-    int32_t FindVectorValueOffset(FastPropertyName name) const { return FindValueOffset(kShaderPropVector, name); }
-    FastPropertyName GetName(int32_t i) const { return m_Names[i]; }
-    uint32_t GetDescriptor(int32_t i) const { return m_Descriptors[i]; }
+    int32_t FindFloatValueOffset(FastPropertyName name) const
+    {
+        return FindValueOffset(kShaderPropFloat, name);
+    }
+    int32_t FindVectorValueOffset(FastPropertyName name) const
+    {
+        return FindValueOffset(kShaderPropVector, name);
+    }
+    FastPropertyName GetName(int32_t i) const { return m_NameAt[i]; }
+    uint32_t GetDescriptor(int32_t i) const { return m_DescriptorAt[i]; }
     size_t GetQueuedCount() const { return m_Queue.size(); }
     void Clear();
 
@@ -123,7 +139,7 @@ public:
                           float texelX, float texelY);
     // Overwrites the whole slot.
     void SetTextureSlot(FastPropertyName name, const ShaderTextureSlot& slot);
-    // "_ST" with snapping: a scale within 1e-6 of (1, 1) becomes exactly that, likewise an offset near (0, 0).
+    // "_ST" with snapping: a scale within 1e-6 of (1, 1) becomes exactly that, an offset near (0, 0) too.
     void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
     void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
     // The "_ST" vector a scale-offset link names; (1, 1, 0, 0) for -1 or a link past the vectors.
@@ -142,9 +158,12 @@ public:
     // boundaries, n names, n descriptors, the value bytes, the full hash and the layout hash.
     size_t GetFlatSize() const;
     void WriteFlat(void* destination) const;
-    // Replaces the sheet with a flat form. A blob whose counts, boundaries or value offsets do not fit
-    // its size is refused (false, with an error) and leaves the sheet empty.
+    // Replaces the sheet with a flat form: a word-aligned blob is read in place (the sheet's own arrays are
+    // freed), any other is copied. A blob whose counts, boundaries or value offsets do not fit its size is
+    // refused (false, with an error) and leaves the sheet empty.
     bool ReadFlat(const void* blob, size_t size);
+    // Whether the sheet reads a flat form in place rather than arrays of its own.
+    bool IsViewingFlatForm() const { return m_Viewing; }
     void SetBuffer(FastPropertyName name, uint32_t handle);
     // Reads by name: false (out unchanged) when the sheet has no such property. A colour-flagged vector
     // is answered back in gamma space.
@@ -169,6 +188,7 @@ private:
         uint32_t descriptor;
     };
 
+    // The arrays the sheet owns. Writers change only these, after Own().
     std::vector<FastPropertyName> m_Names;
     std::vector<uint32_t> m_Descriptors;
     int32_t m_KindStart[kShaderPropKindCount + 1] = {};
@@ -176,11 +196,30 @@ private:
     std::vector<uint32_t> m_Values;
     uint32_t m_Hash = 0;
     uint32_t m_LayoutHash = 0;
+    // What readers read: the owned arrays, or the flat form ReadFlat views.
+    const FastPropertyName* m_NameAt = nullptr;
+    const uint32_t* m_DescriptorAt = nullptr;
+    const uint32_t* m_ValueAt = nullptr;
+    size_t m_Count = 0;      // names and descriptors
+    size_t m_ValueWords = 0; // 32-bit words of values
+    bool m_Viewing = false;
+
+    // The first of names [i, end) that is `name`, or -1: the scan of kinds the windows do not cover.
+    int32_t ScanProperty(int32_t i, int32_t end, FastPropertyName name) const;
+    // Points the readers at the owned arrays (after any change that may move them).
+    void Sync();
+    // A sheet viewing a flat form copies it into arrays of its own; nothing otherwise.
+    void Own()
+    {
+        if (m_Viewing)
+            OwnViewedArrays();
+    }
+    void OwnViewedArrays();
 
     int32_t FindValueOffset(uint32_t kind, FastPropertyName name) const
     {
         const int32_t i = FindProperty(kind, name);
-        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_DescriptorAt[i]);
     }
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
@@ -188,49 +227,70 @@ private:
     int32_t FindOffset(uint32_t kind, FastPropertyName name) const
     {
         const int32_t i = FindProperty(kind, name);
-        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_DescriptorAt[i]);
     }
+    // The slot at a byte offset, or null past the values; the writable one makes the sheet own its arrays.
     ShaderTextureSlot* SlotAt(int32_t byteOffset);
+    const ShaderTextureSlot* SlotAt(int32_t byteOffset) const;
     int32_t FindOrAddTexture(FastPropertyName name);
     void BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension);
     // Writes one companion ("_ST" 0, "_TexelSize" 1, "_HDR" 2) of the slot, linking it first when needed.
     void WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which, const float value[4]);
 };
 
+#if defined(__SSE2__)
+namespace ShaderSheetScan
+{
+// Bit j set when names[j] is the key, for sixteen names.
+inline uint32_t Match16(const FastPropertyName* names, __m128i key)
+{
+    const __m128i* at = reinterpret_cast<const __m128i*>(names);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), key),
+                                         _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), key));
+    return (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(low, high));
+}
+} // namespace ShaderSheetScan
+#endif
+
 // Inline: every value a draw reads is looked up through it.
-inline int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) const
+[[gnu::always_inline]] inline int32_t ShaderPropertySheet::FindProperty(uint32_t kind,
+                                                                        FastPropertyName name) const
 {
     if (kind >= kShaderPropKindCount)
         return -1;
+    static_assert(sizeof(FastPropertyName) == 4);
+#if defined(__SSE2__)
+    // Sixteen names a step: sheets hold tens of properties, and this lookup runs for every value a draw
+    // reads. The last few names of the kind are matched as the sixteen that end it (dropping the bits of
+    // names before i), so only kinds ending within the first sixteen names are scanned one by one.
     const int32_t end = m_KindStart[kind + 1];
     int32_t i = m_KindStart[kind];
-    static_assert(sizeof(FastPropertyName) == 4);
-    const FastPropertyName* names = m_Names.data();
-#if defined(__SSE2__)
-    // Sixteen names per step: sheets hold tens of properties, and this scan runs for every value a draw
-    // reads.
+    const FastPropertyName* names = m_NameAt;
     const __m128i key = _mm_set1_epi32(name.index);
-    for (; i + 16 <= end; i += 16)
+    while (end - i >= 16)
     {
-        const __m128i* at = reinterpret_cast<const __m128i*>(names + i);
-        const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
-                                            _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
-        const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), key),
-                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), key));
-        const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
-        if (mask != 0)
-            return i + __builtin_ctz((unsigned)mask);
+        const uint32_t match = ShaderSheetScan::Match16(names + i, key);
+        if (match != 0)
+        {
+            const int32_t found = i + __builtin_ctz(match);
+            if (found < 0) // never: positions count from 0
+                __builtin_unreachable();
+            return found;
+        }
+        i += 16;
     }
-    for (; i + 4 <= end; i += 4)
+    if (i == end)
+        return -1;
+    if (end >= 16)
     {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
-        if (mask != 0)
-            return i + __builtin_ctz((unsigned)mask);
+        const uint32_t match =
+            ShaderSheetScan::Match16(names + (end - 16), key) >> (uint32_t)(i - (end - 16));
+        return match != 0 ? i + __builtin_ctz(match) : -1;
     }
+    return ScanProperty(i, end, name);
+#else
+    return ScanProperty(m_KindStart[kind], m_KindStart[kind + 1], name);
 #endif
-    for (; i < end; ++i)
-        if (names[i] == name)
-            return i;
-    return -1;
 }

@@ -1,17 +1,18 @@
 // Property sheet values: texture slots, their companion vectors and links, binding and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/shaders/FastPropertyName.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/shaders/tests/ShaderTestHost.h"
 #include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
+#include "engine/shaders/tests/ShaderTestHost.h"
 
 using shader_test::CapturedLog;
 
@@ -117,7 +118,8 @@ TEST(ShaderSheetTextures, DimensionMismatchIsReportedAndTheBindingKept)
     sheet.SetTextureWithInfo(FastPropertyName("_CubeTex"), &flat);
     sheet.SetTextureWithInfo(FastPropertyName("_AnyTex"), &flat);
     EXPECT_EQ(1u, log.Count("Dimensions must match"));
-    EXPECT_TRUE(log.Contains("Error assigning 2D texture to cubemap texture property '_CubeTex': Dimensions must match"));
+    EXPECT_TRUE(log.Contains(
+        "Error assigning 2D texture to cubemap texture property '_CubeTex': Dimensions must match"));
     EXPECT_EQ(5u, Slot(sheet, "_CubeTex").textureID);
     ExpectVector(sheet, "_AnyTex_TexelSize", 0.5f, 0.5f, 2, 2);
     ExpectVector(sheet, "_AnyTex_HDR", 2, 0.01f, 0, 0);
@@ -208,7 +210,89 @@ TEST(ShaderSheetFlatForm, RoundTripsBoundariesValuesAndHashes)
     std::memcpy(shifted.data() + 1, flat.data(), flat.size());
     ShaderPropertySheet unaligned;
     ASSERT_TRUE(unaligned.ReadFlat(shifted.data() + 1, flat.size()));
+    EXPECT_FALSE(unaligned.IsViewingFlatForm()) << "copied: its words cannot be read in place";
     EXPECT_EQ(hash, unaligned.ComputeHashes());
+}
+
+namespace
+{
+// A word-aligned flat form of the mixed sheet, and where the value of one property lies in it.
+struct AlignedFlat
+{
+    std::vector<uint32_t> words;
+    size_t size = 0;
+
+    explicit AlignedFlat(const ShaderPropertySheet& sheet)
+        : words((sheet.GetFlatSize() + 3) / 4), size(sheet.GetFlatSize())
+    {
+        sheet.WriteFlat(words.data());
+    }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+    float* Value(const ShaderPropertySheet& sheet, int32_t byteOffset)
+    {
+        return reinterpret_cast<float*>(Bytes() + 24 + 8 * (size_t)sheet.GetPropertyCount() +
+                                        (size_t)byteOffset);
+    }
+};
+} // namespace
+
+TEST(ShaderSheetFlatForm, AnAlignedBlobIsReadInPlaceAndCopiedBeforeAnyWrite)
+{
+    ShaderPropertySheet sheet = MakeMixedSheet();
+    sheet.ComputeHashes();
+    AlignedFlat flat(sheet);
+    const FastPropertyName floatName("_FlatFloat"), tex("_FlatTex");
+
+    ShaderPropertySheet read;
+    ASSERT_TRUE(read.ReadFlat(flat.Bytes(), flat.size));
+    EXPECT_TRUE(read.IsViewingFlatForm());
+    float* stored = flat.Value(read, read.FindFloatOffset(floatName));
+    *stored = 5.0f; // the sheet reads the blob itself
+    float f = 0;
+    ASSERT_TRUE(read.GetFloat(floatName, f));
+    EXPECT_EQ(5.0f, f);
+
+    // Copies and writers never change the blob: they work on arrays of their own.
+    ShaderPropertySheet copy = read;
+    EXPECT_FALSE(copy.IsViewingFlatForm());
+    const std::vector<uint32_t> before = flat.words;
+    read.SetFloat(floatName, 6.0f);
+    read.SetTextureID(tex, 7, 2);
+    EXPECT_EQ(before, flat.words);
+    EXPECT_FALSE(read.IsViewingFlatForm());
+    ASSERT_TRUE(read.GetFloat(floatName, f));
+    EXPECT_EQ(6.0f, f);
+    EXPECT_EQ(7u, Slot(read, "_FlatTex").textureID);
+    EXPECT_EQ(2, Slot(read, "_FlatTex").requiredDimension);
+    ExpectVector(read, "_FlatTex_ST", 1, 1, 0, 0);
+    EXPECT_EQ(sheet.FindMatrixOffset(FastPropertyName("_FlatMatrix")),
+              read.FindMatrixOffset(FastPropertyName("_FlatMatrix")));
+
+    *stored = 8.0f;
+    const std::vector<uint32_t> written = flat.words;
+    ASSERT_TRUE(copy.GetFloat(floatName, f));
+    EXPECT_EQ(5.0f, f) << "the copy owns its values";
+    ASSERT_TRUE(read.GetFloat(floatName, f));
+    EXPECT_EQ(6.0f, f);
+
+    // A moved viewer hands the view over and is left empty.
+    ShaderPropertySheet viewer;
+    ASSERT_TRUE(viewer.ReadFlat(flat.Bytes(), flat.size));
+    ShaderPropertySheet moved = std::move(viewer);
+    EXPECT_TRUE(moved.IsViewingFlatForm());
+    EXPECT_EQ(0, viewer.GetPropertyCount());
+    EXPECT_EQ(-1, viewer.FindFloatOffset(floatName));
+    ASSERT_TRUE(moved.GetFloat(floatName, f));
+    EXPECT_EQ(8.0f, f);
+    EXPECT_EQ(sheet.GetHash(), moved.GetHash()) << "the hashes as written";
+    EXPECT_NE(sheet.GetHash(), moved.ComputeHashes()) << "a value has changed since";
+    EXPECT_EQ(sheet.GetLayoutHash(), moved.GetLayoutHash());
+
+    // Clearing a viewer leaves an empty sheet of its own.
+    moved.Clear();
+    EXPECT_FALSE(moved.IsViewingFlatForm());
+    EXPECT_EQ(0, moved.GetPropertyCount());
+    EXPECT_EQ(written, flat.words);
 }
 
 TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
@@ -256,7 +340,8 @@ TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
     {
         std::vector<uint8_t> blob = vectorFlat;
         putInt(blob, vectorDescriptors + 4 * (size_t)bad, 16 * 9);
-        cases.push_back({bad == 5 ? "the sixth of nine vectors past the end" : "the ninth vector past the end", blob});
+        cases.push_back(
+            {bad == 5 ? "the sixth of nine vectors past the end" : "the ninth vector past the end", blob});
     }
     for (const Case& c : cases)
     {
@@ -270,7 +355,7 @@ TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
 
 TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
 {
-    // Counts around the scan's steps of eight and four names.
+    // Counts around the scan's steps of sixteen names and the sixteen that end a kind.
     for (int32_t count : {1, 3, 4, 7, 8, 9, 13, 16, 17, 20, 31, 32, 33})
     {
         ShaderPropertySheet sheet;
@@ -294,6 +379,43 @@ TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
     }
 }
 
+TEST(ShaderSheetLookups, ANameHeldByTwoKindsIsFoundInEachKindsOwnRange)
+{
+    // The last names of a kind are matched in the sixteen that end it, which may reach into the kind
+    // before: the floats hold the same names as the vectors.
+    struct Case
+    {
+        int32_t floats;
+        int32_t vectors;
+    };
+    for (const Case c : {Case{10, 10}, Case{3, 14}, Case{15, 1}, Case{20, 17}, Case{0, 5}, Case{1, 15},
+                         Case{16, 16}, Case{40, 3}, Case{17, 33}})
+    {
+        ShaderPropertySheet sheet;
+        std::vector<FastPropertyName> names;
+        for (int32_t i = 0; i < std::max(c.floats, c.vectors); ++i)
+            names.emplace_back(("_Twice" + std::to_string(i)).c_str());
+        for (int32_t i = 0; i < c.floats; ++i)
+            sheet.SetFloat(names[(size_t)i], (float)i);
+        for (int32_t i = 0; i < c.vectors; ++i)
+        {
+            const float v[4] = {(float)i, 0, 0, 0};
+            sheet.SetVector(names[(size_t)i], v);
+        }
+        sheet.SetMatrix(names[0], std::vector<float>(16, 0.0f).data());
+        for (int32_t i = 0; i < (int32_t)names.size(); ++i)
+        {
+            const FastPropertyName name = names[(size_t)i];
+            EXPECT_EQ(i < c.floats ? i : -1, sheet.FindProperty(kShaderPropFloat, name))
+                << c.floats << " " << c.vectors << " " << i;
+            EXPECT_EQ(i < c.vectors ? c.floats + i : -1, sheet.FindProperty(kShaderPropVector, name))
+                << c.floats << " " << c.vectors << " " << i;
+            EXPECT_EQ(i == 0 ? c.floats + c.vectors : -1, sheet.FindProperty(kShaderPropMatrix, name))
+                << c.floats << " " << c.vectors << " " << i;
+        }
+    }
+}
+
 TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
 {
     ShaderPropertySheet sheet;
@@ -301,7 +423,8 @@ TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
     std::vector<float> many(2000 * 4, 0.5f);
     const FastPropertyName big("_ArrayBig"), four("_ArrayFour"), plain("_ArrayPlain");
     sheet.SetVectorArray(big, many.data(), 2000);
-    EXPECT_EQ(1u, log.Count("Property (_ArrayBig) exceeds maximum allowed array size (2000). Cap to (1023)."));
+    EXPECT_EQ(1u,
+              log.Count("Property (_ArrayBig) exceeds maximum allowed array size (2000). Cap to (1023)."));
     EXPECT_EQ(1023, ShaderPropertySheet::DescriptorArraySize(
                         sheet.GetDescriptor(sheet.FindProperty(kShaderPropVector, big))));
 
@@ -310,9 +433,11 @@ TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
     const int32_t offset = sheet.FindVectorOffset(four);
     std::vector<float> eight(8 * 4, 9.0f);
     sheet.SetVectorArray(four, eight.data(), 8);
-    EXPECT_EQ(1u, log.Count("Property (_ArrayFour) exceeds previous array size (8 vs 4). Cap to previous size."));
+    EXPECT_EQ(1u,
+              log.Count("Property (_ArrayFour) exceeds previous array size (8 vs 4). Cap to previous size."));
     EXPECT_EQ(offset, sheet.FindVectorOffset(four)) << "written in place";
-    const float* stored = static_cast<const float*>(sheet.GetValue(sheet.FindProperty(kShaderPropVector, four)));
+    const float* stored =
+        static_cast<const float*>(sheet.GetValue(sheet.FindProperty(kShaderPropVector, four)));
     EXPECT_EQ(9.0f, stored[0]);
     EXPECT_EQ(9.0f, stored[15]);
     sheet.SetVectorArray(four, first, 2); // a shorter write leaves the rest
@@ -376,8 +501,8 @@ TEST_F(PropertyLookup, ValuesComeFromTheMaterialThenTheGlobalsThenTheDefault)
         EXPECT_EQ(1, size);
     }
     uint64_t location = 0;
-    const float* m =
-        Tintwork::LookupMatrixProperty(&material, &globals, FastPropertyName("_LkNobody"), &location, nullptr, device);
+    const float* m = Tintwork::LookupMatrixProperty(&material, &globals, FastPropertyName("_LkNobody"),
+                                                    &location, nullptr, device);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     EXPECT_EQ(0, std::memcmp(identity, m, sizeof(identity)));
     EXPECT_EQ(MakeLocation(kLocationDefault, kAllOnes), location);
@@ -408,7 +533,9 @@ TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
     const Case cases[] = {
         {"_LkUnset", 2, 77, MakeLocation(kLocationBuiltin, whiteIndex)},
         {"_LkUnset", 4, 0, MakeLocation(kLocationDefault, kAllOnes)}, // white is 2D
-        {"_LkTwoD", 2, 5, MakeLocation(kLocationFirstSheet, (uint32_t)material.FindTextureOffset(FastPropertyName("_LkTwoD")))},
+        {"_LkTwoD", 2, 5,
+         MakeLocation(kLocationFirstSheet,
+                      (uint32_t)material.FindTextureOffset(FastPropertyName("_LkTwoD")))},
         {"_LkTwoD", 4, 9, MakeLocation(kLocationSecondSheet, (uint32_t)cubeAt)},
         {"_LkTwoD", 3, 0, MakeLocation(kLocationDefault, kAllOnes)},
         {"white", 6, 77, MakeLocation(kLocationBuiltin, whiteIndex)},
@@ -417,13 +544,15 @@ TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
     for (const Case& c : cases)
     {
         uint64_t location = 0;
-        const ShaderSheetTextureValue* v =
-            Tintwork::LookupTextureProperty(&material, &globals, FastPropertyName(c.name), c.dimension, &location, device);
+        const ShaderSheetTextureValue* v = Tintwork::LookupTextureProperty(
+            &material, &globals, FastPropertyName(c.name), c.dimension, &location, device);
         ASSERT_NE(nullptr, v);
         EXPECT_EQ(c.textureID, v->textureID) << c.name << " as " << c.dimension;
         EXPECT_EQ(c.location, location) << c.name << " as " << c.dimension;
         if (c.textureID == 0)
+        {
             EXPECT_EQ(c.dimension, v->dimension) << "the default texture of the requested dimension";
+        }
     }
 }
 
