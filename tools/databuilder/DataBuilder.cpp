@@ -9,9 +9,9 @@
 // samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
-// ".text", ".collider", ".rigidbody", ".joint"; samples/level.txt describes them), made by the same
-// writers as the scene's rendered objects and text meshes; "layers" and "tags" define the user layers
-// and tags they name.
+// ".text", ".collider", ".rigidbody", ".joint"; samples/level.txt describes them; ".camera", a camera
+// beside the root's, samples/menu.txt), made by the same writers as the scene's rendered objects and text
+// meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -300,7 +300,7 @@ const SampleKey* FindSampleKey(const std::string& name)
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
 const char* const kComponentKinds[] = {"pose",     "layer",     "tag",   "renderer", "text",
-                                       "collider", "rigidbody", "joint", "parent"};
+                                       "collider", "rigidbody", "joint", "parent",   "camera"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -2072,6 +2072,54 @@ int main(int argc, char** argv)
                         if (!parsed.empty())
                             return parsed;
                         addTextMesh(gameObject, to, o);
+                        return std::string();
+                    }
+                    // A camera of its own beside the scene's root camera: "orthographic S" (the view's
+                    // half height; perspective without it), "depth D" (cameras draw in rising depth),
+                    // "clear N" (1 skybox, 2 colour, 3 depth, 4 nothing), "background r g b a" and
+                    // "layers Name Name ..." (the layers it draws; all without it).
+                    if (kind == "camera")
+                    {
+                        if (gameObject.QueryComponent<Camera>() != nullptr)
+                            return "the object has a camera already";
+                        Camera* camera = AddSampleComponent<Camera>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4];
+                            if (name == "orthographic" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            {
+                                camera->SetOrthographic(true);
+                                camera->SetOrthographicSize(v[0]);
+                            }
+                            else if (name == "depth" && ParseFloats(rest, v, 1))
+                                camera->SetDepth(v[0]);
+                            else if (name == "clear" && ParseFloats(rest, v, 1) && v[0] >= 1 && v[0] <= 4)
+                                camera->SetClearFlags((uint32_t)v[0]);
+                            else if (name == "background" && ParseFloats(rest, v, 4))
+                                camera->SetBackgroundColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else if (name == "layers" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                std::istringstream words(rest);
+                                for (std::string layerName; words >> layerName;)
+                                {
+                                    const int32_t layer = tags->StringToLayer(layerName);
+                                    if (layer < 0)
+                                        return "no layer \"" + layerName +
+                                               "\" (a built-in or \"layers\" name)";
+                                    mask |= 1u << layer;
+                                }
+                                camera->SetCullingMask(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"orthographic S\" (above 0), \"depth D\", \"clear "
+                                       "N\" "
+                                       "(1 to 4), \"background r g b a\", \"layers Name ...\"";
+                        }
                         return std::string();
                     }
                     if (kind == "rigidbody")

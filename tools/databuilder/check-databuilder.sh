@@ -218,6 +218,10 @@ expect_component "joint of an unknown kind" 'prefab.9.joint: expected "fixed | @
   "prefab.9.joint=ball | @Propeller"
 expect_component "joint with an axis of 0" 'prefab.9.joint: "axis 0 0 0" is not one of' \
   "prefab.9.joint=hinge | @Propeller | axis 0 0 0"
+expect_component "camera drawing an unknown layer" 'prefab.9.camera: no layer "Sky" (a built-in or "layers" name)' \
+  "prefab.9.camera=orthographic 15 | layers Parts Sky"
+expect_component "camera of size 0" 'prefab.9.camera: "orthographic 0" is not one of "orthographic S" (above 0)' \
+  "prefab.9.camera=orthographic 0"
 expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
   "scripted.5.collider=box | 0 0 0 | 1 1 1"
 expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"

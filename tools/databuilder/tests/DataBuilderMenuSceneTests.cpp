@@ -3,7 +3,8 @@
 // tables of samples/menu_atlas.txt as a texture and two text assets, the game's atlas table as a prefab
 // the sprites find as a resource, and the sprites, the animated hero, the sprite text and the sliced badge
 // as scripted objects with their stored fields. The reference-screen sizes, the border inset, the text's
-// measure, the animation's frame times through the player's loop and the sixtieth frame.
+// measure, the animation's frame times through the player's loop and the sixtieth frame; the showcase of
+// saved vehicles behind the menu, its order and its dismantling.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/TouchBindings.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -33,30 +35,37 @@
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/textures/TextureClasses.h"
-#include "game/services/SharedLookupTable.h"
 #include "game/scenery/Parallax.h"
+#include "game/scenery/Showcase.h"
+#include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SlicedSpriteMesh.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "game/sprites/SpriteText.h"
 #include "game/sprites/tests/SpriteTestSupport.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
+#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace
 {
 using namespace sprites_test;
 namespace fs = std::filesystem;
 std::string s_Scratch;
+HeadlessTouchShell* s_Shell = nullptr;
 
 std::string Quoted(const std::string& text)
 {
@@ -91,8 +100,13 @@ public:
                                     Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/bundle/Data";
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch + "/bundle", nullptr));
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
+        ASSERT_NO_FATAL_FAILURE(
+            StartPlayerUpToFirstScene(data, s_Scratch + "/bundle", &InstallTouchBindings));
         LoadFirstSceneEntry();
+        // The shell around the player with a screen of the reference size, 768 x 384; the scene's objects
+        // start on the first frame, with the screen there.
+        s_Shell = StartHeadlessTouchShell(768, 384);
     }
     void TearDown() override
     {
@@ -103,6 +117,7 @@ public:
         for (Object* mesh : meshes)
             if (!mesh->IsPersistent())
                 DestroyObject(mesh);
+        StopHeadlessTouchShell(s_Shell);
         StopPlayerStages();
     }
 };
@@ -262,8 +277,8 @@ TEST(SpriteMenuScene, AScriptedDriveMovesEachParallaxSetByItsFactorFromItsBaseX)
         float x;
         float y;
     };
-    for (const Expected& e : {Expected{"Hill", 10.0f, 0.0f}, Expected{"Sky", 10.0f, 4.0f},
-                              Expected{"Bush", -4.0f, -4.0f}})
+    for (const Expected& e :
+         {Expected{"Hill", 10.0f, 0.0f}, Expected{"Sky", 10.0f, 4.0f}, Expected{"Bush", -4.0f, -4.0f}})
     {
         TE::GameObject* layer = TE::GameObject::Find(S(e.name));
         ASSERT_NE(layer, nullptr) << e.name;
@@ -271,6 +286,81 @@ TEST(SpriteMenuScene, AScriptedDriveMovesEachParallaxSetByItsFactorFromItsBaseX)
         EXPECT_NEAR(p.x, e.x, 1e-4f) << e.name;
         EXPECT_FLOAT_EQ(p.y, e.y) << e.name;
     }
+}
+
+// The showcase behind the menu through the player's loop at 1/64 s a frame, the script random numbers
+// seeded before its start: it shows the three saved layouts once each in the order the seed's shuffle
+// gives, each built from the game data's part prefabs (one part per unit of its layout), and a dismantled
+// vehicle moves one part away every 0.05 s: 10 parts in its first half second, 20 in its first second.
+TEST(SpriteMenuScene, TheShowcaseShowsItsLayoutsInTheSeededOrderAndDismantlesTwentyPartsASecond)
+{
+    auto* showcase = On<ContraptionShowcase>("Showcase");
+    ASSERT_NE(showcase, nullptr);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    ASSERT_NE(time, nullptr);
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    time->Update();
+    time->Update();
+    TE::Random::InitState(5);
+
+    std::vector<std::string> shown;
+    std::vector<int32_t> partCounts;
+    ShowcaseVehicle* current = nullptr;
+    ShowcaseVehicle* train = nullptr; // the 24-part layout, the one long enough to show a second's removals
+    std::vector<int> removed;         // the train's parts moved away, on each frame of its dismantling
+    auto alive = [](TE::Object* o) { return TE::Object::op_Implicit(o); };
+    for (int frame = 1; frame <= 64 * 40 && !(train != nullptr && !alive(train)); ++frame)
+    {
+        clock.now += 1.0 / 64.0;
+        PlayerLoop();
+        if (showcase->vehicle != current)
+        {
+            current = showcase->vehicle;
+            ASSERT_TRUE(alive(current));
+            ASSERT_NE(current->layout, nullptr);
+            shown.push_back(rt::StringToUtf8(current->layout->get_name()));
+            ASSERT_TRUE(alive(current->contraption));
+            partCounts.push_back(current->contraption->get_Parts()->get_Count());
+            if (shown.back() == "Train")
+                train = current;
+        }
+        if (train != nullptr && alive(train) && train->dismantling)
+        {
+            int n = 0;
+            rt::List<BasePart*>* parts = train->contraption->get_Parts();
+            for (int32_t i = 0; i < parts->get_Count(); ++i)
+                n += parts->get_Item(i)->get_transform()->get_position().x > 500.0f ? 1 : 0;
+            removed.push_back(n);
+        }
+    }
+    time->SetClock(nullptr);
+    // The showcase moved its own camera, which draws the showcase layer alone; the menu's stayed.
+    GameObject* menuCamera = bindings::Argument<GameObject>(TE::GameObject::Find(S("Main Camera")));
+    ASSERT_NE(menuCamera, nullptr);
+    EXPECT_EQ(menuCamera->QueryComponent<Camera>()->GetOrthographicSize(), 5.0f);
+    EXPECT_EQ(menuCamera->GetTransform()->GetPosition(), Vector3f(0, 0, -10));
+    ASSERT_NE(showcase->showcaseCamera, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(showcase->showcaseCamera->get_gameObject()->get_name()), "Showcase Camera");
+    EXPECT_EQ(showcase->showcaseCamera->get_cullingMask(), 1 << 9);
+    ASSERT_GE(shown.size(), 3u);
+    // Seed 5 shuffles the folder's Cart, Crane, Train into this order, none left in its place.
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
+              (std::vector<std::string>{"Crane", "Train", "Cart"}));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(partCounts[i], shown[i] == "Cart" ? 4 : shown[i] == "Crane" ? 6 : 24) << shown[i];
+    ASSERT_NE(train, nullptr);
+    EXPECT_FALSE(alive(train)) << "the dismantled vehicle is destroyed once its last part is gone";
+    // Frame 0 of the dismantling (its first 1/64 s) removes nothing yet; 33 frames are 0.52 s, 65 are 1.02 s.
+    ASSERT_GE(removed.size(), 65u);
+    EXPECT_EQ(removed[0], 0);
+    EXPECT_EQ(removed[32], 10);
+    EXPECT_EQ(removed[64], 20);
+    for (size_t i = 1; i < removed.size(); ++i)
+        EXPECT_LE(removed[i] - removed[i - 1], 1) << "frame " << i << " of the dismantling";
+    EXPECT_EQ(removed.back(), 24);
 }
 } // namespace
 
