@@ -2,6 +2,7 @@
 // Rigidbody (class 54): a moving body of the 3D scene. It owns one dynamic kit actor and keeps the
 // engine-side copy of its settings. The actor is replaced, never edited, whenever the body goes into
 // or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
+#include <bit>
 #include <cstdint>
 
 #include "engine/core/math/Quaternion.h"
@@ -105,7 +106,7 @@ public:
     {
         physx::PxRigidDynamic* actor = m_Node.actor;
         if (mode == kForce && actor != nullptr && m_InScene && IsPlainForce(force)) [[likely]]
-            actor->addForce(physx::PxVec3(force.x, force.y, force.z), physx::PxForceMode::eFORCE, true);
+            actor->addFiniteForce(physx::PxVec3(force.x, force.y, force.z));
         else
             AddForceChecked(force, mode);
     }
@@ -137,12 +138,20 @@ public:
     int32_t m_CollisionDetection = 0;
 
 private:
-    // Every component finite (x - x is 0 for a finite x, NaN for an infinite or NaN one) and one at
-    // least not zero. Tested on the float registers as they come, without moving the bits out.
+    // Every component finite and one at least not zero, on the bits without the sign: adding the
+    // lowest exponent step carries a finite magnitude no further than the sign bit's neighbour and
+    // pushes an infinite or NaN one into the sign bit; only the zeros have no bits at all. The force
+    // arrives in memory from the binding, so integer loads and tests cost less than float compares.
     static bool IsPlainForce(const Vector3f& f)
     {
-        const bool finite = ((f.x - f.x) == 0.0f) & ((f.y - f.y) == 0.0f) & ((f.z - f.z) == 0.0f);
-        return finite & ((f.x != 0.0f) | (f.y != 0.0f) | (f.z != 0.0f));
+        constexpr uint32_t kMagnitude = 0x7fffffffu;
+        constexpr uint32_t kExponentStep = 0x00800000u;
+        const uint32_t x = std::bit_cast<uint32_t>(f.x) & kMagnitude;
+        const uint32_t y = std::bit_cast<uint32_t>(f.y) & kMagnitude;
+        const uint32_t z = std::bit_cast<uint32_t>(f.z) & kMagnitude;
+        const bool finite =
+            (((x + kExponentStep) | (y + kExponentStep) | (z + kExponentStep)) & ~kMagnitude) == 0;
+        return finite & ((x | y | z) != 0);
     }
     void AddForceChecked(const Vector3f& force, int32_t mode);
     void SetActor(physx::PxRigidDynamic* actor);

@@ -545,6 +545,9 @@ public:
     virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE,
                           bool autowake = true) = 0;
     // Torque about the centre of mass, world axes; acceleration is applied over the next step.
+    // addForce(force, eFORCE, true) for a force the caller knows to be finite, without the check, the
+    // mode switch or a virtual call: what the engine sends every step. A kinematic body ignores it.
+    void addFiniteForce(const PxVec3& force);
     virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE,
                            bool autowake = true) = 0;
     virtual void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;

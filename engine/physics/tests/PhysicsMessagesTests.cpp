@@ -388,6 +388,43 @@ TEST(PhysicsBodiesE2E, MassInertiaAndForceRules)
     }
 }
 
+// Plain forces at the edges of finite: every infinite or NaN component is reported once, zeros of
+// either sign are ignored silently, and the largest and smallest finite magnitudes are taken, so
+// nothing that is not finite reaches the body.
+TEST(PhysicsBodiesE2E, PlainForcesAtTheEdgesOfFinite)
+{
+    MessageWorld w;
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 50, 0));
+    Rigidbody* body = Get<Rigidbody>(box);
+    body->SetUseGravity(false);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case
+    {
+        Vector3f force;
+        bool reported;
+    };
+    const Case cases[] = {
+        {Vector3f(inf, 0, 0), true},  {Vector3f(0, -inf, 0), true},     {Vector3f(0, 0, nan), true},
+        {Vector3f(1, -nan, 1), true}, {Vector3f(big, tiny, inf), true}, {Vector3f(-0.0f, 0, -0.0f), false},
+        {Vector3f(big, 0, 0), false}, {Vector3f(-big, 0, 0), false},    {Vector3f(tiny, 0, -tiny), false},
+        {Vector3f(0, 1, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        body->AddForce(c.force, Rigidbody::kForce);
+        EXPECT_EQ(log.Count("invalid vector"), c.reported ? 1u : 0u)
+            << c.force.x << " " << c.force.y << " " << c.force.z;
+    }
+    w.Steps(1);
+    const Vector3f v = body->GetVelocity();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.z));
+    EXPECT_GT(v.y, 0.0f);
+}
+
 TEST(PhysicsColliders, CapsuleDimensionsAndDirectionOutsideTheAxesActsAsX)
 {
     MessageWorld w;

@@ -1189,6 +1189,11 @@ public:
             KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::addForce: invalid vector");
             return;
         }
+        if (mode == PxForceMode::eFORCE && autowake)
+        {
+            AddFiniteForce(force);
+            return;
+        }
         if (m_Impl.IsKinematic())
             return;
         btRigidBody* body = Body();
@@ -1211,6 +1216,24 @@ public:
         // The body is not kinematic here, so waking it is the activation wakeUp() would do, without
         // a second virtual call and flag test on every force.
         if (autowake)
+            Activate(body);
+    }
+    // The plain force on a finite vector, waking the body; a kinematic body ignores it.
+    void AddFiniteForce(const PxVec3& force)
+    {
+        if (m_Impl.IsKinematic())
+            return;
+        btRigidBody* body = Body();
+        body->applyCentralForce(ToBt(force));
+        Activate(body);
+    }
+    // Bullet's forced activation. On a body that is already active it only restarts the deactivation
+    // clock, which stays inline here: every force after the first of a step meets an active body.
+    static void Activate(btRigidBody* body)
+    {
+        if (body->getActivationState() == ACTIVE_TAG)
+            body->setDeactivationTime(0);
+        else
             body->activate(true);
     }
     void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) override
@@ -1319,6 +1342,15 @@ public:
     ActorImpl m_Impl;
 };
 
+} // namespace
+
+void PxRigidDynamic::addFiniteForce(const PxVec3& force)
+{
+    static_cast<RigidDynamicImpl*>(this)->AddFiniteForce(force);
+}
+
+namespace
+{
 ActorImpl* ImplOf(PxRigidActor& actor)
 {
     if (actor.getType() == PxActorType::eRIGID_DYNAMIC)

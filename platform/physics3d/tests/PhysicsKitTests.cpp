@@ -348,6 +348,45 @@ TEST_F(PhysicsKit, DampingSleepAndCentreOfMassFollowTheKitsRules)
     EXPECT_TRUE(box->isSleeping()); // still for longer than the 0.4 s deactivation time
 }
 
+// The engine's entry for a finite plain force against addForce on a twin body: the same bits every
+// step, woken from sleep at once, kept awake by a force far below the sleep threshold while it comes
+// and asleep once it stops; a kinematic body is left where it is.
+TEST_F(PhysicsKit, FiniteForceActsAsThePlainForceWithItsWakeUp)
+{
+    MakeScene();
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* plain = Box(PxVec3(0, 10, 0));
+    PxRigidDynamic* finite = Box(PxVec3(0, 20, 0));
+    PxRigidDynamic* kinematic = Box(PxVec3(0, 30, 0));
+    kinematic->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    for (PxRigidDynamic* box : {plain, finite})
+    {
+        box->setSleepThreshold(0.005f);
+        box->putToSleep();
+    }
+    const PxVec3 force(1e-3f, 0, -2e-3f);
+    for (int i = 0; i < 60; ++i)
+    {
+        plain->addForce(force);
+        finite->addFiniteForce(force);
+        kinematic->addFiniteForce(force);
+        ASSERT_FALSE(finite->isSleeping()) << i;
+        Step(1);
+        ASSERT_FALSE(plain->isSleeping()) << i;
+        ASSERT_FALSE(finite->isSleeping()) << i;
+        EXPECT_EQ(finite->getGlobalPose().p.x, plain->getGlobalPose().p.x) << i;
+        EXPECT_EQ(finite->getGlobalPose().p.z, plain->getGlobalPose().p.z) << i;
+        EXPECT_EQ(finite->getLinearVelocity().z, plain->getLinearVelocity().z) << i;
+    }
+    EXPECT_GT(finite->getLinearVelocity().x, 0);
+    Step(40);
+    EXPECT_TRUE(plain->isSleeping());
+    EXPECT_TRUE(finite->isSleeping());
+    EXPECT_EQ(kinematic->getGlobalPose().p.x, 0);
+    EXPECT_EQ(kinematic->getLinearVelocity().x, 0);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 TEST_F(PhysicsKit, StartUpFailuresAndVersionChecks)
 {
     EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, g_Allocator, errors), nullptr); // only one
