@@ -86,8 +86,15 @@ int32_t ActivePassCount(Shader* shader, int32_t& subShader)
                : 0;
 }
 
-bool MakeBlitTarget(RenderTexture* destination, int32_t face)
+// Without `setTarget` the active target stays, unless it is anti-aliased (a blit cannot draw into it).
+bool MakeBlitTarget(RenderTexture* destination, int32_t face, bool setTarget = true)
 {
+    if (!setTarget)
+    {
+        const RenderTexture* active = RenderTexture::GetActive();
+        if (active == nullptr || active->GetAntiAliasing() <= 1)
+            return true;
+    }
     if (destination != nullptr && !destination->EnsureCreated())
         return false;
     return RenderTexture::SetActive(destination, 0, face);
@@ -133,7 +140,7 @@ void Blit(Texture* source, RenderTexture* destination)
 }
 
 bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int32_t pass,
-                      int32_t face)
+                      int32_t face, bool setTarget)
 {
     if (!IsGfxDevice())
         return false;
@@ -150,20 +157,13 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
     if (auto* sourceTarget = dynamic_cast<RenderTexture*>(source);
         sourceTarget != nullptr && !sourceTarget->EnsureCreated())
         return false;
-    if (!MakeBlitTarget(destination, face))
+    if (!MakeBlitTarget(destination, face, setTarget))
         return false;
-    // The source reaches the pass through a sheet of the draw's own, over the material's values, with
-    // the material's scale and offset of "_MainTex" as "_MainTex_ST" (the material's built sheet need not
-    // hold that vector).
+    // The source reaches the pass through a sheet of the draw's own, over the material's values; the
+    // material's own "_MainTex_ST" stays in effect.
     ShaderPropertySheet sheet;
     if (source != nullptr && material.HasProperty(MainTexName()))
-    {
-        static const FastPropertyName s_ScaleOffset("_MainTex_ST");
         sheet.SetTexture(MainTexName(), source->GetTextureID().m_ID, source->GetDimension());
-        float scaleOffset[4];
-        material.GetTextureScaleAndOffset(MainTexName(), scaleOffset);
-        sheet.SetVector(s_ScaleOffset, scaleOffset);
-    }
     GfxDevice& device = GetGfxDevice();
     IdentityMatrices matrices(device);
     for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? pass + 1 : passCount); ++p)

@@ -23,9 +23,10 @@ void Blit(Texture* source, RenderTexture* destination);
 // Draws pass `pass` of the material (-1: every pass of its active sub-shader) over the destination, or
 // over face `face` of a cube destination (-1: none), with "_MainTex" the source when the material has it.
 // A pass out of range logs "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)"
-// and draws nothing; false then, or when the destination cannot be made.
+// and draws nothing; false then, or when the destination cannot be made. Without `setTarget` the quad
+// goes to the active target instead, unless that one is anti-aliased.
 bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int32_t pass,
-                      int32_t face = -1);
+                      int32_t face = -1, bool setTarget = true);
 
 // The command buffer's blit: the passes of the command's material data (-1: all of them) over the
 // destination; the source reached the data's "_MainTex" when the buffer was prepared

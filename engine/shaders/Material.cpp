@@ -376,11 +376,18 @@ void Material::ApplySavedProperties(ShaderPropertySheet& sheet)
     for (const auto& [name, env] : m_SavedProperties.m_TexEnvs)
     {
         const int32_t i = sheet.FindProperty(kShaderPropTexture, name);
-        if (i < 0 || env.texture == 0)
+        if (i < 0)
             continue;
-        const auto* current = static_cast<const ShaderSheetTextureValue*>(sheet.GetValue(i));
-        if (current != nullptr)
-            sheet.SetTexture(name, DeviceTextureOf(env.texture), current->dimension, current->defaultTextureName);
+        if (env.texture != 0)
+        {
+            const auto* current = static_cast<const ShaderSheetTextureValue*>(sheet.GetValue(i));
+            if (current != nullptr)
+                sheet.SetTexture(name, DeviceTextureOf(env.texture), current->dimension,
+                                 current->defaultTextureName);
+        }
+        // Every texture of the sheet carries its "<name>_ST" vector, so shaders that scale their
+        // coordinates read (1, 1, 0, 0) rather than zeros when nothing was set.
+        sheet.SetTextureScaleOffset(name, env.scale, env.offset);
     }
 }
 
@@ -461,6 +468,18 @@ int32_t Material::GetTextureID(FastPropertyName name)
 void Material::GetTextureScaleAndOffset(FastPropertyName name, float out[4])
 {
     EnsureBuilt();
+    // The built sheet's "_ST" first: it holds what was set since the last build, also for names the
+    // saved properties lack.
+    if (m_Shared != nullptr)
+    {
+        const ShaderPropertySheet& sheet = m_Shared->properties;
+        const int32_t slotOffset = sheet.FindTextureOffset(name);
+        if (const ShaderTextureSlot* slot = slotOffset >= 0 ? sheet.GetTextureSlot(slotOffset) : nullptr)
+        {
+            sheet.GetTextureScaleOffset(slot->scaleOffsetLink, out);
+            return;
+        }
+    }
     auto it = m_SavedProperties.m_TexEnvs.find(name);
     const TorvoTexEnv env = it != m_SavedProperties.m_TexEnvs.end() ? it->second : TorvoTexEnv{};
     out[0] = env.scale[0];
@@ -469,44 +488,32 @@ void Material::GetTextureScaleAndOffset(FastPropertyName name, float out[4])
     out[3] = env.offset[1];
 }
 
-namespace
-{
-// The "<name>_ST" vector of the built sheet: scale in x, y and offset in z, w.
-void WriteScaleOffsetVector(ShaderPropertySheet& sheet, FastPropertyName name, const TorvoTexEnv& env)
-{
-    const char* text = name.GetName();
-    if (text == nullptr)
-        return;
-    const FastPropertyName st((std::string(text) + "_ST").c_str());
-    if (sheet.FindVectorValueOffset(st) < 0)
-        return;
-    const float v[4] = {env.scale[0], env.scale[1], env.offset[0], env.offset[1]};
-    sheet.SetVector(st, v);
-}
-} // namespace
-
-void Material::SetTextureOffset(FastPropertyName name, const float offset[2])
-{
-    EnsureBuilt();
-    TorvoTexEnv& env = m_SavedProperties.m_TexEnvs[name];
-    env.offset[0] = offset[0];
-    env.offset[1] = offset[1];
-    Shared();
-    MakeSharedDataExclusive();
-    WriteScaleOffsetVector(m_Shared->properties, name, env);
-    OnPropertyChanged(name);
-}
-
-void Material::SetTextureScale(FastPropertyName name, const float scale[2])
+void Material::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
 {
     EnsureBuilt();
     TorvoTexEnv& env = m_SavedProperties.m_TexEnvs[name];
     env.scale[0] = scale[0];
     env.scale[1] = scale[1];
+    env.offset[0] = offset[0];
+    env.offset[1] = offset[1];
     Shared();
     MakeSharedDataExclusive();
-    WriteScaleOffsetVector(m_Shared->properties, name, env);
+    m_Shared->properties.SetTextureScaleOffset(name, scale, offset);
     OnPropertyChanged(name);
+}
+
+void Material::SetTextureOffset(FastPropertyName name, const float offset[2])
+{
+    float current[4];
+    GetTextureScaleAndOffset(name, current);
+    SetTextureScaleOffset(name, current, offset);
+}
+
+void Material::SetTextureScale(FastPropertyName name, const float scale[2])
+{
+    float current[4];
+    GetTextureScaleAndOffset(name, current);
+    SetTextureScaleOffset(name, scale, current + 2);
 }
 
 void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)

@@ -131,10 +131,14 @@ public:
     void SetMatrix(FastPropertyName name, const float value[16]);
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     bool HasProperty(FastPropertyName name);
-    // The texture of a texture property (instance ID, 0 for none) and its scale (x, y) and offset (z, w);
-    // (1, 1, 0, 0) for a property the material does not have.
+    // The texture of a texture property (instance ID, 0 for none) and its scale (x, y) and offset (z, w):
+    // the built sheet's "<name>_ST" when the sheet has the texture, else the saved entry's, else
+    // (1, 1, 0, 0).
     int32_t GetTextureID(FastPropertyName name);
     void GetTextureScaleAndOffset(FastPropertyName name, float out[4]);
+    // Scale and offset together, into the saved entry and the built sheet's "<name>_ST" (each added when
+    // absent); in the sheet a scale near (1, 1) or an offset near (0, 0) is snapped to it.
+    void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
     // Each keeps the other half of the pair.
     void SetTextureOffset(FastPropertyName name, const float offset[2]);
     void SetTextureScale(FastPropertyName name, const float scale[2]);

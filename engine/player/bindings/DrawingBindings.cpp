@@ -1,4 +1,5 @@
-// Native bodies of TorvoEngine.Graphics (meshes drawn now with the pass a script applied), TorvoEngine.GL
+// Native bodies of TorvoEngine.Graphics (meshes drawn now with the pass a script applied, blits through the
+// copy material or a material's passes), TorvoEngine.GL
 // (immediate-mode primitives on the device, the orthographic load, the viewport, the three matrix stacks
 // and plug-in events), TorvoEngine.Gizmos (inert in the player), TorvoEngine.Gradient (the native gradient,
 // freed and nothing else by the finalizer), TorvoEngine.RectOffset (its record of four offsets) and
@@ -20,8 +21,11 @@
 #include "engine/player/bindings/DisplayQueries.h"
 #include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
+#include "engine/renderloops/Blit.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
+#include "engine/shaders/Material.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -95,6 +99,22 @@ void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
     DrawMeshWithMatrix(pass.channels, native, world, subMesh);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
+}
+
+// Either end may be null: no source grabs the screen, no destination draws to it.
+void BlitCopy(TE::Texture* source, TE::RenderTexture* destination)
+{
+    Blit(bindings::Argument<::Texture>(source), bindings::Argument<::RenderTexture>(destination));
+}
+
+void BlitMaterial(TE::Texture* source, TE::RenderTexture* destination, TE::Material* material, int32_t pass,
+                  bool setTarget)
+{
+    ::Material* native = bindings::Argument<::Material>(material);
+    if (native == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    BlitWithMaterial(bindings::Argument<::Texture>(source), bindings::Argument<::RenderTexture>(destination),
+                     *native, pass, -1, setTarget);
 }
 
 int32_t Primitive(int32_t mode)
@@ -243,6 +263,8 @@ ScriptPassState& CurrentScriptPass()
 void RegisterDrawingBindings()
 {
     icall::Register<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2>(&DrawMeshNow);
+    icall::Register<Id::Graphics_Blit>(&BlitCopy);
+    icall::Register<Id::Graphics_Internal_BlitMaterial>(&BlitMaterial);
 
     icall::Register<Id::GL_Vertex3>([](float x, float y, float z) { GetGfxDevice().ImmediateVertex(x, y, z); });
     icall::Register<Id::GL_TexCoord2>([](float x, float y) { GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f); });

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/programs/GpuProgram.h"
@@ -297,6 +298,77 @@ SubShader { Pass {
                          sheet->GetValue(sheet->FindProperty(kShaderPropTexture, mainTex)))
                          ->textureID);
     SetMaterialTextureResolver(nullptr);
+}
+
+// Every texture of a material's built sheet carries its "<name>_ST" vector: (1, 1, 0, 0) from the shader
+// alone, then what the scale and offset setters write, each keeping the other pair, and the same after a
+// rebuild from the saved properties.
+TEST_F(MaterialWorld, TexturesCarryTheirScaleAndOffsetVector)
+{
+    const char* const text = R"(Shader "Two Textures" {
+Properties { _MainTex ("Base", 2D) = "white" {} _DetailTex ("Detail", 2D) = "gray" {} }
+SubShader { Pass {
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+    Shader* shader = world.ReadShader(
+        shader_bake::WriteShaderRecord("Two Textures", text, TwoProgramBlob(kColorGlsl), {}, true));
+    Material* material = Make(shader);
+    const FastPropertyName mainTex("_MainTex"), detail("_DetailTex");
+    enum Step
+    {
+        kNone,
+        kScale,
+        kOffset,
+        kRebuild
+    };
+    struct Case
+    {
+        const char* what;
+        Step step;
+        FastPropertyName name;
+        float pair[2];
+        float main[4], detail[4];
+    };
+    const Case cases[] = {
+        {"from the shader", kNone, mainTex, {0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}},
+        {"main scale", kScale, mainTex, {2, 3}, {2, 3, 0, 0}, {1, 1, 0, 0}},
+        {"main offset", kOffset, mainTex, {0.5f, 0.25f}, {2, 3, 0.5f, 0.25f}, {1, 1, 0, 0}},
+        {"detail offset", kOffset, detail, {-1, 4}, {2, 3, 0.5f, 0.25f}, {1, 1, -1, 4}},
+        {"a scale within 1e-6 of one snaps",
+         kScale,
+         detail,
+         {1.0000005f, 0.9999995f},
+         {2, 3, 0.5f, 0.25f},
+         {1, 1, -1, 4}},
+        {"rebuilt", kRebuild, mainTex, {0, 0}, {2, 3, 0.5f, 0.25f}, {1, 1, -1, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.step == kScale)
+            material->SetTextureScale(c.name, c.pair);
+        else if (c.step == kOffset)
+            material->SetTextureOffset(c.name, c.pair);
+        else if (c.step == kRebuild)
+            material->SetShader(shader);
+        const ShaderPropertySheet* sheet = material->GetBuiltSheet();
+        ASSERT_NE(nullptr, sheet);
+        for (const auto& [name, stName, expected] :
+             {std::tuple{mainTex, "_MainTex_ST", c.main}, std::tuple{detail, "_DetailTex_ST", c.detail}})
+        {
+            float st[4] = {-9, -9, -9, -9}, read[4] = {-9, -9, -9, -9};
+            ASSERT_TRUE(sheet->GetVector(FastPropertyName(stName), st)) << c.what << ": " << stName;
+            material->GetTextureScaleAndOffset(name, read);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(expected[k], st[k]) << c.what << ": " << stName << "[" << k << "]";
+                EXPECT_EQ(expected[k], read[k]) << c.what << ": read back " << stName << "[" << k << "]";
+            }
+        }
+    }
+    const TorvoTexEnv& saved = material->GetSavedProperties().m_TexEnvs.at(mainTex);
+    EXPECT_EQ(3.0f, saved.scale[1]) << "the saved entry holds what was set";
+    EXPECT_EQ(0.25f, saved.offset[1]);
 }
 
 TEST_F(MaterialWorld, ColoursAreHeldLinearInLinearSpace)

@@ -185,10 +185,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
-        // Blits: waiting for "The forward frame: render driver, targets, batching, forward loop without
-        // lights, camera render and clears, skybox".
-        Id::Graphics_Blit,
-        Id::Graphics_Internal_BlitMaterial,
         // Culling groups and line renderers: waiting for the culling groups and the line
         // renderer.
         Id::CullingGroup_Dispose,
