@@ -41,6 +41,7 @@
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
+#include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -796,74 +797,7 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
 
 namespace
 {
-constexpr int32_t kPatternWidth = 16, kPatternHeight = 8;
-
-// Every texel its own colour and alpha, the rows in the texture's order (bottom row first).
-std::vector<ColorRGBA32> PatternTexels()
-{
-    std::vector<ColorRGBA32> texels;
-    for (int32_t y = 0; y < kPatternHeight; ++y)
-        for (int32_t x = 0; x < kPatternWidth; ++x)
-            texels.emplace_back((uint8_t)(x * 16 + 7), (uint8_t)(y * 32 + 3),
-                                (uint8_t)((x * 7 + y * 13) & 255), (uint8_t)(255 - x * 8 - y));
-    return texels;
-}
-
-Texture2D* MakePatternTexture(FrameObjects& scene)
-{
-    Texture2D* texture = CreateObjectOfClass<Texture2D>();
-    scene.targets.push_back(texture);
-    EXPECT_TRUE(texture->InitTexture(kPatternWidth, kPatternHeight, kTexFormatRGBA32));
-    const std::vector<ColorRGBA32> texels = PatternTexels();
-    EXPECT_TRUE(texture->SetPixels32(0, texels.data(), (int32_t)texels.size()));
-    texture->SetFilterMode(0);
-    texture->SetWrapMode(1);
-    texture->Apply(false, false);
-    return texture;
-}
-
-RenderTexture* MakePatternTarget(FrameObjects& scene)
-{
-    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
-    texture->SetWidth(kPatternWidth);
-    texture->SetHeight(kPatternHeight);
-    texture->SetFilterMode(0);
-    EXPECT_TRUE(texture->Create());
-    scene.targets.push_back(texture);
-    return texture;
-}
-
-// The target's texels in the texture's row order.
-std::vector<ColorRGBA32> ReadTexels(RenderTexture& target)
-{
-    EXPECT_TRUE(RenderTexture::SetActive(&target));
-    std::vector<ColorRGBA32> texels((size_t)kPatternWidth * kPatternHeight);
-    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kPatternWidth, kPatternHeight,
-                                             reinterpret_cast<uint8_t*>(texels.data())));
-    RenderTexture::SetActive(nullptr);
-    return texels;
-}
-
-void ExpectTexels(const std::vector<ColorRGBA32>& expected, const std::vector<ColorRGBA32>& actual,
-                  const char* what)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    int32_t wrong = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const ColorRGBA32& e = expected[i];
-        const ColorRGBA32& a = actual[i];
-        if (e.r != a.r || e.g != a.g || e.b != a.b || e.a != a.a)
-        {
-            if (++wrong <= 4)
-                ADD_FAILURE() << what << ": texel (" << i % kPatternWidth << ", " << i / kPatternWidth
-                              << ") is (" << (int)a.r << ", " << (int)a.g << ", " << (int)a.b << ", "
-                              << (int)a.a << "), not (" << (int)e.r << ", " << (int)e.g << ", " << (int)e.b
-                              << ", " << (int)e.a << ")";
-        }
-    }
-    EXPECT_EQ(0, wrong) << what;
-}
+using namespace texel_checks;
 } // namespace
 
 // A texture blitted into a render texture through the built-in copy shader, and that render texture
@@ -872,9 +806,9 @@ void ExpectTexels(const std::vector<ColorRGBA32>& expected, const std::vector<Co
 TEST(BlitCopy, ATextureAndARenderTextureCopyTexelForTexel)
 {
     FrameObjects scene;
-    Texture2D* pattern = MakePatternTexture(scene);
-    RenderTexture* first = MakePatternTarget(scene);
-    RenderTexture* second = MakePatternTarget(scene);
+    Texture2D* pattern = MakePatternTexture(scene.targets);
+    RenderTexture* first = MakePatternTarget(scene.targets);
+    RenderTexture* second = MakePatternTarget(scene.targets);
     ASSERT_NE(nullptr, GetBlitCopyMaterial());
 
     Blit(pattern, first);
@@ -895,8 +829,8 @@ TEST(BlitCopy, ATextureAndARenderTextureCopyTexelForTexel)
 TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)
 {
     FrameObjects scene;
-    Texture2D* pattern = MakePatternTexture(scene);
-    RenderTexture* target = MakePatternTarget(scene);
+    Texture2D* pattern = MakePatternTexture(scene.targets);
+    RenderTexture* target = MakePatternTarget(scene.targets);
     Material* copy = GetBlitCopyMaterial();
     ASSERT_NE(nullptr, copy);
     Material* material = Material::CreateMaterial(copy->GetShader(), 0);

@@ -21,6 +21,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
+#include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -92,18 +93,7 @@ public:
     }
 };
 
-constexpr int32_t kWidth = 16, kHeight = 8;
-
-// Every texel its own colour and alpha, bottom row first.
-std::vector<ColorRGBA32> PatternTexels()
-{
-    std::vector<ColorRGBA32> texels;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            texels.emplace_back((uint8_t)(x * 16 + 7), (uint8_t)(y * 32 + 3),
-                                (uint8_t)((x * 7 + y * 13) & 255), (uint8_t)(255 - x * 8 - y));
-    return texels;
-}
+using namespace texel_checks;
 
 struct BlitObjects
 {
@@ -117,28 +107,8 @@ struct BlitObjects
             DestroyObject(object);
     }
 
-    Texture2D* Pattern()
-    {
-        Texture2D* texture = CreateObjectOfClass<Texture2D>();
-        textures.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(kWidth, kHeight, kTexFormatRGBA32));
-        const std::vector<ColorRGBA32> texels = PatternTexels();
-        EXPECT_TRUE(texture->SetPixels32(0, texels.data(), (int32_t)texels.size()));
-        texture->SetFilterMode(0);
-        texture->SetWrapMode(1);
-        texture->Apply(false, false);
-        return texture;
-    }
-    RenderTexture* Target()
-    {
-        RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
-        texture->SetWidth(kWidth);
-        texture->SetHeight(kHeight);
-        texture->SetFilterMode(0);
-        EXPECT_TRUE(texture->Create());
-        textures.push_back(texture);
-        return texture;
-    }
+    Texture2D* Pattern() { return MakePatternTexture(textures); }
+    RenderTexture* Target() { return MakePatternTarget(textures); }
 };
 
 template <class W> W* Wrapper(Object* object)
@@ -153,33 +123,6 @@ void ClearTarget(RenderTexture& target)
     const float black[4] = {0, 0, 0, 0};
     GetGfxDevice().Clear(kGfxClearColor, black, 1.0f, 0);
     RenderTexture::SetActive(nullptr);
-}
-
-std::vector<ColorRGBA32> ReadTexels(RenderTexture& target)
-{
-    EXPECT_TRUE(RenderTexture::SetActive(&target));
-    std::vector<ColorRGBA32> texels((size_t)kWidth * kHeight);
-    EXPECT_TRUE(
-        GetGfxDevice().ReadbackImage(0, 0, kWidth, kHeight, reinterpret_cast<uint8_t*>(texels.data())));
-    RenderTexture::SetActive(nullptr);
-    return texels;
-}
-
-void ExpectTexels(const std::vector<ColorRGBA32>& expected, const std::vector<ColorRGBA32>& actual,
-                  const std::string& what)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    int32_t wrong = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const ColorRGBA32& e = expected[i];
-        const ColorRGBA32& a = actual[i];
-        if ((e.r != a.r || e.g != a.g || e.b != a.b || e.a != a.a) && ++wrong <= 4)
-            ADD_FAILURE() << what << ": texel (" << i % kWidth << ", " << i / kWidth << ") is (" << (int)a.r
-                          << ", " << (int)a.g << ", " << (int)a.b << ", " << (int)a.a << "), not ("
-                          << (int)e.r << ", " << (int)e.g << ", " << (int)e.b << ", " << (int)e.a << ")";
-    }
-    EXPECT_EQ(0, wrong) << what;
 }
 
 // Two passes sampling "_MainTex" texel for texel, the first writing only red, the second only green.
