@@ -812,7 +812,6 @@ void GfxDevice::DestroyRenderSurface(RenderSurface*& surface)
 }
 
 void GfxDevice::CopyRenderSurface(RenderSurface*, RenderSurface*) {}
-void GfxDevice::GrabIntoCubeFace(RenderSurface*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 void GfxDevice::ResetUseStateOfActiveTargets() {}
 

@@ -396,10 +396,6 @@ public:
     virtual bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) = 0;
     virtual void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
                                        int32_t width, int32_t height) = 0;
-    // Copies the rectangle (x, y, width, height) of the active target into face 0-5 of a cube colour
-    // surface, at its origin; the base device has no cube targets and copies nothing.
-    virtual void GrabIntoCubeFace(RenderSurface* color, int32_t face, int32_t x, int32_t y, int32_t width,
-                                  int32_t height);
     virtual void BeforeDrawCall() = 0;
     virtual void AfterDrawCall();
     // Restores a saved context state.

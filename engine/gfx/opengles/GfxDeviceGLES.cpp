@@ -1434,21 +1434,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, 
                               std::min(height, record->height));
 }
 
-void GfxDeviceGLES::GrabIntoCubeFace(RenderSurface* color, int32_t face, int32_t x, int32_t y, int32_t width,
-                                     int32_t height)
-{
-    if (color == nullptr || !color->textureID.IsValid() || face < 0 || face > 5)
-        return;
-    const TextureRecordGLES* record = FindTextureRecord(color->textureID);
-    if (record == nullptr || record->dimension != 4)
-        return;
-    ApplyPendingFramebufferWork();
-    m_Api.BindFramebuffer(1, FB().BoundFramebuffer());
-    m_Api.BindTextureForUnit(m_LayerState, record->glName, 4, 0, 4);
-    m_Api.glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, x, y,
-                              std::min(width, record->width), std::min(height, record->height));
-}
-
 // ---- textures ----
 
 const TextureRecordGLES* GfxDeviceGLES::FindTextureRecord(TextureID texture) const

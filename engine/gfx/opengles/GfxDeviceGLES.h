@@ -182,8 +182,6 @@ public:
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
-    void GrabIntoCubeFace(RenderSurface* color, int32_t face, int32_t x, int32_t y, int32_t width,
-                          int32_t height) override;
     void BeforeDrawCall() override;
     void SetActiveContext(const void* savedState) override;
     void ReloadResources() override;

@@ -537,17 +537,6 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*
                                             height);
 }
 
-// The command stream has no cube-face copy: the main thread takes the real device over for it. While a
-// display list records, ownership is refused and nothing is copied.
-void GfxDeviceClient::GrabIntoCubeFace(RenderSurface* color, int32_t face, int32_t x, int32_t y,
-                                       int32_t width, int32_t height)
-{
-    AcquireThreadOwnership();
-    if (!RecordsS())
-        m_RealDevice->GrabIntoCubeFace(GetRealSurface(color), face, x, y, width, height);
-    ReleaseThreadOwnership();
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Textures
 
