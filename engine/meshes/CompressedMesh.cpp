@@ -319,7 +319,9 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             {
                 for (int k = 0; k < 4; ++k)
                 {
-                    const float c = std::clamp(colors[4 * v + k], 0.0f, 1.0f);
+                    // Stored floats may be anything, NaN included: it reads as 0, as below 0 does.
+                    const float stored = colors[4 * v + k];
+                    const float c = stored > 0.0f ? std::min(stored, 1.0f) : 0.0f;
                     p.data[uint64_t{p.stride} * v + k] = static_cast<uint8_t>(c * 255.0f + 0.5f);
                 }
             }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/meshes/CompressedMesh.h"
 #include "engine/meshes/Mesh.h"
@@ -168,6 +169,26 @@ TEST_F(CompressedMeshTest, OlderUVLayoutFloatColoursAndNormalsPastTheUnitCircle)
     float uv1[2];
     std::memcpy(uv1, target->GetChannelBegin(kShaderChannelTexCoord1, kChannelFormatFloat, 2, 1).data, 8);
     EXPECT_NEAR(uv1[1], 0.0f, 1e-3f);
+}
+
+// A stored range of NaN keeps the colours in the byte form (the range test is false) and makes every
+// unpacked value NaN: each channel reads as 0.
+TEST_F(CompressedMeshTest, ByteColoursOfANaNRangeReadAsZero)
+{
+    CompressedMesh compressed;
+    const float positions[6] = {0, 0, 0, 1, 1, 1};
+    compressed.m_Vertices.PackFloats(positions, 3, 12, 2, 16, false);
+    const float colors[8] = {0.25f, 0.5f, 0.75f, 1, 1, 1, 1, 1};
+    compressed.m_FloatColors.PackFloats(colors, 4, 16, 2, 8, false);
+    compressed.m_FloatColors.m_Range = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(compressed.Decompress(*target));
+    ASSERT_EQ(target->GetSharedData().vertexData.GetChannel(kShaderChannelColor).format, kChannelFormatColor);
+    for (uint32_t v = 0; v < 2; ++v)
+    {
+        uint8_t rgba[4];
+        std::memcpy(rgba, target->GetChannelBegin(kShaderChannelColor, kChannelFormatColor, 4, v).data, 4);
+        EXPECT_EQ(rgba[0] | rgba[1] | rgba[2] | rgba[3], 0) << "vertex " << v;
+    }
 }
 
 TEST_F(CompressedMeshTest, CorruptDataIsRefusedAndTheMeshKeepsItsContents)
