@@ -69,21 +69,13 @@ constexpr int32_t kMenuLayer = 8;
 const char* const kBuildArguments[] = {"script.class=LifecycleProbe", "camera.position=0 1 -4",
                                        "camera.pitch=0"};
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/sample.txt") + " " +
-                              Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        for (const char* argument : kBuildArguments)
-            command += " " + Quoted(argument);
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/sample.txt", s_Scratch, s_Scratch + "/databuilder.log",
+                                      {std::begin(kBuildArguments), std::end(kBuildArguments)}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();

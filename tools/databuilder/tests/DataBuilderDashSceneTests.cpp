@@ -83,27 +83,13 @@ std::string s_Scratch;
 std::string s_BuildLog;
 HeadlessTouchShell* s_Shell = nullptr;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/dash.txt") +
-                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
-                                    " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
-        s_BuildLog = ReadText(s_Scratch + "/databuilder.log");
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/dash.txt", s_Scratch, s_Scratch + "/databuilder.log"));
+        s_BuildLog = ReadTextFile(s_Scratch + "/databuilder.log");
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
         ASSERT_NO_FATAL_FAILURE(
             StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
@@ -529,7 +515,7 @@ TEST(DataBuilderDashScene, TheSpritesDrawFromTheGeneratedAtlas)
     std::vector<atlasmaker::SpriteSpec> specs;
     atlasmaker::Atlas atlas;
     std::string error;
-    ASSERT_TRUE(atlasmaker::ParseDescription(ReadText(TORVO_SAMPLES "/dash_atlas.txt"), specs, &error))
+    ASSERT_TRUE(atlasmaker::ParseDescription(ReadTextFile(TORVO_SAMPLES "/dash_atlas.txt"), specs, &error))
         << error;
     ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
 

@@ -63,11 +63,6 @@ namespace
 {
 std::string s_Scratch;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -86,11 +81,8 @@ public:
         const std::string levelFile = s_Scratch + "/level1.bytes";
         std::ofstream(levelFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/level.txt") +
-                                    " " + Quoted(s_Scratch) + " " +
-                                    Quoted("textasset.1=Levels/Level1.txt | file | " + levelFile) + " >" +
-                                    Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
+                                      {"textasset.1=Levels/Level1.txt | file | " + levelFile}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();

@@ -67,17 +67,6 @@ namespace fs = std::filesystem;
 std::string s_Scratch;
 HeadlessTouchShell* s_Shell = nullptr;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
@@ -87,18 +76,18 @@ public:
         std::vector<atlasmaker::SpriteSpec> specs;
         atlasmaker::Atlas atlas;
         std::string error;
-        ASSERT_TRUE(atlasmaker::ParseDescription(ReadText(TORVO_SAMPLES "/menu_atlas.txt"), specs, &error))
+        ASSERT_TRUE(
+            atlasmaker::ParseDescription(ReadTextFile(TORVO_SAMPLES "/menu_atlas.txt"), specs, &error))
             << error;
         ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
         ASSERT_TRUE(atlasmaker::WriteFiles(atlas, s_Scratch, "menu_atlas", &error)) << error;
         for (const char* file : {"menu_atlas.png", "menu_atlas_sprites.txt", "menu_atlas_uvs.txt"})
-            ASSERT_EQ(ReadText(s_Scratch + "/" + file), ReadText(std::string(TORVO_SAMPLES "/") + file))
+            ASSERT_EQ(ReadTextFile(s_Scratch + "/" + file),
+                      ReadTextFile(std::string(TORVO_SAMPLES "/") + file))
                 << "samples/" << file << " is not the atlas maker's output for samples/menu_atlas.txt";
 
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/menu.txt") +
-                                    " " + Quoted(s_Scratch + "/bundle") + " >" +
-                                    Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/menu.txt", s_Scratch + "/bundle",
+                                      s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/bundle/Data";
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
         ASSERT_NO_FATAL_FAILURE(

@@ -56,20 +56,13 @@ namespace
 {
 std::string s_Scratch;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/fields.txt") +
-                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
-                                    " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(
+            BuildSampleBundle(TORVO_SAMPLES "/fields.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();

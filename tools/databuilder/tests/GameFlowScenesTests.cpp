@@ -67,10 +67,6 @@ namespace
 std::string s_Scratch;
 bool s_Ready = false;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 rt::String* S(const std::string& text)
 {
     return rt::StringNew(text.c_str());
@@ -125,9 +121,7 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/flow.txt") + " " +
-                                    Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/flow.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/Data";
         // The bundle folder is the application's contents, as on the device: the streaming assets are
         // its "Data/Raw".

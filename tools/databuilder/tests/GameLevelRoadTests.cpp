@@ -83,17 +83,6 @@ namespace
 {
 std::string s_Scratch;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // One state change the probe printed.
 struct StateChange
 {
@@ -117,13 +106,13 @@ int RunPlayer(const std::string& name, int refreshes, const std::string& script,
     const fs::path root = fs::path(s_Scratch) / (name + "-root");
     fs::create_directories(root);
     const fs::path log = fs::path(s_Scratch) / (name + ".log");
-    const std::string command = "TORVO_APP_ROOT=" + Quoted(root.string()) + " " + Quoted(TORVO_PLAYER) +
-                                " --bundle " + Quoted(s_Scratch + "/bundle") + " --frames " +
-                                std::to_string(refreshes) +
-                                (script.empty() ? "" : " --script " + Quoted(script)) + " -batchmode >" +
-                                Quoted(log.string()) + " 2>&1";
+    const std::string command =
+        "TORVO_APP_ROOT=" + ShellQuoted(root.string()) + " " + ShellQuoted(TORVO_PLAYER) + " --bundle " +
+        ShellQuoted(s_Scratch + "/bundle") + " --frames " + std::to_string(refreshes) +
+        (script.empty() ? "" : " --script " + ShellQuoted(script)) + " -batchmode >" +
+        ShellQuoted(log.string()) + " 2>&1";
     const int status = std::system(command.c_str());
-    output = ReadText(log);
+    output = ReadTextFile(log);
     return status;
 }
 
@@ -132,10 +121,8 @@ class BundleEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/levelroad.txt") +
-                                    " " + Quoted(s_Scratch + "/bundle") + " >" +
-                                    Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << ReadText(s_Scratch + "/databuilder.log");
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/levelroad.txt", s_Scratch + "/bundle",
+                                      s_Scratch + "/databuilder.log"));
     }
 };
 

@@ -23,23 +23,13 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/SampleBundleBuild.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 std::string s_Scratch;
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -57,11 +47,11 @@ struct PlayerRuns
     int Run(const std::string& name, std::string& output) const
     {
         const fs::path log = fs::path(s_Scratch) / (name + ".log");
-        const std::string command = "TORVO_APP_ROOT=" + Quoted(root.string()) + " " + Quoted(TORVO_PLAYER) +
-                                    " --bundle " + Quoted(bundle.string()) + " --frames 30 -batchmode >" +
-                                    Quoted(log.string()) + " 2>&1";
+        const std::string command = "TORVO_APP_ROOT=" + ShellQuoted(root.string()) + " " +
+                                    ShellQuoted(TORVO_PLAYER) + " --bundle " + ShellQuoted(bundle.string()) +
+                                    " --frames 30 -batchmode >" + ShellQuoted(log.string()) + " 2>&1";
         const int status = std::system(command.c_str());
-        output = ReadText(log);
+        output = ReadTextFile(log);
         return status;
     }
 };
@@ -73,10 +63,8 @@ class RuntimeEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/progress.txt") +
-                                    " " + Quoted(s_Scratch + "/bundle") + " >" +
-                                    Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/progress.txt", s_Scratch + "/bundle",
+                                      s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/bundle/Data";
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
         ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
@@ -103,7 +91,7 @@ TEST(GameProgressLifecycle, ThePlayerRunsTwiceOnABuilderBundleAndSavesTheSameSto
         if (entry.path().filename() == game::kProgressFileName)
             file = entry.path();
     ASSERT_FALSE(file.empty()) << "the first run wrote no " << game::kProgressFileName;
-    const std::string bytes = ReadText(file);
+    const std::string bytes = ReadTextFile(file);
     ASSERT_GT(bytes.size(), 20u);
     EXPECT_EQ(bytes.find("DataVersion"), std::string::npos) << "the store is enciphered";
     auto* store = rt::NewObject<SecureKeyValueStore>(rt::StringNew(file.c_str()), true,
@@ -123,8 +111,8 @@ TEST(GameProgressLifecycle, ThePlayerRunsTwiceOnABuilderBundleAndSavesTheSameSto
     ASSERT_EQ(0, runs.Run("run2", second)) << second;
     EXPECT_EQ(CountOf(second, "ProgressProbe: profile changed, profileId ''\n"), 1u) << second;
     EXPECT_TRUE(fs::exists(previous)) << "the second run saved";
-    EXPECT_EQ(ReadText(previous), bytes);
-    EXPECT_EQ(ReadText(file), bytes) << "an unchanged store saves to the same bytes";
+    EXPECT_EQ(ReadTextFile(previous), bytes);
+    EXPECT_EQ(ReadTextFile(file), bytes) << "an unchanged store saves to the same bytes";
 }
 } // namespace
 

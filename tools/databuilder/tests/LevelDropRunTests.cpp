@@ -80,11 +80,6 @@ constexpr float kWeakClassForce = 1.0f;
 constexpr float kStrongClassForce = 10.0f;
 constexpr int kStepLimit = 500;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 // The platform and the player's game view: the headless back end delivers touches to the key window's
 // view, the player's view hands them to the shell's touch table.
 HeadlessTouchShell* s_Shell = nullptr;
@@ -95,10 +90,7 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/drop.txt") +
-                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
-                                    " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/drop.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/Data";
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));

@@ -21,6 +21,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/SampleBundleBuild.h"
 
 template <class Environment, std::string* Scratch, const char* ScratchTemplate>
 EngineTestStartup PlayerBundleTestStartup()

@@ -36,20 +36,12 @@ std::string s_Scratch;
 HeadlessTouchShell* s_Shell = nullptr;
 bool s_Ready = false;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/dash.txt") +
-                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
-                                    " 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/dash.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         ASSERT_NO_FATAL_FAILURE(
             StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
         LoadFirstSceneEntry();

@@ -65,21 +65,13 @@ const char* const kBuildArguments[] = {
     "text.1=Score | Score 42 | 0 1 -2 | 0.1 | 4 | 1 1 1 1",
 };
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 class PlayerEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/sample.txt") + " " +
-                              Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
-        for (const char* argument : kBuildArguments)
-            command += " " + Quoted(argument);
-        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/sample.txt", s_Scratch, s_Scratch + "/databuilder.log",
+                                      {std::begin(kBuildArguments), std::end(kBuildArguments)}));
         const std::string data = s_Scratch + "/Data";
         // The player's stages, with the sample's scripts registered as the player registers them.
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
