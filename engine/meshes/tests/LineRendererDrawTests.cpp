@@ -6,6 +6,7 @@
 // the frame.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "engine/meshes/LineRenderer.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectFileWriter.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -180,6 +184,67 @@ TEST_F(LineRendererFrame, WorldAndLocalLinesWithWidthsAndColours)
     m_World->SetVertexCount(1);
     Render(&counts);
     EXPECT_EQ(1u, counts.opaque);
+}
+
+// A line stored in a data file (written by the engine's object writer) is read by the player's persistent
+// manager, and its instance is drawn with the points, widths, colours and space flag it was stored with.
+TEST_F(LineRendererFrame, ALineReadFromADataFileIsDrawnAsStored)
+{
+    const std::string file = "lines.assets";
+    GameObject* go = MakeObjectAt<GameObject>(file, 1);
+    Transform* transform = MakeObjectAt<Transform>(file, 2);
+    LineRenderer* stored = MakeObjectAt<LineRenderer>(file, 3);
+    go->AddComponentInternal(transform);
+    go->AddComponentInternal(stored);
+    go->SetSelfActiveInternal(true);
+    transform->SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    stored->SetVertexCount(2);
+    stored->SetPosition(0, Vector3f(-4.0f, 0.0f, 0.0f));
+    stored->SetPosition(1, Vector3f(4.0f, 0.0f, 0.0f));
+    stored->SetWidth(0.8f, 0.8f);
+    stored->SetColors(ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 0, 1, 1));
+    stored->SetUseWorldSpace(false);
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(file, {{1, go}, {2, transform}, {3, stored}});
+    const int32_t lineID = stored->GetInstanceID();
+    Object::DeleteInstance(stored);
+    Object::DeleteInstance(transform);
+    Object::DeleteInstance(go);
+    {
+        std::ofstream out(s_DataFolder + "/" + file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
+
+    PersistentManager& manager = GetPersistentManager();
+    ASSERT_TRUE(manager.LoadFileCompletelyThreaded(file, false)) << manager.GetLoadErrorMessage(file);
+    manager.IntegrateAllThreadedObjects();
+    LineRenderer* prefab = dynamic_instanceID_cast<LineRenderer>(Object::IDToPointer(lineID));
+    ASSERT_NE(nullptr, prefab);
+    ASSERT_EQ(prefab->GetVertexCount(), 2);
+    EXPECT_FALSE(prefab->GetUseWorldSpace());
+    EXPECT_EQ(prefab->GetParameters().m_EndColor, ColorRGBA32(255, 0, 255, 255));
+    // A game object of a data file is never active: it is drawn through its instance, as a script's
+    // Instantiate makes it.
+    EXPECT_FALSE(prefab->IsInScene());
+    GameObject* instance = dynamic_instanceID_cast<GameObject>(CloneObject(prefab->GetGameObject()));
+    ASSERT_NE(nullptr, instance);
+    m_Objects.insert(m_Objects.begin(), instance);
+    LineRenderer* loaded = instance->QueryComponent<LineRenderer>();
+    ASSERT_NE(nullptr, loaded);
+    loaded->SetMaterialCount(1);
+    loaded->SetMaterial(m_Material->GetInstanceID(), 0);
+
+    FrameCounts counts;
+    const imagediff::Image image = Render(&counts);
+    EXPECT_EQ(3u, counts.opaque);
+    // Local points under the stored transform: the line runs along y = 4, white to magenta.
+    const uint8_t* left = Probe(image, -3.5f, 4.0f);
+    EXPECT_GT(left[1], 200);
+    const uint8_t* right = Probe(image, 3.5f, 4.0f);
+    EXPECT_GT(right[0], 200);
+    EXPECT_LT(right[1], 60);
+    EXPECT_GT(right[2], 200);
+    const uint8_t* beside = Probe(image, 0.0f, 4.6f);
+    EXPECT_LT(beside[0] + beside[1] + beside[2], 150);
 }
 
 TORVO_ENGINE_TEST_STARTUP()
