@@ -1,6 +1,6 @@
-// Script line renderers on the engine's: the refused counts and indices with their logged texts, the points
-// kept through a count change, the renderer leaving and entering the scene with its point count, and the
-// colours stored as bytes (clamped, times 255, plus 0.5, truncated).
+// Script line renderers, added by the script class, on the engine's: the refused counts and indices with
+// their logged texts, the points kept through a count change, the renderer leaving and entering the scene
+// with its point count, and the colours stored as bytes (clamped, times 255, plus 0.5, truncated).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +13,9 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 
 namespace line_renderer_binding_tests
@@ -27,15 +29,15 @@ const char* const kOutOfBounds = "LineRenderer.SetPosition index out of bounds!"
 class LineRendererBindingTest : public testing::Test
 {
 protected:
-    // A line renderer of four points on an active game object, as a scene's would be after loading.
+    // A script's line: a new game object with a line renderer added by the script class, then four points.
     TE::LineRenderer* MakeLine()
     {
-        static const char* const kComponents[] = {"Transform", "LineRenderer", nullptr};
-        ::GameObject* go = CreateGameObject("Line", kComponents);
-        m_Made.push_back(go->GetInstanceID());
-        m_Native = go->QueryComponent<::LineRenderer>();
-        TE::LineRenderer* line =
-            reinterpret_cast<TE::LineRenderer*>(Scripting::GetOrCreateScriptingObject(m_Native));
+        TE::GameObject* go = rt::NewObject<TE::GameObject>(rt::StringNew("Line"));
+        TE::LineRenderer* line = go->AddComponent<TE::LineRenderer>();
+        m_Native = static_cast<::LineRenderer*>(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(line)));
+        EXPECT_NE(m_Native, nullptr);
+        m_Made.push_back(m_Native->GetGameObject().GetInstanceID());
         line->SetVertexCount(4);
         const TE::Vector3 points[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
         for (int32_t i = 0; i < 4; ++i)
