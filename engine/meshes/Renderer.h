@@ -44,7 +44,8 @@ public:
     void SetEnabled(bool enabled);
     void SetRenderable(bool renderable);
     bool ShouldBeInScene() const;
-    void UpdateSceneRegistration();
+    // The pending-list flush calls this for each renderer it takes off the list.
+    virtual void UpdateSceneRegistration();
     void AddToScene();
     void RemoveFromScene();
     void RefreshSceneNode();

@@ -8,7 +8,6 @@
 
 TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
-TORVO_IMPLEMENT_CLASS(LineRenderer, "LineRenderer")
 TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
 
 void RegisterMeshesClassCallbacks()
@@ -31,8 +30,7 @@ void RegisterMeshesClassCallbacks()
         nullptr, [] { RegisterRenderNodeCallbacks(kRendererMesh, nullptr, nullptr, nullptr, nullptr); });
     RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic,
                            nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(LineRenderer::kClassID, &LineRenderer::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterLineRendererClass();
     RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,

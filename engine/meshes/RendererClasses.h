@@ -4,6 +4,7 @@
 // subsystem that owns them.
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/RenderNode.h"
+#include "engine/meshes/LineRenderer.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/Behaviour.h"
@@ -78,14 +79,6 @@ class SkinnedMeshRenderer : public Renderer
 
 public:
     SkinnedMeshRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererMesh) {}
-};
-
-class LineRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(LineRenderer, Renderer, 120)
-
-public:
-    LineRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererLine) {}
 };
 
 class SpriteRenderer : public Renderer

@@ -76,5 +76,6 @@ void RegisterAnimatorBindings();
 void RegisterMeshBindings();
 void RegisterCameraBindings();
 void RegisterRendererBindings();
+void RegisterLineRendererBindings();
 void RegisterTextureBindings();
 void RegisterDrawingBindings();

@@ -146,6 +146,7 @@ void RegisterCoreBindings()
     RegisterMeshBindings();
     RegisterCameraBindings();
     RegisterRendererBindings();
+    RegisterLineRendererBindings();
     RegisterTextureBindings();
     RegisterDrawingBindings();
     RegisterParticleBindings();

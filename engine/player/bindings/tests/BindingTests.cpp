@@ -185,15 +185,9 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
-        // Culling groups and line renderers: waiting for the culling groups and the line
-        // renderer.
+        // Culling groups: waiting for the culling groups.
         Id::CullingGroup_Dispose,
         Id::CullingGroup_FinalizerFailure,
-        Id::LineRenderer_INTERNAL_CALL_SetWidth,
-        Id::LineRenderer_INTERNAL_CALL_SetColors,
-        Id::LineRenderer_INTERNAL_CALL_SetVertexCount,
-        Id::LineRenderer_INTERNAL_CALL_SetPosition,
-        Id::LineRenderer_set_useWorldSpace,
         // The game centre calls the shell registers at the player's start-up.
         Id::GameCenterPlatform_Internal_Authenticate,
         Id::GameCenterPlatform_Internal_Authenticated,
