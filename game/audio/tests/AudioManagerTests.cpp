@@ -221,3 +221,76 @@ TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTh
     GameBehaviour::s_gameData = nullptr;
 }
 } // namespace
+
+namespace
+{
+int32_t g_pick = 0;
+std::vector<float> g_delayedDestroys;
+
+class PlacedSoundTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        g_pick = 0;
+        g_delayedDestroys.clear();
+        Replace<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
+        // Released later: the delay is kept and the sound stays alive for the test.
+        Replace<Id::Object_Destroy>(
+            [](Object* o, float delay)
+            {
+                if (delay > 0.0f)
+                    g_delayedDestroys.push_back(delay);
+                else
+                    gametest::Destroy(o);
+            });
+        m_second = gametest::Create<AudioManager>()->get_gameObject();
+        m_second->set_name(rt::StringNew("Crash"));
+        m_list = rt::NewList<GameObject*>();
+        m_list->Add(m_prefab);
+        m_list->Add(m_second);
+    }
+    GameObject* m_second = nullptr;
+    rt::List<GameObject*>* m_list = nullptr;
+};
+
+TEST_F(PlacedSoundTest, ARandomPickPlaysAtThePlaceUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
+{
+    auto& engine = gametest::Engine();
+    engine.realtime = 10.0f;
+    g_pick = 1;
+    GameObject* first = m_audio->SpawnRandomAt(m_list, Vector3{3, 4, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(NameOf(first), std::string(AudioManager::kSpawnedPrefix) + "Crash");
+    EXPECT_EQ(g_delayedDestroys, std::vector<float>{AudioManager::kSpawnedLifetime});
+    EXPECT_EQ(m_audio->GetSourceVolume(first), 1.0f);
+    m_audio->SetSourceVolume(first, 0.125f);
+    EXPECT_EQ(m_audio->GetSourceVolume(first), 0.125f);
+
+    engine.realtime = 10.1f;
+    EXPECT_EQ(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "the same prefab 0.1 s later";
+    g_pick = 0;
+    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "another prefab at once";
+    g_pick = 1;
+    engine.realtime = 10.26f;
+    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "0.16 s after the last pick of it";
+    EXPECT_EQ(m_audio->SpawnRandomAt(nullptr, Vector3{}), nullptr);
+    EXPECT_EQ(m_audio->SpawnRandomAt(rt::NewList<GameObject*>(), Vector3{}), nullptr);
+}
+
+TEST_F(PlacedSoundTest, PlacedSoundsAreRefusedWhileMutedInactiveOrAtTwentyAlive)
+{
+    m_audio->m_muted = true;
+    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "muted";
+    m_audio->m_muted = false;
+    m_audio->get_gameObject()->SetActive(false);
+    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "inactive";
+    m_audio->get_gameObject()->SetActive(true);
+    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+        ASSERT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << i;
+    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "twenty alive";
+    gametest::Destroy(m_audio->m_positionedSources->get_Item(3));
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "a released one no longer counts";
+}
+} // namespace
