@@ -179,18 +179,27 @@ void AudioManager::StopLoop(GameObject* source)
 
 GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)
 {
-    if (!Object::op_Implicit(prefab) || !ManagerActive(this) || m_muted ||
-        get_PositionedCount() >= kMaxLiveSources)
+    if (!Object::op_Implicit(prefab) || !ManagerActive(this) || get_PositionedCount() >= kMaxLiveSources)
         return nullptr;
     auto* clone = rt::As<GameObject>(Object::Instantiate(prefab, position, Quaternion::get_identity()));
     if (clone == nullptr)
         return nullptr;
-    clone->set_name(PrefixedName(kSpawnedPrefix, prefab));
     clone->get_transform()->set_position(position);
+    clone->set_name(PrefixedName(kOneShotPrefix, prefab));
+    clone->get_transform()->set_parent(get_transform());
     clone->SetActive(true);
     m_positionedSources->Add(clone);
-    Object::Destroy(clone, kSpawnedLifetime);
+    StartCoroutine(ReleasePlaced(clone));
     return clone;
+}
+
+rt::Iterator AudioManager::ReleasePlaced(GameObject* source)
+{
+    co_yield rt::NewObject<WaitForSeconds>(kSpawnedLifetime);
+    if (!Object::op_Implicit(source))
+        co_return;
+    m_positionedSources->Remove(source);
+    Object::Destroy(source);
 }
 
 namespace

@@ -41,11 +41,10 @@ struct AudioManager : Singleton<AudioManager>
     // Name prefixes of attached one-shot clones and of loop objects (followed by the prefab's name).
     static constexpr const char* kOneShotPrefix = "OneShot_";
     static constexpr const char* kLoopPrefix = "Loop_";
-    static constexpr const char* kSpawnedPrefix = "Sound_";
     // A random pick of the prefab that started less than this long ago (real time) plays nothing.
     static constexpr float kRepeatGuard = 0.15f;
-    // A sound placed in the world is released this long after it started: no audio source reports the
-    // end of its clip yet.
+    // A sound placed in the world leaves its pool and goes this long (scaled game time) after it
+    // started: no audio source reports its clip's length yet.
     static constexpr float kSpawnedLifetime = 2.0f;
 
     void Ctor();
@@ -76,9 +75,10 @@ struct AudioManager : Singleton<AudioManager>
     // Stops a listed, playing loop object (deactivates it) and forgets it; a missing, unlisted or
     // stopped one is left alone.
     void StopLoop(TorvoEngine::GameObject* source);
-    // A clone of the sound prefab at the world position, started (active), named kSpawnedPrefix and
-    // the prefab's name and released kSpawnedLifetime seconds later; null without a prefab, when the
-    // manager's object is inactive, while muted or when 20 placed and attached sounds are alive.
+    // A clone of the sound prefab moved to the world position, named kOneShotPrefix and the prefab's
+    // name, under the manager and started (active); it leaves the placed sounds and is destroyed
+    // kSpawnedLifetime seconds later. Null without a prefab, when the manager's object is inactive or
+    // when 20 placed and attached sounds are alive; muting does not refuse it.
     TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
                                                 TorvoEngine::Vector3 position);
     // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list
@@ -101,4 +101,6 @@ struct AudioManager : Singleton<AudioManager>
 private:
     // Waits the clip's length (scaled game time), then uncounts the one-shot.
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
+    // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.
+    rt::Iterator ReleasePlaced(TorvoEngine::GameObject* source);
 };

@@ -8,6 +8,7 @@
 struct EpisodeRecord;
 struct GameAudioSettings;
 struct BasePart;
+struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
 
@@ -46,6 +47,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_partRemovalEffect;
     rt::List<BasePart*>* m_partPrefabs;
     rt::List<CustomPartSet*>* m_customPartSets;
+    // The level themes' looping sounds, seven references to sound prefabs (the level picks one by its
+    // theme objects).
+    rt::List<BundleAssetReference*>* m_themeSounds;
     // The level's prefabs: the vehicle prefab (a Contraption root: the vehicle being built, and the
     // showcase's vehicles) and a second level prefab under the level.
     TorvoEngine::GameObject* m_contraptionPrefab;

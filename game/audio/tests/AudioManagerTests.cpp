@@ -225,7 +225,6 @@ TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTh
 namespace
 {
 int32_t g_pick = 0;
-std::vector<float> g_delayedDestroys;
 
 class PlacedSoundTest : public AudioManagerTest
 {
@@ -234,17 +233,7 @@ protected:
     {
         AudioManagerTest::SetUp();
         g_pick = 0;
-        g_delayedDestroys.clear();
         Replace<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
-        // Released later: the delay is kept and the sound stays alive for the test.
-        Replace<Id::Object_Destroy>(
-            [](Object* o, float delay)
-            {
-                if (delay > 0.0f)
-                    g_delayedDestroys.push_back(delay);
-                else
-                    gametest::Destroy(o);
-            });
         m_second = gametest::Create<AudioManager>()->get_gameObject();
         m_second->set_name(rt::StringNew("Crash"));
         m_list = rt::NewList<GameObject*>();
@@ -255,15 +244,15 @@ protected:
     rt::List<GameObject*>* m_list = nullptr;
 };
 
-TEST_F(PlacedSoundTest, ARandomPickPlaysAtThePlaceUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
+TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
 {
     auto& engine = gametest::Engine();
     engine.realtime = 10.0f;
     g_pick = 1;
     GameObject* first = m_audio->SpawnRandomAt(m_list, Vector3{3, 4, 0});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(NameOf(first), std::string(AudioManager::kSpawnedPrefix) + "Crash");
-    EXPECT_EQ(g_delayedDestroys, std::vector<float>{AudioManager::kSpawnedLifetime});
+    EXPECT_EQ(NameOf(first), std::string(AudioManager::kOneShotPrefix) + "Crash");
+    EXPECT_TRUE(IsChildOf(first, m_audio->get_gameObject()));
     EXPECT_EQ(m_audio->GetSourceVolume(first), 1.0f);
     m_audio->SetSourceVolume(first, 0.125f);
     EXPECT_EQ(m_audio->GetSourceVolume(first), 0.125f);
@@ -279,18 +268,25 @@ TEST_F(PlacedSoundTest, ARandomPickPlaysAtThePlaceUnlessTheSamePrefabStartedWith
     EXPECT_EQ(m_audio->SpawnRandomAt(rt::NewList<GameObject*>(), Vector3{}), nullptr);
 }
 
-TEST_F(PlacedSoundTest, PlacedSoundsAreRefusedWhileMutedInactiveOrAtTwentyAlive)
+TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliveAndGoAfterTheirTime)
 {
     m_audio->m_muted = true;
-    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "muted";
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr)
+        << "muting refuses only plain one-shots";
     m_audio->m_muted = false;
     m_audio->get_gameObject()->SetActive(false);
     EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "inactive";
     m_audio->get_gameObject()->SetActive(true);
-    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+    for (int i = 1; i < AudioManager::kMaxLiveSources; ++i)
         ASSERT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << i;
     EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "twenty alive";
-    gametest::Destroy(m_audio->m_positionedSources->get_Item(3));
-    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "a released one no longer counts";
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
+        << "attached sounds count in the same pool";
+    GameObject* kept = m_audio->m_positionedSources->get_Item(3);
+    // Their time over, they leave the pool and go.
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_audio->get_PositionedCount(), 0);
+    EXPECT_FALSE(Object::op_Implicit(kept));
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
 }
 } // namespace

@@ -22,6 +22,7 @@
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
@@ -2212,5 +2213,84 @@ TEST_F(LevelTest, APartNamingTheLevelFeatureGetsItSetUpWhenTheLevelStarts)
             EXPECT_TRUE(feature->get_Initialized());
             EXPECT_EQ(plain->GetComponent<LevelFeature>(), nullptr);
         });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::map<std::string, GameObject*> g_resources;
+
+// The theme objects of the scene pick the theme sound; the flag of theme levels picks the third.
+TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
+{
+    Override<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            auto it = g_resources.find(rt::StringToUtf8(path));
+            return it != g_resources.end() ? it->second : nullptr;
+        });
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    data->m_themeSounds = rt::NewList<BundleAssetReference*>();
+    g_resources.clear();
+    for (int i = 0; i < 7; ++i)
+    {
+        const std::string name = "Theme sound " + std::to_string(i + 1);
+        auto* prefab = gametest::Create<GameBehaviour>();
+        prefab->get_gameObject()->set_name(rt::StringNew(name.c_str()));
+        // The fifth has no audio source.
+        if (i != 4)
+            gametest::AddSibling(prefab, rt::ClassOf<AudioSource>());
+        g_resources[name + ".prefab"] = prefab->get_gameObject();
+        auto* reference = rt::NewObject<BundleAssetReference>();
+        reference->set_AssetName(rt::StringNew(name.c_str()));
+        data->m_themeSounds->Add(reference);
+    }
+    struct Case
+    {
+        std::vector<const char*> objects;
+        bool themeLevel;
+        const char* sound; // null: none
+    };
+    const Case cases[] = {
+        {{}, false, nullptr},
+        {{"Theme2", "Theme1"}, true, "Loop_Theme sound 1"},
+        {{"Theme4", "Theme2"}, false, "Loop_Theme sound 2"},
+        {{"Theme4"}, true, "Loop_Theme sound 3"},
+        {{"Theme6", "Theme4"}, false, "Loop_Theme sound 4"},
+        {{"Theme5"}, false, nullptr},
+        {{"Theme8"}, false, "Loop_Theme sound 7"},
+    };
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                std::vector<GameObject*> objects;
+                for (const char* name : c.objects)
+                {
+                    auto* object = gametest::Create<GameBehaviour>()->get_gameObject();
+                    object->set_name(rt::StringNew(name));
+                    objects.push_back(object);
+                }
+                m_level->m_themeLevel = c.themeLevel;
+                m_level->m_themeSound = nullptr;
+                m_level->StartThemeSound();
+                if (c.sound == nullptr)
+                    EXPECT_EQ(m_level->m_themeSound, nullptr) << c.objects.size();
+                else
+                {
+                    ASSERT_NE(m_level->m_themeSound, nullptr) << c.sound;
+                    EXPECT_EQ(rt::StringToUtf8(m_level->m_themeSound->get_name()), c.sound);
+                    EXPECT_TRUE(m_level->m_themeSound->get_activeSelf()) << "started";
+                }
+                for (GameObject* object : objects)
+                    gametest::Destroy(object);
+            });
+    }
+    Singleton<AudioManager>::s_instance = nullptr;
+    GameBehaviour::s_gameData = nullptr;
 }
 } // namespace level_tests

@@ -1616,8 +1616,10 @@ TEST_F(VehicleSound, AnImpactPlaysItsMaterialsLightOrHeavyListByTheStrongestCont
     };
     const Case cases[] = {
         {1, Vector3{0, 2.4f, 0}, nullptr, 0.0f}, // slower than 2.5
-        {1, Vector3{3, 3, 0}, "Sound_LightA", 0.125f}, {2, Vector3{0, 4, 0}, "Sound_LightB", 0.25f},
-        {1, Vector3{0, 9, 0}, "Sound_HeavyA", 1.0f},   {2, Vector3{0, 9, 0}, "Sound_HeavyB", 1.0f},
+        {1, Vector3{3, 3, 0}, "OneShot_LightA", 0.125f},
+        {2, Vector3{0, 4, 0}, "OneShot_LightB", 0.25f},
+        {1, Vector3{0, 9, 0}, "OneShot_HeavyA", 1.0f},
+        {2, Vector3{0, 9, 0}, "OneShot_HeavyB", 1.0f},
         {1, Vector3{20, 2, 0}, nullptr, 0.0f}, // fast, but a push of 2 along the normal
         {0, Vector3{0, 9, 0}, nullptr, 0.0f},  // no sounds of its own
     };
@@ -1655,8 +1657,8 @@ TEST_F(VehicleSound, AnImpactPlaysItsMaterialsLightOrHeavyListByTheStrongestCont
 
 TEST_F(VehicleSound, ADetachingPartPlaysItsMaterialsDetachSoundAtItsPlace)
 {
-    for (const auto& [material, sound] :
-         std::vector<std::pair<int32_t, std::string>>{{1, "Sound_DetachA"}, {2, "Sound_DetachB"}, {3, ""}})
+    for (const auto& [material, sound] : std::vector<std::pair<int32_t, std::string>>{
+             {1, "OneShot_DetachA"}, {2, "OneShot_DetachB"}, {3, ""}})
     {
         gametest::Engine().realtime += 1.0f;
         m_audio->m_positionedSources->Clear();
