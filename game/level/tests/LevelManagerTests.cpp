@@ -2229,6 +2229,18 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
             auto it = g_resources.find(rt::StringToUtf8(path));
             return it != g_resources.end() ? it->second : nullptr;
         });
+    // The loop object is new under the level each time.
+    Override<Id::Transform_Find>([](Transform*, rt::String*) -> Transform* { return nullptr; });
+    Override<Id::Object_Internal_CloneSingleWithParent>(
+        [](Object* original, Transform* parent, bool) -> Object*
+        {
+            auto* clone = rt::As<GameObject>(
+                Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1}));
+            gametest::NativeOf(clone)->parent =
+                parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
+            return clone;
+        });
+    Override<Id::Transform_SetParent>([](Transform*, Transform*, bool) {});
     auto* audio = gametest::Create<AudioManager>();
     Singleton<AudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
