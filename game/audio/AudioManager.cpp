@@ -4,6 +4,9 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -19,6 +22,8 @@ void AudioManager::Ctor()
     m_oneShotSources = rt::NewList<AudioClip*>();
     m_positionedSources = rt::NewList<GameObject*>();
     m_loopSources = rt::NewList<GameObject*>();
+    m_sourceVolumes = rt::NewObject<rt::Dictionary<GameObject*, float>>();
+    m_lastRandomTime = -1.0f;
 }
 
 namespace
@@ -172,6 +177,76 @@ void AudioManager::StopLoop(GameObject* source)
     source->SetActive(false);
 }
 
+GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)
+{
+    if (!Object::op_Implicit(prefab) || !ManagerActive(this) || get_PositionedCount() >= kMaxLiveSources)
+        return nullptr;
+    auto* clone = rt::As<GameObject>(Object::Instantiate(prefab, position, Quaternion::get_identity()));
+    if (clone == nullptr)
+        return nullptr;
+    clone->get_transform()->set_position(position);
+    clone->set_name(PrefixedName(kOneShotPrefix, prefab));
+    clone->get_transform()->set_parent(get_transform());
+    clone->SetActive(true);
+    m_positionedSources->Add(clone);
+    StartCoroutine(ReleasePlaced(clone));
+    return clone;
+}
+
+rt::Iterator AudioManager::ReleasePlaced(GameObject* source)
+{
+    co_yield rt::NewObject<WaitForSeconds>(kSpawnedLifetime);
+    if (!Object::op_Implicit(source))
+        co_return;
+    m_positionedSources->Remove(source);
+    Object::Destroy(source);
+}
+
+namespace
+{
+GameObject* PickRandom(rt::List<GameObject*>* prefabs)
+{
+    if (prefabs == nullptr || prefabs->get_Count() == 0)
+        return nullptr;
+    return prefabs->get_Item(Random::Range(0, prefabs->get_Count()));
+}
+} // namespace
+
+GameObject* AudioManager::SpawnRandomAt(rt::List<GameObject*>* prefabs, Vector3 position)
+{
+    GameObject* prefab = PickRandom(prefabs);
+    if (prefab == nullptr)
+        return nullptr;
+    const float now = Time::get_realtimeSinceStartup();
+    if (prefab == m_lastRandomPrefab && m_lastRandomTime >= 0.0f && now - m_lastRandomTime < kRepeatGuard)
+        return nullptr;
+    GameObject* source = SpawnAudioSourceAt(prefab, position);
+    if (source != nullptr)
+    {
+        m_lastRandomPrefab = prefab;
+        m_lastRandomTime = now;
+    }
+    return source;
+}
+
+GameObject* AudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Transform* parent)
+{
+    GameObject* prefab = PickRandom(prefabs);
+    return prefab != nullptr ? SpawnOneShotAttached(prefab, parent) : nullptr;
+}
+
+void AudioManager::SetSourceVolume(GameObject* source, float volume)
+{
+    if (source != nullptr)
+        m_sourceVolumes->set_Item(source, volume);
+}
+
+float AudioManager::GetSourceVolume(GameObject* source)
+{
+    float volume = 1.0f;
+    return source != nullptr && m_sourceVolumes->TryGetValue(source, &volume) ? volume : 1.0f;
+}
+
 void AudioManager::RegisterClass(rt::Image* image)
 {
     using A = AudioManager;
@@ -185,6 +260,9 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_positionedSources", &A::m_positionedSources, rt::FieldAttr::Private)
         .field("m_loopSources", &A::m_loopSources, rt::FieldAttr::Private)
         .field("m_muted", &A::m_muted, rt::FieldAttr::Private)
+        .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
+        .field("m_lastRandomPrefab", &A::m_lastRandomPrefab, rt::FieldAttr::Private)
+        .field("m_lastRandomTime", &A::m_lastRandomTime, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
@@ -195,6 +273,11 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::SpawnOneShotAttached>("SpawnOneShotAttached")
         .method<&A::GetOrCreateSourceObject>("GetOrCreateSourceObject")
         .method<&A::StopLoop>("StopLoop")
+        .method<&A::SpawnAudioSourceAt>("SpawnAudioSourceAt")
+        .method<&A::SpawnRandomAt>("SpawnRandomAt")
+        .method<&A::SpawnRandomAttached>("SpawnRandomAttached")
+        .method<&A::SetSourceVolume>("SetSourceVolume")
+        .method<&A::GetSourceVolume>("GetSourceVolume")
         .method<&A::get_IsMuted>("get_IsMuted")
         .method<&A::get_OneShotCount>("get_OneShotCount")
         .method<&A::get_PositionedCount>("get_PositionedCount");

@@ -7,6 +7,7 @@
 #include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
 {
@@ -28,12 +29,23 @@ struct AudioManager : Singleton<AudioManager>
     rt::List<TorvoEngine::GameObject*>* m_loopSources;
     // Plain one-shots are refused while muted.
     bool m_muted;
+    // Every volume a source was given (SetSourceVolume), by source; the volume the game asked for,
+    // since no audio source plays it yet.
+    rt::Dictionary<TorvoEngine::GameObject*, float>* m_sourceVolumes;
+    // The prefab of the last random pick and when (real time) it started.
+    TorvoEngine::GameObject* m_lastRandomPrefab;
+    float m_lastRandomTime;
 
     // At most this many sources play at once.
     static constexpr int32_t kMaxLiveSources = 20;
     // Name prefixes of attached one-shot clones and of loop objects (followed by the prefab's name).
     static constexpr const char* kOneShotPrefix = "OneShot_";
     static constexpr const char* kLoopPrefix = "Loop_";
+    // A random pick of the prefab that started less than this long ago (real time) plays nothing.
+    static constexpr float kRepeatGuard = 0.15f;
+    // A sound placed in the world leaves its pool and goes this long (scaled game time) after it
+    // started: no audio source reports its clip's length yet.
+    static constexpr float kSpawnedLifetime = 2.0f;
 
     void Ctor();
     // A looping instance of the prefab under the parent (pitch 1); null without a prefab or when
@@ -63,6 +75,22 @@ struct AudioManager : Singleton<AudioManager>
     // Stops a listed, playing loop object (deactivates it) and forgets it; a missing, unlisted or
     // stopped one is left alone.
     void StopLoop(TorvoEngine::GameObject* source);
+    // A clone of the sound prefab moved to the world position, named kOneShotPrefix and the prefab's
+    // name, under the manager and started (active); it leaves the placed sounds and is destroyed
+    // kSpawnedLifetime seconds later. Null without a prefab, when the manager's object is inactive or
+    // when 20 placed and attached sounds are alive; muting does not refuse it.
+    TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
+                                                TorvoEngine::Vector3 position);
+    // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list
+    // and when the picked entry started less than kRepeatGuard seconds ago (real time).
+    TorvoEngine::GameObject* SpawnRandomAt(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                           TorvoEngine::Vector3 position);
+    // One entry of the list at random as an attached one-shot under the parent (SpawnOneShotAttached).
+    TorvoEngine::GameObject* SpawnRandomAttached(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                                 TorvoEngine::Transform* parent);
+    void SetSourceVolume(TorvoEngine::GameObject* source, float volume);
+    // The volume last given to the source; 1 for one that was never given one.
+    float GetSourceVolume(TorvoEngine::GameObject* source);
     bool get_IsMuted() { return m_muted; }
     // The counted plain one-shots and the attached one-shots still alive.
     int32_t get_OneShotCount() { return m_oneShotSources->get_Count(); }
@@ -73,4 +101,6 @@ struct AudioManager : Singleton<AudioManager>
 private:
     // Waits the clip's length (scaled game time), then uncounts the one-shot.
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
+    // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.
+    rt::Iterator ReleasePlaced(TorvoEngine::GameObject* source);
 };

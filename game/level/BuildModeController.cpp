@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -12,6 +13,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -71,6 +73,8 @@ void BuildModeController::Awake()
 {
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
+    EventManager::AddListener<SelectedPartTypeEvent>(
+        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
     const bool device = !TE::Application::get_isEditor();
     const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
     m_touchMode = device && !option10;
@@ -241,6 +245,117 @@ void BuildModeController::OnDestroy()
 {
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
+    EventManager::RemoveListener<SelectedPartTypeEvent>(
+        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+}
+
+void BuildModeController::OnPartTypeConfirmed(SelectedPartTypeEvent* event)
+{
+    const bool pending = m_pendingPlace;
+    m_pendingPlace = false;
+    const int32_t type = event != nullptr ? event->partType : 0;
+    if (type == 0 || !pending || type != m_pendingPartType)
+        return;
+    PartStockEntry* entry = FindEntry(type);
+    LevelManager* level = Level();
+    // The unit goes back only while the stock has it and the cell can take it again.
+    if (entry == nullptr || entry->get_Remaining() <= 0 || !TE::Object::op_Implicit(level) ||
+        !level->IsCellAllowed(m_pendingX, m_pendingY))
+        return;
+    BasePart* part = PlacePart(m_pendingX, m_pendingY, entry->m_part);
+    if (!TE::Object::op_Implicit(part))
+        return;
+    ++entry->m_usedCount;
+    AnnounceStock(type);
+    UpdateMoveArrows(m_pendingX, m_pendingY);
+    EventManager::Send<PartPlacedEvent>(
+        PartPlacedEvent{type, entry->m_variantIndex, part->get_transform()->get_position()});
+}
+
+void BuildModeController::SnapToPartOrigin(int32_t* x, int32_t* y)
+{
+    if (!TE::Object::op_Implicit(m_contraption))
+        return;
+    const int32_t cells[5][2] = {
+        {*x - 1, *y - 1}, {*x, *y - 1}, {*x + 1, *y - 1}, {*x - 1, *y}, {*x + 1, *y}};
+    for (const auto& c : cells)
+    {
+        BasePart* part = m_contraption->FindPartAt(c[0], c[1]);
+        if (!TE::Object::op_Implicit(part))
+            continue;
+        if (part->get_OwningPart()->CoversCell(c[0], c[1], *x, *y))
+        {
+            *x = c[0];
+            *y = c[1];
+            return;
+        }
+    }
+}
+
+namespace
+{
+bool IsLinkOrRope(BasePart* part)
+{
+    return TE::Object::op_Implicit(part) &&
+           (part->m_partType == vehicle::kTypeElasticLink || part->m_partType == vehicle::kTypeRope);
+}
+} // namespace
+
+void BuildModeController::ClearFootprint(int32_t x, int32_t y, BasePart* part)
+{
+    if (!TE::Object::op_Implicit(part) || !TE::Object::op_Implicit(m_contraption))
+        return;
+    for (int32_t dy = part->m_gridMinY; dy <= part->m_gridMaxY; ++dy)
+        for (int32_t dx = part->m_gridMinX; dx <= part->m_gridMaxX; ++dx)
+        {
+            if (dx == 0 && dy == 0)
+                continue;
+            if (part->m_partType == kTypeWideB && IsLinkOrRope(m_contraption->FindPartAt(x + dx, y + dy)))
+                continue;
+            ReturnPartToStock(x + dx, y + dy);
+        }
+    if (part->CoversSeveralCells())
+        return;
+    for (int32_t cy = y - 1; cy <= y; ++cy)
+        for (int32_t cx = x - 1; cx <= x + 1; ++cx)
+        {
+            BasePart* there = m_contraption->FindPartAt(cx, cy);
+            if (!TE::Object::op_Implicit(there))
+                continue;
+            const int32_t type = there->get_OwningPart()->m_partType;
+            if (type == kTypeWideA || (type == kTypeWideB && !IsLinkOrRope(part)))
+                ReturnPartToStock(cx, cy);
+        }
+}
+
+void BuildModeController::ReturnPartToStock(int32_t x, int32_t y)
+{
+    if (!TE::Object::op_Implicit(m_contraption) || !TE::Object::op_Implicit(m_contraption->FindPartAt(x, y)))
+        return;
+    BasePart* removed = m_contraption->RemovePartAt(x, y);
+    if (!TE::Object::op_Implicit(removed))
+        return;
+    if (PartStockEntry* entry = FindEntry(removed->m_partType))
+    {
+        --entry->m_usedCount;
+        AnnounceStock(entry->get_PartType());
+    }
+    TE::Object::Destroy(removed->get_gameObject());
+    UpdateMoveArrows(x, y);
+}
+
+GameData* BuildModeController::BuildSounds()
+{
+    return rt::As<GameData>(get_GameData());
+}
+
+void BuildModeController::PlayBuildSound(TE::Object* clip)
+{
+    if (!TE::Object::op_Implicit(clip))
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!TE::Object::RtIsNull(audio))
+        audio->Play(rt::As<TE::AudioClip>(clip));
 }
 
 LevelManager* BuildModeController::Level()
@@ -509,6 +624,8 @@ void BuildModeController::ProcessPointer()
     if (pointer->wentDown && !pointer->overObject && !IsDragging() && !m_pressed)
     {
         ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+        // A press on a cell that a wider part covers is a press on that part.
+        SnapToPartOrigin(&x, &y);
         BasePart* part = m_contraption->FindPartAt(x, y);
         if (TE::Object::op_Implicit(part))
         {
@@ -521,7 +638,10 @@ void BuildModeController::ProcessPointer()
     if (pointer->released && m_pressed && !IsDragging())
     {
         if (m_contraption->TapPartAt(m_originX, m_originY))
+        {
             MarkChanged();
+            PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_rotateSound : nullptr);
+        }
         m_pressed = false;
     }
     if (m_pressed && !IsDragging())
@@ -540,6 +660,11 @@ void BuildModeController::ProcessPointer()
                 EventManager::Send<PartRemovedEvent>(
                     PartRemovedEvent{removed->m_partType, removed->get_transform()->get_position()});
                 const int32_t index = IndexOfPartType(removed->m_partType);
+                // Until something else ends it, a confirmation of the part's type puts it back here.
+                m_pendingPlace = true;
+                m_pendingX = fromX;
+                m_pendingY = fromY;
+                m_pendingPartType = removed->m_partType;
                 // The part in hand keeps its unit of stock: the end of the drag gives it back.
                 SelectEntry(index, true, fromX, fromY);
                 m_panelIndex = index;
@@ -547,6 +672,7 @@ void BuildModeController::ProcessPointer()
                     m_panel->HighlightEntry(m_entries->get_Item(index), level->get_GameState());
                 TE::Object::Destroy(removed->get_gameObject());
                 UpdateMoveArrows(fromX, fromY);
+                PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_pickUpSound : nullptr);
             }
         }
     }
@@ -598,9 +724,12 @@ void BuildModeController::ProcessPointer()
         m_selectedIndex = -1;
         AnnounceStock(entry->get_PartType());
         UpdateMoveArrows(x, y);
+        PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_dropSound : nullptr);
         EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
                                                             placed->get_transform()->get_position()});
     }
+    else
+        PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_refusalSound : nullptr);
     EndDrag();
 }
 
@@ -914,9 +1043,12 @@ BasePart* BuildModeController::PlacePart(int32_t x, int32_t y, BasePart* prefab)
     BasePart* part = copy->GetComponent<BasePart>();
     if (!TE::Object::op_Implicit(part))
         return nullptr;
+    ClearFootprint(x, y, part);
     BasePart* displaced = m_contraption->AddPartAt(x, y, part);
     if (TE::Object::op_Implicit(displaced))
     {
+        EventManager::Send<PartRemovedEvent>(
+            PartRemovedEvent{displaced->m_partType, displaced->get_transform()->get_position()});
         if (PartStockEntry* entry = FindEntry(displaced->m_partType))
         {
             entry->m_usedCount = entry->m_usedCount > 0 ? entry->m_usedCount - 1 : 0;
@@ -941,6 +1073,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
     ++entry->m_usedCount;
     ++m_changeCount;
     UpdateMoveArrows(x, y);
+    PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_dropSound : nullptr);
     EventManager::Send<PartPlacedEvent>(
         PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex, part->get_transform()->get_position()});
     EventManager::Send<PartStockChangedEvent>(
@@ -995,6 +1128,10 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_arrowRight", &B::m_arrowRight, P)
         .field("m_arrowUp", &B::m_arrowUp, P)
         .field("m_arrowDown", &B::m_arrowDown, P)
+        .field("m_pendingPlace", &B::m_pendingPlace, P)
+        .field("m_pendingX", &B::m_pendingX, P)
+        .field("m_pendingY", &B::m_pendingY, P)
+        .field("m_pendingPartType", &B::m_pendingPartType, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -1038,5 +1175,9 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::MoveContraption>("MoveContraption")
         .method<&B::IndexOfPartType>("IndexOfPartType")
         .method<&B::AnnounceStock>("AnnounceStock")
-        .method<&B::get_DragThreshold>("get_DragThreshold");
+        .method<&B::get_DragThreshold>("get_DragThreshold")
+        .method<&B::OnPartTypeConfirmed>("OnPartTypeConfirmed")
+        .method<&B::ClearPendingPlace>("OnPartTypeConfirmed")
+        .method<&B::ClearFootprint>("ClearFootprint")
+        .method<&B::ReturnPartToStock>("ReturnPartToStock");
 }

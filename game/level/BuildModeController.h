@@ -80,6 +80,12 @@ struct BuildModeController : GameBehaviour
     TorvoEngine::GameObject* m_arrowRight;
     TorvoEngine::GameObject* m_arrowUp;
     TorvoEngine::GameObject* m_arrowDown;
+    // A part picked up from the grid may be put back at its cell when its type is confirmed
+    // (SelectedPartTypeEvent) before anything else ends the pick-up.
+    bool m_pendingPlace;
+    int32_t m_pendingX;
+    int32_t m_pendingY;
+    int32_t m_pendingPartType;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -172,6 +178,28 @@ struct BuildModeController : GameBehaviour
     void CreateGridCells();
     static constexpr const char* kGridRootName = "GridCells";
     void OnDestroy();
+    // A type chosen for the part picked up from the grid: when it is the picked-up part's type (not
+    // 0) and the pick-up is still pending, one part of that entry goes back on the pending cell.
+    // The pick-up is no longer pending afterwards in every case.
+    void OnPartTypeConfirmed(SelectedPartTypeEvent* event);
+    void ClearPendingPlace() { m_pendingPlace = false; }
+    // The cell of the part whose footprint covers (x, y) from one of the five neighbouring cells
+    // (below left, below, below right, left, right, in this order); (x, y) unchanged when none does.
+    void SnapToPartOrigin(int32_t* x, int32_t* y);
+    // Before a part goes on (x, y): the parts on the other cells of its footprint go back to the
+    // stock (a type-45 part leaves elastic links and ropes in place); a single-cell part also
+    // clears the wide parts (types 45 and 32) on the cells beside and below it, a type-45 one
+    // staying under an elastic link or rope.
+    void ClearFootprint(int32_t x, int32_t y, BasePart* part);
+    // The part on the cell (its holder's stacked part first, as the vehicle removes them) leaves the
+    // vehicle, goes back to the first entry of its type and is destroyed; the arrows follow.
+    void ReturnPartToStock(int32_t x, int32_t y);
+    // The game data's sound of a building edit, through the game's audio manager.
+    static void PlayBuildSound(TorvoEngine::Object* clip);
+    // The game data whose sound set holds the building screen's sounds (null without one).
+    static struct GameData* BuildSounds();
+    static constexpr int32_t kTypeWideA = 32;
+    static constexpr int32_t kTypeWideB = 45;
     void Update();
     // The pointer's work in the building state: press, tap, drags from the grid and the panel, drops.
     void ProcessPointer();

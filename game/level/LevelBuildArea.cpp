@@ -1,9 +1,14 @@
-// The level manager's return to building where the running vehicle stopped.
+// The level manager's return to building where the running vehicle stopped, and its theme sound.
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Physics.h"
+#include "game/audio/AudioManager.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -62,4 +67,36 @@ void LevelManager::MoveBuildAreaToVehicle()
     if (TE::Object::op_Implicit(m_buildModeController))
         m_buildModeController->get_transform()->set_position(target);
     proto->get_transform()->set_position(target);
+}
+
+void LevelManager::StartThemeSound()
+{
+    auto present = [](int32_t i)
+    { return TE::Object::op_Implicit(TE::GameObject::Find(rt::StringNew(kThemeObjects[i]))); };
+    int32_t theme = -1;
+    if (present(0))
+        theme = 0;
+    else if (present(1))
+        theme = 1;
+    else if (m_themeLevel || present(2))
+        theme = 2;
+    else if (present(3))
+        theme = 3;
+    else if (present(4))
+        theme = 4;
+    else if (present(5))
+        theme = 5;
+    else if (present(6) || present(7))
+        theme = 6;
+    auto* data = rt::As<GameData>(get_GameData());
+    if (theme < 0 || data == nullptr || data->m_themeSounds == nullptr ||
+        theme >= data->m_themeSounds->get_Count())
+        return;
+    BundleAssetReference* reference = data->m_themeSounds->get_Item(theme);
+    TE::GameObject* prefab = reference != nullptr ? reference->Load<TE::GameObject>() : nullptr;
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(prefab->GetComponent<TE::AudioSource>()))
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!TE::Object::RtIsNull(audio))
+        m_themeSound = audio->GetOrCreateSourceObject(prefab, get_transform());
 }

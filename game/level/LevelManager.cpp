@@ -324,6 +324,7 @@ void LevelManager::SetUpLevel()
     if (TE::Object::op_Implicit(tagged))
         GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
+    StartThemeSound();
     m_addedTime = 0.0f;
     m_gameMode->SetUpThird();
     if (GameSession::IsInstantiated())
@@ -1142,6 +1143,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::RegisterRuntimeObject>("RegisterRuntimeObject")
         .method<&L::PlayCompletionSounds>("PlayCompletionSounds")
         .method<&L::StopThemeSound>("StopThemeSound")
+        .method<&L::StartThemeSound>("StartThemeSound")
         .method<&L::StartDelayedSound>("StartDelayedSound")
         .method<&L::AddCollected>("AddCollected")
         .method<&L::ShowItemOffer>("ShowItemOffer")

@@ -215,6 +215,13 @@ struct LevelManager : GameBehaviour
     void OnApplicationFocus(bool hasFocus);
     void PlayCompletionSounds();
     void StopThemeSound();
+    // The level's theme: the first of the scene's theme objects (kThemeObjects, the third also chosen
+    // by m_themeLevel, the last two sharing one theme) picks a reference of the game data's theme
+    // sounds; its prefab, when it loads and carries an audio source, becomes the looping theme
+    // sound under the level. No theme object and no flag: no theme sound.
+    void StartThemeSound();
+    static constexpr const char* kThemeObjects[8] = {"Theme1", "Theme2", "Theme3", "Theme4",
+                                                     "Theme5", "Theme6", "Theme7", "Theme8"};
     // After `delay` seconds of game time, while a level controller exists: stops the theme sound and
     // makes the prefab's loop object under the level controller the new theme sound.
     void StartDelayedSound(float delay, TorvoEngine::GameObject* prefab);

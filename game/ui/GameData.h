@@ -8,6 +8,7 @@
 struct EpisodeRecord;
 struct GameAudioSettings;
 struct BasePart;
+struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
 
@@ -46,6 +47,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_partRemovalEffect;
     rt::List<BasePart*>* m_partPrefabs;
     rt::List<CustomPartSet*>* m_customPartSets;
+    // The level themes' looping sounds, seven references to sound prefabs (the level picks one by its
+    // theme objects).
+    rt::List<BundleAssetReference*>* m_themeSounds;
     // The level's prefabs: the vehicle prefab (a Contraption root: the vehicle being built, and the
     // showcase's vehicles) and a second level prefab under the level.
     TorvoEngine::GameObject* m_contraptionPrefab;
@@ -61,6 +65,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_counterHintIntroPrefab;
     // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
     TorvoEngine::Object* m_refusalSound;
+    // The building screen's sounds (AudioClips): a tap that turns or flips a part, a part picked up
+    // from the grid, a part dropped onto a cell (a refused drop plays m_refusalSound).
+    TorvoEngine::Object* m_rotateSound;
+    TorvoEngine::Object* m_pickUpSound;
+    TorvoEngine::Object* m_dropSound;
     // The three single-instance effect prefabs E1, E2 and E3 (each with an EffectSprite and a renderer)
     // the effect manager instantiates once and replays.
     TorvoEngine::GameObject* m_singleEffect1;
@@ -73,6 +82,18 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_propellerLoopA;
     TorvoEngine::GameObject* m_propellerLoopB;
     TorvoEngine::GameObject* m_propellerLoopC;
+    // The parts' sound lists (sound prefabs, one picked at random): impacts of material class 1 (light,
+    // heavy) and class 2 (light, heavy), detaching parts of class 1 and class 2, and the rolling loop.
+    rt::List<TorvoEngine::GameObject*>* m_impactLightA;
+    rt::List<TorvoEngine::GameObject*>* m_impactHeavyA;
+    rt::List<TorvoEngine::GameObject*>* m_impactLightB;
+    rt::List<TorvoEngine::GameObject*>* m_impactHeavyB;
+    rt::List<TorvoEngine::GameObject*>* m_detachSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_detachSoundsB;
+    rt::List<TorvoEngine::GameObject*>* m_rollingSounds;
+    // The effect of a detaching part: of the driver and frame parts (types 10 and 5), and of the others.
+    TorvoEngine::GameObject* m_detachEffectCore;
+    TorvoEngine::GameObject* m_detachEffect;
 
     void Ctor();
     void Awake();

@@ -221,3 +221,72 @@ TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTh
     GameBehaviour::s_gameData = nullptr;
 }
 } // namespace
+
+namespace
+{
+int32_t g_pick = 0;
+
+class PlacedSoundTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        g_pick = 0;
+        Replace<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
+        m_second = gametest::Create<AudioManager>()->get_gameObject();
+        m_second->set_name(rt::StringNew("Crash"));
+        m_list = rt::NewList<GameObject*>();
+        m_list->Add(m_prefab);
+        m_list->Add(m_second);
+    }
+    GameObject* m_second = nullptr;
+    rt::List<GameObject*>* m_list = nullptr;
+};
+
+TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
+{
+    auto& engine = gametest::Engine();
+    engine.realtime = 10.0f;
+    g_pick = 1;
+    GameObject* first = m_audio->SpawnRandomAt(m_list, Vector3{3, 4, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(NameOf(first), std::string(AudioManager::kOneShotPrefix) + "Crash");
+    EXPECT_TRUE(IsChildOf(first, m_audio->get_gameObject()));
+    EXPECT_EQ(m_audio->GetSourceVolume(first), 1.0f);
+    m_audio->SetSourceVolume(first, 0.125f);
+    EXPECT_EQ(m_audio->GetSourceVolume(first), 0.125f);
+
+    engine.realtime = 10.1f;
+    EXPECT_EQ(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "the same prefab 0.1 s later";
+    g_pick = 0;
+    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "another prefab at once";
+    g_pick = 1;
+    engine.realtime = 10.26f;
+    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "0.16 s after the last pick of it";
+    EXPECT_EQ(m_audio->SpawnRandomAt(nullptr, Vector3{}), nullptr);
+    EXPECT_EQ(m_audio->SpawnRandomAt(rt::NewList<GameObject*>(), Vector3{}), nullptr);
+}
+
+TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliveAndGoAfterTheirTime)
+{
+    m_audio->m_muted = true;
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr)
+        << "muting refuses only plain one-shots";
+    m_audio->m_muted = false;
+    m_audio->get_gameObject()->SetActive(false);
+    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "inactive";
+    m_audio->get_gameObject()->SetActive(true);
+    for (int i = 1; i < AudioManager::kMaxLiveSources; ++i)
+        ASSERT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << i;
+    EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "twenty alive";
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
+        << "attached sounds count in the same pool";
+    GameObject* kept = m_audio->m_positionedSources->get_Item(3);
+    // Their time over, they leave the pool and go.
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_audio->get_PositionedCount(), 0);
+    EXPECT_FALSE(Object::op_Implicit(kept));
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
+}
+} // namespace

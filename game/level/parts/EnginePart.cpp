@@ -96,6 +96,8 @@ void EnginePart::BreakBody()
 
 void EnginePart::Update()
 {
+    // The base part's per-frame work (its rolling sound) first.
+    BasePart::Update();
     if (!m_running)
     {
         if (m_soundInstance != nullptr)

@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
@@ -46,6 +49,7 @@
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace level_tests
@@ -164,7 +168,15 @@ void RegisterLevelBodies()
             if (source->GetComponent<Rigidbody>() != nullptr)
                 gametest::AddSibling(copy, rt::ClassOf<Rigidbody>());
             if (auto* part = rt::As<BasePart>(behaviour))
-                rt::As<BasePart>(copy)->m_partType = part->m_partType;
+            {
+                auto* to = rt::As<BasePart>(copy);
+                to->m_partType = part->m_partType;
+                to->m_tapAction = part->m_tapAction;
+                to->m_gridMinX = part->m_gridMinX;
+                to->m_gridMaxX = part->m_gridMaxX;
+                to->m_gridMinY = part->m_gridMinY;
+                to->m_gridMaxY = part->m_gridMaxY;
+            }
             gametest::NativeOf(copy->get_gameObject())->active = gametest::NativeOf(source)->active;
             return copy->get_gameObject();
         });
@@ -2005,5 +2017,292 @@ TEST_F(LevelHudTest, ABuildingScreenWakingBeforeTheLevelsModeStillSetsItsPanelUp
             EXPECT_EQ(other->m_entries, m_build->m_entries);
             EXPECT_EQ(other->m_items->get_Count(), 2);
         });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// Wide parts: a press on any cell a part covers takes that part; a part going on clears the rest of
+// its footprint and, when it is one cell wide, the wide parts beside and below it.
+TEST_F(LevelPointerTest, AWidePartIsTakenFromAnyCellItCoversAndClearsItsFootprint)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            BasePart* wide = PartTemplate(40);
+            wide->m_gridMinX = -1;
+            wide->m_gridMaxX = 1;
+            PartStockEntry* wideEntry = m_build->AddEntry(wide, 1);
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, -1, 0));
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            ASSERT_EQ(m_frame->get_Remaining(), 0);
+            ASSERT_TRUE(m_build->DropEntryAt(wideEntry, 0, 0));
+            EXPECT_EQ(m_vehicle->FindPartAt(-1, 0), nullptr);
+            EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 2) << "the covered cells' parts went back to the stock";
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 1);
+
+            // Pressed on its right-hand cell, the wide part is dragged from its own cell.
+            MouseFrame(1, 0, 0, true, true, false);
+            MouseFrame(-2, 2, 0, false, true, false);
+            ASSERT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_EQ(m_build->m_originX, 0);
+            MouseFrame(-2, 2, 0, false, false, true);
+            EXPECT_EQ(m_vehicle->FindPartAt(-2, 2)->m_partType, 40);
+        });
+}
+
+TEST_F(LevelBuildTest, AOneCellPartClearsWidePartsBesideAndBelowItButAWideLinkPartStaysUnderALink)
+{
+    struct Case
+    {
+        int32_t wideType;
+        int32_t wideX, wideY;
+        int32_t newType;
+        int32_t newX, newY;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {32, -1, 0, 5, 0, 0, true}, {45, 1, 0, 5, 0, 0, true},    {45, 0, 0, 5, 2, 1, false},
+        {45, 0, 0, 5, 0, 1, true},  {45, -1, 0, 30, 0, 0, false}, {32, -1, 0, 30, 0, 0, true},
+        {32, 0, 1, 5, 0, 0, false}, {32, -2, 0, 5, 0, 0, false},
+    };
+    PartStockEntry* entries[50] = {};
+    for (int32_t type : {32, 45, 30})
+        entries[type] = m_build->AddEntry(PartTemplate(type), 1);
+    entries[5] = m_frame;
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                m_build->ClearContraption();
+                ASSERT_TRUE(m_build->DropEntryAt(entries[c.wideType], c.wideX, c.wideY));
+                ASSERT_TRUE(m_build->DropEntryAt(entries[c.newType], c.newX, c.newY));
+                BasePart* there = m_vehicle->FindPartAt(c.wideX, c.wideY);
+                EXPECT_EQ(there == nullptr, c.cleared)
+                    << "wide " << c.wideType << " at (" << c.wideX << ", " << c.wideY << "), type "
+                    << c.newType << " at (" << c.newX << ", " << c.newY << ")";
+                EXPECT_EQ(entries[c.wideType]->get_Remaining(), c.cleared ? 1 : 0);
+            });
+    }
+}
+
+// A part taken from the grid goes back to its cell when its type is confirmed while the pick-up is
+// pending; any confirmation ends the pick-up.
+TEST_F(LevelPointerTest, AConfirmedTypePutsThePickedUpPartBackOnlyOnceAndOnlyForItsType)
+{
+    struct Case
+    {
+        int32_t confirmed;
+        bool pickUp;
+        bool placedBack;
+    };
+    // The building screen listens from its wake-up to its destruction.
+    m_build->Awake();
+    for (const Case c :
+         {Case{5, true, true}, Case{10, true, false}, Case{0, true, false}, Case{5, false, false}})
+    {
+        Checked(
+            [&]
+            {
+                m_build->ClearContraption();
+                m_build->m_touchMode = false;
+                m_build->m_editor = true;
+                m_build->m_pendingPlace = false;
+                ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+                if (c.pickUp)
+                {
+                    // Taken from (0, 0) and dropped on the masked cell: back to the stock.
+                    MouseFrame(0, 0, 0, true, true, false);
+                    MouseFrame(1, 1, 0, false, true, false);
+                    ASSERT_TRUE(m_build->IsDragging());
+                    MouseFrame(1, 1, 0, false, false, true);
+                    ASSERT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+                }
+                ASSERT_EQ(m_frame->get_Remaining(), c.pickUp ? 2 : 1);
+                g_placed.clear();
+                auto* event = rt::NewObject<SelectedPartTypeEvent>();
+                event->partType = c.confirmed;
+                EventManager::Send<SelectedPartTypeEvent>(event);
+                EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "confirmed " << c.confirmed;
+                if (c.pickUp)
+                {
+                    EXPECT_EQ(m_vehicle->FindPartAt(0, 0) != nullptr, c.placedBack);
+                    EXPECT_EQ(m_frame->get_Remaining(), c.placedBack ? 1 : 2);
+                }
+                EventManager::Send<SelectedPartTypeEvent>(event);
+                EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "a second confirmation placed again";
+            });
+    }
+    m_build->OnDestroy();
+}
+
+// The building screen's edits sound through the game's audio manager: a tap that turns a part, a
+// pick-up from the grid, a drop on a cell and a refused drop.
+TEST_F(LevelPointerTest, TurningPickingUpDroppingAndARefusedDropEachPlayTheirSound)
+{
+    auto clip = []
+    {
+        static gametest::NativeObject natives[4];
+        static int next = 0;
+        auto* c = static_cast<AudioClip*>(rt::ObjectNew(rt::ClassOf<AudioClip>()));
+        c->m_NativePtr = &natives[next++ % 4];
+        return c;
+    };
+    auto* data = gametest::Create<GameData>();
+    data->m_rotateSound = clip();
+    data->m_pickUpSound = clip();
+    data->m_dropSound = clip();
+    data->m_refusalSound = clip();
+    GameBehaviour::s_gameData = data;
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            m_frame->m_part->m_tapAction = 1;
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+            MouseFrame(0, 0, 0, true, true, false);
+            MouseFrame(0, 0, 0, false, false, true);
+            MouseFrame(0, 0, 0, true, true, false);
+            MouseFrame(-1, 0, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, false, true);
+            MouseFrame(-1, 0, 0, true, true, false);
+            MouseFrame(1, 1, 0, false, true, false);
+            MouseFrame(1, 1, 0, false, false, true);
+        });
+    const std::vector<Object*> expected{data->m_dropSound, data->m_rotateSound, data->m_pickUpSound,
+                                        data->m_dropSound, data->m_pickUpSound, data->m_refusalSound};
+    std::vector<Object*> played;
+    for (int32_t i = 0; audio->m_played != nullptr && i < audio->m_played->get_Count(); ++i)
+        played.push_back(audio->m_played->get_Item(i));
+    EXPECT_EQ(played, expected);
+    Singleton<AudioManager>::s_instance = nullptr;
+    GameBehaviour::s_gameData = nullptr;
+}
+
+// The running vehicle's parts get the level's feature when they name it.
+TEST_F(LevelTest, APartNamingTheLevelFeatureGetsItSetUpWhenTheLevelStarts)
+{
+    Checked(
+        [&]
+        {
+            BasePart* named = PartTemplate(5);
+            named->m_features = rt::NewList<rt::String*>();
+            named->m_features->Add(rt::StringNew(BasePart::kLevelFeatureKeyword));
+            named->m_features->Add(rt::StringNew("Other"));
+            BasePart* plain = PartTemplate(5);
+            plain->m_features = rt::NewList<rt::String*>();
+            plain->m_features->Add(rt::StringNew("Other"));
+            // Outside a level nothing is added.
+            GameBehaviour::s_levelController = nullptr;
+            named->OnLevelStarted();
+            EXPECT_EQ(named->GetComponent<LevelFeature>(), nullptr);
+            GameBehaviour::s_levelController = m_level;
+            named->OnLevelStarted();
+            plain->OnLevelStarted();
+            GameBehaviour::s_levelController = nullptr;
+            LevelFeature* feature = named->GetComponent<LevelFeature>();
+            ASSERT_NE(feature, nullptr);
+            EXPECT_TRUE(feature->get_Initialized());
+            EXPECT_EQ(plain->GetComponent<LevelFeature>(), nullptr);
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::map<std::string, GameObject*> g_resources;
+
+// The theme objects of the scene pick the theme sound; the flag of theme levels picks the third.
+TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
+{
+    Override<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            auto it = g_resources.find(rt::StringToUtf8(path));
+            return it != g_resources.end() ? it->second : nullptr;
+        });
+    // The loop object is new under the level each time.
+    Override<Id::Transform_Find>([](Transform*, rt::String*) -> Transform* { return nullptr; });
+    Override<Id::Object_Internal_CloneSingleWithParent>(
+        [](Object* original, Transform* parent, bool) -> Object*
+        {
+            auto* clone = rt::As<GameObject>(
+                Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1}));
+            gametest::NativeOf(clone)->parent =
+                parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
+            return clone;
+        });
+    Override<Id::Transform_SetParent>([](Transform*, Transform*, bool) {});
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    data->m_themeSounds = rt::NewList<BundleAssetReference*>();
+    g_resources.clear();
+    for (int i = 0; i < 7; ++i)
+    {
+        const std::string name = "Theme sound " + std::to_string(i + 1);
+        auto* prefab = gametest::Create<GameBehaviour>();
+        prefab->get_gameObject()->set_name(rt::StringNew(name.c_str()));
+        // The fifth has no audio source.
+        if (i != 4)
+            gametest::AddSibling(prefab, rt::ClassOf<AudioSource>());
+        g_resources[name + ".prefab"] = prefab->get_gameObject();
+        auto* reference = rt::NewObject<BundleAssetReference>();
+        reference->set_AssetName(rt::StringNew(name.c_str()));
+        data->m_themeSounds->Add(reference);
+    }
+    struct Case
+    {
+        std::vector<const char*> objects;
+        bool themeLevel;
+        const char* sound; // null: none
+    };
+    const Case cases[] = {
+        {{}, false, nullptr},
+        {{"Theme2", "Theme1"}, true, "Loop_Theme sound 1"},
+        {{"Theme4", "Theme2"}, false, "Loop_Theme sound 2"},
+        {{"Theme4"}, true, "Loop_Theme sound 3"},
+        {{"Theme6", "Theme4"}, false, "Loop_Theme sound 4"},
+        {{"Theme5"}, false, nullptr},
+        {{"Theme8"}, false, "Loop_Theme sound 7"},
+    };
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                std::vector<GameObject*> objects;
+                for (const char* name : c.objects)
+                {
+                    auto* object = gametest::Create<GameBehaviour>()->get_gameObject();
+                    object->set_name(rt::StringNew(name));
+                    objects.push_back(object);
+                }
+                m_level->m_themeLevel = c.themeLevel;
+                m_level->m_themeSound = nullptr;
+                m_level->StartThemeSound();
+                if (c.sound == nullptr)
+                    EXPECT_EQ(m_level->m_themeSound, nullptr) << c.objects.size();
+                else
+                {
+                    ASSERT_NE(m_level->m_themeSound, nullptr) << c.sound;
+                    EXPECT_EQ(rt::StringToUtf8(m_level->m_themeSound->get_name()), c.sound);
+                    EXPECT_TRUE(m_level->m_themeSound->get_activeSelf()) << "started";
+                }
+                for (GameObject* object : objects)
+                    gametest::Destroy(object);
+            });
+    }
+    Singleton<AudioManager>::s_instance = nullptr;
+    GameBehaviour::s_gameData = nullptr;
 }
 } // namespace level_tests

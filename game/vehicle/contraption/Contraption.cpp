@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SaveCipher.h"
@@ -117,6 +118,7 @@ void Contraption::Ctor()
 void Contraption::Awake()
 {
     m_dataset = rt::NewObject<ContraptionDataset>();
+    m_camera = Camera::get_main();
     m_ignoreTouchLayer = vehicle::physics::NameToLayer(kIgnoreTouchLayer);
 }
 

@@ -7,18 +7,23 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
-#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace vehicle
@@ -283,11 +288,145 @@ void BasePart::CountBreakage()
 void BasePart::Detach(bool withEffects)
 {
     CountBreakage();
-    // The detach sound and effect need the game data's sound lists and effect spawner, which the
-    // vehicle does not reach yet.
-    (void)withEffects;
     if (IsLive(m_contraption))
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
+    if (!withEffects)
+        return;
+    PlayDetachSound(this);
+    // The effect goes behind the part, against its motion, through the level's effect pools.
+    auto* data = rt::As<GameData>(get_GameData());
+    auto* effects = rt::As<EffectManager>(get_EffectManager());
+    if (data == nullptr || !IsLive(effects))
+        return;
+    GameObject* prefab = m_partType == vehicle::kTypeDriver || m_partType == vehicle::kTypeFrame
+                             ? data->m_detachEffectCore
+                             : data->m_detachEffect;
+    if (!IsLive(prefab))
+        return;
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    const Vector3 away = IsLive(body) ? body->get_velocity().get_normalized() * -2.0f : Vector3{0, 0, 0};
+    const Vector3 at = get_Position() + away + Vector3{0.0f, 0.0f, -10.0f};
+    effects->SpawnObject(prefab, false, at.x, at.y, at.z);
+}
+
+namespace
+{
+AudioManager* Audio()
+{
+    AudioManager* audio = AudioManager::get_Instance();
+    return Object::RtIsNull(audio) ? nullptr : audio;
+}
+} // namespace
+
+void BasePart::PlayImpactSound(BasePart* part, Collision* collision)
+{
+    if (!IsLive(part) || collision == nullptr)
+        return;
+    const Vector3 relative = collision->get_relativeVelocity();
+    if (relative.get_magnitude() < kImpactSoundSpeed)
+        return;
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr)
+        return;
+    const int32_t material = part->m_materialClass;
+    rt::List<GameObject*>* light = material == 1   ? data->m_impactLightA
+                                   : material == 2 ? data->m_impactLightB
+                                                   : nullptr;
+    rt::List<GameObject*>* heavy = material == 1   ? data->m_impactHeavyA
+                                   : material == 2 ? data->m_impactHeavyB
+                                                   : nullptr;
+    if (light == nullptr && heavy == nullptr)
+        return;
+    rt::Array<ContactPoint>* contacts = collision->get_contacts();
+    float strength = 0.0f;
+    Vector3 point = get_Position();
+    for (int32_t i = 0; contacts != nullptr && i < contacts->Length(); ++i)
+    {
+        const float d = Vector3::Dot(relative, (*contacts)[i].get_normal());
+        if (d > strength)
+        {
+            strength = d;
+            point = (*contacts)[i].get_point();
+        }
+    }
+    AudioManager* audio = Audio();
+    if (audio == nullptr)
+        return;
+    if (strength > kHeavyImpact)
+        audio->SpawnRandomAt(heavy, point);
+    else if (strength > kImpactSoundSpeed)
+        if (GameObject* source = audio->SpawnRandomAt(light, point))
+            audio->SetSourceVolume(source, (strength - 2.0f) * 0.125f);
+}
+
+void BasePart::PlayDetachSound(BasePart* part)
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    if (!IsLive(part) || data == nullptr)
+        return;
+    const int32_t material = part->m_materialClass;
+    rt::List<GameObject*>* sounds = material == 1   ? data->m_detachSoundsA
+                                    : material == 2 ? data->m_detachSoundsB
+                                                    : nullptr;
+    if (AudioManager* audio = Audio(); audio != nullptr && sounds != nullptr)
+        audio->SpawnRandomAt(sounds, part->get_Position());
+}
+
+namespace
+{
+GameObject* RollingObject(Component* source)
+{
+    return BasePart::IsLive(source) ? source->get_gameObject() : nullptr;
+}
+} // namespace
+
+void BasePart::StartRollingSound()
+{
+    if (GameObject* old = RollingObject(m_rollingSound))
+        Object::Destroy(old);
+    m_rollingSound = nullptr;
+    auto* data = rt::As<GameData>(get_GameData());
+    AudioManager* audio = Audio();
+    if (data == nullptr || audio == nullptr)
+        return;
+    GameObject* source = audio->SpawnRandomAttached(data->m_rollingSounds, get_transform());
+    if (source == nullptr)
+        return;
+    // The loop's object stands for its audio source.
+    m_rollingSound = source->get_transform();
+    audio->SetSourceVolume(source, 0.0f);
+}
+
+float BasePart::get_RollingVolume()
+{
+    GameObject* source = RollingObject(m_rollingSound);
+    AudioManager* audio = Audio();
+    return source != nullptr && audio != nullptr ? audio->GetSourceVolume(source) : 0.0f;
+}
+
+void BasePart::UpdateRollingSoundBody()
+{
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    if (!IsLive(body))
+        return;
+    const float speed = body->get_velocity().get_magnitude();
+    const bool rolling = speed > 1.0f && m_touchingRollSurface;
+    if (rolling && RollingObject(m_rollingSound) == nullptr)
+        StartRollingSound();
+    // The audio manager is looked up only for a loop that exists.
+    GameObject* source = RollingObject(m_rollingSound);
+    AudioManager* audio = source != nullptr ? Audio() : nullptr;
+    if (audio == nullptr)
+        return;
+    if (rolling)
+    {
+        audio->SetSourceVolume(source, Mathf::Clamp(speed, 1.0f, 10.0f) / 10.0f * kRollingVolume);
+        return;
+    }
+    const float since = Time::get_time() - m_lastContactTime;
+    const float volume =
+        since < kRollingSilence ? Mathf::Clamp01(since / -kRollingFade + 1.0f) * kRollingVolume : 0.0f;
+    audio->SetSourceVolume(source, volume);
 }
 
 namespace
@@ -343,8 +482,8 @@ void BasePart::OnCollisionEnter(Collision* collision)
     if (IsLive(otherPart) && otherPart->m_assignedIndex == m_assignedIndex)
         return;
     m_touchingRollSurface = HasTag(other, kRollSurfaceTag);
-    // The impact sounds and the dust effect need the game data's sound lists and effect spawner,
-    // which the vehicle does not reach yet.
+    PlayImpactSound(this, collision);
+    // The dust effect waits for the dust tag's level objects.
     if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision) > m_impactThreshold)
     {
         OnImpact();
@@ -444,6 +583,15 @@ void BasePart::PressAt(Vector3 point)
         return;
     OnPress();
     HandlePress(true, point);
+}
+
+void BasePart::ApplyLevelFeature()
+{
+    if (!Object::op_Implicit(get_LevelController()) || !HasFeature(rt::StringNew(kLevelFeatureKeyword)))
+        return;
+    LevelFeature* feature = get_gameObject()->AddComponent<LevelFeature>();
+    if (Object::op_Implicit(feature))
+        feature->Initialize();
 }
 
 void BasePart::RegisterClass(rt::Image* image)
@@ -556,6 +704,16 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::CanConnectSecondary>("CanConnectSecondary")
         .method<&B::RotateClockwise>("RotateClockwise")
         .method<&B::HasFeature>("HasFeature")
+        .method<&B::ApplyLevelFeature>("ApplyLevelFeature")
+        .method<&B::Update>("Update")
+        .method<&B::UpdateRollingSoundBody>("UpdateRollingSound", V)
+        .method<&B::StartRollingSound>("StartRollingSound")
+        .method<&B::get_RollingVolume>("get_RollingVolume")
+        .method<&B::PlayImpactSound>("PlayImpactSound")
+        .method<&B::PlayDetachSound>("PlayDetachSound", S)
+        .method<&B::CoversSeveralCellsBody>("CoversSeveralCells", V)
+        .method<&B::CoversCell>("CoversCell")
+        .method<&B::get_OwningPart>("get_OwningPart")
         .method<&B::ProvidesPower>("ProvidesPower")
         .method<&B::GetBasePartType>("GetBasePartType", S)
         .method<&B::OppositeDirection>("OppositeDirection", S)

@@ -53,6 +53,7 @@ enum : int32_t
 // The part types the vehicle compares.
 enum : int32_t
 {
+    kTypeFrame = 5,
     kTypeDriver = 10,
     kTypeElasticLink = 28,
     kTypeRope = 30,
@@ -176,8 +177,15 @@ struct BasePart : GameBehaviour
     void OnRemovedBody() {}
     void OnFlipChanged() { rt::Virtual<&BasePart::OnFlipChangedBody>(this); }
     void OnFlipChangedBody() {}
+    // The running vehicle calls it on every part after assembling: the level's feature goes on.
     void OnLevelStarted() { rt::Virtual<&BasePart::OnLevelStartedBody>(this); }
-    void OnLevelStartedBody() {}
+    void OnLevelStartedBody() { ApplyLevelFeature(); }
+    // Whether the part's footprint is more than its own cell.
+    bool CoversSeveralCells() { return rt::Virtual<&BasePart::CoversSeveralCellsBody>(this); }
+    bool CoversSeveralCellsBody()
+    {
+        return m_gridMinX != 0 || m_gridMaxX != 0 || m_gridMinY != 0 || m_gridMaxY != 0;
+    }
     // The part's action when the player presses it (a button or a touch on the part).
     void OnPress() { rt::Virtual<&BasePart::OnPressBody>(this); }
     void OnPressBody() {}
@@ -191,6 +199,15 @@ struct BasePart : GameBehaviour
     // The part's own working search that is about to lose its partner.
     void BeforeRemoved() {}
     bool IsAvailable() { return m_availableA && m_availableB; }
+    // Whether the footprint of the part, placed with its own cell at (originX, originY), covers (x, y).
+    bool CoversCell(int32_t originX, int32_t originY, int32_t x, int32_t y)
+    {
+        const int32_t dx = x - originX;
+        const int32_t dy = y - originY;
+        return dx >= m_gridMinX && dx <= m_gridMaxX && dy >= m_gridMinY && dy <= m_gridMaxY;
+    }
+    // The part that holds this one in its cell, else the part itself.
+    BasePart* get_OwningPart() { return IsLive(m_linkedBy) ? m_linkedBy : this; }
     // Presses act only while no level runs the game or the level's state is running (6).
     static bool PressesAllowed();
     void PressFromButton();
@@ -210,6 +227,9 @@ struct BasePart : GameBehaviour
     void set_Initialized(bool value) { m_initialized = value; }
     bool ProvidesPower() { return m_enginePower > 0.0f; }
     bool HasFeature(rt::String* feature);
+    // In a level, a part that names the level feature gets the level's feature component, set up.
+    void ApplyLevelFeature();
+    static constexpr const char* kLevelFeatureKeyword = "LevelFeature";
     bool get_Flipped() { return m_flipped; }
     void set_Flipped(bool value);
     int32_t GetConnections() { return RotateConnectionCode(m_connections); }
@@ -247,6 +267,28 @@ struct BasePart : GameBehaviour
     void OnCollisionExit(TorvoEngine::Collision* collision);
     // The impact speed of a contact: the body's velocity at the contact point along its normal.
     float ImpactSpeed(TorvoEngine::Collision* collision);
+
+    // The sound of a contact of `part` (its material class picks the list pair of the game data):
+    // nothing below a relative speed of 2.5; the strongest contact's push along its normal above 8
+    // plays the heavy list at its point, above 2.5 the light list at volume (push - 2) x 0.125.
+    void PlayImpactSound(BasePart* part, TorvoEngine::Collision* collision);
+    static constexpr float kImpactSoundSpeed = 2.5f;
+    static constexpr float kHeavyImpact = 8.0f;
+    // A part of material class 1 or 2 that leaves the vehicle plays one of the class's detach sounds.
+    static void PlayDetachSound(BasePart* part);
+    // The rolling loop: a running part faster than 1 on a rolling surface rolls louder with speed (up
+    // to 0.25 at 10); off it, the loop fades out over 0.3 s after the last contact and is silent from
+    // 0.4 s. Each frame through Update; nothing without a rigid body.
+    void Update() { UpdateRollingSound(); }
+    void UpdateRollingSound() { rt::Virtual<&BasePart::UpdateRollingSoundBody>(this); }
+    void UpdateRollingSoundBody();
+    // Replaces the rolling loop with a new random one from the game data, silent at first.
+    void StartRollingSound();
+    // The volume the rolling loop was last given (0 without one).
+    float get_RollingVolume();
+    static constexpr float kRollingVolume = 0.25f;
+    static constexpr float kRollingFade = 0.3f;
+    static constexpr float kRollingSilence = 0.4f;
 
     // A detached part counts one breakage in a level played in the level mode; the count reports the
     // three breakage achievements as it reaches each of their thresholds.

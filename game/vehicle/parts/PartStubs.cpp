@@ -148,6 +148,10 @@ void RegisterPartStubClasses(rt::Image* image)
         .method<&GlueEffect::Apply>("Apply")
         .method<&GlueEffect::RemoveFrom>("RemoveFrom", rt::MethodAttr::Public | rt::MethodAttr::Static);
     rt::ClassBuilder<CorePowerUp, MonoBehaviour>(image, ns, "CorePowerUp", T);
+    rt::ClassBuilder<LevelFeature, MonoBehaviour>(image, ns, "LevelFeature", T)
+        .field("m_initialized", &LevelFeature::m_initialized, P)
+        .method<&LevelFeature::Initialize>("Initialize")
+        .method<&LevelFeature::get_Initialized>("get_Initialized");
     rt::ClassBuilder<FaceRendererSwitch, MonoBehaviour>(image, ns, "FaceRendererSwitch", T)
         .field("m_target", &FaceRendererSwitch::m_target, P)
         .method<&FaceRendererSwitch::SetRenderersVisible>("SetRenderersVisible");

@@ -79,6 +79,17 @@ struct GlueEffect : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The level's feature on a part that names it (BasePart::kLevelFeatureKeyword): added and set up
+// when the level starts the running vehicle; what it does in the level comes with the level's
+// procedural objects.
+struct LevelFeature : TorvoEngine::MonoBehaviour
+{
+    bool m_initialized;
+
+    void Initialize() { m_initialized = true; }
+    bool get_Initialized() { return m_initialized; }
+};
+
 // The core power-up's behaviour on a driver part (its effect comes with the power-up screens).
 struct CorePowerUp : TorvoEngine::MonoBehaviour
 {

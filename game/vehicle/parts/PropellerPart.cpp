@@ -190,6 +190,8 @@ void PropellerPart::FixedUpdate()
 
 void PropellerPart::Update()
 {
+    // The base part's per-frame work (its rolling sound) first.
+    BasePart::Update();
     // The rest rotation is taken at assembly; until then (the vehicle being built) it is the zero
     // quaternion, which would collapse the blade, so the blade keeps the pose of its prefab.
     const Quaternion& rest = m_bladeRestRotation;

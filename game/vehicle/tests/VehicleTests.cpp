@@ -15,13 +15,15 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
-#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -1522,4 +1524,180 @@ TEST_F(Vehicle, ALevelThatHidesDriversMovesAHeldDriverToTheHiddenLayerAtAssembly
     GameBehaviour::s_levelController = nullptr;
     RegisterVehicleBodies();
     TorvoEngine::icall::g_slots[static_cast<int>(Id::LayerMask_NameToLayer)].store(nullptr);
+}
+
+namespace
+{
+// The parts' sounds: the game data's lists of sound prefabs, the audio manager placing them, the
+// random pick fixed to the first entry and released sounds kept alive for the checks.
+class VehicleSound : public VehicleContact
+{
+protected:
+    void SetUp() override
+    {
+        VehicleContact::SetUp();
+        Keep<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return 0; });
+        Keep<Id::Object_Destroy>(
+            [](Object* o, float delay)
+            {
+                if (delay <= 0.0f)
+                    gametest::Destroy(o);
+            });
+        Keep<Id::Transform_INTERNAL_set_position>([](Transform* t, Vector3* v) { PoseOf(t).local = *v; });
+        Keep<Id::Object_Internal_CloneSingleWithParent>(
+            [](Object* original, Transform* parent, bool) -> Object*
+            {
+                auto* clone = rt::As<GameObject>(
+                    Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1}));
+                gametest::NativeOf(clone)->parent =
+                    parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
+                return clone;
+            });
+        m_audio = gametest::Create<AudioManager>();
+        AudioManager::s_instance = m_audio;
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        m_data->m_impactLightA = List("LightA");
+        m_data->m_impactHeavyA = List("HeavyA");
+        m_data->m_impactLightB = List("LightB");
+        m_data->m_impactHeavyB = List("HeavyB");
+        m_data->m_detachSoundsA = List("DetachA");
+        m_data->m_detachSoundsB = List("DetachB");
+        m_data->m_rollingSounds = List("Rolling");
+    }
+    void TearDown() override
+    {
+        AudioManager::s_instance = nullptr;
+        GameBehaviour::s_gameData = nullptr;
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
+            if (it->second != nullptr)
+                rt::RegisterInternalCall(it->first, it->second);
+        for (auto& slot : TorvoEngine::icall::g_slots)
+            slot.store(nullptr);
+        VehicleContact::TearDown();
+    }
+    template <Id I> void Keep(TorvoEngine::icall::FnPtr<I> body)
+    {
+        const char* name = TorvoEngine::icall::Traits<I>::kName;
+        m_kept.push_back({name, rt::LookupInternalCall(name)});
+        Register<I>(body);
+        TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+    }
+    static rt::List<GameObject*>* List(const char* name)
+    {
+        GameObject* prefab = gametest::Create<GameBehaviour>()->get_gameObject();
+        prefab->set_name(rt::StringNew(name));
+        auto* list = rt::NewList<GameObject*>();
+        list->Add(prefab);
+        return list;
+    }
+    // The names of the sounds placed so far, in order.
+    std::vector<std::string> Placed()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < m_audio->m_positionedSources->get_Count(); ++i)
+            names.push_back(rt::StringToUtf8(m_audio->m_positionedSources->get_Item(i)->get_name()));
+        return names;
+    }
+    AudioManager* m_audio = nullptr;
+    GameData* m_data = nullptr;
+    std::vector<std::pair<const char*, const void*>> m_kept;
+};
+} // namespace
+
+TEST_F(VehicleSound, AnImpactPlaysItsMaterialsLightOrHeavyListByTheStrongestContactPush)
+{
+    struct Case
+    {
+        int32_t material;
+        Vector3 relative;
+        const char* sound; // null: nothing plays
+        float volume;
+    };
+    const Case cases[] = {
+        {1, Vector3{0, 2.4f, 0}, nullptr, 0.0f}, // slower than 2.5
+        {1, Vector3{3, 3, 0}, "OneShot_LightA", 0.125f},
+        {2, Vector3{0, 4, 0}, "OneShot_LightB", 0.25f},
+        {1, Vector3{0, 9, 0}, "OneShot_HeavyA", 1.0f},
+        {2, Vector3{0, 9, 0}, "OneShot_HeavyB", 1.0f},
+        {1, Vector3{20, 2, 0}, nullptr, 0.0f}, // fast, but a push of 2 along the normal
+        {0, Vector3{0, 9, 0}, nullptr, 0.0f},  // no sounds of its own
+    };
+    auto& engine = gametest::Engine();
+    for (const Case& c : cases)
+    {
+        m_audio->m_positionedSources->Clear();
+        // Each case a second later than the last: no repeat guard between cases.
+        engine.realtime += 1.0f;
+        m_part->m_materialClass = c.material;
+        Collision* collision = Touch(0, nullptr);
+        collision->m_RelativeVelocity = c.relative;
+        (*collision->m_Contacts)[0].m_Point = Vector3{4, 5, 0};
+        m_part->OnCollisionEnter(collision);
+        const std::vector<std::string> placed = Placed();
+        ASSERT_EQ(placed.size(), c.sound != nullptr ? 1u : 0u) << c.material << " " << c.relative.y;
+        if (c.sound == nullptr)
+            continue;
+        GameObject* source = m_audio->m_positionedSources->get_Item(0);
+        EXPECT_EQ(placed[0], c.sound);
+        EXPECT_EQ(source->get_transform()->get_position().x, 4.0f) << "at the contact's point";
+        EXPECT_FLOAT_EQ(m_audio->GetSourceVolume(source), c.volume);
+    }
+    // A part of the same component makes no sound.
+    engine.realtime += 1.0f;
+    m_audio->m_positionedSources->Clear();
+    BasePart* neighbour = MakePart(5);
+    neighbour->m_assignedIndex = 0;
+    Collision* collision = Touch(0, nullptr, neighbour);
+    collision->m_RelativeVelocity = Vector3{0, 9, 0};
+    m_part->m_materialClass = 1;
+    m_part->OnCollisionEnter(collision);
+    EXPECT_TRUE(Placed().empty());
+}
+
+TEST_F(VehicleSound, ADetachingPartPlaysItsMaterialsDetachSoundAtItsPlace)
+{
+    for (const auto& [material, sound] : std::vector<std::pair<int32_t, std::string>>{
+             {1, "OneShot_DetachA"}, {2, "OneShot_DetachB"}, {3, ""}})
+    {
+        gametest::Engine().realtime += 1.0f;
+        m_audio->m_positionedSources->Clear();
+        m_part->m_materialClass = material;
+        m_part->Detach(true);
+        EXPECT_EQ(Placed(), sound.empty() ? std::vector<std::string>{} : std::vector<std::string>{sound})
+            << material;
+        m_part->Detach(false);
+        EXPECT_EQ(Placed().size(), sound.empty() ? 0u : 1u) << "without effects nothing more plays";
+    }
+}
+
+TEST_F(VehicleSound, TheRollingLoopRisesWithSpeedOnARollSurfaceAndFadesAfterTheLastContact)
+{
+    auto* body = m_part->GetComponent<Rigidbody>();
+    auto& engine = gametest::Engine();
+    struct Frame
+    {
+        bool rolling;
+        float speed;
+        float sinceContact;
+        float volume;
+    };
+    const Frame frames[] = {
+        {true, 5.0f, 0.0f, 0.125f},   {true, 40.0f, 0.0f, 0.25f}, {true, 0.5f, 0.0f, 0.25f},
+        {false, 5.0f, 0.15f, 0.125f}, {false, 5.0f, 0.3f, 0.0f},  {false, 5.0f, 0.45f, 0.0f},
+    };
+    EXPECT_EQ(m_part->get_RollingVolume(), 0.0f);
+    m_part->m_lastContactTime = 7.0f;
+    for (const Frame& f : frames)
+    {
+        m_part->m_touchingRollSurface = f.rolling;
+        g_velocities[gametest::NativeOf(body)] = Vector3{f.speed, 0, 0};
+        engine.time = 7.0f + f.sinceContact;
+        m_part->Update();
+        EXPECT_NEAR(m_part->get_RollingVolume(), f.volume, 1e-6f)
+            << "rolling " << f.rolling << " speed " << f.speed << " after " << f.sinceContact;
+    }
+    EXPECT_EQ(m_audio->m_positionedSources->get_Count(), 1) << "one loop, started once";
+    EXPECT_EQ(rt::StringToUtf8(m_audio->m_positionedSources->get_Item(0)->get_name()),
+              std::string(AudioManager::kOneShotPrefix) + "Rolling");
 }
