@@ -7,16 +7,16 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
-#include "game/ui/AchievementManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/ui/AchievementManager.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -258,7 +258,8 @@ void ThresholdReporter::Report(rt::List<rt::String*>* keys)
 
 void ThresholdReporter::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter", rt::TypeAttr::Public)
+    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter",
+                                        rt::TypeAttr::Public)
         .field("m_count", &ThresholdReporter::m_count, rt::FieldAttr::Public)
         .constructor<&ThresholdReporter::Ctor>()
         .method<&ThresholdReporter::IsReached>("IsReached")
@@ -498,6 +499,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .field("m_initialized", &B::m_initialized, P)
         .field("m_cachedComponent", &B::m_cachedComponent, P)
         .field("m_environmentVelocity", &B::m_environmentVelocity, P)
+        .field("m_bodyAssembled", &B::m_bodyAssembled, rt::FieldAttr::Private)
         .staticField("s_lastDustTime", &B::s_lastDustTime, rt::FieldAttr::Private)
         .staticField("s_groundLayer", &B::s_groundLayer, rt::FieldAttr::Private)
         .staticField("s_secondLayer", &B::s_secondLayer, rt::FieldAttr::Private)
