@@ -1022,6 +1022,14 @@ public:
     ActorImpl m_Impl;
 };
 
+bool SameTransformBits(const btTransform& a, const btTransform& b)
+{
+    for (int r = 0; r < 3; ++r)
+        if (std::memcmp(&a.getBasis()[r][0], &b.getBasis()[r][0], 3 * sizeof(btScalar)) != 0)
+            return false;
+    return std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+}
+
 class RigidDynamicImpl final : public PxRigidDynamic
 {
 public:
@@ -1152,8 +1160,13 @@ public:
             KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setCMassLocalPose: invalid pose");
             return;
         }
+        // The same centre of mass again (every mass update of the engine sets it) leaves the
+        // compound, the pose, the broadphase bounds and the joints' constraints as they are.
+        const btTransform cmass = ToBt(pose);
+        if (SameTransformBits(cmass, m_Impl.m_CMass))
+            return;
         PxTransform actorPose = m_Impl.GetPose();
-        m_Impl.m_CMass = ToBt(pose);
+        m_Impl.m_CMass = cmass;
         m_Impl.MarkCompoundDirty();
         m_Impl.SetPose(actorPose);
         RebuildJoints(m_Impl);

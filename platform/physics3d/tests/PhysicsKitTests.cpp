@@ -972,7 +972,8 @@ TEST_F(PhysicsKit, JointSetUpBeforeTheStepBuildsOneConstraintAtTheStep)
     Step(30);
     // The two boxes fall together, one unit apart.
     EXPECT_LT(a->getGlobalPose().p.y, 4.5f);
-    EXPECT_NEAR((b->getGlobalPose().p - a->getGlobalPose().p).magnitude(), 1.0f, 0.01f);
+    const PxVec3 pa = a->getGlobalPose().p, pb = b->getGlobalPose().p;
+    EXPECT_NEAR(std::hypot(pb.x - pa.x, pb.y - pa.y, pb.z - pa.z), 1.0f, 0.01f);
 
     // Back in the scene, the leaving joint's body gets its constraint at the next step.
     scene->addActor(*d);
