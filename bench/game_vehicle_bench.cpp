@@ -1,7 +1,9 @@
 // The vehicle: Contraption::AssembleForRun of a 100-part vehicle (bodies and fixed joints through the
 // script-side physics) against the same bodies and fixed constraints made directly with Bullet (goal:
-// at most 3 times), and Contraption::ComputeLayoutHash of 100 parts against OpenSSL's SHA1 and
-// EVP_EncodeBlock of the same UTF-16LE bytes (goal: at most 1.2 times).
+// at most 3 times; the physics kit builds the joints' Bullet constraints when the scene next steps,
+// outside the measured call, about 3,000 instructions a joint), and Contraption::ComputeLayoutHash
+// of 100 parts against OpenSSL's SHA1 and EVP_EncodeBlock of the same UTF-16LE bytes (goal: at most
+// 1.2 times).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

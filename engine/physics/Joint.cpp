@@ -32,7 +32,8 @@ template <class TransferFunction> void Joint::TransferAnchorBlock(TransferFuncti
         transfer.TransferWithTypeString(AsVector3Field(m_Axis), "m_Axis", "Vector3f", 0x800);
     transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", 0x800);
     transfer.Align();
-    transfer.TransferWithTypeString(AsVector3Field(m_ConnectedAnchor), "m_ConnectedAnchor", "Vector3f", 0x800);
+    transfer.TransferWithTypeString(AsVector3Field(m_ConnectedAnchor), "m_ConnectedAnchor", "Vector3f",
+                                    0x800);
 }
 
 template <class TransferFunction> void Joint::TransferTail(TransferFunction& transfer)
@@ -52,7 +53,8 @@ bool Joint::IsActiveInHierarchy() const
 Rigidbody* Joint::GetOwnBody() const
 {
     GameObject* go = GetGameObjectPtr();
-    return go != nullptr ? static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID)) : nullptr;
+    return go != nullptr ? static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID))
+                         : nullptr;
 }
 
 Rigidbody* Joint::GetConnectedBody() const
@@ -223,9 +225,10 @@ void Joint::UpdateJointFrames(int32_t flags)
     Vector3f anchorWorld, axisWorld, normalWorld;
     GetWorldFrame(anchorWorld, axisWorld, normalWorld);
     const Vector3f connectedWorld = ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor);
-    const PxJointActorIndex::Enum own = OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
-    const PxJointActorIndex::Enum other = own == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1
-                                                                            : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum own =
+        OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum other =
+        own == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
     Transform& t = *GetGameObject().GetTransform();
     PxTransform pose0 = m_KitJoint->getLocalPose(own);
     if (flags & kFramePosition)
@@ -275,14 +278,14 @@ void Joint::ApplyCommonSettings(int32_t ownIndex)
     m_KitJoint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
     Rigidbody* own = GetOwnBody();
     own->Create(true);
-    own->FetchPoseFromTransform();
+    own->FetchPoseFromTransformIfMoved();
     PxRigidActor* otherActor = nullptr;
     Rigidbody* connected = GetConnectedBody();
     if (connected != nullptr && connected->GetGameObjectPtr() != nullptr &&
         connected->GetGameObject().IsActiveInHierarchy())
     {
         connected->Create(true);
-        connected->FetchPoseFromTransform();
+        connected->FetchPoseFromTransformIfMoved();
         otherActor = connected->GetActor();
     }
     PxRigidActor* slots[2];
@@ -454,7 +457,8 @@ void SpringJoint::Create()
     joint->setTolerance(m_Tolerance);
     ApplyDistances();
     joint->setDistanceJointFlags(joint->getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
-                                 PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+                                 PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
+                                 PxDistanceJointFlag::eSPRING_ENABLED);
     ApplyCommonSettings(0);
 }
 
@@ -491,8 +495,10 @@ void RegisterJointClassCallbacks()
 {
     using namespace Torvo;
     RegisterClassCallbacks(Joint::kClassID, &Joint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(FixedJoint::kClassID, &FixedJoint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(HingeJoint::kClassID, &HingeJoint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(FixedJoint::kClassID, &FixedJoint::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(HingeJoint::kClassID, &HingeJoint::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(SpringJoint::kClassID, &SpringJoint::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(ConfigurableJoint::kClassID, &ConfigurableJoint::RegisterClassInfoStatic, nullptr,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/utilities/Logging.h"
@@ -349,18 +350,26 @@ void Rigidbody::AfterLoad(int32_t awakeMode)
     if ((awakeMode & 1) == 0 && GetActor() != nullptr)
     {
         SetIsKinematic(m_IsKinematic);
-        SetMass(m_Mass);
+        // The mass as SetMass takes it; the mass distribution below, which also applies the stored
+        // constraints again (SetConstraints would see no change), follows from it once.
+        if (std::isnan(m_Mass))
+            SetMass(m_Mass);
+        else
+        {
+            m_Mass = std::clamp(m_Mass, kMinMass, kMaxMass);
+            if (!m_ImplicitInertiaTensor)
+                GetActor()->setMass(m_Mass);
+        }
         SetDrag(m_Drag);
         SetAngularDrag(m_AngularDrag);
         SetUseGravity(m_UseGravity);
         SetCollisionDetectionMode(m_CollisionDetection);
         SetDetectCollisions(m_DetectCollisions);
-        // The stored constraints are applied again (SetConstraints would see no change).
         UpdateMassDistribution();
     }
     UpdateInterpolationNode();
     if (active)
-        FetchPoseFromTransform();
+        FetchPoseFromTransformIfMoved();
     if (!m_IsKinematic)
         m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
     if ((awakeMode & 8) != 0 && go != nullptr)
@@ -900,6 +909,30 @@ void Rigidbody::FetchPoseFromTransform()
             actor->setKinematicTarget(pose);
     }
     actor->setGlobalPose(pose, true);
+}
+
+void Rigidbody::FetchPoseFromTransformIfMoved()
+{
+    PxRigidDynamic* actor = GetActor();
+    Transform* transform = TransformOfBody(*this);
+    if (actor == nullptr || transform == nullptr || KitKinematic())
+    {
+        FetchPoseFromTransform();
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    const PxTransform pose(ToKitVector(position), ToKitQuat(rotation));
+    const PxTransform current = actor->getGlobalPose();
+    if (std::memcmp(&pose.p, &current.p, sizeof pose.p) != 0 ||
+        std::memcmp(&pose.q, &current.q, sizeof pose.q) != 0)
+    {
+        FetchPoseFromTransform();
+        return;
+    }
+    // Already there: only the wake-up of the move is left.
+    actor->wakeUp();
 }
 
 void Rigidbody::TransformChanged(MessageData& data)

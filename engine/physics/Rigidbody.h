@@ -97,6 +97,10 @@ public:
     void SetKinematicTargetPosition(const Vector3f& position);
     void SetKinematicTargetRotation(const Quaternionf& rotation);
     void FetchPoseFromTransform();
+    // The same, for a body whose actor may be at the transform's pose already (a joint being set up
+    // on it): a pose that is there to the bit is not set again, which would only refresh the same
+    // broadphase bounds; the body is woken either way.
+    void FetchPoseFromTransformIfMoved();
 
     // A zero force, or a body without an actor in the scene, is ignored; so is any force on a kinematic
     // body. The plain force of finite, non-zero components on a body in the scene (what scripts and

@@ -296,6 +296,9 @@ struct Contraption : GameBehaviour
     static bool CanConnect(BasePart* a, BasePart* b, int32_t dir);
     bool CanConnectToNeighbour(BasePart* part, int32_t dir);
     void JoinParts(BasePart* a, BasePart* b);
+    // The part's CreateRigidbody, once per assembly: every later call of the same assembly would
+    // set the same values again on a body nothing else has changed since.
+    void PreparePartBody(BasePart* part);
     void JoinWithCustomJoint(BasePart* owner, BasePart* other);
     void AddJointConnection(BasePart* a, BasePart* b, TorvoEngine::Component* joint);
     void BuildComponentsNow();

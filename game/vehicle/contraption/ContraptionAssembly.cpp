@@ -65,9 +65,17 @@ void Contraption::AddJointConnection(BasePart* a, BasePart* b, Component* joint)
     m_jointConnections->Add(JointConnectionStruct::Make(a, b, joint));
 }
 
+void Contraption::PreparePartBody(BasePart* part)
+{
+    if (part->m_bodyAssembled)
+        return;
+    part->CreateRigidbody();
+    part->m_bodyAssembled = true;
+}
+
 void Contraption::JoinParts(BasePart* a, BasePart* b)
 {
-    b->CreateRigidbody();
+    PreparePartBody(b);
     const float breakForce = GetBreakForce(a->GetJointStrength()) + GetBreakForce(b->GetJointStrength());
     const bool preprocessing = a->get_AllowJointPreprocessing() && b->get_AllowJointPreprocessing();
     Component* joint = nullptr;
@@ -86,7 +94,7 @@ void Contraption::JoinParts(BasePart* a, BasePart* b)
 
 void Contraption::JoinWithCustomJoint(BasePart* owner, BasePart* other)
 {
-    other->CreateRigidbody();
+    PreparePartBody(other);
     AddJointConnection(owner, other, owner->CreateCustomJoint(other));
 }
 
@@ -169,6 +177,7 @@ void Contraption::AssembleForRun()
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
+        part->m_bodyAssembled = false;
         const Vector3 local = part->get_transform()->get_localPosition();
         const int32_t x = Mathf::RoundToInt(local.x), y = Mathf::RoundToInt(local.y);
         SetPartPosition(x, y, part);
@@ -194,7 +203,7 @@ void Contraption::AssembleForRun()
         const int32_t x = p->m_coordX, y = p->m_coordY;
         m_dataset->AddUnit(x, y, p->m_partType, p->m_customPartIndex, p->m_rotation, p->m_flipped);
         p->m_contraption = this;
-        p->CreateRigidbody();
+        PreparePartBody(p);
         if (p->m_connectionRule != 0)
         {
             BasePart* r = FindPartAt(x + 1, y);
@@ -240,7 +249,7 @@ void Contraption::AssembleForRun()
                     else if (!CanHoldRopeEnd(end))
                         end = nullptr;
                     if (end != nullptr)
-                        end->CreateRigidbody();
+                        PreparePartBody(end);
                 }
                 Rope* rope = Deref(p->GetComponent<Rope>());
                 rope->Create(ends[0], ends[1]);
@@ -271,7 +280,7 @@ void Contraption::AssembleForRun()
                     BasePart* n = FindPartAt(x + dx, y + dy);
                     if (BasePart::IsLive(n) && IsPillar(n))
                     {
-                        n->CreateRigidbody();
+                        PreparePartBody(n);
                         if (BasePart::IsLive(n->get_CachedCollider()))
                             vehicle::physics::IgnoreCollision(p->get_CachedCollider(),
                                                               n->get_CachedCollider());
@@ -286,7 +295,7 @@ void Contraption::AssembleForRun()
                         continue;
                     if (IsFrame(n))
                     {
-                        n->CreateRigidbody();
+                        PreparePartBody(n);
                         if (dy == 0)
                             JoinParts(p, n);
                         else
@@ -295,7 +304,7 @@ void Contraption::AssembleForRun()
                     }
                     else if (n->m_partType == vehicle::kTypeElasticLink)
                     {
-                        n->CreateRigidbody();
+                        PreparePartBody(n);
                         if (BasePart::IsLive(n->get_CachedCollider()))
                             vehicle::physics::IgnoreCollision(p->get_CachedCollider(),
                                                               n->get_CachedCollider());
@@ -308,6 +317,8 @@ void Contraption::AssembleForRun()
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
+        // Calls after assembly set the body up again.
+        part->m_bodyAssembled = false;
         part->m_contraption = this;
         part->set_enabled(true);
         part->OnAssembled();

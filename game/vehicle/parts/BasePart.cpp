@@ -263,7 +263,8 @@ void ThresholdReporter::Report(rt::List<rt::String*>* keys)
 
 void ThresholdReporter::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter", rt::TypeAttr::Public)
+    rt::ClassBuilder<ThresholdReporter>(image, game::kGameNamespace, "ThresholdReporter",
+                                        rt::TypeAttr::Public)
         .field("m_count", &ThresholdReporter::m_count, rt::FieldAttr::Public)
         .constructor<&ThresholdReporter::Ctor>()
         .method<&ThresholdReporter::IsReached>("IsReached")
@@ -646,6 +647,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .field("m_initialized", &B::m_initialized, P)
         .field("m_cachedComponent", &B::m_cachedComponent, P)
         .field("m_environmentVelocity", &B::m_environmentVelocity, P)
+        .field("m_bodyAssembled", &B::m_bodyAssembled, rt::FieldAttr::Private)
         .staticField("s_lastDustTime", &B::s_lastDustTime, rt::FieldAttr::Private)
         .staticField("s_groundLayer", &B::s_groundLayer, rt::FieldAttr::Private)
         .staticField("s_secondLayer", &B::s_secondLayer, rt::FieldAttr::Private)

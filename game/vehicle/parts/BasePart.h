@@ -112,6 +112,9 @@ struct BasePart : GameBehaviour
     bool m_initialized;
     TorvoEngine::Component* m_cachedComponent;
     TorvoEngine::Vector3 m_environmentVelocity;
+    // Set once assembly has given the part its body; assembly clears it for every part first, so a
+    // neighbour reached again in the same assembly keeps the body it was given.
+    bool m_bodyAssembled;
 
     static inline float s_lastDustTime = 0.0f;
     static inline int32_t s_groundLayer = -1;

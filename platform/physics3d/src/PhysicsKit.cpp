@@ -7,16 +7,16 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -248,7 +248,10 @@ constexpr PxU32 kMaxCookedVertices = 1u << 20, kMaxCookedTriangles = 1u << 21;
 class ConvexMeshImpl final : public PxConvexMesh
 {
 public:
-    explicit ConvexMeshImpl(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices)) { s_LiveObjects++; }
+    explicit ConvexMeshImpl(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices))
+    {
+        s_LiveObjects++;
+    }
     ~ConvexMeshImpl() override { s_LiveObjects--; }
     PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
     const PxVec3* getVertices() const override { return m_Vertices.data(); }
@@ -335,8 +338,8 @@ btCollisionShape* MakeMeshShape(const PxGeometry& geometry)
         ConvexMeshImpl* mesh = static_cast<ConvexMeshImpl*>(g.convexMesh);
         if (mesh == nullptr || !ScaleUsable(g.scale))
             return nullptr;
-        btConvexHullShape* hull = new btConvexHullShape(&mesh->m_Vertices[0].x, static_cast<int>(mesh->m_Vertices.size()),
-                                                        sizeof(PxVec3));
+        btConvexHullShape* hull = new btConvexHullShape(
+            &mesh->m_Vertices[0].x, static_cast<int>(mesh->m_Vertices.size()), sizeof(PxVec3));
         hull->setMargin(0.01f);
         hull->setLocalScaling(ToBt(g.scale.scale));
         return hull;
@@ -373,7 +376,8 @@ struct CookedReader
     }
 };
 
-bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices, std::vector<PxU32>& triangles)
+bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices,
+                std::vector<PxU32>& triangles)
 {
     CookedReader r{stream};
     PxU32 header[6];
@@ -412,10 +416,15 @@ bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices
     return r.AtEnd();
 }
 
-void WriteCooked(PxOutputStream& out, PxU32 kind, const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles)
+void WriteCooked(PxOutputStream& out, PxU32 kind, const std::vector<PxVec3>& vertices,
+                 const std::vector<PxU32>& triangles)
 {
-    const PxU32 header[6] = {kCookedMagic, kCookedVersion, kind, static_cast<PxU32>(vertices.size()),
-                             static_cast<PxU32>(triangles.size() / 3), 0};
+    const PxU32 header[6] = {kCookedMagic,
+                             kCookedVersion,
+                             kind,
+                             static_cast<PxU32>(vertices.size()),
+                             static_cast<PxU32>(triangles.size() / 3),
+                             0};
     out.write(header, sizeof header);
     out.write(vertices.data(), static_cast<PxU32>(vertices.size() * sizeof(PxVec3)));
     if (!triangles.empty())
@@ -896,6 +905,8 @@ public:
     void AddObject(btCollisionObject* object, bool dynamic);
     // Rebuilds the compounds marked since the last step or query (see ActorImpl::MarkCompoundDirty).
     void FlushCompounds() const;
+    // Builds the constraints of the joints marked since the last step (see JointImpl::Rebuild).
+    void FlushJoints();
     void ForgetShape(ShapeImpl* shape);
 
     // A filter result, cached per shape pair until resetFiltering.
@@ -935,6 +946,8 @@ public:
     mutable std::atomic<size_t> m_DirtyCount{0};
     mutable std::mutex m_DirtyMutex;
     std::vector<class JointImpl*> m_Joints; // joints with a constraint in the world, in creation order
+    // Joints of this scene whose constraint waits to be (re)built before the next step.
+    std::vector<class JointImpl*> m_PendingJoints;
     std::vector<PxConstraintInfo> m_Broken;
     FilterCache m_FilterCache;
     // Touching pairs of the last fetch, sorted by key; the first m_TouchingCount records are live,
@@ -1008,6 +1021,14 @@ public:
     void release() override;
     ActorImpl m_Impl;
 };
+
+bool SameTransformBits(const btTransform& a, const btTransform& b)
+{
+    for (int r = 0; r < 3; ++r)
+        if (std::memcmp(&a.getBasis()[r][0], &b.getBasis()[r][0], 3 * sizeof(btScalar)) != 0)
+            return false;
+    return std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+}
 
 class RigidDynamicImpl final : public PxRigidDynamic
 {
@@ -1139,8 +1160,13 @@ public:
             KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setCMassLocalPose: invalid pose");
             return;
         }
+        // The same centre of mass again (every mass update of the engine sets it) leaves the
+        // compound, the pose, the broadphase bounds and the joints' constraints as they are.
+        const btTransform cmass = ToBt(pose);
+        if (SameTransformBits(cmass, m_Impl.m_CMass))
+            return;
         PxTransform actorPose = m_Impl.GetPose();
-        m_Impl.m_CMass = ToBt(pose);
+        m_Impl.m_CMass = cmass;
         m_Impl.MarkCompoundDirty();
         m_Impl.SetPose(actorPose);
         RebuildJoints(m_Impl);
@@ -1390,6 +1416,7 @@ public:
     }
     virtual ~JointImpl()
     {
+        Unmark();
         Detach();
         for (PxRigidActor* a : m_Actors)
             if (a != nullptr)
@@ -1443,7 +1470,53 @@ public:
         m_Constraint = nullptr;
         m_Scene = nullptr;
     }
+    // The scene every dynamic actor of the joint is in; null when the joint is broken, has no
+    // dynamic actor, or one of them is outside a scene or in another one.
+    SceneImpl* TargetScene() const
+    {
+        if (m_Flags & PxConstraintFlag::eBROKEN)
+            return nullptr;
+        SceneImpl* scene = nullptr;
+        for (PxRigidActor* actor : m_Actors)
+        {
+            ActorImpl* a = actor != nullptr ? ImplOf(*actor) : nullptr;
+            if (a == nullptr || !a->m_Dynamic)
+                continue;
+            if (a->m_Scene == nullptr || (scene != nullptr && scene != a->m_Scene))
+                return nullptr;
+            scene = a->m_Scene;
+        }
+        return scene;
+    }
+    // The description changed. A joint that cannot run gives up its constraint at once, so no
+    // constraint ever names a body outside its world; one that can is marked, and its scene builds
+    // the constraint once before the next step. Setting up a joint (actors, then both frames, then
+    // flags) and moving or re-massing its bodies therefore make one constraint, not one per call.
     void Rebuild()
+    {
+        SceneImpl* target = TargetScene();
+        if (target == nullptr)
+        {
+            Unmark();
+            Detach();
+            return;
+        }
+        if (m_PendingIn == target)
+            return;
+        Unmark();
+        target->m_PendingJoints.push_back(this);
+        m_PendingIn = target;
+    }
+    void Unmark()
+    {
+        if (m_PendingIn == nullptr)
+            return;
+        auto& list = m_PendingIn->m_PendingJoints;
+        list.erase(std::find(list.begin(), list.end(), this));
+        m_PendingIn = nullptr;
+    }
+    // Builds the constraint from the description now (the scene's flush before a step).
+    void BuildNow()
     {
         if (m_Flags & PxConstraintFlag::eBROKEN)
         {
@@ -1606,6 +1679,8 @@ public:
     btJointFeedback m_Feedback;
     btTypedConstraint* m_Constraint = nullptr;
     SceneImpl* m_Scene = nullptr;
+    // The scene whose pending list holds the joint, or null.
+    SceneImpl* m_PendingIn = nullptr;
     ConstraintImpl m_PxConstraint{this};
 
     // What a constraint is made from: the bodies and frames, what its constructor reads of the
@@ -1683,7 +1758,10 @@ public:
         a0 = Impl().m_Actors[0];
         a1 = Impl().m_Actors[1];
     }
-    void setLocalPose(PxJointActorIndex::Enum i, const PxTransform& pose) override { Impl().SetLocalPose(i, pose); }
+    void setLocalPose(PxJointActorIndex::Enum i, const PxTransform& pose) override
+    {
+        Impl().SetLocalPose(i, pose);
+    }
     PxTransform getLocalPose(PxJointActorIndex::Enum i) const override { return Impl().m_Poses[i]; }
     void setBreakForce(PxReal f, PxReal t) override { Impl().SetBreakForce(f, t); }
     void getBreakForce(PxReal& f, PxReal& t) const override
@@ -1691,7 +1769,10 @@ public:
         f = Impl().m_BreakForce;
         t = Impl().m_BreakTorque;
     }
-    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override { Impl().SetConstraintFlag(flag, value); }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
+    {
+        Impl().SetConstraintFlag(flag, value);
+    }
     PxConstraintFlags getConstraintFlags() const override { return Impl().m_Flags; }
     PxConstraint* getConstraint() const override { return &const_cast<JointImpl&>(Impl()).m_PxConstraint; }
     virtual JointImpl& Impl() = 0;
@@ -1704,7 +1785,8 @@ class SixAxisJoint : public JointImpl
 {
 public:
     using JointImpl::JointImpl;
-    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
+    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa,
+                            const btTransform& fb) override
     {
         return new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
     }
@@ -1714,7 +1796,10 @@ public:
         Six()->setFrames(fa, fb);
         return true;
     }
-    btGeneric6DofSpring2Constraint* Six() const { return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint); }
+    btGeneric6DofSpring2Constraint* Six() const
+    {
+        return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint);
+    }
     btTransform FrameA() const override { return Six()->getFrameOffsetA(); }
     // Axis motion: lo > hi is free in Bullet.
     void SetAxis(int axis, PxD6Motion::Enum motion, float lo, float hi)
@@ -1753,7 +1838,8 @@ public:
     {
         const btRigidBody& a = m_Constraint->getRigidBodyA();
         const btRigidBody& b = m_Constraint->getRigidBodyB();
-        const btVector3 axis = a.getCenterOfMassTransform().getBasis() * Six()->getFrameOffsetA().getBasis().getColumn(0);
+        const btVector3 axis =
+            a.getCenterOfMassTransform().getBasis() * Six()->getFrameOffsetA().getBasis().getColumn(0);
         return (b.getAngularVelocity() - a.getAngularVelocity()).dot(axis);
     }
 };
@@ -1850,7 +1936,8 @@ public:
         if (m_RevFlags & PxRevoluteJointFlag::eDRIVE_FREESPIN)
         {
             const float w = TwistVelocity();
-            driving = !((m_DriveVelocity >= 0 && w > m_DriveVelocity) || (m_DriveVelocity <= 0 && w < m_DriveVelocity));
+            driving = !((m_DriveVelocity >= 0 && w > m_DriveVelocity) ||
+                        (m_DriveVelocity <= 0 && w < m_DriveVelocity));
         }
         ApplyMotor(driving);
     }
@@ -1965,7 +2052,9 @@ public:
         const float v = m_Linear.value;
         for (int axis = 0; axis < 3; ++axis)
             SetAxis(axis, m_Motion[axis], -v, v);
-        SetAxis(3, m_Twist.lower == m_Twist.upper && m_Motion[3] == PxD6Motion::eLIMITED ? PxD6Motion::eLOCKED : m_Motion[3],
+        SetAxis(3,
+                m_Twist.lower == m_Twist.upper && m_Motion[3] == PxD6Motion::eLIMITED ? PxD6Motion::eLOCKED
+                                                                                      : m_Motion[3],
                 m_Twist.lower, m_Twist.upper);
         // Bullet's middle Euler angle stays inside a quarter turn.
         const float quarter = float(SIMD_PI) * 0.5f - 1e-3f;
@@ -1979,16 +2068,18 @@ public:
         c->setBounce(5, m_Swing.restitution);
         // Drives: a spring towards the drive pose per axis, a motor towards the drive velocity.
         const btVector3 angles = EulerXYZ(m_DrivePose.q);
-        const float target[6] = {m_DrivePose.p.x, m_DrivePose.p.y, m_DrivePose.p.z, angles.x(), angles.y(), angles.z()};
-        const float velocity[6] = {m_DriveLinear.x, m_DriveLinear.y, m_DriveLinear.z,
+        const float target[6] = {m_DrivePose.p.x, m_DrivePose.p.y, m_DrivePose.p.z,
+                                 angles.x(),      angles.y(),      angles.z()};
+        const float velocity[6] = {m_DriveLinear.x,  m_DriveLinear.y,  m_DriveLinear.z,
                                    m_DriveAngular.x, m_DriveAngular.y, m_DriveAngular.z};
         for (int axis = 0; axis < 6; ++axis)
         {
             // The slerp drive acts as the swing and twist drives.
-            const PxD6JointDrive& d = axis < 3 ? m_Drives[axis]
-                                      : m_Drives[PxD6Drive::eSLERP].stiffness > 0 || m_Drives[PxD6Drive::eSLERP].damping > 0
-                                          ? m_Drives[PxD6Drive::eSLERP]
-                                          : m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
+            const PxD6JointDrive& d =
+                axis < 3 ? m_Drives[axis]
+                : m_Drives[PxD6Drive::eSLERP].stiffness > 0 || m_Drives[PxD6Drive::eSLERP].damping > 0
+                    ? m_Drives[PxD6Drive::eSLERP]
+                    : m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
             const bool spring = d.stiffness > 0 || d.damping > 0;
             c->enableSpring(axis, spring);
             if (spring)
@@ -2046,7 +2137,8 @@ struct DistanceJointImpl final : public JointFace<PxDistanceJoint>, public Joint
     DistanceJointImpl() : JointImpl(this, PxJointConcreteType::eDISTANCE) {}
     JointImpl& Impl() override { return *this; }
     const JointImpl& Impl() const override { return *this; }
-    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
+    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa,
+                            const btTransform& fb) override
     {
         return new DistanceConstraint(a, b, fa, fb, *this);
     }
@@ -2157,7 +2249,8 @@ void DistanceConstraint::getInfo2(btConstraintInfo2* info)
 }
 
 template <class J>
-J* CreateJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1, const char* what)
+J* CreateJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1,
+               const char* what)
 {
     if ((a0 == nullptr && a1 == nullptr) || a0 == a1 || !f0.isFinite() || !f1.isFinite())
     {
@@ -2267,6 +2360,22 @@ void SceneImpl::FlushCompounds() const
         a->EnsureCompound();
     m_DirtyActors.clear();
     m_DirtyCount.store(0, std::memory_order_release);
+}
+
+void SceneImpl::FlushJoints()
+{
+    if (m_PendingJoints.empty())
+        return;
+    // Built in creation order: the world's constraint order, which the solver follows, depends only
+    // on which joints exist, not on the order their settings were touched in.
+    std::vector<JointImpl*> pending;
+    pending.swap(m_PendingJoints);
+    std::sort(pending.begin(), pending.end(),
+              [](JointImpl* x, JointImpl* y) { return x->m_Creation < y->m_Creation; });
+    for (JointImpl* j : pending)
+        j->m_PendingIn = nullptr;
+    for (JointImpl* j : pending)
+        j->BuildNow();
 }
 
 void ActorImpl::RebuildCompound()
@@ -2779,8 +2888,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.distance = r.m_hitFraction * length;
         hit.position = ToPx(from + dir * hit.distance);
         // A mesh hit directly (not as a compound child) names its triangle.
-        if (shape->m_Type == PxGeometryType::eTRIANGLEMESH && !r.m_collisionObject->getCollisionShape()->isCompound() &&
-            r.m_localShapeInfo != nullptr)
+        if (shape->m_Type == PxGeometryType::eTRIANGLEMESH &&
+            !r.m_collisionObject->getCollisionShape()->isCompound() && r.m_localShapeInfo != nullptr)
             hit.faceIndex = static_cast<PxU32>(r.m_localShapeInfo->m_triangleIndex);
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -3124,7 +3233,8 @@ void SceneImpl::removeActor(PxRigidActor& actor, bool)
     {
         // A marked actor leaves the list and stays marked: it is rebuilt when read or added again.
         std::lock_guard<std::mutex> lock(m_DirtyMutex);
-        m_DirtyActors.erase(std::remove(m_DirtyActors.begin(), m_DirtyActors.end(), impl), m_DirtyActors.end());
+        m_DirtyActors.erase(std::remove(m_DirtyActors.begin(), m_DirtyActors.end(), impl),
+                            m_DirtyActors.end());
         m_DirtyCount.store(m_DirtyActors.size(), std::memory_order_release);
     }
     impl->m_Scene = nullptr;
@@ -3183,6 +3293,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
         return;
     }
     FlushCompounds();
+    FlushJoints();
     ++m_StepCount;
     // Before the step, on the calling thread: damping, kinematic targets, solver counts, triggers.
     PxU32 iterations = 1;
@@ -3575,7 +3686,8 @@ public:
         std::vector<PxU32> triangles;
         if (!ReadCooked(stream, kCookedConvex, vertices, triangles))
         {
-            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the cooked data is not a valid convex mesh");
+            KIT_ERROR(eINVALID_PARAMETER,
+                      "PxPhysics::createConvexMesh: the cooked data is not a valid convex mesh");
             return nullptr;
         }
         return new ConvexMeshImpl(std::move(vertices));
@@ -3586,7 +3698,8 @@ public:
         std::vector<PxU32> triangles;
         if (!ReadCooked(stream, kCookedTriangles, vertices, triangles))
         {
-            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the cooked data is not a valid triangle mesh");
+            KIT_ERROR(eINVALID_PARAMETER,
+                      "PxPhysics::createTriangleMesh: the cooked data is not a valid triangle mesh");
             return nullptr;
         }
         return new TriangleMeshImpl(std::move(vertices), std::move(triangles));

@@ -1,5 +1,6 @@
 #include "platform/physics3d/PxPhysicsAPI.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -817,8 +818,8 @@ TEST_F(PhysicsKit, RevoluteDriveTurnsActorOneRelativeToActorZero)
     PxRigidDynamic* body = Box(PxVec3(0, 0, 0));
     // Joint x axis along world z.
     const PxQuat xToZ(0, -0.70710677f, 0, 0.70710677f);
-    PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(0, 0, 0), xToZ), nullptr,
-                                                   PxTransform(PxVec3(0, 0, 0), xToZ));
+    PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(0, 0, 0), xToZ),
+                                                   nullptr, PxTransform(PxVec3(0, 0, 0), xToZ));
     ASSERT_NE(joint, nullptr);
     EXPECT_EQ(joint->getConcreteType(), PxU32(PxJointConcreteType::eREVOLUTE));
     joint->setDriveVelocity(2.0f);
@@ -837,7 +838,8 @@ TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
     MakeScene();
     PxRigidDynamic* body = Box(PxVec3(0, 5, 0));
     body->setMass(10);
-    PxFixedJoint* strong = PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    PxFixedJoint* strong =
+        PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
     ASSERT_NE(strong, nullptr);
     strong->setBreakForce(1000, 1000);
     Step(20);
@@ -930,6 +932,60 @@ TEST_F(PhysicsKit, JointsGivenNewFramesBeforeTheFirstStepMoveAsJointsMadeWithThe
     EXPECT_TRUE(errors.codes.empty());
 }
 
+// A joint set up call by call (made to the world, given its second body, both frames, a flag turned
+// on and off) on bodies re-massed meanwhile puts one constraint into the world, at the step. A joint
+// whose body leaves the scene before the step, or that is released before it, leaves none behind.
+TEST_F(PhysicsKit, JointSetUpBeforeTheStepBuildsOneConstraintAtTheStep)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    PxRigidDynamic* a = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* b = Box(PxVec3(1, 5, 0));
+    PxFixedJoint* joint = PxFixedJointCreate(*physics, a, PxTransform(), nullptr, PxTransform());
+    ASSERT_NE(joint, nullptr);
+    joint->setActors(a, b);
+    joint->setLocalPose(PxJointActorIndex::eACTOR0, PxTransform(PxVec3(0.5f, 0, 0)));
+    joint->setLocalPose(PxJointActorIndex::eACTOR1, PxTransform(PxVec3(-0.5f, 0, 0)));
+    joint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, true);
+    joint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, false);
+    PxRigidBodyExt::setMassAndUpdateInertia(*b, 2);
+    a->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    EXPECT_EQ(world.getNumConstraints(), 0);
+
+    // A second joint whose body leaves the scene before the step, and a third released before it.
+    PxRigidDynamic* c = Box(PxVec3(3, 5, 0));
+    PxRigidDynamic* d = Box(PxVec3(4, 5, 0));
+    PxFixedJoint* leaving =
+        PxFixedJointCreate(*physics, c, PxTransform(PxVec3(0.5f, 0, 0)), d, PxTransform(PxVec3(-0.5f, 0, 0)));
+    PxFixedJoint* released = PxFixedJointCreate(*physics, a, PxTransform(), c, PxTransform(PxVec3(-3, 0, 0)));
+    ASSERT_NE(leaving, nullptr);
+    ASSERT_NE(released, nullptr);
+    scene->removeActor(*d);
+    released->release();
+
+    Step(1);
+    ASSERT_EQ(world.getNumConstraints(), 1);
+    const btTypedConstraint* built = world.getConstraint(0);
+    EXPECT_GT(built->getRigidBodyA().getInvMass(), 0);
+    EXPECT_GT(built->getRigidBodyB().getInvMass(), 0);
+    EXPECT_NE(&built->getRigidBodyA(), &built->getRigidBodyB());
+    Step(30);
+    // The two boxes fall together, one unit apart.
+    EXPECT_LT(a->getGlobalPose().p.y, 4.5f);
+    const PxVec3 pa = a->getGlobalPose().p, pb = b->getGlobalPose().p;
+    EXPECT_NEAR(std::hypot(pb.x - pa.x, pb.y - pa.y, pb.z - pa.z), 1.0f, 0.01f);
+
+    // Back in the scene, the leaving joint's body gets its constraint at the next step.
+    scene->addActor(*d);
+    EXPECT_EQ(world.getNumConstraints(), 1);
+    Step(1);
+    EXPECT_EQ(world.getNumConstraints(), 2);
+    leaving->release();
+    joint->release();
+    EXPECT_EQ(world.getNumConstraints(), 0);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 TEST_F(PhysicsKit, JointMisuseIsRefusedAndADeletedActorLeavesTheWorldInItsPlace)
 {
     MakeScene();
@@ -939,7 +995,8 @@ TEST_F(PhysicsKit, JointMisuseIsRefusedAndADeletedActorLeavesTheWorldInItsPlace)
     scene->addActor(*b);
     EXPECT_EQ(PxFixedJointCreate(*physics, nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
     EXPECT_EQ(PxFixedJointCreate(*physics, a, PxTransform(), a, PxTransform()), nullptr);
-    PxD6Joint* joint = PxD6JointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0)));
+    PxD6Joint* joint =
+        PxD6JointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0)));
     ASSERT_NE(joint, nullptr);
     errors.codes.clear();
     joint->setBreakForce(-1, 10);
@@ -973,7 +1030,8 @@ TEST_F(PhysicsKit, DistanceJointKeepsTheMaximumDistance)
     joint->setMinDistance(1);
     joint->setMaxDistance(2);
     joint->setTolerance(0.0f);
-    joint->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
+    joint->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                 PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
     errors.codes.clear();
     joint->setMaxDistance(0.5f); // below the minimum
     EXPECT_EQ(errors.codes.size(), 1u);
@@ -1017,7 +1075,8 @@ void Grid(float size, int n, std::vector<PxVec3>& points, std::vector<PxU32>& tr
 
 TEST_F(PhysicsKit, ConvexCookingReducesABigSphereToTheHullLimitAndRoundTrips)
 {
-    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    PxCooking* cooking =
+        PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
     ASSERT_NE(cooking, nullptr);
     std::vector<PxVec3> sphere;
     for (int i = 0; i < 10000; ++i)
@@ -1045,7 +1104,8 @@ TEST_F(PhysicsKit, ConvexCookingReducesABigSphereToTheHullLimitAndRoundTrips)
     MakeScene();
     Ground();
     PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
-    ASSERT_NE(ball->createShape(PxConvexMeshGeometry(mesh, PxMeshScale(PxVec3(0.5f, 0.5f, 0.5f), PxQuat())), *material),
+    ASSERT_NE(ball->createShape(PxConvexMeshGeometry(mesh, PxMeshScale(PxVec3(0.5f, 0.5f, 0.5f), PxQuat())),
+                                *material),
               nullptr);
     mesh->release(); // the shape keeps it
     PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1);
@@ -1058,7 +1118,8 @@ TEST_F(PhysicsKit, ConvexCookingReducesABigSphereToTheHullLimitAndRoundTrips)
 
 TEST_F(PhysicsKit, TriangleMeshGroundHoldsABoxAndRaysNameTheTriangle)
 {
-    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    PxCooking* cooking =
+        PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
     std::vector<PxVec3> points;
     std::vector<PxU32> triangles;
     Grid(10, 10, points, triangles);
@@ -1078,7 +1139,8 @@ TEST_F(PhysicsKit, TriangleMeshGroundHoldsABoxAndRaysNameTheTriangle)
     EXPECT_EQ(mesh->getNbTriangles(), 200u);
     MakeScene();
     PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
-    PxShape* shape = ground->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 2, 1), PxQuat())), *material);
+    PxShape* shape =
+        ground->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 2, 1), PxQuat())), *material);
     ASSERT_NE(shape, nullptr);
     PxTriangleMeshGeometry back;
     ASSERT_TRUE(shape->getTriangleMeshGeometry(back));
@@ -1100,7 +1162,8 @@ TEST_F(PhysicsKit, TriangleMeshGroundHoldsABoxAndRaysNameTheTriangle)
 
 TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
 {
-    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    PxCooking* cooking =
+        PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
     const PxVec3 points[4] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 0, 1), PxVec3(1, 0, 1)};
     const PxU32 triangles[6] = {0, 1, 2, 1, 3, 2};
     PxTriangleMeshDesc desc;

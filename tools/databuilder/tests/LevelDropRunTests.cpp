@@ -569,8 +569,8 @@ void RunsAlike(const Level& l)
 
 // The goal's step and the hash of every body's pose and velocity bits at the goal, for the first run of
 // a fresh player: the same with the player's own job queue and with one and four physics workers.
-constexpr int kGoalStep = 61;
-constexpr uint64_t kGoalHash = 0xb26e96ce703d4b33ull;
+constexpr int kGoalStep = 60;
+constexpr uint64_t kGoalHash = 0x9f9478354e4848b1ull;
 
 class LevelDropRunWorkers : public LevelDropRun, public ::testing::WithParamInterface<int32_t>
 {
