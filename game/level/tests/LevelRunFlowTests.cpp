@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -16,9 +18,12 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Runtime.h"
 
@@ -37,6 +42,25 @@ std::string Utf8(rt::String* s)
     return s != nullptr ? rt::StringToUtf8(s) : std::string("<null>");
 }
 
+// The engine bodies this suite needs beyond the test engine's, put back for the suites that follow.
+std::vector<std::pair<const char*, const void*>> g_replaced;
+template <TorvoEngine::icall::Id I> void Replace(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_replaced.push_back({name, rt::LookupInternalCall(name)});
+    TorvoEngine::icall::Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void PutBack()
+{
+    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_replaced.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+
 void ResetRecorder()
 {
     ReplayRecording::s_supported = false;
@@ -52,6 +76,8 @@ protected:
     {
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
+        // The player plays: the completion's sounds start.
+        Replace<TorvoEngine::icall::Id::Application_get_isPlaying>([]() -> bool { return true; });
         ResetRecorder();
         GameTime::s_isPaused = false;
         g_sent.clear();
@@ -77,10 +103,12 @@ protected:
         m_mode->Shutdown();
         Singleton<GameSession>::s_instance = nullptr;
         GameBehaviour::s_globalController = nullptr;
+        GameBehaviour::s_gameData = nullptr;
         m_progress->OnDestroy();
         ResetRecorder();
         GameTime::s_isPaused = false;
         gametest::ResetEngine();
+        PutBack();
     }
     template <class F> static void Checked(F step)
     {
@@ -230,6 +258,57 @@ TEST_F(LevelRunFlow, WaitingEventsWaitForTheCameraToRestOnTheBuildViewThenGoOutO
             EXPECT_EQ(g_sent,
                       (std::vector<int32_t>{LevelCommand::SceneCommand9, DefaultLevelMode::kRevealCommand}));
             EXPECT_FALSE(m_mode->m_pendingEventA || m_mode->m_pendingEventB);
+        });
+}
+
+TEST_F(LevelRunFlow, TheResultPanelShowsTheGoalIconOfThePartTheLevelOffersWithItsObjectives)
+{
+    Checked(
+        [&]
+        {
+            auto* data = gametest::Create<GameData>();
+            GameBehaviour::s_gameData = data;
+            data->m_goalIcon = gametest::Create<GameBehaviour>()->get_gameObject();
+            data->m_goalIconPart36 = gametest::Create<GameBehaviour>()->get_gameObject();
+            data->m_goalIconPart42 = gametest::Create<GameBehaviour>()->get_gameObject();
+            auto* menu = gametest::Create<InGameMenu>();
+            m_level->m_inGameMenu = menu;
+            auto* objectives = rt::NewObject<rt::List<LevelObjective*>>();
+            m_level->set_Objectives(objectives);
+            struct Case
+            {
+                int32_t offered; // part type the level offers, 0 for none
+                int32_t from, requested;
+                GameObject* icon;
+            };
+            const Case cases[] = {
+                {0, LevelState::Running, LevelState::Completed, data->m_goalIcon},
+                {36, LevelState::Building, LevelState::BuildOverlay, data->m_goalIconPart36},
+                {42, LevelState::Running, LevelState::Completed, data->m_goalIconPart42},
+                {42, LevelState::Building, LevelState::BuildOverlay, data->m_goalIconPart42},
+            };
+            for (const Case& c : cases)
+            {
+                menu->SetResultGoal(nullptr, nullptr);
+                m_level->m_partCounts->Clear();
+                if (c.offered != 0)
+                {
+                    auto* count = rt::NewObject<PartCount>();
+                    count->m_partType = c.offered;
+                    count->m_count = 1;
+                    m_level->m_partCounts->Add(count);
+                }
+                m_level->set_GameState(c.from);
+                m_level->SetGameState(c.requested);
+                EXPECT_EQ(menu->m_resultGoalIcon, c.icon) << c.offered << " in state " << c.requested;
+                EXPECT_EQ(menu->m_resultObjectives, objectives);
+            }
+            // Other states leave the panel as it is.
+            menu->SetResultGoal(nullptr, nullptr);
+            m_level->set_GameState(LevelState::Building);
+            m_level->SetGameState(LevelState::Running);
+            EXPECT_EQ(menu->m_resultGoalIcon, nullptr);
+            GameBehaviour::s_gameData = nullptr;
         });
 }
 } // namespace level_run_flow_tests

@@ -112,6 +112,20 @@ void PauseRecording(LevelManager* level)
     ReplayRecording::Pause();
 }
 
+// The in-game menu's result panel gets the level's goal icon (by the part type the level offers: 36,
+// 42 or neither) and its objectives.
+void ShowResultGoal(LevelManager* level)
+{
+    InGameMenu* menu = level->get_InGameMenu();
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (!ModeLive(menu) || data == nullptr)
+        return;
+    TE::GameObject* icon = level->RequiresType36Part()   ? data->m_goalIconPart36
+                           : level->RequiresType42Part() ? data->m_goalIconPart42
+                                                         : data->m_goalIcon;
+    menu->SetResultGoal(icon, level->get_Objectives());
+}
+
 bool HasRevealEntries(LevelManager* level)
 {
     return level->m_revealList != nullptr && level->m_revealList->get_Count() > 0;
@@ -406,6 +420,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         return requested;
     case LevelState::BuildOverlay:
         level->m_overlayFlag = false;
+        ShowResultGoal(level);
         screen(false, true);
         return requested;
     case LevelState::RunOverlay:
@@ -444,6 +459,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
             m_contraptionRunning->SwitchOffAll();
         level->RecordResult();
         level->PlayCompletionSounds();
+        ShowResultGoal(level);
         return requested;
     case LevelState::RunPaused:
         GameTime::SetPaused(true);
