@@ -15,12 +15,14 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -222,11 +224,33 @@ bool LevelCompleteScreen::IsPartTypeWithCore(Contraption* running, int32_t partT
     return false;
 }
 
+void LevelCompleteScreen::ReportLevelSetAchievements(AchievementManager* achievements)
+{
+    if (!GameSession::IsInstantiated())
+        return;
+    GameSession* session = GameSession::get_Instance();
+    GameData* data = session->get_GameData();
+    rt::List<EpisodeRecord*>* sets = TE::Object::RtIsNull(data) ? nullptr : data->get_Episodes();
+    for (int32_t i = 0; sets != nullptr && i < sets->get_Count(); ++i)
+    {
+        EpisodeRecord* set = sets->get_Item(i);
+        if (set == nullptr || !rt::StringEquals(set->get_Name(), session->get_ReturnScene()))
+            continue;
+        if (rt::StringLength(set->m_lastLevelAchievement) > 0 && session->IsLastLevel())
+            achievements->ReportProgress(set->m_lastLevelAchievement, kComplete);
+        if (rt::StringLength(set->m_allStarsAchievement) > 0 && session->IsEpisodeCompleteThreeStarred())
+            achievements->ReportProgress(set->m_allStarsAchievement, kComplete);
+        if (rt::StringLength(set->m_bonusStarsAchievement) > 0 && session->AreAllBonusLevelsThreeStarred())
+            achievements->ReportProgress(set->m_bonusStarsAchievement, kComplete);
+    }
+}
+
 void LevelCompleteScreen::ReportCompletionAchievements()
 {
     LevelManager* level = TE::Deref(Level());
     Contraption* running = TE::Deref(level->get_ContraptionRunning());
     AchievementManager* achievements = TE::Deref(AchievementManager::get_Instance());
+    ReportLevelSetAchievements(achievements);
 
     if (IsPartTypeWithCore(running, 32))
     {
@@ -525,6 +549,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::OnStateEvent>("OnStateEvent")
         .method<&L::IsPartTypeWithCore>("IsPartTypeWithCore", S)
         .method<&L::ReportCompletionAchievements>("ReportCompletionAchievements")
+        .method<&L::ReportLevelSetAchievements>("ReportLevelSetAchievements", S)
         .method<&L::SaveLevelProgress>("SaveLevelProgress")
         .method<&L::EvaluateMilestoneReward>("EvaluateMilestoneReward")
         .method<&L::Show>("Show")

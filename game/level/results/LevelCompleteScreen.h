@@ -12,6 +12,7 @@ namespace TorvoEngine
 {
 struct TextMesh;
 }
+struct AchievementManager;
 struct Contraption;
 struct LevelManager;
 
@@ -144,6 +145,9 @@ struct LevelCompleteScreen : GameBehaviour
     // live part of the driver's group.
     static bool IsPartTypeWithCore(Contraption* running, int32_t partType);
     void ReportCompletionAchievements();
+    // The level set's achievements: the entry of the game data's sets named by the session's set
+    // reports its last-level, all-stars and bonus-stars achievements when they are set and hold.
+    static void ReportLevelSetAchievements(AchievementManager* achievements);
     // The run's result records go to their counters, the mode's unlock key is written, the next level
     // of a keyed list is opened, and the level-completed event goes out (only that event without a
     // level).

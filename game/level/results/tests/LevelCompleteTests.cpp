@@ -558,3 +558,77 @@ TEST_F(LevelCompleteReports, TheRunWhoseStarsOpenTheRowsBonusLevelAnnouncesIt)
         });
 }
 } // namespace goal_tests
+
+#include "game/flow/EpisodeRecord.h"
+#include "game/ui/GameData.h"
+
+namespace goal_tests
+{
+TEST_F(LevelCompleteReports, TheSessionsLevelSetReportsItsLastLevelAndThreeStarAchievements)
+{
+    Checked(
+        [&]
+        {
+            auto* data = gametest::Create<GameData>();
+            m_session->m_gameData = data;
+            m_session->m_mode = 4;
+            m_session->m_levelKind = 1;
+            m_session->m_returnScene = rt::StringNew("Harbour");
+            m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+            const char* names[] = {"H1", "H2", "H3", "H4", "H5"};
+            for (const char* name : names)
+            {
+                auto* level = rt::NewObject<LevelReference>();
+                level->m_levelName = rt::StringNew(name);
+                m_session->m_levels->Add(level);
+            }
+            // Another set first: its achievements never count for this level.
+            for (const char* set : {"Dock", "Harbour"})
+            {
+                auto* record = gametest::Create<EpisodeRecord>();
+                record->m_name = rt::StringNew(set);
+                record->m_levelCount = 5;
+                record->m_lastLevelAchievement = rt::StringNew((std::string(set) + "_last").c_str());
+                record->m_allStarsAchievement = rt::StringNew((std::string(set) + "_all").c_str());
+                record->m_bonusStarsAchievement = rt::StringNew((std::string(set) + "_bonus").c_str());
+                data->m_episodes->Add(record);
+            }
+            m_session->m_episodeIndex = 1;
+            auto stars = [&](std::vector<int32_t> values)
+            {
+                for (size_t i = 0; i < values.size(); ++i)
+                    GameProgress::SetInt(rt::StringNew((std::string(names[i]) + game::kStarsSuffix).c_str()),
+                                         values[i], 1);
+            };
+            struct Case
+            {
+                int32_t levelIndex;
+                std::vector<int32_t> stars;
+                bool last, all, bonus;
+            };
+            const Case cases[] = {
+                {3, {3, 3, 3, 3, 1}, true, false, false}, // the last ordinary level; the bonus level short
+                {2, {3, 2, 3, 3, 3}, false, false, true}, // not the last; only the bonus level has three
+                {3, {3, 3, 3, 3, 3}, true, true, true},
+            };
+            for (const Case& c : cases)
+            {
+                m_achievements->m_progress->Clear();
+                m_session->m_levelIndex = c.levelIndex;
+                stars(c.stars);
+                LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+                EXPECT_EQ(Reported("Harbour_last"), c.last ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Harbour_all"), c.all ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Harbour_bonus"), c.bonus ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Dock_last") + Reported("Dock_all") + Reported("Dock_bonus"), 0.0f);
+            }
+
+            // A record without achievement ids reports nothing.
+            data->m_episodes->get_Item(1)->m_lastLevelAchievement = nullptr;
+            m_achievements->m_progress->Clear();
+            LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+            EXPECT_EQ(Reported("Harbour_last"), 0.0f);
+            EXPECT_EQ(Reported("Harbour_all"), 100.0f);
+        });
+}
+} // namespace goal_tests
