@@ -26,6 +26,11 @@ struct EpisodeRecord : TorvoEngine::MonoBehaviour
     bool m_alternateScene;
     rt::List<LevelReference*>* m_levels;
     rt::List<int32_t>* m_pageStarRequirements;
+    // The set's achievements of a completed level, each reported when set: its last level completed,
+    // every level with three stars, every bonus level with three stars.
+    rt::String* m_lastLevelAchievement;
+    rt::String* m_allStarsAchievement;
+    rt::String* m_bonusStarsAchievement;
 
     void Ctor();
     rt::String* get_Name() { return m_name; }

@@ -900,6 +900,12 @@ rt::Object* GameSession::FindModeSetting()
     return nullptr;
 }
 
+rt::String* GameSession::GetUnlockKeyForMode()
+{
+    rt::String* key = rt::As<rt::String>(FindModeSetting());
+    return key != nullptr ? key : Str("");
+}
+
 TE::GameObject* GameSession::InstantiateStoredChoicePrefab()
 {
     rt::Frame frame;
@@ -1015,6 +1021,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::ClearEpisode>("ClearEpisode")
         .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
         .method<&G::FindModeSetting>("FindModeSetting")
+        .method<&G::GetUnlockKeyForMode>("GetUnlockKeyForMode")
         .method<&G::GetAnalyticsScreenName>("GetAnalyticsScreenName")
         .method<&G::InstantiateStoredChoicePrefab>("InstantiateStoredChoicePrefab")
         .method<&G::GetModeIdentifier>("GetModeIdentifier")

@@ -144,6 +144,9 @@ struct GameSession : Singleton<GameSession>
     rt::String* GetCurrentLevelName();
     // The value of the first mode setting of the current mode identifier; null when none.
     rt::Object* FindModeSetting();
+    // The unlock key paired with the current mode identifier: its mode setting when that is a text,
+    // else the empty text.
+    rt::String* GetUnlockKeyForMode();
     // The screen name analytics reports for the current mode.
     rt::String* GetAnalyticsScreenName();
     // The player's chosen prefab (stored name; the default one without a name or when it is missing),

@@ -19,6 +19,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
@@ -41,6 +42,7 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
 
 namespace TE = TorvoEngine;
 
@@ -499,9 +501,19 @@ void LevelManager::SendUICommand(int32_t command)
 
 void LevelManager::SetRecordingMetadata()
 {
-    // The recording client has no metadata setter on any platform that supports recording yet.
     if (!ReplayRecording::get_IsSupported())
         return;
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : rt::StringEmpty();
+    rt::String* name =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    const int32_t stars = GameProgress::GetInt(
+        rt::StringNew(
+            ((name != nullptr ? rt::StringToUtf8(name) : std::string()) + game::kStarsSuffix).c_str()),
+        0, 1, nullptr);
+    ReplayRecording::SetMetadata(LevelText(kRecordingLevelKey), level);
+    ReplayRecording::SetMetadata(LevelText(kRecordingTimeKey), rt::SingleToString(m_timerValue));
+    ReplayRecording::SetMetadata(LevelText(kRecordingStarsKey), rt::StringNew(std::to_string(stars).c_str()));
 }
 
 rt::String* LevelManager::GetDessertKey()

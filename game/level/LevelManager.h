@@ -243,7 +243,12 @@ struct LevelManager : GameBehaviour
     void SendCommandNextFrame();
     // Sends the command at once: the HUD's buttons name it in their bindings (2 starts the run).
     void SendUICommand(int32_t command);
+    // The recording hand-off: the level, the run's time and the level's stored stars go to the
+    // recording's metadata (only where recording is supported).
     void SetRecordingMetadata();
+    static constexpr const char* kRecordingLevelKey = "level";
+    static constexpr const char* kRecordingTimeKey = "time";
+    static constexpr const char* kRecordingStarsKey = "stars";
     // Desserts kept between visits: "spot:dessert" pieces joined with ";" under the level's key.
     void OnDessertCollected(DessertCollectedEvent event);
     bool LoadDesserts(TorvoEngine::Transform* spotsParent);

@@ -3,11 +3,39 @@
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
+void ReplayRecording::SetMetadata(rt::String* key, rt::String* value)
+{
+    if (!s_supported || key == nullptr)
+        return;
+    if (s_metadata == nullptr)
+        s_metadata = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    s_metadata->set_Item(key, value);
+}
+
+rt::String* ReplayRecording::GetMetadata(rt::String* key)
+{
+    rt::String* value = nullptr;
+    if (s_metadata != nullptr && key != nullptr)
+        s_metadata->TryGetValue(key, &value);
+    return value;
+}
+
 void ReplayRecording::RegisterClass(rt::Image* image)
 {
+    using R = ReplayRecording;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<ReplayRecording>(image, game::kGameNamespace, "ReplayRecording", rt::TypeAttr::Public)
-        .method<&ReplayRecording::get_IsSupported>("get_IsSupported", S)
-        .method<&ReplayRecording::get_IsRecording>("get_IsRecording", S)
-        .method<&ReplayRecording::get_IsPaused>("get_IsPaused", S);
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "ReplayRecording", rt::TypeAttr::Public)
+        .staticField("s_supported", &R::s_supported, P)
+        .staticField("s_recording", &R::s_recording, P)
+        .staticField("s_paused", &R::s_paused, P)
+        .staticField("s_metadata", &R::s_metadata, P)
+        .method<&R::get_IsSupported>("get_IsSupported", S)
+        .method<&R::get_IsRecording>("get_IsRecording", S)
+        .method<&R::get_IsPaused>("get_IsPaused", S)
+        .method<&R::get_IsBusy>("get_IsBusy", S)
+        .method<&R::Stop>("Stop", S)
+        .method<&R::Pause>("Pause", S)
+        .method<&R::SetMetadata>("SetMetadata", S)
+        .method<&R::GetMetadata>("GetMetadata", S);
 }

@@ -56,6 +56,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // The goal icons of the in-game menu's result panel: levels that offer part type 36, those that
+    // offer part type 42, and the others.
+    TorvoEngine::GameObject* m_goalIconPart36;
+    TorvoEngine::GameObject* m_goalIconPart42;
+    TorvoEngine::GameObject* m_goalIcon;
     // The running sounds of the engine parts, A to D.
     TorvoEngine::GameObject* m_engineSoundA;
     TorvoEngine::GameObject* m_engineSoundB;

@@ -619,6 +619,30 @@ void RegisterTestBodies()
     Register<Id::Transform_GetChild>(
         [](Transform* t, int32_t index) -> Transform*
         { return TransformOf(ChildrenOf(t->get_gameObject()).at(static_cast<size_t>(index))); });
+    // A child by name, a path of names separated by "/" walking down one level per name.
+    Register<Id::Transform_Find>(
+        [](Transform* t, rt::String* path) -> Transform*
+        {
+            GameObject* at = t->get_gameObject();
+            std::string rest = path != nullptr ? rt::StringToUtf8(path) : std::string();
+            while (at != nullptr)
+            {
+                const size_t slash = rest.find('/');
+                const std::string name = rest.substr(0, slash);
+                GameObject* next = nullptr;
+                for (GameObject* child : ChildrenOf(at))
+                    if (Native(child)->name == name)
+                    {
+                        next = child;
+                        break;
+                    }
+                if (next == nullptr || slash == std::string::npos)
+                    return next != nullptr ? TransformOf(next) : nullptr;
+                at = next;
+                rest = rest.substr(slash + 1);
+            }
+            return nullptr;
+        });
     Register<Id::GameObject_Internal_AddComponentWithType>(
         [](GameObject* g, rt::Object* type) -> Component*
         {

@@ -185,7 +185,12 @@ void TouchCameraInput::UpdateView()
     case kBuilding:
     case kStockIntro:
         if (m_mode != kModeBuildView)
+        {
             StopOverviewZoom();
+            m_buildViewTime = 0.0f;
+        }
+        else
+            m_buildViewTime += GameTime::get_DeltaTime();
         m_mode = kModeBuildView;
         UpdateMode(&position, &size);
         break;
@@ -614,6 +619,11 @@ bool TouchCameraInput::IsAtBuildView(float tolerance)
     return std::sqrt(dx * dx + dy * dy) < tolerance && std::fabs(s - m_size) < tolerance;
 }
 
+bool TouchCameraInput::IsSettled(float restSeconds, float tolerance)
+{
+    return IsAtBuildView(tolerance) && m_buildViewTime >= restSeconds;
+}
+
 // --- gestures ---
 
 bool TouchCameraInput::PinchChange(float* change)
@@ -912,6 +922,7 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .field("m_nearbyBirds", &T::m_nearbyBirds, P)
         .field("m_hasPath", &T::m_hasPath, P)
         .field("m_overviewZoomRuns", &T::m_overviewZoomRuns, P)
+        .field("m_buildViewTime", &T::m_buildViewTime, P)
         .constructor<&T::Ctor>()
         .method<&T::Start>("Start")
         .method<&T::Update>("Update")
@@ -921,5 +932,6 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .method<&T::OnBirdWakeUp>("OnBirdWakeUp")
         .method<&T::OnKey>("OnKey")
         .method<&T::IsAtBuildView>("IsAtBuildView")
+        .method<&T::IsSettled>("IsSettled")
         .method<&T::get_Mode>("get_Mode");
 }

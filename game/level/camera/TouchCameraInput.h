@@ -53,6 +53,8 @@ struct TouchCameraInput : GameBehaviour
     rt::Array<TorvoEngine::GameObject*>* m_nearbyBirds;
     bool m_hasPath;
     int32_t m_overviewZoomRuns; // counts the overview zooms started and stopped
+    // Game seconds the camera has stayed in its build view mode since it last entered it.
+    float m_buildViewTime;
 
     // Camera modes.
     static constexpr int32_t kModeFollow = 0;
@@ -107,6 +109,9 @@ struct TouchCameraInput : GameBehaviour
         ++m_overviewZoomRuns;
     }
     bool IsAtBuildView(float tolerance);
+    // The camera has come to rest on the build view: it is there within `tolerance` (as
+    // IsAtBuildView) and has kept its build view mode for at least `restSeconds` of game time.
+    bool IsSettled(float restSeconds, float tolerance);
     int32_t get_Mode() { return m_mode; }
 
     // Gestures.

@@ -15,11 +15,14 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -67,6 +70,25 @@ rt::String* StarsKey()
 {
     return rt::StringNew((rt::StringToUtf8(ModeText()) + game::kStarsSuffix).c_str());
 }
+
+rt::String* ModeIdentifier()
+{
+    return GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier()
+                                         : rt::StringEmpty();
+}
+
+// One analytics event with a fresh parameter dictionary: the first parameter, the mode identifier
+// when `withMode`, and the third when given.
+void LogResultEvent(const char* event, rt::String* first, bool withMode, rt::String* third = nullptr)
+{
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(Str(LevelCompleteScreen::kFirstParameter), first);
+    if (withMode)
+        parameters->set_Item(Str(LevelCompleteScreen::kModeParameter), ModeIdentifier());
+    if (third != nullptr)
+        parameters->set_Item(Str(LevelCompleteScreen::kRewardParameter), third);
+    AnalyticsEvents::LogEvent(Str(event), parameters);
+}
 } // namespace
 
 MilestoneTier* MilestoneTier::Make(int32_t threshold, int32_t reward)
@@ -112,9 +134,18 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
 {
     if (m_bonusUnlocked)
     {
-        const int32_t index =
-            GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelIndex() : 0;
-        m_bonusLabel = FormatLevelLabel(index - index % 5 + 4);
+        // Without a session the level is the first of its set: the bonus level of the first row.
+        GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+        m_bonusLabel = FormatLevelLabel(session != nullptr ? session->GetPageBonusLevelIndex() : 4);
+        if (TE::Transform* panel = FindBonusPanel(); TE::Object::op_Implicit(panel))
+            if (rt::Array<TE::TextMesh*>* texts =
+                    panel->get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true);
+                texts != nullptr && texts->Length() > 0)
+                (*texts)[0]->set_text(m_bonusLabel);
+        rt::String* set = session != nullptr ? session->GetEpisodeIdentifier() : rt::StringEmpty();
+        LogResultEvent(kBonusShownEvent,
+                       rt::StringNew((rt::StringToUtf8(set) + " " + rt::StringToUtf8(m_bonusLabel)).c_str()),
+                       true);
         ScheduleStep(kBonusStep, *cursor, 0);
         return true;
     }
@@ -132,6 +163,12 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
         return true;
     }
     return false;
+}
+
+TE::Transform* LevelCompleteScreen::FindBonusPanel()
+{
+    const int32_t sub = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_SubIndex() : -1;
+    return get_transform()->Find(Str(kBonusPanelNames[sub == 4 ? 0 : sub == 5 ? 1 : 2]));
 }
 
 void LevelCompleteScreen::OnEnable()
@@ -187,11 +224,33 @@ bool LevelCompleteScreen::IsPartTypeWithCore(Contraption* running, int32_t partT
     return false;
 }
 
+void LevelCompleteScreen::ReportLevelSetAchievements(AchievementManager* achievements)
+{
+    if (!GameSession::IsInstantiated())
+        return;
+    GameSession* session = GameSession::get_Instance();
+    GameData* data = session->get_GameData();
+    rt::List<EpisodeRecord*>* sets = TE::Object::RtIsNull(data) ? nullptr : data->get_Episodes();
+    for (int32_t i = 0; sets != nullptr && i < sets->get_Count(); ++i)
+    {
+        EpisodeRecord* set = sets->get_Item(i);
+        if (set == nullptr || !rt::StringEquals(set->get_Name(), session->get_ReturnScene()))
+            continue;
+        if (rt::StringLength(set->m_lastLevelAchievement) > 0 && session->IsLastLevel())
+            achievements->ReportProgress(set->m_lastLevelAchievement, kComplete);
+        if (rt::StringLength(set->m_allStarsAchievement) > 0 && session->IsEpisodeCompleteThreeStarred())
+            achievements->ReportProgress(set->m_allStarsAchievement, kComplete);
+        if (rt::StringLength(set->m_bonusStarsAchievement) > 0 && session->AreAllBonusLevelsThreeStarred())
+            achievements->ReportProgress(set->m_bonusStarsAchievement, kComplete);
+    }
+}
+
 void LevelCompleteScreen::ReportCompletionAchievements()
 {
     LevelManager* level = TE::Deref(Level());
     Contraption* running = TE::Deref(level->get_ContraptionRunning());
     AchievementManager* achievements = TE::Deref(AchievementManager::get_Instance());
+    ReportLevelSetAchievements(achievements);
 
     if (IsPartTypeWithCore(running, 32))
     {
@@ -238,7 +297,10 @@ void LevelCompleteScreen::ReportCompletionAchievements()
 void LevelCompleteScreen::SaveLevelProgress()
 {
     if (!TE::Object::op_Implicit(Level()))
+    {
+        LogResultEvent(kCompletedEvent, ModeIdentifier(), false);
         return;
+    }
     for (int32_t i = 0; i < m_resultRecords->get_Count(); ++i)
     {
         ResultRecord* record = TE::Deref(m_resultRecords->get_Item(i));
@@ -248,10 +310,17 @@ void LevelCompleteScreen::SaveLevelProgress()
     if (GameSession::IsInstantiated())
     {
         GameSession* session = GameSession::get_Instance();
+        if (rt::String* unlock = session->GetUnlockKeyForMode(); rt::StringLength(unlock) > 0)
+        {
+            GameProgress::SetPrefixedFlag(unlock, true);
+            GameProgress::MarkKeyIfUnset(Str(kUnlockMarkKey));
+            m_unlockKeyWritten = true;
+        }
         if (session->get_LevelKind() == 3 && session->HasNextLevel())
             if (rt::String* next = session->GetNextSetALevelName(); rt::StringLength(next) > 0)
                 GameProgress::SetLevelFlag(next, true);
     }
+    LogResultEvent(kCompletedEvent, ModeIdentifier(), false);
 }
 
 int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
@@ -277,6 +346,9 @@ int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
             }
         }
     }
+    if (reward != 0)
+        LogResultEvent(kMilestoneEvent, m_rewardEntry->m_key, true,
+                       rt::StringNew(std::to_string(reward).c_str()));
     return reward;
 }
 
@@ -360,6 +432,20 @@ int32_t LevelCompleteScreen::CountRunStars()
     return stars;
 }
 
+bool LevelCompleteScreen::IsBonusLevelOpen()
+{
+    if (!GameSession::IsInstantiated())
+        return false;
+    GameSession* session = GameSession::get_Instance();
+    if (session->get_LevelKind() != 1 || session->m_levels == nullptr || session->GetPageBonusLevel() == nullptr)
+        return false;
+    rt::List<int32_t>* requirements = session->m_pageStarRequirements;
+    const int32_t row = session->get_LevelIndex() / 5;
+    if (requirements == nullptr || row < 0 || row >= requirements->get_Count())
+        return false;
+    return session->IsPageBonusOpen();
+}
+
 void LevelCompleteScreen::RunPresentation()
 {
     if (m_presented)
@@ -372,7 +458,9 @@ void LevelCompleteScreen::RunPresentation()
     m_newStars = std::max(0, m_runStars - stored);
     for (int32_t star = 1; star <= m_runStars; ++star)
         PlayCounterSound(get_gameObject(), star, kCounterStep * static_cast<float>(star - 1));
+    const bool bonusWasOpen = IsBonusLevelOpen();
     LevelResult::StoreResult(ModeText(), std::max(stored, m_runStars));
+    m_bonusUnlocked = !bonusWasOpen && IsBonusLevelOpen();
     if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
         m_milestoneReward = reward;
     float cursor = 0.0f;
@@ -461,10 +549,13 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::OnStateEvent>("OnStateEvent")
         .method<&L::IsPartTypeWithCore>("IsPartTypeWithCore", S)
         .method<&L::ReportCompletionAchievements>("ReportCompletionAchievements")
+        .method<&L::ReportLevelSetAchievements>("ReportLevelSetAchievements", S)
         .method<&L::SaveLevelProgress>("SaveLevelProgress")
         .method<&L::EvaluateMilestoneReward>("EvaluateMilestoneReward")
         .method<&L::Show>("Show")
         .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
+        .method<&L::FindBonusPanel>("FindBonusPanel")
+        .method<&L::IsBonusLevelOpen>("IsBonusLevelOpen")
         .method<&L::FormatLevelLabel>("FormatLevelLabel", S)
         .method<&L::ShowCollectedCount>("ShowCollectedCount")
         .method<&L::PlayCounterSound>("PlayCounterSound", S)

@@ -12,6 +12,7 @@ namespace TorvoEngine
 {
 struct TextMesh;
 }
+struct AchievementManager;
 struct Contraption;
 struct LevelManager;
 
@@ -113,6 +114,17 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kCoreStatAKey = "last_core_stat_a";
     static constexpr const char* kCoreStatBKey = "last_core_stat_b";
     static constexpr const char* kStoredTotalKey = "milestone_extra_total";
+    // Analytics: the three events and their parameter keys (the first and the mode key are shared).
+    static constexpr const char* kCompletedEvent = "level_completed";
+    static constexpr const char* kBonusShownEvent = "bonus_level_shown";
+    static constexpr const char* kMilestoneEvent = "milestone_reward";
+    static constexpr const char* kFirstParameter = "level";
+    static constexpr const char* kModeParameter = "mode";
+    static constexpr const char* kRewardParameter = "reward";
+    // The key marked once a level's unlock key has been written.
+    static constexpr const char* kUnlockMarkKey = "unlock_key_written";
+    // The bonus announcement's panel, a child of the screen, by the session's sub index (4, 5, other).
+    static constexpr const char* kBonusPanelNames[3] = {"BonusPanel4", "BonusPanel5", "BonusPanel"};
     // Achievement keys.
     static constexpr const char* kCarried32First = "ach_carry32_1";
     static constexpr const char* kCarried32Second = "ach_carry32_2";
@@ -133,6 +145,12 @@ struct LevelCompleteScreen : GameBehaviour
     // live part of the driver's group.
     static bool IsPartTypeWithCore(Contraption* running, int32_t partType);
     void ReportCompletionAchievements();
+    // The level set's achievements: the entry of the game data's sets named by the session's set
+    // reports its last-level, all-stars and bonus-stars achievements when they are set and hold.
+    static void ReportLevelSetAchievements(AchievementManager* achievements);
+    // The run's result records go to their counters, the mode's unlock key is written, the next level
+    // of a keyed list is opened, and the level-completed event goes out (only that event without a
+    // level).
     void SaveLevelProgress();
     int32_t EvaluateMilestoneReward(int32_t increment);
     void Show();
@@ -140,6 +158,12 @@ struct LevelCompleteScreen : GameBehaviour
     // applies) on the time line at `cursor`; answers whether one was scheduled.
     bool SetupUnlockOffer(float* cursor);
     void ScheduleStep(int32_t kind, float delay, int32_t value);
+    // The bonus panel of the session's level set (null when the screen has none).
+    TorvoEngine::Transform* FindBonusPanel();
+    // The bonus level of the current row of five is open to play (false for a session without one or
+    // without the row's star requirement); the presentation compares it before and after storing the
+    // run's stars.
+    bool IsBonusLevelOpen();
     static rt::String* FormatLevelLabel(int32_t levelIndex);
     void ShowCollectedCount();
     // The counter's tick through the sound-effect player; nothing without that player.

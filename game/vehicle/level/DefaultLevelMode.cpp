@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Logging.h"
-#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -16,10 +16,11 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/camera/TouchCameraInput.h"
-#include "game/services/InputLockRegistry.h"
 #include "game/liveops/DailyChallenge.h"
-#include "game/ui/AchievementManager.h"
 #include "game/liveops/Dessert.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
@@ -87,6 +88,42 @@ void SetInputLock(LevelManager* level, bool locked)
     }
     else
         registry->Unregister(level);
+}
+
+// A recording in progress (running or paused) ends: the level's recording flag is cleared and its
+// metadata handed over first.
+void StopRecording(LevelManager* level)
+{
+    if (!ReplayRecording::get_IsSupported() || !ReplayRecording::get_IsBusy())
+        return;
+    level->set_ReplayFlag(0);
+    level->SetRecordingMetadata();
+    ReplayRecording::Stop();
+}
+
+// A running recording waits while the game pauses; the level's recording flag remembers that one was
+// running, so the resume can pick it up again.
+void PauseRecording(LevelManager* level)
+{
+    if (!ReplayRecording::get_IsSupported() || !ReplayRecording::get_IsRecording())
+        return;
+    level->set_ReplayFlag(level->get_ReplayFlag() != 0 || !ReplayRecording::get_IsPaused() ? 1 : 0);
+    level->SetRecordingMetadata();
+    ReplayRecording::Pause();
+}
+
+// The in-game menu's result panel gets the level's goal icon (by the part type the level offers: 36,
+// 42 or neither) and its objectives.
+void ShowResultGoal(LevelManager* level)
+{
+    InGameMenu* menu = level->get_InGameMenu();
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (!ModeLive(menu) || data == nullptr)
+        return;
+    TE::GameObject* icon = level->RequiresType36Part()   ? data->m_goalIconPart36
+                           : level->RequiresType42Part() ? data->m_goalIconPart42
+                                                         : data->m_goalIcon;
+    menu->SetResultGoal(icon, level->get_Objectives());
 }
 
 bool HasRevealEntries(LevelManager* level)
@@ -316,6 +353,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
     LevelManager* level = TE::Deref(m_levelManager);
     if (GameTime::get_IsPaused())
         GameTime::SetPaused(false);
+    StopRecording(level);
     level->ResetLevelObjects();
     if (previous == LevelState::Running || previous == LevelState::RunPaused)
     {
@@ -382,6 +420,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         return requested;
     case LevelState::BuildOverlay:
         level->m_overlayFlag = false;
+        ShowResultGoal(level);
         screen(false, true);
         return requested;
     case LevelState::RunOverlay:
@@ -391,6 +430,9 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
     case LevelState::Running:
     {
         GameTime::SetPaused(false);
+        // A new attempt: the goal of an earlier run no longer counts, so a resume of this run comes
+        // back to it and not to the earlier result.
+        level->set_Completed(false);
         level->set_TimerValue(0.0f);
         level->set_RunTimerStarted(false);
         level->get_AchievedGoals()->Clear();
@@ -417,8 +459,12 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
             m_contraptionRunning->SwitchOffAll();
         level->RecordResult();
         level->PlayCompletionSounds();
+        ShowResultGoal(level);
         return requested;
     case LevelState::RunPaused:
+        GameTime::SetPaused(true);
+        PauseRecording(level);
+        return requested;
     case LevelState::BuildPaused:
     case LevelState::Snapshot:
         GameTime::SetPaused(true);
@@ -462,6 +508,7 @@ bool DefaultLevelMode::OnCommand(int32_t command)
             level->SendNotice(Text(state == LevelState::RunPaused ? kFinishNoticeA : kFinishNoticeB));
         break;
     case 3:
+        StopRecording(level);
         if (state == LevelState::RunPaused)
             level->SendNotice(Text(kFinishNoticeA));
         else if (state == LevelState::BuildPaused)
@@ -600,6 +647,19 @@ void DefaultLevelMode::UpdateOverride()
     {
         m_promptB = false;
         level->SetGameState(LevelState::OtherMode18);
+    }
+    // A waiting event goes out once the camera has come to rest on the build view (no camera:
+    // nothing to wait for), the second only after the first.
+    if ((m_pendingEventA || m_pendingEventB) && level->get_GameState() == LevelState::Building)
+    {
+        auto* camera = rt::As<TouchCameraInput>(GameBehaviour::get_GlobalController());
+        if (!ModeLive(camera) || camera->IsSettled(kSettleRestSeconds, kSettleTolerance))
+        {
+            bool& pending = m_pendingEventA ? m_pendingEventA : m_pendingEventB;
+            const int32_t command = m_pendingEventA ? LevelCommand::SceneCommand9 : kRevealCommand;
+            pending = false;
+            EventManager::Send<UICommandEvent>(UICommandEvent{command});
+        }
     }
     UpdateBody();
 }

@@ -54,8 +54,12 @@ struct DefaultLevelMode : LevelGameMode
     static constexpr const char* kRevealTokensKey = "reveal_tokens";
     static constexpr int32_t kRevealOfferDialog = 43;
     static constexpr int32_t kTokenSpentReason = 4;
-    // The mode's own command that steps to the next reveal entry.
+    // The mode's own command that steps to the next reveal entry, and the one that asks for the reveal.
     static constexpr int32_t kNextRevealCommand = 38;
+    static constexpr int32_t kRevealCommand = 37;
+    // A waiting event goes out once the camera rests on the build view within this tolerance.
+    static constexpr float kSettleRestSeconds = 0.0f;
+    static constexpr float kSettleTolerance = 0.1f;
 
     void Ctor() { LevelGameMode::Ctor(); }
 

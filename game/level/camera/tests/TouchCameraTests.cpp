@@ -497,6 +497,35 @@ TEST_F(TouchCameraTest, ThePreviewStartsAtTheFirstPointAndFliesToTheEnd)
     EXPECT_TRUE(m_camera->IsAtBuildView(1.0f));
 }
 
+TEST_F(TouchCameraTest, TheCameraRestsOnTheBuildViewOnlyOnceThereAndAfterItsRestTime)
+{
+    SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+    m_level.path = {{0, 0, 5}, {0, 0, 5}};
+    m_camera->Start();
+    PlaceCamera(3.0f, 0.0f);
+    SetSize(5.0f);
+    m_level.state = 1;
+    Frame();
+    EXPECT_FALSE(m_camera->IsSettled(0.0f, 0.1f)) << "three units off the build view";
+    EXPECT_TRUE(m_camera->IsSettled(0.0f, 4.0f)) << "within a wide tolerance at once";
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_TRUE(m_camera->IsSettled(0.0f, 0.1f));
+    EXPECT_TRUE(m_camera->IsSettled(1.9f, 0.1f));
+    EXPECT_FALSE(m_camera->IsSettled(2.5f, 0.1f)) << "about two seconds in the build view";
+
+    // The overview leaves the build view; coming back starts the rest time again.
+    m_level.state = 4;
+    Frame();
+    EXPECT_FALSE(m_camera->IsSettled(0.0f, 100.0f));
+    m_level.state = 1;
+    Frame();
+    EXPECT_FALSE(m_camera->IsSettled(0.5f, 100.0f));
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_TRUE(m_camera->IsSettled(0.5f, 100.0f));
+}
+
 TEST_F(TouchCameraTest, TheOverviewEasesToNineAndADoubleTapGoesBackToBuilding)
 {
     SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);

@@ -384,3 +384,251 @@ TEST_F(LevelComplete, TheThirdItemRisesWithItsMarkerBehindItAndChildEffectsResta
         });
 }
 } // namespace goal_tests
+
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/render/level/LevelReference.h"
+#include "game/services/AnalyticsEvents.h"
+
+namespace goal_tests
+{
+// The completion's reports with analytics on: the level-completed, milestone and bonus-level events
+// carry the mode identifier; the mode's unlock key is written with its mark; the bonus level's label
+// goes into the panel of the session's level set.
+class LevelCompleteReports : public LevelComplete
+{
+protected:
+    void SetUp() override
+    {
+        LevelComplete::SetUp();
+        gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true})");
+        AnalyticsEvents::s_events = nullptr;
+        m_session = gametest::Create<GameSession>();
+        m_session->m_mode = 10; // the workshop: a fixed mode identifier
+        Singleton<GameSession>::s_instance = m_session;
+    }
+    void TearDown() override
+    {
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<BuildConfig>::s_instance = nullptr;
+        AnalyticsEvents::s_events = nullptr;
+        LevelComplete::TearDown();
+    }
+    // The recorded events as "name(key=value,...)" with the keys sorted.
+    static std::vector<std::string> Events()
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < AnalyticsEvents::Events()->get_Count(); ++i)
+        {
+            AnalyticsRecord* record = AnalyticsEvents::Events()->get_Item(i);
+            std::vector<std::string> pairs;
+            for (const char* key : {LevelCompleteScreen::kFirstParameter, LevelCompleteScreen::kModeParameter,
+                                    LevelCompleteScreen::kRewardParameter})
+            {
+                rt::String* value = nullptr;
+                if (record->m_parameters != nullptr &&
+                    record->m_parameters->TryGetValue(rt::StringNew(key), &value))
+                    pairs.push_back(std::string(key) + "=" + rt::StringToUtf8(value));
+            }
+            std::string text = rt::StringToUtf8(record->m_name) + "(";
+            for (size_t p = 0; p < pairs.size(); ++p)
+                text += (p > 0 ? "," : "") + pairs[p];
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+    GameSession* m_session = nullptr;
+};
+
+TEST_F(LevelCompleteReports, SavingWritesTheModesUnlockKeyOnceAndReportsTheCompletion)
+{
+    Checked(
+        [&]
+        {
+            const std::string mode = game::kIdentifierMode10;
+            m_screen->SaveLevelProgress();
+            EXPECT_FALSE(m_screen->m_unlockKeyWritten) << "the mode has no unlock key";
+            EXPECT_EQ(Events(), std::vector<std::string>{"level_completed(level=" + mode + ")"});
+
+            m_session->m_modeSettings = rt::NewObject<ModeSettingList>();
+            m_session->m_modeSettings->m_settings->Add(
+                rt::NewObject<ModeSetting>(rt::StringNew("gallery"), rt::StringNew("row1")));
+            m_session->m_modeSettings->m_settings->Add(
+                rt::NewObject<ModeSetting>(rt::StringNew(mode.c_str()), rt::StringNew("row2")));
+            m_screen->SaveLevelProgress();
+            EXPECT_TRUE(m_screen->m_unlockKeyWritten);
+            EXPECT_TRUE(GameProgress::GetPrefixedFlag(rt::StringNew("row2")));
+            EXPECT_FALSE(GameProgress::GetPrefixedFlag(rt::StringNew("row1"))) << "another mode's key";
+            EXPECT_EQ(Events().size(), 2u);
+
+            auto* entry = rt::NewObject<MilestoneEntry>();
+            entry->m_key = rt::StringNew("milestones");
+            entry->m_tiers->Add(MilestoneTier::Make(21, 8));
+            GameProgress::SetLevelFlag(entry->m_key, true);
+            m_screen->m_milestones->Add(entry);
+            GameProgress::SetInt(rt::StringNew(LevelCompleteScreen::kStoredTotalKey), 21, 1);
+            EXPECT_EQ(m_screen->EvaluateMilestoneReward(1), 8);
+            EXPECT_EQ(m_screen->EvaluateMilestoneReward(0), 0) << "nothing crossed, nothing reported";
+            EXPECT_EQ(Events().back(), "milestone_reward(level=milestones,mode=" + mode + ",reward=8)");
+            EXPECT_EQ(Events().size(), 3u);
+        });
+}
+
+TEST_F(LevelCompleteReports, TheBonusAnnouncementLabelsThePanelOfTheLevelSet)
+{
+    Checked(
+        [&]
+        {
+            // Panels of the two special sets and of the others; the level's set is the fifth.
+            std::vector<TextMesh*> meshes;
+            for (const char* name : LevelCompleteScreen::kBonusPanelNames)
+            {
+                auto* panel = gametest::Create<GameBehaviour>();
+                gametest::Place(panel, name, m_screen);
+                auto* mesh = static_cast<TextMesh*>(gametest::CreateComponent(rt::ClassOf<TextMesh>()));
+                gametest::Place(mesh, "Label", panel);
+                meshes.push_back(mesh);
+            }
+            m_session->m_episodeIndex = 5;
+            m_session->m_levelIndex = 7;
+            m_screen->m_bonusUnlocked = true;
+            float cursor = 1.0f;
+            EXPECT_TRUE(m_screen->SetupUnlockOffer(&cursor));
+            EXPECT_EQ(rt::StringToUtf8(m_screen->m_bonusLabel), "B2") << "the second row's bonus level";
+            EXPECT_EQ(MeshOf(meshes[1]).text, "B2");
+            EXPECT_EQ(MeshOf(meshes[0]).text, "");
+            EXPECT_EQ(MeshOf(meshes[2]).text, "");
+            EXPECT_EQ(Events(), std::vector<std::string>{std::string("bonus_level_shown(level=") +
+                                                         game::kDefaultEpisodeIdentifier +
+                                                         " B2,mode=" + game::kIdentifierMode10 + ")"});
+
+            // Any other set takes the plain panel.
+            m_session->m_episodeIndex = 2;
+            m_session->m_levelIndex = 12;
+            EXPECT_TRUE(m_screen->SetupUnlockOffer(&cursor));
+            EXPECT_EQ(MeshOf(meshes[2]).text, "B3");
+        });
+}
+
+TEST_F(LevelCompleteReports, TheRunWhoseStarsOpenTheRowsBonusLevelAnnouncesIt)
+{
+    Checked(
+        [&]
+        {
+            // Levels 1 to 5 of an episode; the fifth opens with four stars of the four before it.
+            m_session->m_mode = 4;
+            m_session->m_levelKind = 1;
+            m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+            for (const char* name : {"E1-1", "E1-2", "E1-3", "E1-4", "E1-5"})
+            {
+                auto* level = rt::NewObject<LevelReference>();
+                level->m_levelName = rt::StringNew(name);
+                m_session->m_levels->Add(level);
+            }
+            m_session->m_pageStarRequirements = rt::NewObject<rt::List<int32_t>>();
+            m_session->m_pageStarRequirements->Add(4);
+            for (const char* name : {"E1-1", "E1-2"})
+                GameProgress::SetInt(rt::StringNew((std::string(name) + game::kStarsSuffix).c_str()), 1, 1);
+
+            // The third level's first star leaves the row one short.
+            m_session->m_levelIndex = 2;
+            m_session->m_currentLevelName = rt::StringNew("E1-3");
+            m_screen->RunPresentation();
+            EXPECT_FALSE(m_screen->m_bonusUnlocked);
+            ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
+            EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kStarStep);
+
+            // The fourth level's star opens it: the announcement of the bonus level takes the time line.
+            m_level->SetGameState(LevelState::Building);
+            m_screen->OnStateEvent(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
+            m_screen->m_scheduledSteps->Clear();
+            m_session->m_levelIndex = 3;
+            m_session->m_currentLevelName = rt::StringNew("E1-4");
+            m_screen->RunPresentation();
+            EXPECT_TRUE(m_screen->m_bonusUnlocked);
+            ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
+            EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kBonusStep);
+            EXPECT_EQ(rt::StringToUtf8(m_screen->m_bonusLabel), "B1");
+
+            // Its next run adds nothing new: the level was open already.
+            m_screen->OnStateEvent(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
+            m_screen->RunPresentation();
+            EXPECT_FALSE(m_screen->m_bonusUnlocked);
+        });
+}
+} // namespace goal_tests
+
+#include "game/flow/EpisodeRecord.h"
+#include "game/ui/GameData.h"
+
+namespace goal_tests
+{
+TEST_F(LevelCompleteReports, TheSessionsLevelSetReportsItsLastLevelAndThreeStarAchievements)
+{
+    Checked(
+        [&]
+        {
+            auto* data = gametest::Create<GameData>();
+            m_session->m_gameData = data;
+            m_session->m_mode = 4;
+            m_session->m_levelKind = 1;
+            m_session->m_returnScene = rt::StringNew("Harbour");
+            m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+            const char* names[] = {"H1", "H2", "H3", "H4", "H5"};
+            for (const char* name : names)
+            {
+                auto* level = rt::NewObject<LevelReference>();
+                level->m_levelName = rt::StringNew(name);
+                m_session->m_levels->Add(level);
+            }
+            // Another set first: its achievements never count for this level.
+            for (const char* set : {"Dock", "Harbour"})
+            {
+                auto* record = gametest::Create<EpisodeRecord>();
+                record->m_name = rt::StringNew(set);
+                record->m_levelCount = 5;
+                record->m_lastLevelAchievement = rt::StringNew((std::string(set) + "_last").c_str());
+                record->m_allStarsAchievement = rt::StringNew((std::string(set) + "_all").c_str());
+                record->m_bonusStarsAchievement = rt::StringNew((std::string(set) + "_bonus").c_str());
+                data->m_episodes->Add(record);
+            }
+            m_session->m_episodeIndex = 1;
+            auto stars = [&](std::vector<int32_t> values)
+            {
+                for (size_t i = 0; i < values.size(); ++i)
+                    GameProgress::SetInt(rt::StringNew((std::string(names[i]) + game::kStarsSuffix).c_str()),
+                                         values[i], 1);
+            };
+            struct Case
+            {
+                int32_t levelIndex;
+                std::vector<int32_t> stars;
+                bool last, all, bonus;
+            };
+            const Case cases[] = {
+                {3, {3, 3, 3, 3, 1}, true, false, false}, // the last ordinary level; the bonus level short
+                {2, {3, 2, 3, 3, 3}, false, false, true}, // not the last; only the bonus level has three
+                {3, {3, 3, 3, 3, 3}, true, true, true},
+            };
+            for (const Case& c : cases)
+            {
+                m_achievements->m_progress->Clear();
+                m_session->m_levelIndex = c.levelIndex;
+                stars(c.stars);
+                LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+                EXPECT_EQ(Reported("Harbour_last"), c.last ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Harbour_all"), c.all ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Harbour_bonus"), c.bonus ? 100.0f : 0.0f) << c.levelIndex;
+                EXPECT_EQ(Reported("Dock_last") + Reported("Dock_all") + Reported("Dock_bonus"), 0.0f);
+            }
+
+            // A record without achievement ids reports nothing.
+            data->m_episodes->get_Item(1)->m_lastLevelAchievement = nullptr;
+            m_achievements->m_progress->Clear();
+            LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+            EXPECT_EQ(Reported("Harbour_last"), 0.0f);
+            EXPECT_EQ(Reported("Harbour_all"), 100.0f);
+        });
+}
+} // namespace goal_tests
