@@ -38,7 +38,7 @@ struct TextMeshHelper : TorvoEngine::MonoBehaviour
     // The key's entry (through the selector's table) with the suffix, and the base sizes times the
     // entry's factors.
     void Relocalize(rt::String* selector);
-    void OnLanguageChanged(LanguageChangedEvent event) { Relocalize(nullptr); }
+    void OnLanguageChanged(LanguageChangedEvent) { Relocalize(nullptr); }
 
     // The mesh's current text becomes the key and is replaced by its localised form.
     void SetText(rt::String* selector);

@@ -692,9 +692,10 @@ TEST(SceneCullingCore, DestroyingATargetTextureSendsItsCamerasBackToTheScreen)
         const std::string message = "Releasing render texture that is set as Camera.targetTexture!";
         EXPECT_EQ(2u, log.CountExact(message));
         for (const auto& entry : log.Entries())
-            if (entry.message == message)
+            if (entry.message == message) {
                 EXPECT_TRUE(entry.instanceID == intoA->GetInstanceID() ||
                             entry.instanceID == alsoA->GetInstanceID());
+            }
     }
     EXPECT_EQ(0, intoA->GetTargetTextureID());
     EXPECT_EQ(0, alsoA->GetTargetTextureID());

@@ -307,8 +307,9 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
         // 40 s of real time: beyond the answer timeout. The failure state holds until the check of
         // the other files ends; then the local copy is taken as it is.
         const std::set<BundleState> seen = RunFramesWatching("episode1", 400);
-        if (c.episode1 != BundleState::Ready)
+        if (c.episode1 != BundleState::Ready) {
             EXPECT_EQ(seen.count(c.episode1), 1u);
+        }
         EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
         EXPECT_TRUE(AssetBundleManager::s_isReady);
         EXPECT_FALSE(AssetBundleManager::get_IsBusy());
@@ -317,8 +318,9 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
         EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
         EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
         EXPECT_EQ(Stored("episode1_bundleHash"), "");
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_TRUE(Logged(c.logged));
+        }
     }
     // The wrong-hash case deleted its download; the file outside the folders was never touched.
     EXPECT_TRUE(fs::exists(m_root / "elsewhere.bundle"));

@@ -112,8 +112,9 @@ TEST(AtlasCellQuad, GridSizesOutsideOneTo1024GetNoInset)
         EXPECT_EQ(log.Count("outside 1 to 1024"), outside ? 1u : 0u) << c.grid;
         rt::Array<TE::Vector2>* uv = quad->get_Mesh()->get_uv();
         EXPECT_EQ(uv != nullptr && uv->Length() == 4, c.uvsWritten) << c.grid;
-        if (c.uvsWritten && c.grid > 0)
+        if (c.uvsWritten && c.grid > 0) {
             EXPECT_FLOAT_EQ(uv->Data()[2].x, c.right) << c.grid;
+        }
     }
 }
 

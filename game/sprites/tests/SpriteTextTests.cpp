@@ -92,10 +92,12 @@ TEST(SpriteText, AnchorsAndAlignmentPlaceTheQuads)
         EXPECT_NEAR(v[0].y, c.shortY, 1e-6f) << c.align;
         EXPECT_FLOAT_EQ(v[4].x, c.firstX + 52 * kPixel); // the cursor advances by spacing + width
         EXPECT_NEAR(v[2].y - v[0].y, ch, 1e-6f);
-        if (c.h == 2)
+        if (c.h == 2) {
             EXPECT_NEAR(v[6].x, -4 * kPixel, 1e-6f); // the last quad ends one spacing left of the origin
-        if (c.align == 1)
+        }
+        if (c.align == 1) {
             EXPECT_NEAR(v[0].y - v[4].y, H / 4, 1e-6f); // half as tall: a quarter of the block up
+        }
         EXPECT_EQ(Indices(MeshOf(text)), (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
     }
 }

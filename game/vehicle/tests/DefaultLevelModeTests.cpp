@@ -349,13 +349,15 @@ TEST_F(LevelModeReveal, TheRevealOpensWhenSeenOrByOneTokenAndOtherwiseLocksInput
                 EXPECT_EQ(Tokens(), c.tokensAfter);
                 EXPECT_EQ(Seen(), c.seen || c.tokensAfter < c.tokens);
                 EXPECT_EQ(g_counters.size(), c.tokensAfter < c.tokens ? 1u : 0u);
-                if (!g_counters.empty())
+                if (!g_counters.empty()) {
                     EXPECT_EQ(g_counters[0].value, c.tokensAfter);
+                }
                 EXPECT_EQ(Locked(), c.offer);
                 EXPECT_EQ(m_level->m_openedDialog, c.offer ? DefaultLevelMode::kRevealOfferDialog : 0);
-                if (c.shown)
+                if (c.shown) {
                     EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay)
                         << "the next-entry command steps the reveal";
+                }
                 // Building again from the offer gives the lock back.
                 Command(30);
                 EXPECT_FALSE(Locked());
