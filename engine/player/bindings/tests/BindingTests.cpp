@@ -185,10 +185,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
-        // Culling groups and line renderers: waiting for the culling groups and the line
-        // renderer.
-        Id::CullingGroup_Dispose,
-        Id::CullingGroup_FinalizerFailure,
+        // Line renderers: waiting for the line renderer.
         Id::LineRenderer_INTERNAL_CALL_SetWidth,
         Id::LineRenderer_INTERNAL_CALL_SetColors,
         Id::LineRenderer_INTERNAL_CALL_SetVertexCount,
