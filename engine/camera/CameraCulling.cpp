@@ -10,6 +10,7 @@
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/IntermediateRenderer.h"
+#include "engine/camera/CullingGroup.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/RendererScene.h"
@@ -248,6 +249,11 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     parameters.cameraType = 1;
     parameters.passThrough[0] = request.passThrough[0];
     parameters.passThrough[1] = request.passThrough[1];
+
+    // The culling groups, with their events to scripts, before the renderer scene is locked: a script
+    // callback may add or remove renderers.
+    CullCullingGroups(GetCullingGroupManagerPtr(), parameters, GetInstanceID(),
+                      (request.flags & kCullUseOcclusion) != 0, JobFence());
 
     // Pending registrations and stale bounds, then the lists, with the scene locked from here until
     // the render nodes are built.

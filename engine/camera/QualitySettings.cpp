@@ -6,6 +6,7 @@
 
 #include "engine/core/utilities/Preferences.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/shaders/Material.h"
 
 TORVO_IMPLEMENT_CLASS(QualitySettings, "QualitySettings")
 
@@ -306,8 +307,21 @@ QualitySettings* GetQualitySettingsPtr()
     return dynamic_instanceID_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
 
+namespace
+{
+// The pass switches of the current level, for materials deciding whether a pass may render.
+PassQualitySwitches CurrentPassQualitySwitches()
+{
+    PassQualitySwitches switches;
+    if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && quality->HasLevels())
+        switches.softVegetation = quality->GetCurrent().softVegetation;
+    return switches;
+}
+} // namespace
+
 void RegisterQualitySettingsClassCallbacks()
 {
+    SetPassQualitySwitchesQuery(&CurrentPassQualitySwitches);
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

@@ -73,6 +73,7 @@ public:
     void ApplyCurrentLevel();
 
     const QualitySetting& GetCurrent() const { return m_QualitySettings[(size_t)m_CurrentQuality]; }
+    bool HasLevels() const { return !m_QualitySettings.empty(); }
     int32_t GetCurrentIndex() const { return m_CurrentQuality; }
     void SetCurrentIndex(int32_t index) { m_CurrentQuality = index; }
     std::vector<QualitySetting>& GetLevels() { return m_QualitySettings; }

@@ -241,6 +241,11 @@ uint32_t GCHandleNew(ScriptingObjectPtr object)
     return rt::GCHandleNew(O(object), true);
 }
 
+uint32_t GCHandleNewWeak(ScriptingObjectPtr object)
+{
+    return rt::GCHandleNewWeak(O(object), false);
+}
+
 ScriptingObjectPtr GCHandleGetTarget(uint32_t handle)
 {
     return O(rt::GCHandleGetTarget(handle));

@@ -132,6 +132,8 @@ void* Unbox(ScriptingObjectPtr boxed);
 
 // Handles: strong (pinned), 32 bits.
 uint32_t GCHandleNew(ScriptingObjectPtr object);
+// A weak handle: its target reads null once the object was collected (before its finalizer runs).
+uint32_t GCHandleNewWeak(ScriptingObjectPtr object);
 ScriptingObjectPtr GCHandleGetTarget(uint32_t handle);
 void GCHandleFree(uint32_t handle);
 

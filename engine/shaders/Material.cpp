@@ -547,6 +547,36 @@ int32_t Material::GetPassCount() const
     return shader != nullptr ? shader->GetPassCount() : 0;
 }
 
+namespace
+{
+PassQualitySwitchesQuery g_PassQualitySwitchesQuery = nullptr;
+}
+
+void SetPassQualitySwitchesQuery(PassQualitySwitchesQuery query)
+{
+    g_PassQualitySwitchesQuery = query;
+}
+
+PassQualitySwitches GetPassQualitySwitches()
+{
+    return g_PassQualitySwitchesQuery != nullptr ? g_PassQualitySwitchesQuery() : PassQualitySwitches();
+}
+
+bool Material::ShouldRenderPass(int32_t passIndex) const
+{
+    Shader* shader = GetShader();
+    Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr || parsed->GetSubShaderCount() <= 0)
+        return true;
+    const Tintwork::SubShader& sub = parsed->GetSubShader(0);
+    if (passIndex < 0 || passIndex >= sub.GetPassCount())
+        return true;
+    const Tintwork::Pass* pass = sub.GetPass(passIndex);
+    if (pass != nullptr && (pass->flags & Tintwork::kPassFlagSoftVegetation) != 0)
+        return GetPassQualitySwitches().softVegetation;
+    return true;
+}
+
 int32_t Material::GetRenderQueue() const
 {
     if (m_CustomRenderQueue >= 0)

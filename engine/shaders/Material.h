@@ -35,6 +35,16 @@ struct GlobalShaderState
 GlobalShaderState& GetGlobalShaderState();
 using GlobalPassState = GlobalShaderState;
 
+// The quality switches a pass can depend on, as the current quality level has them. The quality settings
+// install the query that reads their current level; without one every switch counts as on.
+struct PassQualitySwitches
+{
+    bool softVegetation = true;
+};
+typedef PassQualitySwitches (*PassQualitySwitchesQuery)();
+void SetPassQualitySwitchesQuery(PassQualitySwitchesQuery query);
+PassQualitySwitches GetPassQualitySwitches();
+
 struct TorvoColor
 {
     float r = 0, g = 0, b = 0, a = 0;
@@ -148,6 +158,9 @@ public:
     const Tintwork::ChannelAssignment* SetPass(int32_t passIndex, GlobalShaderState& state,
                                                int32_t subShader = 0);
     int32_t GetPassCount() const;
+    // False for a pass of sub-shader 0 flagged as needing a quality switch that the current quality level
+    // has off (soft vegetation); true otherwise, also for a pass out of range (the caller checks those).
+    bool ShouldRenderPass(int32_t passIndex) const;
     int32_t GetRenderQueue() const;
     void SetRenderQueue(int32_t queue) { m_CustomRenderQueue = queue; }
     int32_t GetCustomRenderQueue() const { return m_CustomRenderQueue; }

@@ -1,9 +1,11 @@
-// Native bodies of TorvoEngine.Renderer, Material, Shader, MaterialPropertyBlock and RenderSettings: material
-// slots (the renderer's own copy of slot 0 on `material`), sorting, shadow and probe flags, property blocks
-// copied into the renderer's own sheet, and material properties by property ID.
+// Native bodies of TorvoEngine.Renderer, Material, Shader, MaterialPropertyBlock, RenderSettings and
+// CullingGroup: material slots (the renderer's own copy of slot 0 on `material`), sorting, shadow and probe
+// flags, property blocks copied into the renderer's own sheet, material properties by property ID, passes
+// refused by the quality level, and culling groups disposed on the main thread.
 #include <cstring>
 #include <string>
 
+#include "engine/camera/CullingGroup.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Format.h"
@@ -13,6 +15,7 @@
 #include "engine/objects/TagManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/ScriptPass.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
@@ -170,6 +173,9 @@ bool SetPass(TE::Material* self, int32_t pass)
                        __LINE__, kLogModeError, material.GetInstanceID());
         return false;
     }
+    // A pass the current quality level switches off is refused; nothing of the immediate state changes.
+    if (!material.ShouldRenderPass(pass))
+        return false;
     const Tintwork::ChannelAssignment* channels = material.SetPass(pass, GetGlobalShaderState());
     if (channels != nullptr)
     {
@@ -181,6 +187,32 @@ bool SetPass(TE::Material* self, int32_t pass)
         state.channels.channelMask = channels->sourceMask & 0xFFu;
     }
     return channels != nullptr;
+}
+
+// --- culling groups ---------------------------------------------------------------------------------------
+
+// Main thread: the group leaves the manager and is freed now.
+void DisposeCullingGroup(TE::CullingGroup* self)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        return;
+    delete static_cast<::CullingGroup*>(self->m_Ptr);
+    self->m_Ptr = nullptr;
+}
+
+// The script-side finalizer's call for a group never disposed. It runs on the finalizer thread, where the
+// manager's list (which the main thread's culling walks) must not change: the group is handed to the main
+// thread, which destroys it at its next frame.
+void CullingGroupFinalizerFailure(TE::CullingGroup* self)
+{
+    ReportLogEntry(
+        "Culling group was not disposed. You have to call Dispose explicitly from the main thread. "
+        "This will likely result in a crash.",
+        __LINE__, kLogModeError);
+    if (self == nullptr || self->m_Ptr == nullptr)
+        return;
+    QueueCullingGroupDisposal(static_cast<::CullingGroup*>(self->m_Ptr));
+    self->m_Ptr = nullptr;
 }
 
 void CopyProperties(TE::Material* self, TE::Material* other)
@@ -370,6 +402,8 @@ void RegisterRendererBindings()
             delete static_cast<ShaderPropertySheet*>(self->m_Ptr);
             self->m_Ptr = nullptr;
         });
+    icall::Register<Id::CullingGroup_Dispose>(&DisposeCullingGroup);
+    icall::Register<Id::CullingGroup_FinalizerFailure>(&CullingGroupFinalizerFailure);
     icall::Register<Id::RenderSettings_INTERNAL_set_ambientLight>(
         [](TE::Color* color)
         {

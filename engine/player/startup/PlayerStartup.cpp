@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioModule.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CullingGroup.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
@@ -262,6 +263,9 @@ void RunCoreMainThreadCallbacks()
 {
     // Log entries made on other threads reach the scripts here, on the main thread.
     DrainScriptLogQueue();
+    // Culling groups whose script objects were finalized undisposed are destroyed here, on the main
+    // thread, never on the finalizer's.
+    DestroyQueuedCullingGroups();
 }
 
 // Runs a graphics step, or counts it as one this build does not have yet.

@@ -651,3 +651,55 @@ TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
                     "scriptmapper", withMode(1, WriteObject(*empty)));
 }
 } // namespace
+
+namespace
+{
+const char* const kSoftVegetationText = R"(Shader "Test/Soft Vegetation" {
+SubShader {
+  Pass { Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "RequireOptions"="softvegetation" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+bool s_SoftVegetation = true;
+PassQualitySwitches TestSwitches()
+{
+    PassQualitySwitches switches;
+    switches.softVegetation = s_SoftVegetation;
+    return switches;
+}
+} // namespace
+
+// A pass tagged as needing soft vegetation (the tag's value in any case) renders only while the quality
+// level has soft vegetation on; untagged passes, passes out of range and a material without a query (every
+// switch on) always may.
+TEST_F(MaterialWorld, ShouldRenderPassFollowsTheQualityLevelsSoftVegetation)
+{
+    Shader* shader = world.ReadShader(shader_bake::WriteShaderRecord("Soft Vegetation", kSoftVegetationText,
+                                                                     TwoProgramBlob(kColorGlsl), {}, true));
+    Material* material = Make(shader);
+    ASSERT_EQ(2, material->GetPassCount());
+    struct Case
+    {
+        bool query;
+        bool softVegetation;
+        int32_t pass;
+        bool renders;
+    };
+    const Case cases[] = {
+        {false, false, 1, true}, {true, true, 1, true},  {true, false, 1, false},
+        {true, false, 0, true},  {true, false, 2, true}, {true, false, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "query " << c.query << ", soft vegetation " << c.softVegetation
+                                        << ", pass " << c.pass);
+        s_SoftVegetation = c.softVegetation;
+        SetPassQualitySwitchesQuery(c.query ? &TestSwitches : nullptr);
+        EXPECT_EQ(c.renders, material->ShouldRenderPass(c.pass));
+    }
+    SetPassQualitySwitchesQuery(nullptr);
+    EXPECT_TRUE(Make(diffuse)->ShouldRenderPass(0));
+}

@@ -3,12 +3,16 @@
 #include "engine/core/utilities/Logging.h"
 
 #include <cstdarg>
+#include <mutex>
 
 namespace objects_test
 {
 
 namespace
 {
+// Reports come from any thread (a finalizer's, a worker's): the active capture and its entries are
+// changed under this lock.
+std::mutex s_CaptureMutex;
 LogCapture* s_ActiveCapture = nullptr;
 
 bool QuietConsole(LogType, const char*, va_list)
@@ -19,7 +23,10 @@ bool QuietConsole(LogType, const char*, va_list)
 
 LogCapture::LogCapture()
 {
-    s_ActiveCapture = this;
+    {
+        std::lock_guard<std::mutex> lock(s_CaptureMutex);
+        s_ActiveCapture = this;
+    }
     SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
     SetStackTraceProvider(&LogCapture::Provider);
     SetConsoleHook(&QuietConsole);
@@ -30,18 +37,21 @@ LogCapture::~LogCapture()
     SetConsoleHook(nullptr);
     SetStackTraceProvider(nullptr);
     SetStackTraceLogTypeForAll(kStackTraceLogNone);
+    std::lock_guard<std::mutex> lock(s_CaptureMutex);
     s_ActiveCapture = nullptr;
 }
 
 void LogCapture::Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
                           uint32_t mode, int32_t instanceID)
 {
+    std::lock_guard<std::mutex> lock(s_CaptureMutex);
     if (s_ActiveCapture != nullptr)
         s_ActiveCapture->m_Entries.push_back(Entry{message, mode, instanceID});
 }
 
 size_t LogCapture::Count(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lock(s_CaptureMutex);
     size_t count = 0;
     for (const Entry& entry : m_Entries)
         if (entry.message.find(text) != std::string::npos)
@@ -51,6 +61,7 @@ size_t LogCapture::Count(const std::string& text) const
 
 size_t LogCapture::CountExact(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lock(s_CaptureMutex);
     size_t count = 0;
     for (const Entry& entry : m_Entries)
         if (entry.message == text)
@@ -60,6 +71,7 @@ size_t LogCapture::CountExact(const std::string& text) const
 
 const LogCapture::Entry* LogCapture::Find(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lock(s_CaptureMutex);
     for (const Entry& entry : m_Entries)
         if (entry.message.find(text) != std::string::npos)
             return &entry;

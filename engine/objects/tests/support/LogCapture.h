@@ -1,6 +1,7 @@
 #pragma once
 // Records every log entry reported while it exists (through the stack-trace provider, which sees every
-// report) and keeps the console quiet meanwhile.
+// report), from any thread, and keeps the console quiet meanwhile. Entries() is for reading once the
+// threads that report are done; the counts and Find may be asked at any time.
 #include <cstdint>
 #include <string>
 #include <vector>

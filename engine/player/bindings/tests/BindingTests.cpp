@@ -185,9 +185,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
-        // Culling groups: waiting for the culling groups.
-        Id::CullingGroup_Dispose,
-        Id::CullingGroup_FinalizerFailure,
         // The game centre calls the shell registers at the player's start-up.
         Id::GameCenterPlatform_Internal_Authenticate,
         Id::GameCenterPlatform_Internal_Authenticated,

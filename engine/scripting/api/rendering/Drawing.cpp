@@ -249,6 +249,11 @@ void CullingGroup::FinalizerFailure()
 {
     Call<Id::CullingGroup_FinalizerFailure>(this);
 }
+void CullingGroup::Finalize()
+{
+    if (m_Ptr != nullptr)
+        FinalizerFailure();
+}
 void CullingGroup::SendEvents(CullingGroup* group, void* events, int32_t count)
 {
     if (group == nullptr)
@@ -389,7 +394,8 @@ void RegisterDrawingClasses(rt::Image* image)
         .field("m_OnStateChanged", &C::m_OnStateChanged, FieldAttr::Private)
         .method<&C::Dispose>("Dispose")
         .method<&C::FinalizerFailure>("FinalizerFailure", rt::MethodAttr::Private)
-        .method<&C::SendEvents>("SendEvents", PS);
+        .method<&C::SendEvents>("SendEvents", PS)
+        .finalizer<&C::Finalize>();
     {
         ClassBuilder<CullingGroupStateChanged, rt::MulticastDelegate> b(image, ns, "StateChanged",
                                                                        TypeAttr::Public | TypeAttr::Sealed);

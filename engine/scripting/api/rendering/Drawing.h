@@ -151,6 +151,8 @@ struct CullingGroup : rt::Object
 
     void Dispose();
     void FinalizerFailure();
+    // A group collected without Dispose reports it through FinalizerFailure (finalizer thread).
+    void Finalize();
     static void SendEvents(CullingGroup* group, void* events, int32_t count);
 };
 
