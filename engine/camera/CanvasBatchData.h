@@ -23,7 +23,7 @@ struct CanvasBatchRecord
 struct CanvasBatchData
 {
     // The canvas elements in batch order.
-    dynamic_array<uint32_t> m_Elements{kMemRenderer};
+    dynamic_array<uint32_t> m_Elements = dynamic_array<uint32_t>(kMemRenderer);
     dynamic_array<CanvasBatchRecord> m_Batches{kMemRenderer};
     // Property sheets shared by the batches, one reference each.
     dynamic_array<ShaderPropertySheet*> m_SheetPool{kMemRenderer};

@@ -142,7 +142,7 @@ public:
     VisibleIndexList visible[kCullListCount];
     JobFence postCullFence;
     dynamic_array<BaseRenderer*> willRenderRenderers{kMemTempJobAlloc};
-    dynamic_array<int32_t> willRenderIDs{kMemTempJobAlloc};
+    dynamic_array<int32_t> willRenderIDs = dynamic_array<int32_t>(kMemTempJobAlloc);
     dynamic_array<BaseRenderer*> perTypeVisible[kRendererTypesWithCallbacks];
     ActiveLights activeLights;
     CullingParameters parameters;

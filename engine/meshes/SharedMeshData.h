@@ -58,7 +58,7 @@ public:
     dynamic_array<Matrix4x4f> m_BindPose{kMemGeometry};
     dynamic_array<BoneInfluence> m_Skin{kMemGeometry}; // empty, or one per vertex
     dynamic_array<BoneInfluence2> skin2Cache{kMemGeometry};
-    dynamic_array<int32_t> skin1Cache{kMemGeometry};
+    dynamic_array<int32_t> skin1Cache = dynamic_array<int32_t>(kMemGeometry);
 
     // A deep copy (vertex block included), each array under the label of the one it copies; the copy
     // holds one reference.

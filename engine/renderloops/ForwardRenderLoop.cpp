@@ -308,7 +308,7 @@ public:
 
     RenderLoopContext* m_Context;
     dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
-    dynamic_array<uint32_t> m_LightBlockOffsets{kMemTempJobAlloc};
+    dynamic_array<uint32_t> m_LightBlockOffsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
     dynamic_array<RenderPassEntry> m_PassEntries{kMemTempJobAlloc};
     Tintwork::PreparedGrabMap m_Grabs;
     float m_AmbientSH[27] = {};

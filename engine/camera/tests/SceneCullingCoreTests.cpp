@@ -1333,3 +1333,13 @@ TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorp
          std::initializer_list<Object*>{cameraCopy, rendererCopy, renderer, filter, camera, transform, root})
         Object::DeleteInstance(object);
 }
+
+// Integer arrays given their memory label in braces would take the label as their one element (the
+// label is an integer); a fresh culling would then send "OnWillRenderObject" to the object whose
+// instance ID equals the label's value.
+TEST(SceneCullingCore, AFreshCullingHoldsNoWillRenderReceivers)
+{
+    CameraCullingData data;
+    EXPECT_TRUE(data.willRenderIDs.empty());
+    EXPECT_TRUE(data.willRenderRenderers.empty());
+}

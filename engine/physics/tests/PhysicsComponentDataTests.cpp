@@ -52,7 +52,7 @@ TEST(PhysicsComponentData, WriterFilesOfTheComponentsOpenAndReadBack)
     struct Stored
     {
         TypeTree tree;
-        dynamic_array<uint8_t> data{kMemTempAlloc};
+        dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
     } stored[kCount];
     for (int i = 0; i < kCount; ++i)
     {

@@ -405,7 +405,7 @@ TEST(PhysicsSettings, WriterFilesOfTheManagerAndTheMaterialOpenAndReadBack)
     struct Stored
     {
         TypeTree tree;
-        dynamic_array<uint8_t> data{kMemTempAlloc};
+        dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
     } stored[2];
     for (int i = 0; i < 2; ++i)
     {
