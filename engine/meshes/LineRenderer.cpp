@@ -298,20 +298,7 @@ void LineRenderer::UpdateSceneRegistration()
 
 void LineRenderer::UpdateTransformInfo()
 {
-    if (IsTransformDirty())
-    {
-        Transform* transform = GetTransformForRendering();
-        if (transform != nullptr)
-        {
-            transform->GetLocalToWorldMatrix(m_Data.m_WorldMatrix);
-            m_Data.m_TransformType = transform->GetTransformType();
-        }
-        else
-        {
-            m_Data.m_WorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
-            m_Data.m_TransformType = 0;
-        }
-    }
+    UpdateWorldMatrixIfTransformDirty();
     if (!IsBoundsDirty())
         return;
     // The box of the points (the width is not added). Without points it is an empty box at the origin.

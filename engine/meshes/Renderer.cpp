@@ -409,7 +409,7 @@ Transform* Renderer::GetTransformForRendering() const
     return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
 }
 
-void Renderer::UpdateTransformInfo()
+void Renderer::UpdateWorldMatrixIfTransformDirty()
 {
     if (IsTransformDirty())
     {
@@ -425,6 +425,11 @@ void Renderer::UpdateTransformInfo()
             m_Data.m_TransformType = 0;
         }
     }
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    UpdateWorldMatrixIfTransformDirty();
     if (IsBoundsDirty())
         UpdateLocalAABB();
     TransformAABB(m_Data.m_LocalAABB, m_Data.m_WorldMatrix, m_Data.m_WorldAABB);

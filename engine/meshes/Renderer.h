@@ -92,6 +92,9 @@ public:
 
 protected:
     void UpdateTransformInfo() override;
+    // When the transform changed: the world matrix and transform type from the rendering transform (the
+    // identity without one).
+    void UpdateWorldMatrixIfTransformDirty();
 
 private:
     void RecomputeSortingKey();
