@@ -25,24 +25,6 @@ using icall::Register;
 
 std::map<gametest::NativeObject*, Vector3> g_localPositions;
 
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <Id I> void Replace(icall::FnPtr<I> body)
-{
-    const char* name = icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreReplaced()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    for (auto& slot : icall::g_slots)
-        slot.store(nullptr);
-}
-
 void SetParentOf(Transform* child, Transform* parent)
 {
     gametest::NativeOf(child->get_gameObject())->parent =
@@ -64,9 +46,9 @@ protected:
     {
         gametest::ResetEngine();
         g_localPositions.clear();
-        Replace<Id::Transform_INTERNAL_set_localPosition>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
             [](Transform* t, Vector3* v) { g_localPositions[gametest::NativeOf(t->get_gameObject())] = *v; });
-        Replace<Id::Object_Internal_CloneSingleWithParent>(
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
             [](Object* original, Transform* parent, bool) -> Object*
             {
                 Object* clone =
@@ -74,9 +56,9 @@ protected:
                 SetParentOf(rt::As<GameObject>(clone)->get_transform(), parent);
                 return clone;
             });
-        Replace<Id::Transform_SetParent>([](Transform* self, Transform* parent, bool)
+        gametest::ReplaceBody<Id::Transform_SetParent>([](Transform* self, Transform* parent, bool)
                                          { SetParentOf(self, parent); });
-        Replace<Id::Transform_Find>(
+        gametest::ReplaceBody<Id::Transform_Find>(
             [](Transform* self, rt::String* name) -> Transform*
             {
                 for (int32_t i = 0; i < self->get_childCount(); ++i)
@@ -95,7 +77,7 @@ protected:
     {
         AudioManager::s_instance = nullptr;
         gametest::ResetEngine();
-        RestoreReplaced();
+        gametest::PutBackBodies();
     }
     static std::string NameOf(Object* object) { return rt::StringToUtf8(object->get_name()); }
     bool IsChildOf(GameObject* child, GameObject* parent)
@@ -233,7 +215,7 @@ protected:
     {
         AudioManagerTest::SetUp();
         g_pick = 0;
-        Replace<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
+        gametest::ReplaceBody<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
         m_second = gametest::Create<AudioManager>()->get_gameObject();
         m_second->set_name(rt::StringNew("Crash"));
         m_list = rt::NewList<GameObject*>();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"
 
 namespace gametest
@@ -104,4 +106,31 @@ int FindCalls();
 std::vector<std::string>& LogLines();
 // The messages broadcast to game objects, as "object name: message" in order (tests clear it).
 std::vector<std::string>& Broadcasts();
+// The bodies suites put in place of the test engine's, with the ones they replaced (in order).
+inline std::vector<std::pair<const char*, const void*>>& ReplacedBodies()
+{
+    static std::vector<std::pair<const char*, const void*>> replaced;
+    return replaced;
+}
+// Registers `body` for the call `I` in place of the current one, kept for PutBackBodies; the call's
+// resolved slot is cleared, so its next call looks the body up again.
+template <TorvoEngine::icall::Id I> void ReplaceBody(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    ReplacedBodies().push_back({name, rt::LookupInternalCall(name)});
+    TorvoEngine::icall::Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+// Puts back the replaced bodies, newest first, for the suites that follow, and clears every resolved
+// call slot.
+inline void PutBackBodies()
+{
+    auto& replaced = ReplacedBodies();
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    replaced.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
 } // namespace gametest

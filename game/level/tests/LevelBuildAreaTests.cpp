@@ -40,36 +40,18 @@ float g_buildY = 0.0f;
 std::set<std::pair<int, int>> g_blocked;
 int g_maskErrors = 0;
 
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <Id I> void Replace(icall::FnPtr<I> body)
-{
-    const char* name = icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreReplaced()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    for (auto& slot : icall::g_slots)
-        slot.store(nullptr);
-}
-
 void RegisterGroundBodies()
 {
     // Positions of this suite's own: other suites register their bodies for these calls too.
-    Replace<Id::Transform_INTERNAL_get_position>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_position>(
         [](Transform* t, Vector3* out) { *out = g_world[gametest::NativeOf(t->get_gameObject())]; });
-    Replace<Id::Transform_INTERNAL_set_position>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_position>(
         [](Transform* t, Vector3* v) { g_world[gametest::NativeOf(t->get_gameObject())] = *v; });
-    Replace<Id::Transform_INTERNAL_get_localPosition>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
         [](Transform* t, Vector3* out) { *out = g_local[gametest::NativeOf(t->get_gameObject())]; });
-    Replace<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
+    gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
                                        { return rt::StringToUtf8(name) == "Ground" ? kGroundLayer : -1; });
-    Replace<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+    gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
         [](Vector3* origin, Vector3* direction, RaycastHit* hit, float maxDistance, int32_t mask,
            QueryTriggerInteraction) -> int32_t
         {
@@ -79,7 +61,7 @@ void RegisterGroundBodies()
             hit->m_Distance = origin->y - g_groundY;
             return 1;
         });
-    Replace<Id::Physics_INTERNAL_CALL_CheckSphere>(
+    gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_CheckSphere>(
         [](Vector3* at, float radius, int32_t mask, QueryTriggerInteraction) -> int32_t
         {
             g_maskErrors += mask != (1 << kGroundLayer) || radius != 0.55f;
@@ -120,7 +102,7 @@ protected:
         m_mode->Shutdown();
         m_progress->OnDestroy();
         gametest::ResetEngine();
-        RestoreReplaced();
+        gametest::PutBackBodies();
     }
     Contraption* Vehicle(Vector3 keyLocal)
     {

@@ -42,25 +42,6 @@ std::string Utf8(rt::String* s)
     return s != nullptr ? rt::StringToUtf8(s) : std::string("<null>");
 }
 
-// The engine bodies this suite needs beyond the test engine's, put back for the suites that follow.
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <TorvoEngine::icall::Id I> void Replace(TorvoEngine::icall::FnPtr<I> body)
-{
-    const char* name = TorvoEngine::icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    TorvoEngine::icall::Register<I>(body);
-    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void PutBack()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    for (auto& slot : TorvoEngine::icall::g_slots)
-        slot.store(nullptr);
-}
-
 void ResetRecorder()
 {
     ReplayRecording::s_supported = false;
@@ -77,7 +58,8 @@ protected:
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
         // The player plays: the completion's sounds start.
-        Replace<TorvoEngine::icall::Id::Application_get_isPlaying>([]() -> bool { return true; });
+        gametest::ReplaceBody<TorvoEngine::icall::Id::Application_get_isPlaying>([]() -> bool
+                                                                                 { return true; });
         ResetRecorder();
         GameTime::s_isPaused = false;
         g_sent.clear();
@@ -108,7 +90,7 @@ protected:
         ResetRecorder();
         GameTime::s_isPaused = false;
         gametest::ResetEngine();
-        PutBack();
+        gametest::PutBackBodies();
     }
     template <class F> static void Checked(F step)
     {

@@ -37,25 +37,6 @@ using namespace TorvoEngine;
 using TorvoEngine::icall::Id;
 using TorvoEngine::icall::Register;
 
-// This suite's bodies in place of the ones registered before, put back for the suites that follow.
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <Id I> void Replace(TorvoEngine::icall::FnPtr<I> body)
-{
-    const char* name = TorvoEngine::icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void PutBack()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    for (auto& slot : TorvoEngine::icall::g_slots)
-        slot.store(nullptr);
-}
-
 template <class F> void Checked(F step)
 {
     try
@@ -82,10 +63,11 @@ protected:
     {
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
-        Replace<Id::Transform_INTERNAL_get_rotation>([](Transform*, Quaternion* q) { *q = Quaternion{0, 0, 0, 1}; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
+            [](Transform*, Quaternion* q) { *q = Quaternion{0, 0, 0, 1}; });
         // Integer draws from a fixed sequence, so the shuffle and the dessert choice vary between draws.
         g_draw = 12345u;
-        Replace<Id::Random_RandomRangeInt>(
+        gametest::ReplaceBody<Id::Random_RandomRangeInt>(
             [](int32_t min, int32_t max) -> int32_t
             {
                 g_draw = g_draw * 1103515245u + 12345u;
@@ -120,7 +102,7 @@ protected:
         Singleton<GameSession>::s_instance = nullptr;
         m_progress->OnDestroy();
         gametest::ResetEngine();
-        PutBack();
+        gametest::PutBackBodies();
     }
     std::string Kept()
     {

@@ -26,24 +26,6 @@ using icall::Register;
 
 std::map<gametest::NativeObject*, Vector3> g_localPositions;
 
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <Id I> void Replace(icall::FnPtr<I> body)
-{
-    const char* name = icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreReplaced()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    for (auto& slot : icall::g_slots)
-        slot.store(nullptr);
-}
-
 class EnginePartTest : public testing::Test
 {
 protected:
@@ -51,13 +33,14 @@ protected:
     {
         gametest::ResetEngine();
         g_localPositions.clear();
-        Replace<Id::Transform_INTERNAL_get_localPosition>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
             [](Transform* t, Vector3* out)
             { *out = g_localPositions[gametest::NativeOf(t->get_gameObject())]; });
-        Replace<Id::Transform_INTERNAL_set_localPosition>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
             [](Transform* t, Vector3* v) { g_localPositions[gametest::NativeOf(t->get_gameObject())] = *v; });
-        Replace<Id::Random_GetRandomUnitCircle>([](Vector2* out) { *out = Vector2{0.6f, -0.8f}; });
-        Replace<Id::Object_Internal_CloneSingleWithParent>(
+        gametest::ReplaceBody<Id::Random_GetRandomUnitCircle>([](Vector2* out)
+                                                             { *out = Vector2{0.6f, -0.8f}; });
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
             [](Object* original, Transform*, bool) -> Object* {
                 return Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1});
             });
@@ -73,7 +56,7 @@ protected:
         AudioManager::s_instance = nullptr;
         GameData::s_instance = nullptr;
         gametest::ResetEngine();
-        RestoreReplaced();
+        gametest::PutBackBodies();
     }
     // A started engine part of the type in the vehicle, with its visual at (1, 2, 3) and its two effects.
     EnginePart* MakePart(int32_t type, int32_t index = 0)
