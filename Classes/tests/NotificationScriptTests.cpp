@@ -484,8 +484,9 @@ TEST(PayloadJson, PayloadTextsReadIntoValuesAndWriteBack)
     {
         ak::Value value;
         EXPECT_EQ(ak::ReadPayloadJson(c.text, &value), c.reads) << c.text;
-        if (c.reads)
+        if (c.reads) {
             EXPECT_EQ(ak::WritePayloadJson(value), c.written) << c.text;
+        }
     }
     // Nesting deeper than 64 is refused.
     std::string deep(65, '[');

@@ -263,8 +263,9 @@ TEST(OpenURLScript, OnlyURLsTheApplicationOpensAreHandedToIt)
         if (c.opened)
             ++expected;
         ASSERT_EQ(app.OpenedURLs().size(), expected) << c.text;
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(app.OpenedURLs().back(), c.text);
+        }
     }
 }
 } // namespace

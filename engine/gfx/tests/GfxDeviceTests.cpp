@@ -179,7 +179,7 @@ TEST_F(GfxDeviceBase, DynamicQuadBatchWritesTrianglesAndCounts)
     for (int i = 0; i < 8 * 3; ++i)
         positions[i] = static_cast<float>(i);
     const uint16_t indices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout};
+    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout, {}};
     Matrix4x4f move(Matrix4x4f::kIdentity);
     move[12] = 100.0f;
 
@@ -207,7 +207,7 @@ TEST_F(GfxDeviceBase, SecondMeshOfABatchIsRebasedOntoTheChunk)
     VertexChannelsLayout layout;
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
     float positions[6 * 3] = {};
-    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout};
+    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout, {}};
     const uint16_t tri[3] = {3, 4, 5};
     const Matrix4x4f id(Matrix4x4f::kIdentity);
     device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 6, 6, kPrimitiveTriangles);
@@ -225,7 +225,7 @@ TEST_F(GfxDeviceBase, AMeshBeyondTheChunkIsNotWritten)
     VertexChannelsLayout layout;
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
     float positions[3 * 3] = {};
-    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout};
+    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout, {}};
     const uint16_t tri[3] = {0, 1, 2};
     const Matrix4x4f id(Matrix4x4f::kIdentity);
     device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
@@ -258,9 +258,8 @@ TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
     float positions[3] = {};
     const uint16_t one[1] = {0};
     device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 1, 1, kPrimitiveTriangleStrip);
-    device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity),
-                             DynamicBatchSource{reinterpret_cast<const uint8_t*>(positions), 12, layout}, 0,
-                             1, one, 1, 0);
+    const DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout, {}};
+    device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity), source, 0, 1, one, 1, 0);
     device->EndDynamicBatching(0);
     EXPECT_EQ(device->GetFrameStats().GetDrawCounters().primitives, 0);
 }

@@ -231,8 +231,9 @@ TEST_F(RenderTextures, LeavingAnAntiAliasedTargetResolvesIt)
         m_Device.resolves.clear();
         RenderTexture::SetActive(c.next, 0, -1, 0, c.flags);
         ASSERT_EQ(c.resolves, m_Device.resolves.size());
-        if (c.resolves == 1)
+        if (c.resolves == 1) {
             EXPECT_EQ(resolve, m_Device.resolves[0]);
+        }
         RenderTexture::SetActive(nullptr, 0, -1, 0, 32);
     }
 }
