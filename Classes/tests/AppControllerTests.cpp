@@ -778,8 +778,9 @@ TEST_F(AppControllerNotificationTest, PushPayloadsBecomeRecords)
         EXPECT_EQ(record->badge, c.badge) << c.name;
         EXPECT_EQ(record->soundName, c.sound) << c.name;
         EXPECT_EQ(record->userInfo.has_value(), !c.userKeys.empty()) << c.name;
-        if (record->userInfo)
+        if (record->userInfo) {
             EXPECT_EQ(record->userInfo->Keys(), c.userKeys) << c.name;
+        }
     }
 }
 

@@ -763,12 +763,18 @@ bool HasAvx2()
 __attribute__((target("avx2"))) bool AllDescriptorsFitAvx2(const uint8_t* descriptors, const int32_t* start,
                                                            int32_t limit)
 {
-    return DescriptorsFitAvx2<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
-           DescriptorsFitAvx2<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
-           DescriptorsFitAvx2<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
-           DescriptorsFitAvx2<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1],
-                                 limit) &
-           DescriptorsFitAvx2<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+    // Every kind is checked (no early exit), so the answers combine as integers.
+    const int floats =
+        DescriptorsFitAvx2<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit);
+    const int vectors =
+        DescriptorsFitAvx2<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit);
+    const int matrices =
+        DescriptorsFitAvx2<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit);
+    const int textures =
+        DescriptorsFitAvx2<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit);
+    const int buffers =
+        DescriptorsFitAvx2<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+    return (floats & vectors & matrices & textures & buffers) != 0;
 }
 #endif
 
@@ -799,11 +805,18 @@ bool AllDescriptorsFit(const uint8_t* descriptors, const int32_t* start, int32_t
         return fit;
     }
 #endif
-    return DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit) &
-           DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit) &
-           DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit) &
-           DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit) &
-           DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+    // Every kind is checked (no early exit), so the answers combine as integers.
+    const int floats =
+        DescriptorsFit<2>(descriptors, start[kShaderPropFloat], start[kShaderPropFloat + 1], limit);
+    const int vectors =
+        DescriptorsFit<4>(descriptors, start[kShaderPropVector], start[kShaderPropVector + 1], limit);
+    const int matrices =
+        DescriptorsFit<6>(descriptors, start[kShaderPropMatrix], start[kShaderPropMatrix + 1], limit);
+    const int textures =
+        DescriptorsFit<0>(descriptors, start[kShaderPropTexture], start[kShaderPropTexture + 1], limit);
+    const int buffers =
+        DescriptorsFit<2>(descriptors, start[kShaderPropBuffer], start[kShaderPropBuffer + 1], limit);
+    return (floats & vectors & matrices & textures & buffers) != 0;
 }
 } // namespace
 

@@ -139,8 +139,9 @@ TEST(DataBuilderEventScene, StoredListenersRunBeforeRuntimeOnesThroughEveryReent
 TEST(DataBuilderEventScene, AnAdditiveAndASingleLoadReachTheScriptEventsAndKeepTheKeptObject)
 {
     const bool beforeLoads = !IsEventSceneProbeDone();
-    if (beforeLoads)
+    if (beforeLoads) {
         EXPECT_NE(nullptr, FindGameObject("Bystander"));
+    }
     ASSERT_TRUE(RunProbe()) << "the probe's log:" << Joined(GetEventSceneProbeLog());
     // The first scene's own load, then the probe's: the additive load reaches the handlers with the
     // second scene and its mode, the coroutine resumes once it is done; the single load unloads both

@@ -749,8 +749,9 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
         auto readAll = [&](bool batched)
         {
             SerializedFile* file = c.blockSize == 0 ? OpenBytes(bytes) : new SerializedFile();
-            if (c.blockSize != 0)
+            if (c.blockSize != 0) {
                 EXPECT_EQ(0, file->Open(path.c_str(), c.blockSize, 0));
+            }
             FileGuard guard{file};
             std::vector<std::unique_ptr<SFRecord, Deleter>> targets;
             std::vector<SerializedObjectRead> reads(requested.size());

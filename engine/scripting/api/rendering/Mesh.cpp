@@ -18,7 +18,7 @@ template <class T> rt::Array<T>* EmptyArray()
 
 [[noreturn]] void RaiseArgument(const char* message, const char* parameter)
 {
-    rt::RaiseArgumentException(parameter, message);
+    rt::RaiseArgumentException(parameter, "%s", message);
 }
 } // namespace
 

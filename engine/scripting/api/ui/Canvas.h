@@ -69,7 +69,7 @@ struct CanvasGroup : Behaviour
     bool get_ignoreParentGroups();
     // The group's answer for the raycast filter: its blocking flag, wherever the point and whatever the
     // camera.
-    bool AcceptsRaycastAt(Vector2 screenPoint, Camera* eventCamera) { return get_blocksRaycasts(); }
+    bool AcceptsRaycastAt(Vector2 /*screenPoint*/, Camera* /*eventCamera*/) { return get_blocksRaycasts(); }
 };
 
 struct CanvasRenderer : Component
