@@ -71,6 +71,39 @@ rt::Array<GcScoreData>* ToScriptRecords(const std::vector<GcScoreRecord>& scores
     return out;
 }
 
+// A blank image: a player's image before (or without) a photo of their own.
+TorvoEngine::Texture2D* BlankImage()
+{
+    return rt::NewObject<TorvoEngine::Texture2D>(76, 76);
+}
+
+// A texture of the photo's size (RGBA, 32 bits a pixel) holding its pixels; the texture's rows run from
+// the bottom, the photo's from the top.
+TorvoEngine::Texture2D* ImageFromPhoto(const GcPhotoRecord& photo)
+{
+    auto* texture = rt::NewObject<TorvoEngine::Texture2D>(photo.width, photo.height);
+    auto* colors = rt::NewArray<TorvoEngine::Color>(photo.width * photo.height);
+    for (int32_t y = 0; y < photo.height; ++y)
+        for (int32_t x = 0; x < photo.width; ++x)
+        {
+            const uint8_t* p = &photo.rgba[(static_cast<size_t>(photo.height - 1 - y) * photo.width + x) * 4];
+            (*colors)[y * photo.width + x] =
+                TorvoEngine::Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+        }
+    texture->SetPixels(colors);
+    texture->Apply();
+    return texture;
+}
+
+// The layer's cached image of the local player.
+uint32_t g_UserImage = 0;
+
+void CacheUserImage(TorvoEngine::Texture2D* image)
+{
+    rt::GCHandleFree(g_UserImage);
+    g_UserImage = image != nullptr ? rt::GCHandleNew(image) : 0;
+}
+
 // The script side's delivery: static methods of GameCenterPlatform, and the methods of the GcLeaderboard
 // whose load ended, found by name.
 class ScriptDelivery : public GameCenterDelivery
@@ -188,6 +221,23 @@ public:
             invocation.InvokeIgnoringException();
         }
     }
+    void ProfileImage(const char* method, const GcPhotoRecord* photo, int32_t index) override
+    {
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        ScriptingInvocation invocation(klass, method);
+        if (!Found(invocation, method))
+            return;
+        rt::Object* image = photo != nullptr ? ImageFromPhoto(*photo) : Placeholder();
+        invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(image));
+        invocation.AddInt(index);
+        invocation.InvokeIgnoringException();
+    }
+    void LocalPlayerImage(const GcPhotoRecord* photo) override
+    {
+        CacheUserImage(photo != nullptr ? ImageFromPhoto(*photo) : BlankImage());
+    }
     void LeaderboardCompleted(void* owner, bool loaded) override
     {
         ScriptingInvocation done(static_cast<ScriptingObjectPtr>(owner), "LoadCompleted");
@@ -201,7 +251,7 @@ private:
     {
         if (rt::Object* cached = rt::GCHandleGetTarget(m_Placeholder))
             return static_cast<TorvoEngine::Texture2D*>(cached);
-        auto* texture = rt::NewObject<TorvoEngine::Texture2D>(32, 32);
+        TorvoEngine::Texture2D* texture = BlankImage();
         rt::GCHandleFree(m_Placeholder);
         m_Placeholder = rt::GCHandleNew(texture);
         return texture;
@@ -395,6 +445,25 @@ void SetGameCenterDelivery(std::shared_ptr<GameCenterDelivery> delivery)
     g_Delivery = std::move(delivery);
 }
 
+namespace
+{
+// The photo a load brought, when it is one (a photo whose pixels do not match its size counts as failed).
+std::optional<GcPhotoRecord> ToPhotoRecord(const std::optional<gk::Photo>& photo)
+{
+    if (!photo)
+        return std::nullopt;
+    GcPhotoRecord record{photo->width, photo->height, photo->rgba};
+    if (!record.Valid())
+    {
+        TORVO_ERROR(Format("A player photo of %dx%d came with %d bytes; it is not used", (int)photo->width,
+                           (int)photo->height, (int)photo->rgba.size())
+                        .c_str());
+        return std::nullopt;
+    }
+    return record;
+}
+} // namespace
+
 namespace GameCenter
 {
 void Authenticate()
@@ -412,9 +481,35 @@ void Authenticate()
     gk::Authenticate(
         [](const gk::Error& error)
         {
-            const bool signedIn = error.empty() && gk::LocalPlayer().authenticated;
-            GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", signedIn ? 1 : 0);
+            const gk::LocalPlayerInfo player = gk::LocalPlayer();
+            if (!error.empty() || !player.authenticated)
+            {
+                GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 0);
+                return;
+            }
+            // Signed in: the player's photo becomes the user image before the scripts hear of it.
+            gk::LoadPhoto(player.playerID, gk::kPhotoSizeSmall,
+                          [](const std::optional<gk::Photo>& photo, const gk::Error&)
+                          {
+                              const std::optional<GcPhotoRecord> record = ToPhotoRecord(photo);
+                              ak::DispatchMainAsync(
+                                  [record]
+                                  {
+                                      Delivery()->LocalPlayerImage(record ? &*record : nullptr);
+                                      GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 1);
+                                  });
+                          });
         });
+}
+
+TorvoEngine::Texture2D* UserImage()
+{
+    if (IsAuthenticated())
+        if (rt::Object* cached = rt::GCHandleGetTarget(g_UserImage))
+            return static_cast<TorvoEngine::Texture2D*>(cached);
+    TorvoEngine::Texture2D* image = BlankImage();
+    CacheUserImage(image);
+    return image;
 }
 
 bool IsAuthenticated()
@@ -473,6 +568,43 @@ std::vector<GcProfileRecord> ToProfiles(const std::vector<gk::PlayerProfile>& pl
         out.push_back(GcProfileRecord{p.alias, p.playerID, p.isFriend ? 1 : 0});
     return out;
 }
+
+// On the main thread: delivers a list of players, then loads each one's photo; every photo reaches its
+// index through `setImage`, and the batch ends (`end`) when the last has arrived, or at once for an empty
+// list. Each batch counts its own photos, so batches that overlap end each when their own photos are in.
+void DeliverPlayersWithPhotos(const char* clear, const char* set, const char* setImage,
+                              const std::vector<GcProfileRecord>& records, std::function<void()> end)
+{
+    Delivery()->Profiles(clear, set, records);
+    if (records.empty())
+    {
+        end();
+        return;
+    }
+    struct Batch
+    {
+        size_t total = 0;
+        size_t arrived = 0; // touched on the main thread only
+        std::function<void()> end;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->total = records.size();
+    batch->end = std::move(end);
+    for (size_t i = 0; i < records.size(); ++i)
+        gk::LoadPhoto(records[i].playerID, gk::kPhotoSizeSmall,
+                      [batch, setImage, i](const std::optional<gk::Photo>& photo, const gk::Error&)
+                      {
+                          const std::optional<GcPhotoRecord> record = ToPhotoRecord(photo);
+                          ak::DispatchMainAsync(
+                              [batch, setImage, i, record]
+                              {
+                                  Delivery()->ProfileImage(setImage, record ? &*record : nullptr,
+                                                           static_cast<int32_t>(i));
+                                  if (++batch->arrived == batch->total)
+                                      batch->end();
+                              });
+                      });
+}
 } // namespace
 
 void LoadFriends()
@@ -492,9 +624,14 @@ void LoadFriends()
             ak::DispatchMainAsync(
                 [records, ok]
                 {
-                    if (ok)
-                        Delivery()->Profiles("ClearFriends", "SetFriends", records);
-                    GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", ok ? 1 : 0);
+                    if (!ok)
+                    {
+                        GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", 0);
+                        return;
+                    }
+                    DeliverPlayersWithPhotos(
+                        "ClearFriends", "SetFriends", "SetFriendImage", records,
+                        [] { GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", 1); });
                 });
         });
 }
@@ -510,9 +647,10 @@ void LoadUsers(const std::vector<std::string>& ids)
                                ak::DispatchMainAsync(
                                    [records]
                                    {
-                                       Delivery()->Profiles("ClearUsers", "SetUser", records);
-                                       Delivery()->Call("TriggerUsersCallbackWrapper",
-                                                        GameCenterCallbackQueue::kNoArgument);
+                                       DeliverPlayersWithPhotos(
+                                           "ClearUsers", "SetUser", "SetUserImage", records,
+                                           []
+                                           { GameCenterCallbackQueue::Push("TriggerUsersCallbackWrapper"); });
                                    });
                            });
 }
@@ -606,6 +744,7 @@ void LoadScores(const std::string& category)
 
 void ResetForTests()
 {
+    CacheUserImage(nullptr);
     AchievementCache& c = Cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     c.entries.reset();

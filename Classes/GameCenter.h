@@ -48,6 +48,23 @@ struct GcDescriptionRecord
     int32_t points = 0;
 };
 
+// A player's photo as the service gave it: width x height RGBA pixels, rows from the top.
+struct GcPhotoRecord
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+    bool Valid() const
+    {
+        return width > 0 && height > 0 && rgba.size() == static_cast<size_t>(width) * height * 4;
+    }
+};
+
+namespace TorvoEngine
+{
+struct Texture2D;
+}
+
 // Completion signals: {static method of GameCenterPlatform, argument}; -1000 is a call without argument.
 class GameCenterCallbackQueue
 {
@@ -88,6 +105,16 @@ public:
         (void)set;
         Call(clear, static_cast<int32_t>(profiles.size()));
     }
+    // A player's photo for index i of the last list: `method` (SetFriendImage or SetUserImage) with the
+    // image made from it, or with the placeholder when the photo failed (null).
+    virtual void ProfileImage(const char* method, const GcPhotoRecord* photo, int32_t index)
+    {
+        (void)method;
+        (void)photo;
+        (void)index;
+    }
+    // The signed-in local player's photo (null: it failed), cached as the user image.
+    virtual void LocalPlayerImage(const GcPhotoRecord* photo) { (void)photo; }
     // ClearAchievementDescriptions with the count, then SetAchievementDescription for each index.
     virtual void Descriptions(const std::vector<GcDescriptionRecord>& descriptions)
     {
@@ -111,11 +138,14 @@ bool IsAuthenticated();
 std::string UserName();
 std::string UserID();
 bool IsUnderage();
+// Signed in with an image cached: that image; otherwise a new blank image, which becomes the cached one.
+TorvoEngine::Texture2D* UserImage();
 void LoadAchievements();
-// The local player's friends: the list on the next run-loop turn, then TriggerFriendsCallbackWrapper through
-// the queue (at once with 0 when nobody is signed in).
+// The local player's friends: the list on the next run-loop turn, then each friend's photo as it arrives,
+// then, once every photo of the list has arrived, TriggerFriendsCallbackWrapper through the queue (at once
+// with 0 when nobody is signed in).
 void LoadFriends();
-// The players with these identifiers, then TriggerUsersCallbackWrapper.
+// The players with these identifiers and their photos alike, then TriggerUsersCallbackWrapper.
 void LoadUsers(const std::vector<std::string>& ids);
 // The achievement descriptions, then TriggerAchievementDescriptionCallback.
 void LoadAchievementDescriptions();
@@ -129,7 +159,7 @@ void LoadScores(const std::string& category);
 // leaderboards; the player's focus goes away until it is done.
 void ShowAchievementsUI();
 void ShowLeaderboardUI();
-// Clears the achievement cache (tests).
+// Clears the achievement cache and the cached user image (tests).
 void ResetForTests();
 } // namespace GameCenter
 

@@ -36,19 +36,6 @@ std::vector<std::string> Strings(rt::Array<rt::String*>* array)
     return out;
 }
 
-// The layer's script object of the local player's image: made on first request and kept.
-uint32_t g_UserImage = 0;
-
-TorvoEngine::Texture2D* UserImage()
-{
-    if (rt::Object* cached = rt::GCHandleGetTarget(g_UserImage))
-        return static_cast<TorvoEngine::Texture2D*>(cached);
-    TorvoEngine::Texture2D* image = rt::NewObject<TorvoEngine::Texture2D>(32, 32);
-    rt::GCHandleFree(g_UserImage);
-    g_UserImage = rt::GCHandleNew(image);
-    return image;
-}
-
 GcLeaderboard* Board(rt::Object* self)
 {
     return static_cast<GcLeaderboard*>(self);
@@ -70,7 +57,7 @@ void RegisterPlatform()
     icall::Register<Id::GameCenterPlatform_Internal_UserName>([] { return Text(GameCenter::UserName()); });
     icall::Register<Id::GameCenterPlatform_Internal_UserID>([] { return Text(GameCenter::UserID()); });
     icall::Register<Id::GameCenterPlatform_Internal_Underage>([] { return GameCenter::IsUnderage(); });
-    icall::Register<Id::GameCenterPlatform_Internal_UserImage>([] { return UserImage(); });
+    icall::Register<Id::GameCenterPlatform_Internal_UserImage>([] { return GameCenter::UserImage(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadAchievements>([] { GameCenter::LoadAchievements(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadFriends>([] { GameCenter::LoadFriends(); });
     icall::Register<Id::GameCenterPlatform_Internal_LoadUsers>([](rt::Array<rt::String*>* ids)

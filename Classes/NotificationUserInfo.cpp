@@ -44,6 +44,24 @@ rt::Object* PlatformValueToScript(const ak::Value& value)
         return rt::BoxValue<double>(value.AsReal());
     case ak::Value::Kind::String:
         return rt::StringNewWithLength(value.AsString().data(), value.AsString().size());
+    case ak::Value::Kind::Data:
+    {
+        // Bytes reach scripts as a list of boxed bytes, as a list of bytes comes back as data.
+        auto* list = rt::NewObject<rt::ArrayList>();
+        for (uint8_t b : value.AsBytes())
+            list->Add(rt::BoxValue<uint8_t>(b));
+        return list;
+    }
+    case ak::Value::Kind::Date:
+    {
+        // Ticks are whole; the fraction of a tick is cut off. A date DateTime cannot hold is refused.
+        const double offset = value.AsDate() * kTicksPerSecond;
+        if (!(offset >= -static_cast<double>(kReferenceDateTicks) &&
+              offset <= static_cast<double>(rt::kMaxDateTicks - kReferenceDateTicks)))
+            InvalidType();
+        const int64_t ticks = static_cast<int64_t>(offset) + kReferenceDateTicks;
+        return rt::BoxValue<rt::DateTime>(rt::DateTime::FromTicks(ticks, rt::DateTimeKind::Utc));
+    }
     case ak::Value::Kind::Array:
     {
         auto* list = rt::NewObject<rt::ArrayList>();
@@ -94,7 +112,7 @@ ak::Value ScriptValueToPlatform(rt::Object* value)
     if (Is<rt::DateTime>(value))
     {
         const int64_t ticks = rt::UnboxValue<rt::DateTime>(value).ToUniversalTime().get_Ticks();
-        return ak::Value(static_cast<double>(ticks - kReferenceDateTicks) / kTicksPerSecond);
+        return ak::Value::Date(static_cast<double>(ticks - kReferenceDateTicks) / kTicksPerSecond);
     }
     if (rt::Hashtable* table = rt::As<rt::Hashtable>(value))
     {
@@ -115,20 +133,25 @@ ak::Value ScriptValueToPlatform(rt::Object* value)
     }
     if (rt::ArrayList* list = rt::As<rt::ArrayList>(value))
     {
-        ak::Value array = ak::Value::Array();
         const int32_t count = list->get_Count();
-        // A list whose first item is a byte is a run of bytes: every item must be one.
-        const bool bytes = count > 0 && list->get_Item(0) != nullptr && Is<uint8_t>(list->get_Item(0));
+        // A list whose first item is a byte is data: every item must be a byte.
+        if (count > 0 && list->get_Item(0) != nullptr && Is<uint8_t>(list->get_Item(0)))
+        {
+            std::vector<uint8_t> bytes;
+            bytes.reserve(static_cast<size_t>(count));
+            for (int32_t i = 0; i < count; ++i)
+            {
+                rt::Object* item = list->get_Item(i);
+                if (item == nullptr || !Is<uint8_t>(item))
+                    InvalidType();
+                bytes.push_back(rt::UnboxValue<uint8_t>(item));
+            }
+            return ak::Value::Data(std::move(bytes));
+        }
+        ak::Value array = ak::Value::Array();
         for (int32_t i = 0; i < count; ++i)
         {
             rt::Object* item = list->get_Item(i);
-            if (bytes)
-            {
-                if (item == nullptr || !Is<uint8_t>(item))
-                    InvalidType();
-                array.Append(ak::Value(static_cast<int64_t>(rt::UnboxValue<uint8_t>(item))));
-                continue;
-            }
             if (item == nullptr)
                 continue;
             ak::Value converted = ScriptValueToPlatform(item);

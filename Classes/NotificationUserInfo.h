@@ -1,9 +1,10 @@
 #pragma once
 // User information of notifications between the platform's values and script collections: a platform
-// dictionary becomes a Hashtable, an array an ArrayList, strings script strings and numbers boxed
-// booleans, 32-bit or 64-bit integers or doubles; the other way a script IDictionary becomes a
-// dictionary, a list an array (a list of bytes the bytes' values), a DateTime seconds since 2001-01-01
-// UTC. A value that fits no case raises TorvoException "Invalid key/value type.".
+// dictionary becomes a Hashtable, an array an ArrayList, strings script strings, data an ArrayList of
+// boxed bytes, a date a UTC DateTime and numbers boxed booleans, 32-bit or 64-bit integers or doubles;
+// the other way a script IDictionary becomes a dictionary, a list an array (a list of bytes data), a
+// DateTime a date (seconds since 2001-01-01 UTC). A value that fits no case (a date outside DateTime's
+// range among them) raises TorvoException "Invalid key/value type.".
 #include "platform/appkit/Value.h"
 
 namespace rt

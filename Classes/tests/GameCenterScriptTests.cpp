@@ -325,6 +325,7 @@ TEST_F(GameCenterScript, ASecondLoadOnOneRequestReleasesTheFirstRecordAndDispose
 
 TEST_F(GameCenterScript, NativeCallsWithBadIndexesLogAndChangeNothing)
 {
+    SignIn(); // the user image is cached while signed in
     GameCenterPlatform::ClearAchievementDescriptions(3);
     auto* texture = GameCenterPlatform::Internal_UserImage();
     GameCenterPlatform::SetAchievementDescriptionImage(texture, 5);
@@ -357,21 +358,22 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
 
     SignIn();
     user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
-    // The list arrives on the next turn, the signal at that frame's end.
+    // The list arrives on the next turn, the photos on the one after, the signal at that frame's end.
+    EXPECT_EQ(Frames(1), 0);
     EXPECT_EQ(Frames(1), 1);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
     ASSERT_EQ(user->friends->Length(), 2);
     EXPECT_EQ(Text((*user->friends)[0]->userName), "Ann");
     EXPECT_EQ(Text((*user->friends)[1]->userId), "G:4");
     EXPECT_TRUE((*user->friends)[1]->isFriend);
-    EXPECT_NE((*user->friends)[0]->image, nullptr); // the placeholder until a photo arrives
+    EXPECT_NE((*user->friends)[0]->image, nullptr); // nobody has a photo: the placeholder stays
 
     auto* ids = rt::NewArray<rt::String*>(3);
     (*ids)[0] = rt::StringNew("G:3");
     (*ids)[1] = rt::StringNew("G:9"); // unknown: left out
     (*ids)[2] = rt::StringNew("G:2");
     SocialFacade::get_Active()->LoadUsers(ids, rt::NewDelegate<UserProfilesCallback, &OnUsers>());
-    Frames(1);
+    Frames(2);
     ASSERT_NE(g_Users, nullptr);
     ASSERT_EQ(g_Users->Length(), 2);
     EXPECT_EQ(Text((*g_Users)[0]->userName), "Bo");
@@ -397,6 +399,107 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
         rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
     Frames(1);
     EXPECT_EQ(g_Heard.back(), "descriptions 0");
+}
+
+// A photo of one colour; its top-left pixel another, to show the rows' order.
+gk::Photo SolidPhoto(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b)
+{
+    gk::Photo photo{width, height, {}};
+    for (int32_t i = 0; i < width * height; ++i)
+        photo.rgba.insert(photo.rgba.end(), {r, g, b, 255});
+    photo.rgba[0] = 1; // top-left red
+    return photo;
+}
+
+// The image's size, its colour at the middle and its bottom-left and top-left red, in bytes.
+std::string Pixels(TorvoEngine::Texture2D* image)
+{
+    if (image == nullptr)
+        return "null";
+    const int32_t w = image->get_width(), h = image->get_height();
+    rt::Array<TorvoEngine::Color>* colors = image->GetPixels();
+    auto byte = [](float v) { return std::to_string(static_cast<int>(v * 255.0f + 0.5f)); };
+    const TorvoEngine::Color middle = (*colors)[(h / 2) * w + w / 2];
+    return std::to_string(w) + "x" + std::to_string(h) + " " + byte(middle.r) + "," + byte(middle.g) + "," +
+           byte(middle.b) + "," + byte(middle.a) + " bottom-left r " + byte((*colors)[0].r) + " top-left r " +
+           byte((*colors)[(h - 1) * w].r);
+}
+
+TEST_F(GameCenterScript, ASignedInPlayersPhotoBecomesTheUserImageBeforeTheAuthenticateCallback)
+{
+    gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
+    gk::SetPhotoForTests("G:5", SolidPhoto(4, 3, 200, 100, 50));
+    // The player signs in while the service asks.
+    gk::BeforeNext("authenticate", [] { SignIn("G:5"); });
+    SocialLocalUser* user = SocialFacade::get_localUser();
+    user->Authenticate(rt::NewDelegate<BoolCallback, &OnAuthenticated>());
+    EXPECT_TRUE(g_Heard.empty());
+    Frames(3);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"authenticated 1"}));
+    EXPECT_EQ(Pixels(user->image), "4x3 200,100,50,255 bottom-left r 200 top-left r 1");
+    // The image is cached: each read gives the same one.
+    EXPECT_EQ(GameCenterPlatform::Internal_UserImage(), user->image);
+}
+
+TEST_F(GameCenterScript, AFailedOrMalformedLocalPhotoGivesABlankUserImage)
+{
+    for (const bool malformed : {false, true})
+    {
+        ::GameCenter::ResetForTests();
+        ResetGameCenterPlatformForTests();
+        g_Heard.clear();
+        gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
+        if (malformed)
+            gk::SetPhotoForTests("G:6", gk::Photo{4, 4, std::vector<uint8_t>(7, 9)});
+        gk::BeforeNext("authenticate", [] { SignIn("G:6"); });
+        SocialLocalUser* user = SocialFacade::get_localUser();
+        user->Authenticate(rt::NewDelegate<BoolCallback, &OnAuthenticated>());
+        Frames(3);
+        EXPECT_EQ(g_Heard, (std::vector<std::string>{"authenticated 1"})) << malformed;
+        ASSERT_NE(user->image, nullptr) << malformed;
+        EXPECT_EQ(user->image->get_width(), 76) << malformed;
+        EXPECT_EQ(user->image->get_height(), 76) << malformed;
+        EXPECT_EQ(GameCenterPlatform::Internal_UserImage(), user->image) << malformed;
+    }
+}
+
+TEST_F(GameCenterScript, EachFriendsPhotoArrivesAtItsIndexAndTheBatchEndsOnceWithTheLast)
+{
+    // Bo (G:3) has no photo: his load fails.
+    gk::SetPlayersForTests({{"G:2", "Ann", true}, {"G:3", "Bo", true}, {"G:4", "Cy", true}});
+    gk::SetPhotoForTests("G:2", SolidPhoto(2, 2, 10, 20, 30));
+    gk::SetPhotoForTests("G:4", SolidPhoto(3, 5, 90, 80, 70));
+    SignIn();
+    SocialLocalUser* user = SocialFacade::get_localUser();
+    user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
+    EXPECT_EQ(Frames(1), 0); // the list; its photos load meanwhile
+    ASSERT_NE(GameCenterPlatform::friendCache, nullptr);
+    ASSERT_EQ(GameCenterPlatform::friendCache->Length(), 3);
+    TorvoEngine::Texture2D* placeholder = (*GameCenterPlatform::friendCache)[1]->image;
+    EXPECT_EQ(Pixels(placeholder).substr(0, 5), "76x76");
+    EXPECT_EQ(Frames(1), 1); // the photos, then the one signal
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
+    ASSERT_NE(user->friends, nullptr);
+    EXPECT_EQ(Pixels((*user->friends)[0]->image), "2x2 10,20,30,255 bottom-left r 10 top-left r 1");
+    EXPECT_EQ((*user->friends)[1]->image, placeholder); // a failed photo keeps the placeholder
+    EXPECT_EQ(Pixels((*user->friends)[2]->image), "3x5 90,80,70,255 bottom-left r 90 top-left r 1");
+    EXPECT_EQ(Frames(3), 0); // nothing more
+
+    // Two batches of users at once: each ends once, when its own photos are in.
+    auto ids = [](std::vector<const char*> list)
+    {
+        auto* a = rt::NewArray<rt::String*>(static_cast<int32_t>(list.size()));
+        for (size_t i = 0; i < list.size(); ++i)
+            (*a)[static_cast<int32_t>(i)] = rt::StringNew(list[i]);
+        return a;
+    };
+    SocialFacade::get_Active()->LoadUsers(ids({"G:4", "G:2"}),
+                                          rt::NewDelegate<UserProfilesCallback, &OnUsers>());
+    SocialFacade::get_Active()->LoadUsers(ids({"G:3"}), rt::NewDelegate<UserProfilesCallback, &OnUsers>());
+    EXPECT_EQ(Frames(4), 2);
+    ASSERT_EQ(g_Heard.size(), 3u);
+    EXPECT_EQ(g_Heard[1].rfind("users ", 0), 0u);
+    EXPECT_EQ(g_Heard[2].rfind("users ", 0), 0u);
 }
 
 } // namespace gamecenter_script_tests

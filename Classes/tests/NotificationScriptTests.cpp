@@ -2,6 +2,7 @@
 // the shell's bodies, registered by the player's start-up (the runtime start of this group's start-up).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -428,7 +429,7 @@ TEST_F(NotificationScript, ScriptValuesOfOtherTypesAreRefused)
          [&] {
              return bytes({1, 2, 3}, false);
          },
-         "array 3"},
+         "data 3"},
         {"empty list", [&] { return bytes({}, false); }, "array 0"},
         {"bytes then an int", [&] { return bytes({1}, true); }, invalid},
         {"a script object",
@@ -441,15 +442,129 @@ TEST_F(NotificationScript, ScriptValuesOfOtherTypesAreRefused)
             [&]
             {
                 const ak::Value v = ScriptValueToPlatform(c.make());
-                outcome = (v.GetKind() == ak::Value::Kind::Array ? "array " : "other ") +
-                          std::to_string(v.Items().size());
+                if (v.GetKind() == ak::Value::Kind::Data)
+                    outcome = "data " + std::to_string(v.AsBytes().size());
+                else
+                    outcome = (v.GetKind() == ak::Value::Kind::Array ? "array " : "other ") +
+                              std::to_string(v.Items().size());
             });
         EXPECT_EQ(raised == "no exception" ? outcome : raised, c.outcome) << c.name;
     }
     // A date becomes seconds since 2001-01-01 UTC.
     const rt::DateTime date =
         rt::DateTime::FromTicks(631139040000000000ll + 25ll * 10000000, rt::DateTimeKind::Utc);
-    EXPECT_EQ(ScriptValueToPlatform(rt::BoxValue<rt::DateTime>(date)), ak::Value(25.0));
+    EXPECT_EQ(ScriptValueToPlatform(rt::BoxValue<rt::DateTime>(date)), ak::Value::Date(25.0));
+    // A platform date that no DateTime can hold fits no script value.
+    for (double seconds : {1e300, -7e10, std::nan("")})
+        EXPECT_EQ(apitest::Raised([seconds] { PlatformValueToScript(ak::Value::Date(seconds)); }), invalid)
+            << seconds;
+}
+
+// A script value as text: its type and contents, so that a value read back can be compared with the one
+// set.
+std::string Describe(rt::Object* v)
+{
+    if (v == nullptr)
+        return "null";
+    if (rt::String* text = rt::As<rt::String>(v))
+        return "string " + rt::StringToUtf8(text);
+    if (rt::ObjectGetClass(v) == rt::ClassOf<uint8_t>())
+        return "byte " + std::to_string(rt::UnboxValue<uint8_t>(v));
+    if (rt::ObjectGetClass(v) == rt::ClassOf<int32_t>())
+        return "int " + std::to_string(rt::UnboxValue<int32_t>(v));
+    if (rt::ObjectGetClass(v) == rt::ClassOf<double>())
+        return "double " + std::to_string(rt::UnboxValue<double>(v));
+    if (rt::ObjectGetClass(v) == rt::ClassOf<rt::DateTime>())
+    {
+        const rt::DateTime d = rt::UnboxValue<rt::DateTime>(v);
+        return "date " + std::to_string(d.get_Ticks()) +
+               (d.get_Kind() == rt::DateTimeKind::Utc ? " utc" : " other");
+    }
+    if (rt::ArrayList* list = rt::As<ArrayList>(v))
+    {
+        std::string out = "[";
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+            out += (i > 0 ? ", " : "") + Describe(list->get_Item(i));
+        return out + "]";
+    }
+    return "other";
+}
+
+TEST_F(NotificationScript, UserInformationOfEveryKindRoundTripsThroughAScriptNotification)
+{
+    constexpr int64_t kReference = 631139040000000000ll; // the ticks of 2001-01-01
+    auto byteList = [](std::vector<uint8_t> values)
+    {
+        auto* list = rt::NewObject<ArrayList>();
+        for (uint8_t b : values)
+            list->Add(rt::BoxValue<uint8_t>(b));
+        return list;
+    };
+    auto date = [](int64_t ticks, rt::DateTimeKind kind)
+    { return static_cast<rt::Object*>(rt::BoxValue(rt::DateTime::FromTicks(ticks, kind))); };
+    struct Case
+    {
+        const char* name;
+        std::function<rt::Object*()> make;
+        ak::Value stored;     // what the platform notification holds
+        std::string readBack; // the script value the scheduled copy gives
+    };
+    const Case cases[] = {
+        {"text", [] { return static_cast<rt::Object*>(rt::StringNew("buggy")); }, ak::Value("buggy"),
+         "string buggy"},
+        {"int", [] { return static_cast<rt::Object*>(rt::BoxValue<int32_t>(-7)); }, ak::Value(-7), "int -7"},
+        {"bytes",
+         [&] {
+             return static_cast<rt::Object*>(byteList({0, 127, 255}));
+         },
+         ak::Value::Data({0, 127, 255}), "[byte 0, byte 127, byte 255]"},
+        {"one byte", [&] { return static_cast<rt::Object*>(byteList({9})); }, ak::Value::Data({9}),
+         "[byte 9]"},
+        {"reference date", [&] { return date(kReference, rt::DateTimeKind::Utc); }, ak::Value::Date(0.0),
+         "date 631139040000000000 utc"},
+        {"a day and a half second later",
+         [&] { return date(kReference + 86400ll * 10000000 + 5000000, rt::DateTimeKind::Utc); },
+         ak::Value::Date(86400.5),
+         "date " + std::to_string(kReference + 86400ll * 10000000 + 5000000) + " utc"},
+        {"before the reference date",
+         [&] { return date(kReference - 10000000ll * 3600, rt::DateTimeKind::Utc); },
+         ak::Value::Date(-3600.0), "date " + std::to_string(kReference - 10000000ll * 3600) + " utc"},
+        {"bytes and a date in a list",
+         [&]
+         {
+             auto* list = rt::NewObject<ArrayList>();
+             list->Add(byteList({1, 2}));
+             list->Add(date(kReference + 20000000, rt::DateTimeKind::Utc));
+             return static_cast<rt::Object*>(list);
+         },
+         ak::Value::Array({ak::Value::Data({1, 2}), ak::Value::Date(2.0)}),
+         "[[byte 1, byte 2], date " + std::to_string(kReference + 20000000) + " utc]"},
+    };
+    for (const Case& c : cases)
+    {
+        ak::ResetNotificationsForTests();
+        auto* n = rt::NewObject<LocalNotification>();
+        auto* info = rt::NewObject<Hashtable>();
+        info->Add(rt::StringNew("v"), c.make());
+        n->set_userInfo(reinterpret_cast<rt::IDictionary*>(info));
+        n->SetFireDate(60);
+        NotificationServices::ScheduleLocalNotification(n);
+        const std::vector<ak::LocalNotification> scheduled = ak::ScheduledLocalNotifications();
+        ASSERT_EQ(scheduled.size(), 1u) << c.name;
+        EXPECT_EQ(scheduled[0].userInfo, Dict({{"v", c.stored}})) << c.name;
+        rt::Array<LocalNotification*>* list = NotificationServices::get_scheduledLocalNotifications();
+        ASSERT_EQ(list->Length(), 1) << c.name;
+        auto* read = reinterpret_cast<Hashtable*>((*list)[0]->get_userInfo());
+        EXPECT_EQ(Describe(read->get_Item(rt::StringNew("v"))), c.readBack) << c.name;
+    }
+    // A received remote notification's data and date reach its script record alike.
+    AddReceivedRemoteNotification(Dict({{"blob", ak::Value::Data({4, 5})}, {"when", ak::Value::Date(1.0)}}));
+    ASSERT_EQ(NotificationServices::get_remoteNotificationCount(), 1);
+    auto* remote =
+        reinterpret_cast<Hashtable*>(NotificationServices::GetRemoteNotification(0)->get_userInfo());
+    EXPECT_EQ(Describe(remote->get_Item(rt::StringNew("blob"))), "[byte 4, byte 5]");
+    EXPECT_EQ(Describe(remote->get_Item(rt::StringNew("when"))),
+              "date " + std::to_string(kReference + 10000000) + " utc");
 }
 } // namespace
 
@@ -484,7 +599,8 @@ TEST(PayloadJson, PayloadTextsReadIntoValuesAndWriteBack)
     {
         ak::Value value;
         EXPECT_EQ(ak::ReadPayloadJson(c.text, &value), c.reads) << c.text;
-        if (c.reads) {
+        if (c.reads)
+        {
             EXPECT_EQ(ak::WritePayloadJson(value), c.written) << c.text;
         }
     }

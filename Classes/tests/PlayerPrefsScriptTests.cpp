@@ -9,6 +9,7 @@
 #include "Classes/PlayerPrefs.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -41,6 +42,8 @@ void BeforeStop()
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
+    // The engine classes the player registers (script textures, for one, need theirs).
+    startup.registerClasses = &RegisterAllEngineClassCallbacks;
     startup.afterStart = &AfterStart;
     startup.beforeStop = &BeforeStop;
     return startup;

@@ -1,6 +1,6 @@
 #pragma once
-// ak::Value: a property-list value (nothing, boolean, integer, real, string, array, dictionary), used by user
-// defaults, the bundle's information dictionary and notification user info.
+// ak::Value: a property-list value (nothing, boolean, integer, real, string, data, date, array, dictionary),
+// used by user defaults, the bundle's information dictionary and notification user info.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +17,8 @@ public:
         Integer,
         Real,
         String,
+        Data, // bytes
+        Date, // seconds since 2001-01-01 00:00:00 UTC
         Array,
         Dictionary
     };
@@ -31,6 +33,8 @@ public:
     static Value Array(std::vector<Value> items = {});
     static Value StringArray(const std::vector<std::string>& items);
     static Value Dictionary();
+    static Value Data(std::vector<uint8_t> bytes);
+    static Value Date(double secondsSinceReferenceDate);
 
     Kind GetKind() const { return m_Kind; }
     bool IsNone() const { return m_Kind == Kind::None; }
@@ -44,6 +48,9 @@ public:
     int64_t AsInteger() const;
     double AsReal() const;
     const std::string& AsString() const { return m_String; }
+    // Data's bytes (empty for other kinds); a date's seconds since 2001-01-01 UTC (0 for other kinds).
+    const std::vector<uint8_t>& AsBytes() const { return m_Bytes; }
+    double AsDate() const { return m_Kind == Kind::Date ? m_Real : 0.0; }
 
     // Arrays.
     const std::vector<Value>& Items() const { return m_Items; }
@@ -61,8 +68,9 @@ public:
 private:
     Kind m_Kind = Kind::None;
     int64_t m_Integer = 0;
-    double m_Real = 0.0;
+    double m_Real = 0.0; // a real, or a date's seconds
     std::string m_String;
+    std::vector<uint8_t> m_Bytes;
     std::vector<Value> m_Items; // array items, or dictionary values parallel to m_Keys
     std::vector<std::string> m_Keys;
 };

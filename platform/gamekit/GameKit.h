@@ -122,6 +122,23 @@ void LoadFriends(std::function<void(const std::vector<PlayerProfile>&, const Err
 void LoadPlayerProfiles(const std::vector<std::string>& ids,
                         std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion);
 
+// A player's photo: width x height RGBA pixels, rows from the top.
+struct Photo
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+enum PhotoSize : int32_t
+{
+    kPhotoSizeSmall = 0,
+    kPhotoSizeNormal = 1
+};
+// Loads the photo of a player (the local player or another) at the size. A player without a photo ends
+// with an error and none.
+void LoadPhoto(const std::string& playerID, PhotoSize size,
+               std::function<void(const std::optional<Photo>&, const Error&)> completion);
+
 struct AchievementDescription
 {
     std::string identifier;
@@ -139,6 +156,8 @@ void LoadAchievementDescriptions(
 void SetPlayersForTests(const std::vector<PlayerProfile>& players);
 void SetAchievementDescriptionsForTests(const std::vector<AchievementDescription>& descriptions);
 void SetLocalPlayerForTests(const LocalPlayerInfo& player);
+// The photo a player's photo loads give (the same at every size); a player without one fails.
+void SetPhotoForTests(const std::string& playerID, const Photo& photo);
 void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
 // The view the sign-in run of SetAuthenticateHandler passes while the player is not signed in (null: none).
 void SetSignInViewForTests(std::shared_ptr<ak::ViewController> view);
@@ -159,7 +178,7 @@ void SetIdentityVerificationForTests(const IdentityVerification& values);
 // The next completion of the operation ("authenticate" (also the sign-in run of SetAuthenticateHandler),
 // "generateIdentityVerificationSignature", "reportScore", "loadAchievements",
 // "reportAchievement", "resetAchievements", "loadScores", "loadPlayers", "loadFriends", "loadPlayerProfiles",
-// "loadAchievementDescriptions") fails with the error, waits the
+// "loadAchievementDescriptions", "loadPhoto") fails with the error, waits the
 // given milliseconds first, or runs twice.
 void FailNext(const std::string& operation, const Error& error);
 void DelayNext(const std::string& operation, int milliseconds);
@@ -172,6 +191,6 @@ void WaitForCompletions();
 // What the service holds.
 std::vector<Score> ScoresForTests(const std::string& leaderboard);
 std::vector<Achievement> AchievementsForTests();
-// Forgets players, scores, achievements and hooks (the worker keeps running).
+// Forgets players, photos, scores, achievements and hooks (the worker keeps running).
 void ResetForTests();
 } // namespace gk

@@ -384,9 +384,11 @@ void Write(std::string& out, const Value& v)
         out += std::to_string(v.AsInteger());
         break;
     case Value::Kind::Real:
+    case Value::Kind::Date: // JSON has no dates: a date is written as its seconds since 2001-01-01 UTC
     {
         char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), "%.17g", v.AsReal());
+        std::snprintf(buffer, sizeof(buffer), "%.17g",
+                      v.GetKind() == Value::Kind::Date ? v.AsDate() : v.AsReal());
         std::string text = buffer;
         // Keeps a real a real when read back.
         if (text.find_first_of(".eEn") == std::string::npos)
@@ -396,6 +398,16 @@ void Write(std::string& out, const Value& v)
     }
     case Value::Kind::String:
         WriteString(out, v.AsString());
+        break;
+    case Value::Kind::Data: // nor bytes: data is written as an array of its byte values
+        out += '[';
+        for (size_t i = 0; i < v.AsBytes().size(); ++i)
+        {
+            if (i > 0)
+                out += ',';
+            out += std::to_string(v.AsBytes()[i]);
+        }
+        out += ']';
         break;
     case Value::Kind::Array:
         out += '[';

@@ -25,6 +25,22 @@ Value Value::Dictionary()
     return v;
 }
 
+Value Value::Data(std::vector<uint8_t> bytes)
+{
+    Value v;
+    v.m_Kind = Kind::Data;
+    v.m_Bytes = std::move(bytes);
+    return v;
+}
+
+Value Value::Date(double secondsSinceReferenceDate)
+{
+    Value v;
+    v.m_Kind = Kind::Date;
+    v.m_Real = secondsSinceReferenceDate;
+    return v;
+}
+
 bool Value::AsBool() const
 {
     switch (m_Kind)
@@ -122,7 +138,10 @@ bool Value::operator==(const Value& o) const
     case Kind::Integer:
         return m_Integer == o.m_Integer;
     case Kind::Real:
+    case Kind::Date:
         return m_Real == o.m_Real;
+    case Kind::Data:
+        return m_Bytes == o.m_Bytes;
     case Kind::String:
         return m_String == o.m_String;
     case Kind::Array:

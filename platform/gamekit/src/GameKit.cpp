@@ -31,6 +31,7 @@ struct Service
     std::map<std::string, std::string> titles;
     std::vector<Achievement> achievements;
     std::vector<PlayerProfile> players;
+    std::map<std::string, Photo> photos;
     std::vector<AchievementDescription> descriptions;
     std::map<std::string, Hooks> hooks;
     AuthenticateHandler authenticateHandler;
@@ -474,6 +475,36 @@ void LoadAchievementDescriptions(
              });
 }
 
+void LoadPhoto(const std::string& playerID, PhotoSize size,
+               std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    (void)size; // the stand-in keeps one photo per player
+    Complete("loadPhoto",
+             [playerID, completion](const Error& failed)
+             {
+                 std::optional<Photo> photo;
+                 Error error = failed;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     auto it = s.photos.find(playerID);
+                     if (it != s.photos.end())
+                         photo = it->second;
+                     else
+                         error = "The player's photo could not be loaded.";
+                 }
+                 completion(photo, error);
+             });
+}
+
+void SetPhotoForTests(const std::string& playerID, const Photo& photo)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.photos[playerID] = photo;
+}
+
 void SetPlayersForTests(const std::vector<PlayerProfile>& players)
 {
     Service& s = State();
@@ -586,6 +617,7 @@ void ResetForTests()
     s.titles.clear();
     s.achievements.clear();
     s.players.clear();
+    s.photos.clear();
     s.descriptions.clear();
     s.hooks.clear();
     s.authenticateHandler = nullptr;
