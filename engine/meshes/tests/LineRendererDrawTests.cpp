@@ -122,9 +122,7 @@ protected:
     // The pixel at a world point (the camera sees -5..5 on both axes).
     static const uint8_t* Probe(const imagediff::Image& image, float x, float y)
     {
-        const int32_t px = (int32_t)((x + 5.0f) * kSize / 10.0f);
-        const int32_t py = (int32_t)((5.0f - y) * kSize / 10.0f);
-        return &image.rgba[((size_t)py * kSize + (size_t)px) * 4];
+        return PixelAtWorldPoint(image.rgba, kSize, x, y);
     }
 
     std::unique_ptr<GfxDeviceGLES> m_Device;

@@ -144,9 +144,7 @@ imagediff::Image Read(RenderTexture& target, int32_t size = kSize)
 // The red channel at a world point of the orthographic camera of size 5 (it sees -5..5 on both axes).
 int32_t Probe(const imagediff::Image& image, float x, float y)
 {
-    const int32_t px = (int32_t)((x + 5.0f) * kSize / 10.0f);
-    const int32_t py = (int32_t)((5.0f - y) * kSize / 10.0f);
-    return image.rgba[((size_t)py * kSize + (size_t)px) * 4];
+    return *PixelAtWorldPoint(image.rgba, kSize, x, y);
 }
 
 void Compare(const imagediff::Image& image, const char* name, int32_t maxTolerance, double meanTolerance)

@@ -47,6 +47,15 @@ MeshRenderer* AddQuadRenderer(Mesh& mesh, Material& material, const Vector3f& po
                               int32_t order, std::vector<Object*>& owned);
 Camera* MakeOrthographicCamera(float size, std::vector<Object*>& owned);
 
+// The RGBA pixel at a world point in a size x size read-back (top row first) of an orthographic camera of
+// size 5 at the origin, which sees -5..5 on both axes.
+inline const uint8_t* PixelAtWorldPoint(const std::vector<uint8_t>& rgba, int32_t size, float x, float y)
+{
+    const int32_t px = (int32_t)((x + 5.0f) * size / 10.0f);
+    const int32_t py = (int32_t)((5.0f - y) * size / 10.0f);
+    return &rgba[((size_t)py * size + (size_t)px) * 4];
+}
+
 // A colour and depth target of size x size.
 struct OffscreenTarget
 {

@@ -25,6 +25,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/ScriptPass.h"
+#include "engine/player/bindings/tests/CullingGroupSeen.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
@@ -79,21 +80,7 @@ public:
     }
 };
 
-struct Seen
-{
-    int32_t index;
-    int32_t previous;
-    int32_t current;
-    bool operator==(const Seen& o) const
-    {
-        return index == o.index && previous == o.previous && current == o.current;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s)
-{
-    return out << "{" << s.index << ", 0x" << std::hex << s.previous << " -> 0x" << s.current << std::dec
-               << "}";
-}
+using culling_group_seen::Seen;
 std::vector<Seen> g_Seen;
 bool g_OnMainThread = true;
 

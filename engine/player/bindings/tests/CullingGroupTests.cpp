@@ -18,6 +18,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/bindings/tests/CullingGroupSeen.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -34,22 +35,7 @@ const char* const kNotDisposed =
     "Culling group was not disposed. You have to call Dispose explicitly from the main "
     "thread. This will likely result in a crash.";
 
-// What the script delegate received: sphere index, previous and current state.
-struct Seen
-{
-    int32_t index;
-    int32_t previous;
-    int32_t current;
-    bool operator==(const Seen& o) const
-    {
-        return index == o.index && previous == o.previous && current == o.current;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s)
-{
-    return out << "{" << s.index << ", 0x" << std::hex << s.previous << " -> 0x" << s.current << std::dec
-               << "}";
-}
+using culling_group_seen::Seen;
 
 std::vector<Seen> g_Seen;
 TE::CullingGroup* g_DisposeOnEvent = nullptr;
