@@ -65,6 +65,16 @@ macro(torvo_setup_toolchain)
     # The engine's replacement of global new/delete stays out of sanitizer
     # builds so the sanitizer's own allocator sees every block.
     add_compile_definitions(TORVO_SANITIZER_BUILD=1)
+    # A sanitized test program is some 250 MB, and the suite has dozens: the build tree must fit the
+    # disk a CI run is given. Most of a program is the sanitizers' check-site records, each pointing at
+    # its file name; built position-dependent they need no run-time relocation (a quarter of the file
+    # otherwise), and the debug lines are stored compressed. ThreadSanitizer needs position-independent
+    # programs, so this applies to the other sanitizers only.
+    if(NOT "thread" IN_LIST TORVO_SANITIZE)
+      add_compile_options(-fno-pie)
+      add_link_options(-no-pie)
+    endif()
+    add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
   if(TORVO_BUILD_FUZZ)
     # Every library of the fuzz build carries libFuzzer's coverage hooks, so the fuzzer sees the edges

@@ -358,9 +358,10 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
 
     SignIn();
     user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
-    // The list arrives on the next turn, the photos on the one after, the signal at that frame's end.
-    EXPECT_EQ(Frames(1), 0);
-    EXPECT_EQ(Frames(1), 1);
+    // The list arrives on the next turn and its photos load meanwhile; the signal comes once, at the end
+    // of the frame that has them all. The photos may land within the list's turn: the main queue also runs
+    // blocks queued while it drains, so which of the two frames signals is the worker's timing.
+    EXPECT_EQ(Frames(2), 1);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
     ASSERT_EQ(user->friends->Length(), 2);
     EXPECT_EQ(Text((*user->friends)[0]->userName), "Ann");
@@ -472,12 +473,12 @@ TEST_F(GameCenterScript, EachFriendsPhotoArrivesAtItsIndexAndTheBatchEndsOnceWit
     SignIn();
     SocialLocalUser* user = SocialFacade::get_localUser();
     user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
-    EXPECT_EQ(Frames(1), 0); // the list; its photos load meanwhile
+    const int first = Frames(1); // the list; its photos load meanwhile (and may already be in)
     ASSERT_NE(GameCenterPlatform::friendCache, nullptr);
     ASSERT_EQ(GameCenterPlatform::friendCache->Length(), 3);
     TorvoEngine::Texture2D* placeholder = (*GameCenterPlatform::friendCache)[1]->image;
     EXPECT_EQ(Pixels(placeholder).substr(0, 5), "76x76");
-    EXPECT_EQ(Frames(1), 1); // the photos, then the one signal
+    EXPECT_EQ(first + Frames(1), 1); // the photos, then the one signal
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
     ASSERT_NE(user->friends, nullptr);
     EXPECT_EQ(Pixels((*user->friends)[0]->image), "2x2 10,20,30,255 bottom-left r 10 top-left r 1");
