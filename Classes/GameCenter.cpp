@@ -1,5 +1,6 @@
 #include "Classes/GameCenter.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -206,9 +207,10 @@ public:
         for (size_t i = 0; i < descriptions.size(); ++i)
         {
             const GcDescriptionRecord& d = descriptions[i];
+            // The image comes later, through SetAchievementDescriptionImage, when it loads.
             GcAchievementDescriptionData record{ScriptText(d.identifier),
                                                 ScriptText(d.caption),
-                                                Placeholder(),
+                                                nullptr,
                                                 ScriptText(d.achievedText),
                                                 ScriptText(d.lockedText),
                                                 d.hidden,
@@ -220,6 +222,18 @@ public:
             invocation.AddInt(static_cast<int32_t>(i));
             invocation.InvokeIgnoringException();
         }
+    }
+    void DescriptionImage(const GcPhotoRecord& image, int32_t index) override
+    {
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        ScriptingInvocation invocation(klass, "SetAchievementDescriptionImage");
+        if (!Found(invocation, "SetAchievementDescriptionImage"))
+            return;
+        invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(ImageFromPhoto(image)));
+        invocation.AddInt(index);
+        invocation.InvokeIgnoringException();
     }
     void ProfileImage(const char* method, const GcPhotoRecord* photo, int32_t index) override
     {
@@ -246,7 +260,7 @@ public:
     }
 
 private:
-    // The image of a player or an achievement until its own arrives: one texture, made once.
+    // The image of a player until their own arrives: one texture, made once.
     TorvoEngine::Texture2D* Placeholder()
     {
         if (rt::Object* cached = rt::GCHandleGetTarget(m_Placeholder))
@@ -447,15 +461,16 @@ void SetGameCenterDelivery(std::shared_ptr<GameCenterDelivery> delivery)
 
 namespace
 {
-// The photo a load brought, when it is one (a photo whose pixels do not match its size counts as failed).
-std::optional<GcPhotoRecord> ToPhotoRecord(const std::optional<gk::Photo>& photo)
+// The photo (or image) a load brought, when it is one (pixels that do not match its size count as failed).
+std::optional<GcPhotoRecord> ToPhotoRecord(const std::optional<gk::Photo>& photo,
+                                           const char* what = "A player photo")
 {
     if (!photo)
         return std::nullopt;
     GcPhotoRecord record{photo->width, photo->height, photo->rgba};
     if (!record.Valid())
     {
-        TORVO_ERROR(Format("A player photo of %dx%d came with %d bytes; it is not used", (int)photo->width,
+        TORVO_ERROR(Format("%s of %dx%d came with %d bytes; it is not used", what, (int)photo->width,
                            (int)photo->height, (int)photo->rgba.size())
                         .c_str());
         return std::nullopt;
@@ -655,25 +670,86 @@ void LoadUsers(const std::vector<std::string>& ids)
                            });
 }
 
+namespace
+{
+// The latest achievement-description load; a load whose number is no longer the latest is superseded (the
+// script side keeps one callback and one cache, both the latest load's).
+std::atomic<uint64_t> g_DescriptionLoad{0};
+
+// Queues a signal of load `load`; when it runs after a newer load was asked for, it does nothing.
+void QueueDescriptionSignal(uint64_t load, const char* method,
+                            int32_t argument = GameCenterCallbackQueue::kNoArgument)
+{
+    GameCenterCallbackQueue::PushAction(
+        [load, method, argument]
+        {
+            if (load == g_DescriptionLoad.load())
+                Delivery()->Call(method, argument);
+        });
+}
+
+// On the main thread: delivers the descriptions of load `load`, then loads each one's image; every image
+// that arrives reaches its index, and once the last has completed (failed ones count) the trigger is
+// queued. Each load counts its own images, so a second load starts from none.
+void DeliverDescriptionsWithImages(uint64_t load, const std::vector<GcDescriptionRecord>& records)
+{
+    if (load != g_DescriptionLoad.load())
+        return;
+    Delivery()->Descriptions(records);
+    if (records.empty())
+    {
+        QueueDescriptionSignal(load, "TriggerAchievementDescriptionCallback");
+        return;
+    }
+    struct Batch
+    {
+        uint64_t load = 0;
+        size_t total = 0;
+        size_t completed = 0; // touched on the main thread only
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->load = load;
+    batch->total = records.size();
+    for (size_t i = 0; i < records.size(); ++i)
+        gk::LoadAchievementImage(
+            records[i].identifier,
+            [batch, i](const std::optional<gk::Photo>& image, const gk::Error& error)
+            {
+                const std::optional<GcPhotoRecord> record =
+                    error.empty() ? ToPhotoRecord(image, "An achievement image") : std::nullopt;
+                ak::DispatchMainAsync(
+                    [batch, i, record]
+                    {
+                        if (batch->load != g_DescriptionLoad.load())
+                            return;
+                        if (record)
+                            Delivery()->DescriptionImage(*record, static_cast<int32_t>(i));
+                        if (++batch->completed == batch->total)
+                            QueueDescriptionSignal(batch->load, "TriggerAchievementDescriptionCallback");
+                    });
+            });
+}
+} // namespace
+
 void LoadAchievementDescriptions()
 {
+    const uint64_t load = ++g_DescriptionLoad;
     gk::LoadAchievementDescriptions(
-        [](const std::vector<gk::AchievementDescription>& list, const gk::Error& error)
+        [load](const std::vector<gk::AchievementDescription>& list, const gk::Error& error)
         {
             if (!error.empty())
+            {
                 TORVO_ERROR(Format("Failed to load achievement descriptions %s\n", error.c_str()).c_str());
+                QueueDescriptionSignal(load, "ClearAchievementDescriptions", 0);
+                QueueDescriptionSignal(load, "TriggerAchievementDescriptionCallback");
+                return;
+            }
             std::vector<GcDescriptionRecord> records;
             for (const gk::AchievementDescription& d : list)
                 records.push_back(GcDescriptionRecord{d.identifier, d.title, d.achievedDescription,
                                                       d.unachievedDescription, d.hidden ? 1 : 0,
                                                       d.maximumPoints});
-            ak::DispatchMainAsync(
-                [records]
-                {
-                    Delivery()->Descriptions(records);
-                    Delivery()->Call("TriggerAchievementDescriptionCallback",
-                                     GameCenterCallbackQueue::kNoArgument);
-                });
+            ak::DispatchMainAsync([load, records] { DeliverDescriptionsWithImages(load, records); });
         });
 }
 
@@ -744,6 +820,7 @@ void LoadScores(const std::string& category)
 
 void ResetForTests()
 {
+    ++g_DescriptionLoad; // what an earlier test's loads still bring is dropped
     CacheUserImage(nullptr);
     AchievementCache& c = Cache();
     std::lock_guard<std::mutex> lock(c.mutex);

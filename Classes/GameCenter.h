@@ -48,7 +48,8 @@ struct GcDescriptionRecord
     int32_t points = 0;
 };
 
-// A player's photo as the service gave it: width x height RGBA pixels, rows from the top.
+// A player's photo or an achievement's image as the service gave it: width x height RGBA pixels, rows from
+// the top.
 struct GcPhotoRecord
 {
     int32_t width = 0;
@@ -115,10 +116,18 @@ public:
     }
     // The signed-in local player's photo (null: it failed), cached as the user image.
     virtual void LocalPlayerImage(const GcPhotoRecord* photo) { (void)photo; }
-    // ClearAchievementDescriptions with the count, then SetAchievementDescription for each index.
+    // ClearAchievementDescriptions with the count, then SetAchievementDescription for each index (without
+    // an image).
     virtual void Descriptions(const std::vector<GcDescriptionRecord>& descriptions)
     {
         Call("ClearAchievementDescriptions", static_cast<int32_t>(descriptions.size()));
+    }
+    // An achievement's image for index i of the last descriptions: SetAchievementDescriptionImage with the
+    // image made from it (a failed image is not delivered).
+    virtual void DescriptionImage(const GcPhotoRecord& image, int32_t index)
+    {
+        (void)image;
+        (void)index;
     }
     // The end of one leaderboard load (after LeaderboardLoaded when it succeeded), for that load's
     // owner only; by default the static LeaderboardCallbackWrapper.
@@ -147,7 +156,11 @@ void LoadAchievements();
 void LoadFriends();
 // The players with these identifiers and their photos alike, then TriggerUsersCallbackWrapper.
 void LoadUsers(const std::vector<std::string>& ids);
-// The achievement descriptions, then TriggerAchievementDescriptionCallback.
+// The achievement descriptions on the next run-loop turn, then each one's image as it arrives (a failed
+// image leaves its description without one), then, once every image of the list has arrived,
+// TriggerAchievementDescriptionCallback through the queue. A failed load queues ClearAchievementDescriptions
+// with 0 and the trigger. Only the latest load reaches the script side: a load asked for before an earlier
+// one has ended supersedes it, and the earlier one's descriptions, images and trigger are dropped.
 void LoadAchievementDescriptions();
 void ReportProgress(const std::string& identifier, double progress);
 void ResetAllAchievements();

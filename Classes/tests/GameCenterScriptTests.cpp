@@ -4,6 +4,7 @@
 // entry of the callback queue at its end.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,30 @@ void OnAchievements(rt::Array<SocialAchievement*>* achievements)
     g_Heard.push_back("achievements " +
                       std::to_string(achievements != nullptr ? achievements->Length() : -1));
 }
+
+// Holds the service's worker just before the next completion of an operation (and so every completion
+// after it) until released, at the latest when it goes out of scope: a frame then runs while those
+// completions are still outstanding, whatever the worker's speed.
+class HeldCompletions
+{
+public:
+    explicit HeldCompletions(const char* operation)
+    {
+        std::shared_future<void> open = m_Gate.get_future().share();
+        gk::BeforeNext(operation, [open] { open.wait(); });
+    }
+    ~HeldCompletions() { Release(); }
+    void Release()
+    {
+        if (!m_Released)
+            m_Gate.set_value();
+        m_Released = true;
+    }
+
+private:
+    std::promise<void> m_Gate;
+    bool m_Released = false;
+};
 
 class GameCenterScript : public testing::Test
 {
@@ -357,11 +382,12 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
     g_Heard.clear();
 
     SignIn();
+    HeldCompletions photos("loadPhoto");
     user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
-    // The list arrives on the next turn and its photos load meanwhile; the signal comes once, at the end
-    // of the frame that has them all. The photos may land within the list's turn: the main queue also runs
-    // blocks queued while it drains, so which of the two frames signals is the worker's timing.
-    EXPECT_EQ(Frames(2), 1);
+    // The list arrives on the next turn, the photos on a later one, the signal at that frame's end.
+    EXPECT_EQ(Frames(1), 0);
+    photos.Release();
+    EXPECT_EQ(Frames(1), 1);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
     ASSERT_EQ(user->friends->Length(), 2);
     EXPECT_EQ(Text((*user->friends)[0]->userName), "Ann");
@@ -383,7 +409,8 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
 
     SocialFacade::LoadAchievementDescriptions(
         rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
-    Frames(1);
+    // The list arrives on the next turn, the images (here none: each load fails) on the one after.
+    Frames(2);
     ASSERT_NE(g_Descriptions, nullptr);
     ASSERT_EQ(g_Descriptions->Length(), 2);
     SocialAchievementDescription* secret = (*g_Descriptions)[1];
@@ -392,6 +419,7 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
     EXPECT_EQ(Text(secret->unachievedDescription), "???");
     EXPECT_TRUE(secret->hidden);
     EXPECT_EQ(secret->points, 50);
+    EXPECT_EQ(secret->image, nullptr);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1", "users 2", "descriptions 2"}));
 
     // An empty description list still reaches the callback (after a log line).
@@ -472,13 +500,15 @@ TEST_F(GameCenterScript, EachFriendsPhotoArrivesAtItsIndexAndTheBatchEndsOnceWit
     gk::SetPhotoForTests("G:4", SolidPhoto(3, 5, 90, 80, 70));
     SignIn();
     SocialLocalUser* user = SocialFacade::get_localUser();
+    HeldCompletions photos("loadPhoto");
     user->LoadFriends(rt::NewDelegate<BoolCallback, &OnFriends>());
-    const int first = Frames(1); // the list; its photos load meanwhile (and may already be in)
+    EXPECT_EQ(Frames(1), 0); // the list; its photos are still loading
     ASSERT_NE(GameCenterPlatform::friendCache, nullptr);
     ASSERT_EQ(GameCenterPlatform::friendCache->Length(), 3);
     TorvoEngine::Texture2D* placeholder = (*GameCenterPlatform::friendCache)[1]->image;
     EXPECT_EQ(Pixels(placeholder).substr(0, 5), "76x76");
-    EXPECT_EQ(first + Frames(1), 1); // the photos, then the one signal
+    photos.Release();
+    EXPECT_EQ(Frames(1), 1); // the photos, then the one signal
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends 1"}));
     ASSERT_NE(user->friends, nullptr);
     EXPECT_EQ(Pixels((*user->friends)[0]->image), "2x2 10,20,30,255 bottom-left r 10 top-left r 1");
@@ -501,6 +531,128 @@ TEST_F(GameCenterScript, EachFriendsPhotoArrivesAtItsIndexAndTheBatchEndsOnceWit
     ASSERT_EQ(g_Heard.size(), 3u);
     EXPECT_EQ(g_Heard[1].rfind("users ", 0), 0u);
     EXPECT_EQ(g_Heard[2].rfind("users ", 0), 0u);
+}
+
+std::vector<gk::AchievementDescription> ThreeDescriptions()
+{
+    return {{"wheels", "Wheels", "All four", "Find the wheels", false, 10},
+            {"wings", "Wings", "Airborne", "Fly", false, 20},
+            {"engine", "Engine", "Running", "Start it", true, 30}};
+}
+
+// The pixels each description's image is given: index i's own size and colour.
+gk::Photo DescriptionImage(int i)
+{
+    return SolidPhoto(2 + i, 4 - i, static_cast<uint8_t>(10 + 40 * i), 20, 30);
+}
+
+std::string ExpectedPixels(int i)
+{
+    return std::to_string(2 + i) + "x" + std::to_string(4 - i) + " " + std::to_string(10 + 40 * i) +
+           ",20,30,255 bottom-left r " + std::to_string(10 + 40 * i) + " top-left r 1";
+}
+
+TEST_F(GameCenterScript, EachDescriptionsImageReachesItsIndexAndTheCallbackComesOnceAfterTheLast)
+{
+    enum Failure
+    {
+        kServiceFails,
+        kNoImage,
+        kMalformed
+    };
+    const struct
+    {
+        Failure how;
+        int failing;
+    } cases[] = {{kServiceFails, 0}, {kNoImage, 1}, {kMalformed, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "failure " << c.how << " at " << c.failing);
+        gk::ResetForTests();
+        gk::SetInstalled(true);
+        SignIn();
+        g_Heard.clear();
+        g_Descriptions = nullptr;
+        gk::SetAchievementDescriptionsForTests(ThreeDescriptions());
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::string id = ThreeDescriptions()[i].identifier;
+            if (i != c.failing)
+                gk::SetAchievementImageForTests(id, DescriptionImage(i));
+            else if (c.how == kMalformed)
+                gk::SetAchievementImageForTests(id, gk::Photo{4, 4, std::vector<uint8_t>(7, 9)});
+            else if (c.how == kServiceFails)
+            {
+                gk::SetAchievementImageForTests(id, DescriptionImage(i));
+                gk::FailNext("loadAchievementImage", "offline"); // the first image asked for
+            }
+        }
+
+        HeldCompletions images("loadAchievementImage");
+        SocialFacade::LoadAchievementDescriptions(
+            rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
+        // The descriptions arrive without images while the images are still loading.
+        EXPECT_EQ(Frames(1), 0);
+        ASSERT_NE(GameCenterPlatform::descriptionCache, nullptr);
+        ASSERT_EQ(GameCenterPlatform::descriptionCache->Length(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ((*GameCenterPlatform::descriptionCache)[i]->image, nullptr) << i;
+        EXPECT_TRUE(g_Heard.empty());
+        // Every image has completed: the one callback.
+        images.Release();
+        EXPECT_EQ(Frames(1), 1);
+        EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 3"}));
+        ASSERT_NE(g_Descriptions, nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Pixels((*g_Descriptions)[i]->image), i == c.failing ? "null" : ExpectedPixels(i)) << i;
+        EXPECT_EQ(Frames(3), 0);
+        EXPECT_EQ(g_Heard.size(), 1u);
+    }
+}
+
+TEST_F(GameCenterScript, EveryDescriptionLoadEndsOnceWithItsOwnImagesAndAFailedOneEmptiesTheList)
+{
+    SignIn();
+    gk::SetAchievementDescriptionsForTests(ThreeDescriptions());
+    for (int i = 0; i < 3; ++i)
+        gk::SetAchievementImageForTests(ThreeDescriptions()[i].identifier, DescriptionImage(i));
+    auto load = []
+    {
+        SocialFacade::LoadAchievementDescriptions(
+            rt::NewDelegate<AchievementDescriptionsCallback, &OnDescriptions>());
+    };
+    load();
+    EXPECT_EQ(Frames(2), 1);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 3"}));
+
+    // A second load of fewer descriptions counts its own images from none.
+    gk::SetAchievementDescriptionsForTests({ThreeDescriptions()[2], ThreeDescriptions()[0]});
+    load();
+    EXPECT_EQ(Frames(2), 1);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 3", "descriptions 2"}));
+    EXPECT_EQ(Pixels((*g_Descriptions)[0]->image), ExpectedPixels(2));
+    EXPECT_EQ(Pixels((*g_Descriptions)[1]->image), ExpectedPixels(0));
+
+    // Two loads asked for in one frame: the later one's list and images, and one callback.
+    g_Heard.clear();
+    load();
+    gk::SetAchievementDescriptionsForTests({ThreeDescriptions()[1]});
+    load();
+    EXPECT_EQ(Frames(2), 1);
+    EXPECT_EQ(Frames(3), 0);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 1"}));
+    EXPECT_EQ(Text((*g_Descriptions)[0]->id), "wings");
+    EXPECT_EQ(Pixels((*g_Descriptions)[0]->image), ExpectedPixels(1));
+
+    // A failed load clears the list in one frame and calls back in the next.
+    g_Heard.clear();
+    gk::FailNext("loadAchievementDescriptions", "offline");
+    load();
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_TRUE(g_Heard.empty());
+    EXPECT_EQ(GameCenterPlatform::descriptionCache->Length(), 0);
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 0"}));
 }
 
 } // namespace gamecenter_script_tests

@@ -122,7 +122,7 @@ void LoadFriends(std::function<void(const std::vector<PlayerProfile>&, const Err
 void LoadPlayerProfiles(const std::vector<std::string>& ids,
                         std::function<void(const std::vector<PlayerProfile>&, const Error&)> completion);
 
-// A player's photo: width x height RGBA pixels, rows from the top.
+// A player's photo or an achievement's image: width x height RGBA pixels, rows from the top.
 struct Photo
 {
     int32_t width = 0;
@@ -151,6 +151,10 @@ struct AchievementDescription
 // The game's achievement descriptions; signed in only.
 void LoadAchievementDescriptions(
     std::function<void(const std::vector<AchievementDescription>&, const Error&)> completion);
+// Loads the image of the achievement with the identifier. An achievement without an image ends with an
+// error and none.
+void LoadAchievementImage(const std::string& identifier,
+                          std::function<void(const std::optional<Photo>&, const Error&)> completion);
 
 // Test hooks.
 void SetPlayersForTests(const std::vector<PlayerProfile>& players);
@@ -158,6 +162,8 @@ void SetAchievementDescriptionsForTests(const std::vector<AchievementDescription
 void SetLocalPlayerForTests(const LocalPlayerInfo& player);
 // The photo a player's photo loads give (the same at every size); a player without one fails.
 void SetPhotoForTests(const std::string& playerID, const Photo& photo);
+// The image an achievement's image loads give; an achievement without one fails.
+void SetAchievementImageForTests(const std::string& identifier, const Photo& image);
 void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
 // The view the sign-in run of SetAuthenticateHandler passes while the player is not signed in (null: none).
 void SetSignInViewForTests(std::shared_ptr<ak::ViewController> view);
@@ -178,7 +184,7 @@ void SetIdentityVerificationForTests(const IdentityVerification& values);
 // The next completion of the operation ("authenticate" (also the sign-in run of SetAuthenticateHandler),
 // "generateIdentityVerificationSignature", "reportScore", "loadAchievements",
 // "reportAchievement", "resetAchievements", "loadScores", "loadPlayers", "loadFriends", "loadPlayerProfiles",
-// "loadAchievementDescriptions", "loadPhoto") fails with the error, waits the
+// "loadAchievementDescriptions", "loadAchievementImage", "loadPhoto") fails with the error, waits the
 // given milliseconds first, or runs twice.
 void FailNext(const std::string& operation, const Error& error);
 void DelayNext(const std::string& operation, int milliseconds);
@@ -191,6 +197,6 @@ void WaitForCompletions();
 // What the service holds.
 std::vector<Score> ScoresForTests(const std::string& leaderboard);
 std::vector<Achievement> AchievementsForTests();
-// Forgets players, photos, scores, achievements and hooks (the worker keeps running).
+// Forgets players, photos, achievement images, scores, achievements and hooks (the worker keeps running).
 void ResetForTests();
 } // namespace gk

@@ -33,6 +33,7 @@ struct Service
     std::vector<PlayerProfile> players;
     std::map<std::string, Photo> photos;
     std::vector<AchievementDescription> descriptions;
+    std::map<std::string, Photo> achievementImages;
     std::map<std::string, Hooks> hooks;
     AuthenticateHandler authenticateHandler;
     std::shared_ptr<ak::ViewController> signInView;
@@ -498,6 +499,35 @@ void LoadPhoto(const std::string& playerID, PhotoSize size,
              });
 }
 
+void LoadAchievementImage(const std::string& identifier,
+                          std::function<void(const std::optional<Photo>&, const Error&)> completion)
+{
+    Complete("loadAchievementImage",
+             [identifier, completion](const Error& failed)
+             {
+                 std::optional<Photo> image;
+                 Error error = failed;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     auto it = s.achievementImages.find(identifier);
+                     if (it != s.achievementImages.end())
+                         image = it->second;
+                     else
+                         error = "The achievement's image could not be loaded.";
+                 }
+                 completion(image, error);
+             });
+}
+
+void SetAchievementImageForTests(const std::string& identifier, const Photo& image)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.achievementImages[identifier] = image;
+}
+
 void SetPhotoForTests(const std::string& playerID, const Photo& photo)
 {
     Service& s = State();
@@ -619,6 +649,7 @@ void ResetForTests()
     s.players.clear();
     s.photos.clear();
     s.descriptions.clear();
+    s.achievementImages.clear();
     s.hooks.clear();
     s.authenticateHandler = nullptr;
     s.signInView.reset();
