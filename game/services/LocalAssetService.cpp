@@ -140,13 +140,18 @@ void LocalAssetService::load(const Names& names, LoadSuccess onSuccess, Failure 
         }
         std::error_code error;
         fs::create_directories(m_downloadFolder, error);
-        const std::string target = (fs::path(m_downloadFolder) / (fileHash(path) + "_" + name)).string();
-        if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, error))
+        // Every download gets a file of its own, also when the same bytes came before: the copy the game
+        // uses now is never written over, and deleting a download that fails its check leaves it alone.
+        const std::string hash = fileHash(path);
+        fs::path target = fs::path(m_downloadFolder) / (hash + "_" + name);
+        for (int copy = 2; fs::exists(target, error); ++copy)
+            target = fs::path(m_downloadFolder) / (hash + "-" + std::to_string(copy) + "_" + name);
+        if (!fs::copy_file(path, target, fs::copy_options::none, error))
         {
             failed.push_back(name);
             continue;
         }
-        stored[name] = target;
+        stored[name] = target.string();
         done += double(fs::file_size(path, error));
     }
     m_queue.push_back(

@@ -1,6 +1,7 @@
 // The asset-download service on this machine: serves the files of a server folder. Their
 // information carries the MD5 of the file's bytes; a download copies the file into the asset download
-// folder under a name made of its hash and file name, so a new copy never overwrites an older one.
+// folder under a name made of its hash and file name (with a copy number when that name is taken), so a
+// new copy never overwrites an older one.
 // Answers are delivered in the next pump on the calling (main) thread. Test hooks make names go
 // unanswered, fail, report a wrong hash, or hold every answer back.
 #pragma once
@@ -29,6 +30,14 @@ public:
     void setFailing(const std::string& name) { m_failing.insert(name); }
     void setReportedHash(const std::string& name, const std::string& hash) { m_reportedHashes[name] = hash; }
     void setStalled(bool stalled) { m_stalled = stalled; }
+    // Drops every hook above: the service answers from its folder again.
+    void clearTestHooks()
+    {
+        m_unanswered.clear();
+        m_failing.clear();
+        m_reportedHashes.clear();
+        m_stalled = false;
+    }
     size_t pendingAnswers() const { return m_queue.size(); }
     int metadataRequests() const { return m_metadataRequests; }
     int loadRequests() const { return m_loadRequests; }

@@ -106,7 +106,9 @@ const char* PlayerUsageText()
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
-           "-force-gfx-st, -force-gfx-mt, ...\n";
+           "-force-gfx-st, -force-gfx-mt, ...\n"
+           "Environment: TORVO_NET_REACHABILITY=none|carrier|local sets the network reachability the\n"
+           "game sees (default: the machine's, from its default route and interfaces).\n";
 }
 
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,

@@ -12,17 +12,18 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/FrameStats.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/LogDelivery.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
-#include "engine/player/bindings/BindingSupport.h"
-#include "engine/player/bindings/CoreBindings.h"
-#include "engine/player/FrameStats.h"
-#include "engine/player/bindings/LogDelivery.h"
+#include "platform/net/Reachability.h"
 
 namespace
 {
@@ -228,10 +229,22 @@ TE::SystemLanguage GetSystemLanguageBody()
 }
 TE::NetworkReachability GetInternetReachability()
 {
-    // Without a configured service the player runs as a device without network.
-    return static_cast<TE::NetworkReachability>(0);
+    // The zero IPv4 address stands for the internet in general; asked anew on every call.
+    return static_cast<TE::NetworkReachability>(
+        InternetReachabilityFromFlags(net::GetReachabilityFlags(net::ReachabilityAddress{})));
 }
 } // namespace
+
+int32_t InternetReachabilityFromFlags(std::optional<uint32_t> flags)
+{
+    if (!flags || (*flags & net::kReachabilityReachable) == 0)
+        return 0;
+    if ((*flags & net::kReachabilityIsCellular) != 0)
+        return 1;
+    if ((*flags & net::kReachabilityConnectionRequired) != 0)
+        return 0;
+    return 2;
+}
 
 int32_t GetScriptTargetFrameRate()
 {

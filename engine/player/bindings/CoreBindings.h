@@ -7,6 +7,7 @@
 // runtime's internal-call registration lists). Every frame, on the main thread, the player loop
 // calls DrainScriptLogQueue(), which hands log entries made on other threads to the scripts.
 #include <cstdint>
+#include <optional>
 
 // Registers every body of the core classes now.
 void RegisterCoreBindings();
@@ -24,3 +25,8 @@ bool IsScriptLogCallbackRegistered();
 
 // The target frame rate the scripts set (Application.targetFrameRate); -1 until set.
 int32_t GetScriptTargetFrameRate();
+
+// Application.internetReachability from the reachability flags of the zero IPv4 address (nothing when they
+// could not be read): 0 not reachable, 1 reachable through the carrier data network, 2 through the local
+// network. A connection that must first be set up counts as not reachable unless it is the carrier's.
+int32_t InternetReachabilityFromFlags(std::optional<uint32_t> flags);

@@ -108,6 +108,22 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
 }
 
+// A file URL names a path as it stands; the URL parser refuses a space in it, so spaces are written
+// as %20, which the file reader decodes again (application folders may hold spaces).
+std::string EscapeFileUrlSpaces(const std::string& url)
+{
+    std::string escaped;
+    escaped.reserve(url.size());
+    for (char c : url)
+    {
+        if (c == ' ')
+            escaped += "%20";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 std::string Trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
@@ -405,7 +421,6 @@ struct Attempt
 
 void UrlConnection::State::Run()
 {
-    GlobalInit();
     std::string url = request.url;
     std::string method = request.method.empty() ? std::string("GET") : request.method;
     bool hasBody = request.hasBody;
@@ -430,7 +445,8 @@ void UrlConnection::State::Run()
         CURL* easy = curl_easy_init();
         a.easy = easy;
         char errorText[CURL_ERROR_SIZE] = {0};
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        const std::string curlUrl = StartsWithNoCase(url, "file:") ? EscapeFileUrlSpaces(url) : url;
+        curl_easy_setopt(easy, CURLOPT_URL, curlUrl.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -564,6 +580,10 @@ void UrlConnection::start()
 {
     if (m_State->started.exchange(true))
         return;
+    // The library's global set-up runs on the thread that starts a connection (the main thread in the
+    // player), as the library asks, and not on a pool worker: the TLS library's set-up keeps state of
+    // the calling thread, which a worker would hold unreleased until the process ends.
+    GlobalInit();
     std::shared_ptr<State> state = m_State;
     const bool file = StartsWithNoCase(state->request.url, "file:");
     (file ? FilePool() : WebPool()).Add([state] { state->Run(); });

@@ -3,44 +3,50 @@
 // data, scene loader with the input manager, online services, bundle catalogue) wake; the session holds
 // its game data and the progress its copy, and the progress store is open and saved. The check writes
 // the built-in bundles under the streaming assets and a newer copy of one on this machine's asset server
-// with the archive writer; the catalogue's start-up pass ends ready once with the built-in copies. An
-// episode of ten levels is selected and its level 3 started. Frame by frame through the player's loop:
+// with the archive writer, and turns the network on through the reachability setting; the catalogue's
+// start-up pass downloads the newer copy, keeps the others built-in, opens the start-up bundles through
+// file URLs on the shell's web transport and ends ready once. An episode of ten levels is selected and
+// its level 3 started. Frame by frame through the player's loop:
 // the level's bundle is opened before its scene, the mode announcement goes out at the end of the frame
 // in which the load starts, the new mode applies when the old scene unloads, the current-mode event
 // comes on the frame after the load, input stays off until the level has loaded, and entering the level
 // leaves the store's backup copy. A named scene followed by a level keeps input off through both loads.
+// Then the start-up pass runs again on each failure (an unanswered check, a wrong MD5, a stored path
+// outside the bundle folders, no asset service) and ends ready on a local copy every time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
-#include "engine/objects/ObjectTransfer.h"
-#include "engine/player/assetbundles/AssetBundle.h"
-#include "engine/player/assetbundles/AssetBundleFileSystem.h"
-#include "engine/serialize/MemoryCacher.h"
-#include "engine/serialize/SerializedFileFormat.h"
-#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -52,6 +58,8 @@
 #include "game/flow/GameSession.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/LocalAssetService.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/ui/SceneLoader.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
@@ -99,8 +107,8 @@ void WriteBundleFile(const fs::path& path, const std::string& name, const std::s
     Object::DeleteInstance(bundle);
     manager.ClearWritingFile();
     SerializedFileWriter file(17, false);
-    file.AddObject(1, file.AddType(AssetBundle::kClassID, nullptr), (int16_t)AssetBundle::kClassID, object.data(),
-                   object.size());
+    file.AddObject(1, file.AddType(AssetBundle::kClassID, nullptr), (int16_t)AssetBundle::kClassID,
+                   object.data(), object.size());
     const dynamic_array<uint8_t> bytes = file.Write();
     ArchiveStorageWriter archive;
     ASSERT_TRUE(archive.Initialize(path.c_str(), false));
@@ -129,13 +137,22 @@ public:
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
         // (the game's input manager reads the touches every frame).
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
+        // The shell's web transport and its completion step in the player loop, installed after the
+        // engine's first stage as the shell's start-up installs them: the catalogue opens its bundles
+        // through file URLs on it.
+        InstallShellWebServices();
         InitTouchInput();
+        // The network is up, whatever this machine's is: the catalogue's start-up pass asks the asset
+        // service.
+        setenv("TORVO_NET_REACHABILITY", "local", 1);
         // The built-in copies of the three bundles under the streaming assets, and a newer copy of
         // episode2 on the asset server of this machine.
         const fs::path streaming = fs::path(data) / "Raw";
         for (const char* name : {"episode1", "episode2", "extras"})
-            WriteBundleFile(streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle"), name, name);
-        WriteBundleFile(streaming / game::kAssetServerFolder / "episode2.bundle", "episode2", "episode2-newer");
+            WriteBundleFile(streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle"), name,
+                            name);
+        WriteBundleFile(streaming / game::kAssetServerFolder / "episode2.bundle", "episode2",
+                        "episode2-newer");
         // A progress store from an earlier run (current data version, same build) whose stored path of
         // episode1 names a bundle file outside the bundle folders: the catalogue must neither open nor
         // delete it.
@@ -179,7 +196,7 @@ struct FrameRecord
     int32_t mode = -1;
     std::string scene;
     int32_t input = -1;
-    int32_t levelBundleState = -1; // the level bundle's state at the mode announcement
+    bool levelBundleLoaded = false; // whether the level's bundle was open at the mode announcement
 };
 std::vector<FrameRecord> g_frames;
 
@@ -190,8 +207,7 @@ void OnModeChanged(ModeChangedEvent event)
                                      std::to_string(event.mode) + " " + U(event.sceneName) + " (mode " +
                                      std::to_string(session->m_mode) + ", pending " +
                                      std::to_string(session->m_pendingMode) + ")");
-    BundleEntry* levelBundle = AssetBundleManager::FindEntry(S("extras"));
-    g_frames.back().levelBundleState = levelBundle != nullptr ? levelBundle->get_State() : -1;
+    g_frames.back().levelBundleLoaded = AssetBundleManager::IsBundleLoaded(S("extras"));
 }
 void OnCurrentMode(CurrentModeEvent event)
 {
@@ -227,11 +243,12 @@ protected:
     {
         return rt::NewDelegate<EventManager::EventHandler<CurrentModeEvent>, &OnCurrentMode>();
     }
-    // Runs one frame of the player's loop and records it (frame numbers count from 1).
-    void Frame()
+    // Runs one frame of the player's loop, `seconds` after the last, and records it (frame numbers count
+    // from 1).
+    void Frame(double seconds = 0.02)
     {
         g_frames.emplace_back();
-        m_clock.now += 0.02;
+        m_clock.now += seconds;
         PlayerLoop();
         FrameRecord& record = g_frames.back();
         GameSession* session = GameSession::get_Instance();
@@ -268,8 +285,8 @@ protected:
         std::string text;
         for (size_t f = 0; f < g_frames.size(); ++f)
         {
-            text += "\n  frame " + std::to_string(f + 1) + ": mode " + std::to_string(g_frames[f].mode) + ", " +
-                    g_frames[f].scene + ", input " + std::to_string(g_frames[f].input);
+            text += "\n  frame " + std::to_string(f + 1) + ": mode " + std::to_string(g_frames[f].mode) +
+                    ", " + g_frames[f].scene + ", input " + std::to_string(g_frames[f].input);
             for (const std::string& e : g_frames[f].events)
                 text += "; " + e;
         }
@@ -282,11 +299,15 @@ protected:
         auto* view = object->AddComponent<EpisodeView>();
         view->m_episodeIndex = 0;
         for (int i = 0; i < count; ++i)
-            view->m_levels->Add(
-                rt::NewObject<LevelReference>(S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
+            view->m_levels->Add(rt::NewObject<LevelReference>(
+                S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
         for (int page = 0; page * 5 < count; ++page)
             view->m_starRequirements->Add(8);
         return view;
+    }
+    static std::string Stored(const std::string& key)
+    {
+        return U(GameProgress::GetString(S(key), S(""), 1, nullptr));
     }
     static fs::path StoreFile()
     {
@@ -318,9 +339,11 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     EXPECT_EQ(g_frames.back().input, 1);
     EXPECT_FALSE(SceneLoader::get_IsLoading());
 
-    // The start-up pass of the bundle catalogue ends ready, once, with the built-in copies of the bundles
-    // the server does not hold (episode1's stored path outside the bundle folders is dropped, its file
-    // left alone); the level's bundle is not opened before its level.
+    // The start-up pass of the bundle catalogue ends ready, once: the server's newer episode2 is
+    // downloaded into the asset download folder and its path and hash are stored; the bundles the server
+    // does not hold stay on their built-in copies (episode1's stored path outside the bundle folders is
+    // dropped, its file left alone). The start-up bundles are open, each from its file URL; the level's
+    // bundle is not opened before its level.
     const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < readyBy)
         Frame();
@@ -328,7 +351,20 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     EXPECT_FALSE(AssetBundleManager::get_IsBusy());
     EXPECT_EQ(g_bundlesReady, 1);
     const fs::path streaming = fs::path(s_Scratch) / "Data" / "Raw";
-    ASSERT_NE(AssetBundleManager::FindEntry(S("episode2")), nullptr);
+    BundleEntry* downloaded = AssetBundleManager::FindEntry(S("episode2"));
+    ASSERT_NE(downloaded, nullptr);
+    const std::string serverHash =
+        LocalAssetService::fileHash((streaming / game::kAssetServerFolder / "episode2.bundle").string());
+    ASSERT_NE(serverHash, LocalAssetService::fileHash(
+                              (streaming / game::kBundleStreamingFolder / "episode2.bundle").string()));
+    EXPECT_EQ(fs::path(U(downloaded->m_path)).parent_path(),
+              fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_EQ(LocalAssetService::fileHash(U(downloaded->m_path)), serverHash);
+    EXPECT_EQ(Stored("episode2_bundlePath"), U(downloaded->m_path));
+    EXPECT_EQ(Stored("episode2_bundleHash"), serverHash);
+    EXPECT_EQ(Stored("episode1_bundlePath"), "");
+    for (const char* name : {"episode1", "episode2"})
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S(name))) << name;
     for (const char* name : {"episode1", "extras"})
     {
         BundleEntry* entry = AssetBundleManager::FindEntry(S(name));
@@ -366,9 +402,8 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     const std::vector<int> changed = FramesWith("changed");
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(g_frames[changed[0] - 1].events.front(), announced);
-    // The level's bundle was opened (or given up, one log line) before its scene began to load.
-    EXPECT_NE(g_frames[changed[0] - 1].levelBundleState, static_cast<int32_t>(BundleState::Loading));
-    EXPECT_NE(g_frames[changed[0] - 1].levelBundleState, static_cast<int32_t>(BundleState::Checking));
+    // The level's bundle was opened from its file URL before its scene began to load.
+    EXPECT_TRUE(g_frames[changed[0] - 1].levelBundleLoaded);
     int arrival = 0;
     for (size_t f = 0; f < g_frames.size() && arrival == 0; ++f)
         if (g_frames[f].scene == game::kSceneLevel)
@@ -418,11 +453,137 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
         EXPECT_EQ(g_frames[f - 1].input, 0) << "frame " << f << Dump();
     EXPECT_EQ(g_frames[levelLoaded - 1].input, 1) << Dump();
     const std::vector<int> currents = FramesWith("current");
-    EXPECT_LT(currents[0], announcements[1] + 1) << "the named scene's mode comes before the level's" << Dump();
+    EXPECT_LT(currents[0], announcements[1] + 1)
+        << "the named scene's mode comes before the level's" << Dump();
     EXPECT_EQ(currents[1], levelLoaded + 1) << Dump();
     EXPECT_EQ(g_frames[currents[1] - 1].events.back(), "current 4");
     EXPECT_EQ(session->m_mode, 4);
     EXPECT_EQ(session->m_levelIndex, 3);
+}
+
+// The catalogue's start-up pass once more for each failure the asset service or the stored data can bring,
+// started by the game's retry after the missing-bundle notice (a pass in checking form) on the services
+// object the start scene made. Every case ends ready on a local copy, with the failure's state seen on the
+// way: an unanswered check only after the answer timeout, and a download whose MD5 differs from the
+// server's is deleted while the earlier download stays in use.
+TEST_F(GameFlowScenes, EveryFailureOfTheStartUpPassEndsReadyOnALocalCopy)
+{
+    const auto firstPassBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < firstPassBy)
+        Frame();
+    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    AssetBundleManager* manager = AssetBundleManager::s_instance;
+    ASSERT_FALSE(TE::Object::RtIsNull(manager));
+    auto* service = dynamic_cast<LocalAssetService*>(OnlineServicesManager::get_Assets());
+    ASSERT_NE(service, nullptr) << "the start scene's services object serves the streaming server folder";
+    const fs::path streaming = fs::path(s_Scratch) / "Data" / "Raw";
+    const std::string builtIn1 = (streaming / game::kBundleStreamingFolder / "episode1.bundle").string();
+    const std::string download2 = Stored("episode2_bundlePath");
+    ASSERT_FALSE(download2.empty()) << "the first pass downloaded episode2";
+    const std::string outside = (fs::path(s_Scratch) / "outside" / "episode1.bundle").string();
+    const fs::path downloads = U(AssetBundleManager::GetDownloadFolder());
+    auto downloadedFiles = [&downloads]
+    {
+        size_t count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(downloads))
+            count += entry.is_regular_file() ? 1 : 0;
+        return count;
+    };
+
+    enum class Arrange
+    {
+        kUnanswered,
+        kWrongHash,
+        kPathOutside,
+        kNoService
+    };
+    struct Case
+    {
+        const char* what;
+        Arrange arrange;
+        const char* bundle;
+        BundleState seen; // None: no failure state to see
+        std::string path; // the local copy in use at the end
+    };
+    const Case cases[] = {
+        {"an unanswered check", Arrange::kUnanswered, "episode1", BundleState::CheckFailed, builtIn1},
+        {"a download with the wrong MD5", Arrange::kWrongHash, "episode2", BundleState::DownloadFailed,
+         download2},
+        {"a stored path outside the bundle folders", Arrange::kPathOutside, "episode1", BundleState::None,
+         builtIn1},
+        {"no asset service", Arrange::kNoService, "episode1", BundleState::None, builtIn1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        service->clearTestHooks();
+        OnlineServicesManager::SetAssets(service);
+        switch (c.arrange)
+        {
+        case Arrange::kUnanswered:
+            service->setUnanswered("episode1.bundle");
+            break;
+        case Arrange::kWrongHash:
+            service->setReportedHash("episode2.bundle", "00000000000000000000000000000000");
+            break;
+        case Arrange::kPathOutside:
+            GameProgress::SetString(S(std::string("episode1") + game::kBundlePathKeySuffix), S(outside), 1);
+            break;
+        case Arrange::kNoService:
+            OnlineServicesManager::SetAssets(nullptr);
+            break;
+        }
+        const int requests = service->metadataRequests();
+        const size_t files = downloadedFiles();
+        const int readyCalls = g_bundlesReady;
+        const double started = m_clock.now;
+        double failedAt = -1;
+        std::set<BundleState> seen;
+        manager->RetryAfterNotice();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < deadline)
+        {
+            Frame(0.5);
+            const BundleState state = AssetBundleManager::FindEntry(S(c.bundle))->State();
+            seen.insert(state);
+            if (state == c.seen && failedAt < 0)
+                failedAt = m_clock.now;
+        }
+        ASSERT_TRUE(AssetBundleManager::s_isReady);
+        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        // Every start-up load of a bundle that is open already ends the pass's loads again, so the
+        // readiness event may come more than once here.
+        EXPECT_GT(g_bundlesReady, readyCalls);
+        if (c.seen != BundleState::None)
+        {
+            EXPECT_EQ(seen.count(c.seen), 1u);
+        }
+        BundleEntry* entry = AssetBundleManager::FindEntry(S(c.bundle));
+        EXPECT_EQ(entry->State(), BundleState::Ready);
+        EXPECT_EQ(U(entry->m_path), c.path);
+        EXPECT_TRUE(fs::exists(c.path));
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S(c.bundle)));
+        switch (c.arrange)
+        {
+        case Arrange::kUnanswered:
+            EXPECT_GE(failedAt - started, game::kBundleAnswerTimeout)
+                << "the check failed before the timeout";
+            break;
+        case Arrange::kWrongHash:
+            EXPECT_EQ(downloadedFiles(), files) << "the bad download is deleted";
+            EXPECT_EQ(Stored("episode2_bundlePath"), download2);
+            break;
+        case Arrange::kPathOutside:
+            EXPECT_EQ(Stored("episode1_bundlePath"), "");
+            EXPECT_TRUE(fs::exists(outside));
+            break;
+        case Arrange::kNoService:
+            EXPECT_EQ(service->metadataRequests(), requests) << "the pass ran offline";
+            break;
+        }
+    }
+    service->clearTestHooks();
+    OnlineServicesManager::SetAssets(service);
 }
 } // namespace
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -826,5 +828,36 @@ TEST(CoreBindingsApplication, ConstantsPathsAndFrameRate)
     objects_test::LogCapture log;
     Application::Internal_ExternalCall(S("alert(1)"));
     EXPECT_EQ(log.Count("External Call: alert(1)"), 1u);
+}
+
+TEST(CoreBindingsApplication, InternetReachabilityFromTheFlagsOfTheZeroAddress)
+{
+    constexpr uint32_t kReachable = 2, kConnectionRequired = 4, kCellular = 0x40000;
+    const std::pair<std::optional<uint32_t>, int32_t> cases[] = {
+        {std::nullopt, 0},
+        {0u, 0},
+        {kConnectionRequired, 0},
+        {kCellular, 0},
+        {kReachable | kConnectionRequired, 0},
+        {kReachable | kConnectionRequired | kCellular, 1},
+        {kReachable | kCellular, 1},
+        {kReachable, 2},
+        {kReachable | 1u | 0x20000u, 2},
+    };
+    for (const auto& [flags, value] : cases)
+        EXPECT_EQ(InternetReachabilityFromFlags(flags), value) << (flags ? *flags : 0xffffffffu);
+
+    // The script call asks the network layer on every call; its setting stands in for the machine.
+    const char* before = std::getenv("TORVO_NET_REACHABILITY");
+    const std::string kept = before != nullptr ? before : "";
+    for (auto [setting, value] : {std::pair{"carrier", 1}, {"none", 0}, {"local", 2}, {"unknown", 0}})
+    {
+        setenv("TORVO_NET_REACHABILITY", setting, 1);
+        EXPECT_EQ(static_cast<int32_t>(Application::get_internetReachability()), value) << setting;
+    }
+    if (before != nullptr)
+        setenv("TORVO_NET_REACHABILITY", kept.c_str(), 1);
+    else
+        unsetenv("TORVO_NET_REACHABILITY");
 }
 } // namespace
