@@ -191,7 +191,10 @@ void RegisterGameClasses(rt::Image* image)
     ConstructionSpot::RegisterClass(image);
     Dessert::RegisterClass(image);
     EffectSprite::RegisterClass(image);
-    LevelObjective::RegisterClass(image);
+    LevelChallenge::RegisterClass(image);
+    ChallengeNameComparer::RegisterClass(image);
+    ContraptionStateChallenge::RegisterClass(image);
+    TimedChallenge::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
     InputListenerHub::RegisterClass(image);

@@ -97,7 +97,7 @@ void LevelManager::Ctor()
     m_introTickFast = 0.03f;
     m_introStepFast = 0.2f;
     m_achievedGoals = rt::NewObject<rt::HashSet<int32_t>>();
-    m_objectives = rt::NewObject<rt::List<LevelObjective*>>();
+    m_objectives = rt::NewObject<rt::List<LevelChallenge*>>();
     m_objectiveTimers = rt::NewObject<rt::List<float>>();
     m_demoIndex = -1;
     m_demoEntries = rt::NewObject<rt::List<rt::Object*>>();
@@ -408,9 +408,10 @@ void LevelManager::AddTime(float seconds)
     }
     for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
     {
-        LevelObjective* objective = m_objectives->get_Item(i);
-        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1)
-            objective->m_time += seconds;
+        LevelChallenge* challenge = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(challenge) && challenge->GetKind() == 1)
+            if (auto* timed = rt::As<TimedChallenge>(challenge); timed != nullptr)
+                timed->m_time += seconds;
     }
 }
 
@@ -420,9 +421,9 @@ bool LevelManager::HasDoneTimedObjective()
         GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
     for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
     {
-        LevelObjective* objective = m_objectives->get_Item(i);
-        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1 &&
-            GameProgress::IsIndexedCountAboveZero(level, objective->m_index) && objective->IsDone())
+        LevelChallenge* challenge = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(challenge) && challenge->GetKind() == 1 &&
+            GameProgress::IsIndexedCountAboveZero(level, challenge->m_number) && challenge->IsCompleted())
             return true;
     }
     return false;
@@ -437,9 +438,9 @@ rt::String* LevelManager::GetProgressStateText()
     std::string text = GameProgress::IsSuffixedValueOne(level) ? kCompletedText : kNotCompletedText;
     for (int32_t i = 0; i < 2; ++i)
     {
-        LevelObjective* objective = m_objectives->get_Item(i);
-        if (TE::Object::op_Implicit(objective) &&
-            GameProgress::IsIndexedCountAboveZero(level, objective->m_index))
+        LevelChallenge* challenge = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(challenge) &&
+            GameProgress::IsIndexedCountAboveZero(level, challenge->m_number))
             text += i == 0 ? kFirstObjectiveSuffix : kSecondObjectiveSuffix;
     }
     return rt::StringNew(text.c_str());
@@ -1073,7 +1074,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_gridMaxColumn", &L::m_gridMaxColumn, P)
         .field("m_buildViewPoint", &L::m_buildViewPoint, P)
         .field("m_inGameMenu", &L::m_inGameMenu, P)
-        .field("m_objectives", &L::m_objectives, P)
+        .field("m_objectives", &L::m_objectives, F)
         .field("m_objectiveTime", &L::m_objectiveTime, P)
         .field("m_objectiveTimers", &L::m_objectiveTimers, P)
         .field("m_useExtraPartCounts", &L::m_useExtraPartCounts, F)

@@ -22,7 +22,7 @@ struct ContraptionDataset;
 struct InGameMenu;
 struct LevelGameMode;
 struct LevelCameraLimits;
-struct LevelObjective;
+struct LevelChallenge;
 struct PartStockEntry;
 
 // A part type and how many of it the level allows.
@@ -105,7 +105,8 @@ struct LevelManager : GameBehaviour
     int32_t m_gridMaxColumn;
     TorvoEngine::Vector3 m_buildViewPoint;
     InGameMenu* m_inGameMenu;
-    rt::List<LevelObjective*>* m_objectives;
+    // The level's challenges, as the level scene lists them (the first two are its challenge stars).
+    rt::List<LevelChallenge*>* m_objectives;
     float m_objectiveTime;
     rt::List<float>* m_objectiveTimers;
     bool m_useExtraPartCounts;
@@ -398,8 +399,8 @@ struct LevelManager : GameBehaviour
     void set_BuildViewPoint(TorvoEngine::Vector3 value) { m_buildViewPoint = value; }
     TorvoEngine::Vector3 get_ConstructionPosition() { return m_constructionPosition; }
     bool get_FlagC() { return m_flagC; }
-    rt::List<LevelObjective*>* get_Objectives() { return m_objectives; }
-    void set_Objectives(rt::List<LevelObjective*>* value) { m_objectives = value; }
+    rt::List<LevelChallenge*>* get_Objectives() { return m_objectives; }
+    void set_Objectives(rt::List<LevelChallenge*>* value) { m_objectives = value; }
     InGameMenu* get_InGameMenu() { return m_inGameMenu; }
     rt::Dictionary<rt::String*, rt::String*>* get_SavedPositions() { return m_savedPositions; }
     rt::HashSet<int32_t>* get_AchievedGoals() { return m_achievedGoals; }

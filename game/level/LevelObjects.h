@@ -1,5 +1,5 @@
 // Level objects that the level controller keeps and asks: the marker of objects re-created at every
-// retry, and the level's objectives.
+// retry, the build grid's origin and the level's challenges.
 #pragma once
 
 #include "game/core/GameBehaviour.h"
@@ -16,15 +16,71 @@ struct ConstructionSpot : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
-struct LevelObjective : GameBehaviour
+// A challenge of the level: an optional goal beside reaching the finish, which each kind of challenge
+// decides by itself. Every awake challenge is in one list kept in the order of its game object's name;
+// its number is its 1-based place in that list, and the progress keys of its state are made with it.
+struct LevelChallenge : GameBehaviour
 {
-    int32_t m_index;
-    float m_time;
+    int32_t m_number;
+    // Shown by the results screen as the challenge's icon.
+    TorvoEngine::Object* m_details;
 
-    // 1 = timed.
-    int32_t GetKind() { return rt::Virtual<&LevelObjective::GetKindBody>(this); }
+    // Every awake challenge, in name order (made on first use).
+    static inline rt::List<LevelChallenge*>* s_challenges = nullptr;
+
+    // Waking adds the challenge to the list, destruction takes it out; both renumber the list. A
+    // destroyed challenge keeps its last number.
+    void Awake();
+    void OnDestroy();
+
+    int32_t get_Index() { return m_number; }
+    void set_Index(int32_t value) { m_number = value; }
+    TorvoEngine::Object* get_Details() { return m_details; }
+
+    // Sorts the list by name (ChallengeNameComparer; equal names keep their waking order) and numbers
+    // every entry by its place, from 1.
+    static void Renumber();
+    // The list itself, not a copy.
+    static rt::List<LevelChallenge*>* GetAll();
+
+    // The kind of challenge (1: timed); 0 here.
+    int32_t GetKind() { return rt::Virtual<&LevelChallenge::GetKindBody>(this); }
     int32_t GetKindBody() { return 0; }
-    bool IsDone() { return rt::Virtual<&LevelObjective::IsDoneBody>(this); }
-    bool IsDoneBody() { return false; }
+    // A number of the challenge's own; 0 here.
+    float GetFloatValue() { return rt::Virtual<&LevelChallenge::GetFloatValueBody>(this); }
+    float GetFloatValueBody() { return 0.0f; }
+    // Whether the challenge's condition was met in the finished run; each kind answers its own.
+    bool IsCompleted() { return rt::Virtual<&LevelChallenge::IsCompletedBody>(this); }
+    bool IsCompletedBody() { return false; }
+
+    static void StaticCtor();
+    static void RegisterClass(rt::Image* image);
+};
+
+// The order of the challenge list: the culture-aware comparison of the two challenges' game-object
+// names (a missing object counts as no name, which sorts first).
+struct ChallengeNameComparer : rt::Object
+{
+    static int32_t Compare(LevelChallenge* a, LevelChallenge* b);
+    static void RegisterClass(rt::Image* image);
+};
+
+// A challenge met while the running vehicle has lost none of its parts: the vehicle's parts-detached
+// flag, raised by its detach clean-up and cleared when it is assembled for a run, is still clear.
+struct ContraptionStateChallenge : LevelChallenge
+{
+    void Ctor();
+    int32_t GetKindBody() { return 2; }
+    // False without a level controller or before a run (no running vehicle).
+    bool IsMet();
+    bool IsCompletedBody() { return IsMet(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+// A timed challenge (kind 1) with a time of its own, to which the level adds the time it grants.
+struct TimedChallenge : LevelChallenge
+{
+    float m_time;
+    int32_t GetKindBody() { return 1; }
     static void RegisterClass(rt::Image* image);
 };

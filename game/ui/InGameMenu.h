@@ -1,23 +1,23 @@
 // The level's in-game menu, as far as the level controller uses it: the toggle object that the
 // completion and snapshot states switch off, its HUD panel, and what its result panel shows (the
-// level's goal icon and objectives).
+// level's goal icon and challenges).
 #pragma once
 
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/List.h"
 
 struct LevelHudPanel;
-struct LevelObjective;
+struct LevelChallenge;
 
 struct InGameMenu : GameBehaviour
 {
     TorvoEngine::GameObject* m_toggleObject;
     LevelHudPanel* m_hudPanel;
     TorvoEngine::GameObject* m_resultGoalIcon;
-    rt::List<LevelObjective*>* m_resultObjectives;
+    rt::List<LevelChallenge*>* m_resultObjectives;
 
-    // The result panel's goal icon and objective list.
-    void SetResultGoal(TorvoEngine::GameObject* icon, rt::List<LevelObjective*>* objectives)
+    // The result panel's goal icon and challenge list.
+    void SetResultGoal(TorvoEngine::GameObject* icon, rt::List<LevelChallenge*>* objectives)
     {
         m_resultGoalIcon = icon;
         m_resultObjectives = objectives;

@@ -424,10 +424,10 @@ int32_t LevelCompleteScreen::CountRunStars()
 {
     LevelManager* level = TE::Deref(Level());
     int32_t stars = 1;
-    rt::List<LevelObjective*>* objectives = level->get_Objectives();
-    for (int32_t i = 0; objectives != nullptr && i < objectives->get_Count() && i < 2; ++i)
-        if (LevelObjective* objective = objectives->get_Item(i);
-            TE::Object::op_Implicit(objective) && objective->IsDone())
+    rt::List<LevelChallenge*>* challenges = level->get_Objectives();
+    for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count() && i < 2; ++i)
+        if (LevelChallenge* challenge = challenges->get_Item(i);
+            TE::Object::op_Implicit(challenge) && challenge->IsCompleted())
             ++stars;
     return stars;
 }
@@ -437,7 +437,8 @@ bool LevelCompleteScreen::IsBonusLevelOpen()
     if (!GameSession::IsInstantiated())
         return false;
     GameSession* session = GameSession::get_Instance();
-    if (session->get_LevelKind() != 1 || session->m_levels == nullptr || session->GetPageBonusLevel() == nullptr)
+    if (session->get_LevelKind() != 1 || session->m_levels == nullptr ||
+        session->GetPageBonusLevel() == nullptr)
         return false;
     rt::List<int32_t>* requirements = session->m_pageStarRequirements;
     const int32_t row = session->get_LevelIndex() / 5;

@@ -255,7 +255,7 @@ TEST_F(LevelRunFlow, TheResultPanelShowsTheGoalIconOfThePartTheLevelOffersWithIt
             data->m_goalIconPart42 = gametest::Create<GameBehaviour>()->get_gameObject();
             auto* menu = gametest::Create<InGameMenu>();
             m_level->m_inGameMenu = menu;
-            auto* objectives = rt::NewObject<rt::List<LevelObjective*>>();
+            auto* objectives = rt::NewObject<rt::List<LevelChallenge*>>();
             m_level->set_Objectives(objectives);
             struct Case
             {

@@ -1,7 +1,7 @@
 // The road of a level through the shipped player: the data builder writes the level road bundle
 // (samples/levelroad.txt: a level manager with its part counts, construction spot, preview target, a
-// resettable object, the game session, data and progress, the building screen and the level camera on
-// the tagged main camera),
+// resettable object, two challenges, the game session, data and progress, the building screen and the
+// level camera on the tagged main camera),
 // the player starts it headless through its one start-up path with a scripted tap from the app shell's
 // headless back end, and the level probe prints the level's state changes with their frames: the
 // set-up requests the preview (state 2), the tap starts the preview flight (3) in the frame that sees
@@ -64,6 +64,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/camera/CameraLevelLink.h"
@@ -639,13 +640,19 @@ void RunAndComplete(const Level& l)
     EXPECT_EQ(l.level->get_GameState(), LevelState::Completed);
     EXPECT_EQ(l.level->get_CompletionTime(), timer);
 
-    // The completion screen stores the run's stars under the level's name; the next frame's automatic
-    // save writes them to the store's file.
+    // The completion screen stores the run's stars under the level's name: one for the goal and one for
+    // each of the level's two challenges, which the run met by losing no part; the next frame's
+    // automatic save writes them to the store's file.
     const std::string level = rt::StringToUtf8(GameSession::get_Instance()->GetCurrentLevelName());
     EXPECT_EQ(level, "road") << "the level object's name";
     const std::string starsKey = level + game::kStarsSuffix;
     const int32_t stars = GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr);
-    EXPECT_GE(stars, 1);
+    rt::List<LevelChallenge*>* challenges = l.level->get_Objectives();
+    ASSERT_EQ(challenges->get_Count(), 2) << "the level scene's challenges";
+    EXPECT_EQ(challenges->get_Item(0)->m_number, 1) << "numbered by name when they woke";
+    EXPECT_EQ(challenges->get_Item(1)->m_number, 2);
+    EXPECT_FALSE(running->get_PartsDetached());
+    EXPECT_EQ(stars, 3);
     RunFrames();
     const fs::path file = FindProgressFile();
     ASSERT_FALSE(file.empty()) << "no automatic save";

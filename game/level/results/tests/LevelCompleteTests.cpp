@@ -201,8 +201,8 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
             m_running->m_driverPart = driver;
             PutProto(0, 10);
             Components();
-            // An objective not done adds no star.
-            m_level->get_Objectives()->Add(gametest::Create<LevelObjective>());
+            // A challenge not completed adds no star.
+            m_level->get_Objectives()->Add(gametest::Create<LevelChallenge>());
             Collider* collider = ColliderOf(driver);
             m_goal->OnTriggerEnter(collider);
             m_goal->OnTriggerEnter(collider);
