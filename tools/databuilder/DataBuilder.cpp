@@ -9,11 +9,11 @@
 // samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
-// ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them; ".camera",
-// a camera beside the root's, samples/menu.txt), made by the same writers as the scene's rendered objects and
-// text meshes; "layers" and "tags" define the user layers and tags they name. Every file is written by the
-// engine's own writers from objects made with their classes' defaults; the built-in meshes hold their
-// procedural shapes.
+// ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
+// ".camera", a camera beside the root's, samples/menu.txt), made by the same writers as the scene's
+// rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
+// Every file is written by the engine's own writers from objects made with their classes' defaults; the
+// built-in meshes hold their procedural shapes.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
