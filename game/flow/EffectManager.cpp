@@ -49,7 +49,7 @@ void EffectPool::Recycle()
         m_free->Enqueue(oldest);
 }
 
-void EffectPool::Spawn(bool force, float x, float y, float z)
+void EffectPool::Spawn(bool force, float x, float y, float z, TE::Quaternion rotation)
 {
     rt::Frame frame;
     const TE::Vector3 position{x, y, z};
@@ -57,15 +57,17 @@ void EffectPool::Spawn(bool force, float x, float y, float z)
     {
         if (m_active->get_Count() >= m_maxActive && !force)
             return;
-        auto* clone = rt::As<TE::GameObject>(TE::Object::Instantiate(
-            TE::Deref(m_prefab)->get_gameObject(), position, TE::Quaternion::get_identity()));
+        auto* clone = rt::As<TE::GameObject>(
+            TE::Object::Instantiate(TE::Deref(m_prefab)->get_gameObject(), position, rotation));
         TE::ParticleSystem* system = TE::Deref(clone)->GetComponent<TE::ParticleSystem>();
         clone->get_transform()->set_parent(TE::Deref(m_parent)->get_transform());
         m_active->Enqueue(system);
         return;
     }
     TE::ParticleSystem* system = m_free->Dequeue();
-    system->get_transform()->set_position(position);
+    TE::Transform* transform = system->get_transform();
+    transform->set_position(position);
+    transform->set_rotation(rotation);
     system->set_time(0.0f);
     system->Play();
     m_active->Enqueue(system);
@@ -120,14 +122,16 @@ void EffectManager::Update()
         kv.Value->Recycle();
 }
 
-void EffectManager::SpawnObject(TE::GameObject* prefab, bool force, float x, float y, float z)
+void EffectManager::SpawnObject(TE::GameObject* prefab, bool force, float x, float y, float z,
+                                TE::Quaternion rotation)
 {
-    Spawn(TE::Deref(prefab)->GetComponent<TE::ParticleSystem>(), force, x, y, z);
+    Spawn(TE::Deref(prefab)->GetComponent<TE::ParticleSystem>(), force, x, y, z, rotation);
 }
 
-void EffectManager::Spawn(TE::ParticleSystem* prefab, bool force, float x, float y, float z)
+void EffectManager::Spawn(TE::ParticleSystem* prefab, bool force, float x, float y, float z,
+                          TE::Quaternion rotation)
 {
-    GetPool(prefab)->Spawn(force, x, y, z);
+    GetPool(prefab)->Spawn(force, x, y, z, rotation);
 }
 
 EffectPool* EffectManager::GetPool(TE::ParticleSystem* prefab)
@@ -153,7 +157,8 @@ void EffectManager::RegisterClass(rt::Image* image)
             .field("m_free", &E::m_free, P)
             .constructor<&E::Ctor>()
             .method<&E::Recycle>("Recycle")
-            .method<&E::Spawn>("Spawn");
+            .method<static_cast<void (E::*)(bool, float, float, float)>(&E::Spawn)>("Spawn")
+            .method<static_cast<void (E::*)(bool, float, float, float, TE::Quaternion)>(&E::Spawn)>("Spawn");
     }
     {
         using M = EffectManager;
@@ -167,8 +172,14 @@ void EffectManager::RegisterClass(rt::Image* image)
             .constructor<&M::Ctor>()
             .method<&M::Awake>("Awake")
             .method<&M::Update>("Update")
-            .method<&M::SpawnObject>("Spawn")
-            .method<&M::Spawn>("Spawn")
+            .method<static_cast<void (M::*)(TE::GameObject*, bool, float, float, float)>(&M::SpawnObject)>(
+                "Spawn")
+            .method<static_cast<void (M::*)(TE::GameObject*, bool, float, float, float, TE::Quaternion)>(
+                &M::SpawnObject)>("Spawn")
+            .method<static_cast<void (M::*)(TE::ParticleSystem*, bool, float, float, float)>(&M::Spawn)>(
+                "Spawn")
+            .method<static_cast<void (M::*)(TE::ParticleSystem*, bool, float, float, float, TE::Quaternion)>(
+                &M::Spawn)>("Spawn")
             .method<&M::GetPool>("GetPool")
             .method<&M::ShowSingleEffect>("ShowSingleEffect");
     }

@@ -2,10 +2,12 @@
 // they have finished playing; at most five of one prefab play at once unless a spawn is forced, and
 // each pool hands back at most one finished instance per frame. Also the three single-instance effects
 // of the game data, made once at wake-up with their renderers off and replayed in place on request, and
-// the comparer of floats.
+// the comparer of floats. A spawn places the instance at a point with a rotation (identity unless the
+// caller gives one).
 #pragma once
 
 #include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -22,7 +24,12 @@ struct EffectPool : rt::Object
     void Ctor(TorvoEngine::GameObject* parent, TorvoEngine::ParticleSystem* prefab);
     // Moves the oldest playing instance to the free ones once it has finished.
     void Recycle();
-    void Spawn(bool force, float x, float y, float z);
+    void Spawn(bool force, float x, float y, float z)
+    {
+        Spawn(force, x, y, z, TorvoEngine::Quaternion{0, 0, 0, 1});
+    }
+    // A new instance is made with the rotation; a reused one is moved and turned to it.
+    void Spawn(bool force, float x, float y, float z, TorvoEngine::Quaternion rotation);
 };
 
 struct EffectManager : GameBehaviour
@@ -36,8 +43,18 @@ struct EffectManager : GameBehaviour
     void Ctor();
     void Awake();
     void Update();
-    void SpawnObject(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z);
-    void Spawn(TorvoEngine::ParticleSystem* prefab, bool force, float x, float y, float z);
+    void SpawnObject(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z)
+    {
+        SpawnObject(prefab, force, x, y, z, TorvoEngine::Quaternion{0, 0, 0, 1});
+    }
+    void SpawnObject(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z,
+                     TorvoEngine::Quaternion rotation);
+    void Spawn(TorvoEngine::ParticleSystem* prefab, bool force, float x, float y, float z)
+    {
+        Spawn(prefab, force, x, y, z, TorvoEngine::Quaternion{0, 0, 0, 1});
+    }
+    void Spawn(TorvoEngine::ParticleSystem* prefab, bool force, float x, float y, float z,
+               TorvoEngine::Quaternion rotation);
     EffectPool* GetPool(TorvoEngine::ParticleSystem* prefab);
     // Replays the instance of one of the game data's three single-instance effects at the place, unless
     // it is still showing; any other prefab does nothing.

@@ -1,8 +1,8 @@
 #include "game/ui/GameData.h"
 
+#include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
-#include "game/audio/GameAudioSettings.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
@@ -28,7 +28,8 @@ LevelSetRecord* LevelSetCollection::FindRecord(rt::String* key)
 int32_t LevelSetCollection::IndexOf(rt::String* key)
 {
     for (int32_t i = 0; key != nullptr && i < m_records->get_Count(); ++i)
-        if (LevelSetRecord* record = m_records->get_Item(i); record != nullptr && rt::StringEquals(record->m_key, key))
+        if (LevelSetRecord* record = m_records->get_Item(i);
+            record != nullptr && rt::StringEquals(record->m_key, key))
             return i;
     return -1;
 }
@@ -192,6 +193,7 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_rollingSounds", &GameData::m_rollingSounds, Pub)
         .field("m_detachEffectCore", &GameData::m_detachEffectCore, Pub)
         .field("m_detachEffect", &GameData::m_detachEffect, Pub)
+        .field("m_dustEffect", &GameData::m_dustEffect, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

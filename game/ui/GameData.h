@@ -99,6 +99,8 @@ struct GameData : Singleton<GameData>
     // The effect of a detaching part: of the driver and frame parts (types 10 and 5), and of the others.
     TorvoEngine::GameObject* m_detachEffectCore;
     TorvoEngine::GameObject* m_detachEffect;
+    // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
+    TorvoEngine::GameObject* m_dustEffect;
 
     void Ctor();
     void Awake();

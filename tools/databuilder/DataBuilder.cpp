@@ -9,9 +9,9 @@
 // samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
-// ".text", ".collider", ".rigidbody", ".joint"; samples/level.txt describes them; ".camera", a camera
-// beside the root's, samples/menu.txt), made by the same writers as the scene's rendered objects and text
-// meshes; "layers" and "tags" define the user layers and tags they name.
+// ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
+// ".camera", a camera beside the root's, samples/menu.txt), made by the same writers as the scene's
+// rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -57,6 +57,7 @@
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsManager.h"
@@ -299,8 +300,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",     "layer",     "tag",   "renderer", "text",
-                                       "collider", "rigidbody", "joint", "parent",   "camera"};
+const char* const kComponentKinds[] = {"pose",      "layer", "tag",    "renderer", "text",     "collider",
+                                       "rigidbody", "joint", "parent", "camera",   "particles"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -2120,6 +2121,17 @@ int main(int argc, char** argv)
                                        "N\" "
                                        "(1 to 4), \"background r g b a\", \"layers Name ...\"";
                         }
+                        return std::string();
+                    }
+                    // "particles = system": a particle system with the engine's settings (it plays when
+                    // its effect pool starts it).
+                    if (kind == "particles")
+                    {
+                        if (Trim(value) != "system")
+                            return "expected \"system\"";
+                        if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
+                            return "the object has a particle system already";
+                        AddSampleComponent<ParticleSystem>(gameObject, to);
                         return std::string();
                     }
                     if (kind == "rigidbody")

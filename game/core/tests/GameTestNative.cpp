@@ -338,7 +338,7 @@ void RegisterParticleBodies()
     Register<Id::ParticleSystem_set_time>([](ParticleSystem* self, float time)
                                           { Native(self)->playStart = g_engine.gameTime - time; });
     Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        [](Object* original, Vector3* position, Quaternion*) -> Object*
+        [](Object* original, Vector3* position, Quaternion* rotation) -> Object*
         {
             auto* source = rt::As<GameObject>(original);
             if (source == nullptr)
@@ -347,6 +347,8 @@ void RegisterParticleBodies()
                 g_engine.lastClonePosition = *position;
             Object* clone = Wrap(rt::ClassOf<GameObject>());
             Native(clone)->name = Native(source)->name + "(Clone)";
+            if (rotation != nullptr)
+                Native(clone)->rotation = *rotation;
             ++g_engine.clones;
             for (Component* c : LiveComponents())
                 if (c->get_gameObject() == source && rt::As<ParticleSystem>(c) != nullptr)
@@ -363,6 +365,8 @@ void RegisterParticleBodies()
         { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
     Register<Id::Transform_INTERNAL_set_position>([](Transform* self, Vector3* value)
                                                   { Native(self->get_gameObject())->position = *value; });
+    Register<Id::Transform_INTERNAL_set_rotation>([](Transform* self, Quaternion* value)
+                                                  { Native(self->get_gameObject())->rotation = *value; });
     Register<Id::Transform_INTERNAL_get_position>([](Transform* self, Vector3* out)
                                                   { *out = Native(self->get_gameObject())->position; });
     Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });

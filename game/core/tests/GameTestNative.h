@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/math/Quaternion.h"
 
 namespace gametest
 {
@@ -27,11 +28,12 @@ struct NativeObject
     bool done = false;               // load operations
     bool playing = false;            // particle systems: played at `playStart` (game time)
     float playStart = 0.0f;
-    TorvoEngine::Vector3 position{}; // game objects: the transform's world position
-    TorvoEngine::Vector3 velocity{}; // rigid bodies
-    float orthographicSize = 5.0f;   // cameras
+    TorvoEngine::Vector3 position{};              // game objects: the transform's world position
+    TorvoEngine::Quaternion rotation{0, 0, 0, 1}; // game objects: the transform's world rotation
+    TorvoEngine::Vector3 velocity{};              // rigid bodies
+    float orthographicSize = 5.0f;                // cameras
     bool orthographic = false;
-    std::string tag; // game objects
+    std::string tag;     // game objects
     bool enabled = true; // behaviours
 };
 

@@ -10,6 +10,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/audio/AudioManager.h"
@@ -294,7 +295,8 @@ void BasePart::Detach(bool withEffects)
     if (!withEffects)
         return;
     PlayDetachSound(this);
-    // The effect goes behind the part, against its motion, through the level's effect pools.
+    // The effect goes behind the part, against its motion, through the level's effect pools, turned a
+    // little about forward so that no two look alike.
     auto* data = rt::As<GameData>(get_GameData());
     auto* effects = rt::As<EffectManager>(get_EffectManager());
     if (data == nullptr || !IsLive(effects))
@@ -307,7 +309,9 @@ void BasePart::Detach(bool withEffects)
     auto* body = rt::As<Rigidbody>(GetCachedComponent());
     const Vector3 away = IsLive(body) ? body->get_velocity().get_normalized() * -2.0f : Vector3{0, 0, 0};
     const Vector3 at = get_Position() + away + Vector3{0.0f, 0.0f, -10.0f};
-    effects->SpawnObject(prefab, false, at.x, at.y, at.z);
+    const Quaternion turn =
+        Quaternion::AngleAxis(Random::Range(-kDetachTurn, kDetachTurn), Vector3::get_forward());
+    effects->SpawnObject(prefab, false, at.x, at.y, at.z, turn);
 }
 
 namespace
@@ -454,6 +458,31 @@ bool IsGround(GameObject* object)
 }
 } // namespace
 
+void BasePart::RaiseDust(Collision* collision)
+{
+    const float now = Time::get_time();
+    if (now - s_lastDustTime <= kDustInterval)
+        return;
+    if (!IsLive(rt::As<Rigidbody>(GetCachedComponent())))
+        return;
+    rt::Array<ContactPoint>* contacts = collision->get_contacts();
+    bool dusty = false;
+    for (int32_t i = 0; contacts != nullptr && i < contacts->Length() && !dusty; ++i)
+    {
+        Collider* other = (*contacts)[i].GetSecondCollider();
+        dusty = IsLive(other) && HasTag(other->get_gameObject(), kDustTag);
+    }
+    if (!dusty)
+        return;
+    s_lastDustTime = now;
+    auto* data = rt::As<GameData>(get_GameData());
+    auto* effects = rt::As<EffectManager>(get_EffectManager());
+    if (data == nullptr || !IsLive(effects) || !IsLive(data->m_dustEffect))
+        return;
+    const Vector3 at = get_Position() - Vector3::get_forward();
+    effects->SpawnObject(data->m_dustEffect, false, at.x, at.y, at.z);
+}
+
 float BasePart::ImpactSpeed(Collision* collision)
 {
     auto* body = rt::As<Rigidbody>(GetCachedComponent());
@@ -484,7 +513,7 @@ void BasePart::OnCollisionEnter(Collision* collision)
         return;
     m_touchingRollSurface = HasTag(other, kRollSurfaceTag);
     PlayImpactSound(this, collision);
-    // The dust effect waits for the dust tag's level objects.
+    RaiseDust(collision);
     if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision) > m_impactThreshold)
     {
         OnImpact();

@@ -124,6 +124,12 @@ struct BasePart : GameBehaviour
     // The ground tag has the ground layer's name; parts rolling on objects with the roll tag roll.
     static constexpr const char* kGroundTag = kGroundLayer;
     static constexpr const char* kRollSurfaceTag = "RollSurface";
+    // Level objects with the dust tag raise dust where parts strike them.
+    static constexpr const char* kDustTag = "Dust";
+    // At most one dust effect for all parts in this many seconds.
+    static constexpr float kDustInterval = 0.25f;
+    // The detach effect turns about forward by a random angle of at most this many degrees either way.
+    static constexpr float kDetachTurn = 30.0f;
 
     void Ctor();
 
@@ -262,12 +268,17 @@ struct BasePart : GameBehaviour
 
     // Contacts: the ground (its layer or tag) sets the touching flag and, for parts attached to the
     // driver's component, the vehicle's ground contact and the part's contact time; parts of the
-    // same component end there; the roll tag marks a rolling surface; a hard enough impact of a part
+    // same component end there; the roll tag marks a rolling surface; a part with a body that strikes
+    // a dust-tagged object raises dust (rate-limited for all parts); a hard enough impact of a part
     // with a body fires OnImpact once. Staying on the ground or a platform stamps the contact time
     // of the part and its component; leaving clears the flags.
     void OnCollisionEnter(TorvoEngine::Collision* collision);
     void OnCollisionStay(TorvoEngine::Collision* collision);
     void OnCollisionExit(TorvoEngine::Collision* collision);
+    // The dust of a contact: when the last dust of any part is more than kDustInterval old, a part with
+    // a body whose contacts include a dust-tagged collider plays the game data's dust effect one unit
+    // in front of it.
+    void RaiseDust(TorvoEngine::Collision* collision);
     // The impact speed of a contact: the body's velocity at the contact point along its normal.
     float ImpactSpeed(TorvoEngine::Collision* collision);
 

@@ -2,16 +2,20 @@
 // the power factor, part groups, the layout fingerprint and XML, and the stepped components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdlib.h>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
@@ -20,6 +24,7 @@
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/AchievementManager.h"
@@ -1320,6 +1325,14 @@ protected:
         VehicleRun::SetUp();
         g_tags.clear();
         g_pointVelocity = Vector3{0, 0, 0};
+        s_colliders.clear();
+        BasePart::s_lastDustTime = 0.0f;
+        gametest::ReplaceBody<Id::ContactPoint_ColliderFromInstanceId>(
+            [](int32_t id) -> Collider*
+            {
+                auto it = s_colliders.find(id);
+                return it != s_colliders.end() ? it->second : nullptr;
+            });
         Register<Id::GameObject_get_tag>(
             [](GameObject* g) -> rt::String*
             {
@@ -1329,7 +1342,8 @@ protected:
         Register<Id::Rigidbody_INTERNAL_CALL_GetPointVelocity>([](Rigidbody*, Vector3*, Vector3* out)
                                                                { *out = g_pointVelocity; });
         // Slots that resolved an earlier body resolve again.
-        for (Id id : {Id::GameObject_get_tag, Id::Rigidbody_INTERNAL_CALL_GetPointVelocity, Id::Time_get_time})
+        for (Id id :
+             {Id::GameObject_get_tag, Id::Rigidbody_INTERNAL_CALL_GetPointVelocity, Id::Time_get_time})
             TorvoEngine::icall::g_slots[static_cast<int>(id)].store(nullptr);
         m_savedLayers[0] = BasePart::s_groundLayer;
         m_savedLayers[1] = BasePart::s_secondLayer;
@@ -1350,22 +1364,31 @@ protected:
     {
         BasePart::s_groundLayer = m_savedLayers[0];
         BasePart::s_secondLayer = m_savedLayers[1];
+        BasePart::s_lastDustTime = 0.0f;
         gametest::Engine().time = 0.0f;
+        gametest::PutBackBodies();
         VehicleRun::TearDown();
     }
-    // A contact with a new object on the layer, with the tag, moving by the normal (0, 1, 0).
+    // A contact with a new object on the layer, with the tag, moving by the normal (0, 1, 0); the
+    // contact names the object's collider by an id the engine resolves.
     Collision* Touch(int32_t layer, const char* tag, BasePart* otherPart = nullptr)
     {
-        Component* other = otherPart != nullptr ? static_cast<Component*>(otherPart) : gametest::Create<GameBehaviour>();
+        Component* other =
+            otherPart != nullptr ? static_cast<Component*>(otherPart) : gametest::Create<GameBehaviour>();
         g_poses[gametest::NativeOf(other->get_gameObject())].layer = layer;
         if (tag != nullptr)
             g_tags[gametest::NativeOf(other->get_gameObject())] = tag;
         auto* collision = rt::NewObject<Collision>();
-        collision->m_Collider = static_cast<Collider*>(gametest::AddSibling(other, rt::ClassOf<BoxCollider>()));
+        collision->m_Collider =
+            static_cast<Collider*>(gametest::AddSibling(other, rt::ClassOf<BoxCollider>()));
         collision->m_Contacts = rt::NewArray<ContactPoint>(1);
         (*collision->m_Contacts)[0].m_Normal = Vector3{0, 1, 0};
+        const int32_t id = static_cast<int32_t>(s_colliders.size()) + 1;
+        s_colliders[id] = collision->m_Collider;
+        (*collision->m_Contacts)[0].m_OtherColliderInstanceID = id;
         return collision;
     }
+    static inline std::map<int32_t, Collider*> s_colliders;
     static constexpr int32_t kGround = 12, kPlatform = 13;
     BasePart* m_part = nullptr;
     int32_t m_savedLayers[2] = {-1, -1};
@@ -1464,7 +1487,8 @@ TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchieve
         achievements->SetThreshold(rt::StringNew(BasePart::kBreakageAchievements[i]), thresholds[i]);
     auto reported = [&](int i)
     { return achievements->GetProgress(rt::StringNew(BasePart::kBreakageAchievements[i])) == 100.0f; };
-    auto count = [] { return GameProgress::GetInt(rt::StringNew(BasePart::kBreakageCounterKey), 0, 1, nullptr); };
+    auto count = []
+    { return GameProgress::GetInt(rt::StringNew(BasePart::kBreakageCounterKey), 0, 1, nullptr); };
     BasePart* part = MakePart(5);
     // Outside the level mode nothing counts.
     session->m_mode = 2;
@@ -1700,4 +1724,147 @@ TEST_F(VehicleSound, TheRollingLoopRisesWithSpeedOnARollSurfaceAndFadesAfterTheL
     EXPECT_EQ(m_audio->m_positionedSources->get_Count(), 1) << "one loop, started once";
     EXPECT_EQ(rt::StringToUtf8(m_audio->m_positionedSources->get_Item(0)->get_name()),
               std::string(AudioManager::kOneShotPrefix) + "Rolling");
+}
+
+namespace
+{
+// The parts' effects: the level's effect pools with the game data's dust and detach prefabs (particle
+// systems), clones that keep the place and rotation they were made with, and Random.Range drawn from
+// the seeded state as the player draws it.
+class VehicleEffects : public VehicleSound
+{
+protected:
+    void SetUp() override
+    {
+        VehicleSound::SetUp();
+        Keep<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+            [](Object*, Vector3* position, Quaternion* rotation) -> Object*
+            {
+                GameObject* clone = gametest::Create<ParticleSystem>()->get_gameObject();
+                gametest::NativeOf(clone)->position = *position;
+                gametest::NativeOf(clone)->rotation = *rotation;
+                return clone;
+            });
+        Keep<Id::Random_Range>(
+            [](float min, float max) -> float
+            {
+                const float f = Random::get_value();
+                return f * min + (1.0f - f) * max;
+            });
+        TorvoEngine::icall::g_slots[static_cast<int>(Id::Quaternion_INTERNAL_CALL_AngleAxis)].store(nullptr);
+        m_data->m_dustEffect = gametest::Create<ParticleSystem>()->get_gameObject();
+        m_data->m_detachEffectCore = gametest::Create<ParticleSystem>()->get_gameObject();
+        m_data->m_detachEffect = gametest::Create<ParticleSystem>()->get_gameObject();
+        NewEffectManager();
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_effectManager = nullptr;
+        VehicleSound::TearDown();
+    }
+    void NewEffectManager()
+    {
+        m_effects = gametest::Create<EffectManager>();
+        GameBehaviour::s_effectManager = m_effects;
+    }
+    EffectPool* PoolOf(GameObject* prefab)
+    {
+        return m_effects->GetPool(prefab->GetComponent<ParticleSystem>());
+    }
+    EffectManager* m_effects = nullptr;
+};
+} // namespace
+
+TEST_F(VehicleEffects, DustRisesFromDustTaggedContactsOfPartsWithBodiesAtMostOnceAQuarterSecond)
+{
+    struct Hit
+    {
+        float after; // seconds after the first strike
+        const char* tag;
+        bool body;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Hit> strikes; // each by another part
+        int dust;
+    };
+    const char* dust = BasePart::kDustTag;
+    const Case cases[] = {
+        {"two strikes 0.2 s apart", {{0.0f, dust, true}, {0.2f, dust, true}}, 1},
+        {"two strikes 0.3 s apart", {{0.0f, dust, true}, {0.3f, dust, true}}, 2},
+        {"an untagged object", {{0.0f, nullptr, true}}, 0},
+        {"an untagged object holds no dust back",
+         {{0.0f, BasePart::kGroundTag, true}, {0.1f, dust, true}},
+         1},
+        {"a part without a body", {{0.0f, dust, false}}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BasePart::s_lastDustTime = 0.0f;
+        NewEffectManager();
+        for (const Hit& s : c.strikes)
+        {
+            BasePart* part = MakePart(5);
+            if (s.body)
+                gametest::AddSibling(part, rt::ClassOf<Rigidbody>());
+            PoseOf(part).local = Vector3{2, 1, 0};
+            gametest::Engine().time = 7.0f + s.after;
+            part->OnCollisionEnter(Touch(0, s.tag));
+        }
+        EffectPool* pool = PoolOf(m_data->m_dustEffect);
+        ASSERT_EQ(pool->m_active->get_Count(), c.dust);
+        if (c.dust == 0)
+            continue;
+        const Vector3 at = gametest::NativeOf(pool->m_active->Peek()->get_gameObject())->position;
+        EXPECT_EQ(at.x, 2.0f);
+        EXPECT_EQ(at.y, 1.0f);
+        EXPECT_EQ(at.z, -1.0f) << "one unit in front of the part";
+    }
+}
+
+TEST_F(VehicleEffects, ADetachEffectTurnsAboutForwardByTheSeededDrawWithinThirtyDegrees)
+{
+    // The draws of the seed, in order: five new instances, then one reused after a frame.
+    constexpr int kNew = 5;
+    Random::InitState(55);
+    float drawn[kNew + 1];
+    for (float& angle : drawn)
+        angle = Random::Range(-30.0f, 30.0f);
+    Random::InitState(55);
+    auto angleOf = [](ParticleSystem* system)
+    {
+        const Quaternion q = gametest::NativeOf(system->get_gameObject())->rotation;
+        EXPECT_NEAR(q.x, 0.0f, 1e-6f) << "about forward only";
+        EXPECT_NEAR(q.y, 0.0f, 1e-6f) << "about forward only";
+        return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+    };
+    for (int i = 0; i < kNew; ++i)
+        m_part->Detach(true);
+    EffectPool* pool = PoolOf(m_data->m_detachEffectCore); // a frame part's
+    ASSERT_EQ(pool->m_active->get_Count(), kNew);
+    float low = 30.0f, high = -30.0f;
+    for (int i = 0; i < kNew; ++i)
+    {
+        ParticleSystem* system = pool->m_active->Dequeue();
+        pool->m_active->Enqueue(system);
+        const float angle = angleOf(system);
+        EXPECT_NEAR(angle, drawn[i], 1e-3f) << i;
+        EXPECT_LE(std::fabs(angle), 30.0f + 1e-3f) << i;
+        low = std::min(low, angle);
+        high = std::max(high, angle);
+    }
+    EXPECT_GT(high - low, 1.0f) << "each detach draws its own angle";
+    // The oldest instance has finished: the next detach reuses it, turned to its own angle.
+    ParticleSystem* oldest = pool->m_active->Peek();
+    m_effects->Update();
+    m_part->Detach(true);
+    EXPECT_EQ(pool->m_active->get_Count(), kNew);
+    EXPECT_NEAR(angleOf(oldest), drawn[kNew], 1e-3f);
+    // Parts other than drivers and frames play the general effect.
+    BasePart* other = MakePart(22);
+    other->m_contraption = vehicle;
+    other->Detach(true);
+    EXPECT_EQ(PoolOf(m_data->m_detachEffect)->m_active->get_Count(), 1);
 }

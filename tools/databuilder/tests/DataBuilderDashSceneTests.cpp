@@ -5,7 +5,8 @@
 // flat ground whose collider band lies on the ground layer with the sample's low-friction material; the
 // goal stands on it at x = 12; the HUD the level instantiates shows the level's name with the default
 // font beside its play button and part panel; every sprite draws from the atlas the builder generated
-// from the sample's description, pixel for pixel the atlas maker's picture.
+// from the sample's description, pixel for pixel the atlas maker's picture. The ground is dusty: a part
+// that lands on it raises the game data's dust through the level's effect pools.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
@@ -52,6 +54,7 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
@@ -66,6 +69,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -420,6 +424,61 @@ TEST(DataBuilderDashScene, APartSlidesFarOnTheSlipperyGround)
     EXPECT_LT(slippery, 14.0f) << "the ground has some friction";
     EXPECT_GT(grippy, 0.2f);
     EXPECT_LT(grippy, 1.5f);
+}
+
+// The ground's collider carries the dust tag, and a driver part with a body of its own that drops onto
+// it raises one dust effect of the game data one unit in front of it, through the level's effect pools.
+TEST(DataBuilderDashScene, APartLandingOnTheGroundRaisesDust)
+{
+    TE::GameObject* ground = Find("Ground");
+    ASSERT_NE(ground, nullptr);
+    TE::Transform* colliderChild = ground->get_transform()->Find(S(terrain::kColliderChildName));
+    ASSERT_NE(colliderChild, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(colliderChild->get_gameObject()->get_tag()), BasePart::kDustTag);
+    auto* effects = On<EffectManager>("Effects");
+    ASSERT_NE(effects, nullptr);
+    GameData* data = GameSession::get_Instance()->get_GameData();
+    ASSERT_TRUE(TE::Object::op_Implicit(data));
+    ASSERT_TRUE(TE::Object::op_Implicit(data->m_dustEffect));
+    auto* dust = data->m_dustEffect->GetComponent<TE::ParticleSystem>();
+    ASSERT_TRUE(TE::Object::op_Implicit(dust));
+    EffectPool* pool = effects->GetPool(dust);
+    auto instances = [pool] { return pool->m_active->get_Count() + pool->m_free->get_Count(); };
+    const int32_t before = instances();
+
+    auto* prefab = rt::As<TE::GameObject>(
+        TE::Resources::Load(S("Prefabs/Driver"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    ASSERT_NE(prefab, nullptr);
+    TE::GameObject* driver = TE::Object::Instantiate(prefab);
+    driver->get_transform()->set_position(Vector3{25.0f, 0.0f, 0.0f});
+    driver->AddComponent<TE::Rigidbody>();
+    bindings::Argument<GameObject>(driver)->QueryComponent<Rigidbody>()->SetConstraints(
+        Rigidbody::kFreezePositionZ | Rigidbody::kFreezeRotation);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    // The clock of these checks starts again at 0, below the last dust of the checks before.
+    BasePart::s_lastDustTime = -1.0f;
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        clock.now += 0.02;
+        PlayerLoop();
+    }
+    time->SetClock(nullptr);
+    TE::Object::DestroyImmediate(driver);
+    ASSERT_EQ(instances(), before + 1) << "one landing, one dust";
+    // The new instance, wherever the pool keeps it now, stands in front of the part.
+    int32_t here = 0;
+    for (rt::Queue<TE::ParticleSystem*>* queue : {pool->m_active, pool->m_free})
+        for (int32_t i = 0; i < queue->get_Count(); ++i)
+        {
+            TE::ParticleSystem* system = queue->Dequeue();
+            queue->Enqueue(system);
+            const Vector3 at = system->get_transform()->get_position();
+            here += std::fabs(at.x - 25.0f) < 0.1f && std::fabs(at.z + 1.0f) < 1e-4f ? 1 : 0;
+        }
+    EXPECT_EQ(here, 1);
 }
 
 // The propeller prefab: part type 22 with the thrust and top speed of one unit of power along +x
