@@ -37,6 +37,8 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/GameScripts.h"
+#include "game/core/GameBehaviour.h"
+#include "game/level/LevelManager.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -67,9 +69,19 @@ Contraption* BuildBlockVehicle()
     return vehicle;
 }
 
+// A run is assembled inside a level: the parts find the level's controller, which the game remembers
+// once found. The controller stays inactive here, so nothing of the level itself starts.
+void InstallLevelController()
+{
+    auto* go = rt::NewObject<TorvoEngine::GameObject>(RT_STR("Level"));
+    go->SetActive(false);
+    GameBehaviour::s_levelController = go->AddComponent<LevelManager>();
+}
+
 void BM_AssembleForRun(benchmark::State& state)
 {
     StartEngine();
+    InstallLevelController();
     int64_t joints = 0;
     for (auto _ : state)
     {

@@ -873,6 +873,7 @@ void PhysicsManager::InterpolateRigidbodies()
             continue;
         transform->SetPositionAndRotation(shown.position, shown.rotation);
     }
+    Rigidbody::TransformsMovedSilently();
     rigidbodyMessages(true);
     SetColliderTransformMessagesEnabled(true);
 }
@@ -1095,11 +1096,13 @@ namespace
 Torvo::Joint* LiveJoint(int32_t id)
 {
     Object* o = Object::IDToPointer(id);
-    return o != nullptr && o->IsDerivedFromClass(Torvo::Joint::kClassID) ? static_cast<Torvo::Joint*>(o) : nullptr;
+    return o != nullptr && o->IsDerivedFromClass(Torvo::Joint::kClassID) ? static_cast<Torvo::Joint*>(o)
+                                                                         : nullptr;
 }
 bool JointActive(Torvo::Joint* joint)
 {
-    return joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActiveInHierarchy();
+    return joint != nullptr && joint->GetGameObjectPtr() != nullptr &&
+           joint->GetGameObject().IsActiveInHierarchy();
 }
 } // namespace
 

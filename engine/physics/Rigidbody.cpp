@@ -920,6 +920,13 @@ void Rigidbody::FetchPoseFromTransformIfMoved()
         FetchPoseFromTransform();
         return;
     }
+    if (m_InScene && m_PoseMatchActor == actor && m_PoseMatchActorVersion == actor->getPoseVersion() &&
+        m_PoseMatchTransformVersion == m_TransformVersion &&
+        m_PoseMatchSilentWrites == s_SilentTransformWrites)
+    {
+        actor->wakeUp();
+        return;
+    }
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
@@ -931,12 +938,17 @@ void Rigidbody::FetchPoseFromTransformIfMoved()
         FetchPoseFromTransform();
         return;
     }
+    m_PoseMatchActor = actor;
+    m_PoseMatchActorVersion = actor->getPoseVersion();
+    m_PoseMatchTransformVersion = m_TransformVersion;
+    m_PoseMatchSilentWrites = s_SilentTransformWrites;
     // Already there: only the wake-up of the move is left.
     actor->wakeUp();
 }
 
 void Rigidbody::TransformChanged(MessageData& data)
 {
+    ++m_TransformVersion;
     PxRigidDynamic* actor = GetActor();
     if (actor == nullptr)
         return;

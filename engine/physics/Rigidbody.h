@@ -101,6 +101,8 @@ public:
     // on it): a pose that is there to the bit is not set again, which would only refresh the same
     // broadphase bounds; the body is woken either way.
     void FetchPoseFromTransformIfMoved();
+    // Body transforms were written without their messages (the physics manager's pose write-back).
+    static void TransformsMovedSilently() { ++s_SilentTransformWrites; }
 
     // A zero force, or a body without an actor in the scene, is ignored; so is any force on a kinematic
     // body. The plain force of finite, non-zero components on a body in the scene (what scripts and
@@ -171,6 +173,18 @@ private:
     int32_t m_AppliedCollisionDetection = 0;
     bool m_DetectCollisions = true;
     bool m_AppliedDetectCollisions = true;
+    // Counts the transform changes that reached this body.
+    uint64_t m_TransformVersion = 0;
+    // When FetchPoseFromTransformIfMoved last found the actor at its transform's pose to the bit: the
+    // actor's pose version, the transform's and the silent writes' counts then. While none has moved
+    // on, the next check only has the wake-up left (a body joined by several joints is checked once
+    // per joint).
+    const physx::PxRigidDynamic* m_PoseMatchActor = nullptr;
+    uint64_t m_PoseMatchActorVersion = 0;
+    uint64_t m_PoseMatchTransformVersion = 0;
+    uint64_t m_PoseMatchSilentWrites = 0;
+    // Counts the physics manager's writes of body transforms without their messages.
+    static inline uint64_t s_SilentTransformWrites = 0;
 };
 
 // Registers the class with its message handlers.

@@ -366,7 +366,8 @@ class PxTriangleMeshGeometry : public PxGeometry
 {
 public:
     PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
-    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU8 flags = 0)
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(),
+                                    PxU8 flags = 0)
         : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
     {
     }
@@ -548,6 +549,9 @@ public:
     // addForce(force, eFORCE, true) for a force the caller knows to be finite, without the check, the
     // mode switch or a virtual call: what the engine sends every step. A kinematic body ignores it.
     void addFiniteForce(const PxVec3& force);
+    // A count that moves on whenever the kit may have moved the body (a pose set, a centre of mass
+    // moved, a step): two equal readings mean that its pose is as it was.
+    uint64_t getPoseVersion() const;
     virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE,
                            bool autowake = true) = 0;
     virtual void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
@@ -1324,12 +1328,14 @@ public:
 // Null when both actors are null or one is given twice.
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1);
-PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
-                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0,
+                                       const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
 PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                            PxRigidActor* actor1, const PxTransform& localFrame1);
-PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
-                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0,
+                                       const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
 
 // ---- test hooks ----
 namespace testhooks

@@ -134,7 +134,9 @@ TEST(PhysicsJoints, SpringWithoutMotorMakesTheHingeAD6WithTheSameFramesAndSettin
     hinge->SetUseMotor(true);
     PxJoint* back = hinge->GetKitJoint();
     EXPECT_EQ(back->getConcreteType(), PxU32(PxJointConcreteType::eREVOLUTE));
-    EXPECT_NE(static_cast<PxRevoluteJoint*>(back)->getRevoluteJointFlags() & PxRevoluteJointFlag::eDRIVE_ENABLED, 0u);
+    EXPECT_NE(static_cast<PxRevoluteJoint*>(back)->getRevoluteJointFlags() &
+                  PxRevoluteJointFlag::eDRIVE_ENABLED,
+              0u);
     EXPECT_TRUE(SameBits(back->getLocalPose(PxJointActorIndex::eACTOR0), pose0));
 }
 
@@ -217,10 +219,48 @@ TEST(PhysicsJoints, BaseRulesOfConnectingBreakingAndPreprocessing)
     EXPECT_NEAR(hinge->GetAngle(), 0.0f, 1e-3f);
 }
 
+// Setting a joint up again puts its body back at its transform's pose when either moved since the
+// last set-up found them together: the actor teleported, or the transform written while the bodies do
+// not follow their transforms (as during the manager's pose write-back).
+TEST(PhysicsJoints, SettingUpAgainPutsAMovedBodyBackAtItsTransform)
+{
+    struct Case
+    {
+        const char* name;
+        void (*move)(MessageWorld& w, GameObject* go);
+    };
+    const Case cases[] = {
+        {"the actor teleported",
+         [](MessageWorld&, GameObject* go) { Get<Rigidbody>(go)->SetPosition(Vector3f(4, 5, 0)); }},
+        {"the transform written",
+         [](MessageWorld& w, GameObject* go)
+         {
+             w.manager->SetColliderTransformMessagesEnabled(false);
+             go->GetTransform()->SetPosition(Vector3f(0, 9, 0));
+             w.manager->SetColliderTransformMessagesEnabled(true);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageWorld w;
+        GameObject* go =
+            w.Make("Hung", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
+        Torvo::FixedJoint* fixed = Get<Torvo::FixedJoint>(go);
+        fixed->SetConnectedBody(0);
+        c.move(w, go);
+        fixed->SetConnectedBody(0);
+        const PxVec3 at = Get<Rigidbody>(go)->GetActor()->getGlobalPose().p;
+        const Vector3f want = go->GetTransform()->GetPosition();
+        EXPECT_EQ(Vector3f(at.x, at.y, at.z), want);
+    }
+}
+
 TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
 {
     MessageWorld w;
-    GameObject* hung = w.Make("Hung", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
+    GameObject* hung =
+        w.Make("Hung", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
     Torvo::FixedJoint* fixed = Get<Torvo::FixedJoint>(hung);
     ASSERT_NE(fixed->GetKitJoint(), nullptr);
     // The joint was made before its game object moved: a new anchor recomputes the positions, the
@@ -229,7 +269,8 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
     EXPECT_EQ(fixed->GetConnectedAnchor(), Vector3f(0, 0, 0));
     fixed->SetAnchor(Vector3f(0, 0, 0));
     EXPECT_EQ(fixed->GetConnectedAnchor(), Vector3f(0, 5, 0));
-    GameObject* sprung = w.Make("Sprung", {"Transform", "Rigidbody", "SphereCollider", "SpringJoint"}, Vector3f(3, 5, 0));
+    GameObject* sprung =
+        w.Make("Sprung", {"Transform", "Rigidbody", "SphereCollider", "SpringJoint"}, Vector3f(3, 5, 0));
     Torvo::SpringJoint* spring = Get<Torvo::SpringJoint>(sprung);
     spring->SetAnchor(Vector3f(0, 0, 0));
     PxDistanceJoint* distance = static_cast<PxDistanceJoint*>(spring->GetKitJoint());
@@ -237,9 +278,9 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
     EXPECT_EQ(distance->getStiffness(), 10.0f);
     EXPECT_FLOAT_EQ(distance->getDamping(), 0.2f);
     EXPECT_FLOAT_EQ(distance->getTolerance(), 0.025f);
-    EXPECT_EQ(distance->getDistanceJointFlags(), PxU32(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
-                                                       PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
-                                                       PxDistanceJointFlag::eSPRING_ENABLED));
+    EXPECT_EQ(distance->getDistanceJointFlags(),
+              PxU32(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
+                    PxDistanceJointFlag::eSPRING_ENABLED));
     spring->SetSpring(-5);
     EXPECT_EQ(distance->getStiffness(), 0.0f);
     spring->SetSpring(1000);
@@ -261,7 +302,8 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
     EXPECT_EQ(distance->getMinDistance(), 0.0f);
     EXPECT_EQ(distance->getMaxDistance(), 0.5f);
 
-    GameObject* cj = w.Make("Configured", {"Transform", "Rigidbody", "BoxCollider", "ConfigurableJoint"}, Vector3f(-3, 5, 0));
+    GameObject* cj = w.Make("Configured", {"Transform", "Rigidbody", "BoxCollider", "ConfigurableJoint"},
+                            Vector3f(-3, 5, 0));
     Torvo::ConfigurableJoint* c = Get<Torvo::ConfigurableJoint>(cj);
     c->SetAnchor(Vector3f(0, 0, 0));
     PxD6Joint* d6 = static_cast<PxD6Joint*>(c->GetKitJoint());
@@ -289,9 +331,10 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
     c->SetProjectionMode(1);
     EXPECT_NE(d6->getConstraintFlags() & PxConstraintFlag::ePROJECTION, 0u);
     // Locked in all six the body hangs where it is.
-    for (auto set : {&Torvo::ConfigurableJoint::SetXMotion, &Torvo::ConfigurableJoint::SetYMotion,
-                     &Torvo::ConfigurableJoint::SetZMotion, &Torvo::ConfigurableJoint::SetAngularXMotion,
-                     &Torvo::ConfigurableJoint::SetAngularYMotion, &Torvo::ConfigurableJoint::SetAngularZMotion})
+    for (auto set :
+         {&Torvo::ConfigurableJoint::SetXMotion, &Torvo::ConfigurableJoint::SetYMotion,
+          &Torvo::ConfigurableJoint::SetZMotion, &Torvo::ConfigurableJoint::SetAngularXMotion,
+          &Torvo::ConfigurableJoint::SetAngularYMotion, &Torvo::ConfigurableJoint::SetAngularZMotion})
         (c->*set)(0);
     w.Steps(50);
     EXPECT_NEAR(hung->GetTransform()->GetPosition().y, 5.0f, 0.02f);
@@ -301,7 +344,8 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
 TEST(PhysicsJoints, HingeAngleFollowsTheOwnBodyAboutTheAxis)
 {
     MessageWorld w;
-    GameObject* door = w.Make("Door", {"Transform", "Rigidbody", "BoxCollider", "HingeJoint"}, Vector3f(0, 5, 0));
+    GameObject* door =
+        w.Make("Door", {"Transform", "Rigidbody", "BoxCollider", "HingeJoint"}, Vector3f(0, 5, 0));
     Torvo::HingeJoint* hinge = Get<Torvo::HingeJoint>(door);
     hinge->SetAxis(Vector3f(0, 0, 1));
     hinge->SetConnectedBody(0); // a fresh kit joint: the reference rotation of this pose

@@ -150,6 +150,14 @@ class SceneImpl;
 class ActorImpl;
 class ShapeImpl;
 
+// Pose versions are drawn from one count for every actor, so that an actor made where a released one
+// was never takes up its version.
+std::atomic<uint64_t> s_PoseVersions{0};
+uint64_t NextPoseVersion()
+{
+    return s_PoseVersions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::atomic<uint64_t> s_CreationCounter{0};
 bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre,
                     btVector3& extents);
@@ -736,7 +744,27 @@ public:
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
     bool m_CompoundDirty = false;
+    // Moves on whenever the pose may have changed: a pose set (a centre of mass moved sets one), a step.
+    uint64_t m_PoseVersion = 0;
     std::vector<ShapeImpl*> m_Shapes;
+    // Counts every change of the shapes that the mass distribution reads (the list, a geometry, a
+    // local pose, a flag).
+    uint64_t m_ShapeVersion = 0;
+    // The last mass distribution computed from the shapes, with what it was computed from: the
+    // computation is a pure function of these, and a body being set up asks for it several times
+    // over unchanged shapes.
+    struct MassDistribution
+    {
+        bool valid = false;
+        bool includeNonSimShapes = false;
+        bool givenCentre = false;
+        uint64_t shapeVersion = 0;
+        PxReal mass = 0;
+        PxVec3 centre{0, 0, 0};
+        PxVec3 principal{1, 1, 1};
+        PxQuat rotation{0, 0, 0, 1};
+    };
+    MassDistribution m_MassDistribution;
     std::vector<class JointImpl*> m_Joints; // joints naming this actor
     // dynamic state
     PxReal m_Mass = 1;
@@ -1373,6 +1401,11 @@ public:
 void PxRigidDynamic::addFiniteForce(const PxVec3& force)
 {
     static_cast<RigidDynamicImpl*>(this)->AddFiniteForce(force);
+}
+
+uint64_t PxRigidDynamic::getPoseVersion() const
+{
+    return static_cast<const RigidDynamicImpl*>(this)->m_Impl.m_PoseVersion;
 }
 
 namespace
@@ -2308,6 +2341,7 @@ void ActorImpl::Build(const PxTransform& pose)
                                 (m_Dynamic ? 0 : btCollisionObject::CF_STATIC_OBJECT));
     m_Object->setUserPointer(&m_Link);
     m_Object->setWorldTransform(ToBt(pose.isFinite() ? pose : PxTransform()));
+    m_PoseVersion = NextPoseVersion();
 }
 
 ActorImpl::~ActorImpl()
@@ -2408,6 +2442,7 @@ void ActorImpl::RebuildCompound()
 
 void ActorImpl::SetPose(const PxTransform& pose)
 {
+    m_PoseVersion = NextPoseVersion();
     m_Object->setWorldTransform(ToBt(pose) * m_CMass);
     if (m_Dynamic)
         static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
@@ -2466,6 +2501,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     made->setUserPointer(this);
     m_Shape = made;
     m_Geometry.storeAny(geometry);
+    ++m_Actor->m_ShapeVersion;
     HoldMesh();
     SceneImpl* scene = m_Actor->m_Scene;
     if (m_TriggerCompound != nullptr)
@@ -2506,6 +2542,7 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
     s->m_Geometry.storeAny(geometry);
     s->HoldMesh();
     m_Shapes.push_back(s);
+    ++m_ShapeVersion;
     MarkCompoundDirty();
     if (m_Dynamic && (m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
         UpdateCcd();
@@ -2517,6 +2554,7 @@ void ActorImpl::RemoveShape(ShapeImpl* shape)
     if (m_Scene != nullptr)
         m_Scene->ForgetShape(shape);
     m_Shapes.erase(std::find(m_Shapes.begin(), m_Shapes.end(), shape));
+    ++m_ShapeVersion;
     DropShapeObject(shape->m_Shape);
     delete shape->m_TriggerObject;
     delete shape->m_TriggerCompound;
@@ -2539,6 +2577,7 @@ void ShapeImpl::setFlag(PxShapeFlag::Enum flag, bool value)
     }
     bool wasTrigger = IsTrigger();
     m_Flags = flags;
+    ++m_Actor->m_ShapeVersion;
     SceneImpl* scene = m_Actor->m_Scene;
     if (IsTrigger() != wasTrigger || flag == PxShapeFlag::eSIMULATION_SHAPE)
     {
@@ -2580,6 +2619,7 @@ void ShapeImpl::setLocalPose(const PxTransform& pose)
         return;
     }
     m_LocalPose = pose;
+    ++m_Actor->m_ShapeVersion;
     m_Actor->MarkCompoundDirty();
     m_Actor->PoseTriggers();
 }
@@ -3374,8 +3414,12 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
         m_StepDone.wait(lock, [this] { return m_StepFinished; });
     }
     m_Simulating = false;
+    const uint64_t stepped = NextPoseVersion();
     for (ActorImpl* a : m_Actors)
+    {
+        a->m_PoseVersion = stepped;
         a->PoseTriggers();
+    }
     m_Broken.clear();
     for (JointImpl* j : m_Joints)
         if (j->MeasureAndTestBreak())
@@ -4010,15 +4054,13 @@ bool VolumeAndUnitInertia(const PxGeometryHolder& g, float& volume, btVector3& i
 }
 } // namespace
 
-bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
-                                             bool includeNonSimShapes)
+namespace
 {
-    if (!std::isfinite(mass) || mass <= 0 || (massLocalPose != nullptr && !massLocalPose->isFinite()))
-    {
-        KIT_ERROR(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: invalid mass");
-        return false;
-    }
-    RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
+// The centre of mass, principal moments and axes of a body of the given mass over its shapes (each
+// solid of uniform density), or about the given centre.
+ActorImpl::MassDistribution ComputeMassDistribution(const ActorImpl& actor, PxReal mass,
+                                                    const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
     struct Part
     {
         float volume;
@@ -4030,7 +4072,7 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
     size_t count = 0;
     float volume = 0;
     btVector3 weighted(0, 0, 0);
-    for (ShapeImpl* s : impl.m_Impl.m_Shapes)
+    for (ShapeImpl* s : actor.m_Shapes)
     {
         if (s->IsTrigger() || (!includeNonSimShapes && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE) == 0))
             continue;
@@ -4084,9 +4126,40 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
         axes.getRotation(rotation);
         rotation.normalize();
     }
+    ActorImpl::MassDistribution out;
+    out.valid = true;
+    out.includeNonSimShapes = includeNonSimShapes;
+    out.givenCentre = massLocalPose != nullptr;
+    out.shapeVersion = actor.m_ShapeVersion;
+    out.mass = mass;
+    out.centre = ToPx(centre);
+    out.principal = ToPx(principal);
+    out.rotation = ToPx(rotation);
+    return out;
+}
+} // namespace
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
+    if (!std::isfinite(mass) || mass <= 0 || (massLocalPose != nullptr && !massLocalPose->isFinite()))
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: invalid mass");
+        return false;
+    }
+    RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
+    ActorImpl::MassDistribution& known = impl.m_Impl.m_MassDistribution;
+    const bool same =
+        known.valid && known.shapeVersion == impl.m_Impl.m_ShapeVersion &&
+        known.includeNonSimShapes == includeNonSimShapes &&
+        std::memcmp(&known.mass, &mass, sizeof mass) == 0 &&
+        known.givenCentre == (massLocalPose != nullptr) &&
+        (massLocalPose == nullptr || std::memcmp(&known.centre, massLocalPose, sizeof known.centre) == 0);
+    if (!same)
+        known = ComputeMassDistribution(impl.m_Impl, mass, massLocalPose, includeNonSimShapes);
     impl.m_Impl.m_Mass = mass;
-    impl.m_Impl.m_Inertia = ToPx(principal);
-    impl.setCMassLocalPose(PxTransform(ToPx(centre), ToPx(rotation)));
+    impl.m_Impl.m_Inertia = known.principal;
+    impl.setCMassLocalPose(PxTransform(known.centre, known.rotation));
     impl.ApplyMass();
     return true;
 }

@@ -567,6 +567,88 @@ TEST_F(PhysicsKit, AnalyticMassTreatsCapsulesAsCapsulesAndLeavesTriggersOut)
     EXPECT_NEAR(std::max(two.x, std::max(two.y, two.z)), 2.0f / 6.0f + 2 * 4.0f, 1e-3f);
 }
 
+// A body asks for its mass distribution again and again while it is set up; every change of its shapes
+// in between must reach the next answer, which equals that of a body made with the final shapes.
+TEST_F(PhysicsKit, MassDistributionAskedAgainFollowsEveryShapeChange)
+{
+    MakeScene();
+    const PxBoxGeometry unit(PxVec3(0.5f, 0.5f, 0.5f));
+    const PxTransform aside(PxVec3(3, 1, 0), PxQuat(0, 0, 0.29552021f, 0.95533649f));
+    struct Case
+    {
+        const char* name;
+        std::function<void(PxRigidDynamic&)> first;  // the shapes before the change
+        std::function<void(PxRigidDynamic&)> change; // applied between two equal requests
+        std::function<void(PxRigidDynamic&)> final;  // the same shapes made directly
+    };
+    auto only = [](PxRigidDynamic& body)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1);
+        return shape;
+    };
+    auto second = [](PxRigidDynamic& body)
+    {
+        PxShape* shapes[2] = {};
+        body.getShapes(shapes, 2);
+        return shapes[1];
+    };
+    const Case cases[] = {
+        {"a shape added", [&](PxRigidDynamic& b) { b.createShape(unit, *material); },
+         [&](PxRigidDynamic& b) { b.createShape(unit, *material, aside); },
+         [&](PxRigidDynamic& b)
+         {
+             b.createShape(unit, *material);
+             b.createShape(unit, *material, aside);
+         }},
+        {"a shape released",
+         [&](PxRigidDynamic& b)
+         {
+             b.createShape(unit, *material);
+             b.createShape(unit, *material, aside);
+         },
+         [&](PxRigidDynamic& b) { second(b)->release(); },
+         [&](PxRigidDynamic& b) { b.createShape(unit, *material); }},
+        {"a shape moved", [&](PxRigidDynamic& b) { b.createShape(unit, *material); },
+         [&](PxRigidDynamic& b) { only(b)->setLocalPose(aside); },
+         [&](PxRigidDynamic& b) { b.createShape(unit, *material, aside); }},
+        {"a shape resized", [&](PxRigidDynamic& b) { b.createShape(unit, *material, aside); },
+         [&](PxRigidDynamic& b) { only(b)->setGeometry(PxBoxGeometry(PxVec3(2, 0.5f, 0.25f))); },
+         [&](PxRigidDynamic& b) { b.createShape(PxBoxGeometry(PxVec3(2, 0.5f, 0.25f)), *material, aside); }},
+        {"a shape made a trigger",
+         [&](PxRigidDynamic& b)
+         {
+             b.createShape(unit, *material);
+             b.createShape(unit, *material, aside);
+         },
+         [&](PxRigidDynamic& b)
+         {
+             second(b)->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+             second(b)->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+         },
+         [&](PxRigidDynamic& b) { b.createShape(unit, *material); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform());
+        PxRigidDynamic* direct = physics->createRigidDynamic(PxTransform());
+        actors.push_back(body);
+        actors.push_back(direct);
+        c.first(*body);
+        ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3));
+        c.change(*body);
+        ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3));
+        c.final(*direct);
+        ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*direct, 3));
+        const PxTransform got = body->getCMassLocalPose(), want = direct->getCMassLocalPose();
+        const PxVec3 inertia = body->getMassSpaceInertiaTensor(),
+                     wanted = direct->getMassSpaceInertiaTensor();
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+        EXPECT_EQ(std::memcmp(&inertia, &wanted, sizeof inertia), 0);
+    }
+}
+
 TEST_F(PhysicsKit, ZeroInertiaComponentFreezesThatRotation)
 {
     MakeScene();
