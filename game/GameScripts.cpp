@@ -2,6 +2,7 @@
 
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/InternetReachability.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/PlayCounter.h"
@@ -21,6 +22,7 @@
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameDataFiles.h"
@@ -35,10 +37,12 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
+#include "game/level/EventTimer.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
@@ -56,6 +60,8 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/flow/FadingPopText.h"
+#include "game/flow/OnlineRewardObject.h"
+#include "game/flow/TimedMessageDialog.h"
 #include "game/flow/PagedSelectionView.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
@@ -73,6 +79,7 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/EffectSprite.h"
+#include "game/liveops/RewardReveal.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -263,6 +270,13 @@ void RegisterGameClasses(rt::Image* image)
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
     JointAttachPart::RegisterClass(image);
+    EpisodeButton::RegisterClass(image);
+    InternetReachability::RegisterClass(image);
+    TaggedObjectLookup::RegisterClass(image);
+    RewardReveal::RegisterClass(image);
+    OnlineRewardObject::RegisterClass(image);
+    EventTimer::RegisterClass(image);
+    TimedMessageDialog::RegisterClass(image);
 }
 
 void InstallGameScripts()
