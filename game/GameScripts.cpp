@@ -5,6 +5,7 @@
 #include "game/audio/InternetReachability.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
+#include "game/audio/OfferPrompt.h"
 #include "game/audio/PlayCounter.h"
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
@@ -42,6 +43,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
+#include "game/level/PropStateSwitch.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -52,6 +54,7 @@
 #include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
+#include "game/ui/LayerUtil.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -63,6 +66,7 @@
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/TimedMessageDialog.h"
 #include "game/flow/PagedSelectionView.h"
+#include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
@@ -80,6 +84,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/liveops/EffectSprite.h"
 #include "game/liveops/RewardReveal.h"
+#include "game/liveops/RewardVisualSpawner.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -277,6 +282,11 @@ void RegisterGameClasses(rt::Image* image)
     OnlineRewardObject::RegisterClass(image);
     EventTimer::RegisterClass(image);
     TimedMessageDialog::RegisterClass(image);
+    LayerUtil::RegisterClass(image);
+    OfferPrompt::RegisterClass(image);
+    PropStateSwitch::RegisterClass(image);
+    RewardVisualSpawner::RegisterClass(image);
+    RewardedOfferProp::RegisterClass(image);
 }
 
 void InstallGameScripts()

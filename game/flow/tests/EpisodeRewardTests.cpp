@@ -1,6 +1,6 @@
 // The episode button (star totals, bundle looks, badge, material) and its overlay, the connectivity
-// checker and the online reward object that follows its answers, the text wrap and the timed
-// message dialog.
+// checker and the online reward object that follows its answers, the text wrap, the timed message
+// dialog and the rewarded offer prop.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,10 +11,13 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/OfferPrompt.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -24,14 +27,17 @@
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/PressButton.h"
+#include "game/flow/RewardedOfferProp.h"
 #include "game/flow/TimedMessageDialog.h"
 #include "game/level/EventTimer.h"
+#include "game/level/PropStateSwitch.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/liveops/RewardReveal.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -641,3 +647,195 @@ TEST_F(TimedMessageDialogTest, AMessageIsAppliedOnTheNextFrameWrappedToTheWidth)
     EXPECT_EQ(Shown(m_dialog->m_textObject), "the\nevent is\nover");
 }
 } // namespace timed_dialog_tests
+
+namespace offer_prop_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+
+std::map<gametest::NativeObject*, bool> g_shown;     // renderers and colliders by their object
+std::map<gametest::NativeObject*, int32_t> g_layers; // game objects
+TE::Vector3 g_lastSpawn{};
+int g_spawns = 0;
+
+// Copies carry the offer prompt of their original (the script component these prefabs carry).
+TE::Object* Instantiate(TE::Object* original, TE::Vector3* position, TE::Quaternion*)
+{
+    auto* source = rt::As<TE::GameObject>(original);
+    g_lastSpawn = *position;
+    ++g_spawns;
+    TE::GameObject* copy;
+    if (auto* prompt = source->GetComponent<OfferPrompt>(); TE::Object::op_Implicit(prompt))
+        copy = gametest::Create<OfferPrompt>()->get_gameObject();
+    else
+        copy = rt::NewObject<TE::GameObject>(S(gametest::NativeOf(source)->name + "(Clone)"));
+    gametest::NativeOf(copy)->active = gametest::NativeOf(source)->active;
+    return copy;
+}
+
+void ShowReward() {}
+
+class OfferPropTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_shown.clear();
+        g_layers.clear();
+        g_spawns = 0;
+        gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(&Instantiate);
+        gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
+                                                        { gametest::NativeOf(g)->active = on; });
+        gametest::ReplaceBody<Id::Renderer_set_enabled>(
+            [](TE::Renderer* r, bool on) { g_shown[gametest::NativeOf(r->get_gameObject())] = on; });
+        gametest::ReplaceBody<Id::Collider_set_enabled>(
+            [](TE::Collider* c, int32_t on) { g_shown[gametest::NativeOf(c->get_gameObject())] = on != 0; });
+        gametest::ReplaceBody<Id::GameObject_set_layer>([](TE::GameObject* g, int32_t layer)
+                                                        { g_layers[gametest::NativeOf(g)] = layer; });
+        gametest::ReplaceBody<Id::GameObject_get_layer>([](TE::GameObject* g) -> int32_t
+                                                        { return g_layers[gametest::NativeOf(g)]; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+        GameConfiguration::s_sections = nullptr;
+        GameConfiguration::s_isReady = false;
+        GameConfiguration::s_ready = nullptr;
+        PropStateSwitch::s_availablePlacements = rt::NewObject<rt::List<rt::String*>>();
+        RewardReveal::s_shown = nullptr;
+        m_camera = gametest::Create<TE::Camera>();
+        gametest::NativeOf(m_camera->get_gameObject())->position = TE::Vector3{1, 2, -10};
+        GameBehaviour::s_mainCamera = m_camera;
+
+        m_prop = gametest::Create<RewardedOfferProp>();
+        gametest::Place(m_prop, "Prop", nullptr);
+        g_layers[gametest::NativeOf(m_prop->get_gameObject())] = 9;
+        m_renderer = gametest::Create<TE::Renderer>();
+        gametest::Place(m_renderer, "Look", m_prop);
+        m_collider = gametest::Create<TE::BoxCollider>();
+        gametest::Place(m_collider, "Hit", m_renderer);
+        gametest::NativeOf(m_collider->get_gameObject())->active = false; // inactive children count too
+        m_prop->m_visualSource = rt::NewObject<TE::GameObject>(S("Visual"));
+        auto* prompt = gametest::Create<OfferPrompt>();
+        gametest::NativeOf(prompt->get_gameObject())->active = false;
+        m_prop->m_promptPrefab = prompt->get_gameObject();
+    }
+    void TearDown() override
+    {
+        GameConfiguration::s_sections = nullptr;
+        GameConfiguration::s_isReady = false;
+        GameConfiguration::s_ready = nullptr;
+        PropStateSwitch::s_availablePlacements = nullptr;
+        RewardReveal::s_shown = nullptr;
+        GameBehaviour::s_mainCamera = nullptr;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    static void Configure(const char* rewardType)
+    {
+        GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        if (rewardType != nullptr)
+        {
+            auto* section = rt::NewObject<ConfigData>(S(RewardedOfferProp::kConfigSection),
+                                                      static_cast<rt::Hashtable*>(nullptr));
+            section->Add(S(RewardedOfferProp::kRewardTypeKey), S(rewardType));
+            GameConfiguration::s_sections->set_Item(S(RewardedOfferProp::kConfigSection), section);
+        }
+    }
+    static void OfferAvailable(bool on)
+    {
+        PropStateSwitch::s_availablePlacements->Clear();
+        if (on)
+            PropStateSwitch::s_availablePlacements->Add(S(RewardedOfferProp::kPlacement));
+    }
+    bool Shown()
+    {
+        const bool look = g_shown[gametest::NativeOf(m_renderer->get_gameObject())];
+        EXPECT_EQ(g_shown[gametest::NativeOf(m_collider->get_gameObject())], look)
+            << "collider and renderer agree";
+        return look;
+    }
+
+    TE::Camera* m_camera = nullptr;
+    RewardedOfferProp* m_prop = nullptr;
+    TE::Renderer* m_renderer = nullptr;
+    TE::BoxCollider* m_collider = nullptr;
+};
+
+TEST_F(OfferPropTest, TheConfiguredRewardTypeFallsBackToThreeForATextThatNamesNoType)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"Gadget", 2}, {"Crate", 5},  {"Nonsense", 3},
+                                                     {"", 3},       {"gadget", 3}, {nullptr, 3}};
+    for (auto [text, type] : cases)
+    {
+        Configure(text);
+        GameConfiguration::s_isReady = true;
+        auto* prop = gametest::Create<RewardedOfferProp>();
+        prop->Awake();
+        EXPECT_EQ(prop->m_rewardType, type) << (text != nullptr ? text : "no value");
+    }
+}
+
+TEST_F(OfferPropTest, ThePropStaysHiddenUntilTheConfigurationArrivesAndShowsWhileAnOfferIsAvailable)
+{
+    Configure("Gadget");
+    OfferAvailable(true);
+    m_prop->Awake();
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(m_prop->m_stateSwitch, nullptr);
+    GameConfiguration::SetReady();
+    EXPECT_EQ(GameConfiguration::s_ready, nullptr) << "the prop left the ready event";
+    EXPECT_TRUE(Shown());
+    ASSERT_TRUE(TE::Object::op_Implicit(m_prop->m_rewardVisual));
+    EXPECT_EQ(g_layers[gametest::NativeOf(m_prop->m_rewardVisual)], 9) << "the visual takes the prop's layer";
+
+    // Declined: hidden with its visual, then after ten seconds of game time it looks again.
+    m_prop->HideAndWait();
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(gametest::NativeOf(m_prop->m_rewardVisual)->active);
+    gametest::Engine().deltaTime = 1.0f;
+    for (int frame = 0; frame < 9; ++frame)
+        gametest::StepCoroutines();
+    EXPECT_FALSE(Shown());
+    gametest::StepCoroutines();
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(g_spawns, 2) << "a fresh visual for the new showing";
+
+    // The reward is revealed on the main camera and the switch looks again: no offer now.
+    OfferAvailable(false);
+    m_prop->GrantReward();
+    ASSERT_NE(RewardReveal::s_shown, nullptr);
+    EXPECT_EQ(RewardReveal::s_shown->get_Item(0)->m_rewardType, 2);
+    EXPECT_EQ(RewardReveal::s_shown->get_Item(0)->m_host, m_camera);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(OfferPropTest, ThePromptOpensOnceInFrontOfTheCamera)
+{
+    GameConfiguration::s_isReady = true;
+    m_prop->Awake();
+    m_prop->ShowPrompt();
+    ASSERT_TRUE(TE::Object::op_Implicit(m_prop->m_prompt));
+    EXPECT_EQ(g_lastSpawn.z, -7.0f);
+    EXPECT_EQ(rt::StringToUtf8(m_prop->m_prompt->m_text), RewardedOfferProp::kPromptText);
+    EXPECT_TRUE(gametest::NativeOf(m_prop->m_prompt->get_gameObject())->active);
+    m_prop->m_prompt->get_gameObject()->SetActive(false);
+    m_prop->ShowPrompt();
+    EXPECT_EQ(g_spawns, 1);
+    EXPECT_TRUE(gametest::NativeOf(m_prop->m_prompt->get_gameObject())->active);
+}
+
+TEST_F(OfferPropTest, APropGoneBeforeTheConfigurationArrivedIsNotCalledByIt)
+{
+    m_prop->Awake();
+    m_prop->OnDestroy();
+    EXPECT_EQ(GameConfiguration::s_ready, nullptr);
+    m_prop->Awake();
+    GameConfiguration::SetReady();
+    m_prop->OnDestroy();
+    EXPECT_EQ(m_prop->m_stateSwitch->m_onShow, nullptr) << "disposed: the callbacks are dropped";
+}
+} // namespace offer_prop_tests
