@@ -63,6 +63,7 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/flow/FadingPopText.h"
+#include "game/flow/FrameRateDisplay.h"
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/TimedMessageDialog.h"
 #include "game/flow/PagedSelectionView.h"
@@ -287,6 +288,7 @@ void RegisterGameClasses(rt::Image* image)
     PropStateSwitch::RegisterClass(image);
     RewardVisualSpawner::RegisterClass(image);
     RewardedOfferProp::RegisterClass(image);
+    FrameRateDisplay::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -1,6 +1,6 @@
 // The episode button (star totals, bundle looks, badge, material) and its overlay, the connectivity
 // checker and the online reward object that follows its answers, the text wrap, the timed message
-// dialog and the rewarded offer prop.
+// dialog, the rewarded offer prop and the frame-rate display.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,6 +25,7 @@
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/flow/FrameRateDisplay.h"
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/RewardedOfferProp.h"
@@ -839,3 +840,89 @@ TEST_F(OfferPropTest, APropGoneBeforeTheConfigurationArrivedIsNotCalledByIt)
     EXPECT_EQ(m_prop->m_stateSwitch->m_onShow, nullptr) << "disposed: the callbacks are dropped";
 }
 } // namespace offer_prop_tests
+
+namespace frame_rate_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+struct GuiTextState
+{
+    std::string text;
+    TE::Vector2 offset{};
+    int32_t alignment = -1, anchor = -1;
+};
+std::map<TE::GUIText*, GuiTextState> g_guiTexts;
+bool g_debugBuild = true;
+
+class FrameRateDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_guiTexts.clear();
+        gametest::ReplaceBody<Id::GUIText_set_text>([](TE::GUIText* g, rt::String* t)
+                                                    { g_guiTexts[g].text = rt::StringToUtf8(t); });
+        gametest::ReplaceBody<Id::GUIText_INTERNAL_CALL_Internal_SetPixelOffset>(
+            [](TE::GUIText* g, TE::Vector2* v) { g_guiTexts[g].offset = *v; });
+        gametest::ReplaceBody<Id::GUIText_set_alignment>([](TE::GUIText* g, int32_t v)
+                                                         { g_guiTexts[g].alignment = v; });
+        gametest::ReplaceBody<Id::GUIText_set_anchor>([](TE::GUIText* g, int32_t v)
+                                                      { g_guiTexts[g].anchor = v; });
+        gametest::ReplaceBody<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
+        m_text = gametest::Create<TE::GUIText>();
+        m_display =
+            static_cast<FrameRateDisplay*>(gametest::AddSibling(m_text, rt::ClassOf<FrameRateDisplay>()));
+    }
+    void TearDown() override
+    {
+        g_debugBuild = true;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    TE::GUIText* m_text = nullptr;
+    FrameRateDisplay* m_display = nullptr;
+};
+
+TEST_F(FrameRateDisplayTest, AReleaseBuildSwitchesTheDisplayOff)
+{
+    g_debugBuild = false;
+    m_display->Start();
+    EXPECT_FALSE(gametest::NativeOf(m_display)->enabled);
+    EXPECT_EQ(g_guiTexts.count(m_text), 0u);
+}
+
+TEST_F(FrameRateDisplayTest, TheRateShowsInTheLowerLeftCornerEveryHalfSecond)
+{
+    m_display->Start();
+    EXPECT_TRUE(gametest::NativeOf(m_display)->enabled);
+    GuiTextState& shown = g_guiTexts[m_text];
+    EXPECT_EQ(shown.text, FrameRateDisplay::kInitialText);
+    EXPECT_EQ(shown.offset.x, -480.0f);
+    EXPECT_EQ(shown.offset.y, -320.0f);
+    EXPECT_EQ(shown.alignment, static_cast<int32_t>(TE::TextAlignment::Left));
+    EXPECT_EQ(shown.anchor, static_cast<int32_t>(TE::TextAnchor::LowerLeft));
+    EXPECT_TRUE(gametest::NativeOf(m_text->get_gameObject())->persistent) << "it survives scene loads";
+
+    gametest::Engine().deltaTime = 0.25f;
+    gametest::Engine().screenWidth = 801;
+    m_display->Update();
+    EXPECT_EQ(m_display->m_frames, 1.0f);
+    EXPECT_EQ(shown.offset.x, -480.0f) << "the corner moves only with the refresh";
+    m_display->Update();
+    EXPECT_EQ(m_display->m_frames, 0.0f);
+    EXPECT_EQ(m_display->m_timeLeft, 0.5f);
+    EXPECT_EQ(shown.offset.x, -400.0f) << "integer halves of the new width";
+    EXPECT_NE(shown.text.find(" FPS"), std::string::npos);
+
+    const struct
+    {
+        float frames;
+        int64_t milliseconds;
+        const char* text;
+    } cases[] = {{30, 500, "60.0 FPS"}, {10, 2000, "5.0 FPS"}, {7, 1000, "7.0 FPS"}, {3, 0, "-- FPS"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameRateDisplay::FormatRate(c.frames, c.milliseconds), c.text);
+}
+} // namespace frame_rate_tests
