@@ -206,5 +206,11 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Transform_INTERNAL_CALL_TransformDirection,
     TorvoEngine::icall::Id::Transform_INTERNAL_get_localRotation,
     TorvoEngine::icall::Id::Transform_INTERNAL_set_rotation,
+    // The frame-rate display's GUI text and its build check.
+    TorvoEngine::icall::Id::GUIText_set_text,
+    TorvoEngine::icall::Id::GUIText_INTERNAL_CALL_Internal_SetPixelOffset,
+    TorvoEngine::icall::Id::GUIText_set_alignment,
+    TorvoEngine::icall::Id::GUIText_set_anchor,
+    TorvoEngine::icall::Id::Debug_get_isDebugBuild,
 };
 } // namespace game

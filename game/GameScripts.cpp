@@ -2,8 +2,10 @@
 
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/InternetReachability.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
+#include "game/audio/OfferPrompt.h"
 #include "game/audio/PlayCounter.h"
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
@@ -21,6 +23,7 @@
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameDataFiles.h"
@@ -35,10 +38,13 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
+#include "game/level/EventTimer.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
+#include "game/level/PropStateSwitch.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
@@ -48,6 +54,7 @@
 #include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
+#include "game/ui/LayerUtil.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -56,7 +63,11 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/flow/FadingPopText.h"
+#include "game/flow/FrameRateDisplay.h"
+#include "game/flow/OnlineRewardObject.h"
+#include "game/flow/TimedMessageDialog.h"
 #include "game/flow/PagedSelectionView.h"
+#include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
@@ -73,6 +84,8 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/EffectSprite.h"
+#include "game/liveops/RewardReveal.h"
+#include "game/liveops/RewardVisualSpawner.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -266,6 +279,19 @@ void RegisterGameClasses(rt::Image* image)
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
     JointAttachPart::RegisterClass(image);
+    EpisodeButton::RegisterClass(image);
+    InternetReachability::RegisterClass(image);
+    TaggedObjectLookup::RegisterClass(image);
+    RewardReveal::RegisterClass(image);
+    OnlineRewardObject::RegisterClass(image);
+    EventTimer::RegisterClass(image);
+    TimedMessageDialog::RegisterClass(image);
+    LayerUtil::RegisterClass(image);
+    OfferPrompt::RegisterClass(image);
+    PropStateSwitch::RegisterClass(image);
+    RewardVisualSpawner::RegisterClass(image);
+    RewardedOfferProp::RegisterClass(image);
+    FrameRateDisplay::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -13,6 +13,7 @@ void ResourceIndexer::Ctor()
     m_variantSources = rt::NewObject<rt::List<TE::Material*>>();
     m_variants = rt::NewObject<rt::List<TE::Material*>>();
     m_variantKinds = rt::NewObject<rt::List<int32_t>>();
+    m_indexed = rt::NewObject<rt::List<TE::Object*>>();
 }
 
 ResourceIndexer* ResourceIndexer::get_Instance()
@@ -30,6 +31,27 @@ ResourceIndexer* ResourceIndexer::get_Instance()
 bool ResourceIndexer::HasInstance()
 {
     return TE::Object::op_Implicit(s_instance);
+}
+
+int32_t ResourceIndexer::GetIndex(TE::Object* object)
+{
+    rt::List<TE::Object*>* indexed = get_Instance()->m_indexed;
+    for (int32_t i = 0; i < indexed->get_Count(); ++i)
+        if (indexed->get_Item(i) == object)
+            return i;
+    indexed->Add(object);
+    return indexed->get_Count() - 1;
+}
+
+void ResourceIndexer::Release(TE::Object* object)
+{
+    if (!HasInstance())
+        return;
+    // Indexes of the other objects stay as they were: the slot is emptied, not removed.
+    rt::List<TE::Object*>* indexed = s_instance->m_indexed;
+    for (int32_t i = 0; i < indexed->get_Count(); ++i)
+        if (indexed->get_Item(i) == object)
+            indexed->set_Item(i, nullptr);
 }
 
 const char* ResourceIndexer::VariantShaderName(int32_t kind)
@@ -74,8 +96,12 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .field("m_variantSources", &R::m_variantSources, H)
         .field("m_variants", &R::m_variants, H)
         .field("m_variantKinds", &R::m_variantKinds, H)
+        .field("m_indexed", &R::m_indexed, H)
         .constructor<&R::Ctor>()
         .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::HasInstance>("HasInstance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::Exists>("Exists", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::GetIndex>("GetIndex", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::Release>("Release", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::GetMaterialVariant>("GetMaterialVariant");
 }

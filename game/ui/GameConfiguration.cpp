@@ -36,11 +36,24 @@ int32_t GameConfiguration::GetDailyWindowSeconds()
     return seconds > 0 ? seconds : kDefaultDailyWindow;
 }
 
+void GameConfiguration::SetReady()
+{
+    s_isReady = true;
+    if (GameAction* handlers = s_ready)
+        handlers->Invoke();
+}
+
 void GameConfiguration::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<GameConfiguration>(image, game::kGameNamespace, "GameConfiguration", rt::TypeAttr::Public)
         .staticField("s_sections", &GameConfiguration::s_sections, rt::FieldAttr::Private)
+        .staticField("s_isReady", &GameConfiguration::s_isReady, rt::FieldAttr::Private)
+        .staticField("s_ready", &GameConfiguration::s_ready, rt::FieldAttr::Private)
+        .method<&GameConfiguration::get_IsReady>("get_IsReady", S)
+        .method<&GameConfiguration::add_Ready>("add_Ready", S)
+        .method<&GameConfiguration::remove_Ready>("remove_Ready", S)
+        .method<&GameConfiguration::SetReady>("SetReady", S)
         .method<&GameConfiguration::GetSection>("GetSection", S)
         .method<&GameConfiguration::HasValue>("HasValue", S)
         .method<&GameConfiguration::GetValue<int32_t>>("GetValueInt", S)

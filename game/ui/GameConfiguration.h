@@ -3,6 +3,7 @@
 // game (game::ConfigValue) and give the type's default when a section, key or usable value is missing.
 #pragma once
 
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -10,6 +11,15 @@ struct GameConfiguration : rt::Object
 {
     // The sections by name, null until the configuration arrives.
     static inline rt::Dictionary<rt::String*, ConfigData*>* s_sections = nullptr;
+    // Whether the configuration has arrived, and the handlers told when it does.
+    static inline bool s_isReady = false;
+    static inline GameAction* s_ready = nullptr;
+
+    static bool get_IsReady() { return s_isReady; }
+    static void add_Ready(GameAction* handler) { rt::EventAdd(s_ready, handler); }
+    static void remove_Ready(GameAction* handler) { rt::EventRemove(s_ready, handler); }
+    // Marks the configuration as arrived and tells the ready handlers (whoever receives it calls this).
+    static void SetReady();
 
     // The value of (section, key) as T: int32_t, float, bool or rt::String*.
     template <class T> static T GetValue(rt::String* section, rt::String* key)

@@ -12,6 +12,7 @@ void LevelSetRecord::Ctor(rt::String* key, rt::String* levelName)
 {
     m_key = key;
     m_levelName = levelName;
+    m_starValue = 3;
 }
 
 void LevelSetCollection::Ctor()
@@ -139,8 +140,10 @@ void GameData::RegisterClass(rt::Image* image)
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_key", &LevelSetRecord::m_key, Pub)
         .field("m_levelName", &LevelSetRecord::m_levelName, Pub)
+        .field("m_starValue", &LevelSetRecord::m_starValue, Pub)
         .constructor<&LevelSetRecord::Ctor>()
         .method<&LevelSetRecord::get_Key>("get_Key")
+        .method<&LevelSetRecord::get_StarValue>("get_StarValue")
         .method<&LevelSetRecord::get_LevelName>("get_LevelName");
     rt::ClassBuilder<LevelSetCollection>(image, game::kGameNamespace, "LevelSetCollection",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)

@@ -12,15 +12,17 @@ struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
 
-// One level of a stand-alone set: its key and the name of its level.
+// One level of a stand-alone set: its key, the name of its level and the stars it offers.
 struct LevelSetRecord : rt::Object
 {
     rt::String* m_key;
     rt::String* m_levelName;
+    int32_t m_starValue; // 3 unless the data gives another
 
     void Ctor(rt::String* key, rt::String* levelName);
     rt::String* get_Key() { return m_key; }
     rt::String* get_LevelName() { return m_levelName; }
+    int32_t get_StarValue() { return m_starValue; }
 };
 
 struct LevelSetCollection : rt::Object

@@ -118,9 +118,83 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
         .method<&H::SetTextOnAll>("SetTextOnAll", S);
 }
 
+std::string TextLocalization::Wrap(const std::string& text, int32_t charactersPerLine)
+{
+    if (charactersPerLine <= 0)
+        return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / static_cast<size_t>(charactersPerLine) + 1);
+    int32_t visible = 0;                  // visible characters on the current line
+    size_t lastSpace = std::string::npos; // position in `out` of the last space on the line
+    int32_t visibleAfterSpace = 0;        // visible characters after that space
+    bool inMarkup = false;
+    for (char c : text)
+    {
+        if (c == '\n')
+        {
+            out += c;
+            visible = 0;
+            lastSpace = std::string::npos;
+            continue;
+        }
+        if (inMarkup || c == '<')
+        {
+            inMarkup = c != '>';
+            out += c;
+            continue;
+        }
+        // UTF-8 continuation bytes belong to the character before them.
+        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continuation && visible == charactersPerLine)
+        {
+            if (c == ' ')
+            {
+                out += '\n';
+                visible = 0;
+                lastSpace = std::string::npos;
+                continue;
+            }
+            if (lastSpace != std::string::npos)
+            {
+                out[lastSpace] = '\n';
+                visible = visibleAfterSpace;
+            }
+            else
+            {
+                out += '\n';
+                visible = 0;
+            }
+            lastSpace = std::string::npos;
+        }
+        out += c;
+        if (continuation)
+            continue;
+        ++visible;
+        if (c == ' ')
+        {
+            lastSpace = out.size() - 1;
+            visibleAfterSpace = 0;
+        }
+        else
+            ++visibleAfterSpace;
+    }
+    return out;
+}
+
+void TextLocalization::WrapText(TE::TextMesh* mesh, int32_t charactersPerLine)
+{
+    if (charactersPerLine <= 0 || !TE::Object::op_Implicit(mesh))
+        return;
+    const std::string text = rt::StringToUtf8(mesh->get_text());
+    const std::string wrapped = Wrap(text, charactersPerLine);
+    if (wrapped != text)
+        mesh->set_text(rt::StringNew(wrapped.c_str()));
+}
+
 void TextLocalization::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<TextLocalization>(image, game::kGameNamespace, "TextLocalization", rt::TypeAttr::Public)
         .method<&TextLocalization::IsCurrentLanguageSpecial>("IsCurrentLanguageSpecial",
-                                                             rt::MethodAttr::Public | rt::MethodAttr::Static);
+                                                             rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&TextLocalization::WrapText>("WrapText", rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

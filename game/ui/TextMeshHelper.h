@@ -8,6 +8,8 @@
 #include "game/core/Events.h"
 #include "platform/runtime/Runtime.h"
 
+#include <string>
+
 namespace TorvoEngine
 {
 struct TextMesh;
@@ -57,5 +59,11 @@ struct TextLocalization : rt::Object
 {
     // Whether the current language uses the special font sizes (the languages of wide glyphs).
     static bool IsCurrentLanguageSpecial();
+    // Inserts line breaks into the mesh's text so that no line holds more than `charactersPerLine`
+    // visible characters (markup between angle brackets does not count): at the last space that
+    // fits, or inside a word longer than a line. Nothing for a count of 0 or less or no mesh.
+    static void WrapText(TorvoEngine::TextMesh* mesh, int32_t charactersPerLine);
+    // The same on a text.
+    static std::string Wrap(const std::string& text, int32_t charactersPerLine);
     static void RegisterClass(rt::Image* image);
 };

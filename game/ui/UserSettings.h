@@ -1,4 +1,4 @@
-// The game's settings store, as far as the progress upgrade needs it: an int written and saved at
+// The game's settings store, as far as the game needs it: ints and texts, each written and saved at
 // once. The settings live in their own plain store file in the persistent data folder.
 #pragma once
 
@@ -31,4 +31,14 @@ struct UserSettings : rt::Object
         Store()->SetInt(key, value);
         Store()->Save();
     }
+    static rt::String* GetString(rt::String* key, rt::String* defaultValue)
+    {
+        return Store()->GetString(key, defaultValue);
+    }
+    static void SetString(rt::String* key, rt::String* value)
+    {
+        Store()->SetString(key, value);
+        Save();
+    }
+    static void Save() { Store()->Save(); }
 };

@@ -15,6 +15,25 @@ void InputListenerHub::RaiseEvent2(int32_t key)
         handlers->Invoke(key);
 }
 
+void InputListenerHub::Push(rt::Object* listener)
+{
+    if (s_listeners == nullptr)
+        s_listeners = rt::NewObject<rt::List<rt::Object*>>();
+    s_listeners->Add(listener);
+    ++s_listenerCount;
+}
+
+void InputListenerHub::Remove(rt::Object* listener)
+{
+    if (s_listeners != nullptr && s_listeners->Remove(listener))
+        --s_listenerCount;
+}
+
+bool InputListenerHub::IsTop(rt::Object* listener)
+{
+    return s_listeners->get_Item(s_listeners->get_Count() - 1) == listener;
+}
+
 void InputListenerHub::Update()
 {
     for (int32_t key : kPolledKeys)
@@ -30,6 +49,11 @@ void InputListenerHub::RegisterClass(rt::Image* image)
     rt::ClassBuilder<H, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "InputListenerHub",
                                                     rt::TypeAttr::Public)
         .staticField("s_event2", &H::s_event2, rt::FieldAttr::Private)
+        .staticField("s_listeners", &H::s_listeners, rt::FieldAttr::Private)
+        .staticField("s_listenerCount", &H::s_listenerCount, rt::FieldAttr::Private)
+        .method<&H::Push>("Push", S)
+        .method<&H::Remove>("Remove", S)
+        .method<&H::IsTop>("IsTop", S)
         .method<&H::add_Event2>("add_Event2", S)
         .method<&H::remove_Event2>("remove_Event2", S)
         .method<&H::RaiseEvent2>("RaiseEvent2", S)

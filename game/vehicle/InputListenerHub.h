@@ -1,10 +1,11 @@
-// The hub of the game's key input, as far as the level uses it: the key event (a handler of the
-// engine key code, called for every key pressed) and the per-frame pump that raises it from the
-// keys that went down this frame.
+// The hub of the game's key input, as far as the level and the overlays use it: the key event (a
+// handler of the engine key code, called for every key pressed), the per-frame pump that raises it
+// from the keys that went down this frame, and the stack of listeners the open overlays push.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 struct KeyCodeHandler : rt::TypedDelegate<void(int32_t)>
 {
@@ -13,11 +14,19 @@ struct KeyCodeHandler : rt::TypedDelegate<void(int32_t)>
 struct InputListenerHub : TorvoEngine::MonoBehaviour
 {
     static inline KeyCodeHandler* s_event2 = nullptr;
+    static inline rt::List<rt::Object*>* s_listeners = nullptr;
+    static inline int32_t s_listenerCount = 0;
 
     static void add_Event2(KeyCodeHandler* handler) { rt::EventAdd(s_event2, handler); }
     static void remove_Event2(KeyCodeHandler* handler) { rt::EventRemove(s_event2, handler); }
     // Calls the key handlers with the key code.
     static void RaiseEvent2(int32_t key);
+    // The listener stack: Push appends and counts, Remove takes the listener out and counts down
+    // (nothing for a listener not on the stack).
+    static void Push(rt::Object* listener);
+    static void Remove(rt::Object* listener);
+    // Whether `listener` is the top of the stack (the stack is not empty).
+    static bool IsTop(rt::Object* listener);
     // Raises the key event for the keys the level reacts to that went down this frame.
     void Update();
 

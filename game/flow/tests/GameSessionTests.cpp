@@ -17,6 +17,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
@@ -28,6 +29,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/EpisodeView.h"
 
 namespace session_tests
@@ -207,6 +209,29 @@ TEST_F(GameSessionTest, ALevelStartTravelsTheSceneRoadFrameByFrame)
     EXPECT_EQ(m_input->m_inputEnabled, 1);
     EXPECT_FALSE(SceneLoader::get_IsLoading());
     EXPECT_EQ(gametest::Engine().sleepTimeout, -1);
+}
+
+TEST_F(GameSessionTest, AnEpisodeButtonPressRecordsTheChoiceClearsItsBadgeAndOpensTheScene)
+{
+    UserSettings::s_store = nullptr; // the settings of this test's persistent folder
+    auto* button = gametest::Create<EpisodeButton>();
+    gametest::NativeOf(button->get_gameObject())->name = "Episode 2";
+    gametest::NativeOf(button->get_gameObject())->persistent = true; // pressed again after the scene change
+    button->m_bundleName = S("episode2");
+    button->m_badgePrefab = rt::NewObject<TorvoEngine::GameObject>(S("Badge(Clone)")); // the badge shown
+    const std::string badgeKey = std::string("episode2") + EpisodeButton::kBadgeSuffix;
+    button->OnPressed(S("EpisodeSelect"));
+    EXPECT_FALSE(GameProgress::GetBool(S(badgeKey), true, 1, nullptr));
+    EXPECT_EQ(U(UserSettings::GetString(S(EpisodeButton::kLastPressedKey), nullptr)), "Episode 2");
+    Arrive("EpisodeSelect");
+    EXPECT_EQ(m_session->get_Mode(), 3);
+    EXPECT_EQ(gametest::Engine().activeScene, "EpisodeSelect");
+
+    // Without a badge shown the flag stays as it was.
+    GameProgress::SetBool(S(badgeKey), true, 1);
+    button->m_badgePrefab = nullptr;
+    button->OnPressed(S("EpisodeSelect"));
+    EXPECT_TRUE(GameProgress::GetBool(S(badgeKey), false, 1, nullptr));
 }
 
 TEST_F(GameSessionTest, ARepeatedRequestAppliesOnlyTheLastModeAndOnlyOnce)

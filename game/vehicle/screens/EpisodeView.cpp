@@ -3,8 +3,12 @@
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/EpisodeButton.h"
 #include "game/render/level/LevelReference.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -53,6 +57,24 @@ rt::String* EpisodeView::GetLevelNumberText(int32_t levelIndex)
     return rt::StringNew(kBonusLevelTexts[b / 5 - 1]);
 }
 
+void EpisodeOverlay::Refresh(bool force)
+{
+    // The overlay sits on its button's object as a child.
+    TorvoEngine::Transform* parent = get_transform()->get_parent();
+    EpisodeButton* button =
+        TorvoEngine::Object::op_Implicit(parent) ? parent->GetComponent<EpisodeButton>() : nullptr;
+    bool available = false;
+    if (TorvoEngine::Object::op_Implicit(button))
+    {
+        GameData* data = rt::As<GameData>(GameBehaviour::get_GameData());
+        rt::List<EpisodeRecord*>* episodes =
+            TorvoEngine::Object::op_Implicit(data) ? data->get_Episodes() : nullptr;
+        const int32_t index = button->get_EpisodeIndex();
+        available = episodes != nullptr && index >= 0 && index < episodes->get_Count();
+    }
+    get_gameObject()->SetActive(force || available);
+}
+
 void EpisodeView::RegisterClass(rt::Image* image)
 {
     using V = EpisodeView;
@@ -79,4 +101,7 @@ void EpisodeView::RegisterClass(rt::Image* image)
         .method<&V::GetLevelNumberText>("GetLevelNumberText",
                                         rt::MethodAttr::Public | rt::MethodAttr::Static);
     SelectionScreen::RegisterClass(image);
+    rt::ClassBuilder<EpisodeOverlay, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                 "EpisodeOverlay", rt::TypeAttr::Public)
+        .method<&EpisodeOverlay::Refresh>("Refresh");
 }

@@ -44,3 +44,12 @@ struct SelectionScreen : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 };
+
+// The overlay every episode button carries: shown while the button's episode is available (the game
+// data holds an episode at that index) or when forced, its object deactivated otherwise.
+struct EpisodeOverlay : TorvoEngine::MonoBehaviour
+{
+    void Refresh(bool force);
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -245,6 +245,24 @@ int32_t TextGenerator::get_characterCountVisible()
     return std::min(m_LastString->Length(), std::max(0, (get_vertexCount() - 4) / 4));
 }
 
+// --- GUIText ---------------------------------------------------------------------------------------------
+void GUIText::set_text(rt::String* value)
+{
+    Call<Id::GUIText_set_text>(this, value);
+}
+void GUIText::set_pixelOffset(Vector2 value)
+{
+    Call<Id::GUIText_INTERNAL_CALL_Internal_SetPixelOffset>(this, &value);
+}
+void GUIText::set_alignment(TextAlignment value)
+{
+    Call<Id::GUIText_set_alignment>(this, static_cast<int32_t>(value));
+}
+void GUIText::set_anchor(TextAnchor value)
+{
+    Call<Id::GUIText_set_anchor>(this, static_cast<int32_t>(value));
+}
+
 // --- TextMesh --------------------------------------------------------------------------------------------
 
 rt::String* TextMesh::get_text()
@@ -425,6 +443,13 @@ void RegisterTextClasses(rt::Image* image)
         .method<&T::get_characterCountVisible>("get_characterCountVisible")
         .method<&T::ValidatedSettings>("ValidatedSettings", P)
         .method<&T::PopulateAlways>("PopulateAlways", P);
+
+    ClassBuilder<GUIElement, Behaviour>(image, ns, "GUIElement", TypeAttr::Public);
+    ClassBuilder<GUIText, GUIElement>(image, ns, "GUIText", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&GUIText::set_text>("set_text")
+        .method<&GUIText::set_pixelOffset>("set_pixelOffset")
+        .method<&GUIText::set_alignment>("set_alignment")
+        .method<&GUIText::set_anchor>("set_anchor");
 
     using M = TextMesh;
     ClassBuilder<M, Component>(image, ns, "TextMesh", TypeAttr::Public | TypeAttr::Sealed)

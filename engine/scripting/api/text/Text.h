@@ -4,6 +4,7 @@
 // call; the cache rule, the settings comparison and the settings validation are script code here.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/math/Color.h"
@@ -193,6 +194,19 @@ struct TextMesh : Component
     void set_lineSpacing(float value);
     Color get_color();
     void set_color(Color value);
+};
+
+// The screen-space GUI text of an object: its text, its offset in pixels, alignment and anchor.
+struct GUIElement : Behaviour
+{
+};
+
+struct GUIText : GUIElement
+{
+    void set_text(rt::String* value);
+    void set_pixelOffset(Vector2 value);
+    void set_alignment(TextAlignment value);
+    void set_anchor(TextAnchor value);
 };
 
 void RegisterTextClasses(rt::Image* image);

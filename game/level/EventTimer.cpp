@@ -1,0 +1,27 @@
+#include "game/level/EventTimer.h"
+
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void EventTimer::StartCountdown(float seconds)
+{
+    s_running = true;
+    s_endTime = TorvoEngine::Time::get_realtimeSinceStartup() + seconds;
+}
+
+float EventTimer::GetRemainingSeconds()
+{
+    return s_running ? s_endTime - TorvoEngine::Time::get_realtimeSinceStartup() : 0.0f;
+}
+
+void EventTimer::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<EventTimer>(image, game::kGameNamespace, "EventTimer", rt::TypeAttr::Public)
+        .staticField("s_running", &EventTimer::s_running, rt::FieldAttr::Private)
+        .staticField("s_endTime", &EventTimer::s_endTime, rt::FieldAttr::Private)
+        .method<&EventTimer::StartCountdown>("StartCountdown", S)
+        .method<&EventTimer::StopCountdown>("StopCountdown", S)
+        .method<&EventTimer::GetRemainingSeconds>("GetRemainingSeconds", S);
+}

@@ -1,0 +1,75 @@
+#include "game/level/PropStateSwitch.h"
+
+#include "engine/scripting/api/core/Application.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void PropStateSwitch::Ctor(rt::String* placement)
+{
+    m_placement = placement;
+}
+
+void PropStateSwitch::SetCallbacks(GameAction* show, GameAction* hide, GameAction* hideAndWait,
+                                   GameAction* recheck, GameAction* recheckAfterOffer,
+                                   GameAction* grantReward, GameAction* showPrompt)
+{
+    m_onShow = show;
+    m_onHide = hide;
+    m_onHideAndWait = hideAndWait;
+    m_onRecheck = recheck;
+    m_onRecheckAfterOffer = recheckAfterOffer;
+    m_onGrantReward = grantReward;
+    m_onShowPrompt = showPrompt;
+}
+
+bool PropStateSwitch::IsOfferAvailable(rt::String* placement)
+{
+    if (s_availablePlacements == nullptr || placement == nullptr)
+        return false;
+    for (int32_t i = 0; i < s_availablePlacements->get_Count(); ++i)
+        if (rt::StringEquals(s_availablePlacements->get_Item(i), placement))
+            return true;
+    return false;
+}
+
+bool PropStateSwitch::CheckConnection()
+{
+    return TorvoEngine::Application::get_internetReachability() !=
+           TorvoEngine::NetworkReachability::NotReachable;
+}
+
+int32_t PropStateSwitch::UpdateState()
+{
+    m_state = IsOfferAvailable(m_placement) ? kStateAvailable : kStateNone;
+    if (GameAction* callback = m_state == kStateAvailable ? m_onShow : m_onHide)
+        callback->Invoke();
+    return m_state;
+}
+
+void PropStateSwitch::Dispose()
+{
+    SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void PropStateSwitch::RegisterClass(rt::Image* image)
+{
+    using P = PropStateSwitch;
+    constexpr uint32_t H = rt::FieldAttr::Private;
+    rt::ClassBuilder<P>(image, game::kGameNamespace, "PropStateSwitch", rt::TypeAttr::Public)
+        .staticField("s_availablePlacements", &P::s_availablePlacements, H)
+        .field("m_placement", &P::m_placement, H)
+        .field("m_state", &P::m_state, H)
+        .field("m_onShow", &P::m_onShow, H)
+        .field("m_onHide", &P::m_onHide, H)
+        .field("m_onHideAndWait", &P::m_onHideAndWait, H)
+        .field("m_onRecheck", &P::m_onRecheck, H)
+        .field("m_onRecheckAfterOffer", &P::m_onRecheckAfterOffer, H)
+        .field("m_onGrantReward", &P::m_onGrantReward, H)
+        .field("m_onShowPrompt", &P::m_onShowPrompt, H)
+        .constructor<&P::Ctor>()
+        .method<&P::SetCallbacks>("SetCallbacks")
+        .method<&P::UpdateState>("UpdateState")
+        .method<&P::CheckConnection>("CheckConnection", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&P::IsOfferAvailable>("IsOfferAvailable", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&P::Dispose>("Dispose");
+}

@@ -1,0 +1,21 @@
+#include "game/level/TaggedObjectLookup.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+TE::MonoBehaviour* TaggedObjectLookup::FindController()
+{
+    TE::GameObject* tagged = TE::GameObject::FindWithTag(rt::StringNew(kControllerTag));
+    return TE::Object::op_Implicit(tagged) ? tagged->GetComponent<TE::MonoBehaviour>() : nullptr;
+}
+
+void TaggedObjectLookup::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<TaggedObjectLookup>(image, game::kGameNamespace, "TaggedObjectLookup",
+                                         rt::TypeAttr::Public)
+        .method<&TaggedObjectLookup::FindController>("FindController",
+                                                     rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
