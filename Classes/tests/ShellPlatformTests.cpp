@@ -261,7 +261,8 @@ TEST_F(ShellFixture, BackupExclusionSetsAndClearsTheAttribute)
     EXPECT_TRUE(SetFileBackupExclusion(file.c_str(), 1, 2));
     EXPECT_EQ(SetDoNotBackUpFlag(file.c_str(), false), 0); // nothing to remove
     if (SetDoNotBackUpFlag(file.c_str(), true) == 0)
-        GTEST_SKIP() << "this file system keeps no user attributes (" << std::strerror(errno) << ")";
+        GTEST_SKIP() << "not on this machine: this file system keeps no user attributes (" << std::strerror(errno)
+                     << ")";
     unsigned char value = 0;
     EXPECT_EQ(::getxattr(file.c_str(), "user.com.apple.MobileBackup", &value, 1), 1);
     EXPECT_EQ(value, 1);
@@ -278,7 +279,7 @@ TEST(SystemFontTest, InstalledFamiliesMatchAndOthersAnswerEmpty)
 {
     const SystemFontInfo bold = FindSystemFont("DejaVu Sans", true, 0);
     if (bold.familyName.empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        GTEST_SKIP() << "not on this machine: DejaVu Sans is not installed";
     EXPECT_STREQ(bold.familyName.c_str(), "DejaVu Sans");
     EXPECT_TRUE(bold.bold);
     EXPECT_FALSE(bold.path.empty());

@@ -337,7 +337,7 @@ TEST_F(LocalFiles, RenameAcrossDevicesFallsBackToCopying)
     struct stat here;
     struct stat shm;
     if (::stat(m_Dir.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm";
+        GTEST_SKIP() << "not on this machine: no second file system at /dev/shm";
     const std::string target = Format("/dev/shm/torvo_files_move_%d", (int)::getpid());
     ASSERT_TRUE(WriteText(Path("cross"), "payload"));
     FileSystemEntry from(Path("cross").c_str());

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         if (!IsAvailable())
-            GTEST_SKIP() << "no EGL display: " << LastError();
+            GTEST_SKIP() << "not on this machine: no EGL display: " << LastError();
         m_Context = EAGLContext::Create(kAPIOpenGLES3);
         if (!m_Context)
             m_Context = EAGLContext::Create(kAPIOpenGLES2);

@@ -241,7 +241,7 @@ TEST(TorvoDefaultAllocator, SixthRegionBlockStaysOwned)
         void* p = heap.Allocate(256, 16);
         if (!p)
         {
-            GTEST_SKIP() << "the fixed test addresses are not available";
+            GTEST_SKIP() << "not on this machine: the fixed test addresses are not available";
         }
         blocks.push_back(p);
     }

@@ -374,7 +374,8 @@ void ProbeTempStackJob(void* data)
 TEST(ThreadTest, EngineThreadsAttachToMemoryManagerForTheirRun)
 {
     if (MemoryManager::IsInitialized())
-        GTEST_SKIP() << "the memory manager was already activated and torn down in this process";
+        GTEST_SKIP() << "not on this machine: the memory manager was already activated and torn down in this "
+                        "process";
     // The activation and the teardown happen in a child process: the manager is process-wide and
     // cannot be activated again after its teardown, and other tests of the program need it.
     RunInChild(
