@@ -745,7 +745,9 @@ public:
     btTransform m_CMass = btTransform::getIdentity();
     bool m_CompoundDirty = false;
     // Moves on whenever the pose may have changed: a pose set (a centre of mass moved sets one), a step.
-    uint64_t m_PoseVersion = 0;
+    // Versions come from one process-wide count, so a new actor never repeats an old one's version (a
+    // caller that remembered an actor's address and version sees a new actor at that address as moved).
+    uint64_t m_PoseVersion = NextPoseVersion();
     std::vector<ShapeImpl*> m_Shapes;
     // Counts every change of the shapes that the mass distribution reads (the list, a geometry, a
     // local pose, a flag).
