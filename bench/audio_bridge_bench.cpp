@@ -28,6 +28,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
 #include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
     RegisterAudioClassCallbacks();
     bhtest::RegisterEngineClasses();
     Object::InitializeAllClasses();

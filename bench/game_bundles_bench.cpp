@@ -2,6 +2,8 @@
 // MD5, then the hexadecimal text) against OpenSSL's EVP MD5 over the same 64 MiB read with stdio.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMainWithSetup.h"
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -85,7 +87,6 @@ struct Setup
         rt::RuntimeInit();
     }
 };
-const Setup g_setup;
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

@@ -3,6 +3,8 @@
 // Singleton<T>::get_Instance on a hit against a static pointer read plus the liveness test.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMainWithSetup.h"
+
 #include <sigc++/sigc++.h>
 
 #include <vector>
@@ -113,7 +115,6 @@ struct Setup
         rt::ClassBuilder<Manager, Singleton<Manager>>(image, "Bench", "Manager");
     }
 };
-const Setup g_setup;
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

@@ -3,6 +3,8 @@
 // saves it durably; the reference does the same steps with pugixml and OpenSSL EVP on the same key.
 // Goals: the store within 1.3 times the reference, JsonParser::Decode within 1.0 times nlohmann.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchMainWithSetup.h"
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -208,7 +210,6 @@ struct Setup
             fprintf(stderr, "could not remove %s\n", g_dir.c_str());
     }
 };
-const Setup g_setup;
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

@@ -1,6 +1,8 @@
 // The script runtime's hot paths against their plain C++ counterparts.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMainWithSetup.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -171,7 +173,6 @@ struct Setup
         rt::ImageSetupAll(img);
     }
 };
-const Setup g_setup;
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)
