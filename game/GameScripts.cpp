@@ -92,6 +92,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/services/RewardUnlock.h"
 #include "game/services/StoredCounter.h"
 #include "game/sprites/SpriteClasses.h"
 #include "game/terrain/generator/TerrainGeneratorClasses.h"
@@ -225,6 +226,7 @@ void RegisterGameClasses(rt::Image* image)
     FeatureCondition::RegisterClass(image);
     FeatureGroupToggle::RegisterClass(image);
     ReplayRecording::RegisterClass(image);
+    RewardUnlock::RegisterClass(image);
     AchievementManager::RegisterClass(image);
     LevelResult::RegisterClass(image);
     CameraPathPoint::RegisterClass(image);

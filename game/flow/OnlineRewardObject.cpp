@@ -8,6 +8,7 @@
 #include "game/core/GameProgress.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/liveops/RewardReveal.h"
+#include "game/services/RewardUnlock.h"
 #include "game/ui/AchievementManager.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -86,6 +87,7 @@ void OnlineRewardObject::Collect()
     if (count < 1)
     {
         GameProgress::SetInt(key, count + 1, kProgressStore);
+        RewardUnlock::Unlock(true);
         if (GameAction* collected = s_collected)
             collected->Invoke();
         RewardReveal::Show(

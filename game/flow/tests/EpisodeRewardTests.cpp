@@ -35,6 +35,7 @@
 #include "game/level/ResourceIndexer.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/liveops/RewardReveal.h"
+#include "game/services/RewardUnlock.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
@@ -433,10 +434,14 @@ TEST_F(EpisodeRewardTest, TheOnlineRewardShowsBetweenAnOnlineAnswerAndItsCollect
     // Collected once: counted, revealed on the controller, the achievement reported; a second
     // collection only hides it, and it stays hidden online.
     EXPECT_FALSE(OnlineRewardObject::IsAnyCollected());
+    RewardUnlock::s_unlocked = false;
+    RewardUnlock::s_calls = 0;
     reward->Collect();
     reward->get_gameObject()->SetActive(true);
     reward->Collect();
     EXPECT_FALSE(object->active);
+    EXPECT_TRUE(RewardUnlock::s_unlocked); // the services are told once, on the first collection
+    EXPECT_EQ(RewardUnlock::s_calls, 1);
     EXPECT_EQ(
         GameProgress::GetInt(S(std::string(OnlineRewardObject::kAchievementPrefix) + "Coins"), 0, 1, nullptr),
         1);

@@ -1,0 +1,15 @@
+#include "game/services/RewardUnlock.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void RewardUnlock::RegisterClass(rt::Image* image)
+{
+    using R = RewardUnlock;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardUnlock", rt::TypeAttr::Public)
+        .staticField("s_unlocked", &R::s_unlocked, P)
+        .staticField("s_calls", &R::s_calls, P)
+        .method<&R::Unlock>("Unlock", S);
+}
