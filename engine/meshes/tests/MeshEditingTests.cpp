@@ -60,6 +60,7 @@ void TwoSubMeshes(Mesh& mesh, uint32_t first, uint32_t second)
     ASSERT_TRUE(SetMeshIndices(mesh, b.data(), second, 1, kPrimitiveTriangles, true));
 }
 
+const char* const kAddressSpaceNotice = "Using memoryadresses from more that 16GB of memory";
 const char* const kTooLarge = "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.";
 const char* const kTooSmall = "Mesh.vertices is too small. The supplied vertex array has less vertices than are "
                               "referenced by the triangles array.";
@@ -317,9 +318,11 @@ TEST_P(MeshEditing, EachCallGivesItsResultMessageAndMesh)
         c.prepare(*mesh);
     objects_test::LogCapture log;
     EXPECT_EQ(c.accepted, c.call(*mesh));
+    // The memory manager reports when a block's address needs its pointer table's overflow set, which
+    // depends on where the C library placed the process's live blocks, not on the edit.
     std::vector<objects_test::LogCapture::Entry> errors;
     for (const objects_test::LogCapture::Entry& entry : log.Entries())
-        if ((entry.mode & kLogModeError) != 0)
+        if ((entry.mode & kLogModeError) != 0 && entry.message != kAddressSpaceNotice)
             errors.push_back(entry);
     if (c.message == nullptr)
         EXPECT_TRUE(errors.empty()) << errors.front().message;

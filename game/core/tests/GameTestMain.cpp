@@ -21,6 +21,7 @@ bool AfterStart()
     options.finalizerThread = false;
     rt::RuntimeInit(options);
     gametest::RegisterGameTestClasses();
+    gametest::IsolateBodiesPerTest();
     return true;
 }
 

@@ -1,7 +1,11 @@
 #include "game/core/tests/GameTestNative.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -697,5 +701,91 @@ void RegisterTestBodies()
                                            { return button == 0 && g_engine.mouseDown; });
     Register<Id::Input_GetMouseButtonUp>([](int32_t button) -> bool
                                          { return button == 0 && g_engine.mouseUp; });
+}
+
+namespace
+{
+// The bodies every call of the engine's table resolves to, by the names the runtime's look-up tries:
+// the call's full name and, for a name with a parameter list, the name before it.
+struct Bodies
+{
+    std::vector<std::string> names; // the bare names first, then the full names with a parameter list
+    std::vector<const void*> found; // what LookupInternalCall answers for each name
+};
+
+std::string BareName(const std::string& name)
+{
+    return name.substr(0, name.find('('));
+}
+
+Bodies TakeBodies()
+{
+    Bodies bodies;
+    std::vector<std::string> full;
+    for (int i = 0; i < icall::kCount; ++i)
+    {
+        const std::string name = icall::Name(static_cast<Id>(i));
+        if (name.find('(') != std::string::npos)
+            full.push_back(name);
+        bodies.names.push_back(BareName(name));
+    }
+    std::sort(bodies.names.begin(), bodies.names.end());
+    bodies.names.erase(std::unique(bodies.names.begin(), bodies.names.end()), bodies.names.end());
+    bodies.names.insert(bodies.names.end(), full.begin(), full.end());
+    for (const std::string& name : bodies.names)
+        bodies.found.push_back(rt::LookupInternalCall(name.c_str()));
+    return bodies;
+}
+
+// Registers again what differs from the taken bodies. A full name whose body was the bare name's is
+// registered empty, so that it falls back to the bare name again.
+void PutBack(const Bodies& bodies)
+{
+    for (size_t i = 0; i < bodies.names.size(); ++i)
+    {
+        const char* name = bodies.names[i].c_str();
+        if (rt::LookupInternalCall(name) == bodies.found[i])
+            continue;
+        const bool full = bodies.names[i].find('(') != std::string::npos;
+        const bool bare =
+            full && rt::LookupInternalCall(BareName(bodies.names[i]).c_str()) == bodies.found[i];
+        rt::RegisterInternalCall(name, bare ? nullptr : bodies.found[i]);
+    }
+    for (auto& slot : icall::g_slots)
+        slot.store(nullptr);
+}
+
+// Starts every test with the bodies of the start-up and of its suite's set-up, and with no call slot
+// resolved, whatever earlier tests of the process registered.
+class BodyIsolation : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit BodyIsolation(Bodies startup) : m_startup(std::move(startup)) {}
+    void OnTestSuiteStart(const ::testing::TestSuite&) override
+    {
+        PutBack(m_startup);
+        m_suiteTaken = false;
+    }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (!m_suiteTaken)
+        {
+            m_suite = TakeBodies();
+            m_suiteTaken = true;
+        }
+        PutBack(m_suite);
+    }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { PutBack(m_startup); }
+
+private:
+    Bodies m_startup;
+    Bodies m_suite;
+    bool m_suiteTaken = false;
+};
+} // namespace
+
+void IsolateBodiesPerTest()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new BodyIsolation(TakeBodies()));
 }
 } // namespace gametest

@@ -80,6 +80,10 @@ inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
 TestEngine& Engine();
 void RegisterTestBodies();
+// Makes every test of the process start as it does in a process of its own: with the internal-call
+// bodies registered so far (the start-up's) plus those its suite's SetUpTestSuite registers, and with no
+// call slot resolved. Bodies a test or a suite registers are gone when the next test or suite starts.
+void IsolateBodiesPerTest();
 // Resets the engine state and forgets every object and coroutine.
 void ResetEngine();
 // A new live script component of `klass` on a new game object; its Awake is not called.
