@@ -76,7 +76,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
-#include "game/level/MethodCallBinding.h"
+#include "game/level/MethodReference.h"
 #include "game/level/parts/ForceZone.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/level/hud/LevelHudPanel.h"
@@ -159,7 +159,7 @@ void RegisterGameClasses(rt::Image* image)
     PlatformVariantFilter::RegisterClass(image);
     MessageRelay::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
-    MethodCallBinding::RegisterClass(image);
+    MethodReference::RegisterClass(image);
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
     RegisterPropellerClasses(image);

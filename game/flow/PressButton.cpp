@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -41,7 +40,9 @@ void PlaySound(TE::Object* clip)
 
 void PressButton::Ctor()
 {
-    m_secondaryAction = rt::NewObject<MethodCallBinding>();
+    // A button always carries its two references, ready for code to bind.
+    m_action = rt::NewObject<MethodReference>();
+    m_secondaryAction = rt::NewObject<MethodReference>();
     m_feedback = true;
     m_pressScale = 1.2f;
     m_playSoundOnRelease = true;
@@ -49,7 +50,7 @@ void PressButton::Ctor()
     HudElement::Ctor();
 }
 
-bool PressButton::Resolve(MethodCallBinding* binding, TE::Component** component, rt::Method** method)
+bool PressButton::Resolve(MethodReference* binding, TE::Component** component, rt::Method** method)
 {
     if (binding == nullptr || binding->m_methodName == nullptr || !TE::Object::op_Implicit(binding->m_target))
         return false;
@@ -63,29 +64,15 @@ bool PressButton::Resolve(MethodCallBinding* binding, TE::Component** component,
     return *method != nullptr;
 }
 
-rt::Object* PressButton::InvokeBinding(MethodCallBinding* binding)
+rt::Object* PressButton::InvokeBinding(MethodReference* binding)
 {
     TE::Component* component = nullptr;
     rt::Method* method = nullptr;
     if (!Resolve(binding, &component, &method))
         return nullptr;
-    rt::List<MethodArgument*>* entries = binding->GetArguments();
-    std::vector<void*> params;
-    for (int32_t i = 0; i < entries->get_Count(); ++i)
-    {
-        MethodArgument* entry = entries->get_Item(i);
-        rt::Class* type = rt::ClassFromTypeObject(entry->m_declaredType);
-        if (type == rt::ClassOf<bool>())
-            params.push_back(&entry->m_boolValue);
-        else if (type == rt::ClassOf<int32_t>())
-            params.push_back(&entry->m_intValue);
-        else if (type != nullptr && rt::ClassIsValueType(type))
-            // Enums and other values come boxed in the reference slot.
-            params.push_back(entry->m_objectValue != nullptr ? rt::Unbox(entry->m_objectValue) : nullptr);
-        else
-            params.push_back(entry->m_objectValue);
-    }
-    return rt::RuntimeInvoke(method, component, params.empty() ? nullptr : params.data(), nullptr);
+    // Resolved afresh on every activation: the target's component may have been replaced since.
+    binding->Resolve();
+    return binding->Invoke();
 }
 
 void PressButton::Start()

@@ -1,6 +1,6 @@
 // The game's touch button for menus and the HUD: it grows while pressed and eases back in real time,
 // clicks, notifies its element hierarchy, reports every touch event through its Pressed event and runs
-// up to two method-call bindings when activated. Its press notification is its activation: a tap (down
+// up to two method references when activated. Its press notification is its activation: a tap (down
 // and up on the button) activates it once, on the release; a highlighting button activates on the press
 // instead (and again when the finger comes back onto it), and one that keeps its look while held on
 // every frame it is held. AnimationCallbackRelay forwards
@@ -10,7 +10,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/GameBehaviour.h"
 #include "game/flow/AssetBundleRecords.h"
-#include "game/level/MethodCallBinding.h"
+#include "game/level/MethodReference.h"
 #include "game/ui/UIElement.h"
 #include "platform/runtime/Delegate.h"
 
@@ -26,8 +26,8 @@ struct PressButton : HudElement
     static constexpr int32_t kDown = 0, kUp = 1, kPressed = 2, kCancel = 3, kBackOn = 4, kHeld = 5;
     static constexpr float kScaleRate = 7.0f; // per second of real time
 
-    MethodCallBinding* m_action;
-    MethodCallBinding* m_secondaryAction;
+    MethodReference* m_action;
+    MethodReference* m_secondaryAction;
     bool m_feedback;
     float m_pressScale;
     bool m_keepLookWhileHeld;
@@ -55,16 +55,16 @@ struct PressButton : HudElement
     // Runs the secondary binding when it resolves, then returns the first binding's result (none
     // when it names no component, or while the button is disabled).
     rt::Object* Activate();
-    MethodCallBinding* get_Target() { return m_action; }
-    MethodCallBinding* get_SecondaryAction() { return m_secondaryAction; }
+    MethodReference* get_Target() { return m_action; }
+    MethodReference* get_SecondaryAction() { return m_secondaryAction; }
     void set_SuppressLook(bool value) { m_suppressLook = value; }
     void set_PlaySoundOnRelease(bool value) { m_playSoundOnRelease = value; }
     void PlayClick();
 
     // The binding's component and method; false when either cannot be resolved.
-    static bool Resolve(MethodCallBinding* binding, TorvoEngine::Component** component, rt::Method** method);
+    static bool Resolve(MethodReference* binding, TorvoEngine::Component** component, rt::Method** method);
     // Invokes the resolved method with the binding's argument values; none when it does not resolve.
-    static rt::Object* InvokeBinding(MethodCallBinding* binding);
+    static rt::Object* InvokeBinding(MethodReference* binding);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1083,10 +1083,10 @@ protected:
     }
     int Clicks() { return m_audio->m_played == nullptr ? 0 : m_audio->m_played->get_Count(); }
     float Scale() { return g_localScales[gametest::NativeOf(m_button->get_gameObject())].x; }
-    static MethodCallBinding* Binding(TE::Component* target, const char* method,
+    static MethodReference* Binding(TE::Component* target, const char* method,
                                       std::vector<int32_t> ints = {})
     {
-        auto* b = rt::NewObject<MethodCallBinding>();
+        auto* b = rt::NewObject<MethodReference>();
         b->m_target = target->get_gameObject();
         b->m_componentTypeName = S("GameTests.MenuLookProbe");
         b->m_methodName = S(method);

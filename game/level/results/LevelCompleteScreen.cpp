@@ -15,11 +15,15 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/PressButton.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
+#include "game/level/MethodReference.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
@@ -138,10 +142,19 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
         GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
         m_bonusLabel = FormatLevelLabel(session != nullptr ? session->GetPageBonusLevelIndex() : 4);
         if (TE::Transform* panel = FindBonusPanel(); TE::Object::op_Implicit(panel))
+        {
+            // The panel's button plays the bonus level: bound to the screen with the level's name.
+            LevelReference* record = session != nullptr ? session->GetPageBonusLevel() : nullptr;
+            rt::Array<PressButton*>* buttons =
+                panel->get_gameObject()->GetComponentsInChildren<PressButton>(true);
+            if (record != nullptr && buttons != nullptr && buttons->Length() > 0)
+                LabelWidget::SetTextAndStyle(TE::Deref((*buttons)[0]->get_Target()), this,
+                                             Str(kBonusLevelMember), record->get_LevelName());
             if (rt::Array<TE::TextMesh*>* texts =
                     panel->get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true);
                 texts != nullptr && texts->Length() > 0)
                 (*texts)[0]->set_text(m_bonusLabel);
+        }
         rt::String* set = session != nullptr ? session->GetEpisodeIdentifier() : rt::StringEmpty();
         LogResultEvent(kBonusShownEvent,
                        rt::StringNew((rt::StringToUtf8(set) + " " + rt::StringToUtf8(m_bonusLabel)).c_str()),
@@ -352,8 +365,87 @@ int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
     return reward;
 }
 
+TE::Transform* LevelCompleteScreen::FindNextStepPanel(int32_t index)
+{
+    if (!TE::Object::op_Implicit(m_resultPanelRoot))
+        return nullptr;
+    const std::string name = std::string(kNextStepPanelPrefix) + kNextStepPanelNames[index];
+    TE::Transform* panel = m_resultPanelRoot->get_transform()->Find(Str(name.c_str()));
+    return TE::Object::op_Implicit(panel) ? panel : nullptr;
+}
+
+void LevelCompleteScreen::SetupNextStepPanel()
+{
+    if (!TE::Object::op_Implicit(m_resultPanelRoot))
+        return;
+    GameSession* session = TE::Deref(GameSession::get_Instance());
+    const int32_t chosen = session->HasEpisodeEndScene() ? kSceneOfferPanel
+                           : session->HasNextLevel()     ? kNextLevelPanel
+                                                         : kSetEndPanel;
+    constexpr int32_t panelCount = static_cast<int32_t>(std::size(kNextStepPanelNames));
+    for (int32_t j = 0; j < panelCount; ++j)
+        if (TE::Transform* panel = FindNextStepPanel(j))
+            panel->get_gameObject()->SetActive(j == chosen);
+    TE::Transform* offer = FindNextStepPanel(kSceneOfferPanel);
+    if (chosen != kSceneOfferPanel || panelCount < 2 || offer == nullptr)
+        return;
+    if (session->GetLevelCount() < kSceneOfferMinLevels)
+    {
+        offer->get_gameObject()->SetActive(false);
+        return;
+    }
+    const char* member = nullptr;
+    rt::String* scene = nullptr;
+    if (session->IsLastLevel())
+    {
+        member = kEndSceneMember;
+        scene = session->get_EpisodeSceneB();
+    }
+    else if ((session->get_SubIndex() == 4 || session->get_SubIndex() == 5) &&
+             session->get_LevelIndex() == 13)
+    {
+        member = kSecondSceneMember;
+        scene = session->get_EpisodeSceneC();
+    }
+    if (member != nullptr)
+    {
+        // The panel's button: a missing one is the null-reference error.
+        rt::Array<PressButton*>* buttons =
+            offer->get_gameObject()->GetComponentsInChildren<PressButton>(true);
+        PressButton* button = buttons != nullptr && buttons->Length() > 0 ? (*buttons)[0] : nullptr;
+        TE::Deref(TE::Deref(button)->get_Target())->Bind(this, Str(member));
+        if (TE::Deref(Singleton<BuildConfig>::get_Instance())->get_Option08() &&
+            GameProgress::GetInt(StarsKey(), 0, kLocal, nullptr) != 3)
+        {
+            offer->get_gameObject()->SetActive(false);
+            return;
+        }
+        GameProgress::SetInt(rt::StringNew((rt::StringToUtf8(scene) + kSceneOfferedSuffix).c_str()), 1,
+                             kLocal);
+    }
+    offer->set_position(offer->get_position() - kSceneOfferLift * offer->get_forward());
+}
+
+void LevelCompleteScreen::OnEndScenePressed()
+{
+    GameSession* session = TE::Deref(GameSession::get_Instance());
+    session->LoadNamedScene(session->get_EpisodeSceneB(), true);
+}
+
+void LevelCompleteScreen::OnSecondScenePressed()
+{
+    GameSession* session = TE::Deref(GameSession::get_Instance());
+    session->LoadNamedScene(session->get_EpisodeSceneC(), true);
+}
+
+void LevelCompleteScreen::OnBonusLevelPressed(rt::String* levelName)
+{
+    TE::Deref(GameSession::get_Instance())->StartLevelByName(levelName);
+}
+
 void LevelCompleteScreen::Show()
 {
+    SetupNextStepPanel();
     rt::String* mode = ModeText();
     const int32_t stars = GameProgress::GetInt(StarsKey(), 0, kLocal, nullptr);
     for (int32_t i = 0; i < m_starItems->get_Count(); ++i)
@@ -464,9 +556,11 @@ void LevelCompleteScreen::RunPresentation()
     m_bonusUnlocked = !bonusWasOpen && IsBonusLevelOpen();
     if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
         m_milestoneReward = reward;
+    // The screen opens once the announcements are scheduled: Show counts the stars up when nothing
+    // else was announced.
     float cursor = 0.0f;
-    if (!SetupUnlockOffer(&cursor))
-        ScheduleStep(kStarStep, cursor, std::max(stored, m_runStars));
+    SetupUnlockOffer(&cursor);
+    Show();
     ShowCollectedCount();
     ReportCompletionAchievements();
 }
@@ -554,6 +648,10 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::SaveLevelProgress>("SaveLevelProgress")
         .method<&L::EvaluateMilestoneReward>("EvaluateMilestoneReward")
         .method<&L::Show>("Show")
+        .method<&L::SetupNextStepPanel>("SetupNextStepPanel")
+        .method<&L::OnEndScenePressed>("OnEndScenePressed")
+        .method<&L::OnSecondScenePressed>("OnSecondScenePressed")
+        .method<&L::OnBonusLevelPressed>("OnBonusLevelPressed")
         .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
         .method<&L::FindBonusPanel>("FindBonusPanel")
         .method<&L::IsBonusLevelOpen>("IsBonusLevelOpen")

@@ -125,6 +125,28 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kUnlockMarkKey = "unlock_key_written";
     // The bonus announcement's panel, a child of the screen, by the session's sub index (4, 5, other).
     static constexpr const char* kBonusPanelNames[3] = {"BonusPanel4", "BonusPanel5", "BonusPanel"};
+    // The next-step panels, children of the result panel root named by the prefix and the panel's
+    // name: the next level, the episode scene offered after the set's last level (or level 13 of
+    // episodes 4 and 5), and the end of a set without a next level.
+    enum NextStepPanel : int32_t
+    {
+        kNextLevelPanel = 0,
+        kSceneOfferPanel = 1,
+        kReplayPanel = 2,
+        kSetEndPanel = 3,
+    };
+    static constexpr const char* kNextStepPanelPrefix = "NextStep";
+    static constexpr const char* kNextStepPanelNames[4] = {"NextLevel", "SceneOffer", "Replay", "SetEnd"};
+    // The scene offer shows only in sets of this many levels or more.
+    static constexpr int32_t kSceneOfferMinLevels = 16;
+    // The scene offer's panel moves this far toward the viewer.
+    static constexpr float kSceneOfferLift = 8.0f;
+    // Progress of an offered scene: its name and this suffix, set to 1 once offered.
+    static constexpr const char* kSceneOfferedSuffix = "_offered";
+    // The screen members the panels' buttons are bound to.
+    static constexpr const char* kEndSceneMember = "OnEndScenePressed";
+    static constexpr const char* kSecondSceneMember = "OnSecondScenePressed";
+    static constexpr const char* kBonusLevelMember = "OnBonusLevelPressed";
     // Achievement keys.
     static constexpr const char* kCarried32First = "ach_carry32_1";
     static constexpr const char* kCarried32Second = "ach_carry32_2";
@@ -153,7 +175,18 @@ struct LevelCompleteScreen : GameBehaviour
     // level).
     void SaveLevelProgress();
     int32_t EvaluateMilestoneReward(int32_t increment);
+    // First set-up of the opened screen: the next-step panel, the star items not earned yet hidden,
+    // and the star count-up when nothing else is announced.
     void Show();
+    // Shows the panel of the next step (scene offer, next level or set end) and wires the scene
+    // offer's button.
+    void SetupNextStepPanel();
+    // The next-step panel's child by index (null when the root or the child is missing).
+    TorvoEngine::Transform* FindNextStepPanel(int32_t index);
+    // The buttons' members: play the episode's end scene or its second scene, or the named level.
+    void OnEndScenePressed();
+    void OnSecondScenePressed();
+    void OnBonusLevelPressed(rt::String* levelName);
     // Schedules the bonus-level, milestone, result-record or unlock announcement (the first that
     // applies) on the time line at `cursor`; answers whether one was scheduled.
     bool SetupUnlockOffer(float* cursor);

@@ -1901,7 +1901,7 @@ protected:
         auto* button = gametest::Create<PressButton>();
         g_positions[gametest::NativeOf(button->get_gameObject())] = at;
         button->get_gameObject()->AddComponent<BoxCollider>()->set_size(Vector3{2, 1, 1});
-        auto* binding = rt::NewObject<MethodCallBinding>();
+        auto* binding = rt::NewObject<MethodReference>();
         binding->m_target = m_level->get_gameObject();
         binding->m_componentTypeName = rt::StringNew("LevelManager");
         binding->m_methodName = rt::StringNew("SendUICommand");

@@ -275,7 +275,7 @@ TEST_F(PointerInputOnEngine, ATapOnAButtonSendsItsEventsInOrderAndActivatesItOnc
     bindtest::ConsoleCapture console;
     auto* button = Widget<PressButton>("Button", Vector3f(0.0f, -6.0f, -10.0f), TE::Vector3{3, 1, 1});
     auto* counter = button->get_gameObject()->AddComponent<ActionCounter>();
-    auto* binding = rt::NewObject<MethodCallBinding>();
+    auto* binding = rt::NewObject<MethodReference>();
     binding->m_target = counter->get_gameObject();
     binding->m_componentTypeName = rt::StringNew("PointerInputTests.ActionCounter");
     binding->m_methodName = rt::StringNew("Count");
@@ -329,7 +329,7 @@ TEST_F(PointerInputOnEngine, APressThatSlidesOffAndIsReleasedElsewhereNeverClick
     bindtest::ConsoleCapture console;
     auto* button = Widget<PressButton>("Button", Vector3f(0.0f, -6.0f, -10.0f), TE::Vector3{3, 1, 1});
     auto* counter = button->get_gameObject()->AddComponent<ActionCounter>();
-    auto* binding = rt::NewObject<MethodCallBinding>();
+    auto* binding = rt::NewObject<MethodReference>();
     binding->m_target = counter->get_gameObject();
     binding->m_componentTypeName = rt::StringNew("PointerInputTests.ActionCounter");
     binding->m_methodName = rt::StringNew("Count");

@@ -546,7 +546,7 @@ TEST(DataBuilderDashScene, TheHudShowsTheNameThePlayButtonAndThePanel)
     auto* button = play->GetComponent<PressButton>();
     ASSERT_NE(button, nullptr);
     // The binding of the level's Play command: the level manager's SendUICommand(2).
-    MethodCallBinding* action = button->m_action;
+    MethodReference* action = button->m_action;
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->m_target, Find("Level"));
     EXPECT_EQ(rt::StringToUtf8(action->m_componentTypeName), "LevelManager");

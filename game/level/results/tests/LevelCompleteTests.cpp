@@ -632,3 +632,181 @@ TEST_F(LevelCompleteReports, TheSessionsLevelSetReportsItsLastLevelAndThreeStarA
         });
 }
 } // namespace goal_tests
+
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/SceneLoader.h"
+
+namespace goal_tests
+{
+// The next-step panel under the result panel root: which panel shows for the session's place in its
+// set, and the scene offer's binding, progress mark and move toward the viewer.
+class NextStepPanel : public LevelCompleteReports
+{
+protected:
+    void SetUp() override
+    {
+        LevelCompleteReports::SetUp();
+        Override<Id::Transform_INTERNAL_get_rotation>(
+            [](Transform*, Quaternion* q) {
+                *q = Quaternion{0, 0, 0, 1};
+            });
+        Checked(
+            [&]
+            {
+                auto* root = gametest::Create<GameBehaviour>();
+                m_screen->m_resultPanelRoot = root->get_gameObject();
+                for (const char* name : LevelCompleteScreen::kNextStepPanelNames)
+                {
+                    auto* panel = gametest::Create<GameBehaviour>();
+                    gametest::Place(
+                        panel, (std::string(LevelCompleteScreen::kNextStepPanelPrefix) + name).c_str(), root);
+                    m_panels.push_back(panel->get_gameObject());
+                }
+                m_offerButton = gametest::Create<PressButton>();
+                gametest::Place(m_offerButton, "Button", m_panels[1]->get_transform());
+                m_session->m_mode = 4;
+                m_session->m_levelKind = 1;
+                m_session->m_episodeSceneB = rt::StringNew("EndScene");
+                m_session->m_episodeSceneC = rt::StringNew("SecondScene");
+                m_session->m_currentLevelName = rt::StringNew("E1");
+            });
+    }
+    void Levels(int32_t count)
+    {
+        m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto* level = rt::NewObject<LevelReference>();
+            level->m_levelName = rt::StringNew(("E1-" + std::to_string(i + 1)).c_str());
+            m_session->m_levels->Add(level);
+        }
+    }
+    int32_t ShownPanel()
+    {
+        int32_t shown = -1;
+        for (size_t j = 0; j < m_panels.size(); ++j)
+            if (m_panels[j]->get_activeSelf())
+                shown = shown == -1 ? static_cast<int32_t>(j) : -2;
+        return shown;
+    }
+    static int32_t Offered(const char* scene)
+    {
+        return GameProgress::GetInt(
+            rt::StringNew((std::string(scene) + LevelCompleteScreen::kSceneOfferedSuffix).c_str()), 0, 1,
+            nullptr);
+    }
+    std::vector<GameObject*> m_panels;
+    PressButton* m_offerButton = nullptr;
+};
+
+TEST_F(NextStepPanel, ThePanelFollowsTheSessionsPlaceInItsSet)
+{
+    struct Case
+    {
+        int32_t levels, index, sub;
+        bool option8;
+        int32_t stars;
+        int32_t shown;       // -1: none
+        const char* member;  // the offer button's binding, null when unbound
+        const char* offered; // the scene marked as offered, null when none
+        float z;             // the offer panel's position along the forward axis
+    };
+    const Case cases[] = {
+        {16, 2, 0, false, 0, LevelCompleteScreen::kNextLevelPanel, nullptr, nullptr, 0.0f},
+        {16, 4, 0, false, 0, LevelCompleteScreen::kSetEndPanel, nullptr, nullptr, 0.0f}, // a bonus slot
+        {16, 14, 0, false, 0, LevelCompleteScreen::kSceneOfferPanel, "OnEndScenePressed", "EndScene", -8.0f},
+        {16, 13, 5, false, 0, LevelCompleteScreen::kSceneOfferPanel, "OnSecondScenePressed", "SecondScene",
+         -8.0f},
+        {10, 8, 0, false, 0, -1, nullptr, nullptr, 0.0f}, // a short set hides the offer
+        {16, 14, 0, true, 2, -1, "OnEndScenePressed", nullptr, 0.0f},
+        {16, 14, 0, true, 3, LevelCompleteScreen::kSceneOfferPanel, "OnEndScenePressed", "EndScene", -8.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels, index " + std::to_string(c.index) + ", sub " +
+                     std::to_string(c.sub) +
+                     (c.option8 ? ", option 8, stars " + std::to_string(c.stars) : ""));
+        Checked(
+            [&]
+            {
+                gametest::InstallBuildConfig(c.option8 ? R"({"appVersion":"1.4.0","option08":true})"
+                                                       : R"({"appVersion":"1.4.0"})");
+                GameProgress::SetInt(rt::StringNew("EndScene_offered"), 0, 1);
+                GameProgress::SetInt(rt::StringNew("SecondScene_offered"), 0, 1);
+                GameProgress::SetInt(rt::StringNew((std::string("E1") + game::kStarsSuffix).c_str()), c.stars,
+                                     1);
+                Levels(c.levels);
+                m_session->m_levelIndex = c.index;
+                m_session->m_episodeIndex = c.sub;
+                m_offerButton->m_action = rt::NewObject<MethodReference>();
+                m_panels[1]->get_transform()->set_position(Vector3{0, 0, 0});
+                m_screen->SetupNextStepPanel();
+                EXPECT_EQ(ShownPanel(), c.shown);
+                MethodReference* action = m_offerButton->get_Target();
+                EXPECT_EQ(action->get_MethodName() ? rt::StringToUtf8(action->get_MethodName()) : "",
+                          c.member ? c.member : "");
+                EXPECT_EQ(Offered("EndScene") + Offered("SecondScene"), c.offered ? 1 : 0);
+                if (c.offered != nullptr)
+                {
+                    EXPECT_EQ(Offered(c.offered), 1);
+                }
+                EXPECT_FLOAT_EQ(gametest::NativeOf(m_panels[1])->position.z, c.z);
+            });
+    }
+}
+
+TEST_F(NextStepPanel, ShowingTheScreenSetsUpThePanel)
+{
+    Checked(
+        [&]
+        {
+            Levels(16);
+            m_session->m_levelIndex = 2;
+            m_screen->Show();
+            EXPECT_EQ(ShownPanel(), LevelCompleteScreen::kNextLevelPanel);
+        });
+}
+
+// The bonus panel's button, bound by the announcement, plays the bonus level when pressed: the
+// method reference calls the screen's member with the level's name through the runtime.
+TEST_F(LevelCompleteReports, TheBonusPanelsButtonPlaysTheBonusLevel)
+{
+    InputLockRegistry::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    Checked(
+        [&]
+        {
+            auto* input = gametest::Create<InputLockRegistry>();
+            input->set_InputEnabled(1);
+            auto* loader = gametest::Create<SceneLoader>();
+            loader->Awake();
+            auto* panel = gametest::Create<GameBehaviour>();
+            gametest::Place(panel, LevelCompleteScreen::kBonusPanelNames[2], m_screen);
+            auto* button = gametest::Create<PressButton>();
+            gametest::Place(button, "Play", panel);
+            m_session->m_mode = 4;
+            m_session->m_levelKind = 1;
+            m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+            for (const char* name : {"E1-1", "E1-2", "E1-3", "E1-4", "E1-5"})
+            {
+                auto* level = rt::NewObject<LevelReference>();
+                level->m_levelName = rt::StringNew(name);
+                m_session->m_levels->Add(level);
+            }
+            m_session->m_levelIndex = 3;
+            m_screen->m_bonusUnlocked = true;
+            float cursor = 0.0f;
+            ASSERT_TRUE(m_screen->SetupUnlockOffer(&cursor));
+            EXPECT_EQ(rt::StringToUtf8(button->get_Target()->GetArgument<rt::String*>(0)), "E1-5");
+            button->Activate();
+            EXPECT_EQ(m_session->get_LevelIndex(), 4);
+            EXPECT_EQ(rt::StringToUtf8(m_session->GetCurrentLevelName()), "E1-5");
+            EXPECT_TRUE(SceneLoader::get_IsLoading());
+        });
+    SceneLoader::s_isLoading = false;
+    InputLockRegistry::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+}
+} // namespace goal_tests
