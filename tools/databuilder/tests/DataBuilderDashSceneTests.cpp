@@ -59,10 +59,12 @@
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/Parallax.h"
 #include "game/sprites/ScreenRelativeSprite.h"
@@ -641,7 +643,7 @@ TEST(DataBuilderDashScene, TheParallaxLayerFollowsTheCamera)
 // Last, as it leaves the level built and run once. The level's run: the stock dropped on the cells (frame at
 // (-1, 0), driver at (0, 0), propeller at (1, 0)), the running state, the running copy's propeller pressed
 // once it stands on the ground; the vehicle drives right until the goal at x = 12 fires and the level
-// completes.
+// completes, with both challenges met.
 TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
 {
     auto* level = On<LevelManager>("Level");
@@ -691,6 +693,14 @@ TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
     std::printf("DataBuilderDashScene: the goal fired at step %d\n", goalStep);
     EXPECT_GT(goalStep, 25);
     EXPECT_EQ(level->get_GameState(), LevelState::Completed);
+    // The vehicle kept every part, which meets both of the level's challenges: three stars.
+    // (Expectations only: the test must give the time manager its clock back.)
+    rt::List<LevelChallenge*>* challenges = level->get_Objectives();
+    EXPECT_EQ(challenges != nullptr ? challenges->get_Count() : -1, 2);
+    for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count(); ++i)
+        EXPECT_TRUE(challenges->get_Item(i)->IsCompleted()) << i;
+    auto* results = On<LevelCompleteScreen>("Level");
+    EXPECT_EQ(results != nullptr ? results->CountRunStars() : -1, 3);
     // Building again, as the level was.
     level->SetGameState(LevelState::Building);
     frame();

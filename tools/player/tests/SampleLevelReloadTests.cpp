@@ -168,7 +168,7 @@ TEST(SampleLevelReload, RLoadsTheLevelAnewWhichBuildsByTouchesAndRunsToTheGoal)
     EXPECT_NE(out.find("SampleLevelPilot: loading the level anew"), std::string::npos) << out;
     EXPECT_NE(out.find("SampleLevelPilot: placed part type 22 at cell (1, 0)"), std::string::npos) << out;
     EXPECT_NE(out.find("SampleLevelPilot: goal reached at step"), std::string::npos) << out;
-    EXPECT_NE(out.find("SampleLevelPilot: 1 stars"), std::string::npos) << out;
+    EXPECT_NE(out.find("SampleLevelPilot: 3 stars"), std::string::npos) << out;
     EXPECT_EQ(out.find("SampleLevelPilot: failed"), std::string::npos) << out;
     EXPECT_EQ(SampleLevelPilotExitCode(), 0) << out;
 }
