@@ -38,8 +38,14 @@ struct Latch : TE::MonoBehaviour
     void Lock() { g_calls.push_back("Lock"); }
 };
 
+// Registered by the suite once the game's runtime has started: a start-up registration would run in
+// every test of the program, also in engine tests that start the runtime without the engine's classes.
 void RegisterLatch()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     rt::Image* image = rt::ImageGetOrCreate("MethodReferenceTests.dll");
     rt::ClassBuilder<Shade>(image, "MethodReferenceTests", "Shade")
         .value("Red", Shade::Red)
@@ -54,12 +60,6 @@ void RegisterLatch()
         .method<&Latch::Say>("Say")
         .method<&Latch::Lock>("Lock");
 }
-
-const bool s_registered = []
-{
-    rt::RuntimeAddStartupRegistration(&RegisterLatch);
-    return true;
-}();
 
 rt::String* S(const char* text)
 {
@@ -87,6 +87,7 @@ std::string Texts(rt::Array<rt::Object*>* arguments)
 class MethodReferenceTest : public testing::Test
 {
 protected:
+    static void SetUpTestSuite() { RegisterLatch(); }
     void SetUp() override
     {
         gametest::ResetEngine();
