@@ -20,16 +20,6 @@ namespace press_button
 {
 constexpr const char* kEnabledField = "m_buttonEnabled";
 
-rt::Class* ComponentClass(rt::String* typeName)
-{
-    if (typeName == nullptr)
-        return nullptr;
-    const std::string name = rt::StringToUtf8(typeName);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return rt::ClassFromName(game::kGameNamespace, name.c_str());
-    return rt::ClassFromName(name.substr(0, dot).c_str(), name.substr(dot + 1).c_str());
-}
 void PlaySound(TE::Object* clip)
 {
     AudioManager* audio = Singleton<AudioManager>::get_Instance();
@@ -54,7 +44,7 @@ bool PressButton::Resolve(MethodReference* binding, TE::Component** component, r
 {
     if (binding == nullptr || binding->m_methodName == nullptr || !TE::Object::op_Implicit(binding->m_target))
         return false;
-    rt::Class* klass = press_button::ComponentClass(binding->m_componentTypeName);
+    rt::Class* klass = MethodReference::ComponentClass(binding->m_componentTypeName);
     if (klass == nullptr)
         return false;
     *component = binding->m_target->GetComponent(rt::ClassGetTypeObject(klass));

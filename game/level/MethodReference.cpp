@@ -25,18 +25,6 @@ void RaiseUnsupportedArgumentType()
 
 namespace
 {
-// The component class a stored type name names: "Namespace.Name", or a bare name of the game's
-// namespace.
-rt::Class* ComponentClass(rt::String* typeName)
-{
-    if (typeName == nullptr)
-        return nullptr;
-    const std::string name = rt::StringToUtf8(typeName);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return rt::ClassFromName(game::kGameNamespace, name.c_str());
-    return rt::ClassFromName(name.substr(0, dot).c_str(), name.substr(dot + 1).c_str());
-}
 
 std::string RuntimeTypeName(rt::Class* klass)
 {
@@ -51,7 +39,7 @@ bool IsEmptyText(rt::String* text)
 
 TE::Component* FindComponent(TE::GameObject* target, rt::String* typeName)
 {
-    rt::Class* klass = ComponentClass(typeName);
+    rt::Class* klass = MethodReference::ComponentClass(typeName);
     if (klass == nullptr)
         return nullptr;
     TE::Component* component = target->GetComponent(rt::ClassGetTypeObject(klass));
@@ -135,6 +123,17 @@ rt::Object* MethodArgument::GetValue()
     if (type == rt::ClassOf<rt::String>())
         return m_textValue != nullptr ? m_textValue : rt::StringEmpty();
     return nullptr;
+}
+
+rt::Class* MethodReference::ComponentClass(rt::String* typeName)
+{
+    if (typeName == nullptr)
+        return nullptr;
+    const std::string name = rt::StringToUtf8(typeName);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return rt::ClassFromName(game::kGameNamespace, name.c_str());
+    return rt::ClassFromName(name.substr(0, dot).c_str(), name.substr(dot + 1).c_str());
 }
 
 void MethodReference::Clear()

@@ -61,6 +61,9 @@ struct MethodReference : rt::Object
     // Looks the component and the method up by name; nothing without a target or with an empty
     // component or method name, and a missing component leaves the resolved method as it was.
     void Resolve();
+    // The component class a stored type name names: "Namespace.Name", or a bare name of the game's
+    // namespace; null for a null name or an unknown class.
+    static rt::Class* ComponentClass(rt::String* typeName);
     // The stored entries, refreshed from the method's parameters and merged by position; a missing
     // method answers a new empty list and leaves the entries alone. A missing target or component
     // raises the null-reference error.
