@@ -2,15 +2,15 @@
 // MD5, then the hexadecimal text) against OpenSSL's EVP MD5 over the same 64 MiB read with stdio.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchMainWithSetup.h"
-
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchMainWithSetup.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "game/GameScripts.h"
 #include "game/flow/AssetBundleManager.h"
@@ -19,12 +19,16 @@ namespace
 {
 constexpr size_t kBundleSize = size_t(64) << 20;
 
+// The folder of the generated bundle, removed when the program ends.
+std::string g_bundleDir;
+
 std::string BundlePath()
 {
     static const std::string path = []
     {
         char pattern[] = "/tmp/game-bundles-bench-XXXXXX";
         const std::string dir = mkdtemp(pattern);
+        g_bundleDir = dir;
         const std::string file = dir + "/episode.bundle";
         std::vector<unsigned char> bytes(kBundleSize);
         uint32_t x = 2463534242u;
@@ -85,6 +89,12 @@ struct Setup
         TorvoEngine::InstallEngineScriptingApi();
         game::InstallGameScripts();
         rt::RuntimeInit();
+    }
+    ~Setup()
+    {
+        std::error_code error;
+        if (!g_bundleDir.empty())
+            std::filesystem::remove_all(g_bundleDir, error);
     }
 };
 } // namespace

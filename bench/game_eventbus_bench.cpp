@@ -3,12 +3,11 @@
 // Singleton<T>::get_Instance on a hit against a static pointer read plus the liveness test.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchMainWithSetup.h"
-
 #include <sigc++/sigc++.h>
 
 #include <vector>
 
+#include "bench/BenchMainWithSetup.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "game/GameScripts.h"
 #include "game/core/EventManager.h"

@@ -3,8 +3,6 @@
 // saves it durably; the reference does the same steps with pugixml and OpenSSL EVP on the same key.
 // Goals: the store within 1.3 times the reference, JsonParser::Decode within 1.0 times nlohmann.
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchMainWithSetup.h"
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include "bench/BenchMainWithSetup.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
@@ -205,9 +205,10 @@ struct Setup
     }
     ~Setup()
     {
-        std::string command = "rm -rf '" + g_dir + "'";
-        if (system(command.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", g_dir.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(g_dir, error);
+        if (error)
+            fprintf(stderr, "could not remove %s: %s\n", g_dir.c_str(), error.message().c_str());
     }
 };
 } // namespace

@@ -1,11 +1,10 @@
 // The script runtime's hot paths against their plain C++ counterparts.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchMainWithSetup.h"
-
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BenchMainWithSetup.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 
