@@ -112,44 +112,35 @@ class ScriptDelivery : public GameCenterDelivery
 public:
     void Call(const char* method, int32_t argument) override
     {
-        ScriptingClassPtr klass = Platform();
-        if (klass == nullptr)
-            return;
-        ScriptingInvocation invocation(klass, method);
-        if (!Found(invocation, method))
-            return;
-        if (argument != GameCenterCallbackQueue::kNoArgument)
-            invocation.AddInt(argument);
-        invocation.InvokeIgnoringException();
+        InvokeOnPlatform(method,
+                         [&](ScriptingInvocation& invocation)
+                         {
+                             if (argument != GameCenterCallbackQueue::kNoArgument)
+                                 invocation.AddInt(argument);
+                         });
     }
     void Scores(const char* method, const std::vector<GcScoreRecord>& scores) override
     {
-        ScriptingClassPtr klass = Platform();
-        if (klass == nullptr)
-            return;
-        ScriptingInvocation invocation(klass, method);
-        if (!Found(invocation, method))
-            return;
-        invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(ToScriptRecords(scores)));
-        invocation.InvokeIgnoringException();
+        InvokeOnPlatform(
+            method, [&](ScriptingInvocation& invocation)
+            { invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(ToScriptRecords(scores))); });
     }
     void Achievements(const char* method, const std::vector<GcAchievementRecord>& achievements) override
     {
-        ScriptingClassPtr klass = Platform();
-        if (klass == nullptr)
-            return;
-        ScriptingInvocation invocation(klass, method);
-        if (!Found(invocation, method))
-            return;
-        auto* records = rt::NewArray<GcAchievementData>(static_cast<int32_t>(achievements.size()));
-        for (size_t i = 0; i < achievements.size(); ++i)
-        {
-            const GcAchievementRecord& a = achievements[i];
-            (*records)[static_cast<int32_t>(i)] = GcAchievementData{
-                ScriptText(a.identifier), a.percentCompleted, a.completed, a.hidden, a.lastReportedDate};
-        }
-        invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(records));
-        invocation.InvokeIgnoringException();
+        InvokeOnPlatform(method,
+                         [&](ScriptingInvocation& invocation)
+                         {
+                             auto* records =
+                                 rt::NewArray<GcAchievementData>(static_cast<int32_t>(achievements.size()));
+                             for (size_t i = 0; i < achievements.size(); ++i)
+                             {
+                                 const GcAchievementRecord& a = achievements[i];
+                                 (*records)[static_cast<int32_t>(i)] =
+                                     GcAchievementData{ScriptText(a.identifier), a.percentCompleted,
+                                                       a.completed, a.hidden, a.lastReportedDate};
+                             }
+                             invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(records));
+                         });
     }
     void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
                            const GcScoreRecord* localScore, uint32_t maxRange,
@@ -225,28 +216,23 @@ public:
     }
     void DescriptionImage(const GcPhotoRecord& image, int32_t index) override
     {
-        ScriptingClassPtr klass = Platform();
-        if (klass == nullptr)
-            return;
-        ScriptingInvocation invocation(klass, "SetAchievementDescriptionImage");
-        if (!Found(invocation, "SetAchievementDescriptionImage"))
-            return;
-        invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(ImageFromPhoto(image)));
-        invocation.AddInt(index);
-        invocation.InvokeIgnoringException();
+        InvokeOnPlatform("SetAchievementDescriptionImage",
+                         [&](ScriptingInvocation& invocation)
+                         {
+                             invocation.AddObject(
+                                 reinterpret_cast<ScriptingObjectPtr>(ImageFromPhoto(image)));
+                             invocation.AddInt(index);
+                         });
     }
     void ProfileImage(const char* method, const GcPhotoRecord* photo, int32_t index) override
     {
-        ScriptingClassPtr klass = Platform();
-        if (klass == nullptr)
-            return;
-        ScriptingInvocation invocation(klass, method);
-        if (!Found(invocation, method))
-            return;
-        rt::Object* image = photo != nullptr ? ImageFromPhoto(*photo) : Placeholder();
-        invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(image));
-        invocation.AddInt(index);
-        invocation.InvokeIgnoringException();
+        InvokeOnPlatform(method,
+                         [&](ScriptingInvocation& invocation)
+                         {
+                             rt::Object* picture = photo != nullptr ? ImageFromPhoto(*photo) : Placeholder();
+                             invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(picture));
+                             invocation.AddInt(index);
+                         });
     }
     void LocalPlayerImage(const GcPhotoRecord* photo) override
     {
@@ -289,6 +275,19 @@ private:
             return true;
         TORVO_ERROR(Format("GameCenterPlatform has no method %s", method).c_str());
         return false;
+    }
+    // Invokes a static method of GameCenterPlatform with the arguments `addArguments` puts on the
+    // invocation; without the platform class or the method it logs and does nothing.
+    template <typename AddArguments> void InvokeOnPlatform(const char* method, AddArguments&& addArguments)
+    {
+        ScriptingClassPtr klass = Platform();
+        if (klass == nullptr)
+            return;
+        ScriptingInvocation invocation(klass, method);
+        if (!Found(invocation, method))
+            return;
+        addArguments(invocation);
+        invocation.InvokeIgnoringException();
     }
     std::once_flag m_Once;
 };
