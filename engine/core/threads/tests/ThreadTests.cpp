@@ -373,9 +373,9 @@ void ProbeTempStackJob(void* data)
 
 TEST(ThreadTest, EngineThreadsAttachToMemoryManagerForTheirRun)
 {
-    if (MemoryManager::IsInitialized())
-        GTEST_SKIP() << "not on this machine: the memory manager was already activated and torn down in this "
-                        "process";
+    // The manager can be activated once per process; ctest gives every test a process of its own.
+    ASSERT_FALSE(MemoryManager::IsInitialized())
+        << "the memory manager was already activated in this process: run this test in a process of its own";
     // The activation and the teardown happen in a child process: the manager is process-wide and
     // cannot be activated again after its teardown, and other tests of the program need it.
     RunInChild(
