@@ -1,7 +1,7 @@
 // The vehicle: Contraption::AssembleForRun of a 100-part vehicle (bodies and fixed joints through the
 // script-side physics) against the same bodies and fixed constraints made directly with Bullet (goal:
-// at most 3 times; the physics kit builds the joints' Bullet constraints when the scene next steps,
-// outside the measured call, about 3,000 instructions a joint), and Contraption::ComputeLayoutHash
+// at most 3 times; the physics kit builds the bodies' compound shapes and the joints' Bullet constraints
+// when the scene next steps, so the measure includes that flush), and Contraption::ComputeLayoutHash
 // of 100 parts against OpenSSL's SHA1 and EVP_EncodeBlock of the same UTF-16LE bytes (goal: at most
 // 1.2 times).
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
@@ -89,6 +90,7 @@ void BM_AssembleForRun(benchmark::State& state)
         Contraption* vehicle = BuildBlockVehicle();
         state.ResumeTiming();
         vehicle->AssembleForRun();
+        physx::testhooks::flushPending(*GetPxScene());
         state.PauseTiming();
         joints += vehicle->m_jointConnections->get_Count();
         DestroyObject(static_cast<Torvo::Component*>(Scripting::GetCachedPtrFromScriptingWrapper(

@@ -1365,5 +1365,9 @@ PxU32 liveObjectCount();
 // The scene's Bullet world (a btDiscreteDynamicsWorld), for benchmarks that compare with Bullet's own
 // queries on the same objects.
 void* bulletWorld(PxScene& scene);
+// Does now what the scene otherwise does at the start of its next step: rebuilds the bodies' changed
+// compound shapes and builds the joints' pending Bullet constraints, for benchmarks that measure a set-up
+// whole.
+void flushPending(PxScene& scene);
 } // namespace testhooks
 } // namespace physx

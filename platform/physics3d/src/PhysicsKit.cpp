@@ -4496,5 +4496,11 @@ void* bulletWorld(PxScene& scene)
 {
     return static_cast<SceneImpl&>(scene).m_World;
 }
+void flushPending(PxScene& scene)
+{
+    SceneImpl& impl = static_cast<SceneImpl&>(scene);
+    impl.FlushCompounds();
+    impl.FlushJoints();
+}
 } // namespace testhooks
 } // namespace physx
