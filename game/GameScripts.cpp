@@ -209,6 +209,7 @@ void RegisterGameClasses(rt::Image* image)
     ChallengeNameComparer::RegisterClass(image);
     ContraptionStateChallenge::RegisterClass(image);
     TimedChallenge::RegisterClass(image);
+    ScoredObject::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
     InputListenerHub::RegisterClass(image);

@@ -9,6 +9,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/ui/ScreenServices.h"
 #include "platform/runtime/lib/Text.h"
 
 namespace
@@ -47,6 +48,9 @@ void BuildConfig::Awake()
         m_startupPrefab = TorvoEngine::Object::Instantiate<TorvoEngine::GameObject>(m_startupPrefab);
         m_startupPrefab->SetActive(true);
     }
+    // The build options are read and the start-up prefab is in: the game's start-up has run, so a level
+    // that wakes from now on sets itself up at once.
+    GameStartup::MarkDone();
 }
 
 bool BuildConfig::IsText1Matching()

@@ -16,8 +16,8 @@ struct BuildConfig : Singleton<BuildConfig>
     BuildConfigData* m_data;
 
     void Ctor() { Singleton<BuildConfig>::Ctor(); }
-    // Becomes the persistent instance, reads the asset, logs the decorated build label and
-    // replaces the start-up prefab by an active instance of it.
+    // Becomes the persistent instance, reads the asset, logs the decorated build label,
+    // replaces the start-up prefab by an active instance of it and marks the game's start-up done.
     void Awake();
     // Reads the configuration text into m_data; a text that gives no record leaves m_data absent
     // and raises the null-reference error the engine logs.

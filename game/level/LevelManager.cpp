@@ -20,6 +20,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
@@ -32,10 +33,13 @@
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/terrain/LevelDataLoader.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
+#include "game/ui/ScreenServices.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -75,6 +79,8 @@ void LevelManager::Ctor()
     m_intListA = rt::NewObject<rt::List<int32_t>>();
     m_intListB = rt::NewObject<rt::List<int32_t>>();
     m_gridCells = rt::NewObject<rt::List<int32_t>>();
+    m_scoredObjects = rt::NewObject<rt::List<ScoredObject*>>();
+    m_scores = rt::NewObject<rt::List<int32_t>>();
     m_partCounts = rt::NewObject<rt::List<PartCount*>>();
     m_revealList = rt::NewObject<rt::List<TE::GameObject*>>();
     m_viewSetting = {0.0f, 0.0f, -10.0f};
@@ -242,6 +248,31 @@ void LevelManager::OnKeyPressed(int32_t key)
 
 void LevelManager::Awake()
 {
+    if (!GameStartup::get_IsDone())
+    {
+        // The level scene was opened before the game's start-up: bring the start-up in, and set the level
+        // up once the services and the bundles allow it.
+        if (m_prefabSet->get_Count() > 0 && TE::Object::op_Implicit(m_prefabSet->get_Item(0)))
+            TE::Object::Instantiate(static_cast<TE::Object*>(m_prefabSet->get_Item(0)));
+        StartCoroutine(WaitAndSetUp());
+        return;
+    }
+    // A level being built from level data is set up by the loader.
+    if (LevelDataLoader::get_IsLoading())
+        return;
+    SetUpLevel();
+}
+
+rt::Iterator LevelManager::WaitAndSetUp()
+{
+    for (;;)
+    {
+        if (OnlineServicesManager::get_IsInitialized() && AssetBundleManager::s_isReady)
+            break;
+        if (!AssetBundleManager::get_IsBusy())
+            break;
+        co_yield nullptr;
+    }
     SetUpLevel();
 }
 
@@ -1058,6 +1089,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_introStepFast", &L::m_introStepFast, F)
         .field("m_partRuleFlag", &L::m_partRuleFlag, F)
         .field("m_gridCells", &L::m_gridCells, F)
+        .field("m_scoredObjects", &L::m_scoredObjects, F)
         .field("m_gameState", &L::m_gameState, P)
         .field("m_stateBeforeOverlay", &L::m_stateBeforeOverlay, P)
         .field("m_achievedGoals", &L::m_achievedGoals, P)
@@ -1130,6 +1162,9 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_markerObject", &L::m_markerObject, P)
         .field("m_markerFlag", &L::m_markerFlag, P)
         .field("m_openedDialog", &L::m_openedDialog, P)
+        .field("m_scores", &L::m_scores, P)
+        .field("m_bestScore", &L::m_bestScore, P)
+        .field("m_scoreThreshold", &L::m_scoreThreshold, P)
         .staticField("s_completionReported", &L::s_completionReported, P)
         .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
         .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)

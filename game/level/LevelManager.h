@@ -24,6 +24,7 @@ struct LevelGameMode;
 struct LevelCameraLimits;
 struct LevelChallenge;
 struct PartStockEntry;
+struct ScoredObject;
 
 // A part type and how many of it the level allows.
 struct PartCount : rt::Object
@@ -88,6 +89,8 @@ struct LevelManager : GameBehaviour
     bool m_partRuleFlag;
     // The building grid's rows as the level gives them to its mode: one mask of usable columns per row.
     rt::List<int32_t>* m_gridCells;
+    // The level's scored objects, as the level scene lists them; the mode scores them at set-up.
+    rt::List<ScoredObject*>* m_scoredObjects;
     // Run-time state.
     int32_t m_gameState;
     int32_t m_stateBeforeOverlay;
@@ -168,6 +171,12 @@ struct LevelManager : GameBehaviour
     TorvoEngine::GameObject* m_markerObject;
     bool m_markerFlag;
     int32_t m_openedDialog;
+    // The scores of the set-up: the points of every object that scored, in list order, the points of the
+    // best one and its scaled score (the threshold a later object's scaled score must exceed; 0 before
+    // any).
+    rt::List<int32_t>* m_scores;
+    int32_t m_bestScore;
+    float m_scoreThreshold;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;
@@ -208,6 +217,9 @@ struct LevelManager : GameBehaviour
     void Start();
     void OnEnable();
     void OnDisable();
+    // Waits, one frame at a time, while the bundle manager is busy and the services and bundles are not
+    // both ready, then sets the level up.
+    rt::Iterator WaitAndSetUp();
     void SetUpLevel();
     LevelGameMode* CreateGameMode();
     void ResetLevelObjects();
@@ -428,6 +440,12 @@ struct LevelManager : GameBehaviour
     static int32_t get_CakeRaceRequested() { return s_cakeRaceRequested; }
     static void set_CakeRaceRequested(int32_t value) { s_cakeRaceRequested = value; }
     rt::List<TorvoEngine::GameObject*>* get_TrackedObjects() { return m_liveCopies; }
+    rt::List<ScoredObject*>* get_ScoredObjects() { return m_scoredObjects; }
+    rt::List<int32_t>* get_Scores() { return m_scores; }
+    int32_t get_BestScore() { return m_bestScore; }
+    void set_BestScore(int32_t value) { m_bestScore = value; }
+    float get_ScoreThreshold() { return m_scoreThreshold; }
+    void set_ScoreThreshold(float value) { m_scoreThreshold = value; }
 
     static void RegisterClass(rt::Image* image);
 

@@ -145,6 +145,18 @@ void TimedChallenge::RegisterClass(rt::Image* image)
         .method<&TimedChallenge::GetKindBody>("GetKind", V);
 }
 
+void ScoredObject::RegisterClass(rt::Image* image)
+{
+    using O = ScoredObject;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<O, GameBehaviour>(image, game::kGameNamespace, "ScoredObject", rt::TypeAttr::Public)
+        .field("m_score", &O::m_score, rt::FieldAttr::Public)
+        .field("m_scoreValue", &O::m_scoreValue, rt::FieldAttr::Public)
+        .method<&O::GetScoreBody>("GetScore", V)
+        .method<&O::get_ScoreValue>("get_ScoreValue")
+        .method<&O::get_ScaledScore>("get_ScaledScore");
+}
+
 void CakeRaceGameMode::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<CakeRaceGameMode, LevelGameMode>(image, game::kGameNamespace, "CakeRaceGameMode",

@@ -1,5 +1,5 @@
 // Level objects that the level controller keeps and asks: the marker of objects re-created at every
-// retry, the build grid's origin and the level's challenges.
+// retry, the build grid's origin, the level's challenges and its scored objects.
 #pragma once
 
 #include "game/core/GameBehaviour.h"
@@ -82,5 +82,20 @@ struct TimedChallenge : LevelChallenge
 {
     float m_time;
     int32_t GetKindBody() { return 1; }
+    static void RegisterClass(rt::Image* image);
+};
+
+// An object the level scores when it is set up: its score (a query each kind of object may answer in
+// its own way; the stored m_score here), the points it is worth, and its scaled score, those points
+// times its score.
+struct ScoredObject : GameBehaviour
+{
+    float m_score;
+    int32_t m_scoreValue;
+
+    float GetScore() { return rt::Virtual<&ScoredObject::GetScoreBody>(this); }
+    float GetScoreBody() { return m_score; }
+    int32_t get_ScoreValue() { return m_scoreValue; }
+    float get_ScaledScore() { return static_cast<float>(m_scoreValue) * GetScore(); }
     static void RegisterClass(rt::Image* image);
 };

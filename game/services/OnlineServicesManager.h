@@ -59,6 +59,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline hxn::Assets* s_assets = nullptr;
 
     static bool get_IsSecondaryFlag() { return s_isStarted; }
+    // Whether the services are initialised: here the same moment as their start-up's end, since no
+    // sign-in follows it.
+    static bool get_IsInitialized() { return s_isStarted; }
     static hxn::Assets* get_Assets() { return s_assets; }
     static void SetAssets(hxn::Assets* assets) { s_assets = assets; }
     static void add_ServicesReady(GameAction* handler) { rt::EventAdd(s_servicesReady, handler); }

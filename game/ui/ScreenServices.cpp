@@ -24,6 +24,10 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&L::Show>("Show", S)
         .method<&L::Hide>("Hide", S)
         .method<&L::get_IsShown>("get_IsShown", S);
+    rt::ClassBuilder<GameStartup>(image, game::kGameNamespace, "GameStartup", rt::TypeAttr::Public)
+        .staticField("s_isDone", &GameStartup::s_isDone, P)
+        .method<&GameStartup::get_IsDone>("get_IsDone", S)
+        .method<&GameStartup::MarkDone>("MarkDone", S);
     rt::ClassBuilder<PageDot, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PageDot",
                                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_selected", &PageDot::m_selected, P)

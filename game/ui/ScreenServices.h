@@ -1,5 +1,6 @@
 // Screen services the menus' dialogs use: the game-state access (the holder of the level
-// controller's state while a menu is open) and the loading overlay shown while a login runs.
+// controller's state while a menu is open), the loading overlay shown while a login runs, and whether
+// the game's start-up has run.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -40,6 +41,16 @@ struct LoadingOverlay : rt::Object
     static void Show() { s_shown = true; }
     static void Hide() { s_shown = false; }
     static bool get_IsShown() { return s_shown; }
+};
+
+// Whether the game's start-up has run: set once the build configuration has been read and its start-up
+// prefab brought in (BuildConfig's wake-up), and kept for the rest of the process. A level scene that
+// wakes before it brings in a start-up prefab of its own and waits for the services and the bundles.
+struct GameStartup : rt::Object
+{
+    static inline bool s_isDone = false;
+    static bool get_IsDone() { return s_isDone; }
+    static void MarkDone() { s_isDone = true; }
 };
 
 // One dot of a paged view's page row: selected for the current page.

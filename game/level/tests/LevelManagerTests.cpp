@@ -22,6 +22,7 @@
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/FeatureAvailability.h"
@@ -40,10 +41,13 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/StoredCounter.h"
+#include "game/terrain/LevelDataLoader.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
+#include "game/ui/ScreenServices.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -2287,5 +2291,83 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
     }
     Singleton<AudioManager>::s_instance = nullptr;
     GameBehaviour::s_gameData = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// When the level wakes: after the game's start-up it sets itself up at once, unless the level loader is
+// building it from level data; before the start-up it brings in its start-up prefab and sets itself up
+// in the first frame in which the services and the bundles are ready or the bundle manager is not busy.
+TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundles)
+{
+    struct Case
+    {
+        const char* name;
+        bool startupDone, loading, withStartupPrefab, servicesUp, bundlesReady;
+        int busyFrames; // frames for which the bundle manager stays busy after waking (-1: it never is)
+        int setUpFrame; // the frame that sets the level up (0: the wake-up itself; -1: none)
+    };
+    const Case cases[] = {
+        {"start-up done", true, false, false, false, false, -1, 0},
+        {"start-up done while busy", true, false, false, false, false, 3, 0},
+        {"built from level data", true, true, false, false, false, -1, -1},
+        {"no start-up, nothing busy", false, false, false, false, false, -1, 0},
+        {"no start-up, busy bundle manager", false, false, true, false, false, 2, 2},
+        {"no start-up, services up, bundles busy", false, false, true, true, false, 3, 3},
+        {"no start-up, services and bundles ready", false, false, true, true, true, 3, 0},
+    };
+    const bool startupBefore = GameStartup::s_isDone;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_changes.clear();
+        GameStartup::s_isDone = c.startupDone;
+        LevelDataLoader::s_isLoading = c.loading;
+        OnlineServicesManager::s_isStarted = c.servicesUp;
+        AssetBundleManager::s_isReady = c.bundlesReady;
+        AssetBundleManager::s_isBusy = c.busyFrames > 0;
+        auto* level = gametest::Create<LevelManager>();
+        auto* startup = gametest::Create<PageDot>();
+        if (c.withStartupPrefab)
+            level->m_prefabSet->Add(startup->get_gameObject());
+        auto setUps = [&]
+        {
+            int n = 0;
+            for (const GameStateChangedEvent& e : g_changes)
+                n += e.state == LevelState::PreviewStart ? 1 : 0;
+            return n;
+        };
+        auto pageDots = [] { return TorvoEngine::Object::FindObjectsOfType<PageDot>()->Length(); };
+        const int32_t before = pageDots();
+        Checked(
+            [&]
+            {
+                level->Awake();
+                LevelDataLoader::s_isLoading = false;
+                EXPECT_EQ(pageDots() - before, c.withStartupPrefab ? 1 : 0)
+                    << "the start-up prefab is brought in only before the start-up";
+                for (int frame = 0; frame <= 4; ++frame)
+                {
+                    if (frame > 0)
+                    {
+                        AssetBundleManager::s_isBusy = frame < c.busyFrames;
+                        gametest::StepCoroutines();
+                    }
+                    const bool due = c.setUpFrame >= 0 && frame >= c.setUpFrame;
+                    EXPECT_EQ(setUps(), due ? 1 : 0) << "frame " << frame;
+                    EXPECT_EQ(level->get_GameModeData() != nullptr, due) << "frame " << frame;
+                }
+            });
+        if (level->m_gameMode != nullptr)
+            level->m_gameMode->Shutdown();
+        level->OnDisable();
+        gametest::Destroy(level);
+    }
+    GameStartup::s_isDone = startupBefore;
+    OnlineServicesManager::s_isStarted = false;
+    AssetBundleManager::s_isReady = false;
+    AssetBundleManager::s_isBusy = false;
+    InputListenerHub::s_event2 = nullptr;
 }
 } // namespace level_tests

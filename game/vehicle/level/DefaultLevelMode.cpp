@@ -15,6 +15,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
@@ -186,6 +187,27 @@ void DefaultLevelMode::SetUpFirstOverride()
     auto* holder = rt::NewObject<TE::GameObject>(Text(kLevelObjectsName));
     holder->get_transform()->set_parent(level->get_transform());
     PlaceDecorations(false);
+    CollectScores();
+}
+
+void DefaultLevelMode::CollectScores()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    rt::List<ScoredObject*>* objects = level->m_scoredObjects;
+    for (int32_t i = 0; objects != nullptr && i < objects->get_Count(); ++i)
+    {
+        // An entry whose object is gone (or was never set) has nothing to score.
+        ScoredObject* object = objects->get_Item(i);
+        if (!ModeLive(object) || object->GetScore() <= 0.0f)
+            continue;
+        level->m_scores->Add(object->get_ScoreValue());
+        const float scaled = object->get_ScaledScore();
+        if (level->m_scoreThreshold == 0.0f || scaled > level->m_scoreThreshold)
+        {
+            level->m_bestScore = object->get_ScoreValue();
+            level->m_scoreThreshold = scaled;
+        }
+    }
 }
 
 rt::String* DefaultLevelMode::GetSavedVariantKey()
@@ -707,6 +729,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
         .method<&D::RefreshStartMarker>("RefreshStartMarker")
         .method<&D::PlaceDecorations>("PlaceDecorations")
+        .method<&D::CollectScores>("CollectScores")
         .method<&D::FormatEntry>("FormatEntry", S)
         .method<&D::GetSavedVariantKey>("GetSavedVariantKey", S)
         .method<&D::get_SavedLayout>("get_SavedLayout")

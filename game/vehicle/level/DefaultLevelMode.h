@@ -91,6 +91,10 @@ struct DefaultLevelMode : LevelGameMode
     // The places are shuffled, each gets a random dessert of the game data's list, and the level keeps
     // "place:dessert" entries for the next visit.
     void PlaceDecorations(bool force);
+    // Scores the level's scored objects: every one whose score is positive adds its points to the level's
+    // score list; it becomes the level's best when no threshold is set yet (0) or its scaled score
+    // exceeds the threshold, which then takes that scaled score.
+    void CollectScores();
     // A kept entry: key, separator, value.
     static rt::String* FormatEntry(rt::String* key, rt::String* value);
     // The progress key of the level's saved layout variant.

@@ -21,6 +21,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/liveops/Dessert.h"
@@ -413,5 +414,66 @@ TEST_F(LevelModeReveal, TheFirstPromptOnTheThirdReturnShowsTheHintThroughTheHint
             EXPECT_TRUE(Sent(LevelCommand::ShowHint));
             EXPECT_EQ(m_level->get_GameState(), LevelState::Hint) << "the base table shows the hint";
         });
+}
+} // namespace
+
+namespace
+{
+// The set-up scores the level's scored objects: those of a positive score add their points in list
+// order; the best is the first one seen (threshold 0) or one whose scaled score (points x score) exceeds
+// the threshold, which then takes that scaled score.
+TEST_F(LevelModeSetUp, SetUpScoresTheLevelsScoredObjectsAndKeepsTheBest)
+{
+    struct Object
+    {
+        float score;
+        int32_t points;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Object> objects; // a negative points value stands for an entry whose object is gone
+        std::vector<int32_t> scores;
+        int32_t best;
+        float threshold;
+    };
+    const Case cases[] = {
+        {"no objects", {}, {}, 0, 0.0f},
+        {"non-positive scores are skipped", {{0.0f, 10}, {-1.0f, 20}}, {}, 0, 0.0f},
+        {"the first scoring object sets an empty threshold", {{0.0f, 7}, {2.0f, 10}}, {10}, 10, 20.0f},
+        {"a higher scaled score becomes the best", {{1.0f, 10}, {0.5f, 30}}, {10, 30}, 30, 15.0f},
+        {"a lower scaled score keeps the best", {{2.0f, 10}, {1.0f, 15}}, {10, 15}, 10, 20.0f},
+        {"an equal scaled score keeps the best", {{1.0f, 10}, {2.0f, 5}}, {10, 5}, 10, 10.0f},
+        {"an entry whose object is gone is skipped", {{1.0f, -1}, {1.0f, 4}}, {4}, 4, 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* level = gametest::Create<LevelManager>();
+        for (const Object& o : c.objects)
+        {
+            auto* object = gametest::Create<ScoredObject>();
+            object->m_score = o.score;
+            object->m_scoreValue = o.points;
+            if (o.points < 0)
+                gametest::Destroy(object);
+            level->m_scoredObjects->Add(object);
+        }
+        auto* mode = rt::NewObject<DefaultLevelMode>();
+        level->m_gameMode = mode;
+        Checked(
+            [&]
+            {
+                mode->Initialize(level);
+                mode->SetUpFirst();
+            });
+        std::vector<int32_t> scores;
+        for (int32_t i = 0; i < level->get_Scores()->get_Count(); ++i)
+            scores.push_back(level->get_Scores()->get_Item(i));
+        EXPECT_EQ(scores, c.scores);
+        EXPECT_EQ(level->get_BestScore(), c.best);
+        EXPECT_FLOAT_EQ(level->get_ScoreThreshold(), c.threshold);
+        mode->Shutdown();
+    }
 }
 } // namespace

@@ -1,7 +1,7 @@
 // The road of a level through the shipped player: the data builder writes the level road bundle
 // (samples/levelroad.txt: a level manager with its part counts, construction spot, preview target, a
-// resettable object, two challenges, the game session, data and progress, the building screen and the
-// level camera on the tagged main camera),
+// resettable object, two challenges, two scored objects, the game session, data and progress, the
+// building screen and the level camera on the tagged main camera),
 // the player starts it headless through its one start-up path with a scripted tap from the app shell's
 // headless back end, and the level probe prints the level's state changes with their frames: the
 // set-up requests the preview (state 2), the tap starts the preview flight (3) in the frame that sees
@@ -549,6 +549,18 @@ void PanelDrags(const Level& l)
     EXPECT_EQ(l.vehicle->get_Parts()->get_Count(), 2);
     EXPECT_EQ(s_Shell->backend->ScheduledCount(), 0u);
     EXPECT_EQ(s_Shell->backend->LiveTouchCount(), 0u);
+}
+
+// The level scene lists two scored objects; the set-up scored the one of a positive score (25 points at
+// a score of 2) and passed over the other.
+TEST_F(GameLevelRoadPlayer, TheSetUpScoredTheScenesScoredObjects)
+{
+    ASSERT_EQ(m_level.level->get_ScoredObjects()->get_Count(), 2) << "the level scene's scored objects";
+    rt::List<int32_t>* scores = m_level.level->get_Scores();
+    ASSERT_EQ(scores->get_Count(), 1);
+    EXPECT_EQ(scores->get_Item(0), 25);
+    EXPECT_EQ(m_level.level->get_BestScore(), 25);
+    EXPECT_FLOAT_EQ(m_level.level->get_ScoreThreshold(), 50.0f);
 }
 
 TEST_F(GameLevelRoadPlayer, PanelDragsPlaceTheStockAShortMoveIsNoDragAndTheMaskedCellRefusesADrop)
