@@ -48,14 +48,6 @@ void SetError(std::string* error, const std::string& text)
         *error = text;
 }
 
-bool ConflictsWith(int32_t classID, int32_t otherClassID)
-{
-    for (int32_t c : GetConflictingComponentClasses(classID))
-        if (Object::IsDerivedFrom(otherClassID, c))
-            return true;
-    return false;
-}
-
 bool GameObjectHasDerived(const GameObject& gameObject, int32_t classID)
 {
     return gameObject.QueryComponentDerivedFrom(classID) != nullptr;
@@ -315,10 +307,19 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr 
         return false;
     }
     const char* name = ClassName(classID);
-    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    // The class's conflicts are looked up once for every component and planned entry below.
+    const std::vector<int32_t>& conflicts = GetConflictingComponentClasses(classID);
+    auto conflictsWith = [&conflicts](int32_t other)
+    {
+        for (int32_t c : conflicts)
+            if (Object::IsDerivedFrom(other, c))
+                return true;
+        return false;
+    };
+    for (int32_t i = 0; !conflicts.empty() && i < gameObject.GetComponentCount(); ++i)
     {
         const int32_t existing = gameObject.GetComponentClassIDAtIndex(i);
-        if (ConflictsWith(classID, existing))
+        if (conflictsWith(existing))
         {
             SetError(error,
                      Format("Can't add component '%s' to %s because it conflicts with the existing '%s' "
@@ -328,7 +329,7 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr 
         }
     }
     for (const ComponentPlanEntry& e : planned)
-        if (ConflictsWith(classID, e.classID))
+        if (conflictsWith(e.classID))
         {
             SetError(error,
                      Format("Can't add component '%s' to %s because it conflicts with the '%s' derived "

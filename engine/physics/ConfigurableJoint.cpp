@@ -121,7 +121,9 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
         transfer.Transfer(high, "m_HighAngularXLimit");
         transfer.Transfer(y, "m_AngularYLimit");
         transfer.Transfer(z, "m_AngularZLimit");
-        auto limitOf = [](const SoftJointLimitTorvo4& old) { return SoftJointLimit{old.limit, old.bounciness, 0}; };
+        auto limitOf = [](const SoftJointLimitTorvo4& old) {
+            return SoftJointLimit{old.limit, old.bounciness, 0};
+        };
         m_LinearLimitSpring = {linear.spring, linear.damper};
         m_LinearLimit = limitOf(linear);
         m_AngularXLimitSpring = {std::max(low.spring, high.spring), std::max(low.damper, high.damper)};
@@ -149,7 +151,8 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
     transfer.Transfer(m_ZDrive, "m_ZDrive");
     transfer.TransferWithTypeString(reinterpret_cast<QuaternionField&>(m_TargetRotation), "m_TargetRotation",
                                     "Quaternionf");
-    transfer.TransferWithTypeString(AsVector3Field(m_TargetAngularVelocity), "m_TargetAngularVelocity", "Vector3f");
+    transfer.TransferWithTypeString(AsVector3Field(m_TargetAngularVelocity), "m_TargetAngularVelocity",
+                                    "Vector3f");
     transfer.Transfer(m_RotationDriveMode, "m_RotationDriveMode");
     transfer.Transfer(m_AngularXDrive, "m_AngularXDrive");
     transfer.Transfer(m_AngularYZDrive, "m_AngularYZDrive");
@@ -174,7 +177,8 @@ void ConfigurableJoint::CheckConsistency()
     ClampSpring(m_LinearLimitSpring);
     ClampSpring(m_AngularXLimitSpring);
     ClampSpring(m_AngularYZLimitSpring);
-    for (JointDrive* d : {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularYZDrive, &m_AngularXDrive, &m_SlerpDrive})
+    for (JointDrive* d :
+         {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularYZDrive, &m_AngularXDrive, &m_SlerpDrive})
         ClampJointDrive(*d);
     m_ProjectionDistance = ClampM(m_ProjectionDistance, 0);
     m_ProjectionAngle = Clamp(m_ProjectionAngle, 0, 180);
@@ -190,7 +194,8 @@ void ConfigurableJoint::Reset()
     m_XMotion = m_YMotion = m_ZMotion = 2;
     m_AngularXMotion = m_AngularYMotion = m_AngularZMotion = 2;
     m_LinearLimitSpring = m_AngularXLimitSpring = m_AngularYZLimitSpring = SoftJointLimitSpring();
-    m_LinearLimit = m_LowAngularXLimit = m_HighAngularXLimit = m_AngularYLimit = m_AngularZLimit = SoftJointLimit();
+    m_LinearLimit = m_LowAngularXLimit = m_HighAngularXLimit = m_AngularYLimit = m_AngularZLimit =
+        SoftJointLimit();
     m_XDrive = m_YDrive = m_ZDrive = m_AngularYZDrive = m_AngularXDrive = m_SlerpDrive = JointDrive();
     m_ProjectionMode = 0;
     m_ProjectionDistance = 0.1f;
@@ -203,17 +208,17 @@ void ConfigurableJoint::Reset()
     m_SecondaryAxis = Vector3f(0, 1, 0);
 }
 
-void ConfigurableJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
+void ConfigurableJoint::WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& axis,
+                                     Vector3f& normal)
 {
     axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
     normal = m_SecondaryAxis;
     OrthoNormalizeFrame(axis, normal);
-    Transform& t = *GetGameObject().GetTransform();
-    anchor = t.TransformPoint(m_Anchor);
+    anchor = own.TransformPoint(m_Anchor);
     if (m_ConfiguredInWorldSpace)
         return;
-    axis = t.TransformDirection(axis);
-    normal = t.TransformDirection(normal);
+    axis = own.TransformDirection(axis);
+    normal = own.TransformDirection(normal);
 }
 
 void ConfigurableJoint::ApplySettings()
@@ -255,8 +260,9 @@ void ConfigurableJoint::ApplySettings()
     cone.stiffness = m_AngularYZLimitSpring.spring;
     cone.damping = m_AngularYZLimitSpring.damper;
     const float swingRange = std::min(yAngle, zAngle);
-    cone.contactDistance = ContactDistance(m_AngularYLimit, Clamp(Rad(m_AngularYLimit.contactDistance), 0, swingRange),
-                                           std::min(0.49f * swingRange, 0.1f));
+    cone.contactDistance =
+        ContactDistance(m_AngularYLimit, Clamp(Rad(m_AngularYLimit.contactDistance), 0, swingRange),
+                        std::min(0.49f * swingRange, 0.1f));
     cone.yAngle = yAngle;
     cone.zAngle = zAngle;
     d6->setSwingLimit(cone);
@@ -272,8 +278,9 @@ void ConfigurableJoint::ApplySettings()
     twist.bounceThreshold = 0.5f;
     twist.stiffness = m_AngularXLimitSpring.spring;
     twist.damping = m_AngularXLimitSpring.damper;
-    twist.contactDistance = ContactDistance(m_LowAngularXLimit, Clamp(Rad(m_LowAngularXLimit.contactDistance), 0, range),
-                                            std::min(0.49f * range, 0.1f));
+    twist.contactDistance =
+        ContactDistance(m_LowAngularXLimit, Clamp(Rad(m_LowAngularXLimit.contactDistance), 0, range),
+                        std::min(0.49f * range, 0.1f));
     twist.upper = upper;
     twist.lower = lower;
     d6->setTwistLimit(twist);

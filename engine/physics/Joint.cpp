@@ -195,26 +195,31 @@ void Joint::GetConstraintForce(Vector3f& linear, Vector3f& angular) const
 }
 
 // ---- frames ----
+// Each computation copies the chains of poses of the two transforms once and asks them, rather than
+// walking the transform tree again for every point and direction.
 void Joint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
 {
-    axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
-    Transform& t = *GetGameObject().GetTransform();
-    anchor = t.TransformPoint(m_Anchor);
-    normal = Cross(axis, m_Anchor);
-    OrthoNormalizeFrame(axis, normal);
-    axis = t.TransformDirection(axis);
-    normal = t.TransformDirection(normal);
+    TransformChain own;
+    GetGameObject().GetTransform()->CaptureChain(own);
+    WorldFrameIn(own, anchor, axis, normal);
 }
 
-Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure)
+void Joint::WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& axis, Vector3f& normal)
 {
-    Rigidbody* connected = GetConnectedBody();
-    Transform* other = connected != nullptr && connected->GetGameObjectPtr() != nullptr
-                           ? connected->GetGameObject().GetTransform()
-                           : nullptr;
+    axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    anchor = own.TransformPoint(m_Anchor);
+    normal = Cross(axis, m_Anchor);
+    OrthoNormalizeFrame(axis, normal);
+    axis = own.TransformDirection(axis);
+    normal = own.TransformDirection(normal);
+}
+
+Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure, const TransformChain& own,
+                                       const TransformChain* other)
+{
     if (autoConfigure)
     {
-        const Vector3f w = GetGameObject().GetTransform()->TransformPoint(m_Anchor);
+        const Vector3f w = own.TransformPoint(m_Anchor);
         m_ConnectedAnchor = other != nullptr ? other->InverseTransformPoint(w) : w;
     }
     return other != nullptr ? other->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
@@ -222,37 +227,43 @@ Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure)
 
 void Joint::UpdateJointFrames(int32_t flags)
 {
-    Vector3f anchorWorld, axisWorld, normalWorld;
-    GetWorldFrame(anchorWorld, axisWorld, normalWorld);
-    const Vector3f connectedWorld = ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor);
-    const PxJointActorIndex::Enum own =
-        OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
-    const PxJointActorIndex::Enum other =
-        own == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
     Transform& t = *GetGameObject().GetTransform();
-    PxTransform pose0 = m_KitJoint->getLocalPose(own);
-    if (flags & kFramePosition)
-        pose0.p = ToKit(t.InverseTransformDirection(anchorWorld - t.GetPosition()));
-    if (flags & kFrameRotation)
-    {
-        const Vector3f x = t.InverseTransformDirection(axisWorld);
-        const Vector3f y = t.InverseTransformDirection(normalWorld);
-        pose0.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
-    }
-    m_KitJoint->setLocalPose(own, pose0);
-    PxTransform pose1 = m_KitJoint->getLocalPose(other);
+    TransformChain own, otherChain;
+    t.CaptureChain(own);
     Rigidbody* connected = GetConnectedBody();
     Transform* ct = connected != nullptr && connected->GetGameObjectPtr() != nullptr
                         ? connected->GetGameObject().GetTransform()
                         : nullptr;
     if (ct != nullptr)
+        ct->CaptureChain(otherChain);
+    const TransformChain* other = ct != nullptr ? &otherChain : nullptr;
+
+    Vector3f anchorWorld, axisWorld, normalWorld;
+    WorldFrameIn(own, anchorWorld, axisWorld, normalWorld);
+    const Vector3f connectedWorld = ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor, own, other);
+    const PxJointActorIndex::Enum ownSlot =
+        OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum otherSlot =
+        ownSlot == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    PxTransform pose0 = m_KitJoint->getLocalPose(ownSlot);
+    if (flags & kFramePosition)
+        pose0.p = ToKit(own.InverseTransformDirection(anchorWorld - own.GetPosition()));
+    if (flags & kFrameRotation)
+    {
+        const Vector3f x = own.InverseTransformDirection(axisWorld);
+        const Vector3f y = own.InverseTransformDirection(normalWorld);
+        pose0.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
+    }
+    m_KitJoint->setLocalPose(ownSlot, pose0);
+    PxTransform pose1 = m_KitJoint->getLocalPose(otherSlot);
+    if (other != nullptr)
     {
         if (flags & kFramePosition)
-            pose1.p = ToKit(ct->InverseTransformDirection(connectedWorld - ct->GetPosition()));
+            pose1.p = ToKit(other->InverseTransformDirection(connectedWorld - other->GetPosition()));
         if (flags & kFrameRotation)
         {
-            const Vector3f x = ct->InverseTransformDirection(axisWorld);
-            const Vector3f y = ct->InverseTransformDirection(normalWorld);
+            const Vector3f x = other->InverseTransformDirection(axisWorld);
+            const Vector3f y = other->InverseTransformDirection(normalWorld);
             pose1.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
         }
     }
@@ -263,7 +274,7 @@ void Joint::UpdateJointFrames(int32_t flags)
         if (flags & kFrameRotation)
             pose1.q = ToKit(QuaternionFromColumns(axisWorld, normalWorld, Cross(axisWorld, normalWorld)));
     }
-    m_KitJoint->setLocalPose(other, pose1);
+    m_KitJoint->setLocalPose(otherSlot, pose1);
 }
 
 // ---- kit joint life ----

@@ -17,6 +17,7 @@ class PxJoint;
 struct PxTransform;
 } // namespace physx
 class Rigidbody;
+class TransformChain;
 
 namespace Torvo
 {
@@ -47,7 +48,8 @@ public:
     virtual void SetConnectedAnchor(const Vector3f& anchor);
     virtual void SetAutoConfigureConnectedAnchor(bool on);
     virtual void SetEnableCollision(bool on);
-    virtual void GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal);
+    // The anchor, axis and normal in world space.
+    void GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal);
     virtual void Create() = 0;
     virtual void RefreshFrames(int32_t flags);
 
@@ -96,7 +98,12 @@ protected:
     // Release and forget, nothing else (a broken kit joint being replaced).
     void ReleaseBrokenJoint();
     void WakeJointActors();
-    Vector3f ResolveConnectedAnchor(bool autoConfigure);
+    // The world frame from the own transform's chain of poses.
+    virtual void WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& axis, Vector3f& normal);
+    // The connected anchor in world space (written first when configured automatically); `other` is
+    // the connected body's chain, null without a connected transform.
+    Vector3f ResolveConnectedAnchor(bool autoConfigure, const TransformChain& own,
+                                    const TransformChain* other);
     // The actor slot of the own body (1 only for a configurable joint with swapped bodies).
     virtual int32_t OwnSlot() const { return 0; }
     bool IsActiveInHierarchy() const;
@@ -309,7 +316,7 @@ public:
     ~ConfigurableJoint() override {}
     void CheckConsistency() override;
     void Reset() override;
-    void GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) override;
+    void WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& axis, Vector3f& normal) override;
     void Create() override;
     virtual void SetSecondaryAxis(const Vector3f& axis);
 

@@ -1,5 +1,7 @@
 #include "game/core/GameBehaviour.h"
 
+#include <atomic>
+
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameConstants.h"
@@ -80,7 +82,19 @@ Component* GameBehaviour::get_CachedRenderer()
 Component* GameBehaviour::GetCachedComponent()
 {
     if (Missing(m_rigidbody))
-        m_rigidbody = SiblingByClassName(this, "Rigidbody");
+    {
+        // Every part asks once per assembly, so the class found by name is kept: a class stays for
+        // the rest of the process once registered. While it is not registered, each call looks again.
+        static std::atomic<rt::Class*> s_rigidbodyClass{nullptr};
+        rt::Class* klass = s_rigidbodyClass.load(std::memory_order_acquire);
+        if (klass == nullptr)
+        {
+            klass = rt::ClassFromName("TorvoEngine", "Rigidbody");
+            if (klass != nullptr)
+                s_rigidbodyClass.store(klass, std::memory_order_release);
+        }
+        m_rigidbody = klass != nullptr ? GetComponent(rt::ClassGetTypeObject(klass)) : nullptr;
+    }
     return m_rigidbody;
 }
 
@@ -116,7 +130,8 @@ TorvoEngine::Camera* GameBehaviour::get_CurrentCamera()
 TorvoEngine::Vector3 GameBehaviour::ScreenToWorld(float x, float y)
 {
     TorvoEngine::Camera* camera = TorvoEngine::Deref(get_CurrentCamera());
-    TorvoEngine::Vector3 world = camera->ScreenToWorldPoint(TorvoEngine::Vector3{x, y, camera->get_farClipPlane()});
+    TorvoEngine::Vector3 world =
+        camera->ScreenToWorldPoint(TorvoEngine::Vector3{x, y, camera->get_farClipPlane()});
     world.z = 0.0f;
     return world;
 }
@@ -129,7 +144,8 @@ TorvoEngine::Vector3 GameBehaviour::ScreenToWorldFromTop(float x, float y)
 TorvoEngine::Vector3 GameBehaviour::ViewportToGroundPlane(float vx, float vy)
 {
     TorvoEngine::Camera* camera = TorvoEngine::Deref(get_CurrentCamera());
-    const TorvoEngine::Vector3 p = camera->ViewportToWorldPoint(TorvoEngine::Vector3{vx, vy, camera->get_farClipPlane()});
+    const TorvoEngine::Vector3 p =
+        camera->ViewportToWorldPoint(TorvoEngine::Vector3{vx, vy, camera->get_farClipPlane()});
     const TorvoEngine::Vector3 c = camera->get_transform()->get_position();
     const TorvoEngine::Vector3 d = p - c;
     return c + (d / d.z) * -c.z;

@@ -489,6 +489,11 @@ Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
     return Tree().InverseTransformDirectionAt(static_cast<int32_t>(m_TreeIndex), direction);
 }
 
+void Transform::CaptureChain(TransformChain& chain) const
+{
+    chain.Capture(Tree(), static_cast<int32_t>(m_TreeIndex));
+}
+
 void Transform::SetPosition(const Vector3f& position)
 {
     if (Tree().SetWorldPosition(static_cast<int32_t>(m_TreeIndex), position))

@@ -100,6 +100,8 @@ public:
     Vector3f InverseTransformPoint(const Vector3f& point) const;
     Vector3f TransformDirection(const Vector3f& direction) const;
     Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    // Copies this transform's chain of poses, for several of the queries above from one walk.
+    void CaptureChain(TransformChain& chain) const;
 
     // World-space setters.
     void SetPosition(const Vector3f& position);

@@ -10,10 +10,7 @@
 namespace
 {
 // Column-major 3x3: element (r, c) at r + 3c.
-struct M3
-{
-    float m[9];
-};
+using M3 = TransformChain::Matrix;
 
 // The rotation matrix of q exactly as the math kernel's QuaternionToMatrix writes it (q not normalised).
 inline void RotationOf(const Quaternionf& q, M3& out)
@@ -452,4 +449,119 @@ Quaternionf AxisAngleRotationPolynomial(const Vector3f& axis, float angle)
     float sinH = f(s);
     Vector3f n = v / u * sinH;
     return Quaternionf(n.x, n.y, n.z, cosH);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Chains
+
+TransformChain::TransformChain(const TransformChain& other)
+{
+    *this = other;
+}
+
+TransformChain& TransformChain::operator=(const TransformChain& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_Depth > m_Capacity)
+    {
+        if (m_Nodes != m_Inline)
+            TORVO_FREE(kMemTempAlloc, m_Nodes);
+        m_Nodes = static_cast<Node*>(TORVO_MALLOC(kMemTempAlloc, sizeof(Node) * other.m_Depth));
+        m_Capacity = other.m_Depth;
+    }
+    for (uint32_t i = 0; i < other.m_Depth; ++i)
+        m_Nodes[i] = other.m_Nodes[i];
+    m_Depth = other.m_Depth;
+    return *this;
+}
+
+TransformChain::~TransformChain()
+{
+    if (m_Nodes != m_Inline)
+        TORVO_FREE(kMemTempAlloc, m_Nodes);
+}
+
+void TransformChain::Capture(const TransformTree& tree, int32_t slot)
+{
+    uint32_t depth = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s])
+        ++depth;
+    if (depth > m_Capacity)
+    {
+        if (m_Nodes != m_Inline)
+            TORVO_FREE(kMemTempAlloc, m_Nodes);
+        m_Nodes = static_cast<Node*>(TORVO_MALLOC(kMemTempAlloc, sizeof(Node) * depth));
+        m_Capacity = depth;
+    }
+    m_Depth = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s])
+    {
+        const LocalPose& pose = tree.m_LocalPoses[s];
+        Node& node = m_Nodes[m_Depth++];
+        node.position = pose.position;
+        node.scale = pose.scale;
+        RotationOf(pose.rotation, node.rotation);
+    }
+}
+
+Vector3f TransformChain::GetPosition() const
+{
+    if (m_Depth == 0)
+        return Vector3f(0, 0, 0);
+    Vector3f v = m_Nodes[0].position;
+    for (uint32_t i = 1; i < m_Depth; ++i)
+    {
+        const Node& n = m_Nodes[i];
+        v = n.position + Mul(n.rotation, Scale(v, n.scale));
+    }
+    return v;
+}
+
+Vector3f TransformChain::TransformPoint(const Vector3f& point) const
+{
+    Vector3f v = point;
+    for (uint32_t i = 0; i < m_Depth; ++i)
+    {
+        const Node& n = m_Nodes[i];
+        v = n.position + Mul(n.rotation, Scale(v, n.scale));
+    }
+    return v;
+}
+
+Vector3f TransformChain::TransformDirection(const Vector3f& direction) const
+{
+    Vector3f d = direction;
+    for (uint32_t i = 0; i < m_Depth; ++i)
+    {
+        const Node& n = m_Nodes[i];
+        d = Mul(n.rotation, FlipStrictlyNegative(d, n.scale));
+    }
+    return d;
+}
+
+Vector3f TransformChain::InverseTransformPoint(const Vector3f& point) const
+{
+    Vector3f v = point;
+    for (uint32_t i = m_Depth; i-- > 0;)
+    {
+        const Node& n = m_Nodes[i];
+        v = MulTransposed(n.rotation, v - n.position);
+        const Vector3f& s = n.scale;
+        v.x /= std::fabs(s.x) < 1e-9f ? 1.0f : s.x;
+        v.y /= std::fabs(s.y) < 1e-9f ? 1.0f : s.y;
+        v.z /= std::fabs(s.z) < 1e-9f ? 1.0f : s.z;
+    }
+    return v;
+}
+
+Vector3f TransformChain::InverseTransformDirection(const Vector3f& direction) const
+{
+    Vector3f d = direction;
+    for (uint32_t i = m_Depth; i-- > 0;)
+    {
+        const Node& n = m_Nodes[i];
+        d = FlipStrictlyNegative(MulTransposed(n.rotation, d), n.scale);
+    }
+    return d;
 }

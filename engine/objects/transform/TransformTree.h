@@ -175,6 +175,51 @@ struct TransformTree
                       const Matrix3x3f& scaleMatrix);
 };
 
+// The poses along one slot's father chain (the slot first), with their rotation matrices, copied in
+// one walk. Several world-space answers for the slot then cost no walk of the tree each, and answer for
+// the poses as they were when copied. Every answer is computed exactly as the tree's query of the same
+// name computes it, to the bit.
+class TransformChain
+{
+public:
+    TransformChain() = default;
+    TransformChain(const TransformChain& other);
+    TransformChain& operator=(const TransformChain& other);
+    ~TransformChain();
+
+    void Capture(const TransformTree& tree, int32_t slot);
+    uint32_t GetDepth() const { return m_Depth; }
+
+    // GetWorldPosition, TransformPointAt, TransformDirectionAt, InverseTransformPointAt and
+    // InverseTransformDirectionAt of the copied slot.
+    Vector3f GetPosition() const;
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+
+    // Column-major 3x3: element (r, c) at r + 3c.
+    struct Matrix
+    {
+        float m[9];
+    };
+    struct Node
+    {
+        Vector3f position;
+        Vector3f scale;
+        // The matrix of the node's rotation.
+        Matrix rotation;
+    };
+
+private:
+    static constexpr uint32_t kInline = 8;
+    Node m_Inline[kInline];
+    // Chains deeper than kInline live on the heap.
+    Node* m_Nodes = m_Inline;
+    uint32_t m_Depth = 0;
+    uint32_t m_Capacity = kInline;
+};
+
 // The rotation of RotateAround: angle radians about axis, with the half-angle sine and cosine taken
 // from a fixed polynomial. A zero axis or angle gives the identity.
 Quaternionf AxisAngleRotationPolynomial(const Vector3f& axis, float angle);

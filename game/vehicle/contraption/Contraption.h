@@ -269,6 +269,9 @@ struct Contraption : GameBehaviour
     void StartComponentRebuild();
     void StepComponentRebuild(ComponentBuilder* builder);
     void EnqueueLinkedNeighbours(BasePart* part, rt::Queue<BasePart*>* frontier);
+    // Steps the computation until it commits or `maxSteps` steps have run (below 0: no limit), with
+    // the parts' joints looked up in an index made once, as the joint list stays as it is meanwhile.
+    void StepComponentRebuildInOneGo(ComponentBuilder* builder, int32_t maxSteps);
     rt::List<BasePart*>* GetConnectedParts(BasePart* part);
     bool HasJointConnection(BasePart* part);
     void DestroyAllJoints();

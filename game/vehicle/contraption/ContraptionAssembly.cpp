@@ -101,8 +101,7 @@ void Contraption::JoinWithCustomJoint(BasePart* owner, BasePart* other)
 void Contraption::BuildComponentsNow()
 {
     StartComponentRebuild();
-    while (!m_componentBuilder->m_isDone)
-        StepComponentRebuild(m_componentBuilder);
+    StepComponentRebuildInOneGo(m_componentBuilder, -1);
     m_componentBuilder = nullptr;
     UpdateCoreComponents();
 }

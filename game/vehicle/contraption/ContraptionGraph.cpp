@@ -8,6 +8,10 @@
 #include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace TorvoEngine;
 
 namespace
@@ -30,6 +34,17 @@ BasePart* ResolveRopeEnd(BasePart* part, Component* hitCollider)
     BasePart* end = rope->IsOnStartSide(hitCollider) ? rope->get_StartPart() : rope->get_EndPart();
     return BasePart::IsLive(end) ? end : nullptr;
 }
+
+// The joint records of each part in joint order, made for a run of component steps during which the
+// joint list stays as it is: a part's neighbours are then found among its own joints instead of all
+// of the vehicle's. A record joining a part to itself is listed once.
+struct PartJointIndex
+{
+    const Contraption* vehicle = nullptr;
+    // (part, index in the joint list), sorted by part and then by index.
+    std::vector<std::pair<BasePart*, int32_t>> entries;
+};
+thread_local PartJointIndex* t_partJoints = nullptr;
 
 ConnectedComponent* NewComponent()
 {
@@ -124,8 +139,53 @@ void Contraption::StepComponentRebuild(ComponentBuilder* b)
     b->m_isDone = true;
 }
 
+void Contraption::StepComponentRebuildInOneGo(ComponentBuilder* b, int32_t maxSteps)
+{
+    PartJointIndex index;
+    index.vehicle = this;
+    const int32_t count = m_jointConnections->get_Count();
+    index.entries.reserve(static_cast<size_t>(count) * 2);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (j->partA != nullptr)
+            index.entries.emplace_back(j->partA, i);
+        if (j->partB != nullptr && j->partB != j->partA)
+            index.entries.emplace_back(j->partB, i);
+    }
+    std::sort(index.entries.begin(), index.entries.end());
+    PartJointIndex* const outer = t_partJoints;
+    t_partJoints = &index;
+    for (int32_t step = 0; (maxSteps < 0 || step < maxSteps) && !b->m_isDone; ++step)
+        StepComponentRebuild(b);
+    t_partJoints = outer;
+}
+
 void Contraption::EnqueueLinkedNeighbours(BasePart* part, rt::Queue<BasePart*>* frontier)
 {
+    // A live part looks up its own joints in the index while one is made for this vehicle; the joints
+    // are visited in the same order as by the scan below.
+    if (t_partJoints != nullptr && t_partJoints->vehicle == this && part->m_NativePtr != nullptr)
+    {
+        const auto& entries = t_partJoints->entries;
+        auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(part, int32_t{0}));
+        for (; it != entries.end() && it->first == part; ++it)
+        {
+            JointConnectionStruct* j = m_jointConnections->get_Item(it->second);
+            if (j->partA == part && j->partB != nullptr && j->partB->m_componentIndex == -1)
+            {
+                frontier->Enqueue(j->partB);
+                continue;
+            }
+            if (j->partB == part && j->partA != nullptr && j->partA->m_componentIndex == -1)
+                frontier->Enqueue(j->partA);
+        }
+        if (part->m_linkedPart != nullptr && part->m_linkedPart->m_componentIndex == -1)
+            frontier->Enqueue(part->m_linkedPart);
+        if (part->m_linkedBy != nullptr && part->m_linkedBy->m_componentIndex == -1)
+            frontier->Enqueue(part->m_linkedBy);
+        return;
+    }
     // The engine's equality with the part (which is not null), per entry without the call: an entry
     // equals it when it is the same object, or when it is null and the part is destroyed. Every part
     // of the vehicle scans every joint, so this loop runs parts x joints times.
@@ -260,8 +320,7 @@ void Contraption::FinishComponentRebuild()
     ComponentBuilder* b = m_componentBuilder;
     if (b == nullptr)
         return;
-    for (int32_t step = 0; step < 101 && !b->m_isDone; ++step)
-        StepComponentRebuild(b);
+    StepComponentRebuildInOneGo(b, 101);
     OnComponentsCommitted();
 }
 

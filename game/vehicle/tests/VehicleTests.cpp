@@ -859,6 +859,53 @@ TEST_F(Vehicle, DriverlessRopeVehicleAssembles)
     EXPECT_FALSE(vehicle->IsAttachedToCore(right, nullptr));
 }
 
+TEST_F(Vehicle, ComponentsBuiltInOneGoVisitThePartsInTheOrderOfSteppedBuilding)
+{
+    // Joint records out of grid and part order, one joining a part to itself and one with a missing
+    // end: building in one go (which looks the joints up by part) and building step by step (which
+    // scans the list) give every part the same component and list the type-23 parts alike.
+    BasePart* parts[9];
+    for (int32_t i = 0; i < 9; ++i)
+        parts[i] = Put(i % 3, i / 3, 23);
+    Join(parts[4], parts[1]);
+    Join(parts[0], parts[3]);
+    Join(parts[4], parts[4]);
+    Join(parts[3], parts[4]);
+    Join(parts[7], parts[4]);
+    Join(parts[1], parts[0]);
+    Join(parts[5], nullptr);
+    Join(parts[8], parts[5]);
+    Join(parts[6], parts[7]);
+    Join(parts[2], parts[1]);
+    auto describe = [this, &parts]()
+    {
+        std::vector<int32_t> out;
+        for (BasePart* p : parts)
+            out.push_back(p->m_componentIndex);
+        rt::List<ConnectedComponent*>* components = vehicle->m_connectedComponents;
+        for (int32_t c = 0; c < components->get_Count(); ++c)
+        {
+            out.push_back(-100 - c);
+            rt::List<BasePart*>* listed = components->get_Item(c)->partsOfType23;
+            for (int32_t i = 0; i < listed->get_Count(); ++i)
+                out.push_back(static_cast<int32_t>(
+                    std::find(std::begin(parts), std::end(parts), listed->get_Item(i)) - std::begin(parts)));
+        }
+        return out;
+    };
+    vehicle->StartComponentRebuild();
+    while (!vehicle->m_componentBuilder->m_isDone)
+        vehicle->StepComponentRebuild(vehicle->m_componentBuilder);
+    const std::vector<int32_t> stepped = describe();
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(describe(), stepped);
+    // Two components (the part with the missing end and its neighbour stand apart from the rest).
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 2);
+    EXPECT_EQ(parts[5]->m_componentIndex, parts[8]->m_componentIndex);
+    EXPECT_NE(parts[5]->m_componentIndex, parts[4]->m_componentIndex);
+}
+
 TEST_F(Vehicle, FinishComponentRebuildStopsAfter101Steps)
 {
     // 700 parts in a chain need 117 steps: the builder is dropped and nothing is committed.

@@ -2,6 +2,7 @@
 // the math kernel's own matrix products over random chains.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -391,4 +392,69 @@ TEST(TransformSpatialSetters, WorldPoseKeptUnderANewFather)
     ExpectNear(target->GetWorldPosition(1), Vector3f(1, 1, 1), 1e-5f,
                "world position under a rotated father");
     EXPECT_EQ(target->m_TransformTypes[1], kNonUniformScaleTransform);
+}
+
+namespace
+{
+// Bitwise equality: a copied chain must answer to the bit what the tree answers.
+void ExpectSameBits(const Vector3f& chain, const Vector3f& tree, const char* what, int round)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(chain[i]), std::bit_cast<uint32_t>(tree[i]))
+            << what << ", round " << round << ", component " << i;
+}
+} // namespace
+
+TEST(TransformChain, AnswersEqualTheTreesToTheBit)
+{
+    RandomPoses random(20261220u);
+    // Depths past the chain's inline nodes take its heap storage; degenerate scales take the undivided
+    // axes; mirrors take the flips.
+    for (int round = 0; round < 240; ++round)
+    {
+        const bool mirrors = round % 2 == 1;
+        const int depth = 1 + round % 12;
+        std::vector<Pose> poses;
+        for (int i = 0; i < depth; ++i)
+            poses.push_back(random.Any(mirrors));
+        if (round % 5 == 0)
+            poses[static_cast<size_t>(round % depth)].s.y = round % 10 == 0 ? 0.0f : -0.0f;
+        TreePtr tree = MakeChain(poses);
+        const int32_t leaf = depth - 1;
+        TransformChain chain;
+        chain.Capture(*tree, leaf);
+        ASSERT_EQ(chain.GetDepth(), static_cast<uint32_t>(depth));
+        const Vector3f point = random.Position();
+        const Vector3f direction(random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1));
+        ExpectSameBits(chain.GetPosition(), tree->GetWorldPosition(leaf), "position", round);
+        ExpectSameBits(chain.TransformPoint(point), tree->TransformPointAt(leaf, point), "point", round);
+        ExpectSameBits(chain.TransformDirection(direction), tree->TransformDirectionAt(leaf, direction),
+                       "direction", round);
+        ExpectSameBits(chain.InverseTransformPoint(point), tree->InverseTransformPointAt(leaf, point),
+                       "inverse point", round);
+        ExpectSameBits(chain.InverseTransformDirection(direction),
+                       tree->InverseTransformDirectionAt(leaf, direction), "inverse direction", round);
+        // A copy answers the same, whichever storage the chain uses.
+        TransformChain copy(chain);
+        ExpectSameBits(copy.TransformPoint(point), tree->TransformPointAt(leaf, point), "copied point",
+                       round);
+    }
+}
+
+TEST(TransformChain, AnswersForThePosesAsTheyWereWhenCopied)
+{
+    TreePtr tree = MakeChain({{Vector3f(1, 0, 0), RotationAbout(Vector3f(0, 0, 1), 0.5f), Vector3f::one},
+                              {Vector3f(0, 2, 0), Quaternionf::identity, Vector3f(2, 2, 2)}});
+    TransformChain chain;
+    chain.Capture(*tree, 1);
+    const Vector3f before = tree->TransformPointAt(1, Vector3f(1, 1, 0));
+    const Vector3f positionBefore = tree->GetWorldPosition(1);
+    tree->m_LocalPoses[0].position = Vector3f(10, 10, 10);
+    tree->m_LocalPoses[1].scale = Vector3f(3, 3, 3);
+    EXPECT_NE(tree->TransformPointAt(1, Vector3f(1, 1, 0)), before);
+    EXPECT_EQ(chain.TransformPoint(Vector3f(1, 1, 0)), before);
+    EXPECT_EQ(chain.GetPosition(), positionBefore);
+    // Capturing again follows the tree.
+    chain.Capture(*tree, 1);
+    EXPECT_EQ(chain.TransformPoint(Vector3f(1, 1, 0)), tree->TransformPointAt(1, Vector3f(1, 1, 0)));
 }
