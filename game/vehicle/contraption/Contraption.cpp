@@ -18,6 +18,8 @@
 #include "game/core/SaveCipher.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameDataFiles.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -849,11 +851,34 @@ rt::Array<uint8_t>* Contraption::StringToBytes(rt::String* text)
 
 // --- shared run state -----------------------------------------------------------------------------------
 
+namespace
+{
+// The game data that holds the vehicle's tuning, or null. Assembly asks for two break forces per
+// joint: a vehicle built where no session has started (tools, tests) does not search the scene for
+// one each time.
+GameData* TuningData()
+{
+    if (Object::RtIsNull(GameBehaviour::s_gameData) && !GameSession::IsInstantiated())
+        return nullptr;
+    return rt::As<GameData>(GameBehaviour::get_GameData());
+}
+} // namespace
+
 float Contraption::GetBreakForce(int32_t strengthClass)
 {
     if (strengthClass < 0 || strengthClass > 4)
         return 0.0f;
-    return s_breakForces[strengthClass];
+    static constexpr float GameData::*kForces[5] = {
+        &GameData::m_breakForceClass0, &GameData::m_breakForceClass1, &GameData::m_breakForceClass2,
+        &GameData::m_breakForceClass3, &GameData::m_breakForceClass4};
+    GameData* data = TuningData();
+    return data != nullptr ? data->*kForces[strengthClass] : GameData::kDefaultBreakForces[strengthClass];
+}
+
+float Contraption::GetBoostFactor()
+{
+    GameData* data = TuningData();
+    return data != nullptr ? data->m_boostFactor : GameData::kDefaultBoostFactor;
 }
 
 bool Contraption::AnyPartFlagSet()

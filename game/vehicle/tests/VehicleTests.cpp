@@ -27,6 +27,7 @@
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
+#include "game/level/parts/EnginePart.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
@@ -442,7 +443,51 @@ TEST_F(Vehicle, GridQueriesRemovalAndKeys)
     const float forces[] = {Contraption::GetBreakForce(-1), Contraption::GetBreakForce(5)};
     EXPECT_EQ(forces[0], 0.0f);
     EXPECT_EQ(forces[1], 0.0f);
-    EXPECT_EQ(Contraption::GetBreakForce(2), Contraption::s_breakForces[2]);
+}
+
+// The break forces of the five strength classes and the boost factor are the game data's. A fresh
+// data object holds the values vehicles have always had, and without game data those apply.
+TEST_F(Vehicle, BreakForcesAndTheBoostFactorAreTheGameDatas)
+{
+    struct DataScope
+    {
+        ~DataScope() { GameBehaviour::s_gameData = nullptr; }
+    } scope;
+    ASSERT_FALSE(GameSession::IsInstantiated()) << "the vehicle's fixture has no session";
+    const float shipped[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
+    auto* data = gametest::Create<GameData>();
+    float* fields[5] = {&data->m_breakForceClass0, &data->m_breakForceClass1, &data->m_breakForceClass2,
+                        &data->m_breakForceClass3, &data->m_breakForceClass4};
+    for (int32_t c = 0; c < 5; ++c)
+    {
+        EXPECT_EQ(*fields[c], shipped[c]) << "a fresh game data, class " << c;
+        EXPECT_EQ(Contraption::GetBreakForce(c), shipped[c]) << "no game data, class " << c;
+    }
+    EXPECT_EQ(data->m_boostFactor, 1.5f);
+    EXPECT_EQ(Contraption::GetBoostFactor(), 1.5f);
+
+    const float tuned[5] = {7.0f, 11.0f, 13.0f, 17.0f, 19.0f};
+    for (int32_t c = 0; c < 5; ++c)
+        *fields[c] = tuned[c];
+    data->m_boostFactor = 2.25f;
+    GameBehaviour::s_gameData = data;
+    const std::pair<int32_t, float> classes[] = {{-1, 0.0f}, {0, 7.0f},  {1, 11.0f}, {2, 13.0f},
+                                                 {3, 17.0f}, {4, 19.0f}, {5, 0.0f}};
+    for (const auto& [strength, force] : classes)
+        EXPECT_EQ(Contraption::GetBreakForce(strength), force) << strength;
+    EXPECT_EQ(Contraption::GetBoostFactor(), 2.25f);
+
+    // A boosted vehicle of two frames of classes 1 and 3 runs with the data's factor and joint force.
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    BasePart* a = Put(0, 0, 5);
+    BasePart* b = Put(1, 0, 5);
+    a->m_jointStrength = 1;
+    b->m_jointStrength = 3;
+    vehicle->m_boostEnabled = true;
+    vehicle->AssembleForRun();
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 1);
+    EXPECT_EQ(JointOf(vehicle->m_jointConnections->get_Item(0)->joint).breakForce, 28.0f);
+    EXPECT_EQ(vehicle->m_powerFactor, 2.25f);
 }
 
 TEST_F(Vehicle, CountersStartOnlyOnPositiveDeltas)
@@ -755,7 +800,7 @@ TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
     EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).kinematic, 0);
     EXPECT_EQ(Contraption::GetBreakForce(parts[2]->GetJointStrength()) +
                   Contraption::GetBreakForce(parts[5]->GetJointStrength()),
-              2.0f * Contraption::s_breakForces[0]);
+              2.0f * GameData::kDefaultBreakForces[0]);
     // Every joint is a fixed joint on partA's object, holding partB's body with the summed break force.
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -1676,6 +1721,53 @@ TEST_F(VehicleSound, AnImpactPlaysItsMaterialsLightOrHeavyListByTheStrongestCont
     collision->m_RelativeVelocity = Vector3{0, 9, 0};
     m_part->m_materialClass = 1;
     m_part->OnCollisionEnter(collision);
+    EXPECT_TRUE(Placed().empty());
+}
+
+// An engine part plays the third impact set whatever its material class: the one list serves light
+// and heavy impacts, and its pushes count 1.5 times.
+TEST_F(VehicleSound, AnEnginePartPlaysTheThirdImpactSetWithItsPushesCountedOneAndAHalfTimes)
+{
+    m_data->m_impactSoundsC = List("Third");
+    auto* engine = MakePart<EnginePart>(16);
+    vehicle->AddPart(engine);
+    engine->m_assignedIndex = 0;
+    struct Case
+    {
+        int32_t material;
+        float push; // along the contact normal; the relative speed is at least 2.5
+        bool plays;
+        float volume;
+    };
+    const Case cases[] = {
+        {0, 2.0f, true, 0.125f}, // 3 counted: the light end, where a plain part plays nothing
+        {1, 4.0f, true, 0.5f},   // 6 counted, not class 1's light list
+        {2, 6.0f, true, 1.0f},   // 9 counted: the heavy end, from the same list
+        {1, 1.5f, false, 0.0f},  // 2.25 counted: below the light end
+    };
+    for (const Case& c : cases)
+    {
+        gametest::Engine().realtime += 1.0f;
+        m_audio->m_positionedSources->Clear();
+        engine->m_materialClass = c.material;
+        Collision* collision = Touch(0, nullptr);
+        collision->m_RelativeVelocity = Vector3{3, c.push, 0};
+        engine->PlayImpactSound(engine, collision);
+        const std::vector<std::string> placed = Placed();
+        ASSERT_EQ(placed.size(), c.plays ? 1u : 0u) << c.material << " " << c.push;
+        if (!c.plays)
+            continue;
+        EXPECT_EQ(placed[0], "OneShot_Third");
+        EXPECT_FLOAT_EQ(m_audio->GetSourceVolume(m_audio->m_positionedSources->get_Item(0)), c.volume);
+    }
+    // Without a third set the engine part is silent; it does not fall back to its class's lists.
+    m_data->m_impactSoundsC = nullptr;
+    gametest::Engine().realtime += 1.0f;
+    m_audio->m_positionedSources->Clear();
+    engine->m_materialClass = 1;
+    Collision* collision = Touch(0, nullptr);
+    collision->m_RelativeVelocity = Vector3{0, 9, 0};
+    engine->PlayImpactSound(engine, collision);
     EXPECT_TRUE(Placed().empty());
 }
 
