@@ -277,7 +277,7 @@ struct Contraption : GameBehaviour
     // new component computation; with waitFrame the caller's coroutine waits one frame first.
     rt::IEnumerator* RemoveBrokenConnections(bool waitFrame);
     void RemoveBrokenConnectionsNow();
-    // After a committed computation: part hooks and the driver attachment.
+    // After a committed computation: part hooks, the activation counters and the driver attachment.
     void OnComponentsCommitted();
     // Steps the computation until it commits or 101 steps have run; without a commit the builder is
     // dropped and the previous components stay.

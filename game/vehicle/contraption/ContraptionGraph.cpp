@@ -252,6 +252,8 @@ void Contraption::OnComponentsCommitted()
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
         if (BasePart::IsLive(m_parts->get_Item(i)))
             m_parts->get_Item(i)->OnVehicleBuilt();
+    // The activation buttons count what the parts answer now, as after the per-frame commit.
+    CountActivatableParts();
     UpdateCoreComponents();
 }
 

@@ -1281,6 +1281,28 @@ TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowT
     EXPECT_FALSE(pump->m_on || engine->m_on || otherEngine->m_on);
 }
 
+// A rebuild finished at once (goals finish it before they read the components) recounts the
+// activation buttons as the per-frame commit does, without waiting for an Update.
+TEST_F(VehicleRun, ARebuildFinishedAtOnceRecountsTheActivationCounters)
+{
+    SwitchPart* oneShot = Switch(20, 1, 0, false);
+    SwitchPart* motor = Switch(21, 0, 1, false);
+    motor->m_powerNeed = 1.0f;
+    vehicle->CountActivatableParts();
+    ASSERT_TRUE(vehicle->HasActivatableCountNoUnits(20, 1));
+    ASSERT_TRUE(vehicle->HasActivatableCountWithUnits(21, 0));
+
+    // The one-shot part can no longer be activated and the motor now faces down.
+    oneShot->m_switchable = false;
+    motor->m_facing = 3;
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_componentBuilder, nullptr);
+    EXPECT_FALSE(vehicle->HasActivatableCountNoUnits(20, 1));
+    EXPECT_FALSE(vehicle->HasActivatableCountWithUnits(21, 0));
+    EXPECT_TRUE(vehicle->HasActivatableCountWithUnits(21, 3));
+}
+
 TEST_F(VehicleRun, OneTouchPressesTheFirstSuitablePartAndTheStillTimerCountsSlowFrames)
 {
     vehicle->m_ignoreTouchLayer = 12;
