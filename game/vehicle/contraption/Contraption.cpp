@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -931,13 +932,30 @@ void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
 
 void Contraption::RecordLayout()
 {
+    // The units come in the order assembly would record them: the hierarchy's pre-order, not the
+    // part list's placement order, which differs once parts are stacked (a stacked part goes to the
+    // end of the list again). Only parts of the list are recorded; a listed part outside the
+    // hierarchy follows the others in list order.
     m_dataset = rt::NewObject<ContraptionDataset>();
+    auto add = [this](BasePart* p)
+    {
+        m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
+                           p->m_flipped);
+    };
+    // Every part recorded is held by the part list as well.
+    std::unordered_set<BasePart*> recorded;
+    rt::Array<BasePart*>* tree = GetComponentsInChildren<BasePart>(true);
+    for (int32_t i = 0; tree != nullptr && i < tree->Length(); ++i)
+    {
+        BasePart* p = (*tree)[i];
+        if (Live(p) && m_parts->Contains(p) && recorded.insert(p).second)
+            add(p);
+    }
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* p = m_parts->get_Item(i);
-        if (Live(p))
-            m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
-                               p->m_flipped);
+        if (Live(p) && recorded.insert(p).second)
+            add(p);
     }
 }
 

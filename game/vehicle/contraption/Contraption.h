@@ -259,7 +259,8 @@ struct Contraption : GameBehaviour
     // --- layout ---
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);
     // A new dataset with one unit per part of the part list (its cell, type, variant, rotation and
-    // flip), for a vehicle being built, which is never assembled.
+    // flip) in the hierarchy's pre-order, as assembly records them, for a vehicle being built, which
+    // is never assembled.
     void RecordLayout();
     // The layout file of a key: the dataset's XML in UTF-8 under the layout cipher, in the layout
     // folder of the persistent data path; a missing file reads as an empty dataset.

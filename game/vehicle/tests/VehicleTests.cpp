@@ -689,6 +689,49 @@ TEST_F(Vehicle, LayoutHashAndXml)
     EXPECT_TRUE(u->flipped);
 }
 
+// Stacking puts the stacked part at the end of the part list again, so the list no longer follows
+// the hierarchy. A vehicle being built records its layout in the hierarchy's pre-order, the order
+// in which assembling that vehicle records it.
+TEST_F(Vehicle, ARecordedLayoutFollowsTheHierarchyOnceStackingReordersThePartList)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    auto* stacked = MakePart<StackedPart>(7);
+    vehicle->PlacePart(0, 0, stacked, false);
+    Put(1, 0, 5);
+    auto* holder = MakePart<HolderPart>(18);
+    ASSERT_EQ(vehicle->PlacePart(0, 0, holder, false), nullptr) << "the holder takes the stacked part";
+    Put(-1, 0, vehicle::kTypeDriver);
+    ASSERT_EQ(vehicle->get_Parts()->get_Item(2), stacked) << "the part list: 5, 18, 7, 10";
+
+    vehicle->RecordLayout();
+    struct Unit
+    {
+        int32_t x, y, type;
+        bool operator==(const Unit&) const = default;
+    };
+    auto unitsOf = [](ContraptionDataset* dataset)
+    {
+        std::vector<Unit> units;
+        for (int32_t i = 0; i < dataset->get_Units()->get_Count(); ++i)
+        {
+            ContraptionDatasetUnit* u = dataset->get_Units()->get_Item(i);
+            units.push_back({u->x, u->y, u->partType});
+        }
+        return units;
+    };
+    const std::vector<Unit> recorded = unitsOf(vehicle->get_Dataset());
+    std::vector<Unit> preOrder;
+    rt::Array<BasePart*>* tree = vehicle->GetComponentsInChildren<BasePart>();
+    for (int32_t i = 0; i < tree->Length(); ++i)
+        preOrder.push_back({(*tree)[i]->m_coordX, (*tree)[i]->m_coordY, (*tree)[i]->m_partType});
+    const std::vector<Unit> placed = {{0, 0, 7}, {1, 0, 5}, {0, 0, 18}, {-1, 0, vehicle::kTypeDriver}};
+    EXPECT_EQ(preOrder, placed) << "the hierarchy keeps the order the parts first came in";
+    EXPECT_EQ(recorded, preOrder);
+
+    vehicle->AssembleForRun();
+    EXPECT_EQ(unitsOf(vehicle->get_Dataset()), recorded) << "assembly records the same layout";
+}
+
 TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
 {
     const char* text =
