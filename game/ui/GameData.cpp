@@ -45,6 +45,12 @@ void GameData::Ctor()
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_breakForceClass0 = kDefaultBreakForces[0];
+    m_breakForceClass1 = kDefaultBreakForces[1];
+    m_breakForceClass2 = kDefaultBreakForces[2];
+    m_breakForceClass3 = kDefaultBreakForces[3];
+    m_breakForceClass4 = kDefaultBreakForces[4];
+    m_boostFactor = kDefaultBoostFactor;
 }
 
 BasePart* GameData::GetPartPrefab(int32_t partType)
@@ -197,6 +203,13 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_detachEffectCore", &GameData::m_detachEffectCore, Pub)
         .field("m_detachEffect", &GameData::m_detachEffect, Pub)
         .field("m_dustEffect", &GameData::m_dustEffect, Pub)
+        .field("m_impactSoundsC", &GameData::m_impactSoundsC, Pub)
+        .field("m_breakForceClass0", &GameData::m_breakForceClass0, Pub)
+        .field("m_breakForceClass1", &GameData::m_breakForceClass1, Pub)
+        .field("m_breakForceClass2", &GameData::m_breakForceClass2, Pub)
+        .field("m_breakForceClass3", &GameData::m_breakForceClass3, Pub)
+        .field("m_breakForceClass4", &GameData::m_breakForceClass4, Pub)
+        .field("m_boostFactor", &GameData::m_boostFactor, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

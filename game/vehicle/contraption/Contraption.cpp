@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -18,6 +19,8 @@
 #include "game/core/SaveCipher.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameDataFiles.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -849,11 +852,34 @@ rt::Array<uint8_t>* Contraption::StringToBytes(rt::String* text)
 
 // --- shared run state -----------------------------------------------------------------------------------
 
+namespace
+{
+// The game data that holds the vehicle's tuning, or null. Assembly asks for two break forces per
+// joint: a vehicle built where no session has started (tools, tests) does not search the scene for
+// one each time.
+GameData* TuningData()
+{
+    if (Object::RtIsNull(GameBehaviour::s_gameData) && !GameSession::IsInstantiated())
+        return nullptr;
+    return rt::As<GameData>(GameBehaviour::get_GameData());
+}
+} // namespace
+
 float Contraption::GetBreakForce(int32_t strengthClass)
 {
     if (strengthClass < 0 || strengthClass > 4)
         return 0.0f;
-    return s_breakForces[strengthClass];
+    static constexpr float GameData::*kForces[5] = {
+        &GameData::m_breakForceClass0, &GameData::m_breakForceClass1, &GameData::m_breakForceClass2,
+        &GameData::m_breakForceClass3, &GameData::m_breakForceClass4};
+    GameData* data = TuningData();
+    return data != nullptr ? data->*kForces[strengthClass] : GameData::kDefaultBreakForces[strengthClass];
+}
+
+float Contraption::GetBoostFactor()
+{
+    GameData* data = TuningData();
+    return data != nullptr ? data->m_boostFactor : GameData::kDefaultBoostFactor;
 }
 
 bool Contraption::AnyPartFlagSet()
@@ -906,13 +932,30 @@ void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
 
 void Contraption::RecordLayout()
 {
+    // The units come in the order assembly would record them: the hierarchy's pre-order, not the
+    // part list's placement order, which differs once parts are stacked (a stacked part goes to the
+    // end of the list again). Only parts of the list are recorded; a listed part outside the
+    // hierarchy follows the others in list order.
     m_dataset = rt::NewObject<ContraptionDataset>();
+    auto add = [this](BasePart* p)
+    {
+        m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
+                           p->m_flipped);
+    };
+    // Every part recorded is held by the part list as well.
+    std::unordered_set<BasePart*> recorded;
+    rt::Array<BasePart*>* tree = GetComponentsInChildren<BasePart>(true);
+    for (int32_t i = 0; tree != nullptr && i < tree->Length(); ++i)
+    {
+        BasePart* p = (*tree)[i];
+        if (Live(p) && m_parts->Contains(p) && recorded.insert(p).second)
+            add(p);
+    }
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* p = m_parts->get_Item(i);
-        if (Live(p))
-            m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
-                               p->m_flipped);
+        if (Live(p) && recorded.insert(p).second)
+            add(p);
     }
 }
 

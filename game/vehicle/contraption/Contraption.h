@@ -169,8 +169,8 @@ struct Contraption : GameBehaviour
     static int32_t GroupKeyOfType(int32_t type);
 
     // --- shared run state ---
-    // The break forces of joint strength classes 0..4 (the game data's tuning).
-    static inline float s_breakForces[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
+    // The game data's break force of joint strength class 0..4 (0 for any other class); without game
+    // data, the data's own defaults.
     static float GetBreakForce(int32_t strengthClass);
     void set_AttachedGroundContact(bool value) { m_attachedGroundContact = value; }
     bool get_AttachedGroundContact() { return m_attachedGroundContact; }
@@ -259,7 +259,8 @@ struct Contraption : GameBehaviour
     // --- layout ---
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);
     // A new dataset with one unit per part of the part list (its cell, type, variant, rotation and
-    // flip), for a vehicle being built, which is never assembled.
+    // flip) in the hierarchy's pre-order, as assembly records them, for a vehicle being built, which
+    // is never assembled.
     void RecordLayout();
     // The layout file of a key: the dataset's XML in UTF-8 under the layout cipher, in the layout
     // folder of the persistent data path; a missing file reads as an empty dataset.
@@ -280,7 +281,7 @@ struct Contraption : GameBehaviour
     // new component computation; with waitFrame the caller's coroutine waits one frame first.
     rt::IEnumerator* RemoveBrokenConnections(bool waitFrame);
     void RemoveBrokenConnectionsNow();
-    // After a committed computation: part hooks and the driver attachment.
+    // After a committed computation: part hooks, the activation counters and the driver attachment.
     void OnComponentsCommitted();
     // Steps the computation until it commits or 101 steps have run; without a commit the builder is
     // dropped and the previous components stay.
@@ -294,7 +295,9 @@ struct Contraption : GameBehaviour
     int32_t GetPartLinkCount(int32_t index);
 
     // --- assembly ---
-    static inline float s_boostFactor = 1.5f; // the game data's boost factor
+    // The game data's boost factor (the power factor of a boosted vehicle); without game data, the
+    // data's own default.
+    static float GetBoostFactor();
     void AssembleForRun();
     static bool CanConnect(BasePart* a, BasePart* b, int32_t dir);
     bool CanConnectToNeighbour(BasePart* part, int32_t dir);

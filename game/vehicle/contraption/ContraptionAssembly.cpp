@@ -168,7 +168,7 @@ void Contraption::AssembleForRun()
     m_totalPowerNeed = 0.0f;
     m_runningActionCount = 0;
     if (m_boostEnabled)
-        m_powerFactor = s_boostFactor;
+        m_powerFactor = GetBoostFactor();
 
     // Parts may add parts while assembly runs (ropes, loose ends): every pass loops by index and
     // reads the count again.

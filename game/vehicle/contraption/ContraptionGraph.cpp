@@ -312,6 +312,8 @@ void Contraption::OnComponentsCommitted()
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
         if (BasePart::IsLive(m_parts->get_Item(i)))
             m_parts->get_Item(i)->OnVehicleBuilt();
+    // The activation buttons count what the parts answer now, as after the per-frame commit.
+    CountActivatableParts();
     UpdateCoreComponents();
 }
 
@@ -487,6 +489,7 @@ void Contraption::RegisterClass(rt::Image* image)
         .method<&C::SaveLayout>("SaveLayout")
         .method<&C::RecordLayout>("RecordLayout")
         .method<&C::GetBreakForce>("GetBreakForce", S)
+        .method<&C::GetBoostFactor>("GetBoostFactor", S)
         .method<&C::Update>("Update")
         .method<&C::CheckValidity>("CheckValidity")
         .method<&C::Freeze>("Freeze")

@@ -62,9 +62,10 @@ void Contraption::SetBoostEnabled(bool on)
 
 void Contraption::ApplyBoost()
 {
-    if (m_powerFactor != s_boostFactor)
+    const float boost = GetBoostFactor();
+    if (m_powerFactor != boost)
         ReportAchievement(kBoostAchievement);
-    m_powerFactor = s_boostFactor;
+    m_powerFactor = boost;
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);

@@ -20,6 +20,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/parts/EnginePart.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -340,6 +341,15 @@ void BasePart::PlayImpactSound(BasePart* part, Collision* collision)
     rt::List<GameObject*>* heavy = material == 1   ? data->m_impactHeavyA
                                    : material == 2 ? data->m_impactHeavyB
                                                    : nullptr;
+    // The engine parts (types 16, 25 and 26) have the third impact set: their one list serves light
+    // and heavy impacts alike, whatever the material class, and their metal block strikes half again
+    // as hard.
+    float factor = 1.0f;
+    if (rt::As<EnginePart>(this) != nullptr)
+    {
+        light = heavy = data->m_impactSoundsC;
+        factor = kThirdSetImpactFactor;
+    }
     if (light == nullptr && heavy == nullptr)
         return;
     rt::Array<ContactPoint>* contacts = collision->get_contacts();
@@ -350,7 +360,7 @@ void BasePart::PlayImpactSound(BasePart* part, Collision* collision)
         const float d = Vector3::Dot(relative, (*contacts)[i].get_normal());
         if (d > strength)
         {
-            strength = d;
+            strength = factor * d;
             point = (*contacts)[i].get_point();
         }
     }

@@ -282,12 +282,16 @@ struct BasePart : GameBehaviour
     // The impact speed of a contact: the body's velocity at the contact point along its normal.
     float ImpactSpeed(TorvoEngine::Collision* collision);
 
-    // The sound of a contact of `part` (its material class picks the list pair of the game data):
+    // The sound of a contact of `part` (its material class picks the list pair of the game data; an
+    // engine part, EnginePart, plays the third impact set whatever its class, its pushes counted 1.5
+    // times):
     // nothing below a relative speed of 2.5; the strongest contact's push along its normal above 8
     // plays the heavy list at its point, above 2.5 the light list at volume (push - 2) x 0.125.
     void PlayImpactSound(BasePart* part, TorvoEngine::Collision* collision);
     static constexpr float kImpactSoundSpeed = 2.5f;
     static constexpr float kHeavyImpact = 8.0f;
+    // How much harder an impact of a part with the third impact set counts.
+    static constexpr float kThirdSetImpactFactor = 1.5f;
     // A part of material class 1 or 2 that leaves the vehicle plays one of the class's detach sounds.
     static void PlayDetachSound(BasePart* part);
     // The rolling loop: a running part faster than 1 on a rolling surface rolls louder with speed (up

@@ -36,6 +36,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -379,7 +380,7 @@ TEST(VehicleRunState, PowerUpsSwitchOnceAndTheirVisualsComeAndGo)
     Contraption::s_boostEffectPrefab = effect;
 
     vehicle->SetBoostEnabled(true);
-    EXPECT_FLOAT_EQ(vehicle->m_powerFactor, Contraption::s_boostFactor);
+    EXPECT_FLOAT_EQ(vehicle->m_powerFactor, GameData::kDefaultBoostFactor);
     EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 1);
     EXPECT_EQ(ChildrenNamed(parts[2]->get_transform(), "BoostFx"), 0) << "only engine parts";
     vehicle->ApplyBoost();

@@ -27,6 +27,7 @@
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
+#include "game/level/parts/EnginePart.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
@@ -442,7 +443,51 @@ TEST_F(Vehicle, GridQueriesRemovalAndKeys)
     const float forces[] = {Contraption::GetBreakForce(-1), Contraption::GetBreakForce(5)};
     EXPECT_EQ(forces[0], 0.0f);
     EXPECT_EQ(forces[1], 0.0f);
-    EXPECT_EQ(Contraption::GetBreakForce(2), Contraption::s_breakForces[2]);
+}
+
+// The break forces of the five strength classes and the boost factor are the game data's. A fresh
+// data object holds the values vehicles have always had, and without game data those apply.
+TEST_F(Vehicle, BreakForcesAndTheBoostFactorAreTheGameDatas)
+{
+    struct DataScope
+    {
+        ~DataScope() { GameBehaviour::s_gameData = nullptr; }
+    } scope;
+    ASSERT_FALSE(GameSession::IsInstantiated()) << "the vehicle's fixture has no session";
+    const float shipped[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
+    auto* data = gametest::Create<GameData>();
+    float* fields[5] = {&data->m_breakForceClass0, &data->m_breakForceClass1, &data->m_breakForceClass2,
+                        &data->m_breakForceClass3, &data->m_breakForceClass4};
+    for (int32_t c = 0; c < 5; ++c)
+    {
+        EXPECT_EQ(*fields[c], shipped[c]) << "a fresh game data, class " << c;
+        EXPECT_EQ(Contraption::GetBreakForce(c), shipped[c]) << "no game data, class " << c;
+    }
+    EXPECT_EQ(data->m_boostFactor, 1.5f);
+    EXPECT_EQ(Contraption::GetBoostFactor(), 1.5f);
+
+    const float tuned[5] = {7.0f, 11.0f, 13.0f, 17.0f, 19.0f};
+    for (int32_t c = 0; c < 5; ++c)
+        *fields[c] = tuned[c];
+    data->m_boostFactor = 2.25f;
+    GameBehaviour::s_gameData = data;
+    const std::pair<int32_t, float> classes[] = {{-1, 0.0f}, {0, 7.0f},  {1, 11.0f}, {2, 13.0f},
+                                                 {3, 17.0f}, {4, 19.0f}, {5, 0.0f}};
+    for (const auto& [strength, force] : classes)
+        EXPECT_EQ(Contraption::GetBreakForce(strength), force) << strength;
+    EXPECT_EQ(Contraption::GetBoostFactor(), 2.25f);
+
+    // A boosted vehicle of two frames of classes 1 and 3 runs with the data's factor and joint force.
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    BasePart* a = Put(0, 0, 5);
+    BasePart* b = Put(1, 0, 5);
+    a->m_jointStrength = 1;
+    b->m_jointStrength = 3;
+    vehicle->m_boostEnabled = true;
+    vehicle->AssembleForRun();
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 1);
+    EXPECT_EQ(JointOf(vehicle->m_jointConnections->get_Item(0)->joint).breakForce, 28.0f);
+    EXPECT_EQ(vehicle->m_powerFactor, 2.25f);
 }
 
 TEST_F(Vehicle, CountersStartOnlyOnPositiveDeltas)
@@ -644,6 +689,49 @@ TEST_F(Vehicle, LayoutHashAndXml)
     EXPECT_TRUE(u->flipped);
 }
 
+// Stacking puts the stacked part at the end of the part list again, so the list no longer follows
+// the hierarchy. A vehicle being built records its layout in the hierarchy's pre-order, the order
+// in which assembling that vehicle records it.
+TEST_F(Vehicle, ARecordedLayoutFollowsTheHierarchyOnceStackingReordersThePartList)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    auto* stacked = MakePart<StackedPart>(7);
+    vehicle->PlacePart(0, 0, stacked, false);
+    Put(1, 0, 5);
+    auto* holder = MakePart<HolderPart>(18);
+    ASSERT_EQ(vehicle->PlacePart(0, 0, holder, false), nullptr) << "the holder takes the stacked part";
+    Put(-1, 0, vehicle::kTypeDriver);
+    ASSERT_EQ(vehicle->get_Parts()->get_Item(2), stacked) << "the part list: 5, 18, 7, 10";
+
+    vehicle->RecordLayout();
+    struct Unit
+    {
+        int32_t x, y, type;
+        bool operator==(const Unit&) const = default;
+    };
+    auto unitsOf = [](ContraptionDataset* dataset)
+    {
+        std::vector<Unit> units;
+        for (int32_t i = 0; i < dataset->get_Units()->get_Count(); ++i)
+        {
+            ContraptionDatasetUnit* u = dataset->get_Units()->get_Item(i);
+            units.push_back({u->x, u->y, u->partType});
+        }
+        return units;
+    };
+    const std::vector<Unit> recorded = unitsOf(vehicle->get_Dataset());
+    std::vector<Unit> preOrder;
+    rt::Array<BasePart*>* tree = vehicle->GetComponentsInChildren<BasePart>();
+    for (int32_t i = 0; i < tree->Length(); ++i)
+        preOrder.push_back({(*tree)[i]->m_coordX, (*tree)[i]->m_coordY, (*tree)[i]->m_partType});
+    const std::vector<Unit> placed = {{0, 0, 7}, {1, 0, 5}, {0, 0, 18}, {-1, 0, vehicle::kTypeDriver}};
+    EXPECT_EQ(preOrder, placed) << "the hierarchy keeps the order the parts first came in";
+    EXPECT_EQ(recorded, preOrder);
+
+    vehicle->AssembleForRun();
+    EXPECT_EQ(unitsOf(vehicle->get_Dataset()), recorded) << "assembly records the same layout";
+}
+
 TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
 {
     const char* text =
@@ -755,7 +843,7 @@ TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
     EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).kinematic, 0);
     EXPECT_EQ(Contraption::GetBreakForce(parts[2]->GetJointStrength()) +
                   Contraption::GetBreakForce(parts[5]->GetJointStrength()),
-              2.0f * Contraption::s_breakForces[0]);
+              2.0f * GameData::kDefaultBreakForces[0]);
     // Every joint is a fixed joint on partA's object, holding partB's body with the summed break force.
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -1283,6 +1371,28 @@ TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowT
     EXPECT_FALSE(pump->m_on || engine->m_on || otherEngine->m_on);
 }
 
+// A rebuild finished at once (goals finish it before they read the components) recounts the
+// activation buttons as the per-frame commit does, without waiting for an Update.
+TEST_F(VehicleRun, ARebuildFinishedAtOnceRecountsTheActivationCounters)
+{
+    SwitchPart* oneShot = Switch(20, 1, 0, false);
+    SwitchPart* motor = Switch(21, 0, 1, false);
+    motor->m_powerNeed = 1.0f;
+    vehicle->CountActivatableParts();
+    ASSERT_TRUE(vehicle->HasActivatableCountNoUnits(20, 1));
+    ASSERT_TRUE(vehicle->HasActivatableCountWithUnits(21, 0));
+
+    // The one-shot part can no longer be activated and the motor now faces down.
+    oneShot->m_switchable = false;
+    motor->m_facing = 3;
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_componentBuilder, nullptr);
+    EXPECT_FALSE(vehicle->HasActivatableCountNoUnits(20, 1));
+    EXPECT_FALSE(vehicle->HasActivatableCountWithUnits(21, 0));
+    EXPECT_TRUE(vehicle->HasActivatableCountWithUnits(21, 3));
+}
+
 TEST_F(VehicleRun, OneTouchPressesTheFirstSuitablePartAndTheStillTimerCountsSlowFrames)
 {
     vehicle->m_ignoreTouchLayer = 12;
@@ -1723,6 +1833,53 @@ TEST_F(VehicleSound, AnImpactPlaysItsMaterialsLightOrHeavyListByTheStrongestCont
     collision->m_RelativeVelocity = Vector3{0, 9, 0};
     m_part->m_materialClass = 1;
     m_part->OnCollisionEnter(collision);
+    EXPECT_TRUE(Placed().empty());
+}
+
+// An engine part plays the third impact set whatever its material class: the one list serves light
+// and heavy impacts, and its pushes count 1.5 times.
+TEST_F(VehicleSound, AnEnginePartPlaysTheThirdImpactSetWithItsPushesCountedOneAndAHalfTimes)
+{
+    m_data->m_impactSoundsC = List("Third");
+    auto* engine = MakePart<EnginePart>(16);
+    vehicle->AddPart(engine);
+    engine->m_assignedIndex = 0;
+    struct Case
+    {
+        int32_t material;
+        float push; // along the contact normal; the relative speed is at least 2.5
+        bool plays;
+        float volume;
+    };
+    const Case cases[] = {
+        {0, 2.0f, true, 0.125f}, // 3 counted: the light end, where a plain part plays nothing
+        {1, 4.0f, true, 0.5f},   // 6 counted, not class 1's light list
+        {2, 6.0f, true, 1.0f},   // 9 counted: the heavy end, from the same list
+        {1, 1.5f, false, 0.0f},  // 2.25 counted: below the light end
+    };
+    for (const Case& c : cases)
+    {
+        gametest::Engine().realtime += 1.0f;
+        m_audio->m_positionedSources->Clear();
+        engine->m_materialClass = c.material;
+        Collision* collision = Touch(0, nullptr);
+        collision->m_RelativeVelocity = Vector3{3, c.push, 0};
+        engine->PlayImpactSound(engine, collision);
+        const std::vector<std::string> placed = Placed();
+        ASSERT_EQ(placed.size(), c.plays ? 1u : 0u) << c.material << " " << c.push;
+        if (!c.plays)
+            continue;
+        EXPECT_EQ(placed[0], "OneShot_Third");
+        EXPECT_FLOAT_EQ(m_audio->GetSourceVolume(m_audio->m_positionedSources->get_Item(0)), c.volume);
+    }
+    // Without a third set the engine part is silent; it does not fall back to its class's lists.
+    m_data->m_impactSoundsC = nullptr;
+    gametest::Engine().realtime += 1.0f;
+    m_audio->m_positionedSources->Clear();
+    engine->m_materialClass = 1;
+    Collision* collision = Touch(0, nullptr);
+    collision->m_RelativeVelocity = Vector3{0, 9, 0};
+    engine->PlayImpactSound(engine, collision);
     EXPECT_TRUE(Placed().empty());
 }
 

@@ -34,6 +34,7 @@
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -126,9 +127,13 @@ RunResult RunVehicleOnLedge()
 {
     VehicleWorld world;
     TE::Random::InitState(55);
-    const float savedForces[2] = {Contraption::s_breakForces[0], Contraption::s_breakForces[1]};
-    Contraption::s_breakForces[0] = kWeakClassForce;
-    Contraption::s_breakForces[1] = kStrongClassForce;
+    // The game data's break forces: class 0 weak, class 1 strong, the others as the data gives them.
+    auto* dataObject = rt::NewObject<TE::GameObject>(rt::StringNew("Game Data"));
+    auto* data = dataObject->AddComponent<GameData>();
+    data->m_breakForceClass0 = kWeakClassForce;
+    data->m_breakForceClass1 = kStrongClassForce;
+    TE::Object* const savedData = GameBehaviour::s_gameData;
+    GameBehaviour::s_gameData = data;
 
     // The ledge: its top at y = -0.5 under the bottom row, its edge at x = 1.5.
     auto* ledge = rt::NewObject<TE::GameObject>(rt::StringNew("Ledge"));
@@ -229,10 +234,9 @@ RunResult RunVehicleOnLedge()
     result.fallenKeptDepth = std::fabs(bodies[4]->get_position().z - fallenDepth) < 1e-4f;
     result.hash = FNV1a64Update(result.hash, &result.breakStep, sizeof result.breakStep);
 
-    Contraption::s_breakForces[0] = savedForces[0];
-    Contraption::s_breakForces[1] = savedForces[1];
-    for (TE::Object* made :
-         {static_cast<TE::Object*>(vehicle->get_gameObject()), static_cast<TE::Object*>(ledge)})
+    GameBehaviour::s_gameData = savedData;
+    for (TE::Object* made : {static_cast<TE::Object*>(vehicle->get_gameObject()),
+                             static_cast<TE::Object*>(ledge), static_cast<TE::Object*>(dataObject)})
         if (Object* native = NativeOf(made))
             DestroyObject(native);
     return result;

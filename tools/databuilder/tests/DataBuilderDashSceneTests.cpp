@@ -485,6 +485,24 @@ TEST(DataBuilderDashScene, APartLandingOnTheGroundRaisesDust)
 
 // The propeller prefab: part type 22 with the thrust and top speed of one unit of power along +x
 // (direction 0) and its blade child.
+// The sample's game data gives the joint break forces of the five strength classes and the boost
+// factor; the vehicle reads them through the session's game data.
+TEST(DataBuilderDashScene, TheGameDataCarriesTheBreakForcesAndTheBoostFactor)
+{
+    GameData* data = GameSession::get_Instance()->get_GameData();
+    ASSERT_TRUE(TE::Object::op_Implicit(data));
+    const float stored[5] = {data->m_breakForceClass0, data->m_breakForceClass1, data->m_breakForceClass2,
+                             data->m_breakForceClass3, data->m_breakForceClass4};
+    const float sample[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
+    for (int32_t c = 0; c < 5; ++c)
+    {
+        EXPECT_EQ(stored[c], sample[c]) << c;
+        EXPECT_EQ(Contraption::GetBreakForce(c), sample[c]) << c;
+    }
+    EXPECT_EQ(data->m_boostFactor, 1.5f);
+    EXPECT_EQ(Contraption::GetBoostFactor(), 1.5f);
+}
+
 TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
 {
     auto* prefab = rt::As<TE::GameObject>(

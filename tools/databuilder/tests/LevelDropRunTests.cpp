@@ -73,9 +73,9 @@ namespace
 {
 std::string s_Scratch;
 
-// The joint classes' break forces for the run (a joint holds the sum of its two parts' classes): the
-// weak frame's joint to the driver (11) gives way under the weight hanging over the gap, the frame's
-// joint to the driver (20) holds it.
+// The joint classes' break forces of the level's game data (a joint holds the sum of its two parts'
+// classes): the weak frame's joint to the driver (11) gives way under the weight hanging over the gap,
+// the frame's joint to the driver (20) holds it.
 constexpr float kWeakClassForce = 1.0f;
 constexpr float kStrongClassForce = 10.0f;
 constexpr int kStepLimit = 500;
@@ -393,18 +393,10 @@ protected:
         ASSERT_NE(m_level.mode, nullptr) << "the level manager made its default mode";
         ASSERT_NE(m_level.vehicle, nullptr) << "the mode holds the scene's vehicle being built";
         ASSERT_EQ(m_level.build->m_contraption, m_level.vehicle);
-        m_savedForces[0] = Contraption::s_breakForces[0];
-        m_savedForces[1] = Contraption::s_breakForces[1];
-        Contraption::s_breakForces[0] = kWeakClassForce;
-        Contraption::s_breakForces[1] = kStrongClassForce;
-    }
-    void TearDown() override
-    {
-        Contraption::s_breakForces[0] = m_savedForces[0];
-        Contraption::s_breakForces[1] = m_savedForces[1];
+        ASSERT_EQ(Contraption::GetBreakForce(0), kWeakClassForce) << "the level's game data gives the forces";
+        ASSERT_EQ(Contraption::GetBreakForce(1), kStrongClassForce);
     }
     Level m_level;
-    float m_savedForces[2] = {0, 0};
 };
 
 // The building state (requested: the level's camera is a plain one, with no preview flight whose end
