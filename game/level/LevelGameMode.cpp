@@ -14,6 +14,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/LevelReportTexts.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -30,6 +31,12 @@ constexpr const char* kStockIntroLayoutFormat = "{0}_layout{1}";
 rt::String* ModeText(const std::string& text)
 {
     return rt::StringNew(text.c_str());
+}
+rt::String* SessionModeIdentifier()
+{
+    rt::String* mode =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : nullptr;
+    return mode != nullptr ? mode : rt::StringEmpty();
 }
 std::string ModeUtf8(rt::String* text)
 {
@@ -89,6 +96,8 @@ void LevelGameMode::Initialize(LevelManager* levelManager)
     }
     if (TE::Object::RtIsNull(m_contraptionProto))
         m_contraptionProto = TE::Object::FindObjectOfType<Contraption>();
+    // The level is open: its summary (the player's standing on it) goes to analytics.
+    levelManager->ReportLevelSummary();
 }
 
 TE::Vector3 LevelGameMode::ConstructionPoint()
@@ -155,6 +164,7 @@ void LevelGameMode::CompleteLevelBody()
     LevelManager* level = TE::Deref(m_levelManager);
     level->set_CompletionTime(level->get_TimerValue());
     level->set_Completed(true);
+    level->ReportTime();
     Request(LevelState::Completed);
 }
 
@@ -193,6 +203,9 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         if (!TE::Object::RtIsNull(level->get_BuildModeController()) &&
             level->get_BuildModeController()->IsDragging())
             return;
+        if (s == LevelState::Building)
+            level->ReportRunStart();
+        level->ReportVehicleAchievements();
         Request(s == LevelState::Building ? LevelState::Running : LevelState::Resume);
         break;
     case LevelCommand::LeaveToReturnScene:
@@ -214,6 +227,7 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         Request(s == LevelState::Running ? LevelState::RunOverlay : LevelState::BuildOverlay);
         break;
     case LevelCommand::ClearVehicle:
+        level->ReportPartCount();
         TE::Deref(level->get_BuildModeController())->ClearContraption();
         break;
     case LevelCommand::Pause:
@@ -242,6 +256,7 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         Request(LevelState::Hint);
         GameProgress::IncrementHintCount();
         m_hintShown = true;
+        level->ReportEvent(ModeText(game::kLevelHintEvent), SessionModeIdentifier());
         break;
     case LevelCommand::CloseHint:
         if (level->get_Completed())

@@ -578,10 +578,12 @@ void LevelManager::OnDessertCollected(DessertCollectedEvent event)
     if (!TE::Object::op_Implicit(dessert))
         return;
     GameProgress::AddItems(dessert->get_DessertName(), 1);
+    ReportDessertItem(dessert->get_DessertName());
     ++m_dessertsCollected;
     TE::Transform* spot = dessert->get_Spot();
     if (TE::Object::op_Implicit(spot) && m_savedPositions->Remove(spot->get_gameObject()->get_name()))
         WriteDessertSaveText();
+    ReportDessertAchievement();
 }
 
 bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
@@ -1049,8 +1051,9 @@ void LevelManager::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelManager", rt::TypeAttr::Public)
-        .field("m_settingInt", &L::m_settingInt, F)
+    rt::ClassBuilder<L, GameBehaviour> builder(image, game::kGameNamespace, "LevelManager",
+                                               rt::TypeAttr::Public);
+    builder.field("m_settingInt", &L::m_settingInt, F)
         .field("m_intListA", &L::m_intListA, F)
         .field("m_intListB", &L::m_intListB, F)
         .field("m_partCounts", &L::m_partCounts, F)
@@ -1247,4 +1250,5 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::get_TrackedObjects>("get_TrackedObjects")
         .method<&L::get_CakeRaceRequested>("get_CakeRaceRequested", S)
         .method<&L::set_CakeRaceRequested>("set_CakeRaceRequested", S);
+    RegisterReportMethods(builder);
 }

@@ -241,6 +241,43 @@ struct LevelManager : GameBehaviour
     rt::Iterator DelayedSoundStart(float delay, TorvoEngine::GameObject* prefab);
     void AddCollected() { ++m_collectedCount; }
     // Reports and collectibles.
+    // Analytics reports (LevelReports.cpp): each does nothing while analytics is off and sends its
+    // event with a parameter map of its own; "mode" is the session's mode identifier unless given.
+    // The level's summary: mode, progress state, edition, total stars.
+    void ReportLevelSummary();
+    // A run starts: the level's first-play event once per device, then the run event with the part
+    // count, the build screen's change count and the vehicle's summary.
+    void ReportRunStart();
+    void ReportEvent(rt::String* eventName, rt::String* modeText);
+    void ReportEventWithTime(rt::String* eventName, rt::String* modeText);
+    static void ReportEventWithValue(rt::String* eventName, rt::String* modeText, rt::String* key,
+                                     rt::String* value);
+    void ReportPartCount();
+    void ReportTime();
+    // The time with the analytics component's shared values, as three events.
+    void ReportTimeA();
+    void ReportTimeB();
+    void ReportTimeC();
+    // The power-ups' use (glue, core component, boost, core attachment: counters B to E), each followed
+    // by the offer report of its item code (44 to 47); counter A's use is followed by the special
+    // offer's report or item 43's.
+    void ReportCounter1Use();
+    void ReportCounter2Use();
+    void ReportCounter3Use();
+    void ReportCounter4Use(bool special);
+    void ReportCounter5Use();
+    // The offer report of an item code, while the screen host exists.
+    static void ReportItemOffer(int32_t itemCode);
+    static void ReportSpecialOffer();
+    // The vehicle being built's achievements: its part count, and per part-tag category the number of
+    // distinct part types carrying the tag (only while the achievement manager exists).
+    void ReportVehicleAchievements();
+    // A collected dessert: its item event, and the one-time dessert achievement.
+    void ReportDessertItem(rt::String* dessertName);
+    void ReportDessertAchievement();
+    // The number of parts of the vehicle being built (0 without one).
+    int32_t GetBuiltPartCount();
+    template <class B> static void RegisterReportMethods(B& builder);
     void ShowItemOffer(int32_t itemCode);
     // Credits seconds to every objective timer and to the timed objectives.
     void AddTime(float seconds);
@@ -338,11 +375,13 @@ struct LevelManager : GameBehaviour
         ++m_noticeCount;
         m_lastNotice = text;
     }
-    // The vehicle being built had a glued part, or the running copy has power output, as a run starts.
-    void NoteGluedPart() { ++m_gluedNoticeCount; }
-    void NotePowerOutput() { ++m_powerNoticeCount; }
-    // A core power-up came off the vehicle being built as a run starts.
-    void NotePowerUpTaken() { ++m_powerUpTakenCount; }
+    // The vehicle being built had a glued part, or the running copy has power output, as a run starts:
+    // counted, and reported as the use of the glue or the boost.
+    void NoteGluedPart();
+    void NotePowerOutput();
+    // A core power-up came off the vehicle being built as a run starts: counted, and reported as the
+    // use of the core component or the core attachment (the one still on the vehicle).
+    void NotePowerUpTaken();
     // The camera's focus on an object of the level (the least of it: the object is remembered).
     void FocusObject(TorvoEngine::GameObject* object) { m_focusedObject = object; }
     void FocusMarker() { FocusObject(m_markerObject); }
@@ -450,6 +489,8 @@ struct LevelManager : GameBehaviour
     static void RegisterClass(rt::Image* image);
 
 private:
+    void ReportSharedTime(const char* eventName);
+    void ReportCounterUse(const char* eventName, int32_t counter);
     bool CounterSlotEnabled(bool flag);
     // The mode object, or null after logging the missing mode once.
     LevelGameMode* Mode();

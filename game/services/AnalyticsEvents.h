@@ -25,6 +25,8 @@ struct AnalyticsEvents : TorvoEngine::MonoBehaviour
 {
     static inline rt::List<AnalyticsRecord*>* s_events = nullptr;
     static inline rt::List<AnalyticsRecord*>* s_nativeEvents = nullptr;
+    // Values that several reports carry along (null until someone sets one).
+    static inline AnalyticsParameters* s_sharedParameters = nullptr;
 
     // The day number of the last report as read from the user settings (-1: none).
     int32_t m_lastReportDay;
