@@ -8,8 +8,9 @@
 // measured time is only the behaviour managers' script passes of that frame: the level manager and its
 // mode, the building screen, the touch camera, the HUD panel (which has no per-frame method: its
 // handlers run from the events the others send) and the scene's other scripts (the input manager, the
-// session, the vehicle). The physics step, rendering (on the null device), the time and input steps
-// and the shell's touch delivery run between the measured passes and are not measured.
+// session, the vehicle; the bundle's test probe is switched off). The physics step, rendering (on the
+// null device), the time and input steps and the shell's touch delivery run between the measured
+// passes and are not measured.
 //
 // Two states:
 // - building (state 1) with a drag under way: a finger pressed on the part panel's frame entry starts
@@ -23,6 +24,7 @@
 // Goal: at most 2 % of a 16.67 ms frame (333 microseconds); the `framePct` counter is that share.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -94,7 +96,7 @@ bool FilterLog(LogType type, const char* format, va_list args)
         std::vfprintf(stderr, format, args);
         std::fputc('\n', stderr);
     }
-    return true;
+    return false;
 }
 
 struct SteppedClock : RealTimeClock
@@ -136,10 +138,11 @@ struct Level
     // The drag's sweep: the refreshes it has run and its two ends in view points.
     int32_t dragFrame = 0;
     ak::Point dragFrom{}, dragTo{};
-    // The run: its refreshes so far and the key part's start.
+    // The run: its refreshes so far, the key part's start and its greatest distance from it in any run.
     int32_t runFrame = 0;
     int32_t plays = 0;
     Vector3 runStart{};
+    float farthest = 0.0f;
 };
 Level* g_level = nullptr;
 
@@ -341,6 +344,11 @@ struct Setup
             l.hud = FindComponent<LevelHudPanel>("HUD Panel");
             if (l.level == nullptr || l.build == nullptr || l.camera == nullptr || l.hud == nullptr)
                 Fail("the level road scene lacks its level, building screen, camera or HUD panel");
+            // The bundle's probe (it prints every state change for the level road's tests) is no
+            // part of the level's game code: it goes off.
+            TE::GameObject* probe = TE::GameObject::Find(rt::StringNew("Level Road Probe"));
+            if (TE::Object::op_Implicit(probe))
+                probe->SetActive(false);
             l.mode = rt::As<DefaultLevelMode>(l.level->get_GameModeData());
             if (l.mode == nullptr)
                 Fail("the level made no standard mode");
@@ -366,6 +374,9 @@ struct Setup
         if (!l.scratch.empty())
             std::filesystem::remove_all(l.scratch);
         SetConsoleHook(nullptr);
+        std::printf(
+            "engine log: %d records kept off the console (errors among them went to standard error)\n",
+            g_logRecords);
     }
     Setup(const Setup&) = delete;
     Setup& operator=(const Setup&) = delete;
@@ -411,7 +422,12 @@ void BM_LevelFrameRunningA20PartVehicle(benchmark::State& state)
     for (auto _ : state)
     {
         if (l.runFrame >= kFramesPerRun)
+        {
+            const Vector3 key =
+                l.level->get_ContraptionRunning()->FindPartOfType10()->get_transform()->get_position();
+            l.farthest = std::max(l.farthest, Vector3::Distance(key, l.runStart));
             Play(l);
+        }
         gamebench::ScriptPasses().seconds = 0.0;
         Refresh(l);
         state.SetIterationTime(gamebench::ScriptPasses().seconds);
@@ -426,8 +442,9 @@ void BM_LevelFrameRunningA20PartVehicle(benchmark::State& state)
         return;
     }
     ReportShare(state, seconds, frames);
-    const Vector3 key = running->FindPartOfType10()->get_transform()->get_position();
-    state.counters["keyMoved"] = Vector3::Distance(key, l.runStart);
+    // How far the key part came in a run of 300 frames (the farthest of the runs so far), and the
+    // camera's mode (0: following the vehicle).
+    state.counters["keyMoved"] = l.farthest;
     state.counters["cameraMode"] = static_cast<double>(l.camera->get_Mode());
     state.counters["cameraX"] = TE::Camera::get_main()->get_transform()->get_position().x;
     state.counters["timerStarted"] = l.level->get_RunTimerStarted() ? 1 : 0;

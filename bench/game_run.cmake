@@ -9,3 +9,4 @@ torvo_bench(NAME game_run_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_run_bench.cpp
   DEPS game engine_physics engine_startup platform_runtime_lib PkgConfig::RUN_BENCH_BULLET)
 target_include_directories(game_run_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(game_run_bench PRIVATE ${TORVO_WARNINGS})
