@@ -8,7 +8,7 @@
 // measured time is only the behaviour managers' script passes of that frame: the level manager and its
 // mode, the building screen, the touch camera, the HUD panel (which has no per-frame method: its
 // handlers run from the events the others send) and the scene's other scripts (the input manager, the
-// session, the vehicle; the bundle's test probe is switched off). The physics step, rendering (on the
+// session, the vehicle; the bundle's test probe is removed). The physics step, rendering (on the
 // null device), the time and input steps and the shell's touch delivery run between the measured
 // passes and are not measured.
 //
@@ -345,10 +345,10 @@ struct Setup
             if (l.level == nullptr || l.build == nullptr || l.camera == nullptr || l.hud == nullptr)
                 Fail("the level road scene lacks its level, building screen, camera or HUD panel");
             // The bundle's probe (it prints every state change for the level road's tests) is no
-            // part of the level's game code: it goes off.
+            // part of the level's game code: it goes.
             TE::GameObject* probe = TE::GameObject::Find(rt::StringNew("Level Road Probe"));
             if (TE::Object::op_Implicit(probe))
-                probe->SetActive(false);
+                TE::Object::Destroy(probe);
             l.mode = rt::As<DefaultLevelMode>(l.level->get_GameModeData());
             if (l.mode == nullptr)
                 Fail("the level made no standard mode");

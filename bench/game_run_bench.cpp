@@ -3,7 +3,8 @@
 // vehicle being built: the driver (its engine gives the power) in one corner, six propellers (type 22,
 // each pushing its body in its fixed update), four switched engine parts (type 16) and 49 frames. The
 // play request goes through the level and its standard mode, which clones the vehicle being built and
-// assembles the copy under the physics world; the propellers and engines are then switched on.
+// assembles the copy under the physics world, on a ground box; the propellers and engines are then
+// switched on.
 //
 // Each iteration is one PlayerLoop frame; its measured time is only the script passes of the
 // behaviour managers: the fixed updates (the propellers' thrust), the updates (Contraption::Update,
@@ -11,8 +12,9 @@
 // The physics step (the pose write and the simulation in their player-loop slots), the time and input
 // steps and the rest of the frame run but are not measured. The reference is Bullet's stepSimulation
 // of the same scene made directly (60 unit boxes, their fixed constraints between right and lower
-// neighbours, a ground box) at the fixed step of 0.02 s, in the same binary. Goal: game code at most
-// 25 % of the physics step.
+// neighbours, a ground box) at the fixed step of 0.02 s, in the same binary; the engine's own
+// simulation of the vehicle per frame is the `physicsStepUs` counter. Goal: game code at most 25 % of
+// the physics step.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -26,10 +28,15 @@
 #include "bench/GameBenchEngine.h"
 #include "bench/game_run_script_passes.h"
 #include "engine/camera/CameraClasses.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameProgress.h"
 #include "game/level/BuildModeController.h"
@@ -38,6 +45,7 @@
 #include "game/level/parts/EnginePart.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/PartFactory.h"
+#include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -51,8 +59,8 @@ constexpr int32_t kColumns = 10;
 constexpr int32_t kRows = 6;
 constexpr int32_t kParts = kColumns * kRows;
 constexpr float kStep = 0.02f;
-// Frames of one run before the level goes back to building and plays again (the vehicle would
-// otherwise leave the ground's end).
+// Frames of one run before the level goes back to building and plays again (the propellers would
+// otherwise push the vehicle off the ground's end).
 constexpr int32_t kFramesPerRun = 300;
 
 // The part type of the block's cell (column, row): the driver in the corner, propellers along the
@@ -172,6 +180,22 @@ struct Setup
         GameBehaviour::s_currentCamera = camera->AddComponent<TE::Camera>();
         Singleton<InputLockRegistry>::s_instance =
             rt::NewObject<TE::GameObject>(RT_STR("Input"))->AddComponent<InputLockRegistry>();
+        // The ground under the vehicle, as in the reference scene: a static box 100 x 1 x 100 whose top
+        // is the bottom row's underside, icy (friction 0.05, the smaller of two frictions) so that the
+        // propellers move the vehicle along it.
+        auto* ground = rt::NewObject<TE::GameObject>(RT_STR("Ground"));
+        ground->get_transform()->set_position(TE::Vector3{0.0f, -1.0f, 0.0f});
+        auto* box = rt::As<TE::BoxCollider>(
+            vehicle::physics::AddBoxCollider(ground, TE::Vector3{100.0f, 1.0f, 100.0f}));
+        PhysicMaterial* ice = CreateObjectOfClass<PhysicMaterial>();
+        ice->Reset();
+        ice->m_DynamicFriction = 0.05f;
+        ice->m_StaticFriction = 0.05f;
+        ice->m_FrictionCombine = 1;
+        ice->AfterLoad(0);
+        static_cast<Collider*>(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(box)))
+            ->SetMaterial(ice);
         // Waking, the level sets itself up with the standard mode.
         run.level = rt::NewObject<TE::GameObject>(RT_STR("Level"))->AddComponent<LevelManager>();
         run.mode = rt::Cast<DefaultLevelMode>(run.level->get_GameModeData());
@@ -268,6 +292,8 @@ void BM_BulletStepOfTheSameScene(benchmark::State& state)
     groundAt.setOrigin(btVector3(0, -1.0f, 0));
     btDefaultMotionState groundMotion(groundAt);
     btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, &groundMotion, &groundShape));
+    // The icy ground of the game's scene.
+    ground.setFriction(0.05f);
     world.addRigidBody(&ground);
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
