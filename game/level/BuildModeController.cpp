@@ -23,6 +23,7 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/ScreenHost.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -976,6 +977,8 @@ void BuildModeController::SetScreenActive(bool active, bool keepPanel)
 {
     if (TE::Object::op_Implicit(m_panel))
         m_panel->get_gameObject()->SetActive(keepPanel);
+    if (TE::Object::op_Implicit(m_screenHost))
+        m_screenHost->set_Owner(this);
     if (active && TE::Object::op_Implicit(m_contraption))
         m_contraption->RecheckAllConnections();
     get_gameObject()->SetActive(active || keepPanel);
@@ -1132,6 +1135,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_pendingX", &B::m_pendingX, P)
         .field("m_pendingY", &B::m_pendingY, P)
         .field("m_pendingPartType", &B::m_pendingPartType, P)
+        .field("m_screenHost", &B::m_screenHost, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")

@@ -13,6 +13,7 @@ struct Contraption;
 struct LevelManager;
 struct PartSelectorPanel;
 struct PointerRecord;
+struct ScreenHost;
 
 struct PartStockEntry : rt::Object
 {
@@ -86,6 +87,9 @@ struct BuildModeController : GameBehaviour
     int32_t m_pendingX;
     int32_t m_pendingY;
     int32_t m_pendingPartType;
+    // The screen object of the building screen, told which controller owns it whenever the screen is
+    // switched (none: nothing to tell).
+    ScreenHost* m_screenHost;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.

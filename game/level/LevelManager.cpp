@@ -14,6 +14,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
@@ -1154,6 +1155,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_closingStepCount", &L::m_closingStepCount, P)
         .field("m_noticeCount", &L::m_noticeCount, P)
         .field("m_lastNotice", &L::m_lastNotice, P)
+        .field("m_lastNoticeMode", &L::m_lastNoticeMode, P)
         .field("m_gluedNoticeCount", &L::m_gluedNoticeCount, P)
         .field("m_powerNoticeCount", &L::m_powerNoticeCount, P)
         .field("m_powerUpTakenCount", &L::m_powerUpTakenCount, P)
@@ -1161,6 +1163,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_revealIndex", &L::m_revealIndex, P)
         .field("m_revealFlag", &L::m_revealFlag, P)
         .field("m_revealObject", &L::m_revealObject, P)
+        .field("m_revealTextA", &L::m_revealTextA, P)
+        .field("m_revealTextB", &L::m_revealTextB, P)
         .field("m_focusedObject", &L::m_focusedObject, P)
         .field("m_markerObject", &L::m_markerObject, P)
         .field("m_markerFlag", &L::m_markerFlag, P)
@@ -1168,6 +1172,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_scores", &L::m_scores, P)
         .field("m_bestScore", &L::m_bestScore, P)
         .field("m_scoreThreshold", &L::m_scoreThreshold, P)
+        .field("m_modeCounter", &L::m_modeCounter, P)
         .staticField("s_completionReported", &L::s_completionReported, P)
         .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
         .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)

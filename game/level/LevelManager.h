@@ -25,6 +25,10 @@ struct LevelCameraLimits;
 struct LevelChallenge;
 struct PartStockEntry;
 struct ScoredObject;
+namespace TorvoEngine
+{
+struct TextMesh;
+}
 
 // A part type and how many of it the level allows.
 struct PartCount : rt::Object
@@ -158,6 +162,8 @@ struct LevelManager : GameBehaviour
     int32_t m_closingStepCount;
     int32_t m_noticeCount;
     rt::String* m_lastNotice;
+    // The session's mode identifier the last notice went out with.
+    rt::String* m_lastNoticeMode;
     int32_t m_gluedNoticeCount;
     int32_t m_powerNoticeCount;
     int32_t m_powerUpTakenCount;
@@ -167,6 +173,9 @@ struct LevelManager : GameBehaviour
     int32_t m_revealIndex;
     bool m_revealFlag;
     TorvoEngine::GameObject* m_revealObject;
+    // The reveal object's two text meshes, which show the index of the entry on show.
+    TorvoEngine::TextMesh* m_revealTextA;
+    TorvoEngine::TextMesh* m_revealTextB;
     TorvoEngine::GameObject* m_focusedObject;
     TorvoEngine::GameObject* m_markerObject;
     bool m_markerFlag;
@@ -177,6 +186,8 @@ struct LevelManager : GameBehaviour
     rt::List<int32_t>* m_scores;
     int32_t m_bestScore;
     float m_scoreThreshold;
+    // The level's counter that the mode clears when it sets the level up.
+    int32_t m_modeCounter;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;
@@ -370,10 +381,11 @@ struct LevelManager : GameBehaviour
     void RunStopStep() { ++m_stopStepCount; }
     void RunRetryStep() { ++m_retryStepCount; }
     void RunClosingStep() { ++m_closingStepCount; }
-    void SendNotice(rt::String* text)
+    void SendNotice(rt::String* text, rt::String* modeIdentifier)
     {
         ++m_noticeCount;
         m_lastNotice = text;
+        m_lastNoticeMode = modeIdentifier;
     }
     // The vehicle being built had a glued part, or the running copy has power output, as a run starts:
     // counted, and reported as the use of the glue or the boost.

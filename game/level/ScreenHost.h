@@ -12,6 +12,8 @@ struct ScreenHost : Singleton<ScreenHost>
     // The item offer on show: its code as text and its offer text (null when none was asked for).
     rt::String* m_offerCode;
     rt::String* m_offerText;
+    // The building screen's controller that switched this screen last (null before any).
+    TorvoEngine::MonoBehaviour* m_owner;
 
     void Ctor()
     {
@@ -24,6 +26,9 @@ struct ScreenHost : Singleton<ScreenHost>
         return m_itemNames != nullptr && m_itemNames->TryGetValue(code, &name) && name ? name
                                                                                        : rt::StringNew("");
     }
+
+    TorvoEngine::MonoBehaviour* get_Owner() { return m_owner; }
+    void set_Owner(TorvoEngine::MonoBehaviour* owner) { m_owner = owner; }
 
     // Shows the item offer of the code on the host's panel.
     void ShowItemOffer(rt::String* code, rt::String* text)
@@ -40,8 +45,11 @@ struct ScreenHost : Singleton<ScreenHost>
             .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
             .field("m_offerCode", &ScreenHost::m_offerCode, rt::FieldAttr::Private)
             .field("m_offerText", &ScreenHost::m_offerText, rt::FieldAttr::Private)
+            .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
             .method<&ScreenHost::GetItemName>("GetItemName")
+            .method<&ScreenHost::get_Owner>("get_Owner")
+            .method<&ScreenHost::set_Owner>("set_Owner")
             .method<&ScreenHost::ShowItemOffer>("ShowItemOffer");
     }
 };

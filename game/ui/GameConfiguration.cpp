@@ -36,6 +36,16 @@ int32_t GameConfiguration::GetDailyWindowSeconds()
     return seconds > 0 ? seconds : kDefaultDailyWindow;
 }
 
+int32_t GameConfiguration::GetDailyPromptLimit()
+{
+    rt::String* section = rt::StringNew(kDailySection);
+    rt::String* key = rt::StringNew(kDailyPromptLimitKey);
+    if (!HasValue(section, key))
+        return kDefaultDailyPromptLimit;
+    const int32_t limit = GetValue<int32_t>(section, key);
+    return limit >= 0 ? limit : kDefaultDailyPromptLimit;
+}
+
 void GameConfiguration::SetReady()
 {
     s_isReady = true;
@@ -61,5 +71,6 @@ void GameConfiguration::RegisterClass(rt::Image* image)
         .method<&GameConfiguration::GetValue<bool>>("GetValueBool", S)
         .method<&GameConfiguration::GetValue<rt::String*>>("GetValueString", S)
         .method<&GameConfiguration::GetThreshold>("GetThreshold", S)
-        .method<&GameConfiguration::GetDailyWindowSeconds>("GetDailyWindowSeconds", S);
+        .method<&GameConfiguration::GetDailyWindowSeconds>("GetDailyWindowSeconds", S)
+        .method<&GameConfiguration::GetDailyPromptLimit>("GetDailyPromptLimit", S);
 }

@@ -36,5 +36,9 @@ struct GameConfiguration : rt::Object
     static constexpr const char* kDailyWindowKey = "window_seconds";
     static constexpr int32_t kDefaultDailyWindow = 86400;
     static int32_t GetDailyWindowSeconds();
+    // How often the daily prompt may come: the configured count when it is not negative, else 2.
+    static constexpr const char* kDailyPromptLimitKey = "prompt_limit";
+    static constexpr int32_t kDefaultDailyPromptLimit = 2;
+    static int32_t GetDailyPromptLimit();
     static void RegisterClass(rt::Image* image);
 };

@@ -103,6 +103,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The daily prompt dialog of ordinary levels, made on first use.
+    TorvoEngine::GameObject* m_dailyPromptPrefab;
 
     void Ctor();
     void Awake();

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -1568,6 +1569,16 @@ TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFram
     DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
     // The first prompt (third entry) is done already: its hint would hold the level outside building.
     GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kFirstPromptDoneKey), 1, 1);
+    // The game data has the daily prompt dialog (made by a plain copy, which the test engine makes as
+    // its positioned one).
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+        [](Object* original) -> Object* {
+            return Object::Instantiate(original, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+        });
+    auto* data = gametest::Create<GameData>();
+    data->m_dailyPromptPrefab = gametest::Create<GameBehaviour>()->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    DefaultLevelMode::s_dailyPrompt = nullptr;
     Checked(
         [&]
         {
@@ -1588,6 +1599,9 @@ TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFram
             Frame();
             EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18) << "the prompt is consumed once";
         });
+    GameBehaviour::s_gameData = nullptr;
+    DefaultLevelMode::s_dailyPrompt = nullptr;
+    gametest::PutBackBodies();
 }
 
 TEST_F(LevelTest, TheModesCommandHookActsBeforeTheBaseTableByState)

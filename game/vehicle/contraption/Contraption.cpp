@@ -902,19 +902,6 @@ void Contraption::RemoveGlue()
     m_glueEnabled = false;
 }
 
-void Contraption::ApplyGlue(int32_t kind)
-{
-    GlueEffect* effect = get_GlueEffect();
-    if (!Live(effect))
-    {
-        effect = get_gameObject()->AddComponent<GlueEffect>();
-        m_glueEffect = effect;
-    }
-    m_glueEnabled = true;
-    if (Live(effect))
-        effect->Apply(this, kind);
-}
-
 bool Contraption::HasGlueKind(int32_t kind)
 {
     GlueEffect* effect = get_GlueEffect();

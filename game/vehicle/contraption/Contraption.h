@@ -179,9 +179,11 @@ struct Contraption : GameBehaviour
     void set_SharedCounter(int32_t value) { m_sharedCounter = value; }
     int32_t get_SharedCounter() { return m_sharedCounter; }
     bool IsTimeStampRecent();
-    GlueEffect* get_GlueEffect() { return m_glueEffect; }
+    // The glue effect: the kept one while it lives, else the root object's own (kept from then on).
+    GlueEffect* get_GlueEffect();
     void RemoveGlue();
-    // The glue power-up: adds the glue effect when missing and applies it with the kind.
+    // The glue power-up: adds the glue effect when missing (reporting the glue achievement) and
+    // applies it with the kind.
     void ApplyGlue(int32_t kind);
     bool HasGlueKind2() { return HasGlueKind(2); }
     bool HasGlueKind3() { return HasGlueKind(3); }

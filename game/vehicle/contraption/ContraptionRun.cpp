@@ -40,9 +40,53 @@ rt::String* BoostEffectName()
     return LiveObject(Contraption::s_boostEffectPrefab) ? Contraption::s_boostEffectPrefab->get_name()
                                                         : nullptr;
 }
+
+// Whether an object of the screen already took the touch (its pointer record is over an object).
+bool IsTouchTaken(int32_t index, int32_t fingerId)
+{
+    if (!Singleton<InputLockRegistry>::IsInstantiated())
+        return false;
+    InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance();
+    // The input manager keeps one record per finger slot; a finger keeps its slot while it is down, so
+    // the record is the one bound to the touch's finger, or the one at the touch's index.
+    const int32_t slots = input->m_targets->get_Count();
+    PointerRecord* record = nullptr;
+    for (int32_t slot = 0; slot < slots && record == nullptr; ++slot)
+    {
+        PointerRecord* candidate = input->GetActiveTargetAt(slot);
+        if (candidate != nullptr && candidate->valid && candidate->fingerId == fingerId)
+            record = candidate;
+    }
+    if (record == nullptr && index < slots)
+        record = input->GetActiveTargetAt(index);
+    return record != nullptr && record->overObject;
+}
 } // namespace
 
 // --- power-ups --------------------------------------------------------------------------------------
+
+GlueEffect* Contraption::get_GlueEffect()
+{
+    // A copy of the vehicle or a root that got its effect elsewhere carries the component without the
+    // reference to it.
+    if (!LiveObject(m_glueEffect))
+        m_glueEffect = get_gameObject()->GetComponent<GlueEffect>();
+    return m_glueEffect;
+}
+
+void Contraption::ApplyGlue(int32_t kind)
+{
+    GlueEffect* effect = get_GlueEffect();
+    if (!LiveObject(effect))
+    {
+        effect = get_gameObject()->AddComponent<GlueEffect>();
+        m_glueEffect = effect;
+        ReportAchievement(kGlueAchievement);
+    }
+    m_glueEnabled = true;
+    if (LiveObject(effect))
+        effect->Apply(this, kind);
+}
 
 bool Contraption::HasGluedPart()
 {
@@ -494,19 +538,13 @@ void Contraption::Update()
             m_stillTime = 0.0f;
     }
     // While input is locked every touch reads as an empty record; a touch that an object of the
-    // screen already took (the pointer record over an object) presses nothing.
+    // screen already took (its pointer record over an object) presses nothing, whichever finger it is.
     const int32_t touches = Input::get_touchCount();
     for (int32_t t = 0; t < touches && InputLockRegistry::s_lockCount == 0; ++t)
     {
         const Touch touch = Input::GetTouch(t);
-        if (touch.m_Phase != TouchPhase::Began)
+        if (touch.m_Phase != TouchPhase::Began || IsTouchTaken(t, touch.m_FingerId))
             continue;
-        if (t == 0 && Singleton<InputLockRegistry>::IsInstantiated())
-        {
-            PointerRecord* record = Singleton<InputLockRegistry>::get_Instance()->GetActiveTargetAt(0);
-            if (record != nullptr && record->overObject)
-                continue;
-        }
         PressPartAt(GameBehaviour::ScreenToWorld(touch.m_Position.x, touch.m_Position.y));
     }
 }

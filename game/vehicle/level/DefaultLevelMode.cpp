@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
@@ -186,6 +187,7 @@ void DefaultLevelMode::SetUpFirstOverride()
         }
     auto* holder = rt::NewObject<TE::GameObject>(Text(kLevelObjectsName));
     holder->get_transform()->set_parent(level->get_transform());
+    level->m_modeCounter = 0;
     PlaceDecorations(false);
     CollectScores();
 }
@@ -297,8 +299,23 @@ rt::String* DefaultLevelMode::GetDailyKeyB()
     return DailyKey("count");
 }
 
+TE::GameObject* DefaultLevelMode::GetDailyPrompt()
+{
+    if (ModeLive(s_dailyPrompt))
+        return s_dailyPrompt;
+    s_dailyPrompt = nullptr;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (data == nullptr || !ModeLive(data->m_dailyPromptPrefab))
+        return nullptr;
+    s_dailyPrompt = rt::Cast<TE::GameObject>(
+        TE::Object::Instantiate(static_cast<TE::Object*>(data->m_dailyPromptPrefab)));
+    return s_dailyPrompt;
+}
+
 void DefaultLevelMode::ResetDailyCounters()
 {
+    if (TE::GameObject* prompt = GetDailyPrompt(); ModeLive(prompt))
+        prompt->SetActive(false);
     const int32_t d = GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr);
     if (d > 0 && ServerTime::get_Now() - d > GameConfiguration::GetDailyWindowSeconds())
     {
@@ -345,6 +362,10 @@ void DefaultLevelMode::StartRunningCopy()
     proto->SetCoreAttachmentEnabled(false);
     running->get_gameObject()->SetActive(true);
     running->AssembleForRun();
+    // Levels built around a part of type 36 or 42 follow that part instead of the driver.
+    const int32_t focusType = level->RequiresType36Part() ? 36 : level->RequiresType42Part() ? 42 : 0;
+    if (BasePart* focus = focusType != 0 ? running->FindPartByType(focusType) : nullptr; ModeLive(focus))
+        running->set_FocusPart(focus);
     if (running->get_BoostEnabled())
     {
         if (HasPowerOutput(running))
@@ -380,8 +401,9 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
     if (previous == LevelState::Running || previous == LevelState::RunPaused)
     {
         ++m_transitionCount;
-        if (m_transitionCount == kFirstPromptEntry && !level->m_stockIntroLevel &&
-            GameProgress::GetInt(Text(kFirstPromptCountKey), 0, 1, nullptr) <= 2 &&
+        // The first prompt shows the level's hint: not on a stock-intro level, nor once the hint was shown.
+        if (m_transitionCount == kFirstPromptEntry && !level->m_stockIntroLevel && !m_hintShown &&
+            GameProgress::GetInt(Text(kFirstPromptCountKey), 0, 1, nullptr) <= kFirstPromptLimit &&
             GameProgress::GetInt(Text(kFirstPromptDoneKey), 0, 1, nullptr) == 0 &&
             GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
         {
@@ -392,7 +414,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
         }
         const int32_t shown = GameProgress::GetInt(Text(kDailyPromptCountKey), 0, 1, nullptr);
         if (m_transitionCount % kDailyPromptEvery == 0 && !level->m_stockIntroLevel &&
-            shown < kDailyPromptLimit)
+            ModeLive(GetDailyPrompt()) && shown < GameConfiguration::GetDailyPromptLimit())
         {
             if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
                 GameProgress::SetInt(GetDailyKeyA(), static_cast<int32_t>(ServerTime::get_Now()), 1);
@@ -526,16 +548,30 @@ bool DefaultLevelMode::OnCommand(int32_t command)
     switch (command)
     {
     case 1:
+    {
         if (paused)
-            level->SendNotice(Text(state == LevelState::RunPaused ? kFinishNoticeA : kFinishNoticeB));
+            level->SendNotice(Text(state == LevelState::RunPaused ? kFinishNoticeA : kFinishNoticeB),
+                              ModeIdentifier());
+        // The building screen and the running copy go back to the level's start position (where the
+        // set-up put the grid), whatever the last run left them at. The vehicle being built goes with
+        // the screen, as it does when the build area moves to the running vehicle: its parts sit on the
+        // screen's grid cells.
+        const TE::Vector3 start = level->get_ConstructionPosition();
+        if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
+            build->get_transform()->set_position(start);
+        if (ModeLive(m_contraptionProto))
+            m_contraptionProto->get_transform()->set_position(start);
+        if (ModeLive(m_contraptionRunning))
+            m_contraptionRunning->get_transform()->set_position(start);
         break;
+    }
     case 3:
         StopRecording(level);
         if (state == LevelState::RunPaused)
-            level->SendNotice(Text(kFinishNoticeA));
+            level->SendNotice(Text(kFinishNoticeA), ModeIdentifier());
         else if (state == LevelState::BuildPaused)
         {
-            level->SendNotice(Text(kFinishNoticeB));
+            level->SendNotice(Text(kFinishNoticeB), ModeIdentifier());
             if (Contraption* running = m_contraptionRunning; ModeLive(running))
             {
                 if (running->get_GlueEnabled())
@@ -558,7 +594,7 @@ bool DefaultLevelMode::OnCommand(int32_t command)
         break;
     case 8:
         if (state == LevelState::Building)
-            level->SendNotice(ModeIdentifier());
+            level->SendNotice(Text(kBuildingNotice), ModeIdentifier());
         else if (state == LevelState::Running)
             level->RunStopStep();
         break;
@@ -577,7 +613,8 @@ bool DefaultLevelMode::OnCommand(int32_t command)
         break;
     case 14:
         if (paused)
-            level->SendNotice(Text(state == LevelState::RunPaused ? kLeaveNotice : kBuildNotice));
+            level->SendNotice(Text(state == LevelState::RunPaused ? kLeaveNotice : kBuildNotice),
+                              ModeIdentifier());
         break;
     case 29:
         level->SetGameState(LevelState::Building);
@@ -595,8 +632,17 @@ bool DefaultLevelMode::OnCommand(int32_t command)
     {
         rt::List<TE::GameObject*>* reveal = level->m_revealList;
         const int32_t count = reveal != nullptr ? reveal->get_Count() : 0;
+        // The index steps on cyclically; it starts over at 0 past the end, and while the reveal object
+        // shows no text yet (its first text mesh is empty) the stepping starts at the first entry.
+        TE::TextMesh* textA = level->m_revealTextA;
+        rt::String* shown = ModeLive(textA) ? textA->get_text() : nullptr;
+        const bool noText = ModeLive(textA) && (shown == nullptr || rt::StringToUtf8(shown).empty());
         if (count > 0)
-            level->m_revealIndex = level->m_revealIndex + 1 >= count ? 0 : level->m_revealIndex + 1;
+            level->m_revealIndex = level->m_revealIndex + 1 >= count || noText ? 0 : level->m_revealIndex + 1;
+        rt::String* index = rt::StringNew(std::to_string(level->m_revealIndex).c_str());
+        for (TE::TextMesh* mesh : {level->m_revealTextA, level->m_revealTextB})
+            if (ModeLive(mesh))
+                mesh->set_text(index);
         level->SetGameState(LevelState::LayoutIntroReplay);
         if (ModeLive(level->m_revealObject))
             level->m_revealObject->SetActive(level->m_revealFlag);
@@ -718,6 +764,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .field("m_pendingEventA", &D::m_pendingEventA, P)
         .field("m_pendingEventB", &D::m_pendingEventB, P)
         .field("m_savedLayout", &D::m_savedLayout, P | rt::FieldAttr::NotSerialized)
+        .staticField("s_dailyPrompt", &D::s_dailyPrompt, P)
         .constructor<&D::Ctor>()
         .method<&D::OnStateRequested>("ResolveState", V)
         .method<&D::OnCommand>("PreHandleCommand", V)
@@ -727,6 +774,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::GetDailyKeyA>("GetDailyKeyA", S)
         .method<&D::GetDailyKeyB>("GetDailyKeyB", S)
         .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
+        .method<&D::GetDailyPrompt>("GetDailyPrompt", S)
         .method<&D::RefreshStartMarker>("RefreshStartMarker")
         .method<&D::PlaceDecorations>("PlaceDecorations")
         .method<&D::CollectScores>("CollectScores")

@@ -20,10 +20,11 @@ struct DefaultLevelMode : LevelGameMode
     // slot, or an empty one.
     ContraptionDataset* m_savedLayout;
 
-    // The first prompt comes on the third return to building, the daily prompt on every fifth.
+    // The first prompt comes on the third return to building (at most three times), the daily prompt
+    // on every fifth (as often as the configuration allows, GameConfiguration::GetDailyPromptLimit).
     static constexpr int32_t kFirstPromptEntry = 3;
     static constexpr int32_t kDailyPromptEvery = 5;
-    static constexpr int32_t kDailyPromptLimit = 2;
+    static constexpr int32_t kFirstPromptLimit = 2;
     static constexpr const char* kFirstPromptCountKey = "firstPromptCount";
     static constexpr const char* kDailyPromptCountKey = "dailyPromptCount";
     static constexpr const char* kFirstPromptDoneKey = "firstPromptDone";
@@ -32,6 +33,7 @@ struct DefaultLevelMode : LevelGameMode
     static constexpr const char* kFinishNoticeB = "level_finish_building";
     static constexpr const char* kLeaveNotice = "level_leave";
     static constexpr const char* kBuildNotice = "level_build";
+    static constexpr const char* kBuildingNotice = "level_building";
     // Desserts put on the level's dessert places at set-up: the progress flag that allows them, the
     // object whose children are the places, and the two separators of the kept text (the level
     // manager reads the text back with the same ones).
@@ -82,9 +84,12 @@ struct DefaultLevelMode : LevelGameMode
     // The daily keys: a fixed pattern with one word each and the session's mode text.
     static rt::String* GetDailyKeyA();
     static rt::String* GetDailyKeyB();
-    // Deletes both daily keys once the configured daily window has passed on the server's clock since
-    // the first one was written.
+    // Hides the daily prompt dialog, then deletes both daily keys once the configured daily window has
+    // passed on the server's clock since the first one was written.
     static void ResetDailyCounters();
+    // The daily prompt dialog: made from the game data's prefab on first use (null without one).
+    static TorvoEngine::GameObject* GetDailyPrompt();
+    static inline TorvoEngine::GameObject* s_dailyPrompt = nullptr;
 
     // Puts desserts on the level's dessert places: with force always, otherwise only when the progress
     // flag allows it and no kept desserts came back; at most the level's dessert count without force.
@@ -110,8 +115,9 @@ struct DefaultLevelMode : LevelGameMode
     void RefreshStartMarker();
 
     // Makes the running copy: a clone of the vehicle being built, which is deactivated; the glue and
-    // the core power-ups come off the vehicle being built; the copy is assembled, its boost settled,
-    // and its layout saved under the mode's two keys.
+    // the core power-ups come off the vehicle being built; the copy is assembled, follows the part of
+    // type 36 or 42 on levels that require one, its boost is settled, and its layout saved under the
+    // mode's two keys.
     void StartRunningCopy();
     // Shows the vehicle being built again (kinematic) and removes the running copy.
     void ShowProto();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
@@ -23,8 +25,10 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
-#include "game/services/InputLockRegistry.h"
+#include "game/level/ScreenHost.h"
 #include "game/liveops/Dessert.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -413,6 +417,237 @@ TEST_F(LevelModeReveal, TheFirstPromptOnTheThirdReturnShowsTheHintThroughTheHint
             EXPECT_FALSE(m_mode->m_promptA);
             EXPECT_TRUE(Sent(LevelCommand::ShowHint));
             EXPECT_EQ(m_level->get_GameState(), LevelState::Hint) << "the base table shows the hint";
+        });
+}
+// Every state that switches the building screen tells the screen's host which controller owns it.
+TEST_F(LevelModeReveal, SwitchingTheBuildingScreenTellsItsHostTheOwner)
+{
+    Checked(
+        [&]
+        {
+            auto* build = gametest::Create<BuildModeController>();
+            m_level->m_buildModeController = build;
+            for (int32_t state : {LevelState::Building, LevelState::PreviewStart, LevelState::PreviewFlight,
+                                  LevelState::BuildOverlay, LevelState::Running})
+            {
+                SCOPED_TRACE(state);
+                auto* host = gametest::Create<ScreenHost>();
+                build->m_screenHost = host;
+                m_level->set_GameState(LevelState::Building);
+                m_level->SetGameState(state);
+                EXPECT_EQ(host->get_Owner(), build);
+            }
+            build->m_screenHost = nullptr;
+            m_level->SetGameState(LevelState::Building);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building) << "no host: nothing to tell";
+        });
+}
+
+// The finish and leave notices name the session's mode; command 1 also takes the building screen and
+// the running copy back to the level's start position.
+TEST_F(LevelModeReveal, NoticesCarryTheModeIdentifierAndCommandOneReturnsTheScreenAndTheCopyToTheStart)
+{
+    struct Case
+    {
+        int32_t command;
+        int32_t state;
+        const char* notice; // null: none
+    } cases[] = {
+        {1, LevelState::RunPaused, DefaultLevelMode::kFinishNoticeA},
+        {1, LevelState::BuildPaused, DefaultLevelMode::kFinishNoticeB},
+        {1, LevelState::Running, nullptr},
+        {14, LevelState::RunPaused, DefaultLevelMode::kLeaveNotice},
+        {14, LevelState::BuildPaused, DefaultLevelMode::kBuildNotice},
+        {14, LevelState::Building, nullptr},
+        {8, LevelState::Building, DefaultLevelMode::kBuildingNotice},
+    };
+    Checked(
+        [&]
+        {
+            m_session->m_mode = 10;
+            const std::string mode = Utf8(m_session->GetModeIdentifier());
+            ASSERT_FALSE(mode.empty());
+            auto* build = gametest::Create<BuildModeController>();
+            m_level->m_buildModeController = build;
+            m_level->SetUpGrid(3, 2, -1, 1, 4.0f, 1.0f, 0.0f);
+            auto* running = gametest::Create<Contraption>();
+            m_mode->set_ContraptionRunning(running);
+            auto* proto = gametest::Create<Contraption>();
+            m_mode->set_ContraptionProto(proto);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::to_string(c.command) + " in state " + std::to_string(c.state));
+                m_level->m_noticeCount = 0;
+                m_level->m_lastNotice = m_level->m_lastNoticeMode = nullptr;
+                build->get_transform()->set_position(Vector3{9, 9, 0});
+                running->get_transform()->set_position(Vector3{20, 3, 0});
+                proto->get_transform()->set_position(Vector3{9, 9, 0});
+                m_level->set_GameState(c.state);
+                EXPECT_FALSE(m_mode->OnCommand(c.command));
+                EXPECT_EQ(m_level->m_noticeCount, c.notice != nullptr ? 1 : 0);
+                if (c.notice != nullptr)
+                {
+                    EXPECT_EQ(Utf8(m_level->m_lastNotice), c.notice);
+                    EXPECT_EQ(Utf8(m_level->m_lastNoticeMode), mode);
+                }
+                const Vector3 screen = build->get_transform()->get_position();
+                const Vector3 copy = running->get_transform()->get_position();
+                const Vector3 built = proto->get_transform()->get_position();
+                const bool home = c.command == 1;
+                EXPECT_EQ(screen.x == 4.0f && screen.y == 1.0f, home) << screen.x << ", " << screen.y;
+                EXPECT_EQ(copy.x == 4.0f && copy.y == 1.0f, home) << copy.x << ", " << copy.y;
+                EXPECT_EQ(built.x == 4.0f && built.y == 1.0f, home)
+                    << "the vehicle being built stays on the grid";
+            }
+        });
+}
+
+std::map<gametest::NativeObject*, std::string> g_texts;
+
+// A plain copy of an object (the daily prompt dialog is made so), as the test engine's positioned one.
+void PlainCopiesAsPositioned()
+{
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+        [](Object* original) -> Object* {
+            return Object::Instantiate(original, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+        });
+}
+
+// Command 38 steps the reveal index over the list and shows it in both of the reveal object's texts.
+TEST_F(LevelModeReveal, TheNextRevealCommandStepsTheIndexCyclicallyAndWritesItIntoBothTexts)
+{
+    gametest::ReplaceBody<Id::TextMesh_set_text>(
+        [](TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m->get_gameObject())] = Utf8(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_text>(
+        [](TextMesh* m) { return rt::StringNew(g_texts[gametest::NativeOf(m->get_gameObject())].c_str()); });
+    struct Case
+    {
+        int entries;
+        int32_t index;
+        const char* shown; // the first text before the command
+        int32_t next;
+    } cases[] = {
+        {3, 0, "0", 1}, {3, 1, "1", 2}, {3, 2, "2", 0}, // past the end: back to the first
+        {3, 1, "", 0},                                  // nothing shown yet: the first
+        {1, 0, "0", 0},
+    };
+    Checked(
+        [&]
+        {
+            auto* textA = gametest::Create<TextMesh>();
+            auto* textB = gametest::Create<TextMesh>();
+            m_level->m_revealTextA = textA;
+            m_level->m_revealTextB = textB;
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::to_string(c.entries) + " entries from " + std::to_string(c.index) + " '" +
+                             c.shown + "'");
+                Entries(c.entries);
+                g_texts.clear();
+                g_texts[gametest::NativeOf(textA->get_gameObject())] = c.shown;
+                m_level->m_revealIndex = c.index;
+                m_level->m_revealFlag = true;
+                m_level->set_GameState(LevelState::Building);
+                Command(38);
+                EXPECT_EQ(m_level->m_revealIndex, c.next);
+                EXPECT_EQ(g_texts[gametest::NativeOf(textA->get_gameObject())], std::to_string(c.next));
+                EXPECT_EQ(g_texts[gametest::NativeOf(textB->get_gameObject())], std::to_string(c.next));
+                EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay);
+                EXPECT_EQ(m_level->m_focusedObject, m_level->m_revealList->get_Item(c.next));
+                EXPECT_TRUE(gametest::NativeOf(m_level->m_revealObject)->active)
+                    << "shown by the reveal flag";
+            }
+        });
+    g_texts.clear();
+}
+
+// The prompts of the returns to building: the first on the third, the daily one on every fifth.
+TEST_F(LevelModeReveal, ThePromptsOfTheReturnsToBuildingFollowTheFlagsThePromptObjectAndTheConfiguredLimit)
+{
+    struct Case
+    {
+        const char* name;
+        bool hintShown;    // the mode showed the level's hint already
+        bool stockIntro;   // the level's flag
+        bool prompt;       // the game data has the daily prompt dialog
+        const char* limit; // the configured daily prompt limit (none when null)
+        int32_t dailyShown;
+        bool firstPrompt, dailyPrompt;
+    } cases[] = {
+        {"both due", false, false, true, nullptr, 0, true, true},
+        {"the hint was shown", true, false, true, nullptr, 0, false, true},
+        {"a stock-intro level", false, true, true, nullptr, 0, false, false},
+        {"no prompt dialog", false, false, false, nullptr, 0, true, false},
+        {"the default limit of two reached", false, false, true, nullptr, 2, true, false},
+        {"a configured limit of three", false, false, true, "3", 2, true, true},
+        {"a configured limit of none", false, false, true, "0", 0, true, false},
+    };
+    PlainCopiesAsPositioned();
+    auto* dialog = gametest::Create<GameBehaviour>();
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                GameConfiguration::s_sections = nullptr;
+                if (c.limit != nullptr)
+                {
+                    auto* section =
+                        rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
+                    section->Add(rt::StringNew(GameConfiguration::kDailyPromptLimitKey),
+                                 rt::StringNew(c.limit));
+                    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection),
+                                                       section);
+                }
+                DefaultLevelMode::s_dailyPrompt = nullptr;
+                m_data->m_dailyPromptPrefab = c.prompt ? dialog->get_gameObject() : nullptr;
+                GameProgress::DeleteKey(DefaultLevelMode::GetDailyKeyA(), 1);
+                GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kFirstPromptCountKey), 0, 1);
+                GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kDailyPromptCountKey), c.dailyShown, 1);
+                m_mode->m_transitionCount = 0;
+                m_mode->m_promptA = m_mode->m_promptB = false;
+                m_mode->m_hintShown = c.hintShown;
+                m_level->m_stockIntroLevel = c.stockIntro;
+                bool first = false;
+                for (int entry = 1; entry <= 5; ++entry)
+                {
+                    m_level->set_GameState(LevelState::Running);
+                    m_level->SetGameState(LevelState::Building);
+                    first = first || m_mode->m_promptA;
+                    m_mode->m_promptA = false;
+                    EXPECT_EQ(m_mode->m_promptB, entry == 5 && c.dailyPrompt) << entry;
+                }
+                EXPECT_EQ(first, c.firstPrompt);
+                EXPECT_EQ(GameProgress::GetInt(rt::StringNew(DefaultLevelMode::kDailyPromptCountKey), 0, 1,
+                                               nullptr),
+                          c.dailyShown + (c.dailyPrompt ? 1 : 0));
+            });
+    GameConfiguration::s_sections = nullptr;
+    DefaultLevelMode::s_dailyPrompt = nullptr;
+    m_level->m_stockIntroLevel = false;
+}
+
+TEST_F(LevelModeSetUp, TheSetUpClearsTheLevelsCounterAndTheDailyResetHidesThePromptDialog)
+{
+    Checked(
+        [&]
+        {
+            m_level->m_modeCounter = 7;
+            m_mode->SetUpFirst();
+            EXPECT_EQ(m_level->m_modeCounter, 0);
+
+            PlainCopiesAsPositioned();
+            DefaultLevelMode::s_dailyPrompt = nullptr;
+            EXPECT_EQ(DefaultLevelMode::GetDailyPrompt(), nullptr) << "no dialog in the game data";
+            m_data->m_dailyPromptPrefab = gametest::Create<GameBehaviour>()->get_gameObject();
+            gametest::Engine().clones = 0;
+            DefaultLevelMode::ResetDailyCounters();
+            GameObject* dialog = DefaultLevelMode::GetDailyPrompt();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(gametest::Engine().clones, 1) << "made once, on first use";
+            EXPECT_FALSE(gametest::NativeOf(dialog)->active);
+            DefaultLevelMode::s_dailyPrompt = nullptr;
         });
 }
 } // namespace

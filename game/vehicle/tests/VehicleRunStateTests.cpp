@@ -314,6 +314,56 @@ void RunAndRestore(RunWorld& world, Contraption* vehicle, std::vector<BasePart*>
     world.Frame();
 }
 
+// A level built around a part of type 36 or 42 has its run follow that part instead of the driver.
+TEST(VehicleRunState, TheRunFollowsThePartOfTypeThirtySixOrFortyTwoOnLevelsThatRequireIt)
+{
+    RunWorld world;
+    std::vector<BasePart*> parts;
+    Contraption* vehicle = MakeVehicle(&parts);
+    for (int32_t type : {36, 42})
+    {
+        BasePart* part = PartFactory::CreatePartTemplate(type);
+        part->get_gameObject()->SetActive(true);
+        vehicle->PlacePart(type == 36 ? -1 : 1, -1, part, false);
+    }
+    RunLevel run(vehicle);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> offered; // the part types the level offers
+        int32_t focus;
+    } cases[] = {
+        {"neither", {5}, 10},
+        {"type 36", {36}, 36},
+        {"type 42", {42}, 42},
+        {"both: type 36", {42, 36}, 36},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                run.level->m_partCounts->Clear();
+                for (int32_t type : c.offered)
+                {
+                    auto* count = rt::NewObject<PartCount>();
+                    count->m_partType = type;
+                    count->m_count = 1;
+                    run.level->m_partCounts->Add(count);
+                }
+                run.level->SetGameState(LevelState::Running);
+                Contraption* running = run.level->get_ContraptionRunning();
+                ASSERT_TRUE(TE::Object::op_Implicit(running));
+                ASSERT_TRUE(TE::Object::op_Implicit(running->m_focusPart));
+                EXPECT_EQ(running->m_focusPart->m_partType, c.focus);
+                EXPECT_TRUE(running->get_Parts()->Contains(running->m_focusPart))
+                    << "a part of the running copy";
+                run.level->SetGameState(LevelState::Building);
+                world.Frame();
+            });
+    Discard(vehicle->get_gameObject());
+}
+
 void GlueRun(RunWorld& world, Contraption* vehicle, RunLevel& run, bool glue, bool unbreakable);
 
 TEST(VehicleRunState, GlueTakenOffTheVehicleBeingBuiltMakesEveryJointOfTheRunUnbreakable)

@@ -14,11 +14,13 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
@@ -28,6 +30,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/parts/EnginePart.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
@@ -770,6 +773,35 @@ TEST_F(Vehicle, GlueSidesFollowNeighbours)
     EXPECT_EQ(glue->get_Kind(), 2);
 }
 
+TEST_F(Vehicle, GlueReportsItsAchievementWhenItAddsTheEffectAndFindsTheEffectTheRootCarries)
+{
+    Put(0, 0, 5);
+    Put(1, 0, 5);
+    auto* achievements = gametest::Create<AchievementManager>();
+    Singleton<AchievementManager>::s_instance = achievements;
+    rt::String* key = rt::StringNew(Contraption::kGlueAchievement);
+    auto reported = [&] { return achievements->GetProgress(key) == 100.0f; };
+
+    vehicle->ApplyGlue(2);
+    EXPECT_TRUE(reported()) << "the effect was added";
+    GlueEffect* effect = vehicle->GetComponent<GlueEffect>();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(vehicle->get_GlueEffect(), effect);
+    EXPECT_TRUE(vehicle->HasGlueKind2());
+
+    // A root that carries the effect without the vehicle's reference to it (as a copy of the vehicle
+    // does): the effect is found there, nothing new is added and nothing is reported again.
+    achievements->m_progress->Clear();
+    vehicle->set_GlueEffect(nullptr);
+    EXPECT_EQ(vehicle->get_GlueEffect(), effect);
+    vehicle->set_GlueEffect(nullptr);
+    vehicle->ApplyGlue(3);
+    EXPECT_FALSE(reported());
+    EXPECT_EQ(vehicle->get_GlueEffect(), effect);
+    EXPECT_TRUE(vehicle->HasGlueKind3()) << "the effect is applied again with the new kind";
+    Singleton<AchievementManager>::s_instance = nullptr;
+}
+
 TEST_F(Vehicle, ConnectionRuleMatrix)
 {
     // Rows: a's rule, b's rule; the pair sits side by side (b right of a) with open sides.
@@ -1338,6 +1370,69 @@ TEST_F(VehicleRun, TypeSixteenTogglesEveryPowerPartAndTypeOnePressesTheFarthestE
     ready->m_busy = false;
     vehicle->ActivateGroup(9, 0);
     EXPECT_EQ(nine->m_presses, 1);
+}
+
+TEST_F(VehicleRun, ATouchThatAnObjectOfTheScreenTookPressesNothingWhicheverFingerItIs)
+{
+    // Pixel (50 x, 50 y) is the world point (x, y).
+    gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+        [](Camera*, Vector3* screen, Vector3* out) {
+            *out = Vector3{screen->x / 50.0f, screen->y / 50.0f, 0};
+        });
+    struct Restore
+    {
+        ~Restore()
+        {
+            gametest::PutBackBodies();
+            GameBehaviour::s_currentCamera = nullptr;
+            Singleton<InputLockRegistry>::s_instance = nullptr;
+            gametest::Engine().touches.clear();
+        }
+    } restore;
+    GameBehaviour::s_currentCamera = reinterpret_cast<Camera*>(gametest::Create<GameBehaviour>());
+    auto* input = gametest::Create<InputLockRegistry>();
+    input->Awake();
+    Singleton<InputLockRegistry>::s_instance = input;
+    InputLockRegistry::s_lockCount = 0;
+    SwitchPart* part = Switch(5, 0, 0, false);
+    part->m_interactionRadius = 0.5f;
+    vehicle->m_isRunning = true;
+    // Two fingers begin on the part in one frame; the records name each finger's slot and whether a
+    // widget took it.
+    struct Case
+    {
+        const char* name;
+        int32_t slotFinger[2];
+        bool slotTaken[2];
+        int32_t presses;
+    } cases[] = {
+        {"neither taken", {3, 7}, {false, false}, 2},
+        {"the first finger taken", {3, 7}, {true, false}, 1},
+        {"the second finger taken", {3, 7}, {false, true}, 1},
+        {"both taken", {3, 7}, {true, true}, 0},
+        {"the fingers in swapped slots, the second taken", {7, 3}, {true, false}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int32_t slot = 0; slot < 2; ++slot)
+        {
+            PointerRecord* record = input->m_targets->get_Item(slot);
+            record->valid = true;
+            record->fingerId = c.slotFinger[slot];
+            record->overObject = c.slotTaken[slot];
+        }
+        Touch first{};
+        first.m_FingerId = 3;
+        first.m_Position = Vector2{5, 0};
+        first.m_Phase = TouchPhase::Began;
+        Touch second = first;
+        second.m_FingerId = 7;
+        gametest::Engine().touches = {first, second};
+        part->m_presses = 0;
+        vehicle->Update();
+        EXPECT_EQ(part->m_presses, c.presses);
+    }
 }
 
 TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowTheirComponent)
