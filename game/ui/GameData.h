@@ -103,6 +103,12 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The building intros' looks (particle system prefabs but the presenter): the trail the layout
+    // intro's pointer figure leaves, the effect where the layout intro puts a part on the grid, and
+    // the presenter the stock intro shows the granted parts with. Each is optional.
+    TorvoEngine::GameObject* m_introTrailEffect;
+    TorvoEngine::GameObject* m_introPlacementEffect;
+    TorvoEngine::GameObject* m_stockIntroPresenter;
 
     void Ctor();
     void Awake();
