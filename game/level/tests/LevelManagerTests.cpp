@@ -5,6 +5,7 @@
 // copies of resettable objects, the build screen's drops and the layout intro past unstocked parts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -2258,6 +2259,62 @@ TEST_F(LevelIntroTest, EachPlacedUnitGetsOnePlacementEffectInFrontOfItsCell)
             }
             EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
             EXPECT_EQ(placedBefore, (std::vector<int32_t>{0, 1})) << "the unstocked unit has none";
+        });
+}
+
+TEST_F(LevelIntroTest, TheStockIntroPresentsAGrantInFrontOfTheCameraAndFliesItIntoItsPanelItem)
+{
+    Checked(
+        [&]
+        {
+            GiveVisual(m_frame);
+            m_data->m_stockIntroPresenter = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->m_stockIntroLevel = true;
+            auto* grant = rt::NewObject<PartStockEntry>();
+            grant->m_part = m_frame->m_part;
+            grant->m_limit = 3;
+            m_build->m_extraEntries->Add(grant);
+            m_level->OnPreviewFinished();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::StockIntro);
+            IntroFrame();
+            GameObject* root = m_level->m_demoRoot;
+            ASSERT_TRUE(Object::op_Implicit(root));
+            EXPECT_EQ(WorldOf(root), (Vector3{0, 0, -8})) << "two units before the camera";
+            EXPECT_EQ(root->get_transform()->get_childCount(), 1) << "the presenter";
+            for (int i = 0; i < 30 && m_level->get_DemoIndex() == -1; ++i)
+                IntroFrame();
+            ASSERT_EQ(m_level->get_DemoIndex(), 0);
+            // In front of the camera until 0.75 s, then on the curve to the frame's item (12, 5): half
+            // way through its 0.5 s (parameter 0.5 of C, C, (7.2, 4), (12, 5)) at (3.3, 1.9375).
+            GameObject* copy = nullptr;
+            bool sawMiddle = false;
+            while (m_frame->m_limit == 2 && m_level->get_DemoTimer() < 2.0f)
+            {
+                IntroFrame();
+                if (m_frame->m_limit != 2)
+                    break;
+                copy = m_level->m_movingCopy;
+                ASSERT_TRUE(Object::op_Implicit(copy));
+                const float t = m_level->get_DemoTimer();
+                const Vector3 at = WorldOf(copy);
+                if (t <= LevelManager::kDemoFlightStart)
+                {
+                    EXPECT_EQ(at, (Vector3{0, 0, -9})) << t;
+                }
+                else if (std::fabs(t - 1.0f) < 1e-3f)
+                {
+                    sawMiddle = true;
+                    EXPECT_NEAR(at.x, 3.3f, 1e-3f);
+                    EXPECT_NEAR(at.y, 1.9375f, 1e-3f);
+                    EXPECT_NEAR(at.z, -9.0f, 1e-3f);
+                }
+            }
+            EXPECT_TRUE(sawMiddle);
+            EXPECT_EQ(m_frame->m_limit, 5) << "handed over at 1.25 s";
+            EXPECT_TRUE(Object::RtIsNull(copy)) << "the copy goes with the hand-over";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_TRUE(Object::RtIsNull(root)) << "the last grant ends the intro";
+            EXPECT_EQ(m_level->m_demoRoot, nullptr);
         });
 }
 } // namespace level_tests
