@@ -44,6 +44,7 @@
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -232,6 +233,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelResult::RegisterClass(image);
     CameraPathPoint::RegisterClass(image);
     CameraPath::RegisterClass(image);
+    SnapshotCamera::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);

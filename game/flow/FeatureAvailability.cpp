@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/InternetReachability.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
@@ -159,14 +160,16 @@ bool FeatureAvailability::Evaluate(int32_t id)
         return GameProgress::GetInt(FeatureText(kCountKey), 0, 1, nullptr) >= 1;
     case 37:
         return m_capturedOption06;
+    case 38:
+        return InternetReachability::Exists() && InternetReachability::get_Instance()->get_IsReachable();
     case 39:
         return m_capturedPrefixedFlag;
     case 41:
         return level != nullptr && rt::As<CakeRaceGameMode>(mode) != nullptr;
     default:
         // 0, 6, 13 and 29 are never available; the running vehicle's counters (2), the recording
-        // client (27), the static check (36), the connectivity monitor (38), the live events (40)
-        // and the timer (42) have no source here yet.
+        // client (27), the static check (36), the live events (40) and the timer (42) have no source
+        // here yet.
         return false;
     }
 }

@@ -445,15 +445,37 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
         PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
 }
 
-TE::Vector3 BuildModeController::CellToHudWorld(int32_t x, int32_t y)
+TE::Vector3 BuildModeController::CellToWorld(int32_t x, int32_t y)
 {
-    const TE::Vector3 world =
-        get_transform()->get_position() + TE::Vector3{static_cast<float>(x), static_cast<float>(y), 0.0f};
+    return get_transform()->get_position() + TE::Vector3{static_cast<float>(x), static_cast<float>(y), 0.0f};
+}
+
+TE::Vector3 BuildModeController::WorldToHudWorld(TE::Vector3 world)
+{
     TE::Camera* engineCamera = TE::Camera::get_main();
     TE::Camera* hud = GameBehaviour::get_MainCamera();
     if (!TE::Object::op_Implicit(engineCamera) || !TE::Object::op_Implicit(hud))
         return world;
     return hud->ScreenToWorldPoint(engineCamera->WorldToScreenPoint(world));
+}
+
+TE::Vector3 BuildModeController::CellToHudWorld(int32_t x, int32_t y)
+{
+    return WorldToHudWorld(CellToWorld(x, y));
+}
+
+TE::Vector3 BuildModeController::GridPointToHudWorld(TE::Vector3 offset)
+{
+    return WorldToHudWorld(get_transform()->get_position() + offset);
+}
+
+TE::GameObject* BuildModeController::GetPanelItem(int32_t partType)
+{
+    PartStockEntry* entry = FindEntry(partType);
+    if (entry == nullptr || !TE::Object::op_Implicit(m_panel))
+        return nullptr;
+    TE::GameObject* item = m_panel->GetItem(entry);
+    return TE::Object::op_Implicit(item) ? item : nullptr;
 }
 
 void BuildModeController::DestroyPreview()
@@ -1026,11 +1048,14 @@ void BuildModeController::ClearContraption()
 
 void BuildModeController::AddToLimit(int32_t partType, int32_t count)
 {
-    PartStockEntry* entry = FindEntry(partType);
-    if (entry == nullptr)
-        return;
-    entry->m_limit += count;
-    EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{partType, entry->get_Remaining()});
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = m_entries->get_Item(i);
+        if (!TE::Object::op_Implicit(entry->m_part) || entry->m_part->m_partType != partType)
+            continue;
+        entry->m_limit += count;
+        EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{partType, entry->get_Remaining()});
+    }
 }
 
 BasePart* BuildModeController::PlacePart(int32_t x, int32_t y, BasePart* prefab)
@@ -1166,7 +1191,10 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::CreatePreview>("CreatePreview")
         .method<&B::DestroyPreview>("DestroyPreview")
         .method<&B::MovePreview>("MovePreview")
+        .method<&B::CellToWorld>("CellToWorld")
         .method<&B::CellToHudWorld>("CellToHudWorld")
+        .method<&B::GridPointToHudWorld>("GridPointToHudWorld")
+        .method<&B::GetPanelItem>("GetPanelItem")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")
         .method<&B::SelectFromPanel>("SelectFromPanel")

@@ -219,8 +219,17 @@ struct BuildModeController : GameBehaviour
     // Moves the preview to the pointer's world point (z 2 in front of the game's camera) plus the
     // offsets.
     void MovePreview();
+    // A cell's world point: x units right and y units up from the controller.
+    TorvoEngine::Vector3 CellToWorld(int32_t x, int32_t y);
     // A cell's world point as the HUD's camera sees it.
     TorvoEngine::Vector3 CellToHudWorld(int32_t x, int32_t y);
+    // The controller's position plus the grid offset, as the HUD's camera sees it.
+    TorvoEngine::Vector3 GridPointToHudWorld(TorvoEngine::Vector3 offset);
+    // The world point through the engine's main camera to the screen and back through the game's
+    // main camera; unchanged while either camera is missing.
+    static TorvoEngine::Vector3 WorldToHudWorld(TorvoEngine::Vector3 world);
+    // The part panel's item of the entry of the type (null without a panel, an entry or an item).
+    TorvoEngine::GameObject* GetPanelItem(int32_t partType);
     static constexpr const char* kDragPreviewName = "DragPreview";
     static constexpr const char* kDragSortingLayer = "Dragged";
     // A second finger during a drag: a part taken from the grid goes back to where it was.
@@ -242,7 +251,7 @@ struct BuildModeController : GameBehaviour
     void AnnounceStock(int32_t partType);
     // The level of the scene, looked up again once destroyed.
     LevelManager* Level();
-    // Adds granted parts to the main entry of the type.
+    // Adds granted parts to every entry of the type, each announcing its new remaining count.
     void AddToLimit(int32_t partType, int32_t count);
     // A new part from the template at the cell of the vehicle being built (null when the cell cannot
     // take it); the displaced part, if any, is destroyed and its entry given back.

@@ -23,6 +23,7 @@
 #include "game/core/ProgressKeys.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
@@ -30,7 +31,9 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/level/camera/CameraLevelLink.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
@@ -706,6 +709,12 @@ void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, i
                                            " columns wide; only the first " +
                                            std::to_string(kMaxGridColumns) + " can be used")
                                               .c_str()));
+    if (std::max(std::abs(firstColumn), std::abs(lastColumn)) >= kCellKeyColumnLimit)
+        TE::Debug::LogError(
+            rt::StringNew(("LevelManager: the build grid's columns " + std::to_string(firstColumn) + " to " +
+                           std::to_string(lastColumn) + " reach past " + std::to_string(kCellKeyColumnLimit) +
+                           " either way; cells of different rows share their keys")
+                              .c_str()));
     if (!TE::Object::op_Implicit(m_buildModeController))
         m_buildModeController = TE::Object::FindObjectOfType<BuildModeController>();
     if (TE::Object::op_Implicit(m_buildModeController))
@@ -831,14 +840,21 @@ TE::Vector3 LevelManager::CatmullRom(rt::List<TE::Vector3>* points, float u)
            0.5f;
 }
 
+TE::Vector3 LevelManager::IntroFigureEnd()
+{
+    const TE::Vector3 corner{static_cast<float>(m_gridMaxColumn) + 0.5f, -0.5f, 0.0f};
+    if (TE::Object::op_Implicit(m_buildModeController))
+        return m_buildModeController->GridPointToHudWorld(corner);
+    return BuildModeController::WorldToHudWorld(m_constructionPosition + corner);
+}
+
 void LevelManager::MoveIntroFigure(float t, float flight, bool flyingIn)
 {
     TE::GameObject* figure = TE::GameObject::Find(LevelText(kIntroFigureName));
     TE::Camera* camera = GameBehaviour::get_MainCamera();
     if (!TE::Object::op_Implicit(figure) || !TE::Object::op_Implicit(camera))
         return;
-    const TE::Vector3 corner =
-        m_constructionPosition + TE::Vector3{static_cast<float>(m_gridMaxColumn) + 0.5f, -0.5f, 0.0f};
+    const TE::Vector3 corner = IntroFigureEnd();
     const float edge =
         camera->ScreenToWorldPoint(TE::Vector3{static_cast<float>(TE::Screen::get_width()), 0, 0}).x;
     const TE::Vector3 outside{edge + 2.5f, corner.y, corner.z};
@@ -848,9 +864,108 @@ void LevelManager::MoveIntroFigure(float t, float flight, bool flyingIn)
     figure->get_transform()->set_position(TE::Vector3::Slerp(from, to, e));
 }
 
+void LevelManager::AdvanceIntroTrail(float deltaTime)
+{
+    m_introTick += deltaTime;
+    if (m_introTick < kTrailInterval)
+        return;
+    m_introTick = 0.0f;
+    auto* data = rt::As<GameData>(get_GameData());
+    TE::GameObject* figure = TE::GameObject::Find(LevelText(kIntroFigureName));
+    if (data == nullptr || !TE::Object::op_Implicit(figure))
+        return;
+    // The figure flies on the HUD: the trail goes where the world camera sees the point under it.
+    TE::Vector3 at = figure->get_transform()->get_position() + TE::Vector3::get_down();
+    TE::Camera* hud = GameBehaviour::get_MainCamera();
+    TE::Camera* world = TE::Camera::get_main();
+    if (TE::Object::op_Implicit(hud) && TE::Object::op_Implicit(world))
+        at = world->ScreenToWorldPoint(hud->WorldToScreenPoint(at));
+    SpawnIntroEffect(data->m_introTrailEffect, at);
+}
+
+void LevelManager::SpawnIntroEffect(TE::GameObject* prefab, TE::Vector3 at)
+{
+    if (!TE::Object::op_Implicit(prefab) ||
+        !TE::Object::op_Implicit(prefab->GetComponent<TE::ParticleSystem>()))
+        return;
+    auto* effects = rt::As<EffectManager>(get_EffectManager());
+    if (effects != nullptr && TE::Object::op_Implicit(effects))
+        effects->SpawnObject(prefab, false, at.x, at.y, at.z);
+}
+
+float LevelManager::HudCellSize()
+{
+    if (!TE::Object::op_Implicit(m_buildModeController))
+        return 1.0f;
+    return TE::Vector3::Distance(m_buildModeController->CellToHudWorld(0, 0),
+                                 m_buildModeController->CellToHudWorld(1, 0));
+}
+
+TE::GameObject* LevelManager::CopyPartVisual(BasePart* part, float scale)
+{
+    if (!TE::Object::op_Implicit(part) || part->get_transform()->get_childCount() == 0)
+        return nullptr;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(
+        part->get_transform()->GetChild(0)->get_gameObject(), TE::Vector3{kParkedCopyPosition, 0.0f, 0.0f},
+        TE::Quaternion::get_identity()));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->set_name(LevelText(kMovingCopyName));
+    copy->get_transform()->set_localScale(TE::Vector3::get_one() * scale);
+    copy->SetActive(true);
+    return copy;
+}
+
+void LevelManager::DestroyMovingCopy()
+{
+    if (TE::Object::op_Implicit(m_movingCopy))
+        TE::Object::Destroy(m_movingCopy);
+    m_movingCopy = nullptr;
+}
+
+void LevelManager::MoveLayoutCopy(ContraptionDatasetUnit* unit)
+{
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(m_movingCopy) || !TE::Object::op_Implicit(camera) ||
+        !TE::Object::op_Implicit(m_buildModeController))
+        return;
+    TE::GameObject* item = m_buildModeController->GetPanelItem(m_layoutEntry->get_PartType());
+    if (item == nullptr)
+        return;
+    const float depth = camera->get_transform()->get_position().z + 1.0f;
+    TE::Vector3 from = item->get_transform()->get_position();
+    from.z = depth;
+    TE::Vector3 to = m_buildModeController->GridPointToHudWorld(
+        TE::Vector3{static_cast<float>(unit->x), static_cast<float>(unit->y), 0.0f});
+    to.z = depth;
+    auto* path = rt::NewObject<rt::List<TE::Vector3>>();
+    path->Add(from);
+    path->Add(TE::Vector3{0.4f * from.x + 0.6f * to.x, 0.2f * from.y + 0.8f * to.y, depth});
+    path->Add(to);
+    m_movingCopy->get_transform()->set_position(
+        CatmullRom(path, EaseInOutQuad(m_introTimer, 0.0f, 1.0f, kPartFlightTime)));
+}
+
+void LevelManager::FinishLayoutPlacement(ContraptionDatasetUnit* unit, BasePart* placed)
+{
+    if (!TE::Object::op_Implicit(placed))
+        return;
+    // Part kinds that react to being put down by the intro have their own after-placement step.
+    if (rt::Method* step = rt::ClassGetMethodFromName(rt::ObjectGetClass(placed), kAfterPlacementMethod, 0))
+        rt::RuntimeInvoke(step, placed, nullptr, nullptr);
+    if (Contraption* vehicle = m_buildModeController->m_contraption; TE::Object::op_Implicit(vehicle))
+        vehicle->RecheckNeighbours(unit->x, unit->y);
+    if (auto* data = rt::As<GameData>(get_GameData()))
+    {
+        const TE::Vector3 cell = m_buildModeController->CellToWorld(unit->x, unit->y);
+        SpawnIntroEffect(data->m_introPlacementEffect, TE::Vector3{cell.x, cell.y, cell.z - 1.0f});
+    }
+}
+
 void LevelManager::UpdateLayoutIntro()
 {
-    m_introTimer += TE::Time::get_deltaTime();
+    const float deltaTime = TE::Time::get_deltaTime();
+    m_introTimer += deltaTime;
     const float flight = m_fastIntro ? m_introStepFast : 0.7f;
     const float tick = m_fastIntro ? m_introTickFast : 0.2f;
     rt::List<ContraptionDatasetUnit*>* units = TE::Deref(m_layoutDataset)->get_Units();
@@ -858,6 +973,8 @@ void LevelManager::UpdateLayoutIntro()
     {
     case 0:
         MoveIntroFigure(m_introTimer, flight, true);
+        if (m_introTimer <= flight)
+            AdvanceIntroTrail(deltaTime);
         if (m_introTimer > (m_fastIntro ? 0.2f : 1.0f) && m_introTimer > flight)
         {
             m_introPhase = 1;
@@ -891,13 +1008,17 @@ void LevelManager::UpdateLayoutIntro()
             EventManager::Send<PartStockChangedEvent>(
                 PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
             m_layoutEntry = entry;
+            DestroyMovingCopy();
+            m_movingCopy = CopyPartVisual(entry->m_part, HudCellSize());
         }
+        else if (m_introTimer < tick)
+            MoveLayoutCopy(units->get_Item(m_introIndex));
         else if (m_introTimer > tick)
         {
             ContraptionDatasetUnit* unit = units->get_Item(m_introIndex);
+            DestroyMovingCopy();
             // The stock was counted when the entry was taken; the placement itself must not count it again.
-            BasePart* placed = PlaceLayoutPart(unit, m_layoutEntry->m_part);
-            (void)placed;
+            FinishLayoutPlacement(unit, PlaceLayoutPart(unit, m_layoutEntry->m_part));
             ++m_introIndex;
             m_layoutEntry = nullptr;
             m_introTimer = 0.0f;
@@ -905,6 +1026,8 @@ void LevelManager::UpdateLayoutIntro()
         break;
     default:
         MoveIntroFigure(m_introTimer, flight, false);
+        if (m_introTimer <= flight)
+            AdvanceIntroTrail(deltaTime);
         if (m_introTimer > flight)
         {
             SetGameState(LevelState::Building);
@@ -917,12 +1040,67 @@ void LevelManager::UpdateLayoutIntro()
     }
 }
 
+void LevelManager::ShowStockIntroPresenter()
+{
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(camera))
+        return;
+    m_demoRoot = rt::NewObject<TE::GameObject>(LevelText(kStockIntroRootName));
+    m_demoRoot->get_transform()->set_position(camera->get_transform()->get_position() +
+                                              TE::Vector3{0.0f, 0.0f, 2.0f});
+    m_demoRoot->get_transform()->set_localScale(TE::Vector3::get_one() * kDemoRootScale *
+                                                camera->get_orthographicSize());
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr || !TE::Object::op_Implicit(data->m_stockIntroPresenter))
+        return;
+    auto* presenter = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_stockIntroPresenter));
+    if (!TE::Object::op_Implicit(presenter))
+        return;
+    presenter->get_transform()->set_parent(m_demoRoot->get_transform());
+    presenter->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    presenter->get_transform()->set_localScale(TE::Vector3::get_one());
+}
+
+void LevelManager::MoveStockIntroCopy(PartStockEntry* entry)
+{
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (entry == nullptr || !TE::Object::op_Implicit(camera))
+        return;
+    const TE::Vector3 front = camera->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, 1.0f};
+    if (!TE::Object::op_Implicit(m_movingCopy))
+    {
+        m_movingCopy = rt::NewObject<TE::GameObject>(LevelText(kMovingCopyName));
+        m_movingCopy->get_transform()->set_position(front);
+        m_movingCopy->get_transform()->set_localScale(TE::Vector3::get_one() * HudCellSize());
+        if (TE::GameObject* visual = CopyPartVisual(entry->m_part, 1.0f))
+        {
+            visual->get_transform()->set_parent(m_movingCopy->get_transform());
+            visual->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+        }
+    }
+    if (m_demoTimer <= kDemoFlightStart || !TE::Object::op_Implicit(m_buildModeController))
+        return;
+    TE::GameObject* item = m_buildModeController->GetPanelItem(entry->get_PartType());
+    if (item == nullptr)
+        return;
+    const TE::Vector3 target = item->get_transform()->get_position();
+    auto* path = rt::NewObject<rt::List<TE::Vector3>>();
+    path->Add(front);
+    path->Add(front);
+    path->Add(TE::Vector3{0.6f * target.x + 0.4f * front.x, 0.8f * target.y + 0.2f * front.y, front.z});
+    path->Add(TE::Vector3{target.x, target.y, front.z});
+    m_movingCopy->get_transform()->set_position(
+        CatmullRom(path, EaseInOutQuad(m_demoTimer - kDemoFlightStart, 0.0f, 1.0f, kDemoFlightTime)));
+}
+
 void LevelManager::UpdateStockIntro()
 {
+    if (!TE::Object::op_Implicit(m_demoRoot))
+        ShowStockIntroPresenter();
     m_demoTimer += TE::Time::get_deltaTime();
     if (m_demoIndex == -1)
     {
-        if (m_demoTimer > 0.6f)
+        if (m_demoTimer > kDemoWait)
         {
             m_demoTimer = 0.0f;
             m_demoIndex = 0;
@@ -930,8 +1108,11 @@ void LevelManager::UpdateStockIntro()
         return;
     }
     const int32_t count = m_demoEntries->get_Count();
-    if (m_demoTimer < 1.25f && m_demoIndex < count)
+    if (m_demoTimer < kDemoEntryTime && m_demoIndex < count)
+    {
+        MoveStockIntroCopy(rt::As<PartStockEntry>(m_demoEntries->get_Item(m_demoIndex)));
         return;
+    }
     if (m_demoIndex < count)
     {
         auto* entry = rt::Cast<PartStockEntry>(m_demoEntries->get_Item(m_demoIndex));
@@ -939,9 +1120,41 @@ void LevelManager::UpdateStockIntro()
             TE::Deref(m_buildModeController)->AddToLimit(entry->get_PartType(), entry->m_limit);
         m_demoTimer = 0.0f;
         ++m_demoIndex;
+        DestroyMovingCopy();
     }
     if (m_demoIndex >= count)
+    {
+        // The root goes a moment later, so that the presenter can leave.
+        if (TE::Object::op_Implicit(m_demoRoot))
+            TE::Object::Destroy(m_demoRoot, kDemoRootLifetime);
+        m_demoRoot = nullptr;
         SetGameState(LevelState::Building);
+    }
+}
+
+void LevelManager::TakeSnapshot()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
+        m_inGameMenu->m_toggleObject->SetActive(false);
+    auto* camera = rt::As<TouchCameraInput>(get_CameraController());
+    if (camera == nullptr || !TE::Object::op_Implicit(camera) ||
+        !camera->TakeSnapshot(rt::NewDelegate<SnapshotTakenHandler, &LevelManager::OnSnapshotTaken>(this)))
+        StartCoroutine(SnapshotSkipped());
+}
+
+rt::Iterator LevelManager::SnapshotSkipped()
+{
+    // The snapshot state is still being entered: the level resumes from it on the next frame.
+    co_yield nullptr;
+    OnSnapshotTaken();
+}
+
+void LevelManager::OnSnapshotTaken()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
+        m_inGameMenu->m_toggleObject->SetActive(true);
+    if (m_gameState == LevelState::Snapshot)
+        SetGameState(LevelState::Resume);
 }
 
 // --- goals and mode lookups -------------------------------------------------------------------------
@@ -1219,6 +1432,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::IsCellAllowed>("IsCellAllowed")
         .method<&L::PlaceLayoutPart>("PlaceLayoutPart")
         .method<&L::LoadLayout>("LoadLayout")
+        .method<&L::TakeSnapshot>("TakeSnapshot")
+        .method<&L::OnSnapshotTaken>("OnSnapshotTaken")
         .method<&L::MoveKeyPartLast>("MoveKeyPartLast", S)
         .method<&L::GetPartCount>("GetPartCount")
         .method<&L::get_AllowsPart36>("get_AllowsPart36")

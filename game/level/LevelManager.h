@@ -200,6 +200,8 @@ struct LevelManager : GameBehaviour
     static constexpr const char* kCurrentLevelKey = "CurrentLevel";
     // The build grid's cell mask holds one 32-bit row per int: wider grids cannot be addressed.
     static constexpr int32_t kMaxGridColumns = 32;
+    // Cells are kept under the key x + 1000 * y: columns from -500 to 499 keep their keys apart.
+    static constexpr int32_t kCellKeyColumnLimit = 500;
     static constexpr float kRunStartDistance = 1.0f;
     static constexpr int32_t kEscapeKey = 27;
     static constexpr int32_t kReturnKey = 13;
@@ -355,11 +357,55 @@ struct LevelManager : GameBehaviour
     static float EaseInOutQuad(float t, float b, float c, float d);
     // The Catmull-Rom point at u (0 to 1) over the points, ends clamped.
     static TorvoEngine::Vector3 CatmullRom(rt::List<TorvoEngine::Vector3>* points, float u);
-    // The intro's pointer figure between the screen's right edge and the grid's top right corner.
+    // The intro's pointer figure between the screen's right edge and the grid's top right corner on
+    // the HUD.
     void MoveIntroFigure(float t, float flight, bool flyingIn);
     static constexpr const char* kIntroFigureName = "IntroPointer";
     static constexpr float kTrailInterval = 0.125f;
+    // The figure's end at the grid's top right corner, as the HUD's camera sees it.
+    TorvoEngine::Vector3 IntroFigureEnd();
+    // While the figure flies: every kTrailInterval of m_introTick the game data's trail effect goes
+    // under the figure.
+    void AdvanceIntroTrail(float deltaTime);
+    // The prefab's particle effect at the point through the level's effect pools; nothing without
+    // the prefab, its particle system or the pools.
+    static void SpawnIntroEffect(TorvoEngine::GameObject* prefab, TorvoEngine::Vector3 at);
+    // The distance between two neighbouring cells on the HUD (1 without a build screen).
+    float HudCellSize();
+    // A copy of the part's visual child at kParkedCopyPosition, unrotated, with the scale (null for a
+    // part without one).
+    static TorvoEngine::GameObject* CopyPartVisual(BasePart* part, float scale);
+    // The layout intro's flying copy of the unit's part: from the entry's panel item to the unit's
+    // cell on the HUD along a Catmull-Rom path, eased over kPartFlightTime.
+    void MoveLayoutCopy(ContraptionDatasetUnit* unit);
+    // The placed part's after-placement step (the part class's own when it has one), the parts
+    // around its cell refreshed and the game data's placement effect in front of the cell.
+    void FinishLayoutPlacement(ContraptionDatasetUnit* unit, BasePart* placed);
+    static constexpr float kParkedCopyPosition = 1000.0f;
+    static constexpr float kPartFlightTime = 0.2f;
+    static constexpr const char* kAfterPlacementMethod = "OnPartSelected";
     void UpdateStockIntro();
+    // The stock intro's root in front of the main camera, scaled by its size, holding the game data's
+    // presenter (when it has one).
+    void ShowStockIntroPresenter();
+    // The granted entry's copy in front of the camera; after kDemoFlightStart it flies into the
+    // entry type's panel item.
+    void MoveStockIntroCopy(PartStockEntry* entry);
+    void DestroyMovingCopy();
+    static constexpr const char* kStockIntroRootName = "StockIntro";
+    static constexpr const char* kMovingCopyName = "IntroPart";
+    static constexpr float kDemoWait = 0.6f;
+    static constexpr float kDemoEntryTime = 1.25f;
+    static constexpr float kDemoFlightStart = 0.75f;
+    static constexpr float kDemoFlightTime = 0.5f;
+    static constexpr float kDemoRootScale = 0.15f;
+    static constexpr float kDemoRootLifetime = 1.0f;
+    // The snapshot state: the in-game menu's toggle object goes off while the level camera takes a
+    // picture; once it is taken (at once when the camera cannot take one) the toggle object comes
+    // back and the level resumes.
+    void TakeSnapshot();
+    void OnSnapshotTaken();
+    rt::Iterator SnapshotSkipped();
 
     // Counts of part types.
     int32_t GetPartCount(int32_t partType);

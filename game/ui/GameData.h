@@ -105,6 +105,12 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_dustEffect;
     // The daily prompt dialog of ordinary levels, made on first use.
     TorvoEngine::GameObject* m_dailyPromptPrefab;
+    // The building intros' looks (particle system prefabs but the presenter): the trail the layout
+    // intro's pointer figure leaves, the effect where the layout intro puts a part on the grid, and
+    // the presenter the stock intro shows the granted parts with. Each is optional.
+    TorvoEngine::GameObject* m_introTrailEffect;
+    TorvoEngine::GameObject* m_introPlacementEffect;
+    TorvoEngine::GameObject* m_stockIntroPresenter;
 
     void Ctor();
     void Awake();

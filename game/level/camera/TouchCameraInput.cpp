@@ -14,6 +14,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -140,6 +141,16 @@ void TouchCameraInput::Start()
     m_buildViewSize = LastPathPoint(&last) && last.size > 0.0f ? last.size : m_minSize;
     get_gameObject()->SetActive(true);
     CameraLevelLink::RegisterCamera(this);
+}
+
+bool TouchCameraInput::TakeSnapshot(SnapshotTakenHandler* handler)
+{
+    auto* snapshot = rt::As<SnapshotCamera>(m_snapshotCamera);
+    if (snapshot == nullptr || !TorvoEngine::Object::op_Implicit(snapshot))
+        return false;
+    snapshot->set_enabled(true);
+    snapshot->add_SnapshotTaken(handler);
+    return true;
 }
 
 void TouchCameraInput::OnEnable()
@@ -933,5 +944,6 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .method<&T::OnKey>("OnKey")
         .method<&T::IsAtBuildView>("IsAtBuildView")
         .method<&T::IsSettled>("IsSettled")
-        .method<&T::get_Mode>("get_Mode");
+        .method<&T::get_Mode>("get_Mode")
+        .method<&T::TakeSnapshot>("TakeSnapshot");
 }

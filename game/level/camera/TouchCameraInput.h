@@ -11,6 +11,7 @@
 #include "platform/runtime/Coroutine.h"
 
 struct Contraption;
+struct SnapshotTakenHandler;
 
 // One frame's pan movement, for the fling velocity.
 struct PanSample : rt::Object
@@ -113,6 +114,10 @@ struct TouchCameraInput : GameBehaviour
     // IsAtBuildView) and has kept its build view mode for at least `restSeconds` of game time.
     bool IsSettled(float restSeconds, float tolerance);
     int32_t get_Mode() { return m_mode; }
+    // A picture through this camera: switches the object's snapshot component on and gives it the
+    // handler, which it calls once the picture is taken. False (nothing switched on, the handler never
+    // called) when the object has no snapshot component.
+    bool TakeSnapshot(SnapshotTakenHandler* handler);
 
     // Gestures.
     void ProcessInput();

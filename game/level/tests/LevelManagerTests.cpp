@@ -5,6 +5,7 @@
 // copies of resettable objects, the build screen's drops and the layout intro past unstocked parts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -26,6 +29,7 @@
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -39,6 +43,8 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/SnapshotCamera.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
@@ -47,6 +53,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
 #include "game/ui/LevelResult.h"
 #include "game/ui/ScreenServices.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -541,6 +548,20 @@ TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
     EXPECT_TRUE(m_level->IsCellAllowed(31, 0));
     for (int32_t x = 32; x < 40; ++x)
         EXPECT_FALSE(m_level->IsCellAllowed(x, 0)) << "column " << x;
+
+    // Cell keys are x + 1000 * y: a grid reaching column 500 either way would share keys across rows.
+    const std::pair<int32_t, int32_t> reaches[] = {{-499, -495}, {495, 499}, {-500, -496}, {496, 500}};
+    for (auto [first, last] : reaches)
+    {
+        gametest::LogLines().clear();
+        m_level->SetUpGrid(5, 1, first, last, 0, 0, 0);
+        const bool tooFar = first <= -500 || last >= 500;
+        ASSERT_EQ(gametest::LogLines().size(), tooFar ? 1u : 0u) << first << " to " << last;
+        if (tooFar)
+        {
+            EXPECT_NE(gametest::LogLines()[0].find("500"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)
@@ -645,6 +666,67 @@ TEST_F(LevelBuildTest, ALayoutWithAnUnstockedPartRunsItsIntroToTheEndWithOneLogL
             EXPECT_EQ(m_frame->get_Remaining(), 1);
             EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
         });
+}
+
+TEST_F(LevelBuildTest, GrantedPartsJoinEveryEntryOfTheirType)
+{
+    Checked(
+        [&]
+        {
+            PartStockEntry* secondFrame = m_build->AddEntry(PartTemplate(5), 1);
+            ASSERT_TRUE(m_build->DropEntryAt(secondFrame, 0, 0));
+            g_stock.clear();
+            m_build->AddToLimit(5, 3);
+            EXPECT_EQ(m_frame->m_limit, 5);
+            EXPECT_EQ(secondFrame->m_limit, 4);
+            EXPECT_EQ(m_driver->m_limit, 1) << "other types keep their limits";
+            ASSERT_EQ(g_stock.size(), 2u) << "one announcement per entry";
+            EXPECT_EQ(g_stock[0].partType, 5);
+            EXPECT_EQ(g_stock[0].count, 5);
+            EXPECT_EQ(g_stock[1].partType, 5);
+            EXPECT_EQ(g_stock[1].count, 3) << "the second entry has one on the grid";
+            m_build->AddToLimit(33, 2);
+            EXPECT_EQ(g_stock.size(), 2u) << "an unstocked type changes nothing";
+        });
+}
+
+TEST_F(LevelTest, ASnapshotHidesTheMenuWhileTheCameraTakesItThenTheLevelResumes)
+{
+    UseMode<DefaultLevelMode>();
+    auto* menu = gametest::Create<InGameMenu>();
+    menu->m_toggleObject = gametest::Create<ResettableObject>()->get_gameObject();
+    m_level->m_inGameMenu = menu;
+    auto* camera = gametest::Create<TouchCameraInput>();
+    auto* snapshot =
+        static_cast<SnapshotCamera*>(gametest::AddSibling(camera, rt::ClassOf<SnapshotCamera>()));
+    camera->m_snapshotCamera = snapshot;
+    Checked(
+        [&]
+        {
+            for (bool withCamera : {true, false})
+            {
+                LevelCameraLink::s_controller = withCamera ? camera : nullptr;
+                m_level->set_GameState(LevelState::Completed);
+                m_level->set_Completed(true);
+                EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Snapshot});
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Snapshot);
+                EXPECT_TRUE(GameTime::s_isPaused);
+                EXPECT_FALSE(menu->m_toggleObject->get_activeSelf()) << "the picture shows no menu";
+                if (withCamera)
+                {
+                    gametest::StepCoroutines();
+                    EXPECT_EQ(m_level->get_GameState(), LevelState::Snapshot) << "until the picture is taken";
+                    snapshot->Update();
+                    EXPECT_EQ(snapshot->get_TakenCount(), 1);
+                }
+                else
+                    gametest::StepCoroutines();
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Completed) << "with camera " << withCamera;
+                EXPECT_FALSE(GameTime::s_isPaused);
+                EXPECT_TRUE(menu->m_toggleObject->get_activeSelf());
+            }
+        });
+    LevelCameraLink::s_controller = nullptr;
 }
 } // namespace level_tests
 
@@ -961,6 +1043,31 @@ TEST_F(LevelTest, AGroupToggleShowsItsObjectOnlyWhileEveryConditionHolds)
                 EXPECT_EQ(toggle->get_gameObject()->get_activeSelf(), c.whilePaused) << c.conditions.size();
             }
         });
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+
+TEST_F(LevelTest, TheConnectivityFeatureFollowsTheReachabilityCheckersFlag)
+{
+    UseMode<RecordingMode>();
+    auto* registry = gametest::Create<FeatureAvailability>();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            EXPECT_FALSE(registry->Evaluate(38)) << "no checker";
+            auto* checker = gametest::Create<InternetReachability>();
+            InternetReachability::s_instance = checker;
+            for (bool reachable : {false, true, false})
+            {
+                checker->m_reachable = reachable;
+                EXPECT_EQ(registry->Evaluate(38), reachable);
+            }
+            checker->m_reachable = true;
+            gametest::Destroy(checker);
+            EXPECT_FALSE(registry->Evaluate(38)) << "a destroyed checker";
+        });
+    InternetReachability::s_instance = nullptr;
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
@@ -2017,6 +2124,215 @@ TEST_F(LevelHudTest, ABuildingScreenWakingBeforeTheLevelsModeStillSetsItsPanelUp
             EXPECT_EQ(other->m_controller, m_build);
             EXPECT_EQ(other->m_entries, m_build->m_entries);
             EXPECT_EQ(other->m_items->get_Count(), 2);
+        });
+}
+
+// The intros' looks: the layout intro's pointer figure with its trail, the part copies flying from
+// the panel to their cells (and in the stock intro into the panel), the effect of each placement.
+// The game's main camera stands at z -10; the engine has no main camera of its own, so HUD points are
+// world points. Effects finish before the next frame, so a pool's playing effects are those of the
+// last frame.
+class LevelIntroTest : public LevelHudTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelHudTest::SetUp();
+        Override<Id::Vector3_INTERNAL_CALL_Slerp>([](Vector3* a, Vector3* b, float t, Vector3* out)
+                                                  { *out = *a + (*b - *a) * t; });
+        g_positions[gametest::NativeOf(g_eye)] = Vector3{0, 0, -10};
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        m_effects = gametest::Create<EffectManager>();
+        GameBehaviour::s_effectManager = m_effects;
+        m_trail = gametest::Create<ParticleSystem>();
+        m_placement = gametest::Create<ParticleSystem>();
+        m_data->m_introTrailEffect = m_trail->get_gameObject();
+        m_data->m_introPlacementEffect = m_placement->get_gameObject();
+        m_figure = rt::NewObject<GameObject>(rt::StringNew(LevelManager::kIntroFigureName));
+        gametest::Engine().particleDuration = 0.04f;
+        gametest::Engine().deltaTime = 0.05f;
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_gameData = nullptr;
+        GameBehaviour::s_effectManager = nullptr;
+        LevelHudTest::TearDown();
+    }
+    void IntroFrame()
+    {
+        gametest::Engine().gameTime += gametest::Engine().deltaTime;
+        m_effects->Update();
+        Frame();
+    }
+    int32_t Playing(ParticleSystem* prefab) { return m_effects->GetPool(prefab)->m_active->get_Count(); }
+    // A visual child under the part, which the intros' copies show.
+    static void GiveVisual(PartStockEntry* entry)
+    {
+        gametest::Place(gametest::Create<ResettableObject>(), "Visual", entry->m_part);
+    }
+
+    GameData* m_data = nullptr;
+    EffectManager* m_effects = nullptr;
+    ParticleSystem* m_trail = nullptr;
+    ParticleSystem* m_placement = nullptr;
+    GameObject* m_figure = nullptr;
+};
+
+TEST_F(LevelIntroTest, TheFigureLeavesATrailEveryEighthOfASecondOfBothFlights)
+{
+    Checked(
+        [&]
+        {
+            m_level->LoadLayout(rt::NewObject<ContraptionDataset>());
+            m_level->set_GameState(LevelState::LayoutIntro);
+            std::vector<std::pair<int32_t, float>> trails;
+            for (int i = 0; i < 200 && m_level->get_GameState() == LevelState::LayoutIntro; ++i)
+            {
+                IntroFrame();
+                if (Playing(m_trail) > 0)
+                    trails.push_back({m_level->m_introPhase, m_level->m_introTimer});
+                if (m_level->m_introPhase == 1)
+                {
+                    EXPECT_EQ(WorldOf(m_figure), (Vector3{2.5f, -0.5f, 0.0f}))
+                        << "the flight in ends at the grid's top right corner";
+                }
+            }
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            // (phase, intro time) of each trail: none while the figure waits at the grid, and the 0.05 s
+            // counted after the last trail of the flight in carry over to the flight out.
+            const std::pair<int32_t, float> expected[] = {{0, 0.15f}, {0, 0.30f}, {0, 0.45f}, {0, 0.60f},
+                                                          {2, 0.10f}, {2, 0.25f}, {2, 0.40f}, {2, 0.55f}};
+            ASSERT_EQ(trails.size(), std::size(expected));
+            for (size_t i = 0; i < trails.size(); ++i)
+            {
+                EXPECT_EQ(trails[i].first, expected[i].first) << "trail " << i;
+                EXPECT_NEAR(trails[i].second, expected[i].second, 1e-4f) << "trail " << i;
+            }
+        });
+}
+
+TEST_F(LevelIntroTest, ALayoutPartFliesFromItsPanelItemToItsCellAlongTheEasedCurve)
+{
+    Checked(
+        [&]
+        {
+            GiveVisual(m_driver);
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(2, 2, 10, 0, 0, false);
+            m_level->LoadLayout(layout);
+            m_level->set_GameState(LevelState::LayoutIntro);
+            for (int i = 0; i < 100 && m_level->m_layoutEntry == nullptr; ++i)
+                IntroFrame();
+            ASSERT_NE(m_level->m_layoutEntry, nullptr);
+            GameObject* copy = m_level->m_movingCopy;
+            ASSERT_TRUE(Object::op_Implicit(copy));
+            // From the driver's item (10, 5) to cell (2, 2) through (5.2, 2.6), one unit before the
+            // camera; the eased parameter is 0.125, 0.5 and 0.875 at 0.05, 0.1 and 0.15 s.
+            const Vector3 expected[] = {
+                {9.1f, 4.5265625f, -9.0f}, {5.2f, 2.6f, -9.0f}, {2.5375f, 2.065625f, -9.0f}};
+            for (const Vector3& at : expected)
+            {
+                IntroFrame();
+                const Vector3 p = WorldOf(copy);
+                EXPECT_NEAR(p.x, at.x, 1e-4f) << m_level->m_introTimer;
+                EXPECT_NEAR(p.y, at.y, 1e-4f) << m_level->m_introTimer;
+                EXPECT_NEAR(p.z, at.z, 1e-4f) << m_level->m_introTimer;
+            }
+            // The part goes on once the flight's 0.2 s are over.
+            for (int i = 0; i < 3 && m_level->m_layoutEntry != nullptr; ++i)
+                IntroFrame();
+            EXPECT_TRUE(Object::RtIsNull(copy)) << "the copy gives way to the placed part";
+            EXPECT_EQ(m_level->m_movingCopy, nullptr);
+            ASSERT_NE(m_vehicle->FindPartAt(2, 2), nullptr);
+        });
+}
+
+TEST_F(LevelIntroTest, EachPlacedUnitGetsOnePlacementEffectInFrontOfItsCell)
+{
+    Checked(
+        [&]
+        {
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(2, 2, 10, 0, 0, false);
+            layout->AddUnit(0, 0, 33, 0, 0, false);
+            layout->AddUnit(-1, 0, 5, 0, 0, false);
+            m_level->LoadLayout(layout);
+            m_level->set_GameState(LevelState::LayoutIntro);
+            std::vector<int32_t> placedBefore;
+            for (int i = 0; i < 400 && m_level->get_GameState() == LevelState::LayoutIntro; ++i)
+            {
+                const int32_t parts = m_vehicle->get_Parts()->get_Count();
+                IntroFrame();
+                if (Playing(m_placement) > 0)
+                {
+                    placedBefore.push_back(parts);
+                    EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), parts + 1) << "with its placement";
+                    if (placedBefore.size() == 1)
+                    {
+                        EXPECT_EQ(gametest::Engine().lastClonePosition, (Vector3{-1.0f, 0.0f, -1.0f}))
+                            << "the frame goes first: the driver is placed last";
+                    }
+                }
+            }
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_EQ(placedBefore, (std::vector<int32_t>{0, 1})) << "the unstocked unit has none";
+        });
+}
+
+TEST_F(LevelIntroTest, TheStockIntroPresentsAGrantInFrontOfTheCameraAndFliesItIntoItsPanelItem)
+{
+    Checked(
+        [&]
+        {
+            GiveVisual(m_frame);
+            m_data->m_stockIntroPresenter = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->m_stockIntroLevel = true;
+            auto* grant = rt::NewObject<PartStockEntry>();
+            grant->m_part = m_frame->m_part;
+            grant->m_limit = 3;
+            m_build->m_extraEntries->Add(grant);
+            m_level->OnPreviewFinished();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::StockIntro);
+            IntroFrame();
+            GameObject* root = m_level->m_demoRoot;
+            ASSERT_TRUE(Object::op_Implicit(root));
+            EXPECT_EQ(WorldOf(root), (Vector3{0, 0, -8})) << "two units before the camera";
+            EXPECT_EQ(root->get_transform()->get_childCount(), 1) << "the presenter";
+            for (int i = 0; i < 30 && m_level->get_DemoIndex() == -1; ++i)
+                IntroFrame();
+            ASSERT_EQ(m_level->get_DemoIndex(), 0);
+            // In front of the camera until 0.75 s, then on the curve to the frame's item (12, 5): half
+            // way through its 0.5 s (parameter 0.5 of C, C, (7.2, 4), (12, 5)) at (3.3, 1.9375).
+            GameObject* copy = nullptr;
+            bool sawMiddle = false;
+            while (m_frame->m_limit == 2 && m_level->get_DemoTimer() < 2.0f)
+            {
+                IntroFrame();
+                if (m_frame->m_limit != 2)
+                    break;
+                copy = m_level->m_movingCopy;
+                ASSERT_TRUE(Object::op_Implicit(copy));
+                const float t = m_level->get_DemoTimer();
+                const Vector3 at = WorldOf(copy);
+                if (t <= LevelManager::kDemoFlightStart)
+                {
+                    EXPECT_EQ(at, (Vector3{0, 0, -9})) << t;
+                }
+                else if (std::fabs(t - 1.0f) < 1e-3f)
+                {
+                    sawMiddle = true;
+                    EXPECT_NEAR(at.x, 3.3f, 1e-3f);
+                    EXPECT_NEAR(at.y, 1.9375f, 1e-3f);
+                    EXPECT_NEAR(at.z, -9.0f, 1e-3f);
+                }
+            }
+            EXPECT_TRUE(sawMiddle);
+            EXPECT_EQ(m_frame->m_limit, 5) << "handed over at 1.25 s";
+            EXPECT_TRUE(Object::RtIsNull(copy)) << "the copy goes with the hand-over";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_TRUE(Object::RtIsNull(root)) << "the last grant ends the intro";
+            EXPECT_EQ(m_level->m_demoRoot, nullptr);
         });
 }
 } // namespace level_tests

@@ -512,6 +512,8 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
     case LevelState::BuildPaused:
     case LevelState::Snapshot:
         GameTime::SetPaused(true);
+        if (requested == LevelState::Snapshot)
+            level->TakeSnapshot();
         return requested;
     case LevelState::StockIntro:
     {

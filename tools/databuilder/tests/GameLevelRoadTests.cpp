@@ -12,9 +12,11 @@
 // the grid (a short move starts no drag, a drop on the masked cell is refused), command 2 runs a copy of
 // the vehicle under the physics world while the camera follows it inside the level's limits, the goal
 // completes the level and the next automatic save puts its stars in the store's file, a saved layout
-// holding a part type the level does not stock runs its intro to the end, and Escape acts by state.
+// holding a part type the level does not stock runs its intro to the end (with its trail and placement
+// effects through the level's effect pools), and Escape acts by state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,7 @@
 #include "game/core/PersistenceConstants.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
@@ -782,6 +785,30 @@ void UnstockedLayoutIntro(const Level& l)
     EXPECT_EQ(l.build->FindEntry(10)->get_Remaining(), 0);
     EXPECT_EQ(l.build->FindEntry(5)->get_Remaining(), 1);
     EXPECT_EQ(InputLockRegistry::get_Instance()->m_inputEnabled, 1) << "input is back on";
+
+    // Its looks, through the level's effect pools (their instances under the pools' object, reused
+    // once they have played): the placement effect in front of the last placed part's cell, the
+    // figure's trail; no copy of a part is left flying.
+    auto* effects = TE::Object::FindObjectOfType<EffectManager>();
+    ASSERT_TRUE(TE::Object::op_Implicit(effects));
+    std::vector<TE::Vector3> placements;
+    int trails = 0;
+    TE::Transform* pools = effects->get_transform();
+    for (int32_t i = 0; i < pools->get_childCount(); ++i)
+    {
+        TE::Transform* instance = pools->GetChild(i);
+        const std::string name = rt::StringToUtf8(instance->get_gameObject()->get_name());
+        if (name.rfind("Intro Placement", 0) == 0)
+            placements.push_back(instance->get_position());
+        else if (name.rfind("Intro Trail", 0) == 0)
+            ++trails;
+    }
+    const TE::Vector3 driverCell = l.build->CellToWorld(0, 0) + TE::Vector3{0.0f, 0.0f, -1.0f};
+    EXPECT_TRUE(std::any_of(placements.begin(), placements.end(),
+                            [&](TE::Vector3 p) { return TE::Vector3::Distance(p, driverCell) < 1e-4f; }))
+        << placements.size() << " placement effects";
+    EXPECT_GE(trails, 1);
+    EXPECT_FALSE(TE::Object::op_Implicit(l.level->m_movingCopy));
 }
 
 TEST_F(GameLevelRoadPlayer, ASavedLayoutWithAnUnstockedPartTypeRunsItsIntroToTheEnd)

@@ -16,6 +16,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -1139,5 +1140,45 @@ TEST_F(TouchCameraTest, ABirdWakingUpTurnsTheAutoZoomBackOnUnlessThePlayerHasCon
     m_camera->m_userControl = false;
     EventManager::Send<BirdWakeUpEvent>(BirdWakeUpEvent{nullptr});
     EXPECT_FALSE(m_camera->m_autoZoom);
+}
+
+int g_snapshotsTaken = 0;
+struct SnapshotWatcher : rt::Object
+{
+    void OnTaken() { ++g_snapshotsTaken; }
+};
+
+TEST_F(TouchCameraTest, ASnapshotSwitchesTheObjectsSnapshotComponentOnAndTellsTheHandlerOnce)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<SnapshotWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                          "SnapshotWatcher")
+            .method<&SnapshotWatcher::OnTaken>("OnTaken");
+    }
+    auto* handler =
+        rt::NewDelegate<SnapshotTakenHandler, &SnapshotWatcher::OnTaken>(rt::NewObject<SnapshotWatcher>());
+    g_snapshotsTaken = 0;
+    EXPECT_FALSE(m_camera->TakeSnapshot(handler)) << "an object without a snapshot component";
+
+    auto* snapshot =
+        static_cast<SnapshotCamera*>(gametest::AddSibling(m_camera, rt::ClassOf<SnapshotCamera>()));
+    snapshot->Awake();
+    m_camera->Start();
+    ASSERT_EQ(m_camera->m_snapshotCamera, snapshot);
+    EXPECT_FALSE(snapshot->get_enabled()) << "off until a picture is wanted";
+    ASSERT_TRUE(m_camera->TakeSnapshot(handler));
+    EXPECT_TRUE(snapshot->get_enabled());
+    EXPECT_EQ(g_snapshotsTaken, 0) << "the picture is taken in the component's next frame";
+    snapshot->Update();
+    EXPECT_EQ(g_snapshotsTaken, 1);
+    EXPECT_FALSE(snapshot->get_enabled()) << "it switches itself off";
+    EXPECT_EQ(snapshot->get_TakenCount(), 1);
+    // Switched on again, it takes one more picture for the new handler only.
+    ASSERT_TRUE(m_camera->TakeSnapshot(handler));
+    snapshot->Update();
+    EXPECT_EQ(g_snapshotsTaken, 2);
 }
 } // namespace
