@@ -183,9 +183,10 @@ function(_torvo_test_target name label timeout)
     $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_OWN_MAIN>>>:GTest::gtest_main>)
   target_precompile_headers(${name} REUSE_FROM torvo_test_pch)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # A test counts as skipped only when it says why it cannot run on this machine; a set-up that fails
-  # before the tests (a global environment's assertion) makes every test print "[  SKIPPED ]" and the
-  # program exit with 1, which is then a failure and not a skip.
+  # A test counts as skipped only when it says why it cannot run on this machine. The discovery adds its
+  # own skip expression, "[  SKIPPED ]", which a set-up that fails before the tests (a global
+  # environment's assertion) prints for every test; ctest keeps both expressions, so `./dev test` and
+  # `./dev tsan` fail the run on every skip whose output does not say "not on this machine: ".
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "not on this machine: "
     NO_PRETTY_VALUES

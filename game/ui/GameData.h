@@ -103,6 +103,18 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
+    // of the engine parts (EnginePart), whatever their material class.
+    rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;
+    // The joint break forces of strength classes 0 to 4 (a joint between two parts holds the sum of
+    // their classes' forces) and the boost power-up's power factor, with the values below unless the
+    // data sets others.
+    float m_breakForceClass0;
+    float m_breakForceClass1;
+    float m_breakForceClass2;
+    float m_breakForceClass3;
+    float m_breakForceClass4;
+    float m_boostFactor;
     // The daily prompt dialog of ordinary levels, made on first use.
     TorvoEngine::GameObject* m_dailyPromptPrefab;
     // The building intros' looks (particle system prefabs but the presenter): the trail the layout
@@ -139,18 +151,6 @@ struct GameData : Singleton<GameData>
 
     static void RegisterClass(rt::Image* image);
 
-    // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
-    // of the engine parts (EnginePart), whatever their material class.
-    rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;
-    // The joint break forces of strength classes 0 to 4 (a joint between two parts holds the sum of
-    // their classes' forces) and the boost power-up's power factor, with the values below unless the
-    // data sets others.
-    float m_breakForceClass0;
-    float m_breakForceClass1;
-    float m_breakForceClass2;
-    float m_breakForceClass3;
-    float m_breakForceClass4;
-    float m_boostFactor;
     static constexpr float kDefaultBreakForces[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
     static constexpr float kDefaultBoostFactor = 1.5f;
 };

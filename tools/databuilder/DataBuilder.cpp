@@ -443,6 +443,15 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
         const std::string key = Trim(text.substr(0, eq));
         if (!IsKnownKey(key))
             return Format("%s:%d: unknown key \"%s\"", path.c_str(), number, key.c_str());
+        // A later line may give a value again and wins, but a key that names an object (its last part is
+        // the object's number: "scripted.19", "prefab.10.collider.2") may be given once: a second one
+        // would silently replace the first object, and the sample's fields for it would land on the other.
+        const size_t lastDot = key.rfind('.');
+        const bool namesObject = lastDot != std::string::npos && lastDot + 1 < key.size() &&
+                                 key.find_first_not_of("0123456789", lastDot + 1) == std::string::npos;
+        if (auto it = s_KeyPlaces.find(key); namesObject && it != s_KeyPlaces.end() && values.count(key) != 0)
+            return Format("%s:%d: key \"%s\" is already given at %s", path.c_str(), number, key.c_str(),
+                          it->second.c_str());
         values[key] = Trim(text.substr(eq + 1));
         s_KeyPlaces[key] = Format("%s:%d", path.c_str(), number);
     }

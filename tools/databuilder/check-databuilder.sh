@@ -49,6 +49,12 @@ done
 typo_line=$(wc -l <"$work/typo.txt")
 expect "unknown key" 2 "typo.txt:$typo_line: unknown key \"script.clas\"" -- "$work/typo.txt" "$work/out"
 
+{ cat "$samples/levelroad.txt"; echo "scripted.8 = Another | Contraption"; } >"$work/twice.txt"
+first=$(grep -n "^scripted\\.8 =" "$samples/levelroad.txt" | cut -d: -f1)
+expect "an object given twice" 2 \
+  "twice.txt:$(wc -l <"$work/twice.txt"): key \"scripted.8\" is already given at $work/twice.txt:$first" -- \
+  "$work/twice.txt" "$work/out"
+
 printf 'product = A\n\njust words\n' >"$work/noequals.txt"
 expect "line without =" 2 "noequals.txt:3: expected \"key = value\"" -- "$work/noequals.txt" "$work/out"
 
