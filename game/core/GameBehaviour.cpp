@@ -24,11 +24,20 @@ rt::Class* GameClass(const char* name)
 }
 
 // The sibling component of the engine class `name`; null when the class or the component is missing.
-Component* SiblingByClassName(GameBehaviour* self, const char* name)
+// The sibling component of the engine's class of that name. The cached getters ask again every time
+// their component is missing (each part at each assembly), so the class found by name is kept in the
+// caller's slot: a class stays for the rest of the process once registered. While it is not registered,
+// each call looks again.
+Component* SiblingByClassName(GameBehaviour* self, std::atomic<rt::Class*>& slot, const char* name)
 {
-    rt::Class* klass = rt::ClassFromName("TorvoEngine", name);
+    rt::Class* klass = slot.load(std::memory_order_acquire);
     if (klass == nullptr)
-        return nullptr;
+    {
+        klass = rt::ClassFromName("TorvoEngine", name);
+        if (klass == nullptr)
+            return nullptr;
+        slot.store(klass, std::memory_order_release);
+    }
     return self->GetComponent(rt::ClassGetTypeObject(klass));
 }
 
@@ -61,21 +70,30 @@ rt::Object* Session()
 Component* GameBehaviour::get_CachedAnimation()
 {
     if (Missing(m_animation))
-        m_animation = SiblingByClassName(this, "Animation");
+    {
+        static std::atomic<rt::Class*> s_class{nullptr};
+        m_animation = SiblingByClassName(this, s_class, "Animation");
+    }
     return m_animation;
 }
 
 Component* GameBehaviour::get_CachedCollider()
 {
     if (Missing(m_collider))
-        m_collider = SiblingByClassName(this, "Collider");
+    {
+        static std::atomic<rt::Class*> s_class{nullptr};
+        m_collider = SiblingByClassName(this, s_class, "Collider");
+    }
     return m_collider;
 }
 
 Component* GameBehaviour::get_CachedRenderer()
 {
     if (Missing(m_renderer))
-        m_renderer = SiblingByClassName(this, "Renderer");
+    {
+        static std::atomic<rt::Class*> s_class{nullptr};
+        m_renderer = SiblingByClassName(this, s_class, "Renderer");
+    }
     return m_renderer;
 }
 
@@ -83,17 +101,8 @@ Component* GameBehaviour::GetCachedComponent()
 {
     if (Missing(m_rigidbody))
     {
-        // Every part asks once per assembly, so the class found by name is kept: a class stays for
-        // the rest of the process once registered. While it is not registered, each call looks again.
-        static std::atomic<rt::Class*> s_rigidbodyClass{nullptr};
-        rt::Class* klass = s_rigidbodyClass.load(std::memory_order_acquire);
-        if (klass == nullptr)
-        {
-            klass = rt::ClassFromName("TorvoEngine", "Rigidbody");
-            if (klass != nullptr)
-                s_rigidbodyClass.store(klass, std::memory_order_release);
-        }
-        m_rigidbody = klass != nullptr ? GetComponent(rt::ClassGetTypeObject(klass)) : nullptr;
+        static std::atomic<rt::Class*> s_class{nullptr};
+        m_rigidbody = SiblingByClassName(this, s_class, "Rigidbody");
     }
     return m_rigidbody;
 }

@@ -147,11 +147,8 @@ void MethodReference::Clear()
 
 void MethodReference::SetTarget(TE::GameObject* target)
 {
+    Clear();
     m_target = target;
-    m_componentTypeName = nullptr;
-    m_methodName = nullptr;
-    m_argumentValues = nullptr;
-    m_resolvedMethod = nullptr;
 }
 
 void MethodReference::SetComponentName(rt::String* componentName)

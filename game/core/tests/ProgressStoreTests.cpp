@@ -398,7 +398,7 @@ TEST(ProgressStoreChild, DISABLED_SavesInALoop)
 {
     const char* path = std::getenv(kKillLoopVariable);
     if (path == nullptr)
-        GTEST_SKIP() << "not on this machine: run only as the child of the kill test";
+        GTEST_SKIP() << "the kill test's child process: it runs only when that test starts it";
     auto* store = rt::NewObject<SecureKeyValueStore>(S(path), true, S("phrase"));
     store->Load();
     for (int n = store->GetInt(S("n"), 0) + 1;; ++n)
