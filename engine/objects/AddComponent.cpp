@@ -53,7 +53,7 @@ bool GameObjectHasDerived(const GameObject& gameObject, int32_t classID)
     return gameObject.QueryComponentDerivedFrom(classID) != nullptr;
 }
 
-bool PlannedHasDerived(const std::vector<ComponentPlanEntry>& planned, int32_t classID)
+bool PlannedHasDerived(const ComponentPlanList& planned, int32_t classID)
 {
     for (const ComponentPlanEntry& e : planned)
         if (Object::IsDerivedFrom(e.classID, classID))
@@ -104,8 +104,7 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b)
 }
 
 bool PlanRequired(GameObject& gameObject, int32_t classID, ScriptingClassPtr script,
-                  std::vector<ComponentPlanEntry>& addList, std::vector<ComponentPlanEntry>& planned,
-                  std::string* error)
+                  ComponentPlanList& addList, ComponentPlanList& planned, std::string* error)
 {
     if (IsAbstractClass(classID))
     {
@@ -116,8 +115,8 @@ bool PlanRequired(GameObject& gameObject, int32_t classID, ScriptingClassPtr scr
 }
 
 // Step 10: the checks and requirements of a script component.
-bool PlanScript(GameObject& gameObject, ScriptingClassPtr script, std::vector<ComponentPlanEntry>& addList,
-                std::vector<ComponentPlanEntry>& planned, std::string* error)
+bool PlanScript(GameObject& gameObject, ScriptingClassPtr script, ComponentPlanList& addList,
+                ComponentPlanList& planned, std::string* error)
 {
     ComponentScriptHooks& hooks = GetComponentScriptHooks();
     ScriptingBridge& bridge = GetScriptingBridge();
@@ -292,8 +291,7 @@ void SetComponentScriptHooks(ComponentScriptHooks* hooks)
 // Planning
 
 bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script,
-                     std::vector<ComponentPlanEntry>& addList, std::vector<ComponentPlanEntry>& planned,
-                     std::string* error)
+                     ComponentPlanList& addList, ComponentPlanList& planned, std::string* error)
 {
     if (gameObject.IsDestroying())
     {
@@ -390,8 +388,8 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr 
 Torvo::Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script,
                                std::string* error)
 {
-    std::vector<ComponentPlanEntry> addList;
-    std::vector<ComponentPlanEntry> planned;
+    ComponentPlanList addList;
+    ComponentPlanList planned;
     if (!CanAddComponent(gameObject, classID, script, addList, planned, error))
         return nullptr;
 

@@ -1,7 +1,9 @@
 #pragma once
 // Adding components to game objects: the planning step that checks a whole addition against the
 // component rules (ComponentRules.h) before anything is produced, and the attachment sequence.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,9 +64,49 @@ struct ComponentPlanEntry
     int32_t classID;
     ScriptingClassPtr script;
 };
+
+// The entries of one plan. An addition plans one entry and its few requirements, so the first ones
+// live inline and adding a component allocates nothing for its plan; a longer plan (a script that
+// requires many components) moves to the heap.
+class ComponentPlanList
+{
+public:
+    ComponentPlanList() = default;
+    ComponentPlanList(std::initializer_list<ComponentPlanEntry> entries)
+    {
+        for (const ComponentPlanEntry& e : entries)
+            push_back(e);
+    }
+    ComponentPlanList(const ComponentPlanList&) = delete;
+    ComponentPlanList& operator=(const ComponentPlanList&) = delete;
+
+    void push_back(const ComponentPlanEntry& entry)
+    {
+        if (m_Size < kInlineCount && m_Heap.empty())
+        {
+            m_Inline[m_Size++] = entry;
+            return;
+        }
+        if (m_Heap.empty())
+            m_Heap.assign(m_Inline, m_Inline + m_Size);
+        m_Heap.push_back(entry);
+        ++m_Size;
+    }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const ComponentPlanEntry* begin() const { return m_Heap.empty() ? m_Inline : m_Heap.data(); }
+    const ComponentPlanEntry* end() const { return begin() + m_Size; }
+    const ComponentPlanEntry& operator[](size_t index) const { return begin()[index]; }
+
+private:
+    static constexpr size_t kInlineCount = 6;
+    ComponentPlanEntry m_Inline[kInlineCount];
+    size_t m_Size = 0;
+    std::vector<ComponentPlanEntry> m_Heap;
+};
+
 bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script,
-                     std::vector<ComponentPlanEntry>& addList, std::vector<ComponentPlanEntry>& planned,
-                     std::string* error);
+                     ComponentPlanList& addList, ComponentPlanList& planned, std::string* error);
 
 Torvo::Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script = nullptr,
                                std::string* error = nullptr);

@@ -230,8 +230,8 @@ TEST_F(AddComponentTest, RefusalsLeaveTheGameObjectUntouched)
 TEST_F(AddComponentTest, ConflictWithAnEarlierPlannedEntry)
 {
     // SpriteRenderer conflicts with MeshRenderer: a plan holding MeshRenderer refuses it.
-    std::vector<ComponentPlanEntry> addList;
-    std::vector<ComponentPlanEntry> planned{{MeshRenderer::kClassID, nullptr}};
+    ComponentPlanList addList;
+    ComponentPlanList planned{{MeshRenderer::kClassID, nullptr}};
     std::string error;
     EXPECT_FALSE(CanAddComponent(*m_GameObject, SpriteRenderer::kClassID, nullptr, addList, planned, &error));
     EXPECT_EQ(error,
