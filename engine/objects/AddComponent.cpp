@@ -221,6 +221,31 @@ bool PlanScript(GameObject& gameObject, ScriptingClassPtr script, ComponentPlanL
     return true;
 }
 
+// The engine class that a script type names (-1 for none). Scripts add the same few engine types again
+// and again, so each thread remembers the answer per type; a remembered answer stands while the class of
+// that number still carries the type's name (the class table is rebuilt between engine runs).
+int32_t EngineClassIdOfType(ScriptingClassPtr type, const char* typeName)
+{
+    struct Entry
+    {
+        ScriptingClassPtr type;
+        int32_t classID;
+    };
+    constexpr size_t kEntryCount = 64;
+    thread_local Entry t_Entries[kEntryCount];
+    Entry& entry = t_Entries[(reinterpret_cast<uintptr_t>(type) >> 4) % kEntryCount];
+    if (entry.type == type)
+    {
+        const ClassInfo* info = Object::FindClassInfo(entry.classID);
+        if (info != nullptr && info->name != nullptr && std::strcmp(info->name, typeName) == 0)
+            return entry.classID;
+    }
+    const int32_t classID = Object::ClassNameToId(typeName);
+    if (classID >= 0)
+        entry = Entry{type, classID};
+    return classID;
+}
+
 // Produces and attaches one planned entry; null when it could not be added.
 Torvo::Component* AddPlannedComponent(GameObject& gameObject, const ComponentPlanEntry& entry,
                                       std::string* error)
@@ -397,8 +422,8 @@ Torvo::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
     Torvo::Component* last = nullptr;
     for (const ComponentPlanEntry& entry : addList)
     {
-        // A script of an earlier entry may have destroyed the game object.
-        if (Object::IDToPointer(gameObjectID) != &gameObject)
+        // A script of an earlier entry may have destroyed the game object (planning runs none).
+        if (&entry != addList.begin() && Object::IDToPointer(gameObjectID) != &gameObject)
             return nullptr;
         std::string entryError;
         last = AddPlannedComponent(gameObject, entry, &entryError);
@@ -473,7 +498,7 @@ Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClas
     else
     {
         const char* typeName = bridge.GetClassName(type);
-        const int32_t classID = Object::ClassNameToId(typeName);
+        const int32_t classID = EngineClassIdOfType(type, typeName);
         if (classID < 0)
         {
             ReportLogEntry(

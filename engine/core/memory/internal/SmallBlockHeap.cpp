@@ -363,6 +363,17 @@ void* SmallBlockHeap::Allocate(uint64_t size)
         page->localFree = NextFree(block);
         ++page->used;
     }
+    else if (page != nullptr && page->remoteFree.load(std::memory_order_relaxed) == nullptr &&
+             page->bumped.load(std::memory_order_relaxed) < page->capacity)
+    {
+        // A page still being filled hands out its next untouched slot, as the slow path would with
+        // nothing released to collect.
+        const uint32_t bumped = page->bumped.load(std::memory_order_relaxed);
+        page->bumped.store(bumped + 1, std::memory_order_release);
+        ++page->used;
+        block = PageStart(page) + kFirstAddressOffset +
+                (uint64_t)bumped * page->blockBytes.load(std::memory_order_relaxed);
+    }
     else
     {
         block = AllocateSlow(cache, sizeClass);
