@@ -152,7 +152,7 @@ void TagManager::RegisterLayer(int32_t layer, const std::string& name)
         m_LayerNames[layer] = name;
 }
 
-int32_t TagManager::StringToTag(const std::string& name) const
+int32_t TagManager::StringToTag(std::string_view name) const
 {
     auto it = m_StringToTag.find(name);
     return it != m_StringToTag.end() ? it->second : -1;

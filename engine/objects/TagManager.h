@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects/GameManager.h"
@@ -62,8 +63,8 @@ public:
     virtual void TagsChanged() {}
 
     // Tags.
-    int32_t StringToTag(const std::string& name) const; // -1 when not registered
-    std::string TagToString(int32_t tag) const;         // empty when not registered
+    int32_t StringToTag(std::string_view name) const; // -1 when not registered
+    std::string TagToString(int32_t tag) const;       // empty when not registered
     void RegisterTag(int32_t tag, const std::string& name);
 
     // Layers.
@@ -85,7 +86,8 @@ private:
     void ResetToBuiltin();
     void EnsureDefaultSortingLayer();
 
-    std::map<std::string, int32_t> m_StringToTag;
+    // Looked up by any string form without building a std::string.
+    std::map<std::string, int32_t, std::less<>> m_StringToTag;
     std::map<int32_t, std::string> m_TagToString;
     std::map<std::string, int32_t> m_StringToLayer;
     std::string m_LayerNames[kLayerCount];

@@ -1019,6 +1019,9 @@ uint32_t MonoBehaviour::GetSupportedMessages() const
     const MessageRegistry* registry = GetMessageRegistry();
     if (registry == nullptr)
         return 0;
+    const uint64_t known = m_ScriptCache->GetSupportedMessageGroups();
+    if (known != MonoScriptCache::kMessageGroupsUnknown)
+        return static_cast<uint32_t>(known);
     struct Group
     {
         const EngineMessage* message;
@@ -1038,6 +1041,7 @@ uint32_t MonoBehaviour::GetSupportedMessages() const
         if (id >= 0 && m_ScriptCache->GetMethod(kScriptMessageFixedCount + id))
             mask |= group.bit;
     }
+    m_ScriptCache->SetSupportedMessageGroups(mask);
     return mask;
 }
 

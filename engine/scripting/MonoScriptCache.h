@@ -90,6 +90,18 @@ public:
         return static_cast<uint32_t>(index) < m_Methods.size() ? m_Methods[index] : ScriptingMethodPair{};
     }
     int32_t GetMethodCount() const { return static_cast<int32_t>(m_Methods.size()); }
+    // The message groups that a behaviour of this class supports, worked out from the method table by
+    // its first behaviour and kept here: the table does not change once the cache is built.
+    // kMessageGroupsUnknown until then.
+    static constexpr uint64_t kMessageGroupsUnknown = ~0ull;
+    uint64_t GetSupportedMessageGroups() const
+    {
+        return m_SupportedMessageGroups.load(std::memory_order_relaxed);
+    }
+    void SetSupportedMessageGroups(uint32_t groups) const
+    {
+        m_SupportedMessageGroups.store(groups, std::memory_order_relaxed);
+    }
     // The prepared call of an update entry (Update, LateUpdate, FixedUpdate) whose method allows one;
     // null otherwise (no method, or one that needs the general invocation).
     const ScriptingPreparedInvocation* GetPreparedUpdate(int32_t entry) const
@@ -123,6 +135,7 @@ private:
     bool m_IsStateMachineBehaviour = false;
     bool m_IsSharedBetweenAnimators = false;
     std::atomic<FieldTransferPlanSet*> m_FieldTransferPlanSet{nullptr};
+    mutable std::atomic<uint64_t> m_SupportedMessageGroups{kMessageGroupsUnknown};
 
     friend struct MonoScriptCacheBuilder;
 };
