@@ -578,11 +578,14 @@ __attribute__((noinline)) void* LabeledAllocateGeneral(uint64_t size, int32_t al
 constexpr uint64_t kFastPathMaxSize = 1ull << 40;
 } // namespace
 
-void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t options, const char* file,
-                      int32_t line)
+namespace
 {
-    // Label 1 fast path: the calling thread's stack, without a lock or an atomic read-modify-write.
-    if (label == kMemTempAlloc && size - 1 < kFastPathMaxSize)
+// Label 1 fast path: the calling thread's stack, without a lock or an atomic read-modify-write. Kept out
+// of LabeledAllocate so that the other labels' path needs few saved registers.
+__attribute__((noinline)) void* LabeledAllocateTemp(uint64_t size, int32_t align, MemoryLabel label,
+                                                    uint32_t options, const char* file, int32_t line)
+{
+    if (size - 1 < kFastPathMaxSize)
     {
         StackAllocator* stack = static_cast<StackAllocator*>(t_MemoryThreadTempStack);
         if (stack && Access::ExistsAndActive())
@@ -591,18 +594,34 @@ void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t 
                 return p;
         }
     }
+    return LabeledAllocateGeneral(size, align, label, options, file, line);
+}
+
+__attribute__((noinline, cold)) void* ReportFailedAllocation(uint64_t size, int32_t align, MemoryLabel label,
+                                                             uint32_t options, const char* file, int32_t line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        MemoryManager::ReportOutOfMemory(size, RoundAlignment(align), label, line, file);
+    return nullptr;
+}
+} // namespace
+
+void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t options, const char* file,
+                      int32_t line)
+{
+    if (label == kMemTempAlloc)
+        return LabeledAllocateTemp(size, align, label, options, file, line);
     // A label of the fixed table other than the frame's temporary one, on an active manager: what
     // LabeledAllocateGeneral and AllocateWithLabel do for it (no size check can fail below the limit),
     // without their calls.
-    else if ((uint32_t)label < (uint32_t)kMemLabelCount && size - 1 < kFastPathMaxSize)
+    if ((uint32_t)label < (uint32_t)kMemLabelCount && size - 1 < kFastPathMaxSize)
     {
         MemoryManager* m = __atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE);
         if (m != nullptr && Access::Active(*m)) [[likely]]
         {
-            void* p = Access::ForLabel(*m, label)->Allocate(size, RoundAlignment(align));
-            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                MemoryManager::ReportOutOfMemory(size, RoundAlignment(align), label, line, file);
-            return p;
+            if (void* p = Access::ForLabel(*m, label)->Allocate(size, RoundAlignment(align))) [[likely]]
+                return p;
+            return ReportFailedAllocation(size, align, label, options, file, line);
         }
     }
     return LabeledAllocateGeneral(size, align, label, options, file, line);
