@@ -91,6 +91,13 @@ public:
                     return block;
             }
         }
+        return AllocateFromLowLevel(size, align);
+    }
+
+    // A block of the low-level allocator with its header, registered. Out of line, so that the small
+    // blocks' path above saves few registers.
+    __attribute__((noinline)) void* AllocateFromLowLevel(uint64_t size, int32_t align)
+    {
         if (size > UINT64_MAX - (uint64_t)align - 8)
             return nullptr;
         char* start = (char*)LLAlloc::Malloc(size + align - 1 + 8);
