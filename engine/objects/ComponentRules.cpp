@@ -42,17 +42,51 @@ void ExpandRuleSubject(int32_t classA, dynamic_array<int32_t>& out)
         out.push_back(classA);
 }
 
+// Every add asks for its class's rules: the tables' entries of a class with a registered ID are also
+// reachable by ID here. The pointers name map values, which stay where they are while other entries
+// come and go; the index is cleared whenever the tables are emptied or destroyed.
+struct ClassRuleIndex
+{
+    const std::vector<int32_t>* requirements;
+    const std::vector<int32_t>* conflicts;
+    bool multipleInstances;
+};
+ClassRuleIndex s_RuleIndex[kClassIdLimit];
+
+bool IsIndexedClass(int32_t classID)
+{
+    return static_cast<uint32_t>(classID) < static_cast<uint32_t>(kClassIdLimit);
+}
+
+void ClearRuleIndex()
+{
+    for (ClassRuleIndex& entry : s_RuleIndex)
+        entry = ClassRuleIndex{nullptr, nullptr, false};
+}
+
 void RegisterRule(std::map<int32_t, std::vector<int32_t>>& table, int32_t classA, int32_t classB)
 {
     dynamic_array<int32_t> subjects;
     ExpandRuleSubject(classA, subjects);
+    ComponentRequirementTables& tables = Tables();
     for (int32_t id : subjects)
-        table[id].push_back(classB);
+    {
+        std::vector<int32_t>& list = table[id];
+        list.push_back(classB);
+        if (!IsIndexedClass(id))
+            continue;
+        if (&table == &tables.requirements)
+            s_RuleIndex[id].requirements = &list;
+        else if (&table == &tables.conflicts)
+            s_RuleIndex[id].conflicts = &list;
+    }
 }
 
 void AddMultipleInstances(int32_t classID)
 {
     Tables().multipleInstances.insert(classID);
+    if (IsIndexedClass(classID))
+        s_RuleIndex[classID].multipleInstances = true;
 }
 
 // Class IDs of the rule list.
@@ -191,12 +225,14 @@ void CreateComponentRequirementTables(void*)
         return;
     void* memory = TORVO_MALLOC(kMemDefault, sizeof(ComponentRequirementTables));
     s_Tables = new (memory) ComponentRequirementTables();
+    ClearRuleIndex();
 }
 
 void DestroyComponentRequirementTables(void*)
 {
     if (s_Tables == nullptr)
         return;
+    ClearRuleIndex();
     s_Tables->~ComponentRequirementTables();
     TORVO_FREE(kMemDefault, s_Tables);
     s_Tables = nullptr;
@@ -226,24 +262,37 @@ void BuildComponentRequirementTables()
     tables.requirements.clear();
     tables.conflicts.clear();
     tables.multipleInstances.clear();
+    ClearRuleIndex();
     RegisterRules();
 }
 
 const std::vector<int32_t>& GetRequiredComponentClasses(int32_t classID)
 {
     BuildComponentRequirementTables();
+    if (IsIndexedClass(classID))
+    {
+        const std::vector<int32_t>* list = s_RuleIndex[classID].requirements;
+        return list != nullptr ? *list : NoClasses();
+    }
     return Lookup(Tables().requirements, classID);
 }
 
 const std::vector<int32_t>& GetConflictingComponentClasses(int32_t classID)
 {
     BuildComponentRequirementTables();
+    if (IsIndexedClass(classID))
+    {
+        const std::vector<int32_t>* list = s_RuleIndex[classID].conflicts;
+        return list != nullptr ? *list : NoClasses();
+    }
     return Lookup(Tables().conflicts, classID);
 }
 
 bool DoesComponentAllowMultipleInstances(int32_t classID)
 {
     BuildComponentRequirementTables();
+    if (IsIndexedClass(classID))
+        return s_RuleIndex[classID].multipleInstances;
     return Tables().multipleInstances.count(classID) != 0;
 }
 
