@@ -212,6 +212,23 @@ TEST_F(ComponentRulesTest, FirstQueryOfAnyKindFillsAllTablesOnce)
     EXPECT_EQ(tables.conflicts.size(), conflicts);
 }
 
+// The queries answer rules registered after the tables were built, and forget them with the tables.
+TEST_F(ComponentRulesTest, QueriesFollowLaterRulesAndForgetThemWithTheTables)
+{
+    BuildComponentRequirementTables();
+    ASSERT_TRUE(GetRequiredComponentClasses(kClassTransform).empty());
+    ASSERT_TRUE(GetConflictingComponentClasses(kClassTransform).empty());
+    RegisterComponentRequirement(kClassTransform, 33);
+    RegisterComponentConflict(kClassTransform, 102);
+    EXPECT_EQ(GetRequiredComponentClasses(kClassTransform), IdList{33});
+    EXPECT_EQ(GetConflictingComponentClasses(kClassTransform), IdList{102});
+
+    DestroyComponentRequirementTables();
+    CreateComponentRequirementTables();
+    EXPECT_TRUE(GetRequiredComponentClasses(kClassTransform).empty());
+    EXPECT_TRUE(GetConflictingComponentClasses(kClassTransform).empty());
+}
+
 // Whatever definition of the requirement query the module links, it agrees with the table as a set.
 TEST_F(ComponentRulesTest, RequirementQueryAgreesWithTable)
 {
