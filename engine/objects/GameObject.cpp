@@ -225,8 +225,22 @@ void GameObject::SetHideFlags(uint32_t hideFlags)
 // ---------------------------------------------------------------------------------------------------
 // Components
 
+namespace
+{
+// Game objects made in code gain their components one by one (a vehicle part gets its body and joints
+// when a run is assembled): the first entry makes room for this many, so that they seldom move.
+constexpr size_t kFirstComponentCapacity = 8;
+
+void MakeRoomForComponent(GameObject::Container& components)
+{
+    if (components.capacity() == 0)
+        components.reserve(kFirstComponentCapacity);
+}
+} // namespace
+
 void GameObject::AddComponentInternal(Torvo::Component* component)
 {
+    MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
@@ -236,6 +250,7 @@ void GameObject::AddComponentInternal(Torvo::Component* component)
 
 void GameObject::AppendComponentPair(Torvo::Component* component)
 {
+    MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
     component->SetGameObjectInternal(this);
 }
