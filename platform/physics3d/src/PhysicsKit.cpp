@@ -672,6 +672,36 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
     }
 }
 
+// Bullet keeps a body's constraint references private and offers no way to size them. An explicit
+// instantiation may name a private member, so this one hands out a pointer to that member.
+template <class Tag, typename Tag::Type Member> struct MemberOpener
+{
+    friend typename Tag::Type Opened(Tag) { return Member; }
+};
+struct ConstraintRefsOf
+{
+    using Type = btAlignedObjectArray<btTypedConstraint*> btRigidBody::*;
+    friend Type Opened(ConstraintRefsOf);
+};
+template struct MemberOpener<ConstraintRefsOf, &btRigidBody::m_constraintRefs>;
+
+// The kit's dynamic body: a Bullet body whose joint link lists can be sized before a batch of
+// constraints joins the world. Each constraint that disables collision between its bodies adds one
+// entry to both lists of both bodies; growing them one by one costs a reallocation per doubling.
+class KitBody final : public btRigidBody
+{
+public:
+    using btRigidBody::btRigidBody;
+    void ReserveLinks(int more)
+    {
+        btAlignedObjectArray<btTypedConstraint*>& refs = this->*Opened(ConstraintRefsOf{});
+        if (refs.size() + more > refs.capacity())
+            refs.reserve(refs.size() + more);
+        if (m_objectsWithoutCollisionCheck.size() + more > m_objectsWithoutCollisionCheck.capacity())
+            m_objectsWithoutCollisionCheck.reserve(m_objectsWithoutCollisionCheck.size() + more);
+    }
+};
+
 class ActorImpl
 {
 public:
@@ -768,6 +798,12 @@ public:
     };
     MassDistribution m_MassDistribution;
     std::vector<class JointImpl*> m_Joints; // joints naming this actor
+    // Links the joints being built count for this body (see SceneImpl::FlushJoints).
+    int m_LinksToReserve = 0;
+    // The scene's step count when the body entered the broadphase: until a step begins after that,
+    // no pair of its proxy holds a collision algorithm.
+    uint64_t m_ProxyStep = 0;
+    bool PairsMayHoldAlgorithms() const;
     // dynamic state
     PxReal m_Mass = 1;
     PxVec3 m_Inertia{1, 1, 1};
@@ -1010,6 +1046,13 @@ public:
 
 // Rebuilds the constraints of the actor's joints (after its centre of mass moved).
 void RebuildJoints(ActorImpl& impl);
+
+// Collision algorithms are made for pairs only while a step dispatches them, and every pair of a
+// proxy is younger than the proxy.
+bool ActorImpl::PairsMayHoldAlgorithms() const
+{
+    return m_Scene->m_StepCount != m_ProxyStep;
+}
 
 class RigidStaticImpl final : public PxRigidStatic
 {
@@ -1458,7 +1501,13 @@ public:
                 Unlink(ImplOf(*a));
         s_LiveObjects--;
     }
-    void Link(ActorImpl* a) { a->m_Joints.push_back(this); }
+    void Link(ActorImpl* a)
+    {
+        // Most actors of a built structure carry a few joints: room for four at the first.
+        if (a->m_Joints.capacity() == 0)
+            a->m_Joints.reserve(4);
+        a->m_Joints.push_back(this);
+    }
     void Unlink(ActorImpl* a)
     {
         auto it = std::find(a->m_Joints.begin(), a->m_Joints.end(), this);
@@ -1468,6 +1517,23 @@ public:
     void SetActors(PxRigidActor* a0, PxRigidActor* a1)
     {
         Detach();
+        if (a0 == m_Actors[0] && a1 == m_Actors[1])
+        {
+            // Unlinking and linking the same actors again moves the joint to the end of each one's
+            // list (the order their joints are detached and rebuilt in), without reallocating.
+            for (PxRigidActor* a : m_Actors)
+                if (a != nullptr)
+                {
+                    std::vector<JointImpl*>& list = ImplOf(*a)->m_Joints;
+                    auto it = std::find(list.begin(), list.end(), this);
+                    if (it != list.end())
+                        std::rotate(it, it + 1, list.end());
+                    else
+                        Link(ImplOf(*a));
+                }
+            Rebuild();
+            return;
+        }
         for (PxRigidActor* a : m_Actors)
             if (a != nullptr)
                 Unlink(ImplOf(*a));
@@ -1885,10 +1951,20 @@ public:
     FixedJointImpl() : SixAxisJoint(this, PxJointConcreteType::eFIXED) {}
     JointImpl& Impl() override { return *this; }
     const JointImpl& Impl() const override { return *this; }
+    // Every axis locked: both limits of each axis 0. The limit setters would normalise each angle
+    // (an angle of 0 stays 0) and copy whole vectors per axis; the end state is these writes.
     void Apply() override
     {
-        for (int axis = 0; axis < 6; ++axis)
-            SetAxis(axis, PxD6Motion::eLOCKED, 0, 0);
+        btGeneric6DofSpring2Constraint* c = Six();
+        btTranslationalLimitMotor2* linear = c->getTranslationalLimitMotor();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            linear->m_lowerLimit[axis] = 0;
+            linear->m_upperLimit[axis] = 0;
+            btRotationalLimitMotor2* angular = c->getRotationalLimitMotor(axis);
+            angular->m_loLimit = 0;
+            angular->m_hiLimit = 0;
+        }
     }
     void release() override { delete this; }
 };
@@ -2328,7 +2404,7 @@ void ActorImpl::Build(const PxTransform& pose)
         info.m_linearDamping = 0; // damping is applied by the scene, v /= 1 + dt * d
         info.m_angularDamping = 0;
         info.m_friction = 0.5f;
-        btRigidBody* body = new btRigidBody(info);
+        btRigidBody* body = new KitBody(info);
         btScalar v = std::sqrt(2 * m_SleepThreshold);
         body->setSleepingThresholds(v, v);
         m_Object = body;
@@ -2380,7 +2456,7 @@ void ActorImpl::DropShapeObject(btCollisionShape* shape)
     if (m_Object->getCollisionShape() == shape)
     {
         m_Object->setCollisionShape(m_Compound);
-        if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+        if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr && PairsMayHoldAlgorithms())
             m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
                 m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
     }
@@ -2410,6 +2486,27 @@ void SceneImpl::FlushJoints()
               [](JointImpl* x, JointImpl* y) { return x->m_Creation < y->m_Creation; });
     for (JointImpl* j : pending)
         j->m_PendingIn = nullptr;
+    // Each constraint that disables collision between its bodies adds a link to both of them: the
+    // bodies' link lists are sized once for the whole batch.
+    for (int pass = 0; pass < 2; ++pass)
+        for (JointImpl* j : pending)
+        {
+            if ((j->m_Flags & (PxConstraintFlag::eBROKEN | PxConstraintFlag::eCOLLISION_ENABLED)) != 0)
+                continue;
+            for (PxRigidActor* actor : j->m_Actors)
+            {
+                ActorImpl* a = actor != nullptr ? ImplOf(*actor) : nullptr;
+                if (a == nullptr || !a->m_Dynamic || a->m_Scene != this)
+                    continue;
+                if (pass == 0)
+                    ++a->m_LinksToReserve;
+                else if (a->m_LinksToReserve > 0)
+                {
+                    static_cast<KitBody*>(a->m_Object)->ReserveLinks(a->m_LinksToReserve);
+                    a->m_LinksToReserve = 0;
+                }
+            }
+        }
     for (JointImpl* j : pending)
         j->BuildNow();
 }
@@ -2433,8 +2530,9 @@ void ActorImpl::RebuildCompound()
     if (m_Object->getCollisionShape() != wanted)
     {
         m_Object->setCollisionShape(wanted);
-        // The pair algorithms made for the old shape go with it.
-        if (inWorld)
+        // The pair algorithms made for the old shape go with it (a body that has not been through a
+        // step since it entered the broadphase has none).
+        if (inWorld && PairsMayHoldAlgorithms())
             m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
                 m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
     }
@@ -3194,6 +3292,7 @@ void SceneImpl::addActor(PxRigidActor& actor)
     }
     impl->EnsureCompound();
     impl->m_Scene = this;
+    impl->m_ProxyStep = m_StepCount;
     if (impl->m_Dynamic)
     {
         // Static and kinematic objects are also collision objects with filter groups of static ones.

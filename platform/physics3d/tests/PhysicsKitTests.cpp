@@ -1298,3 +1298,32 @@ TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr);
     cooking->release();
 }
+
+// A body that has been through a step holds collision algorithms on its pairs; when a new shape
+// changes the shape it collides as, they go. A body that has not been stepped has none to drop.
+TEST_F(PhysicsKit, ShapeChangeAfterAStepDropsThePairsAlgorithms)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 1, 0));
+    Step(2);
+    const btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_NE(pairs[0].m_algorithm, nullptr);
+    box->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 0.5f, 0)));
+    testhooks::flushPending(*scene);
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs[0].m_algorithm, nullptr);
+    Step(1);
+    EXPECT_NE(pairs[0].m_algorithm, nullptr);
+
+    PxRigidDynamic* fresh = Box(PxVec3(3, 1, 0));
+    fresh->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 0.5f, 0)));
+    testhooks::flushPending(*scene);
+    for (int i = 0; i < pairs.size(); ++i)
+        if (pairs[i].m_pProxy0->m_clientObject == world.getCollisionObjectArray()[2] ||
+            pairs[i].m_pProxy1->m_clientObject == world.getCollisionObjectArray()[2])
+            EXPECT_EQ(pairs[i].m_algorithm, nullptr);
+    EXPECT_TRUE(errors.codes.empty());
+}
