@@ -773,6 +773,13 @@ public:
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
+    // The centre-of-mass pose as last given (NaN bits before any, so no pose matches them) and as
+    // the kit reports it, kept with m_CMass.
+    PxTransform m_CMassGiven{PxVec3(std::numeric_limits<float>::quiet_NaN(), 0, 0), PxQuat()};
+    PxTransform m_CMassPose = ToPx(m_CMass);
+    // The pose version and local inverse inertia of the kit's last world inertia update.
+    uint64_t m_InertiaPoseVersion = 0;
+    btVector3 m_InertiaLocal{0, 0, 0};
     bool m_CompoundDirty = false;
     // Moves on whenever the pose may have changed: a pose set (a centre of mass moved sets one), a step.
     // Versions come from one process-wide count, so a new actor never repeats an old one's version (a
@@ -1202,7 +1209,18 @@ public:
             PxVec3 inertia = m_Impl.m_Inertia;
             body->setMassProps(m_Impl.m_Mass, btVector3(inertia.x, inertia.y, inertia.z));
         }
+        // Bullet's world inverse inertia is a function of the pose's basis and the local inverse
+        // inertia alone. With the pose version and the local inverse inertia as at the last update
+        // here, neither a pose set nor a step has come between, so it holds that result already (a
+        // step moves every version on when it is fetched; until then bodies may move).
+        const btVector3& local = body->getInvInertiaDiagLocal();
+        if (m_Impl.m_InertiaPoseVersion == m_Impl.m_PoseVersion &&
+            (m_Impl.m_Scene == nullptr || !m_Impl.m_Scene->m_Simulating) &&
+            std::memcmp(&local[0], &m_Impl.m_InertiaLocal[0], 3 * sizeof(btScalar)) == 0)
+            return;
         body->updateInertiaTensor();
+        m_Impl.m_InertiaPoseVersion = m_Impl.m_PoseVersion;
+        m_Impl.m_InertiaLocal = local;
     }
     void setMass(PxReal mass) override
     {
@@ -1234,17 +1252,25 @@ public:
             return;
         }
         // The same centre of mass again (every mass update of the engine sets it) leaves the
-        // compound, the pose, the broadphase bounds and the joints' constraints as they are.
+        // compound, the pose, the broadphase bounds and the joints' constraints as they are. A pose
+        // given before in the same bits converts to the same transform.
+        if (std::memcmp(&pose, &m_Impl.m_CMassGiven, sizeof pose) == 0)
+            return;
         const btTransform cmass = ToBt(pose);
         if (SameTransformBits(cmass, m_Impl.m_CMass))
+        {
+            m_Impl.m_CMassGiven = pose;
             return;
+        }
         PxTransform actorPose = m_Impl.GetPose();
         m_Impl.m_CMass = cmass;
+        m_Impl.m_CMassGiven = pose;
+        m_Impl.m_CMassPose = ToPx(cmass);
         m_Impl.MarkCompoundDirty();
         m_Impl.SetPose(actorPose);
         RebuildJoints(m_Impl);
     }
-    PxTransform getCMassLocalPose() const override { return ToPx(m_Impl.m_CMass); }
+    PxTransform getCMassLocalPose() const override { return m_Impl.m_CMassPose; }
     void setLinearVelocity(const PxVec3& v, bool autowake) override
     {
         if (!v.isFinite())

@@ -1322,8 +1322,71 @@ TEST_F(PhysicsKit, ShapeChangeAfterAStepDropsThePairsAlgorithms)
     fresh->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 0.5f, 0)));
     testhooks::flushPending(*scene);
     for (int i = 0; i < pairs.size(); ++i)
-        if (pairs[i].m_pProxy0->m_clientObject == world.getCollisionObjectArray()[2] ||
-            pairs[i].m_pProxy1->m_clientObject == world.getCollisionObjectArray()[2])
+    {
+        const void* freshObject = world.getCollisionObjectArray()[2];
+        if (pairs[i].m_pProxy0->m_clientObject == freshObject ||
+            pairs[i].m_pProxy1->m_clientObject == freshObject)
+        {
             EXPECT_EQ(pairs[i].m_algorithm, nullptr);
+        }
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+// Mass settings given again leave Bullet's world inverse inertia as a fresh update makes it, after
+// whatever turned the body since the last one: a new pose, a step, a new inertia, a kinematic
+// switch. A centre of mass set back to an earlier one moves back.
+TEST_F(PhysicsKit, MassGivenAgainKeepsTheWorldInertiaOfTheCurrentPose)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+    btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[0]);
+    ASSERT_NE(body, nullptr);
+    auto current = [&]
+    {
+        const btMatrix3x3 before = body->getInvInertiaTensorWorld();
+        body->updateInertiaTensor();
+        const btMatrix3x3 after = body->getInvInertiaTensorWorld();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (std::memcmp(&before[r][c], &after[r][c], sizeof(btScalar)) != 0)
+                    return false;
+        return true;
+    };
+    const PxVec3 inertia(1, 2, 3);
+    box->setMassSpaceInertiaTensor(inertia);
+    const std::vector<std::pair<const char*, std::function<void()>>> turns = {
+        {"pose", [&] { box->setGlobalPose(PxTransform(PxVec3(0, 5, 0), PxQuat(0, 0.6f, 0, 0.8f))); }},
+        {"step",
+         [&]
+         {
+             box->setAngularVelocity(PxVec3(1, 2, 3));
+             Step(1);
+         }},
+        {"inertia", [&] { box->setMassSpaceInertiaTensor(PxVec3(3, 2, 1)); }},
+        {"kinematic", [&] { box->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, true); }},
+        {"dynamic", [&] { box->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, false); }},
+        {"mass", [&] { PxRigidBodyExt::setMassAndUpdateInertia(*box, 2); }},
+    };
+    for (const auto& turn : turns)
+    {
+        turn.second();
+        box->setMassSpaceInertiaTensor(box->getMassSpaceInertiaTensor());
+        EXPECT_TRUE(current()) << turn.first;
+        box->setMass(box->getMass());
+        EXPECT_TRUE(current()) << turn.first;
+    }
+
+    const PxTransform first(PxVec3(0.25f, 0, 0)), second(PxVec3(0, 0.5f, 0));
+    box->setCMassLocalPose(first);
+    const PxVec3 at = box->getGlobalPose().p;
+    box->setCMassLocalPose(second);
+    box->setCMassLocalPose(first);
+    EXPECT_EQ(box->getCMassLocalPose().p.x, 0.25f);
+    EXPECT_EQ(box->getCMassLocalPose().p.y, 0.0f);
+    EXPECT_NEAR(box->getGlobalPose().p.y, at.y, 1e-5f);
+    const PxVec3 p = box->getGlobalPose().p;
+    EXPECT_NEAR((body->getCenterOfMassPosition() - btVector3(p.x, p.y, p.z)).length(), 0.25f, 1e-5f);
     EXPECT_TRUE(errors.codes.empty());
 }
