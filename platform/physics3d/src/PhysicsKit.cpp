@@ -672,6 +672,22 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
     }
 }
 
+// Whether every number of the transform is finite and none is a negative zero. Such a transform
+// comes out of a product with the identity (or with its inverse, whose origin is negative zeros) in
+// the same bits: each product term is x * 1 or x * 0, and adding zeros to a finite x other than -0
+// gives x. Bodies whose centre of mass is the actor's own frame skip those products.
+bool CarriesThroughIdentity(const btTransform& t)
+{
+    const btMatrix3x3& b = t.getBasis();
+    const btScalar values[12] = {b[0][0], b[0][1],          b[0][2],          b[1][0],
+                                 b[1][1], b[1][2],          b[2][0],          b[2][1],
+                                 b[2][2], t.getOrigin()[0], t.getOrigin()[1], t.getOrigin()[2]};
+    for (btScalar v : values)
+        if (v != 0 ? !std::isfinite(v) : std::signbit(v))
+            return false;
+    return true;
+}
+
 // Bullet keeps a body's constraint references private and offers no way to size them. An explicit
 // instantiation may name a private member, so this one hands out a pointer to that member.
 template <class Tag, typename Tag::Type Member> struct MemberOpener
@@ -716,7 +732,13 @@ public:
     void Build(const PxTransform& pose);
     btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
     // actor pose = body pose * inverse(centre-of-mass offset)
-    PxTransform GetPose() const { return ToPx(m_Object->getWorldTransform() * m_CMass.inverse()); }
+    PxTransform GetPose() const
+    {
+        const btTransform& body = m_Object->getWorldTransform();
+        if (m_CMassIsIdentity && CarriesThroughIdentity(body))
+            return ToPx(body);
+        return ToPx(body * m_CMass.inverse());
+    }
     // Also moves the broadphase bounds at once, so queries before the next step see the new pose.
     void SetPose(const PxTransform& pose);
     void PoseTriggers()
@@ -773,6 +795,8 @@ public:
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
+    // Whether m_CMass is the identity in its exact bits (all zeros positive).
+    bool m_CMassIsIdentity = true;
     // The centre-of-mass pose as last given (NaN bits before any, so no pose matches them) and as
     // the kit reports it, kept with m_CMass.
     PxTransform m_CMassGiven{PxVec3(std::numeric_limits<float>::quiet_NaN(), 0, 0), PxQuat()};
@@ -1264,6 +1288,7 @@ public:
         }
         PxTransform actorPose = m_Impl.GetPose();
         m_Impl.m_CMass = cmass;
+        m_Impl.m_CMassIsIdentity = SameTransformBits(cmass, btTransform::getIdentity());
         m_Impl.m_CMassGiven = pose;
         m_Impl.m_CMassPose = ToPx(cmass);
         m_Impl.MarkCompoundDirty();
@@ -1664,7 +1689,10 @@ public:
                 }
                 scene = a->m_Scene;
                 in.bodies[i] = static_cast<btRigidBody*>(a->m_Object);
-                in.frames[i] = a->m_CMass.inverse() * ToBt(m_Poses[i]);
+                const btTransform frame = ToBt(m_Poses[i]);
+                in.frames[i] = a->m_CMassIsIdentity && CarriesThroughIdentity(frame)
+                                   ? frame
+                                   : a->m_CMass.inverse() * frame;
             }
             else
             {
@@ -2544,7 +2572,11 @@ void ActorImpl::RebuildCompound()
     btTransform toMass = m_CMass.inverse();
     for (ShapeImpl* s : m_Shapes)
         if (!s->IsTrigger() && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE))
-            m_Compound->addChildShape(toMass * ToBt(s->m_LocalPose), s->m_Shape);
+        {
+            const btTransform local = ToBt(s->m_LocalPose);
+            m_Compound->addChildShape(
+                m_CMassIsIdentity && CarriesThroughIdentity(local) ? local : toMass * local, s->m_Shape);
+        }
     m_Compound->recalculateLocalAabb();
     // One simulation shape in the body's own frame collides as itself: Bullet's direct pair
     // algorithms are much cheaper than its compound ones. The compound stays for mass and inertia.
@@ -2569,7 +2601,9 @@ void ActorImpl::RebuildCompound()
 void ActorImpl::SetPose(const PxTransform& pose)
 {
     m_PoseVersion = NextPoseVersion();
-    m_Object->setWorldTransform(ToBt(pose) * m_CMass);
+    const btTransform actorPose = ToBt(pose);
+    m_Object->setWorldTransform(m_CMassIsIdentity && CarriesThroughIdentity(actorPose) ? actorPose
+                                                                                       : actorPose * m_CMass);
     if (m_Dynamic)
         static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
     PoseTriggers();

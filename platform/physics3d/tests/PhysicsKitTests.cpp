@@ -1390,3 +1390,63 @@ TEST_F(PhysicsKit, MassGivenAgainKeepsTheWorldInertiaOfTheCurrentPose)
     EXPECT_NEAR((body->getCenterOfMassPosition() - btVector3(p.x, p.y, p.z)).length(), 0.25f, 1e-5f);
     EXPECT_TRUE(errors.codes.empty());
 }
+
+// A body whose centre of mass is its actor's frame gets its poses, its compound's child frames and
+// its joints' frames in the bits of Bullet's products with that identity frame, negative zeros and
+// all: set poses, the poses read back, the children and the constraint frames.
+TEST_F(PhysicsKit, FramesOfBodiesWithoutCentreOffsetKeepTheBitsOfBulletsProducts)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    const btTransform identity = btTransform::getIdentity();
+    auto bt = [](const PxTransform& t)
+    { return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), btVector3(t.p.x, t.p.y, t.p.z)); };
+    auto sameBits = [](const btTransform& a, const btTransform& b)
+    {
+        for (int r = 0; r < 3; ++r)
+            if (std::memcmp(&a.getBasis()[r][0], &b.getBasis()[r][0], 3 * sizeof(btScalar)) != 0)
+                return false;
+        return std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+    };
+    const std::vector<PxTransform> frames = {
+        PxTransform(PxVec3(1, 2, 3)),
+        PxTransform(PxVec3(-0.0f, 2, 0)),
+        PxTransform(PxVec3(1, -0.0f, 3), PxQuat(0, 0, -0.0f, 1)),
+        PxTransform(PxVec3(1, 2, 3), PxQuat(0.2f, -0.4f, 0.4f, 0.8f)),
+        PxTransform(PxVec3(0, 0, 0), PxQuat(0, 1, 0, 0)),
+    };
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        // No mass update after the shape: the centre of mass stays the actor's frame.
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0)));
+        body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, frames[i]);
+        scene->addActor(*body);
+        actors.push_back(body);
+        PxRigidDynamic* other = Box(PxVec3(3, 5, 0));
+        PxFixedJoint* joint =
+            PxFixedJointCreate(*physics, body, frames[i], other, frames[(i + 1) % frames.size()]);
+        ASSERT_NE(joint, nullptr);
+        body->setGlobalPose(frames[i]);
+        testhooks::flushPending(*scene);
+
+        const btCollisionObject* object = world.getCollisionObjectArray()[world.getNumCollisionObjects() - 2];
+        EXPECT_TRUE(sameBits(object->getWorldTransform(), bt(frames[i]) * identity)) << i;
+        const btTransform back = object->getWorldTransform() * identity.inverse();
+        btQuaternion q;
+        back.getBasis().getRotation(q);
+        const PxTransform read = body->getGlobalPose();
+        const PxTransform expected(PxVec3(back.getOrigin().x(), back.getOrigin().y(), back.getOrigin().z()),
+                                   PxQuat(q.x(), q.y(), q.z(), q.w()));
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << i;
+        const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+        if (object->getCollisionShape()->isCompound())
+        {
+            EXPECT_TRUE(sameBits(compound->getChildTransform(0), identity.inverse() * bt(frames[i]))) << i;
+        }
+        const auto* constraint = static_cast<const btGeneric6DofSpring2Constraint*>(
+            world.getConstraint(world.getNumConstraints() - 1));
+        EXPECT_TRUE(sameBits(constraint->getFrameOffsetA(), identity.inverse() * bt(frames[i]))) << i;
+        joint->release();
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
