@@ -676,16 +676,18 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
 // comes out of a product with the identity (or with its inverse, whose origin is negative zeros) in
 // the same bits: each product term is x * 1 or x * 0, and adding zeros to a finite x other than -0
 // gives x. Bodies whose centre of mass is the actor's own frame skip those products.
-bool CarriesThroughIdentity(const btTransform& t)
+inline bool CarriesThroughIdentity(const btTransform& t)
 {
-    const btMatrix3x3& b = t.getBasis();
-    const btScalar values[12] = {b[0][0], b[0][1],          b[0][2],          b[1][0],
-                                 b[1][1], b[1][2],          b[2][0],          b[2][1],
-                                 b[2][2], t.getOrigin()[0], t.getOrigin()[1], t.getOrigin()[2]};
-    for (btScalar v : values)
-        if (v != 0 ? !std::isfinite(v) : std::signbit(v))
-            return false;
-    return true;
+    // Three rows and the origin, each four numbers of which the last is unused.
+    static_assert(sizeof(btTransform) == 16 * sizeof(uint32_t), "a transform is 16 numbers");
+    uint32_t bits[16];
+    std::memcpy(bits, &t, sizeof bits);
+    uint32_t bad = 0;
+    for (int i = 0; i < 16; ++i)
+        if (i % 4 != 3)
+            bad |= static_cast<uint32_t>(bits[i] == 0x80000000u) |
+                   static_cast<uint32_t>((bits[i] & 0x7F800000u) == 0x7F800000u);
+    return bad == 0;
 }
 
 // Bullet keeps a body's constraint references private and offers no way to size them. An explicit
