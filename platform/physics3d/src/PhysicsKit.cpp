@@ -672,6 +672,54 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
     }
 }
 
+// Whether every number of the transform is finite and none is a negative zero. Such a transform
+// comes out of a product with the identity (or with its inverse, whose origin is negative zeros) in
+// the same bits: each product term is x * 1 or x * 0, and adding zeros to a finite x other than -0
+// gives x. Bodies whose centre of mass is the actor's own frame skip those products.
+inline bool CarriesThroughIdentity(const btTransform& t)
+{
+    // Three rows and the origin, each four numbers of which the last is unused.
+    static_assert(sizeof(btTransform) == 16 * sizeof(uint32_t), "a transform is 16 numbers");
+    uint32_t bits[16];
+    std::memcpy(bits, &t, sizeof bits);
+    uint32_t bad = 0;
+    for (int i = 0; i < 16; ++i)
+        if (i % 4 != 3)
+            bad |= static_cast<uint32_t>(bits[i] == 0x80000000u) |
+                   static_cast<uint32_t>((bits[i] & 0x7F800000u) == 0x7F800000u);
+    return bad == 0;
+}
+
+// Bullet keeps a body's constraint references private and offers no way to size them. An explicit
+// instantiation may name a private member, so this one hands out a pointer to that member.
+template <class Tag, typename Tag::Type Member> struct MemberOpener
+{
+    friend typename Tag::Type Opened(Tag) { return Member; }
+};
+struct ConstraintRefsOf
+{
+    using Type = btAlignedObjectArray<btTypedConstraint*> btRigidBody::*;
+    friend Type Opened(ConstraintRefsOf);
+};
+template struct MemberOpener<ConstraintRefsOf, &btRigidBody::m_constraintRefs>;
+
+// The kit's dynamic body: a Bullet body whose joint link lists can be sized before a batch of
+// constraints joins the world. Each constraint that disables collision between its bodies adds one
+// entry to both lists of both bodies; growing them one by one costs a reallocation per doubling.
+class KitBody final : public btRigidBody
+{
+public:
+    using btRigidBody::btRigidBody;
+    void ReserveLinks(int more)
+    {
+        btAlignedObjectArray<btTypedConstraint*>& refs = this->*Opened(ConstraintRefsOf{});
+        if (refs.size() + more > refs.capacity())
+            refs.reserve(refs.size() + more);
+        if (m_objectsWithoutCollisionCheck.size() + more > m_objectsWithoutCollisionCheck.capacity())
+            m_objectsWithoutCollisionCheck.reserve(m_objectsWithoutCollisionCheck.size() + more);
+    }
+};
+
 class ActorImpl
 {
 public:
@@ -686,7 +734,13 @@ public:
     void Build(const PxTransform& pose);
     btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
     // actor pose = body pose * inverse(centre-of-mass offset)
-    PxTransform GetPose() const { return ToPx(m_Object->getWorldTransform() * m_CMass.inverse()); }
+    PxTransform GetPose() const
+    {
+        const btTransform& body = m_Object->getWorldTransform();
+        if (m_CMassIsIdentity && CarriesThroughIdentity(body))
+            return ToPx(body);
+        return ToPx(body * m_CMass.inverse());
+    }
     // Also moves the broadphase bounds at once, so queries before the next step see the new pose.
     void SetPose(const PxTransform& pose);
     void PoseTriggers()
@@ -743,6 +797,15 @@ public:
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
+    // Whether m_CMass is the identity in its exact bits (all zeros positive).
+    bool m_CMassIsIdentity = true;
+    // The centre-of-mass pose as last given (NaN bits before any, so no pose matches them) and as
+    // the kit reports it, kept with m_CMass.
+    PxTransform m_CMassGiven{PxVec3(std::numeric_limits<float>::quiet_NaN(), 0, 0), PxQuat()};
+    PxTransform m_CMassPose = ToPx(m_CMass);
+    // The pose version and local inverse inertia of the kit's last world inertia update.
+    uint64_t m_InertiaPoseVersion = 0;
+    btVector3 m_InertiaLocal{0, 0, 0};
     bool m_CompoundDirty = false;
     // Moves on whenever the pose may have changed: a pose set (a centre of mass moved sets one), a step.
     // Versions come from one process-wide count, so a new actor never repeats an old one's version (a
@@ -768,6 +831,12 @@ public:
     };
     MassDistribution m_MassDistribution;
     std::vector<class JointImpl*> m_Joints; // joints naming this actor
+    // Links the joints being built count for this body (see SceneImpl::FlushJoints).
+    int m_LinksToReserve = 0;
+    // The scene's step count when the body entered the broadphase: until a step begins after that,
+    // no pair of its proxy holds a collision algorithm.
+    uint64_t m_ProxyStep = 0;
+    bool PairsMayHoldAlgorithms() const;
     // dynamic state
     PxReal m_Mass = 1;
     PxVec3 m_Inertia{1, 1, 1};
@@ -1011,6 +1080,13 @@ public:
 // Rebuilds the constraints of the actor's joints (after its centre of mass moved).
 void RebuildJoints(ActorImpl& impl);
 
+// Collision algorithms are made for pairs only while a step dispatches them, and every pair of a
+// proxy is younger than the proxy.
+bool ActorImpl::PairsMayHoldAlgorithms() const
+{
+    return m_Scene->m_StepCount != m_ProxyStep;
+}
+
 class RigidStaticImpl final : public PxRigidStatic
 {
 public:
@@ -1159,7 +1235,18 @@ public:
             PxVec3 inertia = m_Impl.m_Inertia;
             body->setMassProps(m_Impl.m_Mass, btVector3(inertia.x, inertia.y, inertia.z));
         }
+        // Bullet's world inverse inertia is a function of the pose's basis and the local inverse
+        // inertia alone. With the pose version and the local inverse inertia as at the last update
+        // here, neither a pose set nor a step has come between, so it holds that result already (a
+        // step moves every version on when it is fetched; until then bodies may move).
+        const btVector3& local = body->getInvInertiaDiagLocal();
+        if (m_Impl.m_InertiaPoseVersion == m_Impl.m_PoseVersion &&
+            (m_Impl.m_Scene == nullptr || !m_Impl.m_Scene->m_Simulating) &&
+            std::memcmp(&local[0], &m_Impl.m_InertiaLocal[0], 3 * sizeof(btScalar)) == 0)
+            return;
         body->updateInertiaTensor();
+        m_Impl.m_InertiaPoseVersion = m_Impl.m_PoseVersion;
+        m_Impl.m_InertiaLocal = local;
     }
     void setMass(PxReal mass) override
     {
@@ -1191,17 +1278,26 @@ public:
             return;
         }
         // The same centre of mass again (every mass update of the engine sets it) leaves the
-        // compound, the pose, the broadphase bounds and the joints' constraints as they are.
+        // compound, the pose, the broadphase bounds and the joints' constraints as they are. A pose
+        // given before in the same bits converts to the same transform.
+        if (std::memcmp(&pose, &m_Impl.m_CMassGiven, sizeof pose) == 0)
+            return;
         const btTransform cmass = ToBt(pose);
         if (SameTransformBits(cmass, m_Impl.m_CMass))
+        {
+            m_Impl.m_CMassGiven = pose;
             return;
+        }
         PxTransform actorPose = m_Impl.GetPose();
         m_Impl.m_CMass = cmass;
+        m_Impl.m_CMassIsIdentity = SameTransformBits(cmass, btTransform::getIdentity());
+        m_Impl.m_CMassGiven = pose;
+        m_Impl.m_CMassPose = ToPx(cmass);
         m_Impl.MarkCompoundDirty();
         m_Impl.SetPose(actorPose);
         RebuildJoints(m_Impl);
     }
-    PxTransform getCMassLocalPose() const override { return ToPx(m_Impl.m_CMass); }
+    PxTransform getCMassLocalPose() const override { return m_Impl.m_CMassPose; }
     void setLinearVelocity(const PxVec3& v, bool autowake) override
     {
         if (!v.isFinite())
@@ -1458,7 +1554,13 @@ public:
                 Unlink(ImplOf(*a));
         s_LiveObjects--;
     }
-    void Link(ActorImpl* a) { a->m_Joints.push_back(this); }
+    void Link(ActorImpl* a)
+    {
+        // Most actors of a built structure carry a few joints: room for four at the first.
+        if (a->m_Joints.capacity() == 0)
+            a->m_Joints.reserve(4);
+        a->m_Joints.push_back(this);
+    }
     void Unlink(ActorImpl* a)
     {
         auto it = std::find(a->m_Joints.begin(), a->m_Joints.end(), this);
@@ -1468,6 +1570,23 @@ public:
     void SetActors(PxRigidActor* a0, PxRigidActor* a1)
     {
         Detach();
+        if (a0 == m_Actors[0] && a1 == m_Actors[1])
+        {
+            // Unlinking and linking the same actors again moves the joint to the end of each one's
+            // list (the order their joints are detached and rebuilt in), without reallocating.
+            for (PxRigidActor* a : m_Actors)
+                if (a != nullptr)
+                {
+                    std::vector<JointImpl*>& list = ImplOf(*a)->m_Joints;
+                    auto it = std::find(list.begin(), list.end(), this);
+                    if (it != list.end())
+                        std::rotate(it, it + 1, list.end());
+                    else
+                        Link(ImplOf(*a));
+                }
+            Rebuild();
+            return;
+        }
         for (PxRigidActor* a : m_Actors)
             if (a != nullptr)
                 Unlink(ImplOf(*a));
@@ -1572,7 +1691,10 @@ public:
                 }
                 scene = a->m_Scene;
                 in.bodies[i] = static_cast<btRigidBody*>(a->m_Object);
-                in.frames[i] = a->m_CMass.inverse() * ToBt(m_Poses[i]);
+                const btTransform frame = ToBt(m_Poses[i]);
+                in.frames[i] = a->m_CMassIsIdentity && CarriesThroughIdentity(frame)
+                                   ? frame
+                                   : a->m_CMass.inverse() * frame;
             }
             else
             {
@@ -1885,10 +2007,20 @@ public:
     FixedJointImpl() : SixAxisJoint(this, PxJointConcreteType::eFIXED) {}
     JointImpl& Impl() override { return *this; }
     const JointImpl& Impl() const override { return *this; }
+    // Every axis locked: both limits of each axis 0. The limit setters would normalise each angle
+    // (an angle of 0 stays 0) and copy whole vectors per axis; the end state is these writes.
     void Apply() override
     {
-        for (int axis = 0; axis < 6; ++axis)
-            SetAxis(axis, PxD6Motion::eLOCKED, 0, 0);
+        btGeneric6DofSpring2Constraint* c = Six();
+        btTranslationalLimitMotor2* linear = c->getTranslationalLimitMotor();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            linear->m_lowerLimit[axis] = 0;
+            linear->m_upperLimit[axis] = 0;
+            btRotationalLimitMotor2* angular = c->getRotationalLimitMotor(axis);
+            angular->m_loLimit = 0;
+            angular->m_hiLimit = 0;
+        }
     }
     void release() override { delete this; }
 };
@@ -2328,7 +2460,7 @@ void ActorImpl::Build(const PxTransform& pose)
         info.m_linearDamping = 0; // damping is applied by the scene, v /= 1 + dt * d
         info.m_angularDamping = 0;
         info.m_friction = 0.5f;
-        btRigidBody* body = new btRigidBody(info);
+        btRigidBody* body = new KitBody(info);
         btScalar v = std::sqrt(2 * m_SleepThreshold);
         body->setSleepingThresholds(v, v);
         m_Object = body;
@@ -2380,7 +2512,7 @@ void ActorImpl::DropShapeObject(btCollisionShape* shape)
     if (m_Object->getCollisionShape() == shape)
     {
         m_Object->setCollisionShape(m_Compound);
-        if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+        if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr && PairsMayHoldAlgorithms())
             m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
                 m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
     }
@@ -2410,6 +2542,27 @@ void SceneImpl::FlushJoints()
               [](JointImpl* x, JointImpl* y) { return x->m_Creation < y->m_Creation; });
     for (JointImpl* j : pending)
         j->m_PendingIn = nullptr;
+    // Each constraint that disables collision between its bodies adds a link to both of them: the
+    // bodies' link lists are sized once for the whole batch.
+    for (int pass = 0; pass < 2; ++pass)
+        for (JointImpl* j : pending)
+        {
+            if ((j->m_Flags & (PxConstraintFlag::eBROKEN | PxConstraintFlag::eCOLLISION_ENABLED)) != 0)
+                continue;
+            for (PxRigidActor* actor : j->m_Actors)
+            {
+                ActorImpl* a = actor != nullptr ? ImplOf(*actor) : nullptr;
+                if (a == nullptr || !a->m_Dynamic || a->m_Scene != this)
+                    continue;
+                if (pass == 0)
+                    ++a->m_LinksToReserve;
+                else if (a->m_LinksToReserve > 0)
+                {
+                    static_cast<KitBody*>(a->m_Object)->ReserveLinks(a->m_LinksToReserve);
+                    a->m_LinksToReserve = 0;
+                }
+            }
+        }
     for (JointImpl* j : pending)
         j->BuildNow();
 }
@@ -2421,7 +2574,11 @@ void ActorImpl::RebuildCompound()
     btTransform toMass = m_CMass.inverse();
     for (ShapeImpl* s : m_Shapes)
         if (!s->IsTrigger() && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE))
-            m_Compound->addChildShape(toMass * ToBt(s->m_LocalPose), s->m_Shape);
+        {
+            const btTransform local = ToBt(s->m_LocalPose);
+            m_Compound->addChildShape(
+                m_CMassIsIdentity && CarriesThroughIdentity(local) ? local : toMass * local, s->m_Shape);
+        }
     m_Compound->recalculateLocalAabb();
     // One simulation shape in the body's own frame collides as itself: Bullet's direct pair
     // algorithms are much cheaper than its compound ones. The compound stays for mass and inertia.
@@ -2433,8 +2590,9 @@ void ActorImpl::RebuildCompound()
     if (m_Object->getCollisionShape() != wanted)
     {
         m_Object->setCollisionShape(wanted);
-        // The pair algorithms made for the old shape go with it.
-        if (inWorld)
+        // The pair algorithms made for the old shape go with it (a body that has not been through a
+        // step since it entered the broadphase has none).
+        if (inWorld && PairsMayHoldAlgorithms())
             m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
                 m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
     }
@@ -2445,7 +2603,9 @@ void ActorImpl::RebuildCompound()
 void ActorImpl::SetPose(const PxTransform& pose)
 {
     m_PoseVersion = NextPoseVersion();
-    m_Object->setWorldTransform(ToBt(pose) * m_CMass);
+    const btTransform actorPose = ToBt(pose);
+    m_Object->setWorldTransform(m_CMassIsIdentity && CarriesThroughIdentity(actorPose) ? actorPose
+                                                                                       : actorPose * m_CMass);
     if (m_Dynamic)
         static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
     PoseTriggers();
@@ -3194,6 +3354,7 @@ void SceneImpl::addActor(PxRigidActor& actor)
     }
     impl->EnsureCompound();
     impl->m_Scene = this;
+    impl->m_ProxyStep = m_StepCount;
     if (impl->m_Dynamic)
     {
         // Static and kinematic objects are also collision objects with filter groups of static ones.

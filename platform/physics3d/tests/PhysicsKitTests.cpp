@@ -1298,3 +1298,155 @@ TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr);
     cooking->release();
 }
+
+// A body that has been through a step holds collision algorithms on its pairs; when a new shape
+// changes the shape it collides as, they go. A body that has not been stepped has none to drop.
+TEST_F(PhysicsKit, ShapeChangeAfterAStepDropsThePairsAlgorithms)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 1, 0));
+    Step(2);
+    const btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_NE(pairs[0].m_algorithm, nullptr);
+    box->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 0.5f, 0)));
+    testhooks::flushPending(*scene);
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs[0].m_algorithm, nullptr);
+    Step(1);
+    EXPECT_NE(pairs[0].m_algorithm, nullptr);
+
+    PxRigidDynamic* fresh = Box(PxVec3(3, 1, 0));
+    fresh->createShape(PxSphereGeometry(0.25f), *material, PxTransform(PxVec3(0, 0.5f, 0)));
+    testhooks::flushPending(*scene);
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        const void* freshObject = world.getCollisionObjectArray()[2];
+        if (pairs[i].m_pProxy0->m_clientObject == freshObject ||
+            pairs[i].m_pProxy1->m_clientObject == freshObject)
+        {
+            EXPECT_EQ(pairs[i].m_algorithm, nullptr);
+        }
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+// Mass settings given again leave Bullet's world inverse inertia as a fresh update makes it, after
+// whatever turned the body since the last one: a new pose, a step, a new inertia, a kinematic
+// switch. A centre of mass set back to an earlier one moves back.
+TEST_F(PhysicsKit, MassGivenAgainKeepsTheWorldInertiaOfTheCurrentPose)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+    btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[0]);
+    ASSERT_NE(body, nullptr);
+    auto current = [&]
+    {
+        const btMatrix3x3 before = body->getInvInertiaTensorWorld();
+        body->updateInertiaTensor();
+        const btMatrix3x3 after = body->getInvInertiaTensorWorld();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (std::memcmp(&before[r][c], &after[r][c], sizeof(btScalar)) != 0)
+                    return false;
+        return true;
+    };
+    const PxVec3 inertia(1, 2, 3);
+    box->setMassSpaceInertiaTensor(inertia);
+    const std::vector<std::pair<const char*, std::function<void()>>> turns = {
+        {"pose", [&] { box->setGlobalPose(PxTransform(PxVec3(0, 5, 0), PxQuat(0, 0.6f, 0, 0.8f))); }},
+        {"step",
+         [&]
+         {
+             box->setAngularVelocity(PxVec3(1, 2, 3));
+             Step(1);
+         }},
+        {"inertia", [&] { box->setMassSpaceInertiaTensor(PxVec3(3, 2, 1)); }},
+        {"kinematic", [&] { box->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, true); }},
+        {"dynamic", [&] { box->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, false); }},
+        {"mass", [&] { PxRigidBodyExt::setMassAndUpdateInertia(*box, 2); }},
+    };
+    for (const auto& turn : turns)
+    {
+        turn.second();
+        box->setMassSpaceInertiaTensor(box->getMassSpaceInertiaTensor());
+        EXPECT_TRUE(current()) << turn.first;
+        box->setMass(box->getMass());
+        EXPECT_TRUE(current()) << turn.first;
+    }
+
+    const PxTransform first(PxVec3(0.25f, 0, 0)), second(PxVec3(0, 0.5f, 0));
+    box->setCMassLocalPose(first);
+    const PxVec3 at = box->getGlobalPose().p;
+    box->setCMassLocalPose(second);
+    box->setCMassLocalPose(first);
+    EXPECT_EQ(box->getCMassLocalPose().p.x, 0.25f);
+    EXPECT_EQ(box->getCMassLocalPose().p.y, 0.0f);
+    EXPECT_NEAR(box->getGlobalPose().p.y, at.y, 1e-5f);
+    const PxVec3 p = box->getGlobalPose().p;
+    EXPECT_NEAR((body->getCenterOfMassPosition() - btVector3(p.x, p.y, p.z)).length(), 0.25f, 1e-5f);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+// A body whose centre of mass is its actor's frame gets its poses, its compound's child frames and
+// its joints' frames in the bits of Bullet's products with that identity frame, negative zeros and
+// all: set poses, the poses read back, the children and the constraint frames.
+TEST_F(PhysicsKit, FramesOfBodiesWithoutCentreOffsetKeepTheBitsOfBulletsProducts)
+{
+    MakeScene();
+    auto& world = *static_cast<btDiscreteDynamicsWorld*>(testhooks::bulletWorld(*scene));
+    const btTransform identity = btTransform::getIdentity();
+    auto bt = [](const PxTransform& t)
+    { return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), btVector3(t.p.x, t.p.y, t.p.z)); };
+    auto sameBits = [](const btTransform& a, const btTransform& b)
+    {
+        for (int r = 0; r < 3; ++r)
+            if (std::memcmp(&a.getBasis()[r][0], &b.getBasis()[r][0], 3 * sizeof(btScalar)) != 0)
+                return false;
+        return std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+    };
+    const std::vector<PxTransform> frames = {
+        PxTransform(PxVec3(1, 2, 3)),
+        PxTransform(PxVec3(-0.0f, 2, 0)),
+        PxTransform(PxVec3(1, -0.0f, 3), PxQuat(0, 0, -0.0f, 1)),
+        PxTransform(PxVec3(1, 2, 3), PxQuat(0.2f, -0.4f, 0.4f, 0.8f)),
+        PxTransform(PxVec3(0, 0, 0), PxQuat(0, 1, 0, 0)),
+    };
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        // No mass update after the shape: the centre of mass stays the actor's frame.
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0)));
+        body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, frames[i]);
+        scene->addActor(*body);
+        actors.push_back(body);
+        PxRigidDynamic* other = Box(PxVec3(3, 5, 0));
+        PxFixedJoint* joint =
+            PxFixedJointCreate(*physics, body, frames[i], other, frames[(i + 1) % frames.size()]);
+        ASSERT_NE(joint, nullptr);
+        body->setGlobalPose(frames[i]);
+        testhooks::flushPending(*scene);
+
+        const btCollisionObject* object = world.getCollisionObjectArray()[world.getNumCollisionObjects() - 2];
+        EXPECT_TRUE(sameBits(object->getWorldTransform(), bt(frames[i]) * identity)) << i;
+        const btTransform back = object->getWorldTransform() * identity.inverse();
+        btQuaternion q;
+        back.getBasis().getRotation(q);
+        const PxTransform read = body->getGlobalPose();
+        const PxTransform expected(PxVec3(back.getOrigin().x(), back.getOrigin().y(), back.getOrigin().z()),
+                                   PxQuat(q.x(), q.y(), q.z(), q.w()));
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << i;
+        const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+        if (object->getCollisionShape()->isCompound())
+        {
+            EXPECT_TRUE(sameBits(compound->getChildTransform(0), identity.inverse() * bt(frames[i]))) << i;
+        }
+        const auto* constraint = static_cast<const btGeneric6DofSpring2Constraint*>(
+            world.getConstraint(world.getNumConstraints() - 1));
+        EXPECT_TRUE(sameBits(constraint->getFrameOffsetA(), identity.inverse() * bt(frames[i]))) << i;
+        joint->release();
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
