@@ -231,24 +231,46 @@ Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure, const Vector3f& ancho
     return other != nullptr ? other->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
 }
 
-bool Joint::OwnFrameMemo::Matches(const TransformChain& own, const Vector3f& anchorIn,
+namespace
+{
+template <class T> bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
+// Compared to the bit: equal inputs give equal results, whatever the values (NaN, -0). The chain's
+// matrices are a function of the rotations, so the local poses stand for the whole chain.
+bool Joint::OwnFrameMemo::Matches(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
                                   const Vector3f& axisIn) const
 {
-    // Compared to the bit: equal inputs give equal results, whatever the values (NaN, -0).
-    if (depth == 0 || own.GetDepth() != depth || std::memcmp(&anchor, &anchorIn, sizeof(Vector3f)) != 0 ||
-        std::memcmp(&axis, &axisIn, sizeof(Vector3f)) != 0)
+    if (depth == 0 || !SameBits(anchor, anchorIn) || !SameBits(axis, axisIn))
         return false;
-    for (uint32_t i = 0; i < depth; ++i)
-        if (std::memcmp(&nodes[i], &own.GetNode(i), sizeof(TransformChain::Node)) != 0)
+    uint32_t i = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s], ++i)
+    {
+        const LocalPose& pose = tree.m_LocalPoses[s];
+        if (i == depth || !SameBits(poses[i].position, pose.position) ||
+            !SameBits(poses[i].rotation, pose.rotation) || !SameBits(poses[i].scale, pose.scale))
             return false;
-    return true;
+    }
+    return i == depth;
 }
 
-void Joint::OwnFrameMemo::Keep(const TransformChain& own, const Vector3f& anchorIn, const Vector3f& axisIn)
+void Joint::OwnFrameMemo::Keep(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
+                               const Vector3f& axisIn)
 {
-    depth = own.GetDepth() <= kDepth ? own.GetDepth() : 0;
-    for (uint32_t i = 0; i < depth; ++i)
-        nodes[i] = own.GetNode(i);
+    depth = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s])
+    {
+        if (depth == kDepth)
+        {
+            depth = 0; // too deep to keep
+            return;
+        }
+        const LocalPose& pose = tree.m_LocalPoses[s];
+        poses[depth++] = Pose{pose.position, pose.rotation, pose.scale};
+    }
     anchor = anchorIn;
     axis = axisIn;
 }
@@ -261,8 +283,16 @@ void Joint::UpdateJointFrames(int32_t flags)
 void Joint::UpdateJointFrames(int32_t flags, Rigidbody* connected)
 {
     Transform& t = *GetGameObject().GetTransform();
+    const bool memo = flags == kFrameBoth && HasPlainWorldFrame();
+    TransformTree* tree = nullptr;
+    uint32_t slot = 0;
+    t.GetTreeAndIndex(tree, slot);
+    // With the own frame known the own chain is not needed.
+    const bool known =
+        memo && tree != nullptr && m_OwnFrame.Matches(*tree, static_cast<int32_t>(slot), m_Anchor, m_Axis);
     TransformChain own, otherChain;
-    t.CaptureChain(own);
+    if (!known)
+        t.CaptureChain(own);
     Transform* ct = connected != nullptr && connected->GetGameObjectPtr() != nullptr
                         ? connected->GetGameObject().GetTransform()
                         : nullptr;
@@ -270,8 +300,6 @@ void Joint::UpdateJointFrames(int32_t flags, Rigidbody* connected)
         ct->CaptureChain(otherChain);
     const TransformChain* other = ct != nullptr ? &otherChain : nullptr;
 
-    const bool memo = flags == kFrameBoth && HasPlainWorldFrame();
-    const bool known = memo && m_OwnFrame.Matches(own, m_Anchor, m_Axis);
     Vector3f anchorWorld, axisWorld, normalWorld;
     if (known)
     {
@@ -305,7 +333,9 @@ void Joint::UpdateJointFrames(int32_t flags, Rigidbody* connected)
         }
         if (memo)
         {
-            m_OwnFrame.Keep(own, m_Anchor, m_Axis);
+            // The capture made the tree if there was none.
+            t.GetTreeAndIndex(tree, slot);
+            m_OwnFrame.Keep(*tree, static_cast<int32_t>(slot), m_Anchor, m_Axis);
             m_OwnFrame.anchorWorld = anchorWorld;
             m_OwnFrame.axisWorld = axisWorld;
             m_OwnFrame.normalWorld = normalWorld;

@@ -126,15 +126,23 @@ protected:
     struct OwnFrameMemo
     {
         static constexpr uint32_t kDepth = 3;
+        struct Pose
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            Vector3f scale;
+        };
         // 0: nothing kept.
         uint32_t depth = 0;
-        TransformChain::Node nodes[kDepth];
+        // The local poses of the own slot and its fathers, the slot first.
+        Pose poses[kDepth];
         Vector3f anchor, axis;
         Vector3f anchorWorld, axisWorld, normalWorld;
         Vector3f ownPosition;
         Quaternionf ownRotation;
-        bool Matches(const TransformChain& own, const Vector3f& anchorIn, const Vector3f& axisIn) const;
-        void Keep(const TransformChain& own, const Vector3f& anchorIn, const Vector3f& axisIn);
+        bool Matches(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
+                     const Vector3f& axisIn) const;
+        void Keep(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn, const Vector3f& axisIn);
     };
     OwnFrameMemo m_OwnFrame;
     // The kit joint ApplyCommonSettings last gave the settings below (null when unknown: none given

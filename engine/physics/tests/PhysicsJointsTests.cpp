@@ -378,6 +378,10 @@ TEST(PhysicsJoints, ConnectingAfterAChangeGivesTheFramesOfAJointSetUpAfterIt)
         {"anchor moved",
          [](GameObject* go) { Get<Torvo::FixedJoint>(go)->SetAnchor(Vector3f(-2, 0.25f, 1)); }},
         {"axis turned", [](GameObject* go) { Get<Torvo::FixedJoint>(go)->SetAxis(Vector3f(0, 1, 1)); }},
+        {"father moved",
+         [](GameObject* go) { go->GetTransform()->GetParent()->SetPosition(Vector3f(-4, 2, 1)); }},
+        {"father scaled",
+         [](GameObject* go) { go->GetTransform()->GetParent()->SetLocalScale(Vector3f(1.5f, 2, 0.5f)); }},
     };
     for (const Case& c : cases)
     {
@@ -387,8 +391,11 @@ TEST(PhysicsJoints, ConnectingAfterAChangeGivesTheFramesOfAJointSetUpAfterIt)
         base->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
         auto setUp = [&](bool changeFirst)
         {
+            GameObject* father = w.Make("Frame", {"Transform"}, Vector3f(0, 1, 0));
+            father->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.4f));
             GameObject* go =
                 w.Make("Part", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
+            go->GetTransform()->SetParent(father->GetTransform());
             Torvo::FixedJoint* joint = Get<Torvo::FixedJoint>(go);
             joint->SetAnchor(Vector3f(0.5f, 1, -1));
             if (changeFirst)
