@@ -371,11 +371,13 @@ void Joint::ApplyCommonSettings(int32_t ownIndex)
 {
     if (!IsLive())
         return;
-    // The kit joint keeps what it was given: the same settings again change nothing. Only settings
-    // it took are remembered (it refuses a negative or NaN break limit, reporting it each time).
+    // The kit joint keeps what it was given: the same settings again (to the bit) change nothing.
+    // Only settings it took are remembered (it refuses a negative or NaN break limit, reporting it
+    // each time).
     const float force = KitLimit(m_BreakForce), torque = KitLimit(m_BreakTorque);
-    if (m_SettingsJoint != m_KitJoint || m_SettingsBreakForce != force || m_SettingsBreakTorque != torque ||
-        m_SettingsPreprocessing != m_EnablePreprocessing || m_SettingsCollision != m_EnableCollision)
+    if (m_SettingsJoint != m_KitJoint || !SameBits(m_SettingsBreakForce, force) ||
+        !SameBits(m_SettingsBreakTorque, torque) || m_SettingsPreprocessing != m_EnablePreprocessing ||
+        m_SettingsCollision != m_EnableCollision)
     {
         m_KitJoint->setBreakForce(force, torque);
         m_KitJoint->userData = this;
