@@ -125,11 +125,13 @@ void HingeJoint::ApplyUseLimits()
     {
         const HingeRange r = HingeLimitRange(m_Limits);
         static_cast<PxD6Joint*>(m_KitJoint)
-            ->setMotion(PxD6Axis::eTWIST, m_UseLimits ? (r.lower != r.upper ? PxD6Motion::eLIMITED : PxD6Motion::eLOCKED)
-                                                      : PxD6Motion::eFREE);
+            ->setMotion(PxD6Axis::eTWIST,
+                        m_UseLimits ? (r.lower != r.upper ? PxD6Motion::eLIMITED : PxD6Motion::eLOCKED)
+                                    : PxD6Motion::eFREE);
     }
     else
-        static_cast<PxRevoluteJoint*>(m_KitJoint)->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, m_UseLimits);
+        static_cast<PxRevoluteJoint*>(m_KitJoint)
+            ->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, m_UseLimits);
     WakeJointActors();
 }
 
@@ -165,6 +167,7 @@ void HingeJoint::CreateKitJoint()
         m_KitJoint->getActors(old0, old1);
         m_KitJoint->release();
         m_KitJoint = nullptr;
+        m_SettingsJoint = nullptr;
     }
     PxRigidActor *actor0, *actor1;
     KitActorsOf(*this, actor0, actor1);
@@ -202,7 +205,8 @@ void HingeJoint::ApplyAll(const PxTransform& pose0, const PxTransform& pose1)
         ApplySpring();
     if (m_UseMotor && !IsD6())
     {
-        static_cast<PxRevoluteJoint*>(m_KitJoint)->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+        static_cast<PxRevoluteJoint*>(m_KitJoint)
+            ->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
         WakeJointActors();
     }
     if (!IsD6())
@@ -285,7 +289,8 @@ void HingeJoint::SetUseMotor(bool on)
         SwitchKind();
     else if (!IsD6())
     {
-        static_cast<PxRevoluteJoint*>(m_KitJoint)->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, m_UseMotor);
+        static_cast<PxRevoluteJoint*>(m_KitJoint)
+            ->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, m_UseMotor);
         WakeJointActors();
     }
 }

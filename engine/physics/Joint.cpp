@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/utilities/Logging.h"
@@ -136,6 +137,7 @@ void Joint::SetAutoConfigureConnectedAnchor(bool on)
 void Joint::SetEnableCollision(bool on)
 {
     m_EnableCollision = on;
+    m_SettingsJoint = nullptr;
     if (IsLive())
         m_KitJoint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, on);
 }
@@ -163,6 +165,7 @@ void Joint::SetConnectedBody(int32_t instanceID)
 void Joint::SetBreakForce(float force)
 {
     m_BreakForce = force;
+    m_SettingsJoint = nullptr;
     if (IsLive())
         m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
 }
@@ -170,6 +173,7 @@ void Joint::SetBreakForce(float force)
 void Joint::SetBreakTorque(float torque)
 {
     m_BreakTorque = torque;
+    m_SettingsJoint = nullptr;
     if (IsLive())
         m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
 }
@@ -177,10 +181,15 @@ void Joint::SetBreakTorque(float torque)
 void Joint::SetEnablePreprocessing(bool on)
 {
     m_EnablePreprocessing = on;
-    if (!IsLive())
-        return;
-    m_KitJoint->setConstraintFlag(PxConstraintFlag::eDISABLE_PREPROCESSING, !on);
-    m_KitJoint->getConstraint()->setMinResponseThreshold(on ? 0.0f : 1e-8f);
+    m_SettingsJoint = nullptr;
+    if (IsLive())
+        ApplyPreprocessing();
+}
+
+void Joint::ApplyPreprocessing()
+{
+    m_KitJoint->setConstraintFlag(PxConstraintFlag::eDISABLE_PREPROCESSING, !m_EnablePreprocessing);
+    m_KitJoint->getConstraint()->setMinResponseThreshold(m_EnablePreprocessing ? 0.0f : 1e-8f);
 }
 
 void Joint::GetConstraintForce(Vector3f& linear, Vector3f& angular) const
@@ -214,23 +223,76 @@ void Joint::WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& 
     normal = own.TransformDirection(normal);
 }
 
-Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure, const TransformChain& own,
+Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure, const Vector3f& anchorWorld,
                                        const TransformChain* other)
 {
     if (autoConfigure)
-    {
-        const Vector3f w = own.TransformPoint(m_Anchor);
-        m_ConnectedAnchor = other != nullptr ? other->InverseTransformPoint(w) : w;
-    }
+        m_ConnectedAnchor = other != nullptr ? other->InverseTransformPoint(anchorWorld) : anchorWorld;
     return other != nullptr ? other->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
+}
+
+namespace
+{
+template <class T> bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
+// Compared to the bit: equal inputs give equal results, whatever the values (NaN, -0). The chain's
+// matrices are a function of the rotations, so the local poses stand for the whole chain.
+bool Joint::OwnFrameMemo::Matches(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
+                                  const Vector3f& axisIn) const
+{
+    if (depth == 0 || !SameBits(anchor, anchorIn) || !SameBits(axis, axisIn))
+        return false;
+    uint32_t i = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s], ++i)
+    {
+        const LocalPose& pose = tree.m_LocalPoses[s];
+        if (i == depth || !SameBits(poses[i].position, pose.position) ||
+            !SameBits(poses[i].rotation, pose.rotation) || !SameBits(poses[i].scale, pose.scale))
+            return false;
+    }
+    return i == depth;
+}
+
+void Joint::OwnFrameMemo::Keep(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
+                               const Vector3f& axisIn)
+{
+    depth = 0;
+    for (int32_t s = slot; s != -1; s = tree.m_ParentIndices[s])
+    {
+        if (depth == kDepth)
+        {
+            depth = 0; // too deep to keep
+            return;
+        }
+        const LocalPose& pose = tree.m_LocalPoses[s];
+        poses[depth++] = Pose{pose.position, pose.rotation, pose.scale};
+    }
+    anchor = anchorIn;
+    axis = axisIn;
 }
 
 void Joint::UpdateJointFrames(int32_t flags)
 {
+    UpdateJointFrames(flags, GetConnectedBody());
+}
+
+void Joint::UpdateJointFrames(int32_t flags, Rigidbody* connected)
+{
     Transform& t = *GetGameObject().GetTransform();
+    const bool memo = flags == kFrameBoth && HasPlainWorldFrame();
+    TransformTree* tree = nullptr;
+    uint32_t slot = 0;
+    t.GetTreeAndIndex(tree, slot);
+    // With the own frame known the own chain is not needed.
+    const bool known =
+        memo && tree != nullptr && m_OwnFrame.Matches(*tree, static_cast<int32_t>(slot), m_Anchor, m_Axis);
     TransformChain own, otherChain;
-    t.CaptureChain(own);
-    Rigidbody* connected = GetConnectedBody();
+    if (!known)
+        t.CaptureChain(own);
     Transform* ct = connected != nullptr && connected->GetGameObjectPtr() != nullptr
                         ? connected->GetGameObject().GetTransform()
                         : nullptr;
@@ -239,20 +301,47 @@ void Joint::UpdateJointFrames(int32_t flags)
     const TransformChain* other = ct != nullptr ? &otherChain : nullptr;
 
     Vector3f anchorWorld, axisWorld, normalWorld;
-    WorldFrameIn(own, anchorWorld, axisWorld, normalWorld);
-    const Vector3f connectedWorld = ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor, own, other);
+    if (known)
+    {
+        anchorWorld = m_OwnFrame.anchorWorld;
+        axisWorld = m_OwnFrame.axisWorld;
+        normalWorld = m_OwnFrame.normalWorld;
+    }
+    else
+        WorldFrameIn(own, anchorWorld, axisWorld, normalWorld);
+    const Vector3f connectedWorld =
+        ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor, anchorWorld, other);
     const PxJointActorIndex::Enum ownSlot =
         OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
     const PxJointActorIndex::Enum otherSlot =
         ownSlot == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
     PxTransform pose0 = m_KitJoint->getLocalPose(ownSlot);
-    if (flags & kFramePosition)
-        pose0.p = ToKit(own.InverseTransformDirection(anchorWorld - own.GetPosition()));
-    if (flags & kFrameRotation)
+    if (known)
     {
-        const Vector3f x = own.InverseTransformDirection(axisWorld);
-        const Vector3f y = own.InverseTransformDirection(normalWorld);
-        pose0.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
+        pose0.p = ToKit(m_OwnFrame.ownPosition);
+        pose0.q = ToKit(m_OwnFrame.ownRotation);
+    }
+    else
+    {
+        if (flags & kFramePosition)
+            pose0.p = ToKit(own.InverseTransformDirection(anchorWorld - own.GetPosition()));
+        if (flags & kFrameRotation)
+        {
+            const Vector3f x = own.InverseTransformDirection(axisWorld);
+            const Vector3f y = own.InverseTransformDirection(normalWorld);
+            pose0.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
+        }
+        if (memo)
+        {
+            // The capture made the tree if there was none.
+            t.GetTreeAndIndex(tree, slot);
+            m_OwnFrame.Keep(*tree, static_cast<int32_t>(slot), m_Anchor, m_Axis);
+            m_OwnFrame.anchorWorld = anchorWorld;
+            m_OwnFrame.axisWorld = axisWorld;
+            m_OwnFrame.normalWorld = normalWorld;
+            m_OwnFrame.ownPosition = FromKit(pose0.p);
+            m_OwnFrame.ownRotation = FromKit(pose0.q);
+        }
     }
     m_KitJoint->setLocalPose(ownSlot, pose0);
     PxTransform pose1 = m_KitJoint->getLocalPose(otherSlot);
@@ -282,11 +371,26 @@ void Joint::ApplyCommonSettings(int32_t ownIndex)
 {
     if (!IsLive())
         return;
-    m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
-    m_KitJoint->userData = this;
-    SetEnablePreprocessing(m_EnablePreprocessing);
-    m_KitJoint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, m_EnableCollision);
-    m_KitJoint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
+    // The kit joint keeps what it was given: the same settings again (to the bit) change nothing.
+    // Only settings it took are remembered (it refuses a negative or NaN break limit, reporting it
+    // each time).
+    const float force = KitLimit(m_BreakForce), torque = KitLimit(m_BreakTorque);
+    if (m_SettingsJoint != m_KitJoint || !SameBits(m_SettingsBreakForce, force) ||
+        !SameBits(m_SettingsBreakTorque, torque) || m_SettingsPreprocessing != m_EnablePreprocessing ||
+        m_SettingsCollision != m_EnableCollision)
+    {
+        m_KitJoint->setBreakForce(force, torque);
+        m_KitJoint->userData = this;
+        ApplyPreprocessing();
+        m_KitJoint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, m_EnableCollision);
+        m_KitJoint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
+        const bool taken = force >= 0 && torque >= 0;
+        m_SettingsJoint = taken ? m_KitJoint : nullptr;
+        m_SettingsBreakForce = force;
+        m_SettingsBreakTorque = torque;
+        m_SettingsPreprocessing = m_EnablePreprocessing;
+        m_SettingsCollision = m_EnableCollision;
+    }
     Rigidbody* own = GetOwnBody();
     own->Create(true);
     own->FetchPoseFromTransformIfMoved();
@@ -307,11 +411,11 @@ void Joint::ApplyCommonSettings(int32_t ownIndex)
     if (a0 != slots[0] || a1 != slots[1])
     {
         m_KitJoint->setActors(slots[0], slots[1]);
-        UpdateJointFrames(kFrameBoth);
+        UpdateJointFrames(kFrameBoth, connected);
     }
     if (m_FramesDirty)
     {
-        UpdateJointFrames(kFrameBoth);
+        UpdateJointFrames(kFrameBoth, connected);
         m_FramesDirty = false;
     }
 }
@@ -322,6 +426,7 @@ void Joint::ReleaseKitJoint()
     {
         m_KitJoint->release();
         m_KitJoint = nullptr;
+        m_SettingsJoint = nullptr;
         m_FramesDirty = true;
         if (Rigidbody* connected = GetConnectedBody())
             connected->WakeUp();
@@ -336,6 +441,7 @@ void Joint::ReleaseBrokenJoint()
     if (m_KitJoint != nullptr)
         m_KitJoint->release();
     m_KitJoint = nullptr;
+    m_SettingsJoint = nullptr;
 }
 
 void Joint::WakeJointActors()

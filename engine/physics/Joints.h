@@ -10,6 +10,7 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
+#include "engine/objects/transform/TransformTree.h"
 
 namespace physx
 {
@@ -17,7 +18,6 @@ class PxJoint;
 struct PxTransform;
 } // namespace physx
 class Rigidbody;
-class TransformChain;
 
 namespace Torvo
 {
@@ -75,6 +75,8 @@ public:
     Rigidbody* GetOwnBody() const;
     // Computes the local frames from the description and hands them to the kit joint.
     void UpdateJointFrames(int32_t flags);
+    // The same for a connected body already looked up (GetConnectedBody()).
+    void UpdateJointFrames(int32_t flags, Rigidbody* connected);
 
     // Written by the joint-break report, sent with "OnJointBreak".
     float m_BreakForceMagnitude = 0;
@@ -95,21 +97,61 @@ protected:
     // Breaks limits, user data, flags, actors and frames of a freshly made or re-used kit joint.
     void ApplyCommonSettings(int32_t ownIndex);
     void ReleaseKitJoint();
+    // The preprocessing flag and response threshold to the live kit joint.
+    void ApplyPreprocessing();
     // Release and forget, nothing else (a broken kit joint being replaced).
     void ReleaseBrokenJoint();
     void WakeJointActors();
-    // The world frame from the own transform's chain of poses.
+    // The world frame from the own transform's chain of poses; `anchor` is the chain's
+    // TransformPoint of m_Anchor in every joint.
     virtual void WorldFrameIn(const TransformChain& own, Vector3f& anchor, Vector3f& axis, Vector3f& normal);
-    // The connected anchor in world space (written first when configured automatically); `other` is
-    // the connected body's chain, null without a connected transform.
-    Vector3f ResolveConnectedAnchor(bool autoConfigure, const TransformChain& own,
+    // The connected anchor in world space (written first when configured automatically);
+    // `anchorWorld` is the own anchor in world space (as WorldFrameIn gives it), `other` the
+    // connected body's chain, null without a connected transform.
+    Vector3f ResolveConnectedAnchor(bool autoConfigure, const Vector3f& anchorWorld,
                                     const TransformChain* other);
     // The actor slot of the own body (1 only for a configurable joint with swapped bodies).
     virtual int32_t OwnSlot() const { return 0; }
+    // The world frame is Joint::WorldFrameIn's: a function of the own chain, m_Anchor and m_Axis.
+    virtual bool HasPlainWorldFrame() const { return true; }
     bool IsActiveInHierarchy() const;
 
     physx::PxJoint* m_KitJoint = nullptr;
     bool m_FramesDirty = true;
+
+    // The world frame and the own local frame of the last computation of both frames, with the
+    // inputs they are a function of: the own chain's poses, m_Anchor and m_Axis. A computation from
+    // the same inputs to the bit (setting the connected body right after the joint was made
+    // against the world) takes them instead of computing them again.
+    struct OwnFrameMemo
+    {
+        static constexpr uint32_t kDepth = 3;
+        struct Pose
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            Vector3f scale;
+        };
+        // 0: nothing kept.
+        uint32_t depth = 0;
+        // The local poses of the own slot and its fathers, the slot first.
+        Pose poses[kDepth];
+        Vector3f anchor, axis;
+        Vector3f anchorWorld, axisWorld, normalWorld;
+        Vector3f ownPosition;
+        Quaternionf ownRotation;
+        bool Matches(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn,
+                     const Vector3f& axisIn) const;
+        void Keep(const TransformTree& tree, int32_t slot, const Vector3f& anchorIn, const Vector3f& axisIn);
+    };
+    OwnFrameMemo m_OwnFrame;
+    // The kit joint ApplyCommonSettings last gave the settings below (null when unknown: none given
+    // yet, the kit joint gone, or a setter passed a value since).
+    physx::PxJoint* m_SettingsJoint = nullptr;
+    float m_SettingsBreakForce = 0;
+    float m_SettingsBreakTorque = 0;
+    bool m_SettingsPreprocessing = false;
+    bool m_SettingsCollision = false;
 };
 
 class FixedJoint : public Joint
@@ -370,6 +412,7 @@ public:
 private:
     void UpdateSettings();
     int32_t OwnSlot() const override { return m_SwapBodies ? 1 : 0; }
+    bool HasPlainWorldFrame() const override { return false; }
 };
 } // namespace Torvo
 

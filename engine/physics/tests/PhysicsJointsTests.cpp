@@ -360,4 +360,92 @@ TEST(PhysicsJoints, HingeAngleFollowsTheOwnBodyAboutTheAxis)
         EXPECT_NEAR(hinge->GetAngle(), c.angle, 0.01f) << c.degrees;
     }
 }
+
+// The frames of the last full computation serve again only for the same own poses, anchor and axis:
+// connecting after a change gives, to the bit, the frames of a joint that was set up after it.
+TEST(PhysicsJoints, ConnectingAfterAChangeGivesTheFramesOfAJointSetUpAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(GameObject* go);
+    };
+    const Case cases[] = {
+        {"moved", [](GameObject* go) { go->GetTransform()->SetPosition(Vector3f(3, 7, -2)); }},
+        {"turned", [](GameObject* go)
+         { go->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0.6f, 0, 0.8f), 0.7f)); }},
+        {"scaled", [](GameObject* go) { go->GetTransform()->SetLocalScale(Vector3f(2, 0.5f, 3)); }},
+        {"anchor moved",
+         [](GameObject* go) { Get<Torvo::FixedJoint>(go)->SetAnchor(Vector3f(-2, 0.25f, 1)); }},
+        {"axis turned", [](GameObject* go) { Get<Torvo::FixedJoint>(go)->SetAxis(Vector3f(0, 1, 1)); }},
+        {"father moved",
+         [](GameObject* go) { go->GetTransform()->GetParent()->SetPosition(Vector3f(-4, 2, 1)); }},
+        {"father scaled",
+         [](GameObject* go) { go->GetTransform()->GetParent()->SetLocalScale(Vector3f(1.5f, 2, 0.5f)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageWorld w;
+        GameObject* base = w.Make("Base", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(1, 2, 3));
+        base->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
+        auto setUp = [&](bool changeFirst)
+        {
+            GameObject* father = w.Make("Frame", {"Transform"}, Vector3f(0, 1, 0));
+            father->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.4f));
+            GameObject* go =
+                w.Make("Part", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
+            go->GetTransform()->SetParent(father->GetTransform());
+            Torvo::FixedJoint* joint = Get<Torvo::FixedJoint>(go);
+            joint->SetAnchor(Vector3f(0.5f, 1, -1));
+            if (changeFirst)
+                c.change(go);
+            joint->SetAutoConfigureConnectedAnchor(true); // both frames, against the world
+            if (!changeFirst)
+                c.change(go);
+            joint->SetConnectedBody(Get<Rigidbody>(base)->GetInstanceID());
+            return joint;
+        };
+        Torvo::FixedJoint* before = setUp(true);
+        Torvo::FixedJoint* after = setUp(false);
+        for (PxJointActorIndex::Enum slot : {PxJointActorIndex::eACTOR0, PxJointActorIndex::eACTOR1})
+            EXPECT_TRUE(
+                SameBits(after->GetKitJoint()->getLocalPose(slot), before->GetKitJoint()->getLocalPose(slot)))
+                << "slot " << slot;
+        const Vector3f a = after->GetConnectedAnchor(), b = before->GetConnectedAnchor();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    }
+}
+
+// A kit joint made again takes every setting of the joint, though the joint gave the same settings
+// to the one before it.
+TEST(PhysicsJoints, AKitJointMadeAgainTakesTheSettings)
+{
+    MessageWorld w;
+    GameObject* go =
+        w.Make("Hung", {"Transform", "Rigidbody", "BoxCollider", "FixedJoint"}, Vector3f(0, 5, 0));
+    Torvo::FixedJoint* joint = Get<Torvo::FixedJoint>(go);
+    joint->SetBreakForce(40);
+    joint->SetBreakTorque(60);
+    joint->SetEnablePreprocessing(false);
+    joint->SetEnableCollision(true);
+    joint->SetConnectedBody(0);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        go->Deactivate(0);
+        ASSERT_EQ(joint->GetKitJoint(), nullptr);
+        go->Activate();
+        PxJoint* kit = joint->GetKitJoint();
+        ASSERT_NE(kit, nullptr);
+        PxReal force = 0, torque = 0;
+        kit->getBreakForce(force, torque);
+        EXPECT_EQ(force, 40.0f);
+        EXPECT_EQ(torque, 60.0f);
+        EXPECT_EQ(kit->userData, joint);
+        EXPECT_NE(kit->getConstraintFlags() & PxConstraintFlag::eDISABLE_PREPROCESSING, 0u);
+        EXPECT_NE(kit->getConstraintFlags() & PxConstraintFlag::eCOLLISION_ENABLED, 0u);
+        EXPECT_EQ(kit->getConstraint()->getMinResponseThreshold(), 1e-8f);
+    }
+}
 } // namespace
