@@ -537,7 +537,7 @@ bool Rigidbody::MassDistributionIsCurrent(const PxRigidDynamic& actor, float mas
     return m_MassMatchActor == &actor && m_MassMatchPoseVersion == actor.getPoseVersion() &&
            m_MassMatchShapeEdits == s_ShapeEdits && m_Constraints == 0 && m_ImplicitInertiaTensor &&
            m_ImplicitCenterOfMass && SameBits(m_MassMatchMass, mass) && SameBits(actor.getMass(), mass) &&
-           m_MassMatchShapeCount == actor.getNbShapes() &&
+           m_MassMatchShapeCount == actor.getNbShapes() && SameInertia(actor.getMassSpaceInertiaTensor()) &&
            (actor.getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
 }
 
@@ -558,6 +558,7 @@ void Rigidbody::RememberMassDistribution(const PxRigidDynamic& actor, float mass
     m_MassMatchShapeEdits = s_ShapeEdits;
     m_MassMatchShapeCount = actor.getNbShapes();
     m_MassMatchMass = mass;
+    m_MassMatchInertia = actor.getMassSpaceInertiaTensor();
 }
 
 void Rigidbody::ApplyConstraints()

@@ -4,6 +4,7 @@
 // or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
@@ -173,6 +174,10 @@ private:
     bool MassDistributionIsCurrent(const physx::PxRigidDynamic& actor, float mass) const;
     void RememberMassDistribution(const physx::PxRigidDynamic& actor, float mass);
     void ForgetMassDistribution() { m_MassMatchActor = nullptr; }
+    bool SameInertia(const physx::PxVec3& inertia) const
+    {
+        return std::memcmp(&inertia, &m_MassMatchInertia, sizeof inertia) == 0;
+    }
     // Moves a non-kinematic actor to the transform's pose, already read.
     void MoveActorToTransformPose(physx::PxRigidDynamic* actor, const physx::PxTransform& pose);
 
@@ -196,7 +201,8 @@ private:
     // Counts the physics manager's writes of body transforms without their messages.
     static inline uint64_t s_SilentTransformWrites = 0;
     // The last mass update of a body without constraints, with implicit inertia and centre of mass:
-    // its actor, the actor's pose version, the shape edits' count, the shape count and the mass then.
+    // its actor, the actor's pose version, the shape edits' count, the shape count, the mass and the
+    // kit's tensor then.
     // While none has moved on, the kit's mass, inertia and centre of mass are still what that update
     // set, and another would compute and set the same again (a new body is set up by its loading, its
     // reset and its loading again, each asking for the mass distribution over unchanged shapes).
@@ -205,6 +211,7 @@ private:
     uint64_t m_MassMatchShapeEdits = 0;
     physx::PxU32 m_MassMatchShapeCount = 0;
     float m_MassMatchMass = 0;
+    physx::PxVec3 m_MassMatchInertia{0, 0, 0};
     // Counts the colliders' edits of kit shapes.
     static inline uint64_t s_ShapeEdits = 0;
 };
