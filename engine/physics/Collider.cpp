@@ -213,6 +213,7 @@ void Collider::SetIsTrigger(bool trigger)
         m_Shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, true);
     }
     m_Shape->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, true);
+    Rigidbody::ShapesEdited();
     UpdateRigidbodyMass();
 }
 
@@ -302,6 +303,7 @@ void Collider::SetupShape(const PxGeometry& geometry, PxRigidActor& actor, int32
     m_Shape = actor.createShape(geometry, *material);
     if (m_Shape == nullptr)
         return;
+    Rigidbody::ShapesEdited();
     m_Shape->userData = this;
     m_ShapeNumber = ++s_ShapeNumbers;
     WriteFilterData(mode, disableCollisions, actor.getType() == PxActorType::eRIGID_DYNAMIC);
@@ -344,7 +346,10 @@ void Collider::CreateShape(const PxGeometry& geometry, const Rigidbody* ignore)
         if (Transform* bodyTransform =
                 body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform() : nullptr)
             if (CalculateShapeLocalMatrix(*bodyTransform, local))
+            {
                 m_Shape->setLocalPose(MatrixToPose(local));
+                Rigidbody::ShapesEdited();
+            }
         body->UpdateMassDistribution();
         return;
     }
@@ -374,6 +379,7 @@ void Collider::Cleanup()
     PxShape* shape = m_Shape;
     m_Shape = nullptr;
     shape->userData = nullptr;
+    Rigidbody::ShapesEdited();
     PxRigidActor* actor = shape->getActor();
     if (actor != nullptr && actor->userData != nullptr)
         actor->detachShape(*shape, true);
@@ -483,6 +489,7 @@ void Collider::SetShapeLocalPose(const Matrix4x4f& local)
     if (m_Shape == nullptr)
         return;
     m_Shape->setLocalPose(MatrixToPose(local));
+    Rigidbody::ShapesEdited();
     PxRigidActor* actor = m_Shape->getActor();
     if (actor != nullptr && actor->getType() == PxActorType::eRIGID_DYNAMIC && actor->getScene() != nullptr)
     {
@@ -668,6 +675,7 @@ void BoxCollider::SetSize(const Vector3f& size)
         const Vector3f h = ComputeHalfExtents();
         box.halfExtents = PxVec3(h.x, h.y, h.z);
         m_Shape->setGeometry(box);
+        Rigidbody::ShapesEdited();
         UpdateRigidbodyMass();
     }
 }
@@ -695,6 +703,7 @@ void BoxCollider::ScaleChanged()
     const Vector3f h = ComputeHalfExtents();
     box.halfExtents = PxVec3(h.x, h.y, h.z);
     m_Shape->setGeometry(box);
+    Rigidbody::ShapesEdited();
 }
 
 void BoxCollider::Cleanup()
@@ -783,6 +792,7 @@ void SphereCollider::SetRadius(float radius)
     {
         sphere.radius = ComputeRadius();
         m_Shape->setGeometry(sphere);
+        Rigidbody::ShapesEdited();
         UpdateRigidbodyMass();
     }
 }
@@ -820,6 +830,7 @@ void SphereCollider::ScaleChanged()
         return;
     sphere.radius = ComputeRadius();
     m_Shape->setGeometry(sphere);
+    Rigidbody::ShapesEdited();
 }
 
 void SphereCollider::CalculateShapeWorldMatrix(const Transform& transform, Matrix4x4f& out) const
@@ -934,6 +945,7 @@ void CapsuleCollider::SetRadius(float radius)
         ComputeDimensions(r, length);
         capsule.radius = r;
         m_Shape->setGeometry(capsule);
+        Rigidbody::ShapesEdited();
         UpdateRigidbodyMass();
     }
 }
@@ -948,6 +960,7 @@ void CapsuleCollider::SetHeight(float height)
         ComputeDimensions(r, length);
         capsule.halfHeight = length * 0.5f;
         m_Shape->setGeometry(capsule);
+        Rigidbody::ShapesEdited();
         UpdateRigidbodyMass();
     }
 }
@@ -1001,6 +1014,7 @@ void CapsuleCollider::ScaleChanged()
     capsule.radius = r;
     capsule.halfHeight = length * 0.5f;
     m_Shape->setGeometry(capsule);
+    Rigidbody::ShapesEdited();
 }
 
 void CapsuleCollider::CalculateShapeWorldMatrix(const Transform& transform, Matrix4x4f& out) const

@@ -245,6 +245,7 @@ void MeshCollider::ScaleChanged()
             g.convexMesh = static_cast<PxConvexMesh*>(kitMesh);
             g.scale.scale = scale;
             m_Shape->setGeometry(g);
+            Rigidbody::ShapesEdited();
         }
     }
     else
@@ -255,6 +256,7 @@ void MeshCollider::ScaleChanged()
             g.triangleMesh = static_cast<PxTriangleMesh*>(kitMesh);
             g.scale.scale = scale;
             m_Shape->setGeometry(g);
+            Rigidbody::ShapesEdited();
         }
     }
     // The shape holds the new mesh now; the private copy it replaced goes.

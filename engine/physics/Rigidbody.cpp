@@ -108,6 +108,32 @@ PxForceMode::Enum TorqueMode(int32_t mode)
     }
 }
 
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// A body's gravity in Bullet is the mass times the acceleration where the mass is applied, and the
+// acceleration times the inverse of the inverse mass where gravity is set. Where the two agree to
+// the bit, a gravity set since the last mass update leaves the same value that update would set.
+bool GravityAgreesWithMass(float mass)
+{
+    const float inverse = 1.0f / mass;
+    return SameBits(1.0f / inverse, mass);
+}
+
+bool SamePoseBits(const PxTransform& a, const PxTransform& b)
+{
+    return std::memcmp(&a.p, &b.p, sizeof a.p) == 0 && std::memcmp(&a.q, &b.q, sizeof a.q) == 0;
+}
+
+// The centre-of-mass pose of an actor at its origin, unrotated, to the bit: the one pose that the
+// kit's pose conversions give back unchanged whatever else, so that setting it again changes nothing.
+bool IsUnitPose(const PxTransform& pose)
+{
+    return SamePoseBits(pose, PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0, 1)));
+}
+
 bool IsZero(const Vector3f& v)
 {
     return std::fabs(v.x) == 0 && std::fabs(v.y) == 0 && std::fabs(v.z) == 0;
@@ -215,13 +241,13 @@ bool Rigidbody::KitKinematic() const
 
 void Rigidbody::Create(bool inScene)
 {
+    PxRigidDynamic* old = GetActor();
+    if (old != nullptr && m_InScene == inScene)
+        return;
     PxPhysics* physics = GetPxPhysics();
     PxScene* scene = GetPxScene();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (physics == nullptr || scene == nullptr)
-        return;
-    PxRigidDynamic* old = GetActor();
-    if (old != nullptr && m_InScene == inScene)
         return;
     PxRigidDynamic* actor = physics->createRigidDynamic(PxTransform());
     if (actor == nullptr)
@@ -234,6 +260,7 @@ void Rigidbody::Create(bool inScene)
         actor->setSleepThreshold(manager->GetSleepThreshold());
     }
     actor->userData = this;
+    ForgetMassDistribution();
     if (old != nullptr)
     {
         const PxTransform mass = old->getCMassLocalPose();
@@ -276,7 +303,12 @@ void Rigidbody::Create(bool inScene)
     {
         m_InScene = inScene;
         SetActor(actor);
-        actor->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
+        // The mass set next applies the inertia as well; a tensor that is there already needs no
+        // application of its own first.
+        const PxVec3 unit(1, 1, 1);
+        const PxVec3 inertia = actor->getMassSpaceInertiaTensor();
+        if (std::memcmp(&inertia, &unit, sizeof inertia) != 0)
+            actor->setMassSpaceInertiaTensor(unit);
         actor->setMass(std::clamp(std::isnan(m_Mass) ? 1.0f : m_Mass, kMinMass, kMaxMass));
         actor->setLinearDamping(std::max(0.0f, m_Drag));
         actor->setAngularDamping(std::max(0.0f, m_AngularDrag));
@@ -289,6 +321,10 @@ void Rigidbody::Create(bool inScene)
         if (GameObject* go = GetGameObjectPtr())
             SupportedMessagesDidChange(go->GetWantedMessageFlags());
     }
+    // A new actor without shapes has what a mass update would give it: the mass, the unit tensor and
+    // the centre of mass at its origin.
+    if (old == nullptr && actor->getNbShapes() == 0 && IsUnitPose(actor->getCMassLocalPose()))
+        RememberMassDistribution(*actor, std::clamp(std::isnan(m_Mass) ? 1.0f : m_Mass, kMinMass, kMaxMass));
     UpdateInterpolationNode();
 }
 
@@ -310,6 +346,7 @@ void Rigidbody::ReleaseActor(bool reattachColliders)
             actor->getScene()->removeActor(*actor, true);
         actor->release();
         m_Node.actor = nullptr;
+        ForgetMassDistribution();
         if (reattachColliders)
             for (Collider* c : colliders)
             {
@@ -358,7 +395,10 @@ void Rigidbody::AfterLoad(int32_t awakeMode)
         {
             m_Mass = std::clamp(m_Mass, kMinMass, kMaxMass);
             if (!m_ImplicitInertiaTensor)
+            {
+                ForgetMassDistribution();
                 GetActor()->setMass(m_Mass);
+            }
         }
         SetDrag(m_Drag);
         SetAngularDrag(m_AngularDrag);
@@ -432,13 +472,19 @@ void Rigidbody::UpdateMassDistribution()
     if (actor == nullptr)
         return;
     const float mass = std::clamp(std::isnan(m_Mass) ? 1.0f : m_Mass, kMinMass, kMaxMass);
+    if (MassDistributionIsCurrent(*actor, mass))
+        return;
     if (KitKinematic())
     {
+        ForgetMassDistribution();
         actor->setMass(mass);
         return;
     }
     if (!m_ImplicitInertiaTensor && !m_ImplicitCenterOfMass)
+    {
+        ForgetMassDistribution();
         return;
+    }
     ShapeList list(actor);
     bool anySolid = false;
     for (PxU32 i = 0; i < list.count; ++i)
@@ -454,11 +500,20 @@ void Rigidbody::UpdateMassDistribution()
         }
         if (m_ImplicitInertiaTensor)
         {
-            actor->setMass(mass);
+            // The tensor set next applies the mass as well; a mass that is there already needs no
+            // application of its own first.
+            if (!SameBits(actor->getMass(), mass))
+                actor->setMass(mass);
             actor->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
         }
         if (m_Constraints != 0)
             ApplyConstraints();
+        // The centre of mass kept its rotation through a conversion; only the unit one is sure to
+        // come back the same from another.
+        if (IsUnitPose(actor->getCMassLocalPose()))
+            RememberMassDistribution(*actor, mass);
+        else
+            ForgetMassDistribution();
         return;
     }
     const PxTransform before = actor->getCMassLocalPose();
@@ -474,6 +529,36 @@ void Rigidbody::UpdateMassDistribution()
     }
     if (m_Constraints != 0)
         ApplyConstraints();
+    RememberMassDistribution(*actor, mass);
+}
+
+bool Rigidbody::MassDistributionIsCurrent(const PxRigidDynamic& actor, float mass) const
+{
+    return m_MassMatchActor == &actor && m_MassMatchPoseVersion == actor.getPoseVersion() &&
+           m_MassMatchShapeEdits == s_ShapeEdits && m_Constraints == 0 && m_ImplicitInertiaTensor &&
+           m_ImplicitCenterOfMass && SameBits(m_MassMatchMass, mass) && SameBits(actor.getMass(), mass) &&
+           m_MassMatchShapeCount == actor.getNbShapes() && SameInertia(actor.getMassSpaceInertiaTensor()) &&
+           (actor.getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
+}
+
+// Only an update that sets nothing but the mass, the inertia and the centre of mass from the shapes
+// (no constraints to apply, neither given explicitly, a dynamic actor) is remembered: repeating it
+// over the same inputs sets the same values again. The pose version is taken last, after any pose
+// change of the update itself.
+void Rigidbody::RememberMassDistribution(const PxRigidDynamic& actor, float mass)
+{
+    if (m_Constraints != 0 || !m_ImplicitInertiaTensor || !m_ImplicitCenterOfMass ||
+        (actor.getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) != 0 || !GravityAgreesWithMass(mass))
+    {
+        ForgetMassDistribution();
+        return;
+    }
+    m_MassMatchActor = &actor;
+    m_MassMatchPoseVersion = actor.getPoseVersion();
+    m_MassMatchShapeEdits = s_ShapeEdits;
+    m_MassMatchShapeCount = actor.getNbShapes();
+    m_MassMatchMass = mass;
+    m_MassMatchInertia = actor.getMassSpaceInertiaTensor();
 }
 
 void Rigidbody::ApplyConstraints()
@@ -604,6 +689,7 @@ void Rigidbody::SetConstraints(int32_t constraints)
     if ((m_Constraints & ~constraints) != 0)
         WakeUp();
     m_Constraints = constraints;
+    ForgetMassDistribution();
     UpdateMassDistribution();
 }
 
@@ -614,6 +700,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     if (actor == nullptr || KitKinematic() == kinematic)
         return;
     // No mesh collider exists in this build, so no concave shape needs its colliders recreated.
+    ForgetMassDistribution();
     actor->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
     UpdateInterpolationNode();
     UpdateMassDistribution();
@@ -743,6 +830,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& centre)
         return;
     PxTransform pose = GetActor()->getCMassLocalPose();
     pose.p = ToKitVector(centre);
+    ForgetMassDistribution();
     GetActor()->setCMassLocalPose(pose);
     m_ImplicitCenterOfMass = false;
     UpdateMassDistribution();
@@ -756,6 +844,7 @@ Vector3f Rigidbody::GetCenterOfMass() const
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 {
     m_ImplicitInertiaTensor = false;
+    ForgetMassDistribution();
     if (!(tensor.x > kMinInertia && tensor.y > kMinInertia && tensor.z > kMinInertia))
     {
         TORVO_ERROR_OBJ("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
@@ -773,6 +862,7 @@ Vector3f Rigidbody::GetInertiaTensor() const
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 {
     m_ImplicitInertiaTensor = false;
+    ForgetMassDistribution();
     if (GetActor() == nullptr)
         return;
     PxTransform pose = GetActor()->getCMassLocalPose();
@@ -932,10 +1022,18 @@ void Rigidbody::FetchPoseFromTransformIfMoved()
     transform->GetPositionAndRotation(position, rotation);
     const PxTransform pose(ToKitVector(position), ToKitQuat(rotation));
     const PxTransform current = actor->getGlobalPose();
-    if (std::memcmp(&pose.p, &current.p, sizeof pose.p) != 0 ||
-        std::memcmp(&pose.q, &current.q, sizeof pose.q) != 0)
+    if (!SamePoseBits(pose, current))
     {
-        FetchPoseFromTransform();
+        MoveActorToTransformPose(actor, pose);
+        // Where the actor reads back at the pose to the bit, the next check (the body's loading
+        // again, its first joint) finds it there while nothing has moved on.
+        if (SamePoseBits(pose, actor->getGlobalPose()))
+        {
+            m_PoseMatchActor = actor;
+            m_PoseMatchActorVersion = actor->getPoseVersion();
+            m_PoseMatchTransformVersion = m_TransformVersion;
+            m_PoseMatchSilentWrites = s_SilentTransformWrites;
+        }
         return;
     }
     m_PoseMatchActor = actor;
@@ -944,6 +1042,13 @@ void Rigidbody::FetchPoseFromTransformIfMoved()
     m_PoseMatchSilentWrites = s_SilentTransformWrites;
     // Already there: only the wake-up of the move is left.
     actor->wakeUp();
+}
+
+void Rigidbody::MoveActorToTransformPose(PxRigidDynamic* actor, const PxTransform& pose)
+{
+    // What FetchPoseFromTransform does for a dynamic actor, with the pose it would read.
+    if (pose.isFinite())
+        actor->setGlobalPose(pose, true);
 }
 
 void Rigidbody::TransformChanged(MessageData& data)

@@ -4,6 +4,7 @@
 // or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
@@ -103,6 +104,9 @@ public:
     void FetchPoseFromTransformIfMoved();
     // Body transforms were written without their messages (the physics manager's pose write-back).
     static void TransformsMovedSilently() { ++s_SilentTransformWrites; }
+    // A collider made, removed or changed a kit shape: a mass distribution remembered from before may
+    // no longer follow from the shapes.
+    static void ShapesEdited() { ++s_ShapeEdits; }
 
     // A zero force, or a body without an actor in the scene, is ignored; so is any force on a kinematic
     // body. The plain force of finite, non-zero components on a body in the scene (what scripts and
@@ -165,6 +169,17 @@ private:
     // Moves the actor to the pose at once (the Transform-driven and scripted teleports).
     void TeleportActor(physx::PxRigidDynamic* actor, const physx::PxTransform& pose);
     void RecreateColliders();
+    // Whether a mass update now would set the actor to what the last one left on it, so that it can
+    // be left out (see m_MassMatchActor).
+    bool MassDistributionIsCurrent(const physx::PxRigidDynamic& actor, float mass) const;
+    void RememberMassDistribution(const physx::PxRigidDynamic& actor, float mass);
+    void ForgetMassDistribution() { m_MassMatchActor = nullptr; }
+    bool SameInertia(const physx::PxVec3& inertia) const
+    {
+        return std::memcmp(&inertia, &m_MassMatchInertia, sizeof inertia) == 0;
+    }
+    // Moves a non-kinematic actor to the transform's pose, already read.
+    void MoveActorToTransformPose(physx::PxRigidDynamic* actor, const physx::PxTransform& pose);
 
     RigidbodyNode m_Node;
     bool m_InScene = false;
@@ -185,6 +200,20 @@ private:
     uint64_t m_PoseMatchSilentWrites = 0;
     // Counts the physics manager's writes of body transforms without their messages.
     static inline uint64_t s_SilentTransformWrites = 0;
+    // The last mass update of a body without constraints, with implicit inertia and centre of mass:
+    // its actor, the actor's pose version, the shape edits' count, the shape count, the mass and the
+    // kit's tensor then.
+    // While none has moved on, the kit's mass, inertia and centre of mass are still what that update
+    // set, and another would compute and set the same again (a new body is set up by its loading, its
+    // reset and its loading again, each asking for the mass distribution over unchanged shapes).
+    const physx::PxRigidDynamic* m_MassMatchActor = nullptr;
+    uint64_t m_MassMatchPoseVersion = 0;
+    uint64_t m_MassMatchShapeEdits = 0;
+    physx::PxU32 m_MassMatchShapeCount = 0;
+    float m_MassMatchMass = 0;
+    physx::PxVec3 m_MassMatchInertia{0, 0, 0};
+    // Counts the colliders' edits of kit shapes.
+    static inline uint64_t s_ShapeEdits = 0;
 };
 
 // Registers the class with its message handlers.

@@ -205,3 +205,56 @@ TEST(PhysicsBodies, IgnoredColliderPairsFallThroughAndResetFilteringOnlyOnChange
 }
 
 } // namespace
+
+// A body remembers its last mass update while nothing it follows from changes, and leaves out a
+// repeat; every change of a shape, the mass or the constraints must still reach the kit.
+TEST(PhysicsBodies, MassUpdatesFollowEveryChangeOfShapesMassAndConstraints)
+{
+    struct Case
+    {
+        const char* name;
+        void (*edit)(Rigidbody&, BoxCollider&);
+        Vector3f inertia;
+        Vector3f centre;
+    };
+    const float sixth = 1.0f / 6.0f;
+    const Case cases[] = {
+        {"size", [](Rigidbody&, BoxCollider& c) { c.SetSize(Vector3f(2, 1, 1)); },
+         Vector3f(sixth, 5.0f / 12.0f, 5.0f / 12.0f), Vector3f(0, 0, 0)},
+        {"centre", [](Rigidbody&, BoxCollider& c) { c.SetCenter(Vector3f(0.5f, 0, 0)); },
+         Vector3f(sixth, sixth, sixth), Vector3f(0.5f, 0, 0)},
+        {"trigger", [](Rigidbody&, BoxCollider& c) { c.SetIsTrigger(true); }, Vector3f(1, 1, 1),
+         Vector3f(0, 0, 0)},
+        {"disabled",
+         [](Rigidbody& b, BoxCollider& c)
+         {
+             c.SetEnabled(false);
+             b.SetMass(1);
+         },
+         Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {"mass", [](Rigidbody& b, BoxCollider&) { b.SetMass(2); }, Vector3f(2 * sixth, 2 * sixth, 2 * sixth),
+         Vector3f(0, 0, 0)},
+        {"constraints",
+         [](Rigidbody& b, BoxCollider&)
+         {
+             b.SetConstraints(Rigidbody::kFreezeRotationX);
+             b.SetConstraints(0);
+         },
+         Vector3f(sixth, sixth, sixth), Vector3f(0, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        JobQueueScope jobs;
+        PhysicsFixture f;
+        Body body(f, c.name, PxVec3(0, 10, 0));
+        ExpectNear(body.body->GetInertiaTensor(), PxVec3(sixth, sixth, sixth), 1e-5f, c.name);
+        // Asked again over the same inputs: nothing changes.
+        body.body->SetMass(1);
+        ExpectNear(body.body->GetInertiaTensor(), PxVec3(sixth, sixth, sixth), 1e-5f, c.name);
+        c.edit(*body.body, *body.collider);
+        ExpectNear(body.body->GetInertiaTensor(), PxVec3(c.inertia.x, c.inertia.y, c.inertia.z), 1e-5f,
+                   c.name);
+        ExpectNear(body.body->GetCenterOfMass(), PxVec3(c.centre.x, c.centre.y, c.centre.z), 1e-5f, c.name);
+        DestroyObject(body.go);
+    }
+}
