@@ -12,6 +12,10 @@ ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
 {
     // One wrapper rule for the engine and the object model: the bridge's table, which the class-ID map
     // rebuild fills with every class's own script class (bases are walked).
+    // An object that has its wrapper already answers it without the bridge call.
+    if (object != nullptr)
+        if (ScriptingObjectPtr cached = object->GetCachedScriptObject())
+            return cached;
     return GetScriptingBridgeImpl().GetOrCreateScriptingObject(object);
 }
 

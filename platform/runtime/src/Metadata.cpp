@@ -547,13 +547,37 @@ namespace
 
 void* VirtualEntry(Object* self, Method* declared)
 {
-    // A method that is neither virtual nor an interface's is its own implementation: the lookup
-    // would answer it after the same readiness checks.
-    if (self && declared && (declared->flags & MethodAttr::Virtual) == 0 && declared->nativeFn &&
-        declared->klass->ready.load(std::memory_order_acquire) &&
-        self->m_class->ready.load(std::memory_order_acquire) && declared->klass->kind != ClassKind::Interface)
-        [[likely]]
-        return declared->nativeFn;
+    // The common cases are answered here with the lookup's own rules, as long as every class involved
+    // is set up already; anything else (nulls, interfaces, classes still to set up, a missing
+    // implementation) goes through the lookup, which also raises its errors.
+    if (self && declared) [[likely]]
+    {
+        Class* const owner = declared->klass;
+        Class* const c = self->m_class;
+        if (owner->ready.load(std::memory_order_acquire) && c->ready.load(std::memory_order_acquire) &&
+            owner->kind != ClassKind::Interface) [[likely]]
+        {
+            // A method that is neither virtual nor an interface's is its own implementation.
+            if ((declared->flags & MethodAttr::Virtual) == 0)
+            {
+                if (declared->nativeFn) [[likely]]
+                    return declared->nativeFn;
+            }
+            else if (declared->slot >= 0 && static_cast<size_t>(declared->slot) < c->vtable.size())
+            {
+                // The override in the object's vtable slot, when the object's class derives from the
+                // declaring one (the walk stops at a parent still to be set up: the lookup sets it up).
+                for (Class* k = c; k != nullptr && k->ready.load(std::memory_order_acquire); k = k->parent)
+                    if (k == owner)
+                    {
+                        Method* const m = c->vtable[static_cast<size_t>(declared->slot)];
+                        if (m && m->nativeFn) [[likely]]
+                            return m->nativeFn;
+                        break;
+                    }
+            }
+        }
+    }
     return LookedUpEntry(self, declared);
 }
 
