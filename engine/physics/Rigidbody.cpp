@@ -688,8 +688,20 @@ void Rigidbody::SetConstraints(int32_t constraints)
         return;
     if ((m_Constraints & ~constraints) != 0)
         WakeUp();
+    // A mass distribution that is current for the shapes and the mass stays as it is; only the new
+    // constraints need applying to it. Redoing it would set the same mass, inertia and centre of mass
+    // before the constraints again.
+    PxRigidDynamic* actor = GetActor();
+    const bool distributed =
+        actor != nullptr &&
+        MassDistributionIsCurrent(*actor, std::clamp(std::isnan(m_Mass) ? 1.0f : m_Mass, kMinMass, kMaxMass));
     m_Constraints = constraints;
     ForgetMassDistribution();
+    if (distributed)
+    {
+        ApplyConstraints();
+        return;
+    }
     UpdateMassDistribution();
 }
 
