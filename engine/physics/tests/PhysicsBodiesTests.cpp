@@ -241,6 +241,9 @@ TEST(PhysicsBodies, MassUpdatesFollowEveryChangeOfShapesMassAndConstraints)
              b.SetConstraints(0);
          },
          Vector3f(sixth, sixth, sixth), Vector3f(0, 0, 0)},
+        // Constraints given to a current distribution are applied to it all the same.
+        {"freeze", [](Rigidbody& b, BoxCollider&) { b.SetConstraints(Rigidbody::kFreezeRotationX); },
+         Vector3f(0, sixth, sixth), Vector3f(0, 0, 0)},
     };
     for (const Case& c : cases)
     {
