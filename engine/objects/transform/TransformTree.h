@@ -189,8 +189,6 @@ public:
 
     void Capture(const TransformTree& tree, int32_t slot);
     uint32_t GetDepth() const { return m_Depth; }
-    // The copied pose of the i-th slot up the chain (0: the slot itself), i < GetDepth().
-    const auto& GetNode(uint32_t i) const { return m_Nodes[i]; }
 
     // GetWorldPosition, TransformPointAt, TransformDirectionAt, InverseTransformPointAt and
     // InverseTransformDirectionAt of the copied slot.
