@@ -277,7 +277,7 @@ void Play(Level& l)
     Contraption* proto = l.mode->get_ContraptionProto();
     if (!TE::Object::op_Implicit(proto) || proto->get_Parts()->get_Count() != 20)
         Fail("the vehicle being built does not hold 20 parts");
-    // Assembly and the level draw random numbers: every run starts from the same seed.
+    // Assembling the vehicle and running the level draw random numbers: every run starts from one seed.
     TE::Random::InitState(57);
     EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
     Refresh(l);

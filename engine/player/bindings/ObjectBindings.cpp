@@ -2,7 +2,6 @@
 // hide flags, lookup by type, name and tag, component queries, layers, activation and messages.
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
@@ -154,27 +153,6 @@ bool DoesObjectWithInstanceIDExist(int32_t instanceID)
 // The tag number of a script tag name; raises for a null or undefined name.
 int32_t TagOf(rt::String* name)
 {
-    // Tag names are short and plain ASCII: such a name that names a tag is looked up from a copy on the
-    // stack. Anything else (long, non-ASCII, unknown, null) takes the general path with its errors.
-    constexpr int32_t kShortName = 64;
-    if (name != nullptr && name->Length() < kShortName)
-    {
-        char text[kShortName];
-        const int32_t length = name->Length();
-        const char16_t* chars = name->Chars();
-        int32_t i = 0;
-        for (; i < length && chars[i] != 0 && chars[i] < 0x80; ++i)
-            text[i] = static_cast<char>(chars[i]);
-        if (i == length)
-        {
-            const TagManager* manager = GetTagManagerPtr();
-            const int32_t tag =
-                manager != nullptr ? manager->StringToTag(std::string_view(text, static_cast<size_t>(length)))
-                                   : -1;
-            if (tag != -1)
-                return tag;
-        }
-    }
     TagLookupError error = kTagLookupOk;
     std::string message;
     int32_t tag;

@@ -398,7 +398,8 @@ TEST(ProgressStoreChild, DISABLED_SavesInALoop)
 {
     const char* path = std::getenv(kKillLoopVariable);
     if (path == nullptr)
-        GTEST_SKIP() << "the kill test's child process: it runs only when that test starts it";
+        GTEST_FAIL() << "this is the child process of ProgressStore.KilledWhileSavingLeavesAWholeStore, "
+                        "which starts it with " << kKillLoopVariable << " set";
     auto* store = rt::NewObject<SecureKeyValueStore>(S(path), true, S("phrase"));
     store->Load();
     for (int n = store->GetInt(S("n"), 0) + 1;; ++n)

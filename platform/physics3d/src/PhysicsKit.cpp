@@ -734,12 +734,22 @@ public:
     void Build(const PxTransform& pose);
     btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
     // actor pose = body pose * inverse(centre-of-mass offset)
-    PxTransform GetPose() const
+    PxTransform GetPose() const { return ToPx(ActorPoseOf(m_Object->getWorldTransform())); }
+    // The products with the centre-of-mass offset: a body pose from an actor pose (actor * offset),
+    // an actor pose from a body pose (body * inverse offset), and a frame given in the actor's space
+    // in the body's (inverse offset * frame). A body whose offset is the identity skips them where
+    // they give the same bits.
+    btTransform BodyPoseOf(const btTransform& actor) const
     {
-        const btTransform& body = m_Object->getWorldTransform();
-        if (m_CMassIsIdentity && CarriesThroughIdentity(body))
-            return ToPx(body);
-        return ToPx(body * m_CMass.inverse());
+        return m_CMassIsIdentity && CarriesThroughIdentity(actor) ? actor : actor * m_CMass;
+    }
+    btTransform ActorPoseOf(const btTransform& body) const
+    {
+        return m_CMassIsIdentity && CarriesThroughIdentity(body) ? body : body * m_CMass.inverse();
+    }
+    btTransform InMassFrame(const btTransform& frame) const
+    {
+        return m_CMassIsIdentity && CarriesThroughIdentity(frame) ? frame : m_CMass.inverse() * frame;
     }
     // Also moves the broadphase bounds at once, so queries before the next step see the new pose.
     void SetPose(const PxTransform& pose);
@@ -751,7 +761,7 @@ public:
             if (s->m_TriggerObject != nullptr)
             {
                 if (!posed)
-                    actorPose = m_Object->getWorldTransform() * m_CMass.inverse();
+                    actorPose = ActorPoseOf(m_Object->getWorldTransform());
                 posed = true;
                 s->m_TriggerObject->setWorldTransform(actorPose * ToBt(s->m_LocalPose));
             }
@@ -1691,10 +1701,7 @@ public:
                 }
                 scene = a->m_Scene;
                 in.bodies[i] = static_cast<btRigidBody*>(a->m_Object);
-                const btTransform frame = ToBt(m_Poses[i]);
-                in.frames[i] = a->m_CMassIsIdentity && CarriesThroughIdentity(frame)
-                                   ? frame
-                                   : a->m_CMass.inverse() * frame;
+                in.frames[i] = a->InMassFrame(ToBt(m_Poses[i]));
             }
             else
             {
@@ -2571,14 +2578,9 @@ void ActorImpl::RebuildCompound()
 {
     while (m_Compound->getNumChildShapes() > 0)
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
-    btTransform toMass = m_CMass.inverse();
     for (ShapeImpl* s : m_Shapes)
         if (!s->IsTrigger() && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE))
-        {
-            const btTransform local = ToBt(s->m_LocalPose);
-            m_Compound->addChildShape(
-                m_CMassIsIdentity && CarriesThroughIdentity(local) ? local : toMass * local, s->m_Shape);
-        }
+            m_Compound->addChildShape(InMassFrame(ToBt(s->m_LocalPose)), s->m_Shape);
     m_Compound->recalculateLocalAabb();
     // One simulation shape in the body's own frame collides as itself: Bullet's direct pair
     // algorithms are much cheaper than its compound ones. The compound stays for mass and inertia.
@@ -2603,9 +2605,7 @@ void ActorImpl::RebuildCompound()
 void ActorImpl::SetPose(const PxTransform& pose)
 {
     m_PoseVersion = NextPoseVersion();
-    const btTransform actorPose = ToBt(pose);
-    m_Object->setWorldTransform(m_CMassIsIdentity && CarriesThroughIdentity(actorPose) ? actorPose
-                                                                                       : actorPose * m_CMass);
+    m_Object->setWorldTransform(BodyPoseOf(ToBt(pose)));
     if (m_Dynamic)
         static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
     PoseTriggers();
@@ -3510,7 +3510,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
             if (a->m_HasTarget)
             {
                 body->getMotionState();
-                body->setWorldTransform(ToBt(a->m_Target) * a->m_CMass);
+                body->setWorldTransform(a->BodyPoseOf(ToBt(a->m_Target)));
                 a->m_HasTarget = false;
             }
         }
