@@ -380,7 +380,8 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
     return r;
 }
 
-// The level is set up and building, the vehicle placed by drags (once for the whole program).
+// The level is set up (the player starts once for the whole program); each test builds its vehicle by
+// drags.
 class LevelDropRun : public ::testing::Test
 {
 protected:
@@ -409,6 +410,17 @@ void BuildByDrags(Frames& frames, const Level& l)
     frames.Run();
     ASSERT_EQ(l.level->get_GameState(), LevelState::Building);
     ASSERT_TRUE(l.build->m_touchMode) << "the player's building screen works by touch";
+    // The tests of this program share one player: a vehicle an earlier test built is still there, its
+    // stock used up, so the building screen's clear command empties it first, as a person starting over
+    // would, and the drags start from the empty vehicle and full stock of a fresh player.
+    if (l.vehicle->get_Parts()->get_Count() > 0)
+    {
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ClearVehicle});
+        frames.Run();
+    }
+    ASSERT_EQ(l.vehicle->get_Parts()->get_Count(), 0);
+    for (int32_t i = 0; i < l.build->m_entries->get_Count(); ++i)
+        ASSERT_GT(l.build->m_entries->get_Item(i)->get_Remaining(), 0) << i;
     g_stock.clear();
     EventManager::AddListener<PartStockChangedEvent>(
         EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
@@ -468,6 +480,8 @@ void BuildAndRun(const Level& m_level)
     EXPECT_FALSE(vehicle->CheckValidity()) << "the second call answers from the cache";
     vehicle->m_isValid = true;
 
+    // The store outlives the runs of earlier tests in this player: the run's counts are what it adds.
+    const int32_t intactBefore = StoredInt(LevelCompleteScreen::kIntactCounter);
     const RunResult run = RunToGoal(frames, m_level, false);
     EXPECT_TRUE(run.runningWasCopy);
     EXPECT_TRUE(run.builtHidden);
@@ -485,11 +499,12 @@ void BuildAndRun(const Level& m_level)
     for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
         EXPECT_TRUE(vehicle->get_Parts()->get_Item(i)->get_gameObject()->get_activeSelf()) << i;
 
-    // The completion's stars in the store; a joint broke, so the intact-run counter stays at 0.
+    // The completion's stars in the store; a joint broke, so the intact-run counter stays where it was
+    // (at 0 in a fresh player).
     const std::string name = rt::StringToUtf8(GameSession::get_Instance()->GetCurrentLevelName());
     EXPECT_EQ(name, "drop");
     EXPECT_GE(StoredInt(name + game::kStarsSuffix), 1);
-    EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 0);
+    EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), intactBefore);
 }
 
 void GlueRuns(const Level& l);
@@ -507,9 +522,11 @@ void GlueRuns(const Level& l)
     BuildByDrags(frames, l);
     if (::testing::Test::HasFatalFailure())
         return;
+    const int32_t intactBefore = StoredInt(LevelCompleteScreen::kIntactCounter);
     const RunResult plain = RunToGoal(frames, l, false);
     ASSERT_GE(plain.goalStep, 0);
     EXPECT_TRUE(plain.weakJointBroke);
+    EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), intactBefore) << "the plain run broke a joint";
     const RunResult glued = RunToGoal(frames, l, true);
     EXPECT_EQ(glued.weakJoints, 1);
     EXPECT_FALSE(glued.weakJointBroke) << "the glued weak joint holds";
@@ -518,7 +535,7 @@ void GlueRuns(const Level& l)
     EXPECT_TRUE(glued.builtBack);
     if (glued.goalStep >= 0)
     {
-        EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1)
+        EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), intactBefore + 1)
             << "the glued run reached the goal intact";
     }
 }
