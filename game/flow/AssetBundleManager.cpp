@@ -783,14 +783,17 @@ void AssetBundleManager::CheckAllLoaded()
     rt::Frame frame;
     if (s_entries == nullptr)
         return;
+    // Only the start-up bundles count: a bundle opened on demand (a level's) stays open across scenes
+    // and passes, and counting it would end a later pass early or never.
     int32_t finished = 0, atStart = 0;
     for (auto kv : *s_entries)
     {
         BundleEntry* entry = kv.Value;
-        if (entry->get_LoadAtStart())
-            ++atStart;
-        if (entry->get_IsLoaded() || (entry->get_LoadAtStart() && s_failedStartLoads != nullptr &&
-                                      s_failedStartLoads->Contains(entry->m_name)))
+        if (!entry->get_LoadAtStart())
+            continue;
+        ++atStart;
+        if (entry->get_IsLoaded() ||
+            (s_failedStartLoads != nullptr && s_failedStartLoads->Contains(entry->m_name)))
             ++finished;
     }
     if (finished == atStart)

@@ -307,7 +307,8 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
         // 40 s of real time: beyond the answer timeout. The failure state holds until the check of
         // the other files ends; then the local copy is taken as it is.
         const std::set<BundleState> seen = RunFramesWatching("episode1", 400);
-        if (c.episode1 != BundleState::Ready) {
+        if (c.episode1 != BundleState::Ready)
+        {
             EXPECT_EQ(seen.count(c.episode1), 1u);
         }
         EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
@@ -318,7 +319,8 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
         EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
         EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
         EXPECT_EQ(Stored("episode1_bundleHash"), "");
-        if (c.logged != nullptr) {
+        if (c.logged != nullptr)
+        {
             EXPECT_TRUE(Logged(c.logged));
         }
     }
@@ -535,6 +537,53 @@ TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWitho
     EXPECT_TRUE(AssetBundleManager::s_isReady);
     EXPECT_FALSE(AssetBundleManager::get_IsBusy());
     EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1"))); // the earlier download
+}
+
+// A bundle opened on demand (a level's) stays open when a later start-up pass runs, as the retry after the
+// missing-bundle notice starts one: the pass ends ready once its start-up bundles are open, neither
+// before (when one of them has to be opened again) nor never.
+TEST_F(BundleCatalogueTest, ABundleOpenedOnDemandNeitherHastensNorHoldsALaterStartUpPass)
+{
+    for (const char* name : {"episode1", "episode2", "extras"})
+        fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
+    struct Case
+    {
+        const char* what;
+        bool reopenEpisode2; // episode2 is closed before the pass, which opens it again slowly
+    };
+    for (const Case& c : {Case{"every start-up bundle still open", false}, Case{"episode2 closed", true}})
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        gametest::Engine().downloadFrames = 0;
+        AssetBundleManager* manager = StartWithServices();
+        RunFrames(20);
+        ASSERT_TRUE(AssetBundleManager::s_isReady);
+        AssetBundleManager::LoadBundle(S("extras"), nullptr);
+        RunFrames(2);
+        ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+        if (c.reopenEpisode2)
+        {
+            AssetBundleManager::UnloadBundle(S("episode2"), true);
+            gametest::Engine().downloadFrames = 5;
+        }
+
+        manager->RetryAfterNotice();
+        bool readyEarly = false;
+        for (int i = 0; i < 40 && !AssetBundleManager::s_isReady; ++i)
+        {
+            RunFrames(1);
+            readyEarly = readyEarly || (AssetBundleManager::s_isReady &&
+                                        !AssetBundleManager::IsBundleLoaded(S("episode2")));
+        }
+        EXPECT_TRUE(AssetBundleManager::s_isReady) << "the pass never ended";
+        EXPECT_FALSE(readyEarly) << "ready before episode2 was open again";
+        // Each start-up load of a bundle that is open already ends the pass's loads again.
+        EXPECT_GE(g_readyCalls, 2);
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    }
 }
 
 TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
