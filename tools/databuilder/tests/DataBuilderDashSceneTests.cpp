@@ -445,6 +445,13 @@ TEST(DataBuilderDashScene, APartLandingOnTheGroundRaisesDust)
     auto* dust = data->m_dustEffect->GetComponent<TE::ParticleSystem>();
     ASSERT_TRUE(TE::Object::op_Implicit(dust));
     EffectPool* pool = effects->GetPool(dust);
+    // The tests of this program share one player: the pool may hold the dust of a part an earlier check
+    // dropped (the slide checks), which the pool would replay here instead of making an instance. Those
+    // instances go, so that this landing's dust is the pool's first, as in a fresh level.
+    for (rt::Queue<TE::ParticleSystem*>* queue : {pool->m_active, pool->m_free})
+        while (queue->get_Count() > 0)
+            if (TE::ParticleSystem* system = queue->Dequeue(); !TE::Object::RtIsNull(system))
+                TE::Object::DestroyImmediate(system->get_gameObject());
     auto instances = [pool] { return pool->m_active->get_Count() + pool->m_free->get_Count(); };
     const int32_t before = instances();
 

@@ -144,8 +144,22 @@ struct SteppedClock : RealTimeClock
     double GetTimeSinceStartup() override { return now; }
 };
 
+// The tests share one player, whose environment loaded the menu scene once, and a test's frames start and
+// move the scene's objects: the showcase shuffles its layouts at its start with the random numbers of that
+// moment, the hero's animation and the parallax sets move on. The first test of the process takes the
+// scene as the environment loaded it; each later one loads the first scene anew through the same entry,
+// so that every test starts on the scene as the player's start-up leaves it.
+bool s_MenuSceneUsed = false;
+void StartOnAFreshMenuScene()
+{
+    if (s_MenuSceneUsed)
+        LoadFirstSceneEntry();
+    s_MenuSceneUsed = true;
+}
+
 TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
 {
+    StartOnAFreshMenuScene();
     // The atlas table prefab, found as a resource, reads the two text assets.
     auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(
         S(sprites::kAtlasTablePrefab), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
@@ -199,6 +213,7 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
 // sprite-menu-golden-failures/).
 TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
 {
+    StartOnAFreshMenuScene();
     auto* badge = On<SlicedSpriteMesh>("Badge");
     ASSERT_NE(badge, nullptr);
     GameObject* cameraObject = bindings::Argument<GameObject>(TE::GameObject::Find(S("Main Camera")));
@@ -249,6 +264,7 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
 // object at 10 and the foreground object at -0.4 x 10; heights stay (the drive is level).
 TEST(SpriteMenuScene, AScriptedDriveMovesEachParallaxSetByItsFactorFromItsBaseX)
 {
+    StartOnAFreshMenuScene();
     TE::GameObject* driver = TE::GameObject::Find(S("Parallax Driver"));
     ASSERT_NE(driver, nullptr);
     ASSERT_NE(driver->GetComponent<ParallaxBackground>(), nullptr);
@@ -283,6 +299,7 @@ TEST(SpriteMenuScene, AScriptedDriveMovesEachParallaxSetByItsFactorFromItsBaseX)
 // vehicle moves one part away every 0.05 s: 10 parts in its first half second, 20 in its first second.
 TEST(SpriteMenuScene, TheShowcaseShowsItsLayoutsInTheSeededOrderAndDismantlesTwentyPartsASecond)
 {
+    StartOnAFreshMenuScene();
     auto* showcase = On<ContraptionShowcase>("Showcase");
     ASSERT_NE(showcase, nullptr);
     TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
