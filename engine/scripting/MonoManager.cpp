@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/utilities/Logging.h"
@@ -123,6 +125,17 @@ MonoManager::MonoManager(MemoryLabel label, CreationRegistration mode) : Scripti
 
 MonoManager::~MonoManager()
 {
+    // The scripts made at run time (for a component added by its class) belong to no file and to nothing
+    // else: they go with the manager they registered with.
+    const std::set<int32_t> made = std::move(m_MadeScripts);
+    m_MadeScripts.clear();
+    for (int32_t id : made)
+    {
+        m_Scripts.erase(id);
+        MonoScript* script = dynamic_instanceID_cast<MonoScript>(Object::IDToPointer(id));
+        if (script != nullptr && !script->IsPersistent())
+            Object::DeleteInstance(script);
+    }
     SetStackTraceProvider(nullptr);
     m_AssemblyImages.clear();
     m_AssemblyNames.clear();
@@ -255,6 +268,7 @@ MonoScript* MonoManager::FindRuntimeScriptByClass(ScriptingClassPtr klass)
 void MonoManager::RegisterRuntimeScript(MonoScript& script)
 {
     m_Scripts.insert(script.GetInstanceID());
+    m_MadeScripts.insert(script.GetInstanceID());
 }
 
 MonoManager& GetMonoManager()

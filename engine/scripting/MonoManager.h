@@ -4,6 +4,7 @@
 // (MonoScript) exist. Its after-load step opens the assemblies, fills the core class table, rebuilds
 // the class-ID maps and installs the log stack-trace provider.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,16 @@ public:
     // whose cached class is `klass`. Entries of destroyed scripts are erased on the way.
     MonoScript* FindRuntimeScriptByName(const char* className);
     MonoScript* FindRuntimeScriptByClass(ScriptingClassPtr klass);
-    // Enters the script's instance ID into the registered set.
+    // Enters the script's instance ID into the registered set. A script made at run time belongs to no
+    // file: the manager it registered with destroys it when the manager goes.
     void RegisterRuntimeScript(MonoScript& script);
 
 private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<ScriptingImagePtr> m_AssemblyImages;
+    // The scripts registered here at run time, which this manager destroys (the registered set also
+    // lists loaded scripts, and a manager read from a file lists scripts it did not make).
+    std::set<int32_t> m_MadeScripts;
 };
 
 MonoManager& GetMonoManager();

@@ -230,6 +230,26 @@ TEST_F(RegisteredScripts, ScriptsOfOneClassShareOneCacheThatGoesWithTheLastScrip
     Object::DeleteInstance(missing);
 }
 
+// Scripts made at run time (for a component added by its class, or named in code) have no file to leave
+// with: they go with the manager that lists them, while a loaded script stays for its file.
+TEST_F(RegisteredScripts, TheScriptsMadeAtRunTimeGoWithTheManagerAndLoadedOnesStay)
+{
+    MonoScript* forClass = MonoScript::CreateForClass(GameClass("Recorder"));
+    ASSERT_NE(forClass, nullptr);
+    const int32_t forClassID = forClass->GetInstanceID();
+    const int32_t namedID = NewScript("BaseScript")->GetInstanceID();
+    MonoScript* loaded = NewScript("PlainStart");
+    Object::SetIsPersistent(loaded, true);
+    const int32_t loadedID = loaded->GetInstanceID();
+
+    DropManager(manager);
+    EXPECT_EQ(Object::IDToPointer(forClassID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(namedID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(loadedID), loaded);
+    Object::SetIsPersistent(loaded, false);
+    Object::DeleteInstance(loaded);
+}
+
 TEST_F(RegisteredScripts, AfterLoadModes)
 {
     MonoScript* script = CreateObjectOfClass<MonoScript>();
