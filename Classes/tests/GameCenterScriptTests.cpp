@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "Classes/GameCenter.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/objects/Object.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "engine/textures/Texture2D.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gamekit/GameKit.h"
 #include "platform/runtime/Runtime.h"
@@ -430,6 +435,19 @@ TEST_F(GameCenterScript, FriendsUsersAndDescriptionsArriveAsTheirCachesThenTheir
     EXPECT_EQ(g_Heard.back(), "descriptions 0");
 }
 
+// The live 2D textures that have a script object.
+int ScriptTextures()
+{
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    ::Object::FindObjectIdsOfType(::Texture2D::kClassID, ids, false);
+    int count = 0;
+    for (int32_t id : ids)
+        if (::Object* texture = ::Object::IDToPointer(id);
+            texture != nullptr && texture->GetCachedScriptObject() != nullptr)
+            ++count;
+    return count;
+}
+
 // A photo of one colour; its top-left pixel another, to show the rows' order.
 gk::Photo SolidPhoto(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b)
 {
@@ -653,6 +671,30 @@ TEST_F(GameCenterScript, EveryDescriptionLoadEndsOnceWithItsOwnImagesAndAFailedO
     EXPECT_EQ(GameCenterPlatform::descriptionCache->Length(), 0);
     EXPECT_EQ(Frames(1), 1);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"descriptions 0"}));
+}
+
+// The textures scripts were given (the profiles' own images, the player's photo) belong to no file and to
+// no game object: the player's stop destroys them, and the scripts' textures no longer refer to them.
+TEST_F(GameCenterScript, ThePlayersStopDestroysTheImagesMadeForScripts)
+{
+    gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
+    gk::SetPhotoForTests("G:5", SolidPhoto(4, 3, 200, 100, 50));
+    gk::BeforeNext("authenticate", [] { SignIn("G:5"); });
+    SocialLocalUser* user = SocialFacade::get_localUser();
+    user->Authenticate(rt::NewDelegate<BoolCallback, &OnAuthenticated>());
+    Frames(3);
+    ASSERT_EQ(g_Heard, (std::vector<std::string>{"authenticated 1"}));
+    ASSERT_NE(user->image, nullptr);
+    ::Object* image = bindings::NativeOf(user->image);
+    ASSERT_NE(image, nullptr);
+    const int32_t imageID = image->GetInstanceID();
+    // The local user's own blank image and the photo's texture at least.
+    EXPECT_GE(ScriptTextures(), 2);
+
+    DestroyRunTimeScriptAssets();
+    EXPECT_EQ(::Object::IDToPointer(imageID), nullptr);
+    EXPECT_EQ(bindings::NativeOf(user->image), nullptr);
+    EXPECT_EQ(ScriptTextures(), 0);
 }
 
 } // namespace gamecenter_script_tests

@@ -33,6 +33,8 @@ bool AfterStart()
 void BeforeStop()
 {
     rt::GCWaitForPendingFinalizers();
+    // What the player's stop destroys while the runtime still runs: the meshes and textures scripts made.
+    DestroyRunTimeScriptAssets();
     UninstallScriptRuntimeHooks();
     ShutdownScriptingRuntime();
     ResetPlayerEngineHooks();

@@ -19,14 +19,14 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileOperations.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
-#include "engine/files/FileOperations.h"
-#include "engine/files/FileSystem.h"
-#include "engine/files/archive/ArchiveFileSystem.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/BuiltinResources.h"
@@ -49,17 +49,19 @@
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
-#include "engine/player/startup/PlayerShaders.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerShaders.h"
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/shaders/parser/ParseShader.h"
-#include "engine/scripting/Scripting.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/text/TextRenderingModule.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
 
 namespace
@@ -472,7 +474,8 @@ bool InitializeEngine()
     AddEngineModuleRegistrar(&RegisterPhysics2DModule);
     // The audio module drives the audio manager from the player loop and the pause state.
     AddEngineModuleRegistrar(&RegisterAudioModule);
-    // The text rendering module: its interface, the frame's text hook and the device and scene-load callbacks.
+    // The text rendering module: its interface, the frame's text hook and the device and scene-load
+    // callbacks.
     AddEngineModuleRegistrar(&RegisterTextRenderingModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
@@ -653,6 +656,27 @@ void CleanupAllObjects()
     }
 }
 
+void DestroyRunTimeScriptAssets()
+{
+    // Meshes (sprites, terrain, paths) and 2D textures (the game centre's player images, pictures) that
+    // scripts made at run time belong to no file and to no game object: nothing else destroys them. The
+    // loaded ones leave with their files; the engine's built-in textures live as long as the process.
+    for (int32_t classID : {Mesh::kClassID, Texture2D::kClassID})
+    {
+        dynamic_array<int32_t, alignof(int32_t)> ids;
+        Object::FindObjectIdsOfType(classID, ids, false);
+        for (int32_t id : ids)
+        {
+            Object* asset = Object::IDToPointer(id);
+            if (asset == nullptr || asset->IsPersistent() || asset->GetCachedScriptObject() == nullptr)
+                continue;
+            if (classID == Texture2D::kClassID && FindBuiltinTexture(asset->GetName()) == asset)
+                continue;
+            DestroyObject(asset);
+        }
+    }
+}
+
 void CleanupEngine()
 {
     if (!s_EngineInitialized)
@@ -664,14 +688,7 @@ void CleanupEngine()
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
-    // Meshes scripts made at run time (sprites, terrain, paths) that nothing destroyed go with the engine
-    // once the modules have released theirs; the loaded ones leave with their files.
-    dynamic_array<int32_t, alignof(int32_t)> meshes;
-    Object::FindObjectIdsOfType(Mesh::kClassID, meshes, false);
-    for (int32_t id : meshes)
-        if (Object* mesh = Object::IDToPointer(id);
-            mesh != nullptr && !mesh->IsPersistent() && mesh->GetCachedScriptObject() != nullptr)
-            DestroyObject(mesh);
+    DestroyRunTimeScriptAssets();
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {

@@ -33,6 +33,9 @@ LoadSceneOperation* LoadFirstSceneEntry();
 bool PlayerStop(bool forced);
 void CleanupEngine();
 void CleanupAllObjects();
+// The meshes and 2D textures scripts made at run time that nothing destroyed; CleanupEngine runs it once
+// the modules have released theirs.
+void DestroyRunTimeScriptAssets();
 
 // A module registrar fills the module's player-loop hooks and interfaces; InitializeEngine runs every
 // registrar once, then the static callback list, then the module initialisation callbacks. Add before
