@@ -277,7 +277,7 @@ void Play(Level& l)
     Contraption* proto = l.mode->get_ContraptionProto();
     if (!TE::Object::op_Implicit(proto) || proto->get_Parts()->get_Count() != 20)
         Fail("the vehicle being built does not hold 20 parts");
-    // Assembling the vehicle and running the level draw random numbers: every run starts from one seed.
+    // The vehicle's assembly and the level's frames draw random numbers; one seed makes every run alike.
     TE::Random::InitState(57);
     EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
     Refresh(l);

@@ -134,6 +134,9 @@ protected:
     {
         gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{true, "Rusty", id, false});
     }
+    // Asks to authenticate a signed-out player, who signs in as "G:5" with a 4 x 3 photo of
+    // (200, 100, 50) while the service asks; the callback comes in a later frame.
+    static SocialLocalUser* AuthenticateSigningInWithAPhoto();
     // Frames of the player loop's game centre work; answers how many queued callbacks ran.
     static int Frames(int n)
     {
@@ -472,14 +475,19 @@ std::string Pixels(TorvoEngine::Texture2D* image)
            byte((*colors)[(h - 1) * w].r);
 }
 
-TEST_F(GameCenterScript, ASignedInPlayersPhotoBecomesTheUserImageBeforeTheAuthenticateCallback)
+SocialLocalUser* GameCenterScript::AuthenticateSigningInWithAPhoto()
 {
     gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
     gk::SetPhotoForTests("G:5", SolidPhoto(4, 3, 200, 100, 50));
-    // The player signs in while the service asks.
     gk::BeforeNext("authenticate", [] { SignIn("G:5"); });
     SocialLocalUser* user = SocialFacade::get_localUser();
     user->Authenticate(rt::NewDelegate<BoolCallback, &OnAuthenticated>());
+    return user;
+}
+
+TEST_F(GameCenterScript, ASignedInPlayersPhotoBecomesTheUserImageBeforeTheAuthenticateCallback)
+{
+    SocialLocalUser* user = AuthenticateSigningInWithAPhoto();
     EXPECT_TRUE(g_Heard.empty());
     Frames(3);
     EXPECT_EQ(g_Heard, (std::vector<std::string>{"authenticated 1"}));
@@ -677,11 +685,7 @@ TEST_F(GameCenterScript, EveryDescriptionLoadEndsOnceWithItsOwnImagesAndAFailedO
 // no game object: the player's stop destroys them, and the scripts' textures no longer refer to them.
 TEST_F(GameCenterScript, ThePlayersStopDestroysTheImagesMadeForScripts)
 {
-    gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
-    gk::SetPhotoForTests("G:5", SolidPhoto(4, 3, 200, 100, 50));
-    gk::BeforeNext("authenticate", [] { SignIn("G:5"); });
-    SocialLocalUser* user = SocialFacade::get_localUser();
-    user->Authenticate(rt::NewDelegate<BoolCallback, &OnAuthenticated>());
+    SocialLocalUser* user = AuthenticateSigningInWithAPhoto();
     Frames(3);
     ASSERT_EQ(g_Heard, (std::vector<std::string>{"authenticated 1"}));
     ASSERT_NE(user->image, nullptr);
