@@ -221,7 +221,7 @@ private:
 
 // A request sent on pooled connections that the server has closed (each reset before any answer) has
 // not been taken: it goes out again, on a new connection, also when every one of six pooled
-// connections (the most a host gets) proved dead, and also for a POST.
+// connections proved dead, and also for a POST.
 TEST_F(HttpRequestTest, ARequestOnDeadPooledConnectionsGoesOutOnANewOne)
 {
     for (const int pooled : {1, 6})
