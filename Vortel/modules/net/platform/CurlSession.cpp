@@ -510,9 +510,9 @@ private:
         return list;
     }
 
+    // Makes the curl handle of the task's DataTask.
     bool setUp(Session& session, HttpTaskImpl& task)
     {
-        task.task.reset(new DataTask);
         DataTask& data = *task.task;
         CURL* easy = curl_easy_init();
         if (!easy)
@@ -521,9 +521,6 @@ private:
         const PlatformRequest& request = task.request;
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        UrlParts parts;
-        if (parseUrl(request.url, parts))
-            data.hostKey = parts.scheme + "://" + parts.host + ":" + parts.port;
         data.maxBodyBytes = std::max<uint64_t>(1, g_maxBodyBytes.load());
         // Only HTTP and HTTPS, also for redirects: servers hand out URLs that are fetched later.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -643,11 +640,16 @@ private:
             return;
         if (std::find(m_sessions.begin(), m_sessions.end(), session) == m_sessions.end())
             m_sessions.push_back(session);
-        if (!ensureMulti(*session) || !setUp(*session, *task))
+        task->task.reset(new DataTask);
+        UrlParts parts;
+        if (parseUrl(task->request.url, parts))
+            task->task->hostKey = parts.scheme + "://" + parts.host + ":" + parts.port;
+        if (!ensureMulti(*session))
         {
             failToStart(*session, *task);
             return;
         }
+        // A waiting task has no curl handle yet: thousands of them cost little.
         Session::Host& host = session->hosts[task->task->hostKey];
         if (host.running < session->maxTransfersPerHost)
             start(*session, task);
@@ -666,6 +668,11 @@ private:
     // Hands the transfer to curl; its time-out and its deadline count from here.
     void start(Session& session, const std::shared_ptr<HttpTaskImpl>& task)
     {
+        if (!setUp(session, *task))
+        {
+            failToStart(session, *task);
+            return;
+        }
         DataTask& data = *task->task;
         const int64_t now = nowMs();
         data.lastActivityMs = now;

@@ -7,15 +7,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -35,86 +31,37 @@ struct Reply
 
 // One connection per request; the reply is chosen by the request's path. Keeps the most connections that
 // were open at once, counting at each new one those whose client had not closed its side.
-class HostileServer
+class HostileServer : public nettest::BareServer
 {
 public:
-    explicit HostileServer(std::map<std::string, Reply> replies) : m_replies(std::move(replies))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 64);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptAll(); });
-    }
-    ~HostileServer()
-    {
-        m_stop = true;
-        m_acceptor.join();
-        for (std::thread& t : m_connectionThreads)
-            t.join();
-        ::close(m_listen);
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    explicit HostileServer(std::map<std::string, Reply> replies) : m_replies(std::move(replies)) { start(); }
+    ~HostileServer() override { stop(); }
     int mostAtOnce() const { return m_mostAtOnce.load(); }
 
 private:
-    void acceptAll()
+    void accepted(int connection) override
     {
-        while (!m_stop)
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int open = 1;
+        for (const int other : m_open)
         {
-            pollfd fd{m_listen, POLLIN, 0};
-            if (::poll(&fd, 1, 20) != 1)
-                continue;
-            const int connection = ::accept(m_listen, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                int open = 1;
-                for (const int other : m_open)
-                {
-                    pollfd p{other, POLLRDHUP, 0};
-                    if (::poll(&p, 1, 0) == 0)
-                        ++open;
-                }
-                m_open.push_back(connection);
-                m_mostAtOnce = std::max(m_mostAtOnce.load(), open);
-            }
-            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+            pollfd p{other, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) == 0)
+                ++open;
         }
+        m_open.push_back(connection);
+        m_mostAtOnce = std::max(m_mostAtOnce.load(), open);
     }
-    // The path of the request whose head arrives; empty when the peer closed first or the server stops.
-    std::string readPath(int fd)
+    // The path of the request line of the head.
+    static std::string pathOf(const std::string& head)
     {
-        std::string head;
-        char buffer[1024];
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536)
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (m_stop || ::poll(&p, 1, 20) < 0)
-                return {};
-            if (!(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return {};
-            head.append(buffer, size_t(got));
-        }
         const size_t from = head.find(' ');
         const size_t to = from == std::string::npos ? from : head.find(' ', from + 1);
         return to == std::string::npos ? std::string() : head.substr(from + 1, to - from - 1);
     }
-    bool sendAll(int fd, const char* data, size_t size)
+    bool sendAll(int fd, const char* data, size_t size) const
     {
-        while (size > 0 && !m_stop)
+        while (size > 0 && !stopping())
         {
             const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
             if (sent <= 0)
@@ -124,9 +71,9 @@ private:
         }
         return size == 0;
     }
-    void serve(int fd)
+    void serve(int fd) override
     {
-        const auto reply = m_replies.find(readPath(fd));
+        const auto reply = m_replies.find(pathOf(readHead(fd)));
         if (reply != m_replies.end())
         {
             const Reply& r = reply->second;
@@ -135,12 +82,8 @@ private:
                 if (r.trickleMs <= 0)
                     sendAll(fd, r.body.data(), r.body.size());
                 else
-                    for (size_t i = 0; i < r.body.size() && !m_stop; ++i)
-                    {
-                        if (!sendAll(fd, &r.body[i], 1))
-                            break;
+                    for (size_t i = 0; i < r.body.size() && sendAll(fd, &r.body[i], 1); ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(r.trickleMs));
-                    }
             }
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -149,14 +92,9 @@ private:
     }
 
     const std::map<std::string, Reply> m_replies;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::vector<int> m_open; // the connections being served
     std::atomic<int> m_mostAtOnce{0};
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connectionThreads; // acceptor thread only, until it is joined
 };
 
 std::string gzipped(const std::string& text)
