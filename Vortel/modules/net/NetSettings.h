@@ -27,9 +27,10 @@ size_t getMaxTransfersPerHost();
 void setRequestDeadlineFactor(double factor);
 double getRequestDeadlineFactor();
 
-// The most bytes a response body may have once decoded (after gzip or deflate); a longer one fails with
-// the "resource exceeds maximum size" error. 0 counts as 1; the default is 64 MiB. Read when a transfer
-// starts.
+// The most bytes a response body gathered in memory may have once decoded (after gzip or deflate); a
+// longer one fails with the "resource exceeds maximum size" error. A body handed to a receive callback
+// is not bounded here: its receiver decides where it goes. 0 counts as 1; the default is 64 MiB. Read
+// when a transfer starts.
 constexpr uint64_t kDefaultMaxResponseBodyBytes = uint64_t(64) << 20;
 void setMaxResponseBodyBytes(uint64_t bytes);
 uint64_t getMaxResponseBodyBytes();

@@ -521,7 +521,12 @@ private:
         const PlatformRequest& request = task.request;
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        data.maxBodyBytes = std::max<uint64_t>(1, g_maxBodyBytes.load());
+        {
+            // A body handed to a receive callback goes where the caller puts it (a file of the content
+            // cache, say); only a body gathered in memory is bounded.
+            std::lock_guard<std::recursive_mutex> lock(task.mutex);
+            data.maxBodyBytes = task.onReceive ? UINT64_MAX : std::max<uint64_t>(1, g_maxBodyBytes.load());
+        }
         // Only HTTP and HTTPS, also for redirects: servers hand out URLs that are fetched later.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -220,6 +220,17 @@ TEST_F(HostileServerTest, AbusiveAnswersFailWithTheirOwnError)
                                      << outcome->response.body.size() << " bytes";
         EXPECT_EQ(c.code, outcome->error.code) << outcome->error.message;
     }
+
+    // A body handed to a receive callback is its receiver's to bound: it arrives whole.
+    auto received = std::make_shared<std::atomic<size_t>>(0);
+    auto streamed = std::make_shared<nettest::Outcome>();
+    auto request = net::AsyncHttpRequest::get(hostile.url("/chunked-big"), 5000);
+    request.onReceive([received](const char*, size_t size) { *received += size; });
+    nettest::capture(request, streamed);
+    request.execute(consumer.queue());
+    ASSERT_TRUE(streamed->wait());
+    ASSERT_TRUE(streamed->completed) << streamed->error.code << " " << streamed->error.message;
+    EXPECT_EQ(big.size(), received->load());
 }
 
 // While every connection a host may have is held by a trickled answer, a further request waits for one;
