@@ -58,9 +58,10 @@ LocalPlayerInfo LocalPlayer();
 // Signs in: the completion answers whether a sign-in view would be shown (never headless) and an error.
 void Authenticate(std::function<void(const Error& error)> completion);
 
-// The local player's authenticate handler. The service runs it on its worker, possibly several times: with a
-// sign-in view the game must present (the handler runs again when the player is done with it), or with
-// none when the service is done for now; the error then tells why a sign-in failed.
+// The local player's authenticate handler. The service runs it on the main thread (a turn of the main run
+// loop after its worker decided the run), possibly several times: with a sign-in view the game must present
+// (the handler runs again when the player is done with it), or with none when the service is done for now;
+// the error then tells why a sign-in failed.
 using AuthenticateHandler =
     std::function<void(const std::shared_ptr<ak::ViewController>& signInView, const Error& error)>;
 // Installs the handler, replacing the one before (the service keeps it after its owner is gone), and starts
@@ -167,7 +168,8 @@ void SetAchievementImageForTests(const std::string& identifier, const Photo& ima
 void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
 // The view the sign-in run of SetAuthenticateHandler passes while the player is not signed in (null: none).
 void SetSignInViewForTests(std::shared_ptr<ak::ViewController> view);
-// Queues one more run of the installed authenticate handler (late or repeated runs, as the service may do).
+// Queues one more run of the installed authenticate handler (late or repeated runs, as the service may do);
+// like every run it reaches the handler on the main run loop.
 void RunAuthenticateHandlerForTests(std::shared_ptr<ak::ViewController> signInView, const Error& error);
 // Whether an authenticate handler is installed.
 bool HasAuthenticateHandlerForTests();

@@ -10,10 +10,13 @@
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/String.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +199,45 @@ BundleInputStream::~BundleInputStream() = default;
 
 // ---- AppDataOutputStream ----
 
+namespace
+{
+
+std::atomic<AppDataOutputStream::TemporaryOpener> g_temporaryOpener{nullptr};
+
+// Creates a temporary of its own beside the target, "<target>.tmp." and six random letters or digits,
+// exclusively, so that two writers of one target never share one. Answers the descriptor (or -1 with
+// errno set) and the temporary's path.
+int openTemporary(const std::string& path, unsigned permissions, std::string& temporary)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    const AppDataOutputStream::TemporaryOpener opener = g_temporaryOpener.load();
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temporary = path + ".tmp.";
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int i = 0; i < 6; ++i)
+                temporary += kLetters[engine() % (sizeof kLetters - 1)];
+        }
+        const int fd = opener ? opener(temporary, permissions)
+                              : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                       static_cast<mode_t>(permissions));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+void AppDataOutputStream::setTemporaryOpenerForTests(TemporaryOpener opener)
+{
+    g_temporaryOpener.store(opener);
+}
+
 struct AppDataOutputStream::Impl
 {
     std::string path;
@@ -206,23 +248,17 @@ struct AppDataOutputStream::Impl
     bool finished = false;
 
     Impl(const std::string& name, bool synchronise, unsigned permissions)
-        : path(PathName(getAppDataRoot(), withoutLeadingSlash(name)).str()), temporary(path + ".tmp"),
-          sync(synchronise)
+        : path(PathName(getAppDataRoot(), withoutLeadingSlash(name)).str()), sync(synchronise)
     {
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                              static_cast<mode_t>(permissions));
+        const int fd = openTemporary(path, permissions, temporary);
         if (fd >= 0)
         {
-            // A ".tmp" left by an earlier save keeps its old mode; narrow it to the one asked for. Only
-            // regular files: the name may point at a device.
-            struct stat info;
-            if (permissions != 0666 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-                ::fchmod(fd, static_cast<mode_t>(permissions));
             file = ::fdopen(fd, "wb");
             if (!file)
             {
                 const int error = errno;
                 ::close(fd);
+                ::unlink(temporary.c_str());
                 errno = error;
             }
         }
@@ -263,12 +299,16 @@ struct AppDataOutputStream::Impl
             broken = true;
         }
         if (broken)
+        {
+            discardTemporary();
             return false;
+        }
         if (std::rename(temporary.c_str(), path.c_str()) != 0)
         {
             report(lang::printfToString("Cannot rename %s over the target, not saving %s: %s",
                                         temporary.c_str(), path.c_str(), errorText(errno).c_str()));
             broken = true;
+            discardTemporary();
             return false;
         }
         // The rename is an entry of the folder: force it to disk too, or a power cut may lose a save that
@@ -292,6 +332,14 @@ struct AppDataOutputStream::Impl
             }
         }
         return true;
+    }
+
+    // A save that did not happen leaves nothing behind: nobody else would ever reuse its temporary.
+    void discardTemporary() const
+    {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Vortel/modules/lang/Thread.h"
 #include "Vortel/modules/net/HttpTaskQueueImpl.h"
 #include "Vortel/modules/net/NetSettings.h"
+#include "Vortel/modules/net/platform/CurlSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -62,28 +63,6 @@ std::set<HttpTaskQueueImpl*>& listeners()
     return set;
 }
 
-// A Content-Length value made only of decimal digits; false for anything else.
-bool parseContentLength(const std::string& text, uint64_t& out)
-{
-    size_t begin = text.find_first_not_of(" \t");
-    size_t end = text.find_last_not_of(" \t");
-    if (begin == std::string::npos)
-        return false;
-    uint64_t value = 0;
-    for (size_t i = begin; i <= end; ++i)
-    {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    out = value;
-    return true;
-}
-
 std::string cookieFileLine(const platform::Cookie& c)
 {
     std::string line = c.domain;
@@ -122,7 +101,7 @@ bool HttpDelegate::didReceiveResponse(HttpTaskImpl& task, platform::ResponseInfo
     {
         response.headers.push_back(name + ": " + value);
         if (equalsIgnoreCase(name, "Content-Length"))
-            lengthValid = parseContentLength(value, contentLength);
+            lengthValid = platform::parseContentLength(value, contentLength);
     }
     for (const platform::Cookie& cookie : info.cookies)
         response.cookies.push_back(cookieFileLine(cookie));
@@ -222,7 +201,7 @@ void HttpTaskQueueImpl::submit(std::shared_ptr<HttpTaskImpl> task)
         session = platform::createSession(timeout, m_delegate);
     task->session = session.get();
     ++m_runningCounts[session.get()];
-    m_running.push_back(task);
+    m_running.emplace(task.get(), task);
     platform::resumeTask(session, std::move(task));
 }
 
@@ -305,10 +284,8 @@ size_t HttpTaskQueueImpl::runningCount() const
 std::shared_ptr<HttpTaskImpl> HttpTaskQueueImpl::findRunning(const HttpTaskImpl& task) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& running : m_running)
-        if (running.get() == &task)
-            return running;
-    return nullptr;
+    auto it = m_running.find(&task);
+    return it == m_running.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<HttpTaskImpl> HttpTaskQueueImpl::finishRunning(const HttpTaskImpl& task)
@@ -317,12 +294,10 @@ std::shared_ptr<HttpTaskImpl> HttpTaskQueueImpl::finishRunning(const HttpTaskImp
     auto count = m_runningCounts.find(task.session);
     if (count != m_runningCounts.end() && count->second > 0)
         --count->second;
-    auto it =
-        std::find_if(m_running.begin(), m_running.end(),
-                     [&](const std::shared_ptr<HttpTaskImpl>& running) { return running.get() == &task; });
+    auto it = m_running.find(&task);
     if (it == m_running.end())
         return nullptr;
-    std::shared_ptr<HttpTaskImpl> ref = std::move(*it);
+    std::shared_ptr<HttpTaskImpl> ref = std::move(it->second);
     m_running.erase(it);
     return ref;
 }

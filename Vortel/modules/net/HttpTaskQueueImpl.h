@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,7 @@ private:
     mutable std::mutex m_mutex; // guards the sessions, running counts and running list
     std::map<double, std::shared_ptr<platform::Session>> m_sessions;
     std::map<const platform::Session*, uint64_t> m_runningCounts;
-    std::vector<std::shared_ptr<HttpTaskImpl>> m_running;
+    std::unordered_map<const HttpTaskImpl*, std::shared_ptr<HttpTaskImpl>> m_running;
 
     std::shared_ptr<HttpDelegate> m_delegate;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // Process-wide settings and services of the HTTP layer.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,27 @@ namespace net
 // trust their own authority this way. Read when a task starts.
 void setCaFile(const std::string& path);
 std::string getCaFile();
+
+// The most transfers of one session (the tasks of one queue with one time-out) that run at once to one
+// host (scheme, host and port); later ones wait in order and start, with their time-out, as earlier ones
+// end. Values below 1 count as 1; the default is 16. Read when a task is submitted.
+void setMaxTransfersPerHost(size_t count);
+size_t getMaxTransfersPerHost();
+
+// A request's whole run, from the start of its transfer to its last byte, may last this many times its
+// time-out (which counts only time without traffic), so a server that trickles its answer cannot hold a
+// connection for ever; the request then fails with the time-out error. Values below 1 count as 1; the
+// default is 4. Read when a transfer starts.
+void setRequestDeadlineFactor(double factor);
+double getRequestDeadlineFactor();
+
+// The most bytes a response body gathered in memory may have once decoded (after gzip or deflate); a
+// longer one fails with the "resource exceeds maximum size" error. A body handed to a receive callback
+// is not bounded here: its receiver decides where it goes. 0 counts as 1; the default is 64 MiB. Read
+// when a transfer starts.
+constexpr uint64_t kDefaultMaxResponseBodyBytes = uint64_t(64) << 20;
+void setMaxResponseBodyBytes(uint64_t bytes);
+uint64_t getMaxResponseBodyBytes();
 
 // The process-wide cookie storage: the lines of every cookie it holds for a URL (the Netscape form of
 // net::HttpResponse::cookies), and removal of all cookies.

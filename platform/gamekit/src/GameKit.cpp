@@ -1,5 +1,7 @@
 #include "platform/gamekit/GameKit.h"
 
+#include "platform/appkit/Foundation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -145,17 +147,22 @@ int64_t NowSeconds()
         .count();
 }
 
-// One run of the handler installed when the run starts (none installed: nothing).
+// One run of the handler installed when the run starts (none installed: nothing). The handler presents
+// views, so it runs on the main thread, on a later turn of the main run loop, never on the worker.
 void RunInstalledHandler(const std::shared_ptr<ak::ViewController>& signInView, const Error& error)
 {
-    AuthenticateHandler handler;
-    {
-        Service& s = State();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        handler = s.authenticateHandler;
-    }
-    if (handler)
-        handler(signInView, error);
+    ak::DispatchMainAsync(
+        [signInView, error]
+        {
+            AuthenticateHandler handler;
+            {
+                Service& s = State();
+                std::lock_guard<std::mutex> lock(s.mutex);
+                handler = s.authenticateHandler;
+            }
+            if (handler)
+                handler(signInView, error);
+        });
 }
 
 std::vector<uint8_t> RandomBytes(size_t count)

@@ -8,6 +8,7 @@
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/util/Json.h"
 #include "platform/appkit/Facts.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/gamekit/GameKit.h"
 
@@ -101,12 +102,16 @@ protected:
     {
         gk::SetLocalPlayerForTests({authenticated, "Ann", "G:42", false});
     }
-    // Lets the service finish everything it was asked, then delivers what was posted to the game thread.
+    // Lets the service finish everything it was asked, runs what it handed to the main run loop, then
+    // delivers what was posted to the game thread.
     static void settle()
     {
-        gk::WaitForCompletions();
         for (int i = 0; i < 3; ++i)
+        {
+            gk::WaitForCompletions();
+            ak::RunLoop::Main().RunOnce();
             hxn::Services::update();
+        }
     }
     std::string expectedToken() const
     {
@@ -128,6 +133,8 @@ TEST_F(GameCenterBuilderTest, AShownSignInViewThenADoneRunGiveOneCredentials)
     hxn::GameCenterNetworkCredentialsBuilder builder;
     Results results;
     builder.authenticate(results.success(), results.failure());
+    gk::WaitForCompletions();
+    EXPECT_EQ(m_root->PresentedViewController(), nullptr) << "never presented from the service's worker";
     settle();
     EXPECT_EQ(m_root->PresentedViewController(), view.get()) << "presented from the key window's root";
     EXPECT_EQ(results.count(), 0u);
@@ -227,10 +234,14 @@ TEST_F(GameCenterBuilderTest, ADestroyedBuilderDeliversNothingAndGoesWhenTheServ
                        changed.wait(lock, [&] { return destroyed; });
                    });
     gk::RunAuthenticateHandlerForTests(nullptr, "");
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return asked; });
-    }
+    // The handler runs on the main run loop and asks for the signature.
+    EXPECT_TRUE(roadtest::pumpUntil(
+        [&]
+        {
+            ak::RunLoop::Main().RunOnce();
+            std::lock_guard<std::mutex> lock(mutex);
+            return asked;
+        }));
     EXPECT_EQ(builder->getPendingRequestCount(), 1);
     builder.reset();
     EXPECT_EQ(hxn::GameCenterNetworkCredentialsBuilder::getLiveImplCount(), liveBefore + 1)

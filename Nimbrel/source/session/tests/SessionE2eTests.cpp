@@ -10,6 +10,7 @@
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/gamekit/GameKit.h"
 
@@ -264,11 +265,21 @@ TEST_F(SessionE2eTest, GameCenterLoginWithTheBuildersCredentialsAfterASignInView
         builder.authenticate([&](const hxn::NetworkCredentials& c) { credentials = c; },
                              [&](std::string message) { errors.push_back(message); });
         // The handler runs with the sign-in view, the player signs in there, and it runs again with none.
-        gk::WaitForCompletions();
-        ASSERT_EQ(root->PresentedViewController(), signInView.get());
+        // The handler runs on the main run loop.
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                ak::RunLoop::Main().RunOnce();
+                return root->PresentedViewController() == signInView.get();
+            }));
         gk::SetLocalPlayerForTests({true, "Ann", "G:77", false});
         gk::RunAuthenticateHandlerForTests(nullptr, "");
-        ASSERT_TRUE(pumpUntil([&] { return credentials.has_value() || !errors.empty(); }));
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                ak::RunLoop::Main().RunOnce();
+                return credentials.has_value() || !errors.empty();
+            }));
     }
     ak::Application::Shared().SetKeyWindow(nullptr);
     gk::ResetForTests();

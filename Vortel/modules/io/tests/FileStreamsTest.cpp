@@ -8,8 +8,11 @@
 #include "Vortel/modules/io/IOException.h"
 
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -18,7 +21,34 @@ using Bytes = std::vector<uint8_t>;
 
 class FileStreams : public iotest::ScratchRoots
 {
+protected:
+    void TearDown() override
+    {
+        io::AppDataOutputStream::setTemporaryOpenerForTests(nullptr);
+        iotest::ScratchRoots::TearDown();
+    }
+
+    // The temporaries of saves of the target that are in the folder now.
+    std::vector<std::string> temporaries(const std::string& target) const
+    {
+        std::vector<std::string> names;
+        const std::string prefix = target + ".tmp.";
+        if (DIR* dir = ::opendir(appData("").c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::string(entry->d_name).rfind(prefix, 0) == 0)
+                    names.push_back(entry->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
 };
+
+// Temporaries that take every write and fail to flush: the device that is always full.
+int openFullDevice(const std::string&, unsigned)
+{
+    return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+}
 
 std::string what(const std::function<void()>& f)
 {
@@ -132,11 +162,11 @@ TEST_F(FileStreams, SafeWriteReplacesTheTargetAndLeavesNoTemporary)
             lang::Ptr<io::AppDataOutputStream> out = lang::makePtr<io::AppDataOutputStream>("/t.dat", sync);
             EXPECT_EQ(out->name(), appData("t.dat"));
             EXPECT_EQ(out->write("new", 3), 3u);
-            EXPECT_TRUE(present(appData("t.dat.tmp")));
+            EXPECT_EQ(temporaries("t.dat").size(), 1u);
             EXPECT_EQ(readFile(appData("t.dat")), "old") << "nothing replaced before completion";
         }
         EXPECT_EQ(readFile(appData("t.dat")), "new");
-        EXPECT_FALSE(present(appData("t.dat.tmp")));
+        EXPECT_TRUE(temporaries("t.dat").empty());
         writeFile(appData("t.dat"), "old");
     }
 }
@@ -156,7 +186,7 @@ TEST_F(FileStreams, SafeWriteIntoAMissingFolderRaisesAndLeavesNothing)
 TEST_F(FileStreams, FailedWriteBreaksTheStreamAndKeepsTheTarget)
 {
     writeFile(appData("t.dat"), "old");
-    ASSERT_EQ(::symlink("/dev/full", appData("t.dat.tmp").c_str()), 0);
+    io::AppDataOutputStream::setTemporaryOpenerForTests(&openFullDevice);
     iotest::LogCollector log;
     {
         lang::Ptr<io::AppDataOutputStream> out = lang::makePtr<io::AppDataOutputStream>("t.dat");
@@ -167,7 +197,6 @@ TEST_F(FileStreams, FailedWriteBreaksTheStreamAndKeepsTheTarget)
                   "Writing to " + appData("t.dat") + " failed, stream state broken");
     }
     EXPECT_EQ(readFile(appData("t.dat")), "old");
-    EXPECT_TRUE(present(appData("t.dat.tmp")));
     EXPECT_EQ(log.count(lang::log::ERROR), 0u) << "a broken stream is simply not renamed";
 }
 
@@ -182,8 +211,7 @@ TEST_F(FileStreams, FailedSynchronisationOrCloseIsLoggedAndNotSaved)
     {
         SCOPED_TRACE(c.logged);
         writeFile(appData("t.dat"), "old");
-        ::unlink(appData("t.dat.tmp").c_str());
-        ASSERT_EQ(::symlink("/dev/full", appData("t.dat.tmp").c_str()), 0);
+        io::AppDataOutputStream::setTemporaryOpenerForTests(&openFullDevice);
         iotest::LogCollector log;
         {
             lang::Ptr<io::AppDataOutputStream> out = lang::makePtr<io::AppDataOutputStream>("t.dat", c.sync);
@@ -204,10 +232,11 @@ TEST_F(FileStreams, FailedRenameIsLogged)
         lang::Ptr<io::AppDataOutputStream> out = lang::makePtr<io::AppDataOutputStream>("t.dat", true);
         out->write("new", 3);
     }
-    EXPECT_EQ(log.count(lang::log::ERROR, "Cannot rename " + appData("t.dat.tmp") +
-                                              " over the target, not saving " + appData("t.dat") + ": "),
-              1u);
-    EXPECT_TRUE(present(appData("t.dat.tmp")));
+    ASSERT_EQ(log.count(lang::log::ERROR, "Cannot rename " + appData("t.dat.tmp.")), 1u);
+    const std::string& message = log.entries.back().message;
+    EXPECT_NE(message.find(" over the target, not saving " + appData("t.dat") + ": "), std::string::npos)
+        << message;
+    EXPECT_TRUE(temporaries("t.dat").empty()) << "a save that failed leaves nothing behind";
 }
 
 TEST_F(FileStreams, CommitReportsFailuresToTheCaller)
@@ -224,10 +253,54 @@ TEST_F(FileStreams, CommitReportsFailuresToTheCaller)
     good->write("ok", 2);
     good->commit();
     EXPECT_EQ(readFile(appData("good")), "ok");
-    EXPECT_FALSE(present(appData("good.tmp")));
+    EXPECT_TRUE(temporaries("good").empty());
 }
 
-TEST_F(FileStreams, PermissionsApplyToNewAndLeftOverTemporaries)
+// Two saves of one target at once: each writes a temporary of its own, so the one that completes last
+// leaves its whole file, and neither fails for the other.
+TEST_F(FileStreams, TwoWritersAtOnceEachSaveTheirWholeFile)
+{
+    const std::string first(200000, 'a');
+    const std::string second(120000, 'b');
+    lang::Ptr<io::AppDataOutputStream> a = lang::makePtr<io::AppDataOutputStream>("both.dat");
+    lang::Ptr<io::AppDataOutputStream> b = lang::makePtr<io::AppDataOutputStream>("both.dat");
+    for (size_t at = 0; at < first.size(); at += 10000)
+    {
+        a->write(first.data() + at, 10000);
+        if (at < second.size())
+            b->write(second.data() + at, 10000);
+    }
+    EXPECT_EQ(temporaries("both.dat").size(), 2u);
+    a->commit();
+    EXPECT_EQ(readFile(appData("both.dat")), first);
+    b->commit();
+    EXPECT_EQ(readFile(appData("both.dat")), second);
+    EXPECT_TRUE(temporaries("both.dat").empty());
+
+    // The same from two threads, many times: the file is always one writer's whole text.
+    for (int round = 0; round < 20; ++round)
+    {
+        std::thread other(
+            [&]
+            {
+                io::AppDataOutputStream out("both.dat");
+                out.write(second.data(), second.size());
+                out.commit();
+            });
+        {
+            io::AppDataOutputStream out("both.dat");
+            out.write(first.data(), first.size());
+            out.commit();
+        }
+        other.join();
+        const std::string saved = readFile(appData("both.dat"));
+        ASSERT_TRUE(saved == first || saved == second)
+            << "round " << round << ": " << saved.size() << " bytes";
+    }
+    EXPECT_TRUE(temporaries("both.dat").empty());
+}
+
+TEST_F(FileStreams, PermissionsApplyToTheSavedFile)
 {
     writeFile(appData("secret.tmp"), "left over");
     ::chmod(appData("secret.tmp").c_str(), 0644);
@@ -239,6 +312,7 @@ TEST_F(FileStreams, PermissionsApplyToNewAndLeftOverTemporaries)
     ASSERT_EQ(::stat(appData("secret").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(appData("secret")), "s");
+    EXPECT_EQ(readFile(appData("secret.tmp")), "left over") << "another file's name is never taken";
 }
 
 } // namespace

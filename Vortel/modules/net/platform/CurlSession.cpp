@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -39,7 +40,10 @@ namespace
 // The platform's per-request time-out when neither the request nor the session sets one.
 constexpr int64_t kDefaultTimeoutMs = 60000;
 constexpr long kMaxRedirects = 16;
-constexpr long kMaxConnectionsPerHost = 6;
+
+std::atomic<size_t> g_maxTransfersPerHost{16};
+std::atomic<double> g_deadlineFactor{4.0};
+std::atomic<uint64_t> g_maxBodyBytes{kDefaultMaxResponseBodyBytes};
 
 int64_t nowMs()
 {
@@ -56,6 +60,7 @@ struct UrlParts
 {
     std::string scheme;
     std::string host;
+    std::string port; // the scheme's default port when the URL names none
     std::string path;
 };
 
@@ -68,7 +73,8 @@ bool parseUrl(const std::string& url, UrlParts& parts)
     auto take = [&](CURLUPart part, std::string& out)
     {
         char* text = nullptr;
-        if (curl_url_get(handle, part, &text, 0) == CURLUE_OK && text)
+        if (curl_url_get(handle, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK &&
+            text)
             out = text;
         curl_free(text);
     };
@@ -76,6 +82,7 @@ bool parseUrl(const std::string& url, UrlParts& parts)
     {
         take(CURLUPART_SCHEME, parts.scheme);
         take(CURLUPART_HOST, parts.host);
+        take(CURLUPART_PORT, parts.port);
         take(CURLUPART_PATH, parts.path);
     }
     curl_url_cleanup(handle);
@@ -95,8 +102,18 @@ struct DataTask
     bool cancelled = false;
     // Set once the request went out again on a new connection after the pooled ones proved dead.
     bool resentOnFreshConnection = false;
+    // The response broke the protocol (a status line or a Content-Length that cannot be read).
+    bool malformed = false;
+    // The decoded body went past maxBodyBytes.
+    bool tooLarge = false;
+    // Scheme, host and port: transfers to one such host share the session's limit.
+    std::string hostKey;
     int64_t lastActivityMs = 0;
     int64_t idleTimeoutMs = kDefaultTimeoutMs;
+    // The end of the whole transfer, set when it starts.
+    int64_t deadlineMs = 0;
+    uint64_t bodyBytes = 0;
+    uint64_t maxBodyBytes = kDefaultMaxResponseBodyBytes;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
@@ -121,17 +138,28 @@ class Session
 {
 public:
     Session(double timeoutSeconds, std::shared_ptr<SessionDelegate> sessionDelegate)
-        : timeout(timeoutSeconds), delegate(std::move(sessionDelegate))
+        : timeout(timeoutSeconds), delegate(std::move(sessionDelegate)),
+          maxTransfersPerHost(std::max<size_t>(1, g_maxTransfersPerHost.load()))
     {
     }
 
     const double timeout;
     const std::shared_ptr<SessionDelegate> delegate;
+    const size_t maxTransfersPerHost;
+
+    // The transfers of one host: those running and those waiting for room, in order.
+    struct Host
+    {
+        size_t running = 0;
+        std::deque<std::shared_ptr<HttpTaskImpl>> waiting;
+    };
 
     // Callback thread only.
     CURLM* multi = nullptr;
     int64_t timerDeadline = -1;
+    // The running transfers (those added to the multi handle).
     std::map<HttpTaskImpl*, std::shared_ptr<HttpTaskImpl>> transfers;
+    std::map<std::string, Host> hosts;
     bool invalidated = false;
 };
 
@@ -320,6 +348,11 @@ private:
         if (line.compare(0, 5, "HTTP/") == 0)
         {
             data.headerBlock.clear();
+            if (!isStatusLine(line))
+            {
+                data.malformed = true;
+                return 0;
+            }
             return length;
         }
         if (line.empty())
@@ -340,6 +373,13 @@ private:
         std::string value = start == std::string::npos ? std::string() : line.substr(start);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
             value.pop_back();
+        uint64_t contentLength = 0;
+        if (equalsIgnoreCase(name, "Content-Length") && !parseContentLength(value, contentLength))
+        {
+            // curl would read such a body to the connection's end and call it complete.
+            data.malformed = true;
+            return 0;
+        }
         data.headerBlock.emplace_back(std::move(name), std::move(value));
         return length;
     }
@@ -357,6 +397,12 @@ private:
         }
         if (length == 0)
             return 0;
+        if (length > data.maxBodyBytes - data.bodyBytes)
+        {
+            data.tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        data.bodyBytes += length;
         if (!task.session->delegate->didReceiveData(task, buffer, length))
         {
             data.cancelled = true;
@@ -464,9 +510,9 @@ private:
         return list;
     }
 
+    // Makes the curl handle of the task's DataTask.
     bool setUp(Session& session, HttpTaskImpl& task)
     {
-        task.task.reset(new DataTask);
         DataTask& data = *task.task;
         CURL* easy = curl_easy_init();
         if (!easy)
@@ -475,6 +521,12 @@ private:
         const PlatformRequest& request = task.request;
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        {
+            // A body handed to a receive callback goes where the caller puts it (a file of the content
+            // cache, say); only a body gathered in memory is bounded.
+            std::lock_guard<std::recursive_mutex> lock(task.mutex);
+            data.maxBodyBytes = task.onReceive ? UINT64_MAX : std::max<uint64_t>(1, g_maxBodyBytes.load());
+        }
         // Only HTTP and HTTPS, also for redirects: servers hand out URLs that are fetched later.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -554,7 +606,6 @@ private:
             data.idleTimeoutMs = std::max<int64_t>(1, std::llround(request.timeoutInterval * 1000.0));
         else if (session.timeout > 0)
             data.idleTimeoutMs = std::max<int64_t>(1, std::llround(session.timeout * 1000.0));
-        data.lastActivityMs = nowMs();
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(data.idleTimeoutMs));
 
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
@@ -579,7 +630,10 @@ private:
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, &session);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, &session);
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        // Every running transfer to a host can have a connection of its own; the session's own limit keeps
+        // the rest waiting outside curl, where their time-outs have not started.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(session.maxTransfersPerHost));
         session.multi = multi;
         return true;
     }
@@ -591,16 +645,74 @@ private:
             return;
         if (std::find(m_sessions.begin(), m_sessions.end(), session) == m_sessions.end())
             m_sessions.push_back(session);
-        if (!ensureMulti(*session) || !setUp(*session, *task) ||
-            curl_multi_add_handle(session->multi, task->task->easy) != CURLM_OK)
+        task->task.reset(new DataTask);
+        UrlParts parts;
+        if (parseUrl(task->request.url, parts))
+            task->task->hostKey = parts.scheme + "://" + parts.host + ":" + parts.port;
+        if (!ensureMulti(*session))
         {
-            const Error error = urlError(UrlErrorUnknown);
-            if (task->task)
-                task->task->release();
-            session->delegate->didComplete(*task, &error);
+            failToStart(*session, *task);
             return;
         }
-        session->transfers[task.get()] = task;
+        // A waiting task has no curl handle yet: thousands of them cost little.
+        Session::Host& host = session->hosts[task->task->hostKey];
+        if (host.running < session->maxTransfersPerHost)
+            start(*session, task);
+        else
+            host.waiting.push_back(task);
+    }
+
+    void failToStart(Session& session, HttpTaskImpl& task)
+    {
+        const Error error = urlError(UrlErrorUnknown);
+        if (task.task)
+            task.task->release();
+        session.delegate->didComplete(task, &error);
+    }
+
+    // Hands the transfer to curl; its time-out and its deadline count from here.
+    void start(Session& session, const std::shared_ptr<HttpTaskImpl>& task)
+    {
+        if (!setUp(session, *task))
+        {
+            failToStart(session, *task);
+            return;
+        }
+        DataTask& data = *task->task;
+        const int64_t now = nowMs();
+        data.lastActivityMs = now;
+        const double factor = std::max(1.0, g_deadlineFactor.load());
+        data.deadlineMs =
+            now + std::max<int64_t>(data.idleTimeoutMs,
+                                    std::llround(static_cast<double>(data.idleTimeoutMs) * factor));
+        if (curl_multi_add_handle(session.multi, data.easy) != CURLM_OK)
+        {
+            failToStart(session, *task);
+            return;
+        }
+        session.transfers[task.get()] = task;
+        ++session.hosts[data.hostKey].running;
+    }
+
+    // Starts waiting transfers of the host while it has room.
+    void startWaiting(Session& session, const std::string& hostKey)
+    {
+        for (;;)
+        {
+            auto it = session.hosts.find(hostKey);
+            if (it == session.hosts.end())
+                return;
+            Session::Host& host = it->second;
+            if (host.waiting.empty() || host.running >= session.maxTransfersPerHost || session.invalidated)
+            {
+                if (host.waiting.empty() && host.running == 0)
+                    session.hosts.erase(it);
+                return;
+            }
+            std::shared_ptr<HttpTaskImpl> task = std::move(host.waiting.front());
+            host.waiting.pop_front();
+            start(session, task);
+        }
     }
 
     // curl takes a pooled TLS connection for alive when a byte waits on it, and the close alert of a
@@ -644,20 +756,32 @@ private:
         session.transfers.erase(it);
         DataTask& data = *task->task;
         curl_multi_remove_handle(session.multi, data.easy);
+        const std::string hostKey = data.hostKey;
+        auto host = session.hosts.find(hostKey);
+        if (host != session.hosts.end() && host->second.running > 0)
+            --host->second.running;
 
         Error error;
         bool failed = true;
         if (timedOut)
             error = urlError(UrlErrorTimedOut);
+        else if (data.tooLarge)
+            error = urlError(UrlErrorDataLengthExceedsMaximum);
+        else if (data.malformed)
+            error = urlError(UrlErrorBadServerResponse);
         else if (data.cancelled)
             error = urlError(UrlErrorCancelled);
         else if (code != CURLE_OK)
         {
             long osErrno = 0;
             long verifyResult = 0;
+            long requestBytes = 0;
+            long status = 0;
             curl_easy_getinfo(data.easy, CURLINFO_OS_ERRNO, &osErrno);
             curl_easy_getinfo(data.easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-            error = errorForCurlResult(code, osErrno, verifyResult);
+            curl_easy_getinfo(data.easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+            curl_easy_getinfo(data.easy, CURLINFO_RESPONSE_CODE, &status);
+            error = errorForCurlResult(code, osErrno, verifyResult, requestBytes > 0, status != 0);
         }
         else if (data.responseDelivered || deliverResponse(*task))
             failed = false;
@@ -667,6 +791,24 @@ private:
         session.delegate->didFinishCollectingMetrics(*task, collectMetrics(*task));
         data.release();
         session.delegate->didComplete(*task, failed ? &error : nullptr);
+        startWaiting(session, hostKey);
+    }
+
+    // Ends every transfer of the session, running or waiting, without any delegate call.
+    void dropTransfers(Session& session)
+    {
+        std::map<HttpTaskImpl*, std::shared_ptr<HttpTaskImpl>> transfers;
+        transfers.swap(session.transfers);
+        std::map<std::string, Session::Host> hosts;
+        hosts.swap(session.hosts);
+        for (auto& [raw, task] : transfers)
+        {
+            curl_multi_remove_handle(session.multi, task->task->easy);
+            task->task->release();
+        }
+        for (auto& [key, host] : hosts)
+            for (const auto& task : host.waiting)
+                task->task->release();
     }
 
     void invalidate(const std::shared_ptr<Session>& session)
@@ -674,14 +816,8 @@ private:
         if (session->invalidated)
             return;
         session->invalidated = true;
-        // Tasks still running end here without any delegate call.
-        std::map<HttpTaskImpl*, std::shared_ptr<HttpTaskImpl>> transfers;
-        transfers.swap(session->transfers);
-        for (auto& [raw, task] : transfers)
-        {
-            curl_multi_remove_handle(session->multi, task->task->easy);
-            task->task->release();
-        }
+        // Tasks still running or waiting end here without any delegate call.
+        dropTransfers(*session);
         if (session->multi)
         {
             curl_multi_cleanup(session->multi);
@@ -691,7 +827,6 @@ private:
             it = it->second.session == session.get() ? m_sockets.erase(it) : std::next(it);
         m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
         session->delegate->didBecomeInvalid(nullptr);
-        transfers.clear();
     }
 
     void processInbox()
@@ -756,7 +891,7 @@ private:
             for (const auto& [raw, task] : session->transfers)
             {
                 const DataTask& data = *task->task;
-                if (now - data.lastActivityMs >= data.idleTimeoutMs)
+                if (now - data.lastActivityMs >= data.idleTimeoutMs || now >= data.deadlineMs)
                     expired.push_back(raw);
             }
             for (HttpTaskImpl* raw : expired)
@@ -784,7 +919,8 @@ private:
                 if (session->timerDeadline >= 0)
                     deadline = std::min(deadline, session->timerDeadline);
                 for (const auto& [raw, task] : session->transfers)
-                    deadline = std::min(deadline, task->task->lastActivityMs + task->task->idleTimeoutMs);
+                    deadline = std::min({deadline, task->task->lastActivityMs + task->task->idleTimeoutMs,
+                                         task->task->deadlineMs});
             }
 
             fds.clear();
@@ -854,12 +990,7 @@ private:
         for (const auto& session : sessions)
         {
             session->invalidated = true;
-            for (auto& [raw, task] : session->transfers)
-            {
-                curl_multi_remove_handle(session->multi, task->task->easy);
-                task->task->release();
-            }
-            session->transfers.clear();
+            dropTransfers(*session);
             if (session->multi)
                 curl_multi_cleanup(session->multi);
             session->multi = nullptr;
@@ -944,6 +1075,36 @@ void removeAllCookies()
 
 namespace net
 {
+
+void setMaxTransfersPerHost(size_t count)
+{
+    platform::g_maxTransfersPerHost.store(std::max<size_t>(1, count));
+}
+
+size_t getMaxTransfersPerHost()
+{
+    return platform::g_maxTransfersPerHost.load();
+}
+
+void setRequestDeadlineFactor(double factor)
+{
+    platform::g_deadlineFactor.store(factor >= 1.0 ? factor : 1.0);
+}
+
+double getRequestDeadlineFactor()
+{
+    return platform::g_deadlineFactor.load();
+}
+
+void setMaxResponseBodyBytes(uint64_t bytes)
+{
+    platform::g_maxBodyBytes.store(std::max<uint64_t>(1, bytes));
+}
+
+uint64_t getMaxResponseBodyBytes()
+{
+    return platform::g_maxBodyBytes.load();
+}
 
 void setCaFile(const std::string& path)
 {

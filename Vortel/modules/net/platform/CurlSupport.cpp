@@ -4,6 +4,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -82,11 +83,15 @@ int certificateError(long verifyResult)
 
 } // namespace
 
-Error errorForCurlResult(int curlCode, long osErrno, long verifyResult)
+Error errorForCurlResult(int curlCode, long osErrno, long verifyResult, bool requestSent, bool statusRead)
 {
     switch (static_cast<CURLcode>(curlCode))
     {
     case CURLE_UNSUPPORTED_PROTOCOL:
+        // After a status was read, this is a redirect to a refused scheme.
+        return urlError(requestSent && !statusRead ? UrlErrorBadServerResponse : UrlErrorUnsupportedURL);
+    case CURLE_OUT_OF_MEMORY:
+        return urlError(requestSent ? UrlErrorBadServerResponse : UrlErrorUnknown);
     case CURLE_NOT_BUILT_IN:
         return urlError(UrlErrorUnsupportedURL);
     case CURLE_URL_MALFORMAT:
@@ -137,6 +142,62 @@ Error errorForCurlResult(int curlCode, long osErrno, long verifyResult)
     default:
         return urlError(UrlErrorUnknown);
     }
+}
+
+bool isStatusLine(const std::string& line)
+{
+    if (line.compare(0, 5, "HTTP/") != 0)
+        return false;
+    const size_t space = line.find(' ', 5);
+    if (space == std::string::npos || space == 5)
+        return false;
+    for (size_t i = 5; i < space; ++i)
+        if (!((line[i] >= '0' && line[i] <= '9') || line[i] == '.'))
+            return false;
+    const size_t code = space + 1;
+    if (line.size() < code + 3)
+        return false;
+    for (size_t i = code; i < code + 3; ++i)
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    return line.size() == code + 3 || line[code + 3] == ' ';
+}
+
+bool parseContentLength(const std::string& text, uint64_t& out)
+{
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+    bool any = false;
+    uint64_t first = 0;
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const size_t begin = item.find_first_not_of(" \t");
+        if (begin == std::string::npos)
+            return false;
+        const size_t end = item.find_last_not_of(" \t");
+        uint64_t value = 0;
+        for (size_t i = begin; i <= end; ++i)
+        {
+            const char c = item[i];
+            if (c < '0' || c > '9')
+                return false;
+            const uint64_t digit = static_cast<uint64_t>(c - '0');
+            if (value > (kMax - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+        }
+        if (any && value != first)
+            return false;
+        first = value;
+        any = true;
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    out = first;
+    return true;
 }
 
 namespace

@@ -3,6 +3,7 @@
 // the mapping of curl results to URL-loading errors, and the reading of curl's cookie list.
 #include "Vortel/modules/net/platform/UrlSession.h"
 
+#include <cstdint>
 #include <string>
 
 namespace net::platform
@@ -34,9 +35,20 @@ enum UrlError : int
 // The error's description, as the platform words it.
 std::string urlErrorDescription(int code);
 Error urlError(int code);
-// The error for a failed transfer: curl's result code, the system error of the last socket call and the
-// certificate check's result (OpenSSL's verify code).
-Error errorForCurlResult(int curlCode, long osErrno, long verifyResult);
+// The error for a failed transfer: curl's result code, the system error of the last socket call, the
+// certificate check's result (OpenSSL's verify code), whether the request went out and whether a status
+// was read from the answer. A response curl refuses to read after the request went out (an unknown
+// protocol version or a status that is not three digits, before any status; a header past curl's limit)
+// is a bad server response, not a fault of the URL or of the client.
+Error errorForCurlResult(int curlCode, long osErrno, long verifyResult, bool requestSent = false,
+                         bool statusRead = false);
+
+// An HTTP status line: "HTTP/", a version, one space and a status of exactly three digits, then the end or
+// a space and a reason.
+bool isStatusLine(const std::string& line);
+// A Content-Length value: decimal digits within the range of a signed 64-bit size, blanks around, or a
+// list of equal such values (an intermediary may repeat the field). False for anything else.
+bool parseContentLength(const std::string& text, uint64_t& out);
 
 // One line of curl's cookie list: "[#HttpOnly_]domain, tailmatch, path, secure, expires, name, value",
 // separated by tabs. A domain cookie's domain starts with ".". False for a malformed line.

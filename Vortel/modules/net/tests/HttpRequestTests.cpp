@@ -130,78 +130,33 @@ TEST_F(HttpRequestTest, TransportFailuresCarryTheirCode)
 // meets a client's reuse: every connection has its first request answered, and is reset, unanswered,
 // when a second request arrives on it. The first answers wait until `hold` connections are open, so
 // that many parallel requests leave that many connections in the client's pool.
-class ResettingServer
+class ResettingServer : public nettest::BareServer
 {
 public:
-    explicit ResettingServer(int hold) : m_hold(hold)
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptAll(); });
-    }
-    ~ResettingServer()
-    {
-        m_stop = true;
-        m_acceptor.join();
-        for (std::thread& t : m_connectionThreads)
-            t.join();
-        ::close(m_listen);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    explicit ResettingServer(int hold) : m_hold(hold) { start(); }
+    ~ResettingServer() override { stop(); }
     int connections() const { return m_connections.load(); }
     int requests() const { return m_requests.load(); }
 
 private:
-    void acceptAll()
+    void accepted(int) override { ++m_connections; }
+    // Reads one request head; false when the peer closed first or the server stops.
+    bool readRequest(int fd)
     {
-        while (!m_stop)
-        {
-            pollfd fd{m_listen, POLLIN, 0};
-            if (::poll(&fd, 1, 20) != 1)
-                continue;
-            const int connection = ::accept(m_listen, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            ++m_connections;
-            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
-        }
-    }
-    // Reads up to the end of a request head; false when the peer closed first or the server stops.
-    bool readHead(int fd)
-    {
-        std::string head;
-        char buffer[512];
-        while (head.find("\r\n\r\n") == std::string::npos)
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (m_stop || ::poll(&p, 1, 20) < 0)
-                return false;
-            if (!(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return false;
-            head.append(buffer, size_t(got));
-        }
+        if (readHead(fd).empty())
+            return false;
         ++m_requests;
         return true;
     }
-    void serve(int fd)
+    void serve(int fd) override
     {
-        if (readHead(fd))
+        if (readRequest(fd))
         {
-            nettest::waitUntil([this] { return m_stop || m_connections.load() >= m_hold; }, 5000);
+            nettest::waitUntil([this] { return stopping() || m_connections.load() >= m_hold; }, 5000);
             const std::string text = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
             (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
         }
-        if (readHead(fd))
+        if (readRequest(fd))
         {
             const linger reset{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -210,18 +165,13 @@ private:
     }
 
     const int m_hold;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_requests{0};
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connectionThreads; // acceptor thread only, until it is joined
 };
 
 // A request sent on pooled connections that the server has closed (each reset before any answer) has
 // not been taken: it goes out again, on a new connection, also when every one of six pooled
-// connections (the most a host gets) proved dead, and also for a POST.
+// connections proved dead, and also for a POST.
 TEST_F(HttpRequestTest, ARequestOnDeadPooledConnectionsGoesOutOnANewOne)
 {
     for (const int pooled : {1, 6})
@@ -233,7 +183,7 @@ TEST_F(HttpRequestTest, ARequestOnDeadPooledConnectionsGoesOutOnANewOne)
             auto send = [&]
             {
                 net::HttpRequest request;
-                return method == "GET" ? request.get(bare.url()) : request.post(bare.url(), "x");
+                return method == "GET" ? request.get(bare.url("/")) : request.post(bare.url("/"), "x");
             };
             std::vector<std::thread> parallel;
             std::atomic<int> answered{0};

@@ -262,9 +262,7 @@ TEST_F(HttpTaskQueueTest, HundredConcurrentRequestsComplete)
     Consumer first;
     Consumer second;
     std::vector<std::shared_ptr<nettest::Outcome>> outcomes;
-    // A request waiting for one of the host's few connections sees no traffic of its own, so its idle
-    // timeout runs while the ones ahead of it finish: on a slow, loaded machine the last of a hundred
-    // wait for seconds. The timeout is far above that; only a hang reaches it.
+    // The timeout is far above what a loaded machine needs; only a hang reaches it.
     for (int i = 0; i < 100; ++i)
     {
         const std::string url = server().url(i % 3 != 0, "/large?bytes=" + std::to_string(1000 + i * 37));
@@ -279,6 +277,31 @@ TEST_F(HttpTaskQueueTest, HundredConcurrentRequestsComplete)
     }
     EXPECT_EQ(1u, first.queue().getSessionCount());
     EXPECT_EQ(0u, first.queue().getRunningCount());
+}
+
+// Thousands of requests at once: a host runs a few at a time and the rest wait their turn, each timed from
+// its start, so every one completes with its own body.
+TEST_F(HttpTaskQueueTest, FiveThousandPostsAllComplete)
+{
+    constexpr int kCount = 5000;
+    Consumer consumer;
+    server().clearRequests();
+    std::vector<std::shared_ptr<nettest::Outcome>> outcomes;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto post = net::AsyncHttpRequest::post(server().httpsUrl("/echo"), 10000);
+        post.appendBody("post " + std::to_string(i));
+        outcomes.push_back(send(std::move(post), consumer.queue()));
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        ASSERT_TRUE(outcomes[i]->wait(120000)) << i;
+        ASSERT_TRUE(outcomes[i]->completed)
+            << i << ": " << outcomes[i]->error.code << " " << outcomes[i]->error.message;
+        ASSERT_EQ("post " + std::to_string(i), outcomes[i]->response.body);
+    }
+    EXPECT_EQ(0u, consumer.queue().getRunningCount());
+    EXPECT_EQ(static_cast<size_t>(kCount), server().requests("/echo").size());
 }
 
 TEST_F(HttpTaskQueueTest, AStalledConsumerDoesNotStallOtherQueues)

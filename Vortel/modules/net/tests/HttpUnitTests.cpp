@@ -142,6 +142,8 @@ TEST(UrlErrors, CurlResultsMapToUrlErrorCodes)
         long osErrno;
         long verify;
         int code;
+        bool requestSent = false;
+        bool statusRead = false;
     } cases[] = {
         {CURLE_OPERATION_TIMEDOUT, 0, 0, -1001},
         {CURLE_COULDNT_RESOLVE_HOST, 0, 0, -1003},
@@ -162,10 +164,17 @@ TEST(UrlErrors, CurlResultsMapToUrlErrorCodes)
         {CURLE_PEER_FAILED_VERIFICATION, 0, X509_V_ERR_CERT_NOT_YET_VALID, -1204},
         {CURLE_PEER_FAILED_VERIFICATION, 0, X509_V_OK, -1202}, // a host name mismatch
         {CURLE_OUT_OF_MEMORY, 0, 0, -1},
+        // After the request went out, an answer curl refuses is the server's fault.
+        {CURLE_UNSUPPORTED_PROTOCOL, 0, 0, -1011, true},
+        {CURLE_OUT_OF_MEMORY, 0, 0, -1011, true, true},
+        {CURLE_RECV_ERROR, 0, 0, -1005, true},
+        // A redirect to a refused scheme.
+        {CURLE_UNSUPPORTED_PROTOCOL, 0, 0, -1002, true, true},
     };
     for (const auto& c : cases)
     {
-        const net::platform::Error error = net::platform::errorForCurlResult(c.curl, c.osErrno, c.verify);
+        const net::platform::Error error =
+            net::platform::errorForCurlResult(c.curl, c.osErrno, c.verify, c.requestSent, c.statusRead);
         EXPECT_EQ(c.code, error.code) << "curl code " << c.curl;
         EXPECT_EQ(net::platform::urlErrorDescription(c.code), error.description);
     }

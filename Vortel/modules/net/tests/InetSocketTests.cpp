@@ -36,15 +36,7 @@ class LocalPeer
 public:
     explicit LocalPeer(std::function<void(int)> serve)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = nettest::listenOnLoopback(1, m_port);
         m_thread = std::thread(
             [this, serve = std::move(serve)]
             {

@@ -6,9 +6,11 @@
 #include "tools/testserver/TestServer.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -51,6 +53,101 @@ inline int closedPort()
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// A socket listening on an ephemeral port of 127.0.0.1, and that port.
+inline int listenOnLoopback(int backlog, int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, backlog);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A bare HTTP server on 127.0.0.1 for answers the test server never gives. One thread accepts, each
+// connection is served (serve, which closes it) on a thread of its own. A subclass calls start() at the
+// end of its constructor and stop() at the start of its destructor, so no thread outlives its members.
+class BareServer
+{
+public:
+    BareServer(const BareServer&) = delete;
+    BareServer& operator=(const BareServer&) = delete;
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+protected:
+    BareServer() : m_listen(listenOnLoopback(64, m_port)) {}
+    virtual ~BareServer() { ::close(m_listen); }
+
+    void start()
+    {
+        m_acceptor = std::thread([this] { acceptAll(); });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        for (std::thread& t : m_connectionThreads)
+            t.join();
+        m_connectionThreads.clear();
+    }
+    bool stopping() const { return m_stop.load(); }
+
+    // On the acceptor thread, before the connection's thread starts.
+    virtual void accepted(int fd) { (void)fd; }
+    virtual void serve(int fd) = 0;
+
+    // Reads up to the end of a request head (at most 64 KiB); empty when the peer closed first or the
+    // server stops.
+    std::string readHead(int fd) const
+    {
+        std::string head;
+        char buffer[1024];
+        while (head.find("\r\n\r\n") == std::string::npos)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (m_stop || head.size() > 65536 || ::poll(&p, 1, 20) < 0)
+                return {};
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return {};
+            head.append(buffer, size_t(got));
+        }
+        return head;
+    }
+
+private:
+    void acceptAll()
+    {
+        while (!m_stop)
+        {
+            pollfd fd{m_listen, POLLIN, 0};
+            if (::poll(&fd, 1, 20) != 1)
+                continue;
+            const int connection = ::accept(m_listen, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            accepted(connection);
+            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+        }
+    }
+
+    int m_port = 0;
+    const int m_listen;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connectionThreads; // acceptor thread only, until it is joined
+};
 
 // A task queue whose delivery loop runs on a thread of its own, as a service runs it.
 class Consumer

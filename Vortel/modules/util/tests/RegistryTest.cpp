@@ -1,4 +1,5 @@
 #include "Vortel/modules/util/Registry.h"
+#include "Vortel/modules/io/AppDataOutputStream.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/AesCipher.h"
@@ -8,6 +9,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -74,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        io::AppDataOutputStream::setTemporaryOpenerForTests(nullptr);
         util::registry::resetKey();
         io::setAppDataRoot(m_saved);
         const std::string command = "rm -rf '" + m_dir + "'";
@@ -82,6 +86,18 @@ protected:
     }
 
     std::string path(const char* name = util::registry::kFileName) const { return m_dir + "/" + name; }
+    std::vector<std::string> folderNames() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(m_dir.c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
     Bytes fileBytes(const char* name = util::registry::kFileName) const
     {
         std::ifstream in(path(name), std::ios::binary);
@@ -126,7 +142,9 @@ TEST_F(Registry, FirstUseCreatesA16ByteFileOfAnEmptyObject)
     struct stat info;
     ASSERT_EQ(::stat(path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NE(::access(path("vortel.registry.tmp").c_str(), F_OK), 0);
+    for (const std::string& name : folderNames())
+        EXPECT_NE(name.rfind(std::string(util::registry::kFileName) + ".tmp", 0), 0u)
+            << "left behind: " << name;
 }
 
 TEST_F(Registry, ValuesSurviveScopesAndNestedScopesShareTheValue)
@@ -313,8 +331,9 @@ TEST_F(Registry, AFailedFlushIsLoggedAndKeepsThePreviousFile)
         access.registry()["v"] = 1;
     }
     const Bytes before = fileBytes();
-    // Saves go through "vortel.registry.tmp"; pointing it at /dev/full makes the forced flush fail.
-    ASSERT_EQ(::symlink("/dev/full", path("vortel.registry.tmp").c_str()), 0);
+    // Saves go through a temporary; one on /dev/full makes the forced flush fail.
+    io::AppDataOutputStream::setTemporaryOpenerForTests(
+        [](const std::string&, unsigned) { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); });
     Records records;
     {
         RegistryAccessor access;
@@ -419,7 +438,6 @@ TEST_F(Registry, TwoProcessesAndTwoThreadsKeepEveryMemberAcrossARestart)
     EXPECT_EQ(exitStatus(restarted), 0);
     EXPECT_EQ(verifyMembers(3), 0);
 }
-
 
 // Scopes that only read, or write back what is already there, leave the file as it is: same inode, same
 // bytes (a rewrite renames a new file in and draws new random padding).
