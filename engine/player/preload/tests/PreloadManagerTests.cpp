@@ -492,7 +492,7 @@ TEST_F(PreloadTest, SceneLoadRunsOnThePreloadThreadWithBlockIdsPreloadDataAndCro
     GetGlobalCallbacks().beforeSceneAwake.Register(before);
     GetGlobalCallbacks().afterSceneAwake.Register(after);
 
-    Scene scene(901, "Assets/level9.unity", "sharedassets9.assets", 3);
+    Scene scene(901, "Assets/level9.torvo", "sharedassets9.assets", 3);
     LoadSceneOperation* load = CreateSceneLoadOperation(&scene, "level9", 1, false);
     PreloadManager& manager = GetPreloadManager();
     WaitForState(*load, PreloadManagerOperation::kPerformed);
@@ -550,7 +550,7 @@ TEST_F(PreloadTest, SingleSceneLoadSwitchesScenesAndQueuesAnUnloadThatHoldsTheTh
 {
     WriteObjectsFile("level8", {{1, NewRecord(81)}, {2, NewRecord(82)}});
     LogCapture log;
-    Scene scene(902, "Assets/level8.unity", "", 3);
+    Scene scene(902, "Assets/level8.torvo", "", 3);
     LoadSceneOperation* load = CreateSceneLoadOperation(&scene, "level8", 0, false);
     GetPreloadManager().CompleteAllOperations();
     EXPECT_TRUE(load->IsDone());
@@ -834,7 +834,7 @@ TEST_F(PreloadTest, SceneManagerLoadsRunAsSceneLoadOperations)
     RuntimeSceneManager& scenes = GetSceneManager();
     const int32_t highest = GetPersistentManager().GetMapping().GetHighestInstanceId();
     Scene* scene =
-        scenes.LoadSceneSync("Assets/level7.unity", "level7", "", nullptr, 7, kSceneLoadModeAdditive);
+        scenes.LoadSceneSync("Assets/level7.torvo", "level7", "", nullptr, 7, kSceneLoadModeAdditive);
     ASSERT_NE(nullptr, scene);
     EXPECT_TRUE(scene->IsLoaded());
     EXPECT_EQ(scene, scenes.GetActiveScene());
