@@ -1,6 +1,8 @@
 #include "engine/player/startup/PlayerStartup.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/audio/AudioModule.h"
@@ -280,11 +282,13 @@ template <typename Step> void RunGraphicsStep(Step step, const char* name)
 }
 
 std::string s_DataFolder;
+bool s_FirstSceneFailed = false;
 
 // A first scene that cannot be loaded is reported with one error line naming it and the reason; the
-// first-scene entry has no failure result, so the player runs on.
+// shell asks FirstSceneFailedToLoad afterwards and ends the process with a failure.
 void ReportFirstSceneFailure(const std::string& scenePath, const std::string& reason)
 {
+    s_FirstSceneFailed = true;
     const std::string message = "The first scene '" + scenePath + "' could not be loaded: " + reason;
     ReportLogEntry(message, __FILE__, __LINE__, kLogModeError);
 }
@@ -597,6 +601,7 @@ bool PlayerInitEngineGraphics()
 
 LoadSceneOperation* PlayerLoadFirstScene(bool async)
 {
+    s_FirstSceneFailed = false;
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.ClearKeptObjects();
     if (TimeManager* time = GetTimeManagerPtr())
@@ -609,10 +614,13 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
         return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
                                       kSceneLoadModeFirstScene, false, nullptr);
     const char kFirstLevel[] = "level0";
-    if (!s_DataFolder.empty() && !IsFileCreated(AppendPathName(s_DataFolder, kFirstLevel).c_str()))
+    if (const std::string levelPath = AppendPathName(s_DataFolder, kFirstLevel);
+        !s_DataFolder.empty() && !IsFileCreated(levelPath.c_str()))
     {
-        ReportFirstSceneFailure(scenePath,
-                                std::string("its level file \"") + kFirstLevel + "\" does not exist");
+        std::error_code code;
+        const bool present = std::filesystem::exists(levelPath, code);
+        ReportFirstSceneFailure(scenePath, std::string("its level file \"") + kFirstLevel +
+                                               (present ? "\" is not a readable file" : "\" does not exist"));
         return nullptr;
     }
     scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0,
@@ -620,6 +628,11 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
         ReportFirstSceneFailure(scenePath, error);
     return nullptr;
+}
+
+bool FirstSceneFailedToLoad()
+{
+    return s_FirstSceneFailed;
 }
 
 LoadSceneOperation* LoadFirstSceneEntry()
