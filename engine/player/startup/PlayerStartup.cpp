@@ -13,6 +13,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -21,6 +22,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/files/AsyncReadManager.h"
+#include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -261,6 +263,26 @@ void IntegrateFinishedLoads()
 {
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdatePreloadingFrame();
+}
+
+// The work other threads queued for the main thread on the background workers' list; while the workers
+// are not started the list is kept for later.
+void RunMainThreadDispatchQueue()
+{
+    if (BackgroundWorkerQueue* queue = BackgroundWorkerQueue::GetIfExists())
+        queue->ExecuteMainThreadJobs();
+}
+
+// The frame's turn of the job queue's main-thread queue: at most one job, without waiting for the others.
+void RunOneMainThreadJob()
+{
+    ExecuteMainThreadJob();
+}
+
+// Every allocator's per-frame maintenance (the frame's temporary memory is given back).
+void EndMemoryFrame()
+{
+    MemoryManager::EndFrame(false);
 }
 
 void RunCoreMainThreadCallbacks()
@@ -591,6 +613,9 @@ bool PlayerInitEngineGraphics()
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
     services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
+    services.runMainThreadDispatchQueue = &RunMainThreadDispatchQueue;
+    services.waitForAllJobs = &RunOneMainThreadJob;
+    services.memoryFrameMaintenance = &EndMemoryFrame;
     InstallRenderingServices(services);
     InstallRenderLoopHooks();
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())

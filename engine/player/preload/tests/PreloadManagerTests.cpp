@@ -277,6 +277,32 @@ TEST_F(PreloadTest, OperationsRunOnThePreloadThreadByPriorityThenQueueOrder)
         operation->Release();
 }
 
+// The first operation of a manager whose thread never ran is performed on the queue, as later ones are,
+// not only once an integration step has started the thread: it is done on the first frame after.
+TEST_F(PreloadTest, TheFirstQueuedOperationIsPerformedWithoutAnIntegrationStep)
+{
+    ProbeLog log;
+    PreloadManager manager;
+    ASSERT_FALSE(manager.IsThreadRunning());
+    auto* first = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "first", false);
+    manager.QueueOperation(first);
+    ASSERT_TRUE(manager.IsThreadRunning()) << "the first operation waits for an integration step";
+    WaitForState(*first, PreloadManagerOperation::kPerformed);
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(first->IsDone());
+    auto* second = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "second", false);
+    manager.QueueOperation(second);
+    WaitForState(*second, PreloadManagerOperation::kPerformed);
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(
+        (std::vector<std::string>{"perform first", "integrate first", "perform second", "integrate second"}),
+        log.With(""));
+    manager.Stop();
+    first->Release();
+    second->Release();
+}
+
 TEST_F(PreloadTest, BudgetsFollowThePreloadThreadPriority)
 {
     const int32_t expected[] = {2, 4, 10, 4, 50, 4};
