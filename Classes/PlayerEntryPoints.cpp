@@ -141,7 +141,11 @@ PlayerEngineHooks GetEnginePlayerEngineHooks()
     hooks.startGfxFrameStats = &StartShellGfxFrameStats;
     hooks.destroyGfxDeviceAndCleanup = &DestroyShellGfxDeviceAndCleanup;
     hooks.initEngineGraphics = &EngineInitGraphics;
-    hooks.loadFirstScene = [] { LoadFirstSceneEntry(); };
+    hooks.loadFirstScene = []
+    {
+        LoadFirstSceneEntry();
+        return !FirstSceneFailedToLoad();
+    };
     hooks.playerStop = [](bool forced) { PlayerStop(forced); };
     return hooks;
 }
@@ -298,10 +302,9 @@ void PlayerInitEngineGraphicsIOS()
     StartMotionSensors();
 }
 
-void PlayerLoadFirstSceneIOS()
+bool PlayerLoadFirstSceneIOS()
 {
-    if (g_Hooks.loadFirstScene != nullptr)
-        g_Hooks.loadFirstScene();
+    return g_Hooks.loadFirstScene == nullptr || g_Hooks.loadFirstScene();
 }
 
 void PlayerBeforeFrameIOS()

@@ -33,8 +33,8 @@ struct PlayerEngineHooks
     void (*destroyGfxDeviceAndCleanup)() = nullptr;
     // Engine start-up with graphics; false ends the process.
     bool (*initEngineGraphics)() = nullptr;
-    // The first scene.
-    void (*loadFirstScene)() = nullptr;
+    // The first scene; false when it could not be loaded, which ends the run with exit code 1.
+    bool (*loadFirstScene)() = nullptr;
     // Engine stop with forced quit and the final cleanup.
     void (*playerStop)(bool forcedQuit) = nullptr;
     // Messages to every active game object (null: the engine's broadcast).
@@ -57,7 +57,7 @@ void SetBundleDataMissingHandler(void (*handler)(const char* managersPath));
 
 void PlayerInitEngineNoGraphicsIOS(const char* bundlePath);
 void PlayerInitEngineGraphicsIOS();
-void PlayerLoadFirstSceneIOS();
+bool PlayerLoadFirstSceneIOS();
 // One frame; afterwards, on a quit request, cleanup and the shell's quit handling.
 void PlayerLoopFrameIOS();
 void PlayerBeforeFrameIOS();

@@ -194,10 +194,18 @@ void TorvoAppController::startTorvo()
         g_ShellHooks.updateDisplayListInTorvo();
     else
         UpdateDisplayListForScripts();
-    PlayerLoadFirstSceneIOS();
+    const bool firstSceneLoaded = PlayerLoadFirstSceneIOS();
     showGameUI();
     createDisplayLink();
     PlayerSetFocusIOS(true);
+    if (!firstSceneLoaded)
+    {
+        // The reason is already on the console; the run ends through the usual stop, with a failure.
+        LogConsolePrintf("   first scene loading failed\n");
+        ak::Application& app = ak::Application::Shared();
+        app.RequestStop(1);
+        app.Terminate();
+    }
 }
 
 void TorvoAppController::WillResignActive(ak::Application&)

@@ -1,12 +1,16 @@
 #include "Classes/TorvoMain.h"
 
 #include <csignal>
+#include <cstdio>
+#include <string>
 
+#include "Classes/DataFolderLock.h"
 #include "Classes/DeviceState.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/TorvoAppController.h"
+#include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
@@ -16,6 +20,15 @@ int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend, const
 {
     if (!options.bundlePath.empty())
         ak::Bundle::SetMainBundlePath(options.bundlePath);
+    // The application's contents are the bundle's folder (given, from $TORVO_BUNDLE, or the program's),
+    // so the engine's data, streaming-assets and built-in resource folders are the bundle's.
+    SetApplicationContentsPath(ak::Bundle::Main().BundlePath());
+    // A second player on the same data folder would overwrite the first one's saves: it stops here.
+    if (std::string error; !LockPersistentDataFolder(error))
+    {
+        std::fprintf(stderr, "%s: not starting\n", error.c_str());
+        return 1;
+    }
     SetBundleDataMissingHandler(options.bundleDataMissing);
     InstallUncaughtExceptionLogging();
     InitOSVersionFlags();

@@ -123,7 +123,11 @@ protected:
             g_Events.push_back("init graphics");
             return true;
         };
-        hooks.loadFirstScene = [] { g_Events.push_back("first scene"); };
+        hooks.loadFirstScene = []
+        {
+            g_Events.push_back("first scene");
+            return true;
+        };
         hooks.playerStop = [](bool forced) { Record("stop", forced); };
         hooks.broadcastFocus = [](bool focused) { Record("focus", focused); };
         hooks.broadcastPause = [](bool paused) { Record("pause", paused); };

@@ -1,3 +1,4 @@
+#include "Classes/DataFolderLock.h"
 #include "Classes/DeviceSettings.h"
 #include "Classes/DeviceState.h"
 #include "Classes/FileSystemPaths.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -261,8 +263,8 @@ TEST_F(ShellFixture, BackupExclusionSetsAndClearsTheAttribute)
     EXPECT_TRUE(SetFileBackupExclusion(file.c_str(), 1, 2));
     EXPECT_EQ(SetDoNotBackUpFlag(file.c_str(), false), 0); // nothing to remove
     if (SetDoNotBackUpFlag(file.c_str(), true) == 0)
-        GTEST_SKIP() << "not on this machine: this file system keeps no user attributes (" << std::strerror(errno)
-                     << ")";
+        GTEST_SKIP() << "not on this machine: this file system keeps no user attributes ("
+                     << std::strerror(errno) << ")";
     unsigned char value = 0;
     EXPECT_EQ(::getxattr(file.c_str(), "user.com.apple.MobileBackup", &value, 1), 1);
     EXPECT_EQ(value, 1);
@@ -349,3 +351,31 @@ TEST_F(ShellFixture, LaunchStoryboardNameComesFromTheBundleOnce)
     ak::Bundle::SetMainBundlePath(m_Folder + "/none");
     EXPECT_EQ(GetLaunchStoryboardName(), nullptr);
 }
+
+namespace
+{
+// One holder per data folder at a time: a second one is refused (and says why) until the first lets go;
+// another folder is free meanwhile, and a holder asking again for its own folder keeps it.
+TEST(DataFolderLockTest, OneHolderPerFolder)
+{
+    ak::testing::ScopedTempFolder scratch{"data_lock"};
+    const std::string folder = scratch.Path() + "/Documents";
+    const std::string other = scratch.Path() + "/Other";
+    std::string error;
+    auto first = std::make_unique<DataFolderLock>();
+    ASSERT_TRUE(first->Acquire(folder, error)) << error;
+    EXPECT_TRUE(first->Acquire(folder, error)) << error;
+
+    DataFolderLock second;
+    EXPECT_FALSE(second.Acquire(folder, error));
+    EXPECT_EQ(error, "another player is using the data folder " + folder);
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_TRUE(second.Acquire(other, error)) << error;
+
+    DataFolderLock third;
+    EXPECT_FALSE(third.Acquire(other, error));
+    first.reset();
+    EXPECT_TRUE(third.Acquire(folder, error)) << error;
+    EXPECT_EQ(third.Folder(), folder);
+}
+} // namespace

@@ -182,6 +182,11 @@ void SetSceneScriptNotifications(SceneScriptNotifications* notifications)
     g_Notifications = notifications != nullptr ? notifications : &g_NoNotifications;
 }
 
+SceneScriptNotifications* GetSceneScriptNotifications()
+{
+    return g_Notifications;
+}
+
 void SetSceneLoadOperationFactory(SceneLoadOperationFactory factory)
 {
     g_LoadFactory = factory;

@@ -91,7 +91,10 @@ public:
     virtual void SceneLoaded(int32_t /*handle*/, int32_t /*loadMode*/) {}
     virtual void ActiveSceneChanged(int32_t /*previousHandle*/, int32_t /*newHandle*/) {}
 };
+// Null installs the silent default, so the scene events never call through a null pointer.
 void SetSceneScriptNotifications(SceneScriptNotifications* notifications);
+// The installed notifications (the silent default when none was installed); never null.
+SceneScriptNotifications* GetSceneScriptNotifications();
 
 // What a scene load resolves to.
 struct SceneLoadTarget

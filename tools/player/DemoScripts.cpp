@@ -139,6 +139,19 @@ struct SpawnProbe : TorvoEngine::MonoBehaviour
     }
 };
 
+// Prints the application's folders as a script sees them, once, on Awake.
+struct PathsProbe : TorvoEngine::MonoBehaviour
+{
+    void Awake()
+    {
+        rt::Frame frame;
+        std::printf("PathsProbe: dataPath %s\n",
+                    rt::StringToUtf8(TorvoEngine::Application::get_dataPath()).c_str());
+        std::printf("PathsProbe: streamingAssetsPath %s\n",
+                    rt::StringToUtf8(TorvoEngine::Application::get_streamingAssetsPath()).c_str());
+    }
+};
+
 const char* YesNo(bool value)
 {
     return value ? "True" : "False";
@@ -246,6 +259,9 @@ void RegisterDemoScripts()
     rt::ClassBuilder<SpawnProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnProbe",
                                                              rt::TypeAttr::Serializable)
         .method<&SpawnProbe::Start>("Start");
+    rt::ClassBuilder<PathsProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "PathsProbe",
+                                                             rt::TypeAttr::Serializable)
+        .method<&PathsProbe::Awake>("Awake");
     rt::ClassBuilder<LoadedSceneProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LoadedSceneProbe",
                                                                    rt::TypeAttr::Serializable)
         .method<&LoadedSceneProbe::Awake>("Awake");

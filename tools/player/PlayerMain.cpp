@@ -380,6 +380,8 @@ int main(int argc, char** argv)
     case PlayerOptionsResult::kRun:
         break;
     }
+    for (const std::string& warning : options.warnings)
+        std::fprintf(stderr, "torvo_player: warning: %s\n", warning.c_str());
     TorvoLaunchOptions launch;
     launch.bundleDataMissing = &ReportMissingBundleData;
     if (!options.bundle.empty())

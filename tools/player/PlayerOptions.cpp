@@ -54,6 +54,29 @@ const OptionInfo* FindOption(const std::string& name)
     return nullptr;
 }
 
+// The one-dash options some part of the engine reads.
+const char* const kEngineOptions[] = {
+    "batchmode",      "automated",
+    "runNativeTests", "stackTraceLogType",
+    "debugallocator", "fmoddebuglevel",
+    "fmodprofiler",   "force-gfx-direct",
+    "force-gfx-st",   "force-gfx-mt",
+    "force-gfx-jobs", "no-extensions",
+    "force-clamped",  "force-desktop-glcontext",
+};
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    {
+        const char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
 bool ParseFrames(const std::string& text, int64_t& frames)
 {
     if (text.empty() || text[0] < '0' || text[0] > '9')
@@ -78,6 +101,16 @@ bool ParseJobWorkers(const std::string& text, int32_t& workers)
     return true;
 }
 } // namespace
+
+bool IsKnownEngineOption(const std::string& argument)
+{
+    if (argument.size() < 2 || argument[0] != '-')
+        return false;
+    for (const char* option : kEngineOptions)
+        if (EqualIgnoringAsciiCase(argument.c_str() + 1, option))
+            return true;
+    return false;
+}
 
 const char* PlayerUsageText()
 {
@@ -125,7 +158,18 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
         {
             // An engine option, or a word following one (its value).
             if (argument.size() > 1 && argument[0] == '-')
+            {
                 afterEngineOption = true;
+                if (!IsKnownEngineOption(argument))
+                {
+                    bool named = false;
+                    for (int k = 1; k < i && !named; ++k)
+                        named = argv[k] != nullptr && EqualIgnoringAsciiCase(argv[k], argument.c_str());
+                    if (!named)
+                        options.warnings.push_back("unknown engine option '" + argument +
+                                                   "' (passed on; the engine does not read it)");
+                }
+            }
             else if (!afterEngineOption)
             {
                 error = "unexpected argument '" + argument + "' (player options begin with --)";

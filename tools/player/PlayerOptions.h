@@ -34,6 +34,9 @@ struct PlayerOptions
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;
+    // One line per one-dash option the engine does not read (each named once, in order of appearance);
+    // such options still pass through, and the player prints the lines and goes on.
+    std::vector<std::string> warnings;
 };
 
 enum class PlayerOptionsResult
@@ -51,5 +54,8 @@ constexpr int32_t kMaxJobWorkers = 128;
 // errors. On kError `error` holds one line (without the program name).
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
                                        std::string& error);
+// True when the engine reads the one-dash option `argument` ("-batchmode"; ASCII case ignored, as the
+// engine compares them).
+bool IsKnownEngineOption(const std::string& argument);
 // The usage text printed by --help and after an error.
 const char* PlayerUsageText();

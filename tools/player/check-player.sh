@@ -3,14 +3,20 @@
 # as "exit code N" (the player tests match their output, exit code included).
 # Usage: check-player.sh <databuilder> <player> <sample.txt> <bundle> [key=value ...] -- [player args ...]
 # A build argument "@truncate=<file>:<size>" is not passed to the data builder: it cuts the written
-# Data/<file> to <size> bytes, for a damaged bundle.
+# Data/<file> to <size> bytes, for a damaged bundle; "@folder=<file>" puts a folder in place of Data/<file>,
+# for a file that cannot be read. "@data-folder-held" runs the player while another process holds the
+# lock of the run's persistent data folder, as a first player on that folder does.
 builder=$1 player=$2 sample=$3 bundle=$4
 shift 4
 overrides=()
 truncations=()
+folders=()
+held=0
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   case "$1" in
     @truncate=*) truncations+=("${1#@truncate=}") ;;
+    @folder=*) folders+=("${1#@folder=}") ;;
+    @data-folder-held) held=1 ;;
     *) overrides+=("$1") ;;
   esac
   shift
@@ -27,5 +33,13 @@ fi
 for t in "${truncations[@]}"; do
   truncate -s "${t##*:}" "$bundle/Data/${t%%:*}"
 done
-"$player" --bundle "$bundle" "$@"
+for f in "${folders[@]}"; do
+  rm -f "$bundle/Data/$f" && mkdir "$bundle/Data/$f"
+done
+if [ "$held" = 1 ]; then
+  mkdir -p "$TORVO_APP_ROOT/Documents"
+  flock "$TORVO_APP_ROOT/Documents/.player.lock" "$player" --bundle "$bundle" "$@"
+else
+  "$player" --bundle "$bundle" "$@"
+fi
 echo "exit code $?"

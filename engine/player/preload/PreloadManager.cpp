@@ -44,6 +44,12 @@ void PreloadManager::QueueOperation(PreloadManagerOperation* operation)
         m_Queue.push_back(operation);
     }
     m_QueueSemaphore.Signal();
+    // The thread starts with the first operation queued on the main thread, so the first load is
+    // performed at once, as every later one is, and not only from the next integration step. A manager
+    // that was stopped starts again with its next integration step, which orders what was queued
+    // meanwhile by priority.
+    if (CurrentThread::IsMainThread() && !m_QuitRequested.load(std::memory_order_acquire))
+        StartThreadIfNeeded(0);
 }
 
 bool PreloadManager::HasPendingOperations()

@@ -1,6 +1,8 @@
 #include "engine/player/startup/PlayerStartup.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/audio/AudioModule.h"
@@ -11,6 +13,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -19,6 +22,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/files/AsyncReadManager.h"
+#include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -261,6 +265,26 @@ void IntegrateFinishedLoads()
         preload->UpdatePreloadingFrame();
 }
 
+// The work other threads queued for the main thread on the background workers' list; while the workers
+// are not started the list is kept for later.
+void RunMainThreadDispatchQueue()
+{
+    if (BackgroundWorkerQueue* queue = BackgroundWorkerQueue::GetIfExists())
+        queue->ExecuteMainThreadJobs();
+}
+
+// The frame's turn of the job queue's main-thread queue: at most one job, without waiting for the others.
+void RunOneMainThreadJob()
+{
+    ExecuteMainThreadJob();
+}
+
+// Every allocator's per-frame maintenance (the frame's temporary memory is given back).
+void EndMemoryFrame()
+{
+    MemoryManager::EndFrame(false);
+}
+
 void RunCoreMainThreadCallbacks()
 {
     // Log entries made on other threads reach the scripts here, on the main thread.
@@ -280,11 +304,13 @@ template <typename Step> void RunGraphicsStep(Step step, const char* name)
 }
 
 std::string s_DataFolder;
+bool s_FirstSceneFailed = false;
 
 // A first scene that cannot be loaded is reported with one error line naming it and the reason; the
-// first-scene entry has no failure result, so the player runs on.
+// shell asks FirstSceneFailedToLoad afterwards and ends the process with a failure.
 void ReportFirstSceneFailure(const std::string& scenePath, const std::string& reason)
 {
+    s_FirstSceneFailed = true;
     const std::string message = "The first scene '" + scenePath + "' could not be loaded: " + reason;
     ReportLogEntry(message, __FILE__, __LINE__, kLogModeError);
 }
@@ -587,6 +613,9 @@ bool PlayerInitEngineGraphics()
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
     services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
+    services.runMainThreadDispatchQueue = &RunMainThreadDispatchQueue;
+    services.waitForAllJobs = &RunOneMainThreadJob;
+    services.memoryFrameMaintenance = &EndMemoryFrame;
     InstallRenderingServices(services);
     InstallRenderLoopHooks();
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
@@ -597,6 +626,7 @@ bool PlayerInitEngineGraphics()
 
 LoadSceneOperation* PlayerLoadFirstScene(bool async)
 {
+    s_FirstSceneFailed = false;
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.ClearKeptObjects();
     if (TimeManager* time = GetTimeManagerPtr())
@@ -609,10 +639,13 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
         return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
                                       kSceneLoadModeFirstScene, false, nullptr);
     const char kFirstLevel[] = "level0";
-    if (!s_DataFolder.empty() && !IsFileCreated(AppendPathName(s_DataFolder, kFirstLevel).c_str()))
+    if (const std::string levelPath = AppendPathName(s_DataFolder, kFirstLevel);
+        !s_DataFolder.empty() && !IsFileCreated(levelPath.c_str()))
     {
-        ReportFirstSceneFailure(scenePath,
-                                std::string("its level file \"") + kFirstLevel + "\" does not exist");
+        std::error_code code;
+        const bool present = std::filesystem::exists(levelPath, code);
+        ReportFirstSceneFailure(scenePath, std::string("its level file \"") + kFirstLevel +
+                                               (present ? "\" is not a readable file" : "\" does not exist"));
         return nullptr;
     }
     scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0,
@@ -620,6 +653,11 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
         ReportFirstSceneFailure(scenePath, error);
     return nullptr;
+}
+
+bool FirstSceneFailedToLoad()
+{
+    return s_FirstSceneFailed;
 }
 
 LoadSceneOperation* LoadFirstSceneEntry()

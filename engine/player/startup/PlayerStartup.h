@@ -27,6 +27,8 @@ bool PlayerInitEngineGraphics();
 LoadSceneOperation* PlayerLoadFirstScene(bool async);
 // The shell's first-scene entry: an empty active scene first, then the first scene.
 LoadSceneOperation* LoadFirstSceneEntry();
+// True when the last synchronous first-scene load reported that its scene could not be loaded.
+bool FirstSceneFailedToLoad();
 
 // Stops the player: the quit notification (scripts may cancel it unless forced), then the engine
 // teardown. Answers whether the player stopped.

@@ -135,8 +135,9 @@ int32_t SaveLocked(KeychainState& s, const std::vector<KeychainItem>& items)
     std::filesystem::create_directories(folder, ec);
     ::chmod(folder.c_str(), 0700);
     const std::string path = folder + "/items";
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A temporary of its own per save: two writers never write into one file.
+    std::string temp = path + ".tmp.XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
     {
         ReportError(s, "cannot write " + temp + ": " + std::strerror(errno));

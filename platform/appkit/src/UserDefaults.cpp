@@ -629,6 +629,13 @@ bool UserDefaults::Synchronize()
         else
             merged.erase(key);
     }
+    // A save that leaves the store as it is on disk writes nothing: no temporary, no syncs.
+    if (impl.stamp.exists && merged == impl.file)
+    {
+        impl.lastError.clear();
+        impl.pending.clear();
+        return true;
+    }
     impl.lastError = WriteAtomically(impl.path, FormatText(merged));
     if (!impl.lastError.empty())
         return false;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -201,6 +202,50 @@ TEST(UserDefaultsFileTest, TwoProcessesSavingAtOnceLoseNothing)
         for (int i = 0; i < kKeys; ++i)
             missing += d.ObjectForKey("w" + std::to_string(w) + "." + std::to_string(i)) != Value((int64_t)i);
     EXPECT_EQ(missing, 0);
+}
+
+// A save writes the store (a new file renamed into place, synced with its folder) only when it changes
+// what the file holds: setting a key to the value it has, or removing a key it lacks, leaves the file alone.
+TEST(UserDefaultsFileTest, ASaveThatChangesNothingWritesNothing)
+{
+    const ScopedTempFolder scratch("appkit_facts");
+    const std::string path = scratch.Path() + "/torvo.defaults";
+    {
+        UserDefaults d(path);
+        d.SetInteger("level", 3);
+        d.SetString("name", "Ana");
+        ASSERT_TRUE(d.Synchronize()) << d.LastError();
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void(UserDefaults&)> change;
+        bool rewrites;
+    };
+    const Case cases[] = {
+        {"SameInteger", [](UserDefaults& d) { d.SetInteger("level", 3); }, false},
+        {"SameString", [](UserDefaults& d) { d.SetString("name", "Ana"); }, false},
+        {"RemoveAMissingKey", [](UserDefaults& d) { d.RemoveObject("none"); }, false},
+        {"OtherInteger", [](UserDefaults& d) { d.SetInteger("level", 4); }, true},
+        {"SameIntegerAgain", [](UserDefaults& d) { d.SetInteger("level", 4); }, false},
+        {"NewKey", [](UserDefaults& d) { d.SetBool("sound", true); }, true},
+        {"RemoveAKey", [](UserDefaults& d) { d.RemoveObject("sound"); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        struct stat before{};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0) << c.name;
+        UserDefaults d(path);
+        c.change(d);
+        ASSERT_TRUE(d.Synchronize()) << c.name << ": " << d.LastError();
+        EXPECT_FALSE(d.HasPendingChanges()) << c.name;
+        struct stat after{};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewrites) << c.name;
+    }
+    UserDefaults d(path);
+    EXPECT_EQ(d.ObjectForKey("level"), Value((int64_t)4));
+    EXPECT_TRUE(d.ObjectForKey("sound").IsNone());
 }
 
 // A writer killed at any moment leaves the store a whole generation, and the next save removes the

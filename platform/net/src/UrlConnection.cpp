@@ -108,18 +108,26 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
 }
 
-// A file URL names a path as it stands; the URL parser refuses a space in it, so spaces are written
-// as %20, which the file reader decodes again (application folders may hold spaces).
-std::string EscapeFileUrlSpaces(const std::string& url)
+// A file URL names a path as it stands: '#', '?' and '%' in it are parts of file names, not a fragment, a
+// query or escapes, and the URL parser refuses a space or a control byte. Each such byte (and every byte
+// outside ASCII) is written as %XX, which the file reader decodes exactly once.
+std::string EscapeFileUrlPath(const std::string& url)
 {
-    std::string escaped;
+    static const char kHex[] = "0123456789ABCDEF";
+    const size_t colon = url.find(':');
+    std::string escaped = url.substr(0, colon + 1);
     escaped.reserve(url.size());
-    for (char c : url)
+    for (size_t i = colon + 1; i < url.size(); ++i)
     {
-        if (c == ' ')
-            escaped += "%20";
+        const unsigned char c = (unsigned char)url[i];
+        if (c == '%' || c == '#' || c == '?' || c <= ' ' || c >= 0x7F)
+        {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        }
         else
-            escaped += c;
+            escaped += (char)c;
     }
     return escaped;
 }
@@ -445,7 +453,7 @@ void UrlConnection::State::Run()
         CURL* easy = curl_easy_init();
         a.easy = easy;
         char errorText[CURL_ERROR_SIZE] = {0};
-        const std::string curlUrl = StartsWithNoCase(url, "file:") ? EscapeFileUrlSpaces(url) : url;
+        const std::string curlUrl = StartsWithNoCase(url, "file:") ? EscapeFileUrlPath(url) : url;
         curl_easy_setopt(easy, CURLOPT_URL, curlUrl.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);

@@ -1,4 +1,5 @@
-// File URLs load the file's bytes, also when its path holds a space (application folders may).
+// File URLs load the file's bytes, also when its path holds a space (application folders may) or a
+// character of URL syntax ('#', '?', '%'), which names the file as it stands.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -55,6 +56,11 @@ TEST(FileUrl, APathWithASpaceLoadsItsFile)
     const std::filesystem::path folder = std::filesystem::path(root) / "Application Support";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "episode1.bundle", std::ios::binary) << "bundle bytes";
+    for (const char* name : {"level#2.bundle", "what?.bundle", "100%.bundle", "a%41.bundle", "b%2541.bundle"})
+        std::ofstream(folder / name, std::ios::binary) << name;
+    std::ofstream(folder / "level", std::ios::binary) << "not this one";
+    std::ofstream(folder / "what", std::ios::binary) << "not this one";
+    std::ofstream(folder / "aA.bundle", std::ios::binary) << "not this one";
     struct Case
     {
         std::string url;
@@ -64,6 +70,11 @@ TEST(FileUrl, APathWithASpaceLoadsItsFile)
     const Case cases[] = {
         {"file://" + (folder / "episode1.bundle").string(), 0, "bundle bytes"},
         {"file://" + (folder / "missing.bundle").string(), net::kUrlErrorFileDoesNotExist, ""},
+        {"file://" + (folder / "level#2.bundle").string(), 0, "level#2.bundle"},
+        {"file://" + (folder / "what?.bundle").string(), 0, "what?.bundle"},
+        {"file://" + (folder / "100%.bundle").string(), 0, "100%.bundle"},
+        {"file://" + (folder / "a%41.bundle").string(), 0, "a%41.bundle"},
+        {"file://" + (folder / "b%2541.bundle").string(), 0, "b%2541.bundle"},
     };
     for (const Case& c : cases)
     {

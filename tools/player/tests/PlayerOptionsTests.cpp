@@ -277,3 +277,43 @@ TEST(PlayerOptionsJobWorkers, CountsFromZeroToTheQueueCeiling)
     }
     EXPECT_NE(std::string(PlayerUsageText()).find("--job-workers N"), std::string::npos);
 }
+
+// One-dash options the engine does not read still pass through, with one warning each; options the
+// engine reads (in any ASCII case) and the words after them are quiet.
+TEST(PlayerOptionsEngine, WarnsOncePerUnknownEngineOption)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> args;
+        std::vector<std::string> warnedOptions;
+    };
+    const Case cases[] = {
+        {"KnownOptionsAreQuiet", {"-batchmode", "-stackTraceLogType", "Full", "-force-gfx-mt"}, {}},
+        {"CaseIsIgnored", {"-BatchMode", "-FORCE-GFX-ST", "-runnativetests"}, {}},
+        {"UnknownOption", {"-bogus", "--frames", "5"}, {"-bogus"}},
+        {"UnknownOptionWithAValue", {"-bogus", "value", "-batchmode"}, {"-bogus"}},
+        {"RepeatedUnknownOptionOnce", {"-bogus", "-Bogus", "-other", "-bogus"}, {"-bogus", "-other"}},
+        {"PrefixOfAKnownOption", {"-batch", "-force-gfx"}, {"-batch", "-force-gfx"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"torvo_player"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        PlayerOptions options;
+        std::string error;
+        ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error),
+                  PlayerOptionsResult::kRun)
+            << c.name << ": " << error;
+        ASSERT_EQ(options.warnings.size(), c.warnedOptions.size()) << c.name;
+        for (size_t i = 0; i < c.warnedOptions.size(); ++i)
+            EXPECT_EQ(options.warnings[i], "unknown engine option '" + c.warnedOptions[i] +
+                                               "' (passed on; the engine does not read it)")
+                << c.name;
+        std::vector<std::string> expected = {"torvo_player"};
+        for (const char* argument : c.args)
+            if (std::string(argument) != "--frames" && std::string(argument) != "5")
+                expected.push_back(argument);
+        EXPECT_EQ(options.engineArguments, expected) << c.name;
+    }
+}

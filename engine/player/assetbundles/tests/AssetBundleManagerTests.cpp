@@ -174,7 +174,7 @@ TEST_F(AssetBundleManagerFileTest, ScenePathUsesTheFirstNodesMountPoint)
     WriteArchiveFile(path, {{"CAB-0123", Bytes(64, 1)}, {"BuildPlayer-Level1", Bytes(32, 2)}}, 2);
     AssetBundle* bundle = MakeBundle("scenes");
     bundle->m_IsStreamedSceneAssetBundle = true;
-    AddAsset(*bundle, "assets/scenes/Level1.unity", 0, {});
+    AddAsset(*bundle, "assets/scenes/Level1.torvo", 0, {});
     bundle->RebuildLookups();
     bundle->m_ArchiveReader = LabeledNew<ArchiveStorageReader>(kMemFile);
     ASSERT_EQ(0, bundle->m_ArchiveReader->Open(path.c_str()));

@@ -228,12 +228,12 @@ TEST_F(AssetBundleObjectTest, RuntimeAndClassVersionChecks)
 {
     std::string message;
     m_Bundle->m_RuntimeCompatibility = 0;
-    EXPECT_FALSE(CheckAssetBundleRuntimeCompatibility(*m_Bundle, "b.unity3d", message));
-    EXPECT_EQ("The AssetBundle 'b.unity3d' could not be loaded because it is not compatible with this newer "
+    EXPECT_FALSE(CheckAssetBundleRuntimeCompatibility(*m_Bundle, "b.torvo3d", message));
+    EXPECT_EQ("The AssetBundle 'b.torvo3d' could not be loaded because it is not compatible with this newer "
               "version of the Torvo runtime. Rebuild the AssetBundle to fix this error.",
               message);
     m_Bundle->m_RuntimeCompatibility = 5;
-    EXPECT_TRUE(CheckAssetBundleRuntimeCompatibility(*m_Bundle, "b.unity3d", message));
+    EXPECT_TRUE(CheckAssetBundleRuntimeCompatibility(*m_Bundle, "b.torvo3d", message));
     EXPECT_TRUE(message.empty());
 
     RegisterRuntimeClassVersion(BundleOtherAsset::kClassID, 1, 2);

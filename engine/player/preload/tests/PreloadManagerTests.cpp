@@ -277,6 +277,32 @@ TEST_F(PreloadTest, OperationsRunOnThePreloadThreadByPriorityThenQueueOrder)
         operation->Release();
 }
 
+// The first operation of a manager whose thread never ran is performed on the queue, as later ones are,
+// not only once an integration step has started the thread: it is done on the first frame after.
+TEST_F(PreloadTest, TheFirstQueuedOperationIsPerformedWithoutAnIntegrationStep)
+{
+    ProbeLog log;
+    PreloadManager manager;
+    ASSERT_FALSE(manager.IsThreadRunning());
+    auto* first = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "first", false);
+    manager.QueueOperation(first);
+    ASSERT_TRUE(manager.IsThreadRunning()) << "the first operation waits for an integration step";
+    WaitForState(*first, PreloadManagerOperation::kPerformed);
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(first->IsDone());
+    auto* second = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "second", false);
+    manager.QueueOperation(second);
+    WaitForState(*second, PreloadManagerOperation::kPerformed);
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(
+        (std::vector<std::string>{"perform first", "integrate first", "perform second", "integrate second"}),
+        log.With(""));
+    manager.Stop();
+    first->Release();
+    second->Release();
+}
+
 TEST_F(PreloadTest, BudgetsFollowThePreloadThreadPriority)
 {
     const int32_t expected[] = {2, 4, 10, 4, 50, 4};
@@ -492,7 +518,7 @@ TEST_F(PreloadTest, SceneLoadRunsOnThePreloadThreadWithBlockIdsPreloadDataAndCro
     GetGlobalCallbacks().beforeSceneAwake.Register(before);
     GetGlobalCallbacks().afterSceneAwake.Register(after);
 
-    Scene scene(901, "Assets/level9.unity", "sharedassets9.assets", 3);
+    Scene scene(901, "Assets/level9.torvo", "sharedassets9.assets", 3);
     LoadSceneOperation* load = CreateSceneLoadOperation(&scene, "level9", 1, false);
     PreloadManager& manager = GetPreloadManager();
     WaitForState(*load, PreloadManagerOperation::kPerformed);
@@ -550,7 +576,7 @@ TEST_F(PreloadTest, SingleSceneLoadSwitchesScenesAndQueuesAnUnloadThatHoldsTheTh
 {
     WriteObjectsFile("level8", {{1, NewRecord(81)}, {2, NewRecord(82)}});
     LogCapture log;
-    Scene scene(902, "Assets/level8.unity", "", 3);
+    Scene scene(902, "Assets/level8.torvo", "", 3);
     LoadSceneOperation* load = CreateSceneLoadOperation(&scene, "level8", 0, false);
     GetPreloadManager().CompleteAllOperations();
     EXPECT_TRUE(load->IsDone());
@@ -834,7 +860,7 @@ TEST_F(PreloadTest, SceneManagerLoadsRunAsSceneLoadOperations)
     RuntimeSceneManager& scenes = GetSceneManager();
     const int32_t highest = GetPersistentManager().GetMapping().GetHighestInstanceId();
     Scene* scene =
-        scenes.LoadSceneSync("Assets/level7.unity", "level7", "", nullptr, 7, kSceneLoadModeAdditive);
+        scenes.LoadSceneSync("Assets/level7.torvo", "level7", "", nullptr, 7, kSceneLoadModeAdditive);
     ASSERT_NE(nullptr, scene);
     EXPECT_TRUE(scene->IsLoaded());
     EXPECT_EQ(scene, scenes.GetActiveScene());

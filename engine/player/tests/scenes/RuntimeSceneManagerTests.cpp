@@ -2,11 +2,14 @@
 // rules, kept objects, per-scene settings managers, load targets and load creation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
@@ -189,6 +192,99 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadTakesRootsOnlyAndSurvivesUnload)
     EXPECT_TRUE(keep.empty());
     EXPECT_TRUE(manager.GetKeptObjects().empty());
     EXPECT_EQ(nullptr, DereferencePPtr(rootID));
+}
+
+// The script side's scene events reach the installed notifications; with none installed (or null
+// given) they go to the silent default, never through a null pointer.
+TEST_F(SceneManagerTest, SceneEventsReachTheInstalledNotificationsOrNone)
+{
+    struct Recorder : SceneScriptNotifications
+    {
+        std::vector<std::string> events;
+        void SceneUnloaded(int32_t) override { events.push_back("unloaded"); }
+        void SceneLoaded(int32_t, int32_t mode) override
+        {
+            events.push_back("loaded " + std::to_string(mode));
+        }
+        void ActiveSceneChanged(int32_t, int32_t) override { events.push_back("active"); }
+    };
+    SceneScriptNotifications* const installed = GetSceneScriptNotifications();
+    ASSERT_NE(installed, nullptr);
+    Recorder recorder;
+    for (SceneScriptNotifications* notifications :
+         {static_cast<SceneScriptNotifications*>(&recorder), static_cast<SceneScriptNotifications*>(nullptr)})
+    {
+        SetSceneScriptNotifications(notifications);
+        EXPECT_NE(GetSceneScriptNotifications(), nullptr);
+        recorder.events.clear();
+        Scene* first = manager.CreateEmptyActiveScene();
+        Scene* second = MakeLoadedScene(manager, "Assets/Second.torvo");
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        GetGlobalCallbacks().afterSceneAwake.Invoke(second, queue, kSceneLoadModeAdditive);
+        EXPECT_TRUE(manager.SetActiveScene(second));
+        EXPECT_TRUE(manager.UnloadScene(first));
+        manager.UnloadAllScenes();
+        const std::vector<std::string> expected =
+            notifications != nullptr
+                ? std::vector<std::string>{"active", "loaded " + std::to_string(kSceneLoadModeAdditive),
+                                           "active", "unloaded"}
+                : std::vector<std::string>{};
+        // Each live scene manager (the fixture's and the process's) registers the same handlers, so an
+        // event may arrive once per manager: repeats in a row count once.
+        recorder.events.erase(std::unique(recorder.events.begin(), recorder.events.end()), recorder.events.end());
+        EXPECT_EQ(recorder.events, expected);
+    }
+    SetSceneScriptNotifications(installed);
+}
+
+// Dead entries leave the kept list by a swap with its last entry: the entry swapped in is collected too,
+// also when it is dead itself, whichever entries died.
+TEST_F(SceneManagerTest, KeptObjectsSurviveTheRemovalOfDeadOnes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> destroyed; // indices of the four kept roots
+    };
+    const Case cases[] = {
+        {"First", {0}},           {"Middle", {1}},          {"Last", {3}},
+        {"FirstAndLast", {0, 3}}, {"AllButOne", {0, 1, 3}}, {"All", {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        Scene* scene = manager.CreateEmptyActiveScene();
+        std::vector<int32_t> roots, children;
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject* root = MakeRoot(scene, "Kept");
+            GameObject* child = CreateGameObject("Child", kWithTransform);
+            child->GetTransform()->SetParent(root->GetTransform());
+            ASSERT_TRUE(manager.DontDestroyOnLoad(root));
+            roots.push_back(root->GetInstanceID());
+            children.push_back(child->GetInstanceID());
+        }
+        for (int index : c.destroyed)
+            DestroyObject(DereferencePPtr(roots[(size_t)index]));
+        std::set<int32_t> keep;
+        manager.CollectKeptObjects(keep);
+        std::set<int32_t> expectedList;
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool alive = std::find(c.destroyed.begin(), c.destroyed.end(), i) == c.destroyed.end();
+            // A kept root brings its hierarchy; a destroyed one brings nothing.
+            EXPECT_EQ(keep.count(roots[(size_t)i]), alive ? 1u : 0u) << c.name << " root " << i;
+            EXPECT_EQ(keep.count(children[(size_t)i]), alive ? 1u : 0u) << c.name << " child " << i;
+            if (alive)
+                expectedList.insert(roots[(size_t)i]);
+        }
+        const std::vector<int32_t>& kept = manager.GetKeptObjects();
+        EXPECT_EQ(std::set<int32_t>(kept.begin(), kept.end()), expectedList) << c.name;
+        EXPECT_EQ(kept.size(), expectedList.size()) << c.name;
+        for (int32_t id : expectedList)
+            DestroyObject(DereferencePPtr(id));
+        manager.ClearKeptObjects();
+        manager.UnloadAllScenes();
+    }
 }
 
 TEST_F(SceneManagerTest, ResolveSceneLoadTarget)

@@ -16,6 +16,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -187,6 +188,32 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(&ReleaseStaleTemporaryRenderTextures, GetPlayerLoopServices().releaseStaleTemporaryRenderTextures);
     // The loop sends the pointer messages through the script side.
     EXPECT_NE(nullptr, GetPlayerLoopServices().sendMouseEventsToScripts);
+    // The frame's main-thread work: the background workers' main-thread list, one job of the job
+    // queue's main-thread queue per frame (the others wait for the next frames), and every allocator's
+    // per-frame maintenance.
+    {
+        const PlayerLoopServices& services = GetPlayerLoopServices();
+        ASSERT_NE(nullptr, services.runMainThreadDispatchQueue);
+        ASSERT_NE(nullptr, services.waitForAllJobs);
+        ASSERT_NE(nullptr, services.memoryFrameMaintenance);
+        ASSERT_NE(nullptr, GetJobQueue());
+        static std::vector<int> s_Ran;
+        s_Ran.clear();
+        JobFence first, second;
+        GetJobQueue()->ScheduleMainThreadJob(
+            first, [](void*) { s_Ran.push_back(1); }, nullptr);
+        GetJobQueue()->ScheduleMainThreadJob(
+            second, [](void*) { s_Ran.push_back(2); }, nullptr);
+        services.runMainThreadDispatchQueue();
+        services.waitForAllJobs();
+        EXPECT_EQ(s_Ran, std::vector<int>{1});
+        services.memoryFrameMaintenance();
+        services.waitForAllJobs();
+        EXPECT_EQ(s_Ran, (std::vector<int>{1, 2}));
+        EXPECT_TRUE(JobQueue::IsFenceDone(first));
+        EXPECT_TRUE(JobQueue::IsFenceDone(second));
+        services.waitForAllJobs(); // nothing left: no wait
+    }
     RenderTexture* given = pool->GetTempBuffer(64, 64, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     RenderTexture* kept = pool->GetTempBuffer(32, 32, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     ASSERT_TRUE(given != nullptr && kept != nullptr);
