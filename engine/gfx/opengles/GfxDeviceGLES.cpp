@@ -228,6 +228,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     InvalidateState();
     // 13. and 14.
     SetGlobalDepthBias(0.0f, 0.0f);
+    // A platform that turns the program-binary cache on gets it in the user's cache folder for this driver.
+    if (caps.useProgramBinaryCache)
+        UseUserProgramBinaryCacheGLES(m_Api);
     m_Initialised = true;
     SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventInitialize);
     return true;
