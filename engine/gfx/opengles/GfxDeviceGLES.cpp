@@ -1178,6 +1178,25 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
             vertex->MarkUsedThisFrame();
 }
 
+void GfxDeviceGLES::DrawNullGeometry(int32_t primitiveType, int32_t vertexCount, int32_t instanceCount)
+{
+    if (m_Program == nullptr || vertexCount <= 0)
+        return;
+    const int32_t instances = std::max(instanceCount, 1);
+    if (instances > 1 && !GetGraphicsCaps().hasInstancing)
+        return;
+    // No vertex buffer feeds the draw: every attribute array is off, so none reads an earlier draw's buffer.
+    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
+    for (int32_t slot = 0; slot < attributes; ++slot)
+        m_Api.DisableVertexAttribute((uint32_t)slot);
+    BeforeDrawCall();
+    m_Api.DrawArrays(primitiveType, 0, vertexCount, instances);
+    GetFrameStats().AddDrawCall((int64_t)vertexCount * instances,
+                                (int64_t)GetPrimitiveCount((uint32_t)vertexCount, primitiveType) * instances);
+    GetFrameStats().AddBatch();
+    m_ConstantBuffers.MarkUsedThisFrame();
+}
+
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
 {
     FB().Clear(clearFlags & 7u, color, depth, stencil);
