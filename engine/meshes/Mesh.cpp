@@ -211,6 +211,9 @@ void Mesh::SetBakedCollisionMeshes(const uint8_t* convex, size_t convexCount, co
     };
     replace(m_CollisionData.convexMesh, convex, convexCount, true);
     replace(m_CollisionData.triangleMesh, triangles, triangleCount, false);
+    // Baked with the record's own data: they match the mesh as read.
+    if (convexCount != 0 || triangleCount != 0)
+        m_CollisionData.needsRebuild = false;
 }
 
 void* Mesh::GetSharedTriangleMesh()
