@@ -7,6 +7,8 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
@@ -629,4 +631,42 @@ void RegisterCameraClass()
                                     kMessageParamInt);
         },
         nullptr, nullptr);
+}
+
+namespace
+{
+bool HierarchyHoldsBusyCamera(GameObject& gameObject)
+{
+    if (const Camera* camera = gameObject.QueryComponent<Camera>())
+        if (camera->IsCulling() || camera->IsRendering())
+            return true;
+    if (Transform* transform = gameObject.GetTransform())
+        for (int32_t i = 0; i < transform->GetChildCount(); ++i)
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                if (HierarchyHoldsBusyCamera(*child))
+                    return true;
+    return false;
+}
+
+int32_t DestroyDeferredObject(Object* object, void*)
+{
+    if (object != nullptr)
+        DestroyObject(object);
+    return 0;
+}
+} // namespace
+
+bool IsCameraInUseByDestroy(Object& object)
+{
+    if (const Camera* camera = dynamic_instanceID_cast<Camera>(&object))
+        return camera->IsCulling() || camera->IsRendering();
+    if (GameObject* gameObject = dynamic_instanceID_cast<GameObject>(&object))
+        return HierarchyHoldsBusyCamera(*gameObject);
+    return false;
+}
+
+void DestroyAtEndOfFrame(Object& object)
+{
+    DelayedCallManager::CallDelayed(&DestroyDeferredObject, object.GetInstanceID(), nullptr, nullptr,
+                                    kEndOfFrame | kCallOnClearAll, 0.0f, 0.0f);
 }

@@ -427,3 +427,11 @@ CameraServices& GetCameraServices();
 
 // Registers the camera class with its message handler.
 void RegisterCameraClass();
+
+// Whether destroying `object` now would destroy a camera that is culling or rendering: the object is such
+// a camera, or a game object whose hierarchy holds one. A script callback of that camera's culling or
+// rendering must not take it away under the running frame.
+bool IsCameraInUseByDestroy(Object& object);
+// Destroys `object` in the end-of-frame pass, after rendering (a destroy that IsCameraInUseByDestroy
+// refuses now).
+void DestroyAtEndOfFrame(Object& object);

@@ -225,6 +225,9 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     }
     if (!IsValidToRender())
         return;
+    // From the pre-cull callbacks on the camera is culling: a script that destroys it meanwhile has the
+    // destroy wait for the end of the frame.
+    m_IsCulling = true;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr)
     {
@@ -235,8 +238,10 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         preCull(*this);
     const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
     if (!active && (request.flags & kCullEvenWhenDisabled) == 0)
+    {
+        m_IsCulling = false;
         return;
-    m_IsCulling = true;
+    }
     data.camera = this;
 
     // Prepare: no occlusion module exists, so occlusion culling never runs.

@@ -8,7 +8,6 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
-#include "engine/shaders/Shader.h"
 
 namespace
 {
@@ -135,8 +134,8 @@ void RenderManager::CullAndRender(Camera& camera)
         camera.Render(data, 4);
         camera.ClearIntermediateRenderers();
     }
-    // Shaders whose programs failed during this camera's draws fall back before the next camera.
-    Shader::ProcessPendingSupportChanges();
+    // Shaders whose programs failed during the draws fall back once, near the end of the player loop's
+    // frame: every camera of the frame still draws them as they were.
 }
 
 void RenderManager::RenderOffscreenCameras()

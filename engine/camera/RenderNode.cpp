@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 
 RenderNodeMaterialHooks& GetRenderNodeMaterialHooks()
@@ -41,6 +43,22 @@ void* RenderNodePageBlock::Allocate(size_t size)
     return result;
 }
 
+void RenderNodePageBlock::Reset()
+{
+    if (m_Pages.empty())
+        return;
+    void* first = m_Pages[0];
+    const bool keepFirst = m_Pages.size() == 1 && m_Capacity == kMinimumPageSize;
+    if (!keepFirst)
+    {
+        FreeAll();
+        return;
+    }
+    m_Current = static_cast<char*>(first);
+    m_Used = 0;
+    m_Capacity = kMinimumPageSize;
+}
+
 void RenderNodePageBlock::FreeAll()
 {
     for (void* page : m_Pages)
@@ -49,6 +67,67 @@ void RenderNodePageBlock::FreeAll()
     m_Current = nullptr;
     m_Used = 0;
     m_Capacity = 0;
+}
+
+namespace
+{
+// The storage a released queue leaves for the next one: its node array (the largest one kept) and its
+// page blocks. A frame's queue thus takes the room of the frames before it instead of growing from
+// nothing each frame. Freed at shut-down.
+struct SpareQueueStorage
+{
+    std::mutex lock;
+    dynamic_array<RenderNode> nodes{kMemRenderer};
+    dynamic_array<RenderNodePageBlock*> blocks{kMemRenderer};
+};
+constexpr size_t kMaxSpareBlocks = 64;
+
+SpareQueueStorage& GetSpareQueueStorage()
+{
+    // Never destroyed at exit: the shut-down pass empties it while the memory manager still runs.
+    static SpareQueueStorage* s_Storage = new SpareQueueStorage();
+    return *s_Storage;
+}
+
+void FreeSpareQueueStorage(void*)
+{
+    SpareQueueStorage& spare = GetSpareQueueStorage();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    spare.nodes = dynamic_array<RenderNode>(kMemRenderer);
+    for (RenderNodePageBlock* block : spare.blocks)
+        delete block;
+    spare.blocks = dynamic_array<RenderNodePageBlock*>(kMemRenderer);
+}
+
+const int s_SpareQueueStorageRegistered =
+    GetStaticCallbackList().Register(0, nullptr, &FreeSpareQueueStorage, 0, nullptr);
+} // namespace
+
+RenderNodeQueue::RenderNodeQueue()
+{
+    SpareQueueStorage& spare = GetSpareQueueStorage();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    m_Nodes = std::move(spare.nodes);
+    m_SpareBlocks = std::move(spare.blocks);
+    spare.nodes = dynamic_array<RenderNode>(kMemRenderer);
+    spare.blocks = dynamic_array<RenderNodePageBlock*>(kMemRenderer);
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    Clear();
+    SpareQueueStorage& spare = GetSpareQueueStorage();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    if (m_Nodes.capacity() > spare.nodes.capacity())
+        m_Nodes.swap(spare.nodes);
+    for (RenderNodePageBlock* block : m_SpareBlocks)
+    {
+        if (spare.blocks.size() < kMaxSpareBlocks)
+            spare.blocks.push_back(block);
+        else
+            delete block;
+    }
+    m_SpareBlocks.clear();
 }
 
 void RenderNodeQueue::Clear()
@@ -68,8 +147,12 @@ void RenderNodeQueue::Clear()
         node.materials = nullptr;
     }
     m_Nodes.clear();
-    for (RenderNodePageBlock* block : m_PageBlocks)
-        delete block;
+    // The blocks stay with the queue, emptied, for the next build, which takes them in the same order.
+    for (size_t i = m_PageBlocks.size(); i-- > 0;)
+    {
+        m_PageBlocks[i]->Reset();
+        m_SpareBlocks.push_back(m_PageBlocks[i]);
+    }
     m_PageBlocks.clear();
     m_ValidNodeCount = 0;
     m_ExtraNodeCount = 0;
@@ -77,7 +160,14 @@ void RenderNodeQueue::Clear()
 
 RenderNodePageBlock& RenderNodeQueue::AddPageBlock()
 {
-    RenderNodePageBlock* block = new RenderNodePageBlock();
+    RenderNodePageBlock* block = nullptr;
+    if (!m_SpareBlocks.empty())
+    {
+        block = m_SpareBlocks.back();
+        m_SpareBlocks.pop_back();
+    }
+    else
+        block = new RenderNodePageBlock();
     m_PageBlocks.push_back(block);
     return *block;
 }

@@ -120,6 +120,8 @@ public:
     // lacks room.
     void* Allocate(size_t size);
     void FreeAll();
+    // Forgets every allocation; keeps the first page when it is of the minimum size, for reuse.
+    void Reset();
     size_t GetPageCount() const { return m_Pages.size(); }
     size_t GetCurrentCapacity() const { return m_Capacity; }
 
@@ -133,11 +135,14 @@ private:
 class RenderNodeQueue
 {
 public:
-    RenderNodeQueue() = default;
+    // Takes the node array and page blocks an earlier queue left behind, so that a frame's queue grows
+    // only when it needs more room than the frames before it.
+    RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
-    // Runs every node's release callback and drops the nodes' references.
-    ~RenderNodeQueue() { Clear(); }
+    // Runs every node's release callback and drops the nodes' references, then leaves the storage for
+    // the next queue.
+    ~RenderNodeQueue();
 
     uint32_t Add(const RenderNode& node)
     {
@@ -154,12 +159,16 @@ public:
 
     // Page blocks owned by the queue for the nodes' material lists (one per build range).
     RenderNodePageBlock& AddPageBlock();
+    // The node array's capacity (kept across Clear and across queues).
+    size_t GetCapacity() const { return m_Nodes.capacity(); }
     int32_t m_ValidNodeCount = 0;
     int32_t m_ExtraNodeCount = 0;
 
 private:
     dynamic_array<RenderNode> m_Nodes{kMemRenderer};
     dynamic_array<RenderNodePageBlock*> m_PageBlocks{kMemRenderer};
+    // Page blocks of earlier frames, ready for AddPageBlock.
+    dynamic_array<RenderNodePageBlock*> m_SpareBlocks{kMemRenderer};
 };
 
 // Hands a node's world matrix and transform type to the current device.

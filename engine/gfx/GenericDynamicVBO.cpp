@@ -199,19 +199,20 @@ void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderC
         adjusted = onHeap.get();
     }
     uint32_t vertexEnd = 0;
+    // The chunk's place in the buffer in whole vertices (its byte offset rounded up, as its vertices were
+    // placed); a range's first vertex and base vertex count vertices from there.
+    const uint32_t chunkVertex =
+        static_cast<uint32_t>((static_cast<uint64_t>(record->vertexByteOffset) + stride - 1) / stride);
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         DrawRange r = ranges[i];
         if (record->indexBuffer != nullptr)
         {
             r.firstByte += record->indexByteOffset;
-            r.baseVertex = static_cast<int32_t>((static_cast<uint64_t>(record->vertexByteOffset) +
-                                                 static_cast<uint32_t>(r.baseVertex) + stride - 1) /
-                                                stride);
+            r.baseVertex = static_cast<int32_t>(chunkVertex + static_cast<uint32_t>(r.baseVertex));
         }
         else
-            r.firstVertex = static_cast<uint32_t>(
-                (static_cast<uint64_t>(record->vertexByteOffset) + r.firstVertex + stride - 1) / stride);
+            r.firstVertex = chunkVertex + r.firstVertex;
         vertexEnd = std::max(vertexEnd, static_cast<uint32_t>(r.baseVertex) + r.firstVertex + r.vertexCount);
         new (&adjusted[i]) DrawRange(r);
     }

@@ -1094,13 +1094,31 @@ void GfxDevice::ImmediateEnd()
             params.stride = kStride;
             params.vertexCount = count;
             params.indexCount = indexCount;
-            vbo->DrawChunk(chunk, params, 0x0Fu, nullptr, nullptr, 0);
+            // The layout of the vertices written above, so that devices that bind attributes from a
+            // declaration read them.
+            VertexChannelsLayout layout;
+            layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+            layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat, 3};
+            layout.channels[kShaderChannelColor] = ChannelInfo{0, 24, kChannelFormatFloat, 4};
+            layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 40, kChannelFormatFloat, 3};
+            vbo->DrawChunk(chunk, params, 0x0Fu, GetVertexDeclaration(layout), nullptr, 0);
             m_FrameStats.AddDrawCall(count,
                                      GetPrimitiveCount(indexCount != 0 ? indexCount : count, topology));
         }
     }
     record.vertices.clear();
     record.begun = false;
+}
+
+void LoadOrthoProjection(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    // A new view resets the device's world matrix: the caller's world comes back after it.
+    const Matrix4x4f world = device.GetWorldMatrix();
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    device.SetWorldMatrix(world);
 }
 
 uint32_t GfxDevice::GetImmediateVertexCount() const

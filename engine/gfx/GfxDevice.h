@@ -724,3 +724,7 @@ intptr_t FindNativeTexture(TextureID texture);
 
 // Forgets the process-wide device state (tests).
 void ResetGfxDeviceGlobalsForTests();
+
+// An orthographic projection of the unit square (0 to 1 in x and y) from `nearPlane` to `farPlane` and an
+// identity view on the device; the world matrix stays as it was.
+void LoadOrthoProjection(GfxDevice& device, float nearPlane, float farPlane);

@@ -119,8 +119,7 @@ void DrawLineData(const RenderNode& node, const ShaderChannelsRecord& channels)
     SetupObjectMatrix(Matrix4x4f(Matrix4x4f::kIdentity), 0);
     if (node.propertyBlock != nullptr)
         device.SetShaderPropertiesCopied(*node.propertyBlock);
-    // The generic buffer turns a range's first vertex into whole vertices from the byte offset of the
-    // range inside the chunk.
+    // The line's first vertex inside the chunk its frame's lines share.
     DrawRange range;
     range.topology = kPrimitiveTriangleStrip;
     range.firstVertex = data->vertexOffset;
@@ -446,7 +445,7 @@ void LineRenderer::PrepareVisibleLines(BaseRenderer* const* renderers, int32_t c
         jobs.push_back(job);
         lines.push_back(line);
 
-        line->m_VertexOffset = offset;
+        line->m_VertexOffset = offset / kLineVertexStride;
         line->m_CachedVertexCount = 2u * (uint32_t)n;
         line->m_CachedWorldToCamera = worldToCamera;
         line->m_CachedWorldToClip = worldToClip;

@@ -195,6 +195,27 @@ void Mesh::ReleaseSharedCollisionMeshes()
     m_CollisionData = MeshCollisionData{};
 }
 
+void Mesh::SetBakedCollisionMeshes(const uint8_t* convex, size_t convexCount, const uint8_t* triangles,
+                                   size_t triangleCount)
+{
+    if (s_CollisionCooker == nullptr)
+        return;
+    const auto replace = [](void*& handle, const uint8_t* bytes, size_t count, bool isConvex)
+    {
+        if (bytes == nullptr || count == 0)
+            return;
+        void* made = s_CollisionCooker->CreateCollisionMeshFromBakedBytes(bytes, count, isConvex);
+        if (handle != nullptr)
+            s_CollisionCooker->ReleaseSharedCollisionMesh(handle, isConvex);
+        handle = made;
+    };
+    replace(m_CollisionData.convexMesh, convex, convexCount, true);
+    replace(m_CollisionData.triangleMesh, triangles, triangleCount, false);
+    // Baked with the record's own data: they match the mesh as read.
+    if (convexCount != 0 || triangleCount != 0)
+        m_CollisionData.needsRebuild = false;
+}
+
 void* Mesh::GetSharedTriangleMesh()
 {
     if (m_CollisionData.needsRebuild)

@@ -61,6 +61,15 @@ public:
     virtual ~MeshCollisionCooker() = default;
     virtual void* CreateSharedCollisionMesh(Mesh& mesh, bool convex) = 0;
     virtual void ReleaseSharedCollisionMesh(void* kitMesh, bool convex) = 0;
+    // A physics mesh from the baked collision bytes a stored mesh carries; null when the bytes make none
+    // (a cooker that reads no baked bytes makes none, and the mesh cooks from its own data when asked).
+    virtual void* CreateCollisionMeshFromBakedBytes(const uint8_t* bytes, size_t count, bool convex)
+    {
+        (void)bytes;
+        (void)count;
+        (void)convex;
+        return nullptr;
+    }
 };
 void SetMeshCollisionCooker(MeshCollisionCooker* cooker);
 
@@ -152,6 +161,10 @@ public:
     // first use, and again when the mesh changed since; null when cooking fails or no physics runs.
     void* GetSharedTriangleMesh();
     void* GetSharedConvexMesh();
+    // The physics meshes of a stored record's baked collision bytes (each non-empty array, convex or
+    // triangle, through the installed cooker); an empty array leaves its mesh as it was.
+    void SetBakedCollisionMeshes(const uint8_t* convex, size_t convexCount, const uint8_t* triangles,
+                                 size_t triangleCount);
     // The mesh changed after its shared physics meshes were cooked.
     bool IsSharedCollisionDataStale() const { return m_CollisionData.needsRebuild; }
 

@@ -367,8 +367,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         AABBField bounds{m_LocalAABB};
         transfer.Transfer(bounds, "m_LocalAABB", kMeshField);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMeshField);
-        // Baked collision bytes are the physics module's to build and check; without one they are read
-        // and dropped, and always written empty.
+        // Baked collision bytes become the physics module's collision meshes on reading (its cooker builds
+        // and checks them); they are always written empty.
         dynamic_array<uint8_t> convex(kMemTempAlloc);
         dynamic_array<uint8_t> triangles(kMemTempAlloc);
         transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kMeshField);
@@ -387,6 +387,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                 ClearMeshData();
             }
             SetChannelsDirty(GetAvailableChannels(), true);
+            SetBakedCollisionMeshes(convex.data(), convex.size(), triangles.data(), triangles.size());
         }
     }
 }

@@ -377,6 +377,9 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
 
     DrawStateKey previous;
     bool havePrevious = false;
+    // The shader and pass last applied, whose program holds the per-draw values the caches sent.
+    const Shader* appliedShader = nullptr;
+    const Tintwork::Pass* appliedPass = nullptr;
     bool previousWasForwardAdd = false;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
@@ -435,6 +438,18 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             Tintwork::PreparedGrabMap* grabs = (entry.passKey & kPassKeyGrab) != 0 ? &loop.m_Grabs : nullptr;
             ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
                       multiPass, node.lodFade, grabs);
+            // Another program reads the per-draw values afresh: the caches forget what they sent, and this
+            // node's values go out again with its first draw.
+            if (key.shader != appliedShader || key.pass != appliedPass)
+            {
+                appliedShader = key.shader;
+                appliedPass = key.pass;
+                lightmapST.defaultsSent = false;
+                SetLightmapSTForNode(lightmapST, batcher, node);
+                ResendLODFade(lodFade, batcher, node.lodFade);
+                StartSphericalHarmonics(harmonics);
+                SetSphericalHarmonics(harmonics, batcher, loop.m_AmbientSH);
+            }
         }
         AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
     }
@@ -554,7 +569,9 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     else
         SortJob(loop);
 
-    // ExecuteForward.
+    // ExecuteForward: the render settings' ambient colours for every pass of the objects, then the view.
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetAmbientShaderGlobals(device);
     device.SetViewMatrix(context.m_WorldToCamera);
     if (clearCamera)
         camera.Clear(false);

@@ -124,6 +124,14 @@ void SetLODFadeForNode(LODFadeCache& cache, DrawBatcher& batcher, float fade)
     cache.last = fade;
 }
 
+void ResendLODFade(LODFadeCache& cache, DrawBatcher& batcher, float fade)
+{
+    float value[4];
+    ComputeLODFadeVector(fade, value);
+    SetPerDrawVector(batcher, "torvo_LODFade", value);
+    cache.last = fade;
+}
+
 namespace
 {
 const float kDefaultScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};

@@ -54,6 +54,8 @@ struct LODFadeCache
 };
 void StartLODFade(LODFadeCache& cache, DrawBatcher& batcher);
 void SetLODFadeForNode(LODFadeCache& cache, DrawBatcher& batcher, float fade);
+// Sends the fade whatever was sent before (a newly applied program has not seen it).
+void ResendLODFade(LODFadeCache& cache, DrawBatcher& batcher, float fade);
 
 // torvo_LightmapST and torvo_DynamicLightmapST.
 struct LightmapSTCache

@@ -14,6 +14,7 @@
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -99,6 +100,15 @@ void ClearNode(RenderNodeQueue& queue, uint32_t index)
         node.materials = nullptr;
         node.materialCount = 0;
     }
+}
+
+// A draw command's property block (a sheet in its flat form, in the command's trailing bytes) read into
+// `sheet`; false without a block or for bytes that are no sheet.
+bool ReadPropertyBlock(const RenderCommandReader& reader, int32_t blockLength, ShaderPropertySheet& sheet)
+{
+    if (blockLength <= 0 || (size_t)blockLength > reader.GetTrailingSize())
+        return false;
+    return sheet.ReadFlat(reader.GetTrailing(), (size_t)blockLength) && sheet.GetPropertyCount() > 0;
 }
 
 // The draw passes of one command: every pass for -1, else the one asked for when it exists.
@@ -558,11 +568,18 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
             if (c.materialData == nullptr || c.nodeIndex < 0 || (uint32_t)c.nodeIndex >= queue.size())
                 break;
             const RenderNode& node = queue[(uint32_t)c.nodeIndex];
+            ShaderPropertySheet block;
+            const bool hasBlock = ReadPropertyBlock(reader, c.blockLength, block);
             SetupObjectMatrix(node.worldMatrix, node.transformType);
-            DrawPasses(*c.materialData, c.pass, "DrawMesh", passContext, [&](const ShaderChannelsRecord& pass) {
-                if (node.drawOne != nullptr)
-                    node.drawOne(queue, (uint32_t)c.nodeIndex, pass, c.subMesh);
-            });
+            DrawPasses(*c.materialData, c.pass, "DrawMesh", passContext,
+                       [&](const ShaderChannelsRecord& pass)
+                       {
+                           // The block's values go over the pass's for this draw.
+                           if (hasBlock)
+                               device.SetShaderPropertiesCopied(block);
+                           if (node.drawOne != nullptr)
+                               node.drawOne(queue, (uint32_t)c.nodeIndex, pass, c.subMesh);
+                       });
             break;
         }
         case kRenderCommandDrawProcedural:
@@ -571,12 +588,18 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
             const RC::DrawProcedural c = reader.Read<RC::DrawProcedural>();
             if (c.materialData == nullptr)
                 break;
+            ShaderPropertySheet block;
+            const bool hasBlock = ReadPropertyBlock(reader, c.blockLength, block);
             Matrix4x4f matrix;
             std::memcpy(matrix.m_Data, c.matrix, sizeof(c.matrix));
             SetupObjectMatrix(matrix, 1);
             const bool indirect = reader.GetID() == kRenderCommandDrawProceduralIndirect;
-            DrawPasses(*c.materialData, c.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", passContext,
-                       [&](const ShaderChannelsRecord&) {
+            DrawPasses(*c.materialData, c.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural",
+                       passContext,
+                       [&](const ShaderChannelsRecord&)
+                       {
+                           if (hasBlock)
+                               device.SetShaderPropertiesCopied(block);
                            if (indirect)
                                device.DrawNullGeometryIndirect(c.topology, ComputeBufferID((uint32_t)c.vertexCount),
                                                                (uint32_t)c.instanceCount);
@@ -913,8 +936,9 @@ void CommandBufferWriter::DrawMesh(const Matrix4x4f& matrix, int32_t mesh, int32
     m_Buffer.SetRenderNodeCount(m_Buffer.GetRenderNodeCount() + 1);
 }
 
-void CommandBufferWriter::DrawProcedural(const Matrix4x4f& matrix, int32_t material, int32_t pass, int32_t topology,
-                                         int32_t vertexCount, int32_t instanceCount)
+void CommandBufferWriter::DrawProcedural(const Matrix4x4f& matrix, int32_t material, int32_t pass,
+                                         int32_t topology, int32_t vertexCount, int32_t instanceCount,
+                                         const void* block, int32_t blockLength)
 {
     RC::DrawProcedural c = Zeroed<RC::DrawProcedural>();
     std::memcpy(c.matrix, matrix.m_Data, sizeof(c.matrix));
@@ -923,8 +947,11 @@ void CommandBufferWriter::DrawProcedural(const Matrix4x4f& matrix, int32_t mater
     c.topology = topology;
     c.vertexCount = vertexCount;
     c.instanceCount = instanceCount;
+    c.blockLength = block != nullptr && blockLength > 0 ? blockLength : 0;
     BeginCommand(kRenderCommandDrawProcedural);
     AppendPayload(&c, sizeof(c));
+    if (c.blockLength > 0)
+        AppendTrailing(block, (size_t)blockLength);
 }
 
 void CommandBufferWriter::DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int32_t pass,

@@ -376,8 +376,10 @@ public:
     void DrawRenderer(int32_t renderer, int32_t material, int16_t subMesh, int16_t pass);
     void DrawMesh(const Matrix4x4f& matrix, int32_t mesh, int32_t material, int16_t subMesh, int16_t pass,
                   const void* block = nullptr, int32_t blockLength = 0);
+    // `block` (may be null): the draw's property block, a ShaderPropertySheet in its flat form.
     void DrawProcedural(const Matrix4x4f& matrix, int32_t material, int32_t pass, int32_t topology,
-                        int32_t vertexCount, int32_t instanceCount);
+                        int32_t vertexCount, int32_t instanceCount, const void* block = nullptr,
+                        int32_t blockLength = 0);
     void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int32_t pass, int32_t topology,
                                 uint32_t bufferHandle, int32_t argsOffset);
     void SetRenderTarget(const RenderTargetRef& target, int32_t mip = 0, int32_t face = -1, int32_t slice = 0);

@@ -16,6 +16,7 @@
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
 
@@ -25,9 +26,22 @@ namespace
 {
 MaterialTextureResolver s_TextureResolver = nullptr;
 
-uint32_t DeviceTextureOf(int32_t textureInstanceID)
+// Binds the texture of an instance ID to the sheet's slot `name` with its "_TexelSize" and "_HDR" values
+// (the defaults when the ID names no texture). The slot keeps the dimension and default texture given.
+void BindMaterialTexture(ShaderPropertySheet& sheet, FastPropertyName name, int32_t textureInstanceID,
+                         int32_t dimension, int32_t defaultTextureName)
 {
-    return textureInstanceID != 0 && s_TextureResolver != nullptr ? s_TextureResolver(textureInstanceID) : 0u;
+    ShaderTextureInfo info{};
+    const bool found = textureInstanceID != 0 && s_TextureResolver != nullptr &&
+                       s_TextureResolver(textureInstanceID, info) && info.textureID != 0;
+    if (found)
+    {
+        info.dimension = dimension;
+        sheet.SetTextureWithInfo(name, &info);
+    }
+    else
+        sheet.SetTextureWithInfo(name, nullptr);
+    sheet.SetTexture(name, found ? info.textureID : 0u, dimension, defaultTextureName);
 }
 } // namespace
 
@@ -382,8 +396,8 @@ void Material::ApplySavedProperties(ShaderPropertySheet& sheet)
         {
             const auto* current = static_cast<const ShaderSheetTextureValue*>(sheet.GetValue(i));
             if (current != nullptr)
-                sheet.SetTexture(name, DeviceTextureOf(env.texture), current->dimension,
-                                 current->defaultTextureName);
+                BindMaterialTexture(sheet, name, env.texture, current->dimension,
+                                    current->defaultTextureName);
         }
         // Every texture of the sheet carries its "<name>_ST" vector, so shaders that scale their
         // coordinates read (1, 1, 0, 0) rather than zeros when nothing was set.
@@ -528,9 +542,9 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
         const int32_t i = m_Shared->properties.FindProperty(kShaderPropTexture, name);
         const auto* current =
             i >= 0 ? static_cast<const ShaderSheetTextureValue*>(m_Shared->properties.GetValue(i)) : nullptr;
-        m_Shared->properties.SetTexture(name, DeviceTextureOf(textureInstanceID),
-                                        current != nullptr ? current->dimension : 2,
-                                        current != nullptr ? current->defaultTextureName : -1);
+        BindMaterialTexture(m_Shared->properties, name, textureInstanceID,
+                            current != nullptr ? current->dimension : 2,
+                            current != nullptr ? current->defaultTextureName : -1);
     }
     OnPropertyChanged(name);
 }

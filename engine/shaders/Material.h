@@ -251,9 +251,11 @@ Material* GetStencilWriteMaterial();
 struct RenderNodeMaterialHooks;
 void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks);
 
-// A material keeps its textures by instance ID; its property sheet holds the device texture of each. The
-// texture classes install the mapping when they register (0 for an ID that names no texture).
-typedef uint32_t (*MaterialTextureResolver)(int32_t textureInstanceID);
+// A material keeps its textures by instance ID; its property sheet holds the device texture of each, with
+// the texture's texel size and HDR decode values. The texture classes install the mapping when they
+// register: it fills `info` and answers false for an ID that names no texture.
+struct ShaderTextureInfo;
+typedef bool (*MaterialTextureResolver)(int32_t textureInstanceID, ShaderTextureInfo& info);
 void SetMaterialTextureResolver(MaterialTextureResolver resolver);
 
 void RegisterShadersClassCallbacks();

@@ -452,36 +452,50 @@ void JpegDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flipVertic
 
 namespace
 {
-bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uint8_t* data, size_t size,
-                            int32_t targetFormat)
+// Decodes the whole picture into `pixels` (RGBA32 with room for the full mip chain when compressing,
+// else the target format) before the texture is touched: data that does not decode leaves it as it was.
+bool DecodeToScratch(ImageDecoder& decoder, const uint8_t* data, size_t size, int32_t targetFormat,
+                     bool mipMaps, std::vector<uint8_t>& pixels)
 {
     decoder.SetSource(data, size);
     if (decoder.HasFailed())
         return false;
     const int32_t width = decoder.GetWidth();
     const int32_t height = decoder.GetHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    const bool compressed = IsCompressedTextureFormat(targetFormat);
+    const int32_t format = compressed ? kTexFormatRGBA32 : targetFormat;
+    const uint64_t bytes = compressed && mipMaps ? CalculateFullMipChainSize(width, height, format)
+                                                 : CalculateImageSize(width, height, format);
+    if (bytes == 0 || bytes >= 0x80000000ull)
+        return false;
+    pixels.assign((size_t)bytes, 0);
+    decoder.Decode(pixels.data(), (int32_t)(CalculateImageSize(width, 1, format)), true, format);
+    return !decoder.HasFailed();
+}
+
+bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uint8_t* data, size_t size,
+                            int32_t targetFormat)
+{
     const bool mipMaps = (texture.GetCreationFlags() & kTextureCreateMipMaps) != 0 || texture.HasMipMap();
+    std::vector<uint8_t> scratch;
+    if (!DecodeToScratch(decoder, data, size, targetFormat, mipMaps, scratch))
+        return false;
+    const int32_t width = decoder.GetWidth();
+    const int32_t height = decoder.GetHeight();
     SharedTextureData* existing = texture.GetSharedData();
     const bool keep = existing != nullptr && !existing->GetBuffer().empty() &&
                       texture.GetDataWidth() == width && texture.GetDataHeight() == height &&
                       texture.GetTextureFormat() == targetFormat;
-    // A texture that cannot be created leaves nothing to decode into: the load falls back to the
-    // placeholder.
     if (!keep && !texture.InitTexture(width, height, targetFormat,
                                       (mipMaps ? kTextureCreateMipMaps : 0) | kTextureCreateNoFill, 1, -1))
         return false;
     if (IsCompressedTextureFormat(targetFormat))
     {
-        // Decoded into a scratch buffer of RGBA32 pixels, then every level of the texture is compressed
-        // from it (the smaller levels from halvings of the picture).
-        const uint64_t bytes = mipMaps ? CalculateFullMipChainSize(width, height, kTexFormatRGBA32)
-                                       : CalculateImageSize(width, height, kTexFormatRGBA32);
-        if (bytes >= 0x80000000ull)
-            return false;
-        std::vector<uint8_t> scratch((size_t)bytes);
-        decoder.Decode(scratch.data(), width * 4, true, kTexFormatRGBA32);
-        if (decoder.HasFailed())
-            return false;
+        // The scratch buffer holds RGBA32 pixels: every level of the texture is compressed from it (the
+        // smaller levels from halvings of the picture).
+        const uint64_t bytes = scratch.size();
         texture.UnshareTextureData();
         SharedTextureData* record = texture.GetSharedData();
         if (record == nullptr || record->GetFormat() != targetFormat)
@@ -513,10 +527,13 @@ bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uin
         return true;
     }
     ImageView view;
-    if (!texture.GetWritableImageView(0, 0, &view))
+    if (!texture.GetWritableImageView(0, 0, &view) || view.format != targetFormat)
         return false;
-    decoder.Decode(ViewData(view), view.rowBytes, true, view.format);
-    return !decoder.HasFailed();
+    const size_t rowBytes = (size_t)CalculateImageSize(width, 1, targetFormat);
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(ViewData(view) + (size_t)y * (size_t)view.rowBytes, scratch.data() + (size_t)y * rowBytes,
+                    rowBytes);
+    return true;
 }
 } // namespace
 
@@ -542,18 +559,15 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
     }
     if (!decoded)
     {
-        if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1, -1))
-            return false;
-        ImageView view;
-        if (texture.GetWritableImageView(0, 0, &view))
-            for (int32_t y = 0; y < 8; ++y)
-                std::memcpy(ViewData(view) + y * view.rowBytes, GetImagePlaceholderPixels() + y * 24, 24);
+        TORVO_ERROR_OBJ("LoadImage: the data is not a PNG or JPEG image that can be decoded; the texture is "
+                        "left unchanged",
+                        texture.GetInstanceID());
+        return false;
     }
     const int32_t format = texture.GetTextureFormat();
     const bool compressed = format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
-    // Only a picture compressed here may stay in a DXT format (a kept texture of another DXT format
-    // holds no decoded pixels).
-    if (compressed && !(decoded && compress && format == kTexFormatDXT5))
+    // Only a picture compressed here may stay in a DXT format.
+    if (compressed && !(compress && format == kTexFormatDXT5))
         return false;
     if (makeNonReadable)
     {

@@ -92,9 +92,10 @@ size_t MemoryRead(void* memorySource, uint8_t* destination, size_t count);
 // The 8 x 8 RGB24 question mark that replaces what could not be decoded (rows in memory order).
 const uint8_t* GetImagePlaceholderPixels();
 
-// PNG (first byte 0x89) into ARGB32, JPEG (0xFF) into RGB24; anything else, or a failed decode, gives the
-// placeholder. Uploads with UpdateImageData. False only when the texture cannot be created, or when it
-// ends up in a DXT format (decoded pixels are not compressed).
+// PNG (first byte 0x89) into ARGB32, JPEG (0xFF) into RGB24. Uploads with UpdateImageData. The picture is
+// decoded in full before the texture changes: anything else, or a failed decode, is refused with one
+// error line, the texture left as it was, and answers false; so does a texture that cannot be created
+// or that ends up in a DXT format (decoded pixels are not compressed).
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress = false,
                           bool makeNonReadable = false);
 

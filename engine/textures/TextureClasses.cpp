@@ -9,8 +9,10 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
+#include "engine/textures/TexelAccess.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/TextureVolume.h"
@@ -465,10 +467,21 @@ void ApplyTextureQualityLevel(const QualitySetting& level, int32_t)
 
 namespace
 {
-uint32_t DeviceTextureOfInstance(int32_t instanceID)
+// A material's texture as its sheet binds it: the device texture, its texel size with the GPU size, and
+// the HDR decode values of its usage mode and colour space.
+bool DeviceTextureOfInstance(int32_t instanceID, ShaderTextureInfo& info)
 {
     Texture* texture = dynamic_instanceID_cast<Texture>(Object::IDToPointer(instanceID));
-    return texture != nullptr ? texture->GetTextureID().m_ID : 0u;
+    if (texture == nullptr)
+        return false;
+    const Vector4f hdr =
+        GetHDRDecodeValues(texture->GetUsageMode(), texture->GetActiveTextureColorSpace() != 0);
+    info = ShaderTextureInfo{texture->GetTextureID().m_ID,
+                             texture->GetDimension(),
+                             {texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                              (float)texture->GetGPUWidth(), (float)texture->GetGPUHeight()},
+                             {hdr.x, hdr.y, hdr.z, hdr.w}};
+    return true;
 }
 } // namespace
 

@@ -647,9 +647,19 @@ void BufferManagerGLES::ForgetAll()
 
 // ---- ConstantBufferSetGLES ----
 
+namespace
+{
+// A block is known by its full ID and its full size: neither is narrowed, so a block of 70,000 bytes or
+// ID 65,536 never meets another block's entry.
+uint64_t ConstantBufferKey(uint32_t blockId, int32_t size)
+{
+    return (uint64_t)blockId | ((uint64_t)(uint32_t)size << 32);
+}
+} // namespace
+
 void ConstantBufferSetGLES::GetOrCreate(uint32_t blockId, int32_t size, const void* initialData)
 {
-    const uint32_t key = (blockId & 0xFFFFu) | ((uint32_t)size << 16);
+    const uint64_t key = ConstantBufferKey(blockId, size);
     for (size_t i = 0; i < m_Keys.size(); ++i)
         if (m_Keys[i] == key)
         {
@@ -673,7 +683,7 @@ void ConstantBufferSetGLES::GetOrCreate(uint32_t blockId, int32_t size, const vo
 
 int32_t ConstantBufferSetGLES::FindIndex(uint32_t blockId, int32_t bindIndex, int32_t size)
 {
-    const uint32_t key = (blockId & 0xFFFFu) | ((uint32_t)size << 16);
+    const uint64_t key = ConstantBufferKey(blockId, size);
     for (size_t i = 0; i < m_Keys.size(); ++i)
         if (m_Keys[i] == key)
         {

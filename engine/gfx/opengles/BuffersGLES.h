@@ -175,6 +175,6 @@ public:
     const Entry& EntryAt(size_t i) const { return m_Entries[i]; }
 
 private:
-    std::vector<uint32_t> m_Keys;
+    std::vector<uint64_t> m_Keys;
     std::vector<Entry> m_Entries;
 };

@@ -228,6 +228,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     InvalidateState();
     // 13. and 14.
     SetGlobalDepthBias(0.0f, 0.0f);
+    // A platform that turns the program-binary cache on gets it in the user's cache folder for this driver.
+    if (caps.useProgramBinaryCache)
+        UseUserProgramBinaryCacheGLES(m_Api);
     m_Initialised = true;
     SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventInitialize);
     return true;
@@ -1173,6 +1176,25 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
     for (int32_t s = 0; s < streamCount; ++s)
         if (auto* vertex = AsBufferGLES<VertexBufferGLES>(streams[s].buffer))
             vertex->MarkUsedThisFrame();
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int32_t primitiveType, int32_t vertexCount, int32_t instanceCount)
+{
+    if (m_Program == nullptr || vertexCount <= 0)
+        return;
+    const int32_t instances = std::max(instanceCount, 1);
+    if (instances > 1 && !GetGraphicsCaps().hasInstancing)
+        return;
+    // No vertex buffer feeds the draw: every attribute array is off, so none reads an earlier draw's buffer.
+    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
+    for (int32_t slot = 0; slot < attributes; ++slot)
+        m_Api.DisableVertexAttribute((uint32_t)slot);
+    BeforeDrawCall();
+    m_Api.DrawArrays(primitiveType, 0, vertexCount, instances);
+    GetFrameStats().AddDrawCall((int64_t)vertexCount * instances,
+                                (int64_t)GetPrimitiveCount((uint32_t)vertexCount, primitiveType) * instances);
+    GetFrameStats().AddBatch();
+    m_ConstantBuffers.MarkUsedThisFrame();
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)

@@ -11,11 +11,16 @@
 #include "engine/shaders/GpuProgramParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -64,6 +69,52 @@ void SetProgramBinaryCacheGLES(bool enabled, const std::string& prefix)
 {
     g_BinaryCacheEnabled = enabled;
     g_BinaryCachePrefix = prefix;
+}
+
+std::string ProgramBinaryCacheFolderGLES(const char* vendor, const char* renderer, const char* version)
+{
+    std::string base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG_CACHE_HOME is invalid and ignored.
+    if (xdg != nullptr && xdg[0] == '/')
+        base = xdg;
+    else if (home != nullptr && home[0] == '/')
+        base = std::string(home) + "/.cache";
+    else
+        return std::string();
+    std::string driver;
+    for (const char* part : {vendor, renderer, version})
+    {
+        const std::string text = part != nullptr ? part : "";
+        const uint64_t length = text.size();
+        driver.append(reinterpret_cast<const char*>(&length), sizeof(length));
+        driver += text;
+    }
+    uint64_t h1 = 0, h2 = 0;
+    SpookyHash128(driver.data(), driver.size(), &h1, &h2);
+    char digest[33];
+    std::snprintf(digest, sizeof(digest), "%016llx%016llx", (unsigned long long)h1, (unsigned long long)h2);
+    return base + "/torvo/gles-programs/" + digest + "/";
+}
+
+bool UseUserProgramBinaryCacheGLES(const FunctionTableGLES& table)
+{
+    const std::string folder = ProgramBinaryCacheFolderGLES(
+        table.GetDriverString(0), table.GetDriverString(1), table.GetDriverString(2));
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    if (folder.empty() || error || !std::filesystem::is_directory(folder, error))
+    {
+        SetProgramBinaryCacheGLES(false, std::string());
+        return false;
+    }
+    // The binaries are the user's own: nobody else reads or writes the driver's folder.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    SetProgramBinaryCacheGLES(true, folder);
+    return true;
 }
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(FunctionTableGLES& table, int32_t programType, std::string_view source,
@@ -740,8 +791,11 @@ bool GlslGpuProgramGLES::WriteBinary(const std::string& path)
     t.glGetProgramBinary(m_Program, length, nullptr, &format, bytes.data() + 4);
     const uint32_t word = format;
     std::memcpy(bytes.data(), &word, 4);
-    // Written beside the final name and renamed over it, so that a reader never sees half a file.
-    const std::string temporary = path + ".tmp";
+    // Written beside the final name under a name of this process and write, then renamed over it: a reader
+    // never sees half a file, and two processes writing the same entry never write into one file.
+    static std::atomic<uint32_t> s_WriteCounter{0};
+    const std::string temporary = path + "." + std::to_string((long)::getpid()) + "-" +
+                                  std::to_string(s_WriteCounter.fetch_add(1)) + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;

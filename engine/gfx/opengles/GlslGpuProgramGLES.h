@@ -21,6 +21,14 @@ class GfxDevice;
 
 // The process-wide cache folder prefix (carrying its own separator) and the switch; both off by default.
 void SetProgramBinaryCacheGLES(bool enabled, const std::string& prefix);
+// The user's folder for the program binaries of one driver: $XDG_CACHE_HOME (an absolute path), else
+// $HOME/.cache, then "torvo/gles-programs/" and a digest of the driver's vendor, renderer and version
+// strings, with a trailing separator. Binaries of one driver never meet another driver's, and no folder
+// is shared between users. Empty when neither variable gives an absolute folder.
+std::string ProgramBinaryCacheFolderGLES(const char* vendor, const char* renderer, const char* version);
+// Turns the cache on in that folder (made, private to the user) for the driver of `table`'s context;
+// false, with the cache off, when the folder cannot be made.
+bool UseUserProgramBinaryCacheGLES(const FunctionTableGLES& table);
 
 // The built-in per-object matrices a program may read, uploaded by the device before each draw.
 enum BuiltinMatrixSlotGLES : int32_t

@@ -609,3 +609,82 @@ TEST_F(MeshStorageRoundTrips, AChangedFieldListKeepsWhatTheRecordLacks)
     ASSERT_EQ(target->GetSharedData().GetIndexCount(), 3u);
     EXPECT_EQ(target->GetSharedData().m_IndexBuffer[0], 2);
 }
+
+namespace
+{
+// A cooker that records the baked bytes it is handed and answers a handle of its own per call.
+class RecordingBakedCooker : public MeshCollisionCooker
+{
+public:
+    void* CreateSharedCollisionMesh(Mesh&, bool) override { return nullptr; }
+    void ReleaseSharedCollisionMesh(void* kitMesh, bool convex) override
+    {
+        released.push_back({kitMesh, convex});
+    }
+    void* CreateCollisionMeshFromBakedBytes(const uint8_t* bytes, size_t count, bool convex) override
+    {
+        made.push_back({std::vector<uint8_t>(bytes, bytes + count), convex});
+        return &handles[made.size() - 1];
+    }
+    std::vector<std::pair<std::vector<uint8_t>, bool>> made;
+    std::vector<std::pair<void*, bool>> released;
+    int handles[8] = {};
+};
+
+// The record with its two trailing baked arrays (written empty) replaced by these bytes.
+dynamic_array<uint8_t> WithBakedArrays(const dynamic_array<uint8_t>& record,
+                                       const std::vector<uint8_t>& convex,
+                                       const std::vector<uint8_t>& triangles)
+{
+    std::vector<uint8_t> bytes(record.begin(), record.end() - 8);
+    for (const std::vector<uint8_t>* array : {&convex, &triangles})
+    {
+        const int32_t count = (int32_t)array->size();
+        const uint8_t* c = reinterpret_cast<const uint8_t*>(&count);
+        bytes.insert(bytes.end(), c, c + 4);
+        bytes.insert(bytes.end(), array->begin(), array->end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    dynamic_array<uint8_t> out;
+    out.assign(bytes.data(), bytes.data() + bytes.size());
+    return out;
+}
+} // namespace
+
+// A stored mesh's baked collision bytes become its collision meshes through the installed cooker: each
+// non-empty array once, convex or triangle; an empty array leaves its mesh as it was.
+TEST_F(MeshStorageRoundTrips, BakedCollisionArraysBecomeTheMeshCollisionMeshes)
+{
+    RecordingBakedCooker cooker;
+    SetMeshCollisionCooker(&cooker);
+    const dynamic_array<uint8_t> record = WriteMesh(*source);
+    ASSERT_EQ(0, std::memcmp(record.end() - 8, "\0\0\0\0\0\0\0\0", 8)) << "both arrays are written empty";
+    const std::vector<uint8_t> convex = {1, 2, 3}, triangles = {9, 8, 7, 6, 5};
+
+    const dynamic_array<uint8_t> both = WithBakedArrays(record, convex, triangles);
+    EXPECT_EQ(ReadMesh(*target, both), both.size());
+    ASSERT_EQ(2u, cooker.made.size());
+    EXPECT_EQ(convex, cooker.made[0].first);
+    EXPECT_TRUE(cooker.made[0].second);
+    EXPECT_EQ(triangles, cooker.made[1].first);
+    EXPECT_FALSE(cooker.made[1].second);
+    EXPECT_EQ(&cooker.handles[0], target->GetSharedConvexMesh());
+    EXPECT_EQ(&cooker.handles[1], target->GetSharedTriangleMesh());
+
+    // Convex bytes only: the convex mesh is replaced (the old one released), the triangle mesh stays.
+    const dynamic_array<uint8_t> convexOnly = WithBakedArrays(record, {4, 4}, {});
+    EXPECT_EQ(ReadMesh(*target, convexOnly), convexOnly.size());
+    ASSERT_EQ(3u, cooker.made.size());
+    ASSERT_EQ(1u, cooker.released.size());
+    EXPECT_EQ(&cooker.handles[0], cooker.released[0].first);
+    EXPECT_EQ(&cooker.handles[2], target->GetSharedConvexMesh());
+    EXPECT_EQ(&cooker.handles[1], target->GetSharedTriangleMesh());
+
+    // The written record stays as stored: both arrays empty.
+    const dynamic_array<uint8_t> rewritten = WriteMesh(*target);
+    EXPECT_EQ(0, std::memcmp(rewritten.end() - 8, "\0\0\0\0\0\0\0\0", 8));
+    DestroyObject(target);
+    target = nullptr;
+    SetMeshCollisionCooker(nullptr);
+}

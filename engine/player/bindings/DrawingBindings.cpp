@@ -136,13 +136,7 @@ int32_t Primitive(int32_t mode)
 
 void LoadOrtho()
 {
-    GfxDevice& device = GetGfxDevice();
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(identity);
+    LoadOrthoProjection(GetGfxDevice(), -1.0f, 100.0f);
 }
 
 // A far edge converted to unsigned 32 bits by truncation: negative edges become 0.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/camera/Camera.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/core/threads/Thread.h"
@@ -94,7 +95,15 @@ void Destroy(TE::Object* object, float delay)
 
 void DestroyImmediate(TE::Object* object, bool allowDestroyingAssets)
 {
-    DestroyObjectImmediate(bindings::Argument<Object>(object), allowDestroyingAssets);
+    Object* native = bindings::Argument<Object>(object);
+    // A camera's own culling or rendering callbacks may ask for it: it goes at the end of the frame, once
+    // the frame no longer uses it.
+    if (native != nullptr && IsCameraInUseByDestroy(*native))
+    {
+        DestroyAtEndOfFrame(*native);
+        return;
+    }
+    DestroyObjectImmediate(native, allowDestroyingAssets);
 }
 
 rt::Array<TE::Object*>* FindObjects(rt::Object* type, int32_t mode)

@@ -42,10 +42,12 @@
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/renderloops/tests/TexelChecks.h"
+#include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
@@ -890,23 +892,40 @@ struct SceneRenderSettings
         DestroyObject(settings);
     }
 };
+
+// The render settings with a flat ambient sky colour (ambient mode 3).
+struct AmbientSkySettings : SceneRenderSettings
+{
+    explicit AmbientSkySettings(const ColorRGBAf& sky)
+    {
+        settings->SetAmbientMode(3);
+        settings->SetAmbientSkyColor(sky);
+    }
+};
+
+// An orthographic camera of size 5 drawing into `target` over a transparent black background.
+Camera* MakeCameraOnTarget(FrameObjects& scene, RenderTexture& target, float depth = 0.0f)
+{
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetDepth(depth);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
+    camera->SetTargetTextureID(target.GetInstanceID());
+    return camera;
+}
 } // namespace
 
 // Without lights the forward loop lights every object with the render settings' ambient harmonics: a
 // flat ambient colour reaches the constant terms a forward-base pass reads.
 TEST(RenderLoopShareFrame, ForwardObjectsReceiveTheAmbientHarmonicsOfTheRenderSettings)
 {
-    SceneRenderSettings ambientSettings;
-    ambientSettings.settings->SetAmbientMode(3);
-    ambientSettings.settings->SetAmbientSkyColor(ColorRGBAf(0.3f, 0.55f, 0.8f, 1.0f));
+    AmbientSkySettings ambientSettings(ColorRGBAf(0.3f, 0.55f, 0.8f, 1.0f));
     const SphericalHarmonicsL2& ambient = ambientSettings.settings->GetAmbientProbeInUse();
 
     FrameObjects scene;
     RenderTexture* target = MakeTarget(scene, 64);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
-    ASSERT_NE(nullptr, camera);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
-    camera->SetTargetTextureID(target->GetInstanceID());
+    ASSERT_NE(nullptr, MakeCameraOnTarget(scene, *target));
     Material* material = MakeGlslShaderMaterial(kAmbientText, kAmbientGlsl, scene.objects);
     ASSERT_NE(nullptr, material);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -923,6 +942,238 @@ TEST(RenderLoopShareFrame, ForwardObjectsReceiveTheAmbientHarmonicsOfTheRenderSe
         EXPECT_NEAR(expected * 255.0f, centre[c], 1.0f) << "channel " << c;
     }
     EXPECT_EQ(255, centre[3]) << "torvo_SHC.w is 1";
+}
+
+namespace
+{
+const char* const kForwardBaseText = R"(Shader "Test/Forward Values" {
+Properties { _MainTex ("Base", 2D) = "white" {} }
+SubShader { Pass { Tags { "LightMode"="ForwardBase" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// The GLSL of one case: the vertex stage is shared, the fragment stage writes the values under test.
+std::string ForwardValuesGlsl(const char* fragment)
+{
+    return std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+)") + fragment +
+           "\n#endif\n";
+}
+
+struct ForwardValuesCase
+{
+    const char* name;
+    const char* golden;
+    // Fragment stages of the left and the right quad (the same values through two programs when they differ).
+    const char* left;
+    const char* right;
+    // The colour both quads must show, 0..255.
+    float expected[4];
+};
+} // namespace
+
+// Values the forward loop owes every object whatever else the frame drew: the render settings' ambient
+// colours (the sky colour, and the light-model ambient at half of it), a material texture's texel size and
+// HDR decode values, and the per-draw values (lightmap scale-offset, ambient harmonics) still in place when
+// the second quad's program differs from the first.
+TEST(RenderLoopShareFrame, ForwardObjectsReadTheAmbientTextureAndPerDrawValues)
+{
+    const ForwardValuesCase cases[] = {
+        {"ambient colours",
+         "ForwardAmbientColours.png",
+         "uniform vec4 torvo_AmbientSky; uniform vec4 glstate_lightmodel_ambient;\n"
+         "void main() { fragColor = vec4(torvo_AmbientSky.rgb, glstate_lightmodel_ambient.a * 2.0); }",
+         "uniform vec4 torvo_AmbientSky; uniform vec4 glstate_lightmodel_ambient;\n"
+         "void main() { fragColor = vec4(torvo_AmbientSky.r, torvo_AmbientSky.gb, 2.0 * "
+         "glstate_lightmodel_ambient.a); }",
+         {0.2f * 255.0f, 0.6f * 255.0f, 0.9f * 255.0f, 255.0f}},
+        {"texel size and HDR decode",
+         "ForwardTexelSizeAndHDR.png",
+         "uniform vec4 _MainTex_TexelSize; uniform vec4 _MainTex_HDR;\n"
+         "void main() { fragColor = vec4(_MainTex_TexelSize.x, _MainTex_TexelSize.y, _MainTex_TexelSize.z / "
+         "8.0,"
+         " _MainTex_HDR.x / 4.0); }",
+         "uniform vec4 _MainTex_TexelSize; uniform vec4 _MainTex_HDR;\n"
+         "void main() { fragColor = vec4(_MainTex_TexelSize.xy, _MainTex_TexelSize.z * 0.125,"
+         " _MainTex_HDR.x * 0.25); }",
+         {0.25f * 255.0f, 0.5f * 255.0f, 0.5f * 255.0f, 0.5f * 255.0f}},
+        {"per-draw values after a program change",
+         "ForwardPerDrawAfterProgramChange.png",
+         "uniform vec4 torvo_LightmapST; uniform vec4 torvo_SHAr;\n"
+         "void main() { fragColor = vec4(torvo_LightmapST.x, torvo_LightmapST.y * 0.5, torvo_SHAr.w, 1.0); }",
+         "uniform vec4 torvo_SHAr; uniform vec4 torvo_LightmapST;\n"
+         "void main() { fragColor = vec4(torvo_LightmapST.xy * vec2(1.0, 0.5), torvo_SHAr.w, 1.0); }",
+         {255.0f, 127.5f, -1.0f, 255.0f}},
+    };
+    for (const ForwardValuesCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AmbientSkySettings ambientSettings(ColorRGBAf(0.2f, 0.6f, 0.9f, 1.0f));
+        const SphericalHarmonicsL2& ambient = ambientSettings.settings->GetAmbientProbeInUse();
+
+        FrameObjects scene;
+        RenderTexture* target = MakeTarget(scene, 64);
+        ASSERT_NE(nullptr, MakeCameraOnTarget(scene, *target));
+        // A 4 x 2 texture used as an RGBM lightmap: texel size (1/4, 1/2), HDR decode x 2.
+        Texture2D* texture = CreateObjectOfClass<Texture2D>();
+        scene.targets.push_back(texture);
+        ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32));
+        texture->SetUsageMode(1);
+        texture->Apply(false, false);
+        const std::string left = ForwardValuesGlsl(c.left), right = ForwardValuesGlsl(c.right);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            Material* material =
+                MakeGlslShaderMaterial(kForwardBaseText, (side == 0 ? left : right).c_str(), scene.objects);
+            ASSERT_NE(nullptr, material);
+            material->SetTexture(FastPropertyName("_MainTex"), texture->GetInstanceID());
+            AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *material,
+                            Vector3f(side == 0 ? -2.5f : 2.5f, 0, 0), false, 0, scene.objects);
+        }
+        PlayerLoop();
+
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, c.golden, 2, 0.5);
+        float expected[4];
+        std::memcpy(expected, c.expected, sizeof(expected));
+        if (expected[2] < 0.0f)
+            expected[2] = (ambient.GetCoefficient(0, 0) - ambient.GetCoefficient(0, 6)) * 255.0f;
+        for (float x : {-2.5f, 2.5f})
+        {
+            SCOPED_TRACE(x < 0 ? "left quad" : "right quad");
+            const uint8_t* pixel = PixelAtWorldPoint(image.rgba, 64, x, 0.0f);
+            for (int32_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(expected[k], pixel[k], 1.5f) << "channel " << k;
+        }
+    }
+}
+
+// A shader found unsupported during a frame falls back to the error shader once, at the end of the frame:
+// every camera of the frame draws it as it was, the next frame draws the error shader.
+TEST(RenderLoopShareFrame, ShaderSupportChangesWaitForTheEndOfTheFrame)
+{
+    FrameObjects scene;
+    RenderTexture* targets[2] = {MakeTarget(scene, 64), MakeTarget(scene, 64)};
+    Material* material = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, material);
+    Shader* shader = material->GetShader();
+    const uint8_t green[4] = {0, 255, 0, 255};
+    AddQuadRenderer(*MakeQuadMesh(4.0f, 4.0f, green, scene.objects), *material, Vector3f(0, 0, 0), false, 0,
+                    scene.objects);
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_NE(nullptr, MakeCameraOnTarget(scene, *targets[i], (float)i));
+    Shader::QueueAsUnsupported(shader);
+    PlayerLoop();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "first camera" : "second camera");
+        const imagediff::Image image = Read(*targets[i], 64);
+        // The vertex-colour quad (its lower edge shaded to 0.8: 0.9 at its middle), not the error shader.
+        const uint8_t* centre = &image.rgba[((size_t)32 * 64 + 32) * 4];
+        EXPECT_EQ(0, centre[0]);
+        EXPECT_NEAR(229, centre[1], 2);
+        EXPECT_EQ(0, centre[2]);
+    }
+    EXPECT_EQ(Shader::GetDefaultParsedShader(), shader->GetParsedShader());
+    // A camera rendered on its own outside the player loop leaves the pending changes to the frame's end.
+    Shader* other = MakeVertexColorMaterial(true, scene.objects)->GetShader();
+    Shader::QueueAsUnsupported(other);
+    Camera* single = MakeCameraOnTarget(scene, *targets[0]);
+    ASSERT_NE(nullptr, single);
+    RenderManager::CullAndRender(*single);
+    EXPECT_NE(Shader::GetDefaultParsedShader(), other->GetParsedShader());
+    PlayerLoop();
+    EXPECT_EQ(Shader::GetDefaultParsedShader(), other->GetParsedShader());
+}
+
+namespace
+{
+// Six vertices made from the vertex index alone: a quad over the right half of the target.
+const char* const kProceduralGlsl = R"(#version 300 es
+#ifdef VERTEX
+const vec2 kCorners[6] = vec2[6](vec2(0.2, -0.5), vec2(0.9, -0.5), vec2(0.9, 0.5),
+                                 vec2(0.2, -0.5), vec2(0.9, 0.5), vec2(0.2, 0.5));
+void main() { gl_Position = vec4(kCorners[gl_VertexID], 0.5, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+const char* const kProceduralText = R"(Shader "Test/Procedural" {
+SubShader { Pass { Cull Off ZTest Always ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+std::vector<uint8_t> ColorBlock(const float color[4])
+{
+    ShaderPropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    std::vector<uint8_t> bytes(sheet.GetFlatSize());
+    sheet.WriteFlat(bytes.data());
+    return bytes;
+}
+} // namespace
+
+// A command buffer's mesh and procedural draws take their property blocks: the white-tinted quad on the
+// left is drawn blue by its block, the procedural quad on the right (no vertex buffer) green by its block.
+TEST(CommandBufferDraws, MeshAndProceduralDrawsTakeTheirPropertyBlocks)
+{
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Material* tinted = MakeVertexColorMaterial(false, scene.objects);
+    Material* procedural = MakeGlslShaderMaterial(kProceduralText, kProceduralGlsl, scene.objects);
+    ASSERT_NE(nullptr, tinted);
+    ASSERT_NE(nullptr, procedural);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    Mesh* quad = MakeQuadMesh(0.3f, 0.5f, white, scene.objects);
+    const float blue[4] = {0, 0, 1, 1}, green[4] = {0, 1, 0, 1}, black[4] = {0, 0, 0, 1};
+    const std::vector<uint8_t> blueBlock = ColorBlock(blue), greenBlock = ColorBlock(green);
+
+    RenderingCommandBuffer buffer("blocks");
+    CommandBufferWriter writer(buffer);
+    writer.SetRenderTarget(TextureTarget(target->GetInstanceID()));
+    writer.ClearRenderTarget(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    Matrix4x4f left(Matrix4x4f::kIdentity);
+    left.Get(0, 3) = -0.5f;
+    writer.DrawMesh(left, quad->GetInstanceID(), tinted->GetInstanceID(), 0, -1, blueBlock.data(),
+                    (int32_t)blueBlock.size());
+    writer.DrawProcedural(Matrix4x4f(Matrix4x4f::kIdentity), procedural->GetInstanceID(), -1,
+                          kPrimitiveTriangles, 6, 1, greenBlock.data(), (int32_t)greenBlock.size());
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    GlobalShaderState state;
+    RenderNodeQueue queue;
+    buffer.Prepare(state, queue);
+    buffer.Execute(state, queue);
+    buffer.ReleaseTemporaries();
+
+    const imagediff::Image image = Read(*target, 64);
+    Compare(image, "CommandBufferPropertyBlocks.png", 2, 0.5);
+    const uint8_t* meshPixel = &image.rgba[((size_t)32 * 64 + 16) * 4];
+    const uint8_t* proceduralPixel = &image.rgba[((size_t)32 * 64 + 48) * 4];
+    // The white quad's lower edge is shaded to 0.8: 0.9 at its middle.
+    EXPECT_EQ(0, meshPixel[0]);
+    EXPECT_EQ(0, meshPixel[1]);
+    EXPECT_NEAR(229, meshPixel[2], 2);
+    EXPECT_EQ(0, proceduralPixel[0]);
+    EXPECT_EQ(255, proceduralPixel[1]);
+    EXPECT_EQ(0, proceduralPixel[2]);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

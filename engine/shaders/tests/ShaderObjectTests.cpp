@@ -281,7 +281,13 @@ SubShader { Pass {
 })";
     Shader* textured =
         world.ReadShader(shader_bake::WriteShaderRecord("Textured", text, TwoProgramBlob(kColorGlsl), {}, true));
-    SetMaterialTextureResolver([](int32_t instanceID) { return uint32_t(instanceID) + 7000u; });
+    SetMaterialTextureResolver(
+        [](int32_t instanceID, ShaderTextureInfo& info)
+        {
+            info = ShaderTextureInfo{
+                uint32_t(instanceID) + 7000u, 2, {0.25f, 0.5f, 4.0f, 2.0f}, {2.0f, 1.0f, 0.5f, 0.0f}};
+            return true;
+        });
     const FastPropertyName mainTex("_MainTex");
     Material* material = Make(textured);
     material->SetTexture(mainTex, 42);
@@ -290,6 +296,21 @@ SubShader { Pass {
     ASSERT_GE(i, 0);
     EXPECT_EQ(7042u, static_cast<const ShaderSheetTextureValue*>(sheet->GetValue(i))->textureID);
     EXPECT_EQ(42, material->GetSavedProperties().m_TexEnvs[mainTex].texture) << "the saved data keeps the ID";
+    // The texture's texel size and HDR decode values come with it.
+    const struct
+    {
+        const char* name;
+        float expected[4];
+    } companions[] = {{"_MainTex_TexelSize", {0.25f, 0.5f, 4.0f, 2.0f}},
+                      {"_MainTex_HDR", {2.0f, 1.0f, 0.5f, 0.0f}}};
+    for (const auto& c : companions)
+    {
+        SCOPED_TRACE(c.name);
+        float v[4] = {};
+        ASSERT_TRUE(sheet->GetVector(FastPropertyName(c.name), v));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(c.expected[k], v[k]);
+    }
 
     // A rebuild from the saved properties maps again.
     material->SetShader(textured);

@@ -188,21 +188,10 @@ TEST_F(TextureImageFiles, QualityHundredJpegStaysWithinTolerance)
     }
 }
 
-TEST_F(TextureImageFiles, EmptyUnknownAndDamagedDataGiveThePlaceholder)
+// Data that is not a PNG or JPEG the decoders can read is refused: the call answers false with one error
+// line, and the texture keeps its size, format and pixels (it never becomes the placeholder).
+TEST_F(TextureImageFiles, EmptyUnknownAndDamagedDataAreRefusedAndLeaveTheTexture)
 {
-    Texture2D* t = Make();
-    EXPECT_TRUE(LoadImageIntoTexture(*t, nullptr, 0));
-    EXPECT_TRUE(IsPlaceholder(*t));
-    // Row 7 (the top) is the question mark's hook: ". . R R R R . .".
-    EXPECT_EQ(Pixel(*t, 2, 7), (std::vector<uint8_t>{255, 0, 0, 255}));
-    EXPECT_EQ(Pixel(*t, 0, 7), (std::vector<uint8_t>{255, 255, 255, 255}));
-
-    const uint8_t unknown[4] = {'G', 'I', 'F', '8'};
-    Texture2D* u = Make();
-    EXPECT_TRUE(LoadImageIntoTexture(*u, unknown, sizeof(unknown)));
-    EXPECT_TRUE(IsPlaceholder(*u));
-
-    // Truncated PNG and JPEG data, at several cuts.
     Texture2D* source = Make();
     ASSERT_TRUE(source->InitTexture(32, 32, kTexFormatARGB32));
     ImageView view;
@@ -211,13 +200,6 @@ TEST_F(TextureImageFiles, EmptyUnknownAndDamagedDataGiveThePlaceholder)
         ViewData(view)[i] = (uint8_t)(i * 31 + (i >> 7));
     std::vector<uint8_t> png;
     ASSERT_TRUE(EncodeImageToPNG(view, png));
-    objects_test::LogCapture log;
-    for (size_t cut : {size_t(1), size_t(8), size_t(30), png.size() / 2, png.size() - 13})
-    {
-        Texture2D* d = Make();
-        EXPECT_TRUE(LoadImageIntoTexture(*d, png.data(), cut)) << cut;
-        EXPECT_TRUE(IsPlaceholder(*d)) << cut;
-    }
     std::vector<uint8_t> rgb(64 * 64 * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = (uint8_t)((i * 2654435761u) >> 13);
@@ -231,11 +213,48 @@ TEST_F(TextureImageFiles, EmptyUnknownAndDamagedDataGiveThePlaceholder)
         }
     ASSERT_GT(scan, 100u);
     ASSERT_GT(jpeg.size(), scan + 400);
-    for (size_t cut : {size_t(1), size_t(3), size_t(100), scan})
+    const uint8_t unknown[4] = {'G', 'I', 'F', '8'};
+    const uint8_t text[] = "not an image at all";
+
+    struct Case
     {
-        Texture2D* d = Make();
-        EXPECT_TRUE(LoadImageIntoTexture(*d, jpeg.data(), cut)) << cut;
-        EXPECT_TRUE(IsPlaceholder(*d)) << cut;
+        const char* what;
+        const uint8_t* data;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"no data", nullptr, 0},
+        {"a GIF signature", unknown, sizeof(unknown)},
+        {"text", text, sizeof(text)},
+        {"PNG cut after 1 byte", png.data(), 1},
+        {"PNG cut after the signature", png.data(), 8},
+        {"PNG cut in the header", png.data(), 30},
+        {"PNG cut in half", png.data(), png.size() / 2},
+        {"PNG without its last 13 bytes", png.data(), png.size() - 13},
+        {"JPEG cut after 1 byte", jpeg.data(), 1},
+        {"JPEG cut after 3 bytes", jpeg.data(), 3},
+        {"JPEG cut in the tables", jpeg.data(), 100},
+        {"JPEG cut at the scan", jpeg.data(), scan},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2D* t = Make();
+        ASSERT_TRUE(t->InitTexture(4, 2, kTexFormatARGB32));
+        ImageView before;
+        ASSERT_TRUE(t->GetWritableImageView(0, 0, &before));
+        for (int i = 0; i < 4 * 2 * 4; ++i)
+            ViewData(before)[i] = (uint8_t)(17 * i + 3);
+        const std::vector<uint8_t> pixels(t->GetSharedData()->GetBuffer().begin(),
+                                          t->GetSharedData()->GetBuffer().end());
+        objects_test::LogCapture log;
+        EXPECT_FALSE(LoadImageIntoTexture(*t, c.data, c.size));
+        EXPECT_EQ(1u, log.Count("not a PNG or JPEG image that can be decoded"));
+        EXPECT_FALSE(IsPlaceholder(*t));
+        EXPECT_EQ(t->GetDataWidth(), 4);
+        EXPECT_EQ(t->GetDataHeight(), 2);
+        EXPECT_EQ(t->GetTextureFormat(), kTexFormatARGB32);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), t->GetSharedData()->GetBuffer().begin()));
     }
     // A cut inside the scan decodes what was read; the library decides the rest after the end marker.
     Texture2D* partial = Make();
@@ -515,11 +534,13 @@ TEST_F(TextureImageFiles, ImageDecodeCorpus)
     ImageCorpusEntry("gray.jpg", CompressJpegSpace(gray, 8, 6, 1, JCS_GRAYSCALE));
     std::vector<uint8_t> cmyk(8 * 8 * 4, 90);
     ImageCorpusEntry("cmyk.jpg", CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK));
-    // Each of them loads without failing; CMYK has no RGB output and gives the placeholder.
+    // Each of them loads without failing; CMYK has no RGB output and is refused, the texture as it was.
     Texture2D* t = Make();
+    ASSERT_TRUE(t->InitTexture(2, 2, kTexFormatARGB32));
     const std::vector<uint8_t> cmykJpeg = CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK);
-    EXPECT_TRUE(LoadImageIntoTexture(*t, cmykJpeg.data(), cmykJpeg.size()));
-    EXPECT_TRUE(IsPlaceholder(*t));
+    EXPECT_FALSE(LoadImageIntoTexture(*t, cmykJpeg.data(), cmykJpeg.size()));
+    EXPECT_FALSE(IsPlaceholder(*t));
+    EXPECT_EQ(t->GetDataWidth(), 2);
     const std::vector<uint8_t> gammaPng =
         WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455);
     EXPECT_TRUE(LoadImageIntoTexture(*t, gammaPng.data(), gammaPng.size()));

@@ -320,16 +320,12 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
          {"Scenery", "Sign", "Crate"},
          [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Ground"), nullptr); }},
         {"huge count", lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}), true, {}, nullptr},
-        // The engine's image loading answers undecodable bytes with its 8 x 8 placeholder image.
+        // The engine's image loading refuses undecodable bytes: the loader stops with its one log line.
         {"undecodable control image",
          lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}),
-         false,
+         true,
          {"Ground"},
-         [](LevelFileBuildsTerrain&)
-         {
-             auto* terrain = Find("Ground")->GetComponent<TerrainMeshBuilder>();
-             EXPECT_EQ(terrain->m_edgeMesh->m_controlTextures->get_Item(0)->get_width(), 8);
-         }},
+         nullptr},
     };
     for (const Case& c : cases)
     {

@@ -341,6 +341,44 @@ TEST_F(GlesBufferPool, UniformBlocksUploadOnlyChangedBytes)
     EXPECT_EQ(set.Count(), 0u);
 }
 
+// Blocks whose IDs or sizes agree in their low 16 bits are still distinct blocks: each keeps its own
+// entry and its own contents.
+TEST_F(GlesBufferPool, UniformBlocksOfWideIDsAndSizesKeepTheirOwnEntries)
+{
+    Start(false);
+    struct Case
+    {
+        const char* what;
+        uint32_t idA;
+        int32_t sizeA;
+        uint32_t idB;
+        int32_t sizeB;
+    };
+    const Case cases[] = {
+        {"size 70,000 beside size 4,464 (equal low 16 bits)", 3, 70000, 3, 70000 - 65536},
+        {"ID 65,536 beside ID 0", 65536, 16, 0, 16},
+        {"ID 65,539 beside ID 3", 65539, 64, 3, 64},
+        {"size 65,552 of ID 1 beside size 16 of ID 1", 1, 65552, 1, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ConstantBufferSetGLES set;
+        const uint8_t a = 0xA1, b = 0xB2;
+        std::vector<uint8_t> first((size_t)c.sizeA, a), second((size_t)c.sizeB, b);
+        set.GetOrCreate(c.idA, c.sizeA, first.data());
+        set.GetOrCreate(c.idB, c.sizeB, second.data());
+        ASSERT_EQ(set.Count(), 2u);
+        const int32_t ia = set.FindIndex(c.idA, -1, c.sizeA), ib = set.FindIndex(c.idB, -1, c.sizeB);
+        ASSERT_EQ(ia, 0);
+        ASSERT_EQ(ib, 1);
+        EXPECT_EQ(set.EntryAt(0).data.size(), (size_t)c.sizeA);
+        EXPECT_EQ(set.EntryAt(0).data.front(), a);
+        EXPECT_EQ(set.EntryAt(1).data.back(), b);
+        set.Clear();
+    }
+}
+
 TEST_F(GlesBufferPool, PoolUsedOffTheOwnerThreadIsReportedOnce)
 {
     Start(false);

@@ -1,11 +1,12 @@
 // The dynamic vertex buffer on the OpenGL ES device: the chunks of a frame share one GL buffer per kind at
 // growing offsets and still draw their own vertices, also at an offset that is no whole number of vertices;
-// the frame's end gives the shared buffers back.
+// the frame's end gives the shared buffers back; draw ranges name their first vertex in vertices.
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/DrawBuffersGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/opengles/tests/GlesSceneSupport.h"
 #include "engine/shaders/GpuProgramParameters.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +89,33 @@ protected:
         return pixels;
     }
 
+    // The target against a stored image that is black on the left and green on the right (read back
+    // bottom row first); then the dynamic buffer's frame ends.
+    void ExpectLeftBlackRightGreen(const char* golden)
+    {
+        imagediff::Image image;
+        image.width = image.height = kSize;
+        image.rgba = Read();
+        gles_test::CompareWithGolden(image, golden, 2, 0.5);
+        EXPECT_EQ(image.rgba[1], 0);
+        EXPECT_EQ(image.rgba[(kSize - 1) * 4 + 1], 255);
+        const uint32_t ended = DynamicVBO::EndFrame();
+        m_Device->AdvanceDynamicVBOFrame(static_cast<uint16_t>(ended & 0xFFFFu));
+    }
+
     RenderSurface* m_Color = nullptr;
     GpuProgram* m_Program = nullptr;
     GpuProgramParameters m_Params;
 };
+
+// Position (3 floats) and colour (4 bytes) in one stream: the layout of Vertex.
+VertexDeclaration* VertexDeclarationOf(GfxDeviceGLES& device)
+{
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 1};
+    return device.GetVertexDeclaration(layout);
+}
 
 const VertexBufferGLES* VerticesOf(DynamicVBO& vbo, const DynamicVBOChunk& chunk)
 {
@@ -101,10 +125,7 @@ const VertexBufferGLES* VerticesOf(DynamicVBO& vbo, const DynamicVBOChunk& chunk
 
 TEST_F(GlesDynamicVBO, ChunksAtSharedBufferOffsetsDrawTheirOwnVertices)
 {
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 1};
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    VertexDeclaration* declaration = VertexDeclarationOf(*m_Device);
     DynamicVBO* vbo = m_Device->GetDynamicVBO();
     ASSERT_NE(vbo, nullptr);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -167,5 +188,85 @@ TEST_F(GlesDynamicVBO, ChunksAtSharedBufferOffsetsDrawTheirOwnVertices)
         EXPECT_EQ(BufferManagerGLES::Get().StreamBufferCount(0), 0u);
         EXPECT_EQ(BufferManagerGLES::Get().StreamBufferCount(1), 0u);
     }
+}
+
+// A chunk holds two quads, 6 vertices each: red on the left half, green on the right half. Ranges that
+// start at vertex 6 (or, indexed, at base vertex 4) draw the green quad alone, also behind an earlier
+// chunk in the same buffer.
+TEST_F(GlesDynamicVBO, RangesStartAtTheirFirstVertexCountedInVertices)
+{
+    VertexDeclaration* declaration = VertexDeclarationOf(*m_Device);
+    DynamicVBO* vbo = m_Device->GetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    const float corners[4][2] = {{-1, -1}, {0, -1}, {0, 1}, {-1, 1}};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    const uint8_t colors[2][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+    const struct
+    {
+        const char* name;
+        bool indexed;
+        uint32_t padBytes;
+    } cases[] = {{"non-indexed", false, 0},
+                 {"non-indexed behind a chunk", false, 48},
+                 {"indexed", true, 0},
+                 {"indexed behind a chunk", true, 48}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+        if (c.padBytes != 0)
+        {
+            DynamicVBOChunk pad;
+            ASSERT_TRUE(
+                vbo->GetChunk(sizeof(Vertex), c.padBytes / sizeof(Vertex), 0, kPrimitiveTriangles, &pad));
+            std::memset(pad.vertices, 0x7F, c.padBytes);
+            vbo->ReleaseChunk(pad, c.padBytes / sizeof(Vertex), 0);
+        }
+        const uint32_t perQuad = c.indexed ? 4 : 6;
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(
+            vbo->GetChunk(sizeof(Vertex), 2 * perQuad, c.indexed ? 6 : 0, kPrimitiveTriangles, &chunk));
+        auto* v = static_cast<Vertex*>(chunk.vertices);
+        for (uint32_t q = 0; q < 2; ++q)
+            for (uint32_t i = 0; i < perQuad; ++i)
+            {
+                const uint32_t corner = c.indexed ? i : quad[i];
+                v[q * perQuad + i] = Vertex{{corners[corner][0] + (float)q, corners[corner][1], 0.5f},
+                                            {colors[q][0], colors[q][1], colors[q][2], colors[q][3]}};
+            }
+        if (c.indexed)
+            std::memcpy(chunk.indices, quad, sizeof(quad));
+        vbo->ReleaseChunk(chunk, 2 * perQuad, c.indexed ? 6 : 0);
+        DynamicVBODrawParams params;
+        params.stride = sizeof(Vertex);
+        // An input range: the first vertex (the base vertex when indexed) of the second quad.
+        DrawRange second;
+        second.firstVertex = perQuad;
+        second.vertexCount = perQuad;
+        second.indexCount = c.indexed ? 6 : 0;
+        vbo->DrawChunk(chunk, params, 0x05, declaration, &second, 1);
+        ExpectLeftBlackRightGreen("DynamicVBOSecondQuad.png");
+    }
+}
+
+// Immediate-mode quads in the unit square under the orthographic projection: the world matrix set before
+// it still applies (it halves the quad into the right half), and the quad reaches the target.
+TEST_F(GlesDynamicVBO, ImmediateQuadsUnderTheOrthoProjectionKeepTheWorldMatrix)
+{
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+    Matrix4x4f world(Matrix4x4f::identity);
+    world.Get(0, 0) = 0.5f;
+    world.Get(0, 3) = 0.5f;
+    m_Device->SetWorldMatrix(world);
+    LoadOrthoProjection(*m_Device, -1.0f, 100.0f);
+    m_Device->ImmediateBegin(kPrimitiveQuads, nullptr);
+    m_Device->ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : corners)
+        m_Device->ImmediateVertex(corner[0], corner[1], 0.0f);
+    m_Device->ImmediateEnd();
+    ExpectLeftBlackRightGreen("ImmediateOrthoWorld.png");
 }
 } // namespace

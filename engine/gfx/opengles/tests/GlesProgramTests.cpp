@@ -387,18 +387,25 @@ TEST_F(GlesProgramParams, BufferWritesPastTheEndAreRefused)
 // The cache needs the driver's program binaries, which Mesa offers only with its shader cache on.
 GLES_CHILD_CASE(ProgramBinaryCache)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "torvo-gles-binary-cache";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    SetProgramBinaryCacheGLES(true, folder.string() + "/");
+    // The parent gives this run its own XDG_CACHE_HOME: the cache goes into the driver's folder below it.
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    ASSERT_NE(cacheHome, nullptr);
+    std::filesystem::path folder;
     const std::string source = Program("in vec4 _glesVertex; uniform vec4 c;",
                                        "gl_Position = _glesVertex + c;", "", "o = vec4(0.5);");
     const GlslStageTextsGLES texts = SplitGlslStages(source);
-    const std::filesystem::path file = folder / ProgramBinaryKeyGLES(texts);
     EXPECT_EQ(ProgramBinaryKeyGLES(texts).size(), 32u);
+    std::filesystem::path file;
     {
         GfxDeviceGLES first;
         ASSERT_TRUE(first.Init(kContextLevelES30));
+        ASSERT_TRUE(UseUserProgramBinaryCacheGLES(first.Api()));
+        folder = ProgramBinaryCacheFolderGLES(first.Api().GetDriverString(0), first.Api().GetDriverString(1),
+                                              first.Api().GetDriverString(2));
+        EXPECT_EQ(folder.string().rfind(std::string(cacheHome) + "/torvo/gles-programs/", 0), 0u) << folder;
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        file = folder / ProgramBinaryKeyGLES(texts);
         ASSERT_GT(first.Api().GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS), 0);
         GpuProgramParameters params;
         GlslGpuProgramGLES program(first.Api(), 4, source, params, "cached");
@@ -406,7 +413,9 @@ GLES_CHILD_CASE(ProgramBinaryCache)
         EXPECT_FALSE(program.LoadedFromCache());
     }
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    // The entry alone: no temporary file is left beside it.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::vector<char> good;
     {
         std::ifstream in(file, std::ios::binary);
@@ -448,17 +457,68 @@ GLES_CHILD_CASE(ProgramBinaryCache)
         EXPECT_FALSE(program.LoadedFromCache()) << "file " << i;
         EXPECT_EQ(shim.Count("glCompileShader"), 2u) << "file " << i;
         EXPECT_TRUE(console.Text().empty()) << "file " << i << ": " << console.Text();
+        // The damaged entry is replaced by the new binary.
+        EXPECT_EQ(std::filesystem::file_size(file), good.size()) << "file " << i;
     }
     SetProgramBinaryCacheGLES(false, std::string());
-    std::filesystem::remove_all(folder);
 }
 
 TEST(GlesProgramBinaryCache, ProgramLoadsWithoutCompilingAndDamagedFilesCompile)
 {
-    EXPECT_EQ(RunChildCase("ProgramBinaryCache",
-                           {"MESA_SHADER_CACHE_DISABLE=false",
-                            "MESA_SHADER_CACHE_DIR=" +
-                                (std::filesystem::temp_directory_path() / "torvo-gles-mesa-cache").string()}),
+    // A cache home of this run alone, for the program binaries and for Mesa's own cache.
+    std::string home = (std::filesystem::temp_directory_path() / "torvo-gles-cache-XXXXXX").string();
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    EXPECT_EQ(RunChildCase("ProgramBinaryCache", {"MESA_SHADER_CACHE_DISABLE=false", "XDG_CACHE_HOME=" + home,
+                                                  "MESA_SHADER_CACHE_DIR=" + home + "/mesa"}),
               0);
+    std::filesystem::remove_all(home);
+}
+
+// The cache folder lies in the user's cache home and names the driver: XDG_CACHE_HOME when it is an
+// absolute path, else HOME's ".cache"; another vendor, renderer or version gives another folder.
+TEST(GlesProgramBinaryCache, TheFolderIsTheUsersAndTheDriversOwn)
+{
+    const char* savedXdg = std::getenv("XDG_CACHE_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldXdg = savedXdg != nullptr ? savedXdg : "",
+                      oldHome = savedHome != nullptr ? savedHome : "";
+    struct Case
+    {
+        const char* what;
+        const char* xdg; // null: unset
+        const char* home;
+        const char* prefix; // empty: no folder
+    };
+    const Case cases[] = {
+        {"XDG_CACHE_HOME", "/x/cache", "/home/u", "/x/cache/torvo/gles-programs/"},
+        {"no XDG_CACHE_HOME", nullptr, "/home/u", "/home/u/.cache/torvo/gles-programs/"},
+        {"an empty XDG_CACHE_HOME", "", "/home/u", "/home/u/.cache/torvo/gles-programs/"},
+        {"a relative XDG_CACHE_HOME", "cache", "/home/u", "/home/u/.cache/torvo/gles-programs/"},
+        {"neither", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.xdg != nullptr ? setenv("XDG_CACHE_HOME", c.xdg, 1) : unsetenv("XDG_CACHE_HOME");
+        c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        const std::string folder =
+            ProgramBinaryCacheFolderGLES("Mesa", "llvmpipe", "OpenGL ES 3.2 Mesa 22.3.6");
+        if (c.prefix[0] == '\0')
+        {
+            EXPECT_TRUE(folder.empty()) << folder;
+            continue;
+        }
+        EXPECT_EQ(folder.rfind(c.prefix, 0), 0u) << folder;
+        EXPECT_EQ(folder.size(), std::string(c.prefix).size() + 33) << "a 32-digit driver digest and '/'";
+    }
+    setenv("HOME", "/home/u", 1);
+    const std::string base = ProgramBinaryCacheFolderGLES("Mesa", "llvmpipe", "OpenGL ES 3.2 Mesa 22.3.6");
+    EXPECT_EQ(base, ProgramBinaryCacheFolderGLES("Mesa", "llvmpipe", "OpenGL ES 3.2 Mesa 22.3.6"));
+    EXPECT_NE(base, ProgramBinaryCacheFolderGLES("Mesa", "llvmpipe", "OpenGL ES 3.2 Mesa 23.0.0"));
+    EXPECT_NE(base, ProgramBinaryCacheFolderGLES("Mesa", "softpipe", "OpenGL ES 3.2 Mesa 22.3.6"));
+    EXPECT_NE(base, ProgramBinaryCacheFolderGLES("Other", "llvmpipe", "OpenGL ES 3.2 Mesa 22.3.6"));
+    EXPECT_NE(base, ProgramBinaryCacheFolderGLES("Mesallvm", "pipe", "OpenGL ES 3.2 Mesa 22.3.6"));
+    savedXdg != nullptr ? setenv("XDG_CACHE_HOME", oldXdg.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+    savedHome != nullptr ? setenv("HOME", oldHome.c_str(), 1) : unsetenv("HOME");
 }
 } // namespace

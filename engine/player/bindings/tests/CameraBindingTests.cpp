@@ -8,15 +8,16 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Camera.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
 
@@ -228,5 +229,80 @@ TEST_F(CameraBindingTest, TheFrameFiresTheCombinedScriptCallbacksAroundEachCamer
     TE::Camera::onPreRender = second;
     RenderManager::CullAndRender(*Native(camera));
     EXPECT_EQ(Seen(), (std::vector<std::string>{"first Watched", "second Watched", "second Watched"}));
+}
+} // namespace camera_binding_tests
+
+namespace camera_binding_tests
+{
+// What a pre-cull callback destroys at once: the camera itself, its game object, or the parent above it.
+enum class Victim
+{
+    Camera,
+    GameObject,
+    Parent,
+};
+Victim s_Victim = Victim::Camera;
+int32_t s_ParentID = 0;
+
+void DestroyWhileCulling(TE::Camera* camera)
+{
+    Seen().push_back("pre-cull " + rt::StringToUtf8(camera->get_name()));
+    switch (s_Victim)
+    {
+    case Victim::Camera:
+        TE::Object::DestroyImmediate(camera);
+        break;
+    case Victim::GameObject:
+        TE::Object::DestroyImmediate(camera->get_gameObject());
+        break;
+    case Victim::Parent:
+        TE::Object::DestroyImmediate(reinterpret_cast<TE::Object*>(
+            Scripting::GetOrCreateScriptingObject(::Object::IDToPointer(s_ParentID))));
+        break;
+    }
+}
+
+// A destroy asked for by the camera's own culling callback waits for the end of the frame: the frame
+// culls and renders the camera to its end, the end-of-frame pass then destroys what was asked.
+TEST_F(CameraBindingTest, ACameraDestroyedByItsCullingCallbackGoesAtTheEndOfTheFrame)
+{
+    const struct
+    {
+        const char* what;
+        Victim victim;
+    } cases[] = {{"the camera", Victim::Camera},
+                 {"its game object", Victim::GameObject},
+                 {"its parent", Victim::Parent}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Seen().clear();
+        TE::Camera* camera = MakeCamera("Doomed");
+        ::Camera* native = Native(camera);
+        const int32_t cameraID = native->GetInstanceID();
+        const int32_t gameObjectID = native->GetGameObject().GetInstanceID();
+        ::GameObject* parent = MakeObject("Parent", {"Transform"}, Vector3f(0, 0, 0));
+        native->GetGameObject().GetTransform()->SetParent(parent->GetTransform());
+        s_ParentID = parent->GetInstanceID();
+        s_Victim = c.victim;
+        TE::Camera::onPreCull = rt::NewDelegate<TE::CameraCallback, &DestroyWhileCulling>();
+        TE::Camera::onPreRender = rt::NewDelegate<TE::CameraCallback, &Second>();
+        RenderManager::CullAndRender(*native);
+        TE::Camera::onPreCull = nullptr;
+        TE::Camera::onPreRender = nullptr;
+        // Culled and rendered to its end: the pre-render callback still saw the camera.
+        EXPECT_EQ(Seen(), (std::vector<std::string>{"pre-cull Doomed", "second Doomed"}));
+        EXPECT_NE(nullptr, ::Object::IDToPointer(cameraID));
+        ASSERT_NE(nullptr, GetDelayedCallManagerPtr());
+        GetDelayedCallManagerPtr()->Update(kEndOfFrame);
+        EXPECT_EQ(nullptr, ::Object::IDToPointer(cameraID));
+        EXPECT_EQ(c.victim != Victim::Camera, ::Object::IDToPointer(gameObjectID) == nullptr);
+        EXPECT_EQ(c.victim == Victim::Parent, ::Object::IDToPointer(s_ParentID) == nullptr);
+    }
+    // Outside culling and rendering the destroy happens at once.
+    TE::Camera* idle = MakeCamera("Idle");
+    const int32_t idleID = Native(idle)->GetInstanceID();
+    TE::Object::DestroyImmediate(idle);
+    EXPECT_EQ(nullptr, ::Object::IDToPointer(idleID));
 }
 } // namespace camera_binding_tests

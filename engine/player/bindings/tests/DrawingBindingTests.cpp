@@ -103,7 +103,7 @@ TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
     TE::GL::LoadOrtho();
     ExpectMatrix(m_Device->GetProjectionMatrix(), ortho);
     ExpectMatrix(m_Device->GetViewMatrix(), identity);
-    ExpectMatrix(m_Device->GetWorldMatrix(), identity); // a new view starts a new world on the device
+    ExpectMatrix(m_Device->GetWorldMatrix(), world); // the script's world matrix stays
     TE::GL::PopMatrix();
     ExpectMatrix(m_Device->GetProjectionMatrix(), identity);
     ExpectMatrix(m_Device->GetWorldMatrix(), world);

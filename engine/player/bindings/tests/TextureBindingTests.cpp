@@ -131,6 +131,15 @@ TEST_F(TextureBindingTest, PngBytesDecodeIntoTheTexture)
     EXPECT_EQ(texture->get_height(), 2);
     EXPECT_EQ(texture->GetPixels()->Length(), 4);
     EXPECT_EQ(Raised([&] { texture->LoadImage(nullptr); }), "NullReferenceException: data is null");
+
+    // Bytes that are no picture are refused: false, and the texture keeps the picture it had.
+    rt::Array<uint8_t>* junk = rt::NewArray<uint8_t>(16);
+    for (int32_t i = 0; i < 16; ++i)
+        junk->Data()[i] = static_cast<uint8_t>(0x89 + i);
+    EXPECT_FALSE(texture->LoadImage(junk));
+    EXPECT_EQ(texture->get_width(), 2);
+    EXPECT_EQ(texture->get_height(), 2);
+    EXPECT_EQ(texture->GetPixels()->Length(), 4);
 }
 } // namespace texture_binding_tests
 
