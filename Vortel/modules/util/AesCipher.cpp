@@ -228,43 +228,30 @@ void secureZero(void* p, size_t n)
     ::explicit_bzero(p, n); // a plain memset the compiler may not drop
 }
 
-void tableEncryptBlock(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out)
+template <bool Encrypt> void tableBlock(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out)
 {
     const AesTables& t = tables();
+    auto rounds10 = Encrypt ? encryptRounds<10> : decryptRounds<10>;
+    auto rounds12 = Encrypt ? encryptRounds<12> : decryptRounds<12>;
+    auto rounds14 = Encrypt ? encryptRounds<14> : decryptRounds<14>;
     switch (rounds)
     {
     case 10:
-        encryptRounds<10>(t, rk, in, out);
+        rounds10(t, rk, in, out);
         break;
     case 12:
-        encryptRounds<12>(t, rk, in, out);
+        rounds12(t, rk, in, out);
         break;
     case 14:
-        encryptRounds<14>(t, rk, in, out);
+        rounds14(t, rk, in, out);
         break;
     default:
         break;
     }
 }
 
-void tableDecryptBlock(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out)
-{
-    const AesTables& t = tables();
-    switch (rounds)
-    {
-    case 10:
-        decryptRounds<10>(t, rk, in, out);
-        break;
-    case 12:
-        decryptRounds<12>(t, rk, in, out);
-        break;
-    case 14:
-        decryptRounds<14>(t, rk, in, out);
-        break;
-    default:
-        break;
-    }
-}
+constexpr auto tableEncryptBlock = tableBlock<true>;
+constexpr auto tableDecryptBlock = tableBlock<false>;
 
 // The CPU's AES instructions, used where the processor has them; the tables serve everywhere else. The
 // round keys are the same either way: the instructions take each round key as the bytes of its four
@@ -475,45 +462,42 @@ void tableDecryptRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t*
 }
 
 // One run of blocks with the context's current round keys (encryption or decryption schedule).
-void encryptRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
-                uint8_t chain[16], bool chained)
+template <bool Encrypt, int Rounds>
+void hwRun(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks, uint8_t chain[16],
+           bool chained)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (useAesInstructions())
-        switch (rounds)
-        {
-        case 10:
-            return hwEncryptRun<10>(rk, in, out, blocks, chain, chained);
-        case 12:
-            return hwEncryptRun<12>(rk, in, out, blocks, chain, chained);
-        case 14:
-            return hwEncryptRun<14>(rk, in, out, blocks, chain, chained);
-        default:
-            return;
-        }
+    if constexpr (Encrypt)
+        hwEncryptRun<Rounds>(rk, in, out, blocks, chain, chained);
+    else
+        hwDecryptRun<Rounds>(rk, in, out, blocks, chain, chained);
 #endif
-    tableEncryptRun(rounds, rk, in, out, blocks, chain, chained);
 }
 
-void decryptRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
-                uint8_t chain[16], bool chained)
+template <bool Encrypt>
+void blockRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+              uint8_t chain[16], bool chained)
 {
-#if defined(__x86_64__) || defined(__i386__)
     if (useAesInstructions())
         switch (rounds)
         {
         case 10:
-            return hwDecryptRun<10>(rk, in, out, blocks, chain, chained);
+            return hwRun<Encrypt, 10>(rk, in, out, blocks, chain, chained);
         case 12:
-            return hwDecryptRun<12>(rk, in, out, blocks, chain, chained);
+            return hwRun<Encrypt, 12>(rk, in, out, blocks, chain, chained);
         case 14:
-            return hwDecryptRun<14>(rk, in, out, blocks, chain, chained);
+            return hwRun<Encrypt, 14>(rk, in, out, blocks, chain, chained);
         default:
             return;
         }
-#endif
-    tableDecryptRun(rounds, rk, in, out, blocks, chain, chained);
+    if constexpr (Encrypt)
+        tableEncryptRun(rounds, rk, in, out, blocks, chain, chained);
+    else
+        tableDecryptRun(rounds, rk, in, out, blocks, chain, chained);
 }
+
+constexpr auto encryptRun = blockRun<true>;
+constexpr auto decryptRun = blockRun<false>;
 
 } // namespace
 
