@@ -10,10 +10,10 @@
 #include "Nimbrel/source/core/ServerLogger.h"
 #include "Nimbrel/source/core/Utils.h"
 #include "Nimbrel/source/core/Variant.h"
-#include "Vortel/modules/lang/Log.h"
-#include "Vortel/modules/lang/Signal.h"
 #include "Vortel/modules/io/PathName.h"
 #include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/lang/Log.h"
+#include "Vortel/modules/lang/Signal.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/AsyncHttpRequest.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
@@ -985,26 +985,63 @@ std::string Session::getRefreshToken()
 
 std::string Session::buildEnvironment(const IdentitySessionParameters& parameters)
 {
-    EnvironmentIds ids = environmentIds();
+    // The text of the previous request, used again while everything it is made of is the same.
+    struct Inputs
+    {
+        std::string appId, clientVersion, distributionChannel, buildId, definition;
+        std::string installationId, deviceId, deviceModel, osVersion;
+        int64_t utcOffset = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    struct KeptText
+    {
+        std::mutex lock;
+        bool valid = false;
+        Inputs inputs;
+        std::string text;
+    };
+    static KeptText* kept = new KeptText; // requests may still be signed while statics go
+
     pf::DeviceInfo device;
+    EnvironmentIds ids = environmentIds();
+    Inputs inputs{parameters.appId,
+                  parameters.clientVersion,
+                  parameters.distributionChannel,
+                  parameters.buildId,
+                  parameters.definition,
+                  std::move(ids.installationId),
+                  std::move(ids.deviceId),
+                  device.getDeviceModel(),
+                  device.getOSVersion(),
+                  Utils::getUtcOffsetSeconds()};
+    {
+        std::lock_guard<std::mutex> guard(kept->lock);
+        if (kept->valid && kept->inputs == inputs)
+            return kept->text;
+    }
     util::JSON app(util::JSON::Type::Object);
-    app["appId"] = parameters.appId;
-    app["version"] = parameters.clientVersion;
-    app["distributionChannel"] = parameters.distributionChannel;
-    app["buildId"] = parameters.buildId;
+    app["appId"] = inputs.appId;
+    app["version"] = inputs.clientVersion;
+    app["distributionChannel"] = inputs.distributionChannel;
+    app["buildId"] = inputs.buildId;
     app["plimbSdkVersion"] = SDK_VERSION.text;
-    app["definition"] = parameters.definition;
-    app["installationId"] = std::move(ids.installationId);
+    app["definition"] = inputs.definition;
+    app["installationId"] = inputs.installationId;
     util::JSON deviceObject(util::JSON::Type::Object);
-    deviceObject["deviceType"] = device.getDeviceModel();
+    deviceObject["deviceType"] = inputs.deviceModel;
     deviceObject["os"] = "iOS";
-    deviceObject["osVersion"] = device.getOSVersion();
-    deviceObject["id"] = std::move(ids.deviceId);
-    deviceObject["utcOffset"] = util::JSON(Utils::getUtcOffsetSeconds());
+    deviceObject["osVersion"] = inputs.osVersion;
+    deviceObject["id"] = inputs.deviceId;
+    deviceObject["utcOffset"] = util::JSON(inputs.utcOffset);
     util::JSON environment(util::JSON::Type::Object);
     environment["app"] = std::move(app);
     environment["device"] = std::move(deviceObject);
-    return environment.toString(false);
+    std::string text = environment.toString(false);
+    std::lock_guard<std::mutex> guard(kept->lock);
+    kept->valid = true;
+    kept->inputs = std::move(inputs);
+    kept->text = text;
+    return text;
 }
 
 std::string Session::signEnvironment(const std::string& clientSecret, const std::string& environment)
