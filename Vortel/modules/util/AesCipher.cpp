@@ -300,22 +300,15 @@ struct HwRoundKeys
     ~HwRoundKeys() { secureZero(k, sizeof(k)); }
 };
 
-template <int Rounds> TORVO_AES_TARGET inline __m128i hwEncrypt(const HwRoundKeys& keys, __m128i x)
+// One block through every round, forwards or backwards.
+template <bool Encrypt, int Rounds>
+TORVO_AES_TARGET inline __m128i hwBlock(const HwRoundKeys& keys, __m128i x)
 {
     x = _mm_xor_si128(x, keys.k[0]);
 #pragma GCC unroll 16
     for (int r = 1; r < Rounds; ++r)
-        x = _mm_aesenc_si128(x, keys.k[r]);
-    return _mm_aesenclast_si128(x, keys.k[Rounds]);
-}
-
-template <int Rounds> TORVO_AES_TARGET inline __m128i hwDecrypt(const HwRoundKeys& keys, __m128i x)
-{
-    x = _mm_xor_si128(x, keys.k[0]);
-#pragma GCC unroll 16
-    for (int r = 1; r < Rounds; ++r)
-        x = _mm_aesdec_si128(x, keys.k[r]);
-    return _mm_aesdeclast_si128(x, keys.k[Rounds]);
+        x = Encrypt ? _mm_aesenc_si128(x, keys.k[r]) : _mm_aesdec_si128(x, keys.k[r]);
+    return Encrypt ? _mm_aesenclast_si128(x, keys.k[Rounds]) : _mm_aesdeclast_si128(x, keys.k[Rounds]);
 }
 
 inline __m128i load128(const uint8_t* p)
@@ -340,7 +333,7 @@ TORVO_AES_TARGET void hwEncryptRun(const uint32_t* rk, const uint8_t* in, uint8_
         __m128i x = load128(in + 16 * b);
         if (chained)
             x = _mm_xor_si128(x, c);
-        c = hwEncrypt<Rounds>(keys, x);
+        c = hwBlock<true, Rounds>(keys, x);
         store128(out + 16 * b, c);
     }
     store128(chain, c);
@@ -412,7 +405,7 @@ TORVO_AES_TARGET void hwDecryptRun(const uint32_t* rk, const uint8_t* in, uint8_
     for (; b < blocks; ++b)
     {
         const __m128i c = load128(in + 16 * b);
-        __m128i x = hwDecrypt<Rounds>(keys, c);
+        __m128i x = hwBlock<false, Rounds>(keys, c);
         if (chained)
         {
             x = _mm_xor_si128(x, prev);
