@@ -21,6 +21,12 @@
 // that a profiler can collect that one frame (callgrind, with LP_NUM_THREADS=0 so that the rasteriser
 // runs on the frame's thread: --collect-atstart=no '--toggle-collect=*ProfiledFrame*', the pattern
 // matching the anonymous namespace's name of it).
+//
+// The device hands every presented frame to a frame sink as the player installs one. By default the sink
+// takes pixels as the player now asks for them (none per frame; the centre read once at the end);
+// TORVO_SAMPLE_BENCH_WHOLE_FRAMES=1 makes it take every frame whole, the reference the player's frame
+// time is compared with (run the two one after the other, in turns). The "sink_centre" counter is the
+// last frame's centre colour, the same either way.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -29,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -260,6 +267,40 @@ void BackBufferSize(int32_t* width, int32_t* height)
     *height = kHeight;
 }
 
+// The player's frame sink: the draw counters of each frame and, when the frame came whole, its centre.
+struct FrameSink
+{
+    bool wholeFrames = false;
+    bool centreKept = false;
+    uint8_t centre[4] = {};
+    int64_t vertices = 0;
+};
+FrameSink g_Sink;
+
+PresentedFramePixels SinkPixels(void*)
+{
+    return g_Sink.wholeFrames ? PresentedFramePixels::kWhole : PresentedFramePixels::kNone;
+}
+
+void SinkFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+{
+    g_Sink.vertices = GetGfxDevice().GetFrameStats().GetDrawCounters().vertices;
+    g_Sink.centreKept = rgba != nullptr;
+    if (rgba != nullptr)
+        std::memcpy(g_Sink.centre, rgba + ((size_t)(height / 2) * (size_t)width + (size_t)(width / 2)) * 4,
+                    4);
+}
+
+// The centre of the last frame, read from the back buffer when the sink was handed no pixels.
+uint32_t SinkCentre(GfxDeviceGLES& device)
+{
+    if (!g_Sink.centreKept && device.ReadPresentedFrame(device.BackBufferWidth() / 2,
+                                                        device.BackBufferHeight() / 2, 1, 1, g_Sink.centre))
+        g_Sink.centreKept = true;
+    return ((uint32_t)g_Sink.centre[0] << 24) | ((uint32_t)g_Sink.centre[1] << 16) |
+           ((uint32_t)g_Sink.centre[2] << 8) | g_Sink.centre[3];
+}
+
 // The player's start-up stages on the bundle's data, as the shell's launch runs them (the shell's touch
 // bindings before the runtime, the sample's scripts as the script module), on the OpenGL ES device.
 bool StartPlayer(Player& player, const std::string& sample)
@@ -287,6 +328,9 @@ bool StartPlayer(Player& player, const std::string& sample)
     InstallGfxDeviceGLES();
     GfxDeviceGLESOptions options;
     options.backBufferSize = &BackBufferSize;
+    g_Sink.wholeFrames = EnvInt("TORVO_SAMPLE_BENCH_WHOLE_FRAMES", 0) != 0;
+    options.presentedFrame = &SinkFrame;
+    options.presentedFramePixels = &SinkPixels;
     SetGfxDeviceGLESOptions(options);
     if (CreateGfxDevice(kGfxCreateDirect) == nullptr || !PlayerInitEngineGraphics())
         return (player.error = "no OpenGL ES device"), false;
@@ -448,7 +492,7 @@ void BM_SampleLevel(benchmark::State& state)
         }
         // The level: the scene load request, then refreshes until the device presented the first frame.
         TE::Random::InitState(57);
-        const auto* device = dynamic_cast<const GfxDeviceGLES*>(&GetGfxDevice());
+        auto* device = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice());
         const double loadStart = Now();
         LoadFirstSceneEntry();
         while (device != nullptr && device->PresentedFrameCount() == 0 && player.refresh < 100)
@@ -530,6 +574,8 @@ void BM_SampleLevel(benchmark::State& state)
         state.counters["peak_rss_mb"] = (double)usage.ru_maxrss / 1024.0;
         state.counters["goal_step"] = goalStep;
         state.counters["parts"] = parts;
+        state.counters["whole_frames"] = g_Sink.wholeFrames ? 1 : 0;
+        state.counters["sink_centre"] = (double)SinkCentre(*device);
         std::printf(
             "sample level: %zu refreshes at %dx%d (%d x %d back buffer), %d parts placed%s, run from refresh "
             "%d, goal at step %d\n",

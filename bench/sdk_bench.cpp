@@ -1,5 +1,6 @@
 // JSON parse and write of 1 MiB documents (mixed, number-heavy, string-heavy), and AES-256-CBC over
-// 1 MiB, each beside a reference implementation. Compare the bytes-per-second figures of each pair.
+// 1 MiB, each beside a reference implementation. Compare the bytes-per-second figures of each pair. The
+// cipher runs on the CPU's AES instructions where present (goal: within 1.2x of EVP both ways).
 #include "Vortel/modules/util/AesCipher.h"
 #include "Vortel/modules/util/Json.h"
 

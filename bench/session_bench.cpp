@@ -5,7 +5,8 @@
 //   SignedEnvironment_Session / _Hmac: buildEnvironment plus signEnvironment against OpenSSL HMAC()
 //     with SHA-256 of the text that is signed (the env text in base64url), key filled to 32. Goal <= 1.3.
 //     SignedEnvironment_SignOnly is signEnvironment alone on a built text: the rest of _Session is
-//     reading the installation and device ids from the enciphered registry and the keychain store.
+//     building the env text, with the installation and device ids kept from the previous request while
+//     the registry and keychain files are unchanged (one stat of each per request).
 #include "Nimbrel/source/session/Session.h"
 #include "Vortel/modules/io/StorageRoots.h"
 

@@ -158,10 +158,13 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
 }
 
 // The last presented frame: the device's draw counters of that frame and the colour at its centre for
-// the summary line when the player stops, and its pixels for --last-frame.
+// the summary line when the player stops, and its pixels for --last-frame. Only --write-frames needs the
+// pixels of every frame; otherwise the device hands over none, and the centre (or, with --last-frame, the
+// whole frame) is read once from the back buffer when the player stops.
 struct LastFrame
 {
     bool presented = false;
+    bool pixelsKept = false; // centre and image are those of the last presented frame
     GfxDrawCounters counters;
     uint8_t centre[4] = {0, 0, 0, 0};
     imagediff::Image image;
@@ -169,11 +172,13 @@ struct LastFrame
 LastFrame s_LastFrame;
 std::string s_LastFramePath;
 
-void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+PresentedFramePixels PresentedFramePixelsWanted(void*)
 {
-    s_LastFrame.presented = true;
-    if (IsGfxDevice())
-        s_LastFrame.counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+    return s_FrameFolder.empty() ? PresentedFramePixels::kNone : PresentedFramePixels::kWhole;
+}
+
+void KeepLastFramePixels(const uint8_t* rgba, int32_t width, int32_t height)
+{
     const size_t centre = (static_cast<size_t>(height / 2) * static_cast<size_t>(width) + width / 2) * 4;
     std::copy(rgba + centre, rgba + centre + 4, s_LastFrame.centre);
     if (!s_LastFramePath.empty())
@@ -183,8 +188,40 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
         s_LastFrame.image.rgba.assign(rgba,
                                       rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     }
+    s_LastFrame.pixelsKept = true;
+}
+
+void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+{
+    s_LastFrame.presented = true;
+    if (IsGfxDevice())
+        s_LastFrame.counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+    s_LastFrame.pixelsKept = false;
+    if (rgba == nullptr)
+        return;
+    KeepLastFramePixels(rgba, width, height);
     if (!s_FrameFolder.empty())
         WritePresentedFrame(rgba, width, height);
+}
+
+// The pixels of the last presented frame when no hand-over carried them: the whole frame for
+// --last-frame, else only its centre.
+void ReadLastFramePixels(GfxDeviceGLES& device)
+{
+    if (!s_LastFrame.presented || s_LastFrame.pixelsKept)
+        return;
+    const int32_t width = device.BackBufferWidth();
+    const int32_t height = device.BackBufferHeight();
+    if (!s_LastFramePath.empty())
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        if (device.ReadPresentedFrame(0, 0, width, height, rgba.data()))
+            KeepLastFramePixels(rgba.data(), width, height);
+    }
+    else if (device.ReadPresentedFrame(width / 2, height / 2, 1, 1, s_LastFrame.centre))
+        s_LastFrame.pixelsKept = true;
+    if (!s_LastFrame.pixelsKept)
+        std::fprintf(stderr, "torvo_player: the back buffer no longer holds the last presented frame\n");
 }
 
 // The summary of the last presented frame, and --last-frame's file.
@@ -344,8 +381,9 @@ void StopPlayer(bool forced)
     else
         std::printf("Player stopping\n");
     if (IsGfxDevice())
-        if (const auto* gles = dynamic_cast<const GfxDeviceGLES*>(&GetGfxDevice()))
+        if (auto* gles = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice()))
         {
+            ReadLastFramePixels(*gles);
             int32_t width = 0, height = 0;
             ScreenRenderingSize(&width, &height);
             std::printf("OpenGL ES device: renderer %d, level %d, %d frames presented, %d written of %dx%d "
@@ -432,6 +470,7 @@ int main(int argc, char** argv)
         s_LastFramePath = options.lastFrame;
     }
     gfxOptions.presentedFrame = &OnPresentedFrame;
+    gfxOptions.presentedFramePixels = &PresentedFramePixelsWanted;
     SetGfxDeviceGLESOptions(gfxOptions);
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up

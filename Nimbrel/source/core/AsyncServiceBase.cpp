@@ -105,7 +105,9 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
             inner();
         };
     }
-    installHook(this, std::move(fn), delaySeconds);
+    if (!isHookOwnerTokenListed(m_hookToken))
+        m_hookToken = findHookOwnerToken(this);
+    installHook(m_hookToken, std::move(fn), delaySeconds);
 }
 
 void AsyncServiceBase::postStartFailure(const std::exception& failure, const ErrorCallback& error)

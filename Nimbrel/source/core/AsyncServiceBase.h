@@ -27,6 +27,8 @@ namespace hxn::core
 
 // The liveness of a service that posts on behalf of another: its callables run under the owner's entry
 // in the live list and, in addition, only while this guard says the service itself is still there.
+struct HookOwnerToken;
+
 struct ServicePostGuard
 {
     std::recursive_mutex lock;
@@ -95,6 +97,9 @@ private:
     AsyncServiceBase* m_owner;
     std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
     bool m_stopped = false;
+    // This service's hook token, looked up at the first post and again after its hooks were removed;
+    // guarded by m_mutex.
+    mutable std::shared_ptr<HookOwnerToken> m_hookToken;
     bool m_synchronizedCallbacks;
 };
 

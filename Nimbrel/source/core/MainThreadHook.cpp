@@ -2,6 +2,7 @@
 
 #include "Vortel/modules/lang/EventProcessor.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -10,14 +11,15 @@
 namespace hxn::core
 {
 
-namespace
-{
-
 struct HookOwnerToken
 {
     std::recursive_mutex lock;
-    bool live = true; // written under lock
+    bool live = true;               // written under lock
+    std::atomic<bool> listed{true}; // cleared under the list lock when the owner is removed
 };
+
+namespace
+{
 
 struct LiveList
 {
@@ -41,33 +43,52 @@ void markDead(const std::vector<std::shared_ptr<HookOwnerToken>>& tokens)
     }
 }
 
-} // namespace
-
-void installHook(const void* owner, std::function<void()> callable, float delaySeconds)
+// The queued form of a callable: its owner's token and the callable, run only while the owner is live.
+// Small enough to sit inside the queue's entry.
+struct GuardedCallable
 {
-    LiveList& list = liveList();
-    std::lock_guard<std::recursive_mutex> guard(list.mutex);
     std::shared_ptr<HookOwnerToken> token;
-    for (const auto& entry : list.owners)
-        if (entry.first == owner)
-        {
-            token = entry.second;
-            break;
-        }
-    if (!token)
-    {
-        token = std::make_shared<HookOwnerToken>();
-        list.owners.emplace_back(owner, token);
-    }
-    std::function<void()> guarded = [token, fn = std::move(callable)]()
+    std::function<void()> fn;
+
+    void operator()()
     {
         std::lock_guard<std::recursive_mutex> hold(token->lock);
         if (token->live && fn)
             fn();
-    };
+    }
+};
+
+} // namespace
+
+std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner)
+{
+    LiveList& list = liveList();
+    std::lock_guard<std::recursive_mutex> guard(list.mutex);
+    for (const auto& entry : list.owners)
+        if (entry.first == owner)
+            return entry.second;
+    auto token = std::make_shared<HookOwnerToken>();
+    list.owners.emplace_back(owner, token);
+    return token;
+}
+
+bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token)
+{
+    return token && token->listed.load(std::memory_order_acquire);
+}
+
+void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
+                 float delaySeconds)
+{
     // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
     // argument, so the callable goes onto queue 0 directly, without copies for the dispatch.
-    lang::event::EventProcessor::getDefault().enqueueToQueue(0, std::move(guarded), delaySeconds);
+    lang::event::EventProcessor::getDefault().enqueueToQueue(0, GuardedCallable{token, std::move(callable)},
+                                                             delaySeconds);
+}
+
+void installHook(const void* owner, std::function<void()> callable, float delaySeconds)
+{
+    installHook(findHookOwnerToken(owner), std::move(callable), delaySeconds);
 }
 
 void installHook(const void* owner, std::function<void()> callable)
@@ -86,6 +107,7 @@ void uninstallHooks(const void* owner)
         {
             if (owner == nullptr || it->first == owner)
             {
+                it->second->listed.store(false, std::memory_order_release);
                 removed.push_back(std::move(it->second));
                 it = owners.erase(it);
             }

@@ -9,9 +9,18 @@
 // has returned on any thread none of the owner's callables is running or will run.
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace hxn::core
 {
+
+struct HookOwnerToken;
+// An owner's token, looked up (or made) once so that a poster can queue many callables without the lookup;
+// null once the owner has been removed by uninstallHooks, after which the next lookup makes a new one.
+std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner);
+bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token);
+void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
+                 float delaySeconds);
 
 void installHook(const void* owner, std::function<void()> callable, float delaySeconds);
 void installHook(const void* owner, std::function<void()> callable);

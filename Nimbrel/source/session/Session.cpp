@@ -10,6 +10,8 @@
 #include "Nimbrel/source/core/ServerLogger.h"
 #include "Nimbrel/source/core/Utils.h"
 #include "Nimbrel/source/core/Variant.h"
+#include "Vortel/modules/io/PathName.h"
+#include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
 #include "Vortel/modules/lang/Uptime.h"
@@ -20,16 +22,138 @@
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
+#include "platform/appkit/Keychain.h"
+#include "platform/appkit/NetworkFacts.h"
+#include "platform/appkit/UIKit.h"
 
 #include <openssl/evp.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <mutex>
 
 namespace hxn
 {
 
 namespace
 {
+
+// The installation and device ids every request's environment carries, kept between requests. They come
+// from the enciphered registry and the keychain store; reading those on every request costs far more
+// than signing it. A kept pair is used while nothing they are read from has changed: the registry's own
+// writes and key settings (its change count), a write by another process to either file (its identity,
+// modification time and size), the folders they are in, and the platform's vendor identifier. A device
+// id read from a Wi-Fi address is not kept, nor a pair that comes out differently when read twice
+// (a registry that cannot store the id it makes).
+struct FileStamp
+{
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    off_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.size = info.st_size;
+    return stamp;
+}
+
+struct IdSources
+{
+    std::string registryPath;
+    std::string keychainPath;
+    FileStamp registry;
+    FileStamp keychain;
+    uint64_t registryChanges = 0;
+    std::string platformVendor;
+    bool operator==(const IdSources&) const = default;
+};
+
+IdSources currentIdSources()
+{
+    IdSources sources;
+    sources.registryChanges = util::registry::changeCount();
+    sources.registryPath = io::PathName(io::getAppDataRoot(), util::registry::kFileName).str();
+    sources.keychainPath = ak::KeychainFolder() + "/items";
+    sources.registry = stampOf(sources.registryPath);
+    sources.keychain = stampOf(sources.keychainPath);
+    sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
+    return sources;
+}
+
+struct EnvironmentIds
+{
+    std::string installationId;
+    std::string deviceId;
+    bool operator==(const EnvironmentIds&) const = default;
+};
+
+EnvironmentIds readEnvironmentIds()
+{
+    // One registry scope for both ids: the file is read (and, when the vendor identifier is cached into
+    // it, written) once instead of once per id.
+    util::RegistryAccessor registryScope;
+    EnvironmentIds ids;
+    ids.installationId = net::getInstallationId();
+    ids.deviceId = Utils::getDeviceId();
+    return ids;
+}
+
+struct KeptIds
+{
+    std::mutex lock;
+    bool valid = false;
+    IdSources sources;
+    EnvironmentIds ids;
+};
+
+KeptIds& keptIds()
+{
+    static KeptIds* kept = new KeptIds; // requests may still be signed while statics go
+    return *kept;
+}
+
+EnvironmentIds environmentIds()
+{
+    if (!ak::WifiInterface().empty())
+        return readEnvironmentIds();
+    KeptIds& kept = keptIds();
+    IdSources sources = currentIdSources();
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.valid && kept.sources == sources)
+            return kept.ids;
+    }
+    // Read twice: the first read may store what it made (a new installation id, the vendor identifier
+    // copied between the stores); the pair is kept only when the second read finds the same and nothing
+    // changed while it read.
+    EnvironmentIds ids = readEnvironmentIds();
+    sources = currentIdSources();
+    const EnvironmentIds again = readEnvironmentIds();
+    const IdSources after = currentIdSources();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    kept.valid = again == ids && after == sources;
+    if (kept.valid)
+    {
+        kept.sources = after;
+        kept.ids = again;
+    }
+    return again;
+}
 
 constexpr const char* kRegistryGroup = "IdentitySession";
 constexpr const char* kRegistryToken = "CurrentPlayerRefreshToken";
@@ -861,28 +985,63 @@ std::string Session::getRefreshToken()
 
 std::string Session::buildEnvironment(const IdentitySessionParameters& parameters)
 {
-    // One registry scope for the installation id and the device id: the file is read (and, when the
-    // vendor identifier is cached into it, written) once instead of once per id.
-    util::RegistryAccessor registryScope;
+    // The text of the previous request, used again while everything it is made of is the same.
+    struct Inputs
+    {
+        std::string appId, clientVersion, distributionChannel, buildId, definition;
+        std::string installationId, deviceId, deviceModel, osVersion;
+        int64_t utcOffset = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    struct KeptText
+    {
+        std::mutex lock;
+        bool valid = false;
+        Inputs inputs;
+        std::string text;
+    };
+    static KeptText* kept = new KeptText; // requests may still be signed while statics go
+
     pf::DeviceInfo device;
+    EnvironmentIds ids = environmentIds();
+    Inputs inputs{parameters.appId,
+                  parameters.clientVersion,
+                  parameters.distributionChannel,
+                  parameters.buildId,
+                  parameters.definition,
+                  std::move(ids.installationId),
+                  std::move(ids.deviceId),
+                  device.getDeviceModel(),
+                  device.getOSVersion(),
+                  Utils::getUtcOffsetSeconds()};
+    {
+        std::lock_guard<std::mutex> guard(kept->lock);
+        if (kept->valid && kept->inputs == inputs)
+            return kept->text;
+    }
     util::JSON app(util::JSON::Type::Object);
-    app["appId"] = parameters.appId;
-    app["version"] = parameters.clientVersion;
-    app["distributionChannel"] = parameters.distributionChannel;
-    app["buildId"] = parameters.buildId;
+    app["appId"] = inputs.appId;
+    app["version"] = inputs.clientVersion;
+    app["distributionChannel"] = inputs.distributionChannel;
+    app["buildId"] = inputs.buildId;
     app["plimbSdkVersion"] = SDK_VERSION.text;
-    app["definition"] = parameters.definition;
-    app["installationId"] = net::getInstallationId();
+    app["definition"] = inputs.definition;
+    app["installationId"] = inputs.installationId;
     util::JSON deviceObject(util::JSON::Type::Object);
-    deviceObject["deviceType"] = device.getDeviceModel();
+    deviceObject["deviceType"] = inputs.deviceModel;
     deviceObject["os"] = "iOS";
-    deviceObject["osVersion"] = device.getOSVersion();
-    deviceObject["id"] = Utils::getDeviceId();
-    deviceObject["utcOffset"] = util::JSON(Utils::getUtcOffsetSeconds());
+    deviceObject["osVersion"] = inputs.osVersion;
+    deviceObject["id"] = inputs.deviceId;
+    deviceObject["utcOffset"] = util::JSON(inputs.utcOffset);
     util::JSON environment(util::JSON::Type::Object);
     environment["app"] = std::move(app);
     environment["device"] = std::move(deviceObject);
-    return environment.toString(false);
+    std::string text = environment.toString(false);
+    std::lock_guard<std::mutex> guard(kept->lock);
+    kept->valid = true;
+    kept->inputs = std::move(inputs);
+    kept->text = text;
+    return text;
 }
 
 std::string Session::signEnvironment(const std::string& clientSecret, const std::string& environment)

@@ -69,7 +69,7 @@ void EventProcessor::update(float seconds)
     queue->run(-1);
 }
 
-void EventProcessor::enqueueToQueue(unsigned long queue, std::function<void()> callable, float delay)
+void EventProcessor::enqueueToQueue(unsigned long queue, EventQueue::Callable&& callable, float delay)
 {
     if (queue >= m_queues.size())
     {

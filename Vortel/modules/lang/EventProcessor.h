@@ -125,7 +125,7 @@ public:
     void enqueue(unsigned long queue, float delay, const Event<void(P...)>& event,
                  std::type_identity_t<P>... args);
     // Adds the callable to the queue. An index without a queue logs an error and drops the callable.
-    void enqueueToQueue(unsigned long queue, std::function<void()> callable, float delay);
+    void enqueueToQueue(unsigned long queue, EventQueue::Callable&& callable, float delay);
 
     template <class Signature>
     StorageStateMap<Signature>* getStorage(const Event<Signature>& event, bool create);

@@ -7,13 +7,13 @@ EventQueue::EventQueue(const char* name) : m_name(name && *name ? Identifier(nam
 
 EventQueue::~EventQueue() = default;
 
-void EventQueue::add(Callable callable, float delay)
+void EventQueue::add(Callable&& callable, float delay)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (delay >= 0.0f)
-        m_timed.push_back({delay, std::move(callable)});
+        m_timed.emplace_back(delay, std::move(callable));
     else
-        m_immediate.push_back(std::move(callable));
+        m_immediate.emplace_back(std::move(callable));
 }
 
 void EventQueue::update(float seconds)
@@ -36,7 +36,7 @@ void EventQueue::update(float seconds)
         else
             m_run.push_back(std::move(entry.callable));
     }
-    m_timed.resize(kept);
+    m_timed.erase(m_timed.begin() + static_cast<std::ptrdiff_t>(kept), m_timed.end());
 }
 
 size_t EventQueue::run(long count)
@@ -54,7 +54,8 @@ size_t EventQueue::run(long count)
         Callable callable = std::move(m_run[m_runPosition]);
         ++m_runPosition;
         ++done;
-        callable();
+        if (callable) // an empty callable given to add() is skipped
+            callable();
     }
     if (m_runPosition >= m_run.size())
     {

@@ -2,6 +2,7 @@
 // A queue of callables run by an event processor: an immediate list, a timed list counted down by the
 // seconds given to update(), and the run list that run() executes without holding the lock.
 #include "Vortel/modules/lang/Identifier.h"
+#include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
 
 #include <cstddef>
@@ -15,14 +16,15 @@ namespace lang::event
 class EventQueue : public Object
 {
 public:
-    using Callable = std::function<void()>;
+    // Small callables are held inside the entry, without a heap allocation of their own.
+    using Callable = InlineCallable;
 
     explicit EventQueue(const char* name = nullptr);
     ~EventQueue() override;
 
     // From any thread. A delay of zero or more goes to the timed list, a negative one (or not a number)
     // to the immediate list.
-    void add(Callable callable, float delay);
+    void add(Callable&& callable, float delay);
     // Moves the immediate list and the timed entries that are due to the run list; counts the others
     // down. An entry is due at the first update that starts with its remaining time at or below zero.
     void update(float seconds);
@@ -37,6 +39,7 @@ public:
 private:
     struct Timed
     {
+        Timed(float r, Callable&& c) : remaining(r), callable(std::move(c)) {}
         float remaining;
         Callable callable;
     };

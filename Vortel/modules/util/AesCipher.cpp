@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <mutex>
 #include <sys/random.h>
 #include <unistd.h>
@@ -224,10 +225,272 @@ inline void xorBlock(uint8_t* dst, const uint8_t* a, const uint8_t* b)
 
 void secureZero(void* p, size_t n)
 {
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n--)
-        *v++ = 0;
+    ::explicit_bzero(p, n); // a plain memset the compiler may not drop
 }
+
+template <bool Encrypt> void tableBlock(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out)
+{
+    const AesTables& t = tables();
+    auto rounds10 = Encrypt ? encryptRounds<10> : decryptRounds<10>;
+    auto rounds12 = Encrypt ? encryptRounds<12> : decryptRounds<12>;
+    auto rounds14 = Encrypt ? encryptRounds<14> : decryptRounds<14>;
+    switch (rounds)
+    {
+    case 10:
+        rounds10(t, rk, in, out);
+        break;
+    case 12:
+        rounds12(t, rk, in, out);
+        break;
+    case 14:
+        rounds14(t, rk, in, out);
+        break;
+    default:
+        break;
+    }
+}
+
+constexpr auto tableEncryptBlock = tableBlock<true>;
+constexpr auto tableDecryptBlock = tableBlock<false>;
+
+// The CPU's AES instructions, used where the processor has them; the tables serve everywhere else. The
+// round keys are the same either way: the instructions take each round key as the bytes of its four
+// big-endian words, and the decryption schedule (reversed, with InvMixColumns on the middle keys) is the
+// one the instructions' equivalent inverse cipher expects.
+bool detectAesInstructions()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+#else
+    return false;
+#endif
+}
+
+bool& aesInstructionsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+bool useAesInstructions()
+{
+    static const bool present = detectAesInstructions();
+    return present && aesInstructionsAllowed();
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TORVO_AES_TARGET __attribute__((target("aes,sse2")))
+
+// The round keys as the instructions take them; wiped by the caller.
+struct HwRoundKeys
+{
+    __m128i k[15];
+    explicit HwRoundKeys(const uint32_t* rk, int rounds)
+    {
+        for (int r = 0; r <= rounds; ++r)
+        {
+            uint8_t bytes[16];
+            for (int w = 0; w < 4; ++w)
+                storeBE32(bytes + 4 * w, rk[4 * r + w]);
+            k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            secureZero(bytes, sizeof(bytes));
+        }
+    }
+    ~HwRoundKeys() { secureZero(k, sizeof(k)); }
+};
+
+// One block through every round, forwards or backwards.
+template <bool Encrypt, int Rounds>
+TORVO_AES_TARGET inline __m128i hwBlock(const HwRoundKeys& keys, __m128i x)
+{
+    x = _mm_xor_si128(x, keys.k[0]);
+#pragma GCC unroll 16
+    for (int r = 1; r < Rounds; ++r)
+        x = Encrypt ? _mm_aesenc_si128(x, keys.k[r]) : _mm_aesdec_si128(x, keys.k[r]);
+    return Encrypt ? _mm_aesenclast_si128(x, keys.k[Rounds]) : _mm_aesdeclast_si128(x, keys.k[Rounds]);
+}
+
+inline __m128i load128(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store128(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Chained encryption is serial: each block waits for the one before it.
+template <int Rounds>
+TORVO_AES_TARGET void hwEncryptRun(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+                                   uint8_t chain[16], bool chained)
+{
+    const HwRoundKeys keys(rk, Rounds);
+    __m128i c = load128(chain);
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        __m128i x = load128(in + 16 * b);
+        if (chained)
+            x = _mm_xor_si128(x, c);
+        c = hwBlock<true, Rounds>(keys, x);
+        store128(out + 16 * b, c);
+    }
+    store128(chain, c);
+}
+
+// Chained decryption of eight blocks at a time keeps the instruction pipeline full. Every block of a
+// group is loaded before any is stored, so the input may be the output buffer itself.
+template <int Rounds>
+TORVO_AES_TARGET void hwDecryptRun(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+                                   uint8_t chain[16], bool chained)
+{
+    const HwRoundKeys keys(rk, Rounds);
+    __m128i prev = load128(chain);
+    size_t b = 0;
+    for (; b + 8 <= blocks; b += 8)
+    {
+        const uint8_t* src = in + 16 * b;
+        const __m128i c0 = load128(src), c1 = load128(src + 16), c2 = load128(src + 32),
+                      c3 = load128(src + 48), c4 = load128(src + 64), c5 = load128(src + 80),
+                      c6 = load128(src + 96), c7 = load128(src + 112);
+        __m128i k = keys.k[0];
+        __m128i x0 = _mm_xor_si128(c0, k), x1 = _mm_xor_si128(c1, k), x2 = _mm_xor_si128(c2, k),
+                x3 = _mm_xor_si128(c3, k), x4 = _mm_xor_si128(c4, k), x5 = _mm_xor_si128(c5, k),
+                x6 = _mm_xor_si128(c6, k), x7 = _mm_xor_si128(c7, k);
+#pragma GCC unroll 16
+        for (int r = 1; r < Rounds; ++r)
+        {
+            k = keys.k[r];
+            x0 = _mm_aesdec_si128(x0, k);
+            x1 = _mm_aesdec_si128(x1, k);
+            x2 = _mm_aesdec_si128(x2, k);
+            x3 = _mm_aesdec_si128(x3, k);
+            x4 = _mm_aesdec_si128(x4, k);
+            x5 = _mm_aesdec_si128(x5, k);
+            x6 = _mm_aesdec_si128(x6, k);
+            x7 = _mm_aesdec_si128(x7, k);
+        }
+        k = keys.k[Rounds];
+        x0 = _mm_aesdeclast_si128(x0, k);
+        x1 = _mm_aesdeclast_si128(x1, k);
+        x2 = _mm_aesdeclast_si128(x2, k);
+        x3 = _mm_aesdeclast_si128(x3, k);
+        x4 = _mm_aesdeclast_si128(x4, k);
+        x5 = _mm_aesdeclast_si128(x5, k);
+        x6 = _mm_aesdeclast_si128(x6, k);
+        x7 = _mm_aesdeclast_si128(x7, k);
+        if (chained)
+        {
+            x0 = _mm_xor_si128(x0, prev);
+            x1 = _mm_xor_si128(x1, c0);
+            x2 = _mm_xor_si128(x2, c1);
+            x3 = _mm_xor_si128(x3, c2);
+            x4 = _mm_xor_si128(x4, c3);
+            x5 = _mm_xor_si128(x5, c4);
+            x6 = _mm_xor_si128(x6, c5);
+            x7 = _mm_xor_si128(x7, c6);
+            prev = c7;
+        }
+        uint8_t* dst = out + 16 * b;
+        store128(dst, x0);
+        store128(dst + 16, x1);
+        store128(dst + 32, x2);
+        store128(dst + 48, x3);
+        store128(dst + 64, x4);
+        store128(dst + 80, x5);
+        store128(dst + 96, x6);
+        store128(dst + 112, x7);
+    }
+    for (; b < blocks; ++b)
+    {
+        const __m128i c = load128(in + 16 * b);
+        __m128i x = hwBlock<false, Rounds>(keys, c);
+        if (chained)
+        {
+            x = _mm_xor_si128(x, prev);
+            prev = c;
+        }
+        store128(out + 16 * b, x);
+    }
+    store128(chain, prev);
+}
+#undef TORVO_AES_TARGET
+#endif
+
+// Table path of a run of blocks, chained or not, with the same chain-in, chain-out contract.
+void tableEncryptRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+                     uint8_t chain[16], bool chained)
+{
+    uint8_t tmp[16];
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        if (chained)
+            xorBlock(tmp, in + 16 * b, chain);
+        else
+            std::memcpy(tmp, in + 16 * b, 16);
+        tableEncryptBlock(rounds, rk, tmp, out + 16 * b);
+        std::memcpy(chain, out + 16 * b, 16);
+    }
+    secureZero(tmp, sizeof(tmp));
+}
+
+void tableDecryptRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+                     uint8_t chain[16], bool chained)
+{
+    // The ciphertext block is kept aside so that in and out may be the same buffer.
+    uint8_t cipher[16];
+    uint8_t tmp[16];
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        std::memcpy(cipher, in + 16 * b, 16);
+        tableDecryptBlock(rounds, rk, cipher, tmp);
+        if (chained)
+            xorBlock(out + 16 * b, tmp, chain);
+        else
+            std::memcpy(out + 16 * b, tmp, 16);
+        std::memcpy(chain, cipher, 16);
+    }
+    secureZero(tmp, sizeof(tmp));
+}
+
+// One run of blocks with the context's current round keys (encryption or decryption schedule).
+template <bool Encrypt, int Rounds>
+void hwRun(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks, uint8_t chain[16],
+           bool chained)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (Encrypt)
+        hwEncryptRun<Rounds>(rk, in, out, blocks, chain, chained);
+    else
+        hwDecryptRun<Rounds>(rk, in, out, blocks, chain, chained);
+#endif
+}
+
+template <bool Encrypt>
+void blockRun(int rounds, const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks,
+              uint8_t chain[16], bool chained)
+{
+    if (useAesInstructions())
+        switch (rounds)
+        {
+        case 10:
+            return hwRun<Encrypt, 10>(rk, in, out, blocks, chain, chained);
+        case 12:
+            return hwRun<Encrypt, 12>(rk, in, out, blocks, chain, chained);
+        case 14:
+            return hwRun<Encrypt, 14>(rk, in, out, blocks, chain, chained);
+        default:
+            return;
+        }
+    if constexpr (Encrypt)
+        tableEncryptRun(rounds, rk, in, out, blocks, chain, chained);
+    else
+        tableDecryptRun(rounds, rk, in, out, blocks, chain, chained);
+}
+
+constexpr auto encryptRun = blockRun<true>;
+constexpr auto decryptRun = blockRun<false>;
 
 } // namespace
 
@@ -296,83 +559,40 @@ void AesContext::expandDecryptKey(const uint8_t* key)
 
 void AesContext::encryptBlock(const uint8_t in[16], uint8_t out[16]) const
 {
-    const AesTables& t = tables();
-    switch (m_rounds)
-    {
-    case 10:
-        encryptRounds<10>(t, m_roundKeys, in, out);
-        break;
-    case 12:
-        encryptRounds<12>(t, m_roundKeys, in, out);
-        break;
-    case 14:
-        encryptRounds<14>(t, m_roundKeys, in, out);
-        break;
-    default:
-        break;
-    }
+    uint8_t chain[BLOCK_SIZE] = {};
+    encryptRun(m_rounds, m_roundKeys, in, out, 1, chain, false);
 }
 
 void AesContext::decryptBlock(const uint8_t in[16], uint8_t out[16]) const
 {
-    const AesTables& t = tables();
-    switch (m_rounds)
-    {
-    case 10:
-        decryptRounds<10>(t, m_roundKeys, in, out);
-        break;
-    case 12:
-        decryptRounds<12>(t, m_roundKeys, in, out);
-        break;
-    case 14:
-        decryptRounds<14>(t, m_roundKeys, in, out);
-        break;
-    default:
-        break;
-    }
+    uint8_t chain[BLOCK_SIZE] = {};
+    decryptRun(m_rounds, m_roundKeys, in, out, 1, chain, false);
 }
 
 void AesContext::encryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int mode) const
 {
-    if (mode == MODE_ECB)
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            encryptBlock(in + 16 * b, out + 16 * b);
-    }
-    else if (mode == MODE_CBC)
-    {
-        uint8_t chain[16] = {};
-        uint8_t tmp[16];
-        for (size_t b = 0; b < blocks; ++b)
-        {
-            xorBlock(tmp, in + 16 * b, chain);
-            encryptBlock(tmp, out + 16 * b);
-            std::memcpy(chain, out + 16 * b, 16);
-        }
-    }
+    if (mode != MODE_ECB && mode != MODE_CBC)
+        return;
+    uint8_t chain[BLOCK_SIZE] = {};
+    encryptRun(m_rounds, m_roundKeys, in, out, blocks, chain, mode == MODE_CBC);
 }
 
 void AesContext::decryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int mode) const
 {
-    if (mode == MODE_ECB)
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            decryptBlock(in + 16 * b, out + 16 * b);
-    }
-    else if (mode == MODE_CBC)
-    {
-        // The previous ciphertext block is kept aside so that in and out may be the same buffer.
-        uint8_t chain[16] = {};
-        uint8_t cipher[16];
-        uint8_t tmp[16];
-        for (size_t b = 0; b < blocks; ++b)
-        {
-            std::memcpy(cipher, in + 16 * b, 16);
-            decryptBlock(cipher, tmp);
-            xorBlock(out + 16 * b, tmp, chain);
-            std::memcpy(chain, cipher, 16);
-        }
-    }
+    if (mode != MODE_ECB && mode != MODE_CBC)
+        return;
+    uint8_t chain[BLOCK_SIZE] = {};
+    decryptRun(m_rounds, m_roundKeys, in, out, blocks, chain, mode == MODE_CBC);
+}
+
+void AesContext::setAesInstructionsAllowed(bool allowed)
+{
+    aesInstructionsAllowed() = allowed;
+}
+
+bool AesContext::usesAesInstructions()
+{
+    return useAesInstructions();
 }
 
 void AesContext::wipeRoundKeys()
@@ -481,21 +701,11 @@ void AesCipher::encrypt(const uint8_t* in, size_t length, std::vector<uint8_t>& 
     out.resize(total);
     expandEncryptKey(m_key.data());
     uint8_t chain[BLOCK_SIZE] = {};
-    uint8_t tmp[BLOCK_SIZE];
     uint8_t* dst = out.data();
-    for (size_t b = 0; b < whole; ++b)
-    {
-        xorBlock(tmp, in + b * BLOCK_SIZE, chain);
-        encryptBlock(tmp, dst + b * BLOCK_SIZE);
-        std::memcpy(chain, dst + b * BLOCK_SIZE, BLOCK_SIZE);
-    }
+    encryptRun(m_rounds, m_roundKeys, in, dst, whole, chain, true);
     if (padded)
-    {
-        xorBlock(tmp, last, chain);
-        encryptBlock(tmp, dst + whole * BLOCK_SIZE);
-    }
+        encryptRun(m_rounds, m_roundKeys, last, dst + whole * BLOCK_SIZE, 1, chain, true);
     secureZero(last, sizeof(last));
-    secureZero(tmp, sizeof(tmp));
     if (!aliased.empty())
         secureZero(aliased.data(), aliased.size());
 }
@@ -506,12 +716,25 @@ bool AesCipher::decrypt(const uint8_t* in, size_t length, std::vector<uint8_t>& 
         return true;
     if (length % BLOCK_SIZE != 0)
         return false;
-    // Decipher into a separate buffer first so that the input may alias the output.
-    std::vector<uint8_t> plain(length);
     expandDecryptKey(m_key.data());
-    decryptBlocks(in, plain.data(), length / BLOCK_SIZE, MODE_CBC);
-    out.swap(plain);
-    secureZero(plain.data(), plain.size());
+    uint8_t chain[BLOCK_SIZE] = {};
+    if (!out.empty() && in < out.data() + out.size() && out.data() < in + length && in != out.data())
+    {
+        // A partial overlap: decipher into a separate buffer first, as resizing the output may move it.
+        std::vector<uint8_t> plain(length);
+        decryptRun(m_rounds, m_roundKeys, in, plain.data(), length / BLOCK_SIZE, chain, true);
+        out.swap(plain);
+        secureZero(plain.data(), plain.size());
+    }
+    else
+    {
+        // Straight into the output (the runs allow in == out). Plain text the output held beyond the
+        // new length is overwritten before the output shrinks over it.
+        if (out.size() > length)
+            secureZero(out.data() + length, out.size() - length);
+        out.resize(length);
+        decryptRun(m_rounds, m_roundKeys, in, out.data(), length / BLOCK_SIZE, chain, true);
+    }
     if (m_padMode != PAD_MODE_PKCS7 && m_padMode != PAD_MODE_ISO10126)
         return true;
     const uint8_t p = out.back();

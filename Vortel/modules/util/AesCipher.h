@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-// Table-driven AES core (128-bit block). The round keys live in the context, so a
-// key schedule is computed before each run of blocks.
+// AES core (128-bit block): the CPU's AES instructions where present, lookup tables elsewhere. The round
+// keys live in the context, so a key schedule is computed before each run of blocks.
 class AesContext
 {
 public:
@@ -27,6 +27,11 @@ public:
     void decryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int mode) const;
     void encryptBlock(const uint8_t in[16], uint8_t out[16]) const;
     void decryptBlock(const uint8_t in[16], uint8_t out[16]) const;
+
+    // Whether runs use the CPU's AES instructions (present and allowed). Allowing them is the default;
+    // tests turn them off to run the table path on the same machine.
+    static bool usesAesInstructions();
+    static void setAesInstructionsAllowed(bool allowed);
 
     int blockWords() const { return m_blockWords; }
     int keyWords() const { return m_keyWords; }

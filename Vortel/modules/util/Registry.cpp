@@ -8,6 +8,7 @@
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/AesCipher.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -48,6 +49,8 @@ struct State
     bool keyOverridden = false;
     uint8_t key[registry::kKeyLength] = {};
 };
+
+std::atomic<uint64_t> g_changeCount{0};
 
 State& state()
 {
@@ -220,6 +223,7 @@ void saveRegistryToFile() noexcept
         if (bytes.empty())
             return;
         s.fileTextKnown = false;
+        g_changeCount.fetch_add(1, std::memory_order_acq_rel);
         writeWholeFile(registry::kFileName, bytes);
         s.fileText = std::move(text);
         s.fileTextKnown = true;
@@ -292,6 +296,7 @@ bool setKey(const uint8_t* key, size_t length)
     std::lock_guard<std::mutex> guard(s.keyMutex);
     std::memcpy(s.key, key, kKeyLength);
     s.keyOverridden = true;
+    g_changeCount.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -301,6 +306,12 @@ void resetKey()
     std::lock_guard<std::mutex> guard(s.keyMutex);
     wipe(s.key, sizeof(s.key));
     s.keyOverridden = false;
+    g_changeCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t changeCount()
+{
+    return g_changeCount.load(std::memory_order_acquire);
 }
 
 void copyKey(uint8_t out[kKeyLength])

@@ -48,6 +48,11 @@ void resetKey();
 // Builds the current key into the caller's buffer, which the caller wipes when done.
 void copyKey(uint8_t out[kKeyLength]);
 
+// Counts the registry's own changes that can change what a scope reads: every write of the file and
+// every key setting. A reader that keeps values from the registry compares it (with the file's
+// modification time and size, for writes of other processes) instead of reading again.
+uint64_t changeCount();
+
 // Compact JSON text of the value, enciphered with the key (AES-256-CBC, zero vector, ISO 10126 padding).
 std::vector<uint8_t> encrypt(const JSON& value);
 // Deciphers and parses. Bytes that do not decipher are logged and give Null, as does an empty text;

@@ -248,6 +248,7 @@ void GfxDeviceGLES::CreateBackBuffer()
                                                       &m_BackBufferDepth, &width, &height);
     m_BackBufferWidth = width;
     m_BackBufferHeight = height;
+    m_BackBufferHoldsPresentedFrame = false;
     if (!m_BackBufferFromShell)
     {
         m_BackBufferFramebuffer = m_Api.GenFramebuffer();
@@ -678,6 +679,7 @@ bool GfxDeviceGLES::IsThreadSafe() const
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
+    m_BackBufferHoldsPresentedFrame = false;
     FB().ActivateSetKind(0, true);
     m_ActiveTargets = RenderTargetSetup();
     m_ActiveTargets.colorCount = 1;
@@ -695,6 +697,23 @@ void GfxDeviceGLES::EndFrame()
     m_InsideFrame = false;
 }
 
+namespace
+{
+// GL reads rows bottom first; the sinks take them top first.
+void FlipRows(uint8_t* pixels, size_t rowBytes, int32_t rows)
+{
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t y = 0; y < rows / 2; ++y)
+    {
+        uint8_t* a = pixels + rowBytes * (size_t)y;
+        uint8_t* b = pixels + rowBytes * (size_t)(rows - 1 - y);
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+} // namespace
+
 void GfxDeviceGLES::PresentFrame()
 {
     ++m_PresentedFrames;
@@ -703,27 +722,41 @@ void GfxDeviceGLES::PresentFrame()
     {
         if (g_Options.presentedFrame == nullptr)
             return;
+        const PresentedFramePixels pixels = g_Options.presentedFramePixels != nullptr
+                                                ? g_Options.presentedFramePixels(g_Options.presentedFrameUser)
+                                                : PresentedFramePixels::kWhole;
+        if (pixels == PresentedFramePixels::kNone)
+        {
+            g_Options.presentedFrame(nullptr, m_BackBufferWidth, m_BackBufferHeight,
+                                     g_Options.presentedFrameUser);
+            return;
+        }
         const size_t rowBytes = static_cast<size_t>(m_BackBufferWidth) * 4;
         m_FramePixels.resize(rowBytes * static_cast<size_t>(m_BackBufferHeight));
         if (!ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, 0, 0, m_BackBufferWidth, m_BackBufferHeight,
                                      m_FramePixels.data()))
             return;
-        // Rows top first for the sink.
-        std::vector<uint8_t> row(rowBytes);
-        for (int32_t y = 0; y < m_BackBufferHeight / 2; ++y)
-        {
-            uint8_t* a = m_FramePixels.data() + rowBytes * (size_t)y;
-            uint8_t* b = m_FramePixels.data() + rowBytes * (size_t)(m_BackBufferHeight - 1 - y);
-            std::memcpy(row.data(), a, rowBytes);
-            std::memcpy(a, b, rowBytes);
-            std::memcpy(b, row.data(), rowBytes);
-        }
+        FlipRows(m_FramePixels.data(), rowBytes, m_BackBufferHeight);
         g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight,
                                  g_Options.presentedFrameUser);
     };
     handToSink();
     if (g_Options.shellPresent != nullptr)
         g_Options.shellPresent();
+    m_BackBufferHoldsPresentedFrame = true;
+}
+
+bool GfxDeviceGLES::ReadPresentedFrame(int32_t x, int32_t y, int32_t width, int32_t height,
+                                       uint8_t* rgbaTopFirst)
+{
+    if (!m_BackBufferHoldsPresentedFrame || rgbaTopFirst == nullptr || width <= 0 || height <= 0 || x < 0 ||
+        y < 0 || x > m_BackBufferWidth - width || y > m_BackBufferHeight - height)
+        return false;
+    if (!ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, x, m_BackBufferHeight - y - height, width, height,
+                                 rgbaTopFirst))
+        return false;
+    FlipRows(rgbaTopFirst, static_cast<size_t>(width) * 4, height);
+    return true;
 }
 
 bool GfxDeviceGLES::IsValidState()

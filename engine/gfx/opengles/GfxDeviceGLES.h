@@ -60,6 +60,15 @@ struct RasterStateObjGLES : DeviceRasterState
 {
 };
 
+// How much of a presented frame the frame sink is handed: no pixels (a null pointer, with the frame's size),
+// or the whole frame read back. Reading back waits for the rasteriser to finish the frame, so a sink asks
+// for pixels only on the frames it keeps.
+enum class PresentedFramePixels
+{
+    kNone,
+    kWhole
+};
+
 // What the process gives the device: its master context, the back buffer's size (null or 0: 64 x 64) and a
 // frame sink that PresentFrame hands the presented back buffer to (rows top first, RGBA8).
 struct GfxDeviceGLESOptions
@@ -70,6 +79,8 @@ struct GfxDeviceGLESOptions
     void (*backBufferSize)(int32_t* width, int32_t* height) = nullptr;
     void (*presentedFrame)(const uint8_t* rgba, int32_t width, int32_t height, void* user) = nullptr;
     void* presentedFrameUser = nullptr;
+    // Asked before each hand-over; null: the whole frame every time.
+    PresentedFramePixels (*presentedFramePixels)(void* user) = nullptr;
     // The shell's main display surface: when it answers true, the back buffer is that framebuffer with its
     // colour and depth renderbuffers (owned by the shell) instead of the device's own.
     bool (*shellBackBuffer)(uint32_t* framebuffer, uint32_t* color, uint32_t* depth, int32_t* width,
@@ -221,6 +232,10 @@ public:
     // uploaded when changed and bound before each draw).
     const ConstantBufferSetGLES& ConstantBuffers() const { return m_ConstantBuffers; }
     int32_t PresentedFrameCount() const { return m_PresentedFrames; }
+    // Reads a rectangle of the last presented frame (rows top first, y counted from the top) while the back
+    // buffer still holds it, that is until the next frame begins or the back buffer is rebuilt; false
+    // otherwise, or for a rectangle outside the frame.
+    bool ReadPresentedFrame(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgbaTopFirst);
 
 private:
     template <class Obj, class Desc> struct StateSet
@@ -293,4 +308,5 @@ private:
     std::vector<uint8_t> m_FramePixels;
     bool m_LoggedTopology = false;
     int32_t m_PresentedFrames = 0;
+    bool m_BackBufferHoldsPresentedFrame = false;
 };

@@ -67,39 +67,53 @@ std::string messageOf(const std::function<void()>& f)
     return "(no exception)";
 }
 
+// Runs a body once on the table path and, where the CPU has them, once on its AES instructions.
+void onEachPath(const std::function<void(const char* path)>& body)
+{
+    AesContext::setAesInstructionsAllowed(false);
+    body("tables");
+    AesContext::setAesInstructionsAllowed(true);
+    if (AesContext::usesAesInstructions())
+        body("instructions");
+}
+
 TEST(AesContext, Fips197AppendixCVectorsBothDirections)
 {
-    struct Case
-    {
-        int keyBits;
-        const char* cipher;
-        int rounds;
-    };
-    const Case cases[] = {
-        {128, "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
-        {192, "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
-        {256, "8ea2b7ca516745bfeafc49904b496089", 14},
-    };
-    const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
-    for (const Case& c : cases)
-    {
-        const Bytes key = sequence(static_cast<size_t>(c.keyBits / 8));
-        AesContext ctx;
-        ctx.setup(c.keyBits, 128);
-        EXPECT_EQ(ctx.rounds(), c.rounds);
-        EXPECT_EQ(ctx.blockWords(), 4);
-        EXPECT_EQ(ctx.keyWords(), c.keyBits / 32);
+    onEachPath(
+        [](const char* path)
+        {
+            struct Case
+            {
+                int keyBits;
+                const char* cipher;
+                int rounds;
+            };
+            const Case cases[] = {
+                {128, "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
+                {192, "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
+                {256, "8ea2b7ca516745bfeafc49904b496089", 14},
+            };
+            const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
+            for (const Case& c : cases)
+            {
+                const Bytes key = sequence(static_cast<size_t>(c.keyBits / 8));
+                AesContext ctx;
+                ctx.setup(c.keyBits, 128);
+                EXPECT_EQ(ctx.rounds(), c.rounds);
+                EXPECT_EQ(ctx.blockWords(), 4);
+                EXPECT_EQ(ctx.keyWords(), c.keyBits / 32);
 
-        uint8_t out[16];
-        ctx.expandEncryptKey(key.data());
-        ctx.encryptBlock(plain.data(), out);
-        EXPECT_EQ(Bytes(out, out + 16), fromHex(c.cipher)) << c.keyBits;
+                uint8_t out[16];
+                ctx.expandEncryptKey(key.data());
+                ctx.encryptBlock(plain.data(), out);
+                EXPECT_EQ(Bytes(out, out + 16), fromHex(c.cipher)) << c.keyBits << " " << path;
 
-        uint8_t back[16];
-        ctx.expandDecryptKey(key.data());
-        ctx.decryptBlock(out, back);
-        EXPECT_EQ(Bytes(back, back + 16), plain) << c.keyBits;
-    }
+                uint8_t back[16];
+                ctx.expandDecryptKey(key.data());
+                ctx.decryptBlock(out, back);
+                EXPECT_EQ(Bytes(back, back + 16), plain) << c.keyBits << " " << path;
+            }
+        });
 }
 
 TEST(AesContext, SetupRejectsOtherSizes)
@@ -158,6 +172,40 @@ TEST(AesCipher, Pkcs7MatchesOpensslForAllKeySizesAndLengths)
             ASSERT_EQ(back, plain);
         }
     }
+}
+
+// Runs long enough to cross the instruction path's groups of eight blocks, into a fresh buffer, into a
+// reused larger one and in place, on both paths and with every key size.
+TEST(AesCipher, LongRunsMatchOpensslOnEachPath)
+{
+    onEachPath(
+        [](const char* path)
+        {
+            for (size_t keyLength : {16u, 24u, 32u})
+            {
+                const Bytes key = sequence(keyLength, 0x47, 3);
+                auto cipher =
+                    AesCipher::create(key, AesCipher::KEY_LENGTH_FROM_KEY, AesCipher::PAD_MODE_PKCS7);
+                Bytes reused(4096, 0xEE);
+                for (size_t length : {127u, 128u, 129u, 143u, 16u * 17 + 5, 16u * 64, 1000u})
+                {
+                    const Bytes plain = sequence(length, static_cast<uint8_t>(length), 13);
+                    const Bytes expected = opensslCbc(key, plain, true, true);
+                    Bytes out;
+                    cipher->encrypt(plain, out);
+                    ASSERT_EQ(out, expected) << path << " " << keyLength << "/" << length;
+                    ASSERT_TRUE(cipher->decrypt(out, reused)) << path << " " << length;
+                    ASSERT_EQ(reused, plain) << path << " " << keyLength << "/" << length;
+                    Bytes buffer = expected;
+                    ASSERT_TRUE(cipher->decrypt(buffer.data(), buffer.size(), buffer));
+                    ASSERT_EQ(buffer, plain) << path << " in place " << keyLength << "/" << length;
+                    Bytes shifted(16, 0x5A);
+                    shifted.insert(shifted.end(), expected.begin(), expected.end());
+                    ASSERT_TRUE(cipher->decrypt(shifted.data() + 16, expected.size(), shifted));
+                    ASSERT_EQ(shifted, plain) << path << " overlapping " << keyLength << "/" << length;
+                }
+            }
+        });
 }
 
 TEST(AesCipher, FullBlockGainsAPaddingBlock)
@@ -243,7 +291,8 @@ TEST(AesCipher, Iso10126FillerDiffersBetweenProcesses)
                 Bytes cipher;
                 iso->encrypt(plain, cipher);
                 std::ofstream out(path, std::ios::binary);
-                out.write(reinterpret_cast<const char*>(cipher.data()), static_cast<std::streamsize>(cipher.size()));
+                out.write(reinterpret_cast<const char*>(cipher.data()),
+                          static_cast<std::streamsize>(cipher.size()));
                 out.close();
                 std::exit(out ? 0 : 1);
             },

@@ -1,0 +1,112 @@
+#pragma once
+// A move-only void() callable that keeps callables of up to kInlineSize bytes inside itself, so that a
+// queue of them allocates nothing per entry for the usual capture (a few pointers, a shared owner, a
+// std::function); larger ones go to the heap. Empty when default-made or moved from.
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace lang
+{
+
+class InlineCallable
+{
+public:
+    static constexpr size_t kInlineSize = 64;
+
+    InlineCallable() noexcept = default;
+    InlineCallable(std::nullptr_t) noexcept {}
+
+    template <class F, class D = std::decay_t<F>,
+              class = std::enable_if_t<!std::is_same_v<D, InlineCallable> && std::is_invocable_v<D&>>>
+    InlineCallable(F&& f)
+    {
+        if constexpr (std::is_constructible_v<bool, const D&>)
+            if (!static_cast<bool>(f))
+                return; // an empty std::function or a null function pointer stays empty
+        if constexpr (fitsInline<D>())
+        {
+            ::new (static_cast<void*>(m_storage)) D(std::forward<F>(f));
+            m_ops = &kInlineOps<D>;
+        }
+        else
+        {
+            *reinterpret_cast<D**>(m_storage) = new D(std::forward<F>(f));
+            m_ops = &kHeapOps<D>;
+        }
+    }
+
+    InlineCallable(InlineCallable&& other) noexcept { takeFrom(other); }
+    InlineCallable& operator=(InlineCallable&& other) noexcept
+    {
+        if (this != &other)
+        {
+            reset();
+            takeFrom(other);
+        }
+        return *this;
+    }
+    InlineCallable(const InlineCallable&) = delete;
+    InlineCallable& operator=(const InlineCallable&) = delete;
+    ~InlineCallable() { reset(); }
+
+    explicit operator bool() const noexcept { return m_ops != nullptr; }
+    void operator()() { m_ops->call(m_storage); }
+
+    void reset() noexcept
+    {
+        if (m_ops != nullptr)
+        {
+            m_ops->destroy(m_storage);
+            m_ops = nullptr;
+        }
+    }
+
+private:
+    struct Ops
+    {
+        void (*call)(void* storage);
+        void (*move)(void* to, void* from) noexcept; // leaves from destroyed
+        void (*destroy)(void* storage) noexcept;
+    };
+
+    template <class D> static constexpr bool fitsInline()
+    {
+        return sizeof(D) <= kInlineSize && alignof(D) <= alignof(std::max_align_t) &&
+               std::is_nothrow_move_constructible_v<D>;
+    }
+
+    template <class D>
+    static constexpr Ops kInlineOps = {
+        [](void* s) { (*static_cast<D*>(s))(); },
+        [](void* to, void* from) noexcept
+        {
+            ::new (to) D(std::move(*static_cast<D*>(from)));
+            static_cast<D*>(from)->~D();
+        },
+        [](void* s) noexcept { static_cast<D*>(s)->~D(); },
+    };
+
+    template <class D>
+    static constexpr Ops kHeapOps = {
+        [](void* s) { (**static_cast<D**>(s))(); },
+        [](void* to, void* from) noexcept { *static_cast<D**>(to) = *static_cast<D**>(from); },
+        [](void* s) noexcept { delete *static_cast<D**>(s); },
+    };
+
+    void takeFrom(InlineCallable& other) noexcept
+    {
+        if (other.m_ops != nullptr)
+        {
+            other.m_ops->move(m_storage, other.m_storage);
+            m_ops = other.m_ops;
+            other.m_ops = nullptr;
+        }
+    }
+
+    alignas(std::max_align_t) unsigned char m_storage[kInlineSize];
+    const Ops* m_ops = nullptr;
+};
+
+} // namespace lang
