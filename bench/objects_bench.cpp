@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
+#include "bench/ObjectModelBench.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
@@ -52,24 +50,19 @@ constexpr int kComponentsPerGameObject = 10;
 
 void StartObjectModel()
 {
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterClassCallbacks(Listener::kClassID, &Listener::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(Bystander::kClassID, &Bystander::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    RegisterMessageCallback(Listener::kClassID, kOnLayersChanged,
-                            &MemberMessageHandler<Listener, &Listener::OnMessage>, 0);
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel(
+        []
+        {
+            RegisterClassCallbacks(Listener::kClassID, &Listener::RegisterClassInfoStatic, nullptr, nullptr,
+                                   nullptr);
+            RegisterClassCallbacks(Bystander::kClassID, &Bystander::RegisterClassInfoStatic, nullptr, nullptr,
+                                   nullptr);
+        },
+        []
+        {
+            RegisterMessageCallback(Listener::kClassID, kOnLayersChanged,
+                                    &MemberMessageHandler<Listener, &Listener::OnMessage>, 0);
+        });
 }
 
 struct Scene

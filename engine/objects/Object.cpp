@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/threads/Mutex.h"
+#include "engine/core/threads/ReadMostlyLock.h"
 #include "engine/core/utilities/MemoryPool.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
@@ -13,10 +13,11 @@
 
 namespace
 {
-// The registry lock guards the instance-ID counter and every access to the map. Lookups take it too:
-// registration may come from any thread (kRegisterNow), and a lookup must never see the map while
-// another thread inserts into it or resizes it.
-Mutex s_RegistryMutex;
+// The registry lock guards the instance-ID counter and every change of the map. Registration may come
+// from any thread (kRegisterNow), so a lookup must never see the map while another thread inserts into
+// it or resizes it: a change waits for the lookups in flight, and a lookup that meets a change waits
+// for it. Lookups far outnumber changes, so they take no lock otherwise.
+ReadMostlyLock s_RegistryLock;
 int32_t s_InstanceIdCounter = -10;
 InstanceIdToObjectMap* s_IdToObject = nullptr;
 bool s_DisallowImmediateDestroy = false;
@@ -72,12 +73,12 @@ InstanceIdToObjectMap::InstanceIdToObjectMap() : m_Map(kInitialBucketCount / 2 -
 
 void ObjectRegistry::Lock()
 {
-    s_RegistryMutex.Lock();
+    s_RegistryLock.Lock();
 }
 
 void ObjectRegistry::Unlock()
 {
-    s_RegistryMutex.Unlock();
+    s_RegistryLock.Unlock();
 }
 
 void SetDisallowImmediateDestroy(bool disallow)
@@ -136,14 +137,14 @@ size_t Object::GetOffsetOfInstanceIDInCPlusPlusObject()
 
 void Object::StaticInitialize()
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     MapUnderLock();
     EventPool();
 }
 
 void Object::StaticDestroy()
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     if (s_IdToObject != nullptr)
     {
         s_IdToObject->~InstanceIdToObjectMap();
@@ -208,7 +209,7 @@ const bool s_RemapWalkInstalled = (SetRemapObjectPPtrsFunction(&RemapLiveObjectP
 
 Object* Object::AllocateInstanceId(Object* object)
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     s_InstanceIdCounter -= 2;
     object->m_InstanceID = s_InstanceIdCounter;
     object->SetStoredClassID(object->GetClassID());
@@ -218,16 +219,15 @@ Object* Object::AllocateInstanceId(Object* object)
 
 int32_t Object::TakeRuntimeInstanceIdUnlocked()
 {
-    // The lock is recursive and cheap; taking it means no concurrent AllocateInstanceId can hand out
-    // the same ID.
-    ScopedMutexLock lock(s_RegistryMutex);
+    // The lock is recursive; taking it means no concurrent AllocateInstanceId can hand out the same ID.
+    ReadMostlyLockScope lock(s_RegistryLock);
     s_InstanceIdCounter -= 2;
     return s_InstanceIdCounter;
 }
 
 void Object::RegisterInstance(Object* object)
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     InsertUnderLock(object);
 }
 
@@ -284,7 +284,7 @@ void Object::UnregisterForDelete(Object* object)
         }
     }
     {
-        ScopedMutexLock lock(s_RegistryMutex);
+        ReadMostlyLockScope lock(s_RegistryLock);
         if (s_IdToObject != nullptr)
         {
             // Only the object's own entry goes: another object registered under the same ID stays.
@@ -315,8 +315,7 @@ Object* Object::IDToPointer(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    ScopedMutexLock lock(s_RegistryMutex);
-    return FindUnderLock(instanceID);
+    return s_RegistryLock.Read([instanceID] { return FindUnderLock(instanceID); });
 }
 
 Object* Object::FindOrLoadByInstanceId(int32_t instanceID)
@@ -366,7 +365,7 @@ bool Object::InstanceIdExists(int32_t instanceID)
 
 void Object::ClearIdsOfLiveObjects(int32_t* instanceIDs, int32_t count)
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     if (s_IdToObject == nullptr)
         return;
     for (int32_t i = 0; i < count; ++i)
@@ -381,7 +380,7 @@ void Object::ClearIdsOfLiveObjects(int32_t* instanceIDs, int32_t count)
 
 size_t Object::GetLoadedObjectCount()
 {
-    ScopedMutexLock lock(s_RegistryMutex);
+    ReadMostlyLockScope lock(s_RegistryLock);
     return s_IdToObject != nullptr ? s_IdToObject->size() : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scripting/Coroutine.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -18,6 +19,19 @@ namespace
 {
 DelayedCallScheduler* s_Scheduler = nullptr;
 int32_t s_LiveCoroutines = 0;
+
+// Records that ended while a script-side Coroutine object still refers to them: its finaliser frees
+// them, or FreeScriptHeldCoroutines at the stop.
+std::unordered_set<Coroutine*>& ScriptHeldRecords()
+{
+    static std::unordered_set<Coroutine*> s_records;
+    return s_records;
+}
+
+void* ScriptHandleSlot(ScriptingObjectPtr handle)
+{
+    return reinterpret_cast<char*>(handle) + Scripting::kObjectHeaderSize;
+}
 
 // Continuation modes: the default (next frame, after the script updates), fixed step, end of frame.
 constexpr int32_t kDefaultMode = kDelayedCallScriptUpdate | kDelayedCallNotThisFrame; // 10
@@ -190,6 +204,19 @@ void ResetCoroutineScriptClasses()
 int32_t GetLiveCoroutineCount()
 {
     return s_LiveCoroutines;
+}
+
+void FreeScriptHeldCoroutines()
+{
+    std::unordered_set<Coroutine*> records;
+    records.swap(ScriptHeldRecords());
+    for (Coroutine* coroutine : records)
+    {
+        if (coroutine->m_ScriptHandle != nullptr)
+            *static_cast<Coroutine**>(ScriptHandleSlot(coroutine->m_ScriptHandle)) = nullptr;
+        delete coroutine;
+        --s_LiveCoroutines;
+    }
 }
 
 const char* Coroutine::GetMethodName() const
@@ -456,7 +483,9 @@ void Coroutine::Release(Coroutine* coroutine)
     {
         delete coroutine;
         --s_LiveCoroutines;
+        return;
     }
+    ScriptHeldRecords().insert(coroutine);
 }
 
 void Coroutine::Stop(Coroutine* coroutine)
@@ -492,6 +521,7 @@ void Coroutine::ReleaseFromScript(Coroutine* coroutine)
     if (coroutine->m_RefCount > 0)
     {
         coroutine->m_IsReferencedByMono = false;
+        coroutine->m_ScriptHandle = nullptr;
         return;
     }
     if (coroutine->IsInList())
@@ -499,6 +529,7 @@ void Coroutine::ReleaseFromScript(Coroutine* coroutine)
         TORVO_ERROR("coroutine->IsInList()");
         coroutine->RemoveFromList();
     }
+    ScriptHeldRecords().erase(coroutine);
     delete coroutine;
     --s_LiveCoroutines;
 }
@@ -560,8 +591,8 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     if (wrapper == nullptr)
         return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(wrapper) + Scripting::kObjectHeaderSize) =
-        coroutine;
+    coroutine->m_ScriptHandle = wrapper;
+    *static_cast<Coroutine**>(ScriptHandleSlot(wrapper)) = coroutine;
     return wrapper;
 }
 

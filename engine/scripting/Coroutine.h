@@ -20,6 +20,7 @@ struct Coroutine : CoroutineListNode
     ScriptBehaviourHost* m_Behaviour = nullptr;
     int32_t m_RefCount = 0;
     bool m_IsReferencedByMono = false; // a script-side Coroutine object refers to this record
+    ScriptingObjectPtr m_ScriptHandle = nullptr; // that object, while it does (no GC reference)
     bool m_DoneRunning = false;
     Coroutine* m_ContinueWhenFinished = nullptr; // the one coroutine waiting for this one
     Coroutine* m_WaitForCoroutine = nullptr;     // the coroutine this one waits for
@@ -76,3 +77,8 @@ void StopAllCoroutines(ScriptBehaviourHost& behaviour);
 void ResetCoroutineScriptClasses();
 // Records alive now (tests).
 int32_t GetLiveCoroutineCount();
+// Frees every record that only its script-side Coroutine object keeps (the coroutine ended or was
+// stopped and the object's finaliser has not run), detaching the object so that a later finalisation
+// does nothing. The runtime runs no finalisers before the player stops, so the stop calls this once
+// the behaviours are gone.
+void FreeScriptHeldCoroutines();

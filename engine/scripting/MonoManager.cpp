@@ -10,6 +10,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/scripting/Coroutine.h"
 #include "engine/scripting/DelayedCallScheduler.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoScript.h"
@@ -340,6 +341,7 @@ void ShutdownScriptingRuntime()
     SetStackTraceProvider(nullptr);
     if (!g_RuntimeStarted)
         return;
+    FreeScriptHeldCoroutines();
     // The class tables refer to classes of this runtime start; they are filled again by the next.
     RunScriptingClassCacheClearCallbacks();
     LazyScriptCache::Clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/Facts.h"
+#include "platform/appkit/MainThread.h"
 #include "platform/appkit/Value.h"
 
 namespace ak
@@ -20,10 +21,8 @@ uint64_t AbsoluteTime();
 // AbsoluteTime in seconds.
 double CurrentMediaTime();
 
-// ---- Main thread, run loop and main queue -----------------------------------------------------------------
-// The thread that created the application (or first asked); the run loop and UI objects belong to it.
-bool IsMainThread();
-void MarkCurrentThreadAsMain();
+// ---- Run loop and main queue ------------------------------------------------------------------------
+// The main thread (IsMainThread, MarkCurrentThreadAsMain) is declared in MainThread.h.
 
 // Queues fn on the main queue; safe from any thread. Blocks run in order on a later turn of the main run
 // loop.

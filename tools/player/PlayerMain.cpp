@@ -31,6 +31,7 @@
 #include "Classes/TorvoView.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -405,6 +406,9 @@ void StopPlayer(bool forced)
 
 int main(int argc, char** argv)
 {
+    // The thread that runs main is the main thread, whichever thread asks first.
+    ak::MarkCurrentThreadAsMain();
+    CurrentThread::SetAsMainThread();
     PlayerOptions options;
     std::string error;
     switch (ParsePlayerOptions(argc, argv, options, error))

@@ -33,16 +33,17 @@ int JudgeSignature(const std::string& head)
     return possible ? -1 : 0;
 }
 
-// What a coroutine that yields a download asks of it; installed when the first download is made.
-void InstallDownloadYield()
+// What a coroutine that yields a download asks of it. The script runtime's start-up installs them and
+// its stop removes them; a download made where none are installed (no script runtime) installs them.
+void InstallDownloadYieldIfMissing()
 {
     static const YieldedDownloadFunctions s_functions = {
         [](void* download) { return static_cast<WWW*>(download)->IsDone(); },
         [](void* download) { static_cast<WWW*>(download)->AddRef(); },
         [](void* download) { static_cast<WWW*>(download)->Release(); },
     };
-    static const bool s_installed = (SetYieldedDownloadFunctions(&s_functions), true);
-    (void)s_installed;
+    if (GetYieldedDownloadFunctions() == nullptr)
+        SetYieldedDownloadFunctions(&s_functions);
 }
 } // namespace
 
@@ -102,7 +103,7 @@ WWW::WWW(bool cached, const Hash128& cacheHash, uint32_t expectedCRC)
     : m_BundleHandler(nullptr), m_SignatureExamined(false), m_BytesHandedToBundle(0), m_Cached(cached),
       m_CacheHash(cacheHash), m_ExpectedCRC(expectedCRC), m_ThreadPriority(2), m_RefCount(1)
 {
-    InstallDownloadYield();
+    InstallDownloadYieldIfMissing();
 }
 
 WWW::~WWW()

@@ -1,7 +1,9 @@
 #pragma once
-// Installs the player's AsyncOperation as what coroutines wait on when they yield one. It needs both
-// engine/player and engine/scripting, so it lives with the start-up; InstallScriptRuntimeHooks calls it.
+// Installs the player's AsyncOperation and download (WWW) as what coroutines wait on when they yield one.
+// They need both engine/player and engine/scripting, so they live with the start-up;
+// InstallScriptRuntimeHooks calls them and UninstallScriptRuntimeHooks removes both.
 #include "engine/player/AsyncOperation.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/scripting/YieldedOperation.h"
 
 inline void InstallAsyncOperationYield()
@@ -17,4 +19,14 @@ inline void InstallAsyncOperationYield()
         [](void* op) { static_cast<AsyncOperation*>(op)->Release(); },
     };
     SetYieldedOperationFunctions(&s_functions);
+}
+
+inline void InstallDownloadYield()
+{
+    static const YieldedDownloadFunctions s_functions = {
+        [](void* download) { return static_cast<const WWW*>(download)->IsDone(); },
+        [](void* download) { static_cast<WWW*>(download)->AddRef(); },
+        [](void* download) { static_cast<WWW*>(download)->Release(); },
+    };
+    SetYieldedDownloadFunctions(&s_functions);
 }

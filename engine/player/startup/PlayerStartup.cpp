@@ -57,6 +57,7 @@
 #include "engine/player/startup/PlayerShaders.h"
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/scripting/Coroutine.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
@@ -667,21 +668,53 @@ LoadSceneOperation* LoadFirstSceneEntry()
     return PlayerLoadFirstScene(false);
 }
 
-void CleanupAllObjects()
+namespace
 {
-    GetGlobalCallbacks().beforeObjectsCleanup.Invoke();
-    // Root game objects first, with their hierarchies.
+// Bit 16 of the flag word (hide flag 4): objects kept through a scene load, and the engine's built-in
+// resources (hidden and not saved), which live on for the next start in the same process.
+constexpr uint32_t kHideFlagKeepLoaded = 4;
+
+bool IsKeptLoaded(const Object& object)
+{
+    return (object.GetHideFlags() & kHideFlagKeepLoaded) != 0;
+}
+
+bool IsManagerInContext(const Object* object)
+{
+    for (int32_t slot = 0; slot < kManagerCount; ++slot)
+        if (GetManagerFromContext(slot) == object)
+            return true;
+    return false;
+}
+
+// Destroys every root game object whose persistent flag is clear (and whose keep-loaded flag is clear
+// unless kept ones go too), with its hierarchy.
+void DestroyRootGameObjects(bool withKeptLoaded)
+{
     dynamic_array<int32_t, alignof(int32_t)> ids;
     Object::FindObjectIdsOfType(GameObject::kClassID, ids, false);
     for (int32_t id : ids)
     {
         GameObject* gameObject = dynamic_instanceID_cast<GameObject>(Object::IDToPointer(id));
-        if (gameObject == nullptr || gameObject->IsPersistent())
+        if (gameObject == nullptr || gameObject->IsPersistent() ||
+            (!withKeptLoaded && IsKeptLoaded(*gameObject)))
             continue;
         Transform* transform = gameObject->GetTransform();
         if (transform == nullptr || transform->GetParent() == nullptr)
             DestroyObject(gameObject);
     }
+}
+} // namespace
+
+void CleanupAllObjects()
+{
+    GetGlobalCallbacks().beforeObjectsCleanup.Invoke();
+    DestroyRootGameObjects(false);
+    DestroyRootGameObjects(true);
+    // Every temporary render texture, taken or free, before the objects scripts hold go.
+    if (RenderTexturePool* pool = GetRenderTexturePool())
+        pool->ReleaseAll();
+    DestroyRunTimeScriptAssets();
     GetGlobalCallbacks().afterObjectsCleanup.Invoke();
     // The managers, from the last slot down to 1 (the player settings stay).
     for (int32_t slot = kManagerCount - 1; slot >= 1; --slot)
@@ -696,22 +729,29 @@ void CleanupAllObjects()
 
 void DestroyRunTimeScriptAssets()
 {
-    // Meshes (sprites, terrain, paths) and 2D textures (the game centre's player images, pictures) that
-    // scripts made at run time belong to no file and to no game object: nothing else destroys them. The
-    // loaded ones leave with their files; the engine's built-in textures live as long as the process.
-    for (int32_t classID : {Mesh::kClassID, Texture2D::kClassID})
+    // What scripts made at run time (materials, script data objects, meshes, textures, ...) belongs to no
+    // file and to no game object: nothing else destroys it. Loaded objects leave with their files, managers
+    // with their slots, asset bundles through their own unloading, game objects and their components with
+    // their hierarchies; the engine's built-in resources are kept loaded and serve the next start.
+    const int32_t assetBundleClass = Object::ClassNameToId("AssetBundle");
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    Object::FindObjectIdsOfType(kClassObject, ids, false);
+    for (int32_t id : ids)
     {
-        dynamic_array<int32_t, alignof(int32_t)> ids;
-        Object::FindObjectIdsOfType(classID, ids, false);
-        for (int32_t id : ids)
-        {
-            Object* asset = Object::IDToPointer(id);
-            if (asset == nullptr || asset->IsPersistent() || asset->GetCachedScriptObject() == nullptr)
-                continue;
-            if (classID == Texture2D::kClassID && FindBuiltinTexture(asset->GetName()) == asset)
-                continue;
-            DestroyObject(asset);
-        }
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || object->IsPersistent() || object->GetCachedScriptObject() == nullptr ||
+            IsKeptLoaded(*object) || IsManagerInContext(object))
+            continue;
+        if (assetBundleClass >= 0 && object->IsDerivedFromClass(assetBundleClass))
+            continue;
+        // Game objects and the components on them go with their hierarchies (a damaged scene may leave a
+        // component naming a game object already freed); a script data object has no game object.
+        if (object->IsDerivedFromClass(kClassGameObject))
+            continue;
+        if (object->IsDerivedFromClass(kClassComponent) &&
+            static_cast<Torvo::Component*>(object)->GetGameObjectPtr() != nullptr)
+            continue;
+        DestroyObject(object);
     }
 }
 
@@ -720,13 +760,11 @@ void CleanupEngine()
     if (!s_EngineInitialized)
         return;
     CleanupAllObjects();
-    // Every temporary render texture, taken or free, while the object model is still whole.
-    if (RenderTexturePool* pool = GetRenderTexturePool())
-        pool->ReleaseAll();
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
-    DestroyRunTimeScriptAssets();
+    // Coroutine records whose script objects' finalisers would free them: no finaliser runs before exit.
+    FreeScriptHeldCoroutines();
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {
@@ -753,6 +791,8 @@ bool PlayerStop(bool forced)
     ReleasePreloadManager();
     CleanupEngine();
     CleanupPersistentManager();
+    // The behaviours of loaded objects went with their files, leaving their coroutines' records too.
+    FreeScriptHeldCoroutines();
     return true;
 }
 

@@ -35,8 +35,9 @@ bool FirstSceneFailedToLoad();
 bool PlayerStop(bool forced);
 void CleanupEngine();
 void CleanupAllObjects();
-// The meshes and 2D textures scripts made at run time that nothing destroyed; CleanupEngine runs it once
-// the modules have released theirs.
+// Destroys every object scripts made at run time that nothing else destroys (not loaded from a file, not
+// kept loaded, not a manager, not an asset bundle); CleanupAllObjects runs it once the root game objects
+// and the temporary render textures are gone.
 void DestroyRunTimeScriptAssets();
 
 // A module registrar fills the module's player-loop hooks and interfaces; InitializeEngine runs every

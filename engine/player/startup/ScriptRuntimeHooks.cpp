@@ -24,10 +24,12 @@ void InstallScriptRuntimeHooks()
     RegisterEventFormerFieldNames();
     InstallComponentScriptHooks();
     InstallAsyncOperationYield();
+    InstallDownloadYield();
 }
 
 void UninstallScriptRuntimeHooks()
 {
     SetYieldedOperationFunctions(nullptr);
+    SetYieldedDownloadFunctions(nullptr);
     UninstallComponentScriptHooks();
 }

@@ -309,6 +309,66 @@ TEST_F(CoroutineTest, StartFromIteratorGivesAScriptObject)
     Coroutine::ReleaseFromScript(record);
 }
 
+// A record whose coroutine is over while its script-side object lives on waits for that object's
+// finaliser, which the runtime does not run before the stop: the stop frees it and detaches the object.
+TEST_F(CoroutineTest, TheStopFreesRecordsOnlyTheirScriptObjectsKeep)
+{
+    enum class End
+    {
+        kRanToItsEnd,
+        kStoppedByItsHandle,
+        kBehaviourDestroyed
+    };
+    struct Case
+    {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"ran to its end", End::kRanToItsEnd},
+        {"stopped by its handle", End::kStoppedByItsHandle},
+        {"its behaviour destroyed", End::kBehaviourDestroyed},
+    };
+    rt::Class* mover = rt::ClassFromNameInImage(sctest::ScriptingTestImage(), "Tests", "Mover");
+    for (const Case& c : cases)
+    {
+        if (m_Host == nullptr)
+            m_Host = sctest::NewHost(O(rt::ObjectNew(mover)));
+        ScriptingObjectPtr wrapper = StartCoroutineByNameWrapped(*m_Host, "YieldNulls", Int(1));
+        ASSERT_NE(wrapper, nullptr) << c.name;
+        Coroutine** slot = reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(wrapper) + 16);
+        switch (c.end)
+        {
+        case End::kRanToItsEnd:
+            m_Calls.Frame();
+            break;
+        case End::kStoppedByItsHandle:
+            StopCoroutineByHandle(*m_Host, *slot);
+            break;
+        case End::kBehaviourDestroyed:
+            // Its pending continuation goes at the next pass.
+            sctest::DestroyHost(m_Host);
+            m_Host = nullptr;
+            m_Calls.Frame();
+            break;
+        }
+        EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart + 1) << c.name;
+        FreeScriptHeldCoroutines();
+        EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart) << c.name;
+        // The object's finaliser, when it runs after all, finds nothing to release.
+        EXPECT_EQ(*slot, nullptr) << c.name;
+    }
+    // A record that still runs is its behaviour's, not the stop's.
+    m_Host = sctest::NewHost(O(rt::ObjectNew(mover)));
+    ScriptingObjectPtr running = StartCoroutineByNameWrapped(*m_Host, "Forever", nullptr);
+    ASSERT_NE(running, nullptr);
+    FreeScriptHeldCoroutines();
+    EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart + 1);
+    Coroutine* record = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(running) + 16);
+    StopCoroutineByHandle(*m_Host, record);
+    Coroutine::ReleaseFromScript(record);
+}
+
 TEST_F(CoroutineTest, StoppingTheAwaitedOneEndsItsWaiterAndStoppingTheWaiterLeavesTheAwaitedRunning)
 {
     ScriptingObjectPtr awaited = StartCoroutineByNameWrapped(*m_Host, "YieldNulls", Int(3));

@@ -30,14 +30,9 @@ double CurrentMediaTime()
     return (double)AbsoluteTime() * 1e-9;
 }
 
-// ---- Main thread, run loop and main queue
-// -------------------------------------------------------------------
+// ---- Run loop and main queue -----------------------------------------------------------------------------
 namespace
 {
-std::mutex g_MainThreadMutex;
-bool g_MainThreadKnown = false;
-std::thread::id g_MainThread;
-
 struct Timer
 {
     double due;
@@ -59,24 +54,6 @@ RunLoopState& Loop()
     return s;
 }
 } // namespace
-
-bool IsMainThread()
-{
-    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
-    if (!g_MainThreadKnown)
-    {
-        g_MainThreadKnown = true;
-        g_MainThread = std::this_thread::get_id();
-    }
-    return g_MainThread == std::this_thread::get_id();
-}
-
-void MarkCurrentThreadAsMain()
-{
-    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
-    g_MainThreadKnown = true;
-    g_MainThread = std::this_thread::get_id();
-}
 
 void DispatchMainAsync(std::function<void()> fn)
 {

@@ -97,7 +97,8 @@ TEST(DataBuilderEventScene, TheSceneFileStoresTheListenersUnderTheirFormerNames)
 // Stored listeners first (the event's own value, a fixed 7, the stored object and a wrongly typed one as
 // null; the five unresolvable ones dropped without a word), then the runtime ones: the one removed during
 // the first pass is still called in it, the one added is not; both changes hold from the next pass on. A
-// nested invoke with 6 runs a whole pass of its own, and the outer pass goes on with its own 5.
+// nested invoke with 6 runs a whole pass of its own; it wrote 6 into the event's shared argument array, so
+// the outer pass goes on with 6 too.
 TEST(DataBuilderEventScene, StoredListenersRunBeforeRuntimeOnesThroughEveryReentrancyCase)
 {
     const std::vector<std::string> expected = {"invoke 1",
@@ -129,8 +130,8 @@ TEST(DataBuilderEventScene, StoredListenersRunBeforeRuntimeOnesThroughEveryReent
                                                "meddle 6",
                                                "runtime 6",
                                                "late 6",
-                                               "runtime 5",
-                                               "late 5"};
+                                               "runtime 6",
+                                               "late 6"};
     ASSERT_TRUE(RunProbe()) << "the probe's log:" << Joined(GetEventSceneProbeLog());
     const std::vector<std::string> passes = LogFrom("invoke 1", expected.size());
     EXPECT_EQ(passes, expected) << "the probe's log:" << Joined(GetEventSceneProbeLog());

@@ -9,6 +9,7 @@
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/threads/internal/ThreadPriority.h"
+#include "platform/appkit/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,28 @@ TEST(ThreadTest, MainThreadIdentity)
     EXPECT_FALSE(CurrentThread::IsMainThread());
     CurrentThread::SetAsMainThread();
     EXPECT_TRUE(CurrentThread::IsMainThread());
+}
+
+// Both records of the main thread: a worker that asks before the main thread has asked anything must not
+// become the main thread (the test main marks its thread at start-up; asking never records).
+TEST(ThreadTest, WorkerAskingFirstIsNotTheMainThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*isMain)();
+    };
+    const Case cases[] = {
+        {"platform", &ak::IsMainThread},
+        {"engine", &CurrentThread::IsMainThread},
+    };
+    for (const Case& c : cases)
+    {
+        bool workerIsMain = true;
+        std::thread([&] { workerIsMain = c.isMain(); }).join();
+        EXPECT_FALSE(workerIsMain) << c.name;
+        EXPECT_TRUE(c.isMain()) << c.name;
+    }
 }
 
 TEST(ThreadTest, SleepAcceptsZeroAndFractions)

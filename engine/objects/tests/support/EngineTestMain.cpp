@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/threads/Thread.h"
+#include "platform/appkit/MainThread.h"
 #include "platform/appkit/testing/TemporaryHome.h"
 
 #include "engine/objects/BatchDelete.h"
@@ -220,6 +222,9 @@ int RunEngineTests(const EngineTestStartup& startup)
 
 int main(int argc, char** argv)
 {
+    // The thread that runs main is the main thread, whichever thread asks first.
+    ak::MarkCurrentThreadAsMain();
+    CurrentThread::SetAsMainThread();
     const std::vector<std::string> arguments(argv, argv + argc);
     ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
     testing::InitGoogleTest(&argc, argv);

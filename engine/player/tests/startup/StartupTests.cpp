@@ -43,8 +43,10 @@
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/scripting/YieldedOperation.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -239,6 +241,18 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(nullptr, GetPhysicsModule());
     EXPECT_EQ(nullptr, GetPxPhysics());
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
+}
+
+// What coroutines ask of a yielded operation and of a yielded download comes with the script runtime's
+// hooks and goes with them: a table left installed would outlive the objects it calls into.
+TEST(PlayerStartup, TheScriptRuntimeHooksInstallAndRemoveBothYieldTables)
+{
+    InstallScriptRuntimeHooks();
+    EXPECT_NE(nullptr, GetYieldedOperationFunctions());
+    EXPECT_NE(nullptr, GetYieldedDownloadFunctions());
+    UninstallScriptRuntimeHooks();
+    EXPECT_EQ(nullptr, GetYieldedOperationFunctions());
+    EXPECT_EQ(nullptr, GetYieldedDownloadFunctions());
 }
 
 std::string g_StartupDataFolder;

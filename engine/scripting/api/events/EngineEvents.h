@@ -424,13 +424,15 @@ struct EngineEvent : EngineEventBase
     static ListenerCallBase* CreateCallFromAction(EngineAction* action);
 };
 
-// The event of one to four typed arguments. Each event owns one argument array; an invoke puts its
-// values in, runs the pass and puts the previous values back, so that a nested invoke of the same
-// event leaves the outer pass's values intact.
+// The event of one to four typed arguments. Each event owns one argument array, shared by every pass:
+// a nested invoke of the same event writes its values into it, and the outer pass's remaining listeners
+// receive those values.
 template <class... T> struct EngineEventOf : EngineEventBase
 {
     using Action = EngineActionOf<T...>;
     rt::Array<rt::Object*>* m_InvokeArguments;
+    int32_t m_InvokeCount; // invokes so far: a pass that sees it change knows a nested invoke ran
+    int32_t m_InvokeDepth; // passes running now
 
     void Ctor()
     {
@@ -446,24 +448,27 @@ template <class... T> struct EngineEventOf : EngineEventBase
     // The pass InvokeWithArguments makes over the argument array, with the event's own typed calls
     // (the calls of listeners added as actions and of stored listeners that take the event's
     // argument) given the values directly. The array is filled, and the values boxed, only when a call
-    // of another class comes, which receives it as before.
+    // of another class comes, which receives it as before, or when the pass is nested in another, whose
+    // remaining calls then take the array's values.
     void Invoke(T... values)
     {
-        rt::Object* saved[sizeof...(T)] = {};
-        rt::Object** slots = m_InvokeArguments->Data();
-        struct Restore
-        {
-            rt::Object** slots;
-            rt::Object** saved;
-            bool filled = false;
-            ~Restore()
-            {
-                if (filled)
-                    for (size_t i = 0; i < sizeof...(T); ++i)
-                        slots[i] = saved[i];
-            }
-        } restore{slots, saved};
         RebuildStoredCallsIfDirty();
+        const int32_t serial = ++m_InvokeCount;
+        bool filled = false;
+        auto fill = [&]
+        {
+            int32_t i = 0;
+            ((rt::ArraySetReferenceChecked(m_InvokeArguments, i++, detail::BoxArgument<T>(values))), ...);
+            filled = true;
+        };
+        if (m_InvokeDepth > 0)
+            fill();
+        struct Depth
+        {
+            int32_t& depth;
+            explicit Depth(int32_t& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } depth(m_InvokeDepth);
         ListenerCallList* calls = m_RuntimeCalls;
         rt::List<ListenerCallBase*>* list = calls->PrepareExecutionList();
         rt::Class* typed = rt::ClassOf<ListenerCallOf<T...>>();
@@ -472,19 +477,19 @@ template <class... T> struct EngineEventOf : EngineEventBase
             ListenerCallBase* call = list->get_Item(k);
             if (call == nullptr) [[unlikely]]
                 rt::RaiseNullReferenceException();
+            if (m_InvokeCount != serial) [[unlikely]]
+            {
+                // A nested invoke ran: the array holds its values.
+                call->Invoke(m_InvokeArguments);
+                continue;
+            }
             if (call->m_class == typed) [[likely]]
             {
                 static_cast<ListenerCallOf<T...>*>(call)->InvokeValues(values...);
                 continue;
             }
-            if (!restore.filled)
-            {
-                for (size_t i = 0; i < sizeof...(T); ++i)
-                    saved[i] = slots[i];
-                restore.filled = true;
-                int32_t i = 0;
-                ((rt::ArraySetReferenceChecked(m_InvokeArguments, i++, detail::BoxArgument<T>(values))), ...);
-            }
+            if (!filled)
+                fill();
             call->Invoke(m_InvokeArguments);
         }
     }
@@ -545,6 +550,8 @@ template <class... T> rt::Class* EngineEventOf<T...>::RtInstantiate()
     b.template genericArguments<T...>()
         .field("m_InvokeArguments", &E::m_InvokeArguments,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_InvokeCount", &E::m_InvokeCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_InvokeDepth", &E::m_InvokeDepth, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .template constructor<&E::Ctor>()
         .template method<&E::AddListener>("AddListener")
         .template method<&E::RemoveListener>("RemoveListener")

@@ -259,7 +259,10 @@ TEST_F(EventTest, OtherCallsOfATypedPassReceiveTheArgumentArray)
     const std::string raised = apitest::Raised([&] { e->Invoke(7); });
     EXPECT_NE(raised.find("Type:System.Int32 Expected:System.Single"), std::string::npos) << raised;
     EXPECT_EQ(s_Log, (Log{"int 7"}));
-    EXPECT_EQ(e->m_InvokeArguments->Data()[0], nullptr);
+    // The array keeps the invoke's value: the passes share it.
+    rt::Object* kept = e->m_InvokeArguments->Data()[0];
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(rt::UnboxValue<int32_t>(kept), 7);
 }
 
 TEST_F(EventTest, ObjectArgumentsOfTheWrongTypeBecomeNullAndBaseMethodsWinOnPrimitiveMismatch)
@@ -321,14 +324,32 @@ TEST_F(EventTest, ChangesDuringAPassTakeEffectAtTheNextInvoke)
     EXPECT_EQ(s_Log, (Log{"meddle 2", "int 2"}));
 }
 
-TEST_F(EventTest, ANestedInvokeLeavesTheOuterPassItsOwnValue)
+// The event's one argument array is shared by its passes: a nested invoke overwrites it, and the outer
+// pass's remaining listeners, however they were added, receive the nested value. The next invoke starts
+// from its own value again.
+TEST_F(EventTest, ANestedInvokeHandsItsValueToTheOuterPassesRemainingListeners)
 {
-    auto* e = rt::NewObject<EngineEventOf<int32_t>>();
-    EventTarget::s_IntEvent = e;
-    e->AddListener(IntAction<&EventTarget::Nest>(m_Target));
-    e->AddListener(IntAction<&EventTarget::OnInt>(m_Other));
-    e->Invoke(1);
-    EXPECT_EQ(s_Log, (Log{"nest 1", "nest 2", "int 2", "int 1"}));
+    struct Case
+    {
+        const char* name;
+        bool stored; // the nesting listener is a stored call (called first), not an action
+    };
+    for (const Case c : {Case{"action", false}, Case{"stored call", true}})
+    {
+        s_Log.clear();
+        auto* e = rt::NewObject<EngineEventOf<int32_t>>();
+        EventTarget::s_IntEvent = e;
+        if (c.stored)
+            Stored(e, m_Target, "Nest", ListenerArgumentKind::FromEvent);
+        else
+            e->AddListener(IntAction<&EventTarget::Nest>(m_Target));
+        e->AddListener(IntAction<&EventTarget::OnInt>(m_Other));
+        e->Invoke(1);
+        EXPECT_EQ(s_Log, (Log{"nest 1", "nest 2", "int 2", "int 2"})) << c.name;
+        s_Log.clear();
+        e->Invoke(3);
+        EXPECT_EQ(s_Log, (Log{"nest 3", "int 3"})) << c.name;
+    }
 }
 
 TEST_F(EventTest, RemovingAnActionTakesEveryCopyAndLeavesStoredCalls)

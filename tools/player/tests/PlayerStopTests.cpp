@@ -1,0 +1,95 @@
+// The player's stop on the fields bundle (samples/fields.txt), started through the player's own start-up
+// stages: whatever scripts made at run time (materials, script data objects, meshes, textures, game
+// objects) is destroyed by the stop, none outliving it, while the engine's built-in textures are kept
+// for the next start in the same process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/objects/Object.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
+#include "platform/runtime/Runtime.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
+
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+namespace
+{
+std::string s_Scratch;
+
+class StopEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            BuildSampleBundle(TORVO_SAMPLES "/fields.txt", s_Scratch, s_Scratch + "/databuilder.log"));
+    }
+};
+
+int32_t InstanceIDOf(const void* wrapper)
+{
+    const Object* native = bindings::NativeOf(wrapper);
+    return native != nullptr ? native->GetInstanceID() : 0;
+}
+
+TEST(PlayerStop, NothingScriptsMadeAtRunTimeOutlivesTheStop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
+    LoadFirstSceneEntry();
+
+    struct Made
+    {
+        const char* kind;
+        int32_t instanceID;
+    };
+    std::vector<Made> made;
+    {
+        rt::Frame frame;
+        made.push_back(
+            {"material", InstanceIDOf(rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr)))});
+        made.push_back(
+            {"script data object", InstanceIDOf(TE::icall::Call<Id::ScriptableObject_CreateInstanceFromType>(
+                                       rt::ClassGetTypeObject(rt::ClassOf<TE::ScriptableObject>())))});
+        made.push_back({"mesh", InstanceIDOf(rt::NewObject<TE::Mesh>())});
+        made.push_back({"texture", InstanceIDOf(rt::NewObject<TE::Texture2D>(4, 4))});
+        made.push_back({"game object", InstanceIDOf(rt::NewObject<TE::GameObject>(rt::StringNew("Made")))});
+    }
+    for (const Made& m : made)
+        ASSERT_NE(Object::IDToPointer(m.instanceID), nullptr) << m.kind;
+    // A built-in texture a script asks for is kept loaded.
+    ASSERT_NE(GetWhiteTexture(), nullptr);
+    const int32_t whiteID = GetWhiteTexture()->GetInstanceID();
+    {
+        rt::Frame frame;
+        ASSERT_NE(TE::icall::Call<Id::Texture2D_get_whiteTexture>(), nullptr);
+    }
+
+    StopPlayerStages();
+    for (const Made& m : made)
+        EXPECT_EQ(Object::IDToPointer(m.instanceID), nullptr) << m.kind;
+    EXPECT_NE(Object::IDToPointer(whiteID), nullptr);
+}
+} // namespace
+
+namespace
+{
+constexpr char kScratchTemplate[] = "/tmp/torvo-player-stop-XXXXXX";
+}
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    return PlayerBundleTestStartup<StopEnvironment, &s_Scratch, kScratchTemplate>();
+}
