@@ -27,6 +27,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/parts/EnginePart.h"
@@ -1073,6 +1074,27 @@ TEST_F(Vehicle, ColumnsOutsideTheGridAreRefused)
     EXPECT_EQ(gametest::LogLines().size(), 1u);
 }
 
+TEST_F(Vehicle, APlacementOnACellOutsideTheGridIsRefusedWhole)
+{
+    Put(0, 0, 10);
+    const std::string driverOnly = rt::StringToUtf8(vehicle->ComputeLayoutHash());
+    const struct
+    {
+        int32_t x, y;
+    } cases[] = {{500, 0}, {-500, 0}, {1000, 0}, {0, Contraption::kRowLimit}, {0, -Contraption::kRowLimit}};
+    for (auto c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "cell (" << c.x << ", " << c.y << ")");
+        BasePart* far = MakePart(5);
+        gametest::LogLines().clear();
+        EXPECT_EQ(vehicle->PlacePart(c.x, c.y, far, false), far) << "the caller gets the part back";
+        EXPECT_EQ(gametest::LogLines().size(), 1u);
+        EXPECT_EQ(vehicle->get_Parts()->get_Count(), 1);
+        EXPECT_EQ(far->m_contraption, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(vehicle->ComputeLayoutHash()), driverOnly);
+    }
+}
+
 TEST_F(Vehicle, BuildingScreenOperations)
 {
     BasePart* driver = Put(0, 0, 10);
@@ -1118,6 +1140,57 @@ TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
     gametest::ResetEngine();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// A layout that cannot be written is one warning: the flag and the progress are still kept, and
+// nothing is raised to the run that saves it.
+TEST_F(Vehicle, ALayoutThatCannotBeWrittenIsLoggedAndTheRestIsKept)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char* name;
+        void (*block)(const fs::path& folder, const fs::path& file);
+    } cases[] = {
+        {"a file where the folder goes",
+         [](const fs::path& folder, const fs::path&)
+         {
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "x";
+         }},
+        {"a folder where the file goes",
+         [](const fs::path&, const fs::path& file) { fs::create_directories(file); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/vehicle-layout-XXXXXX";
+        const fs::path folder = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = folder.string();
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
+        auto* progress = gametest::Create<GameProgress>();
+        progress->Awake();
+        c.block(rt::StringToUtf8(GameDataFiles::LayoutFolder()),
+                rt::StringToUtf8(GameDataFiles::LayoutPath(RT_STR("level-1"))));
+        vehicle->get_Dataset()->AddUnit(0, 0, 10, 0, 0, false);
+        gametest::LogLines().clear();
+        try
+        {
+            vehicle->SaveLayout(RT_STR("level-1-saved"), RT_STR("level-1"));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << "raised " << rt::ClassGetName(e.GetClass()) << ": " << e.Message();
+        }
+        EXPECT_EQ(gametest::LogLines().size(), 1u);
+        EXPECT_EQ(GameProgress::GetInt(RT_STR("level-1-saved"), 0, GameProgress::kLocal, nullptr), 1);
+        progress->OnDestroy();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 // The fuzz corpus of saved layouts: vehicles assembled here, their datasets written by the writer.
