@@ -26,6 +26,8 @@ struct ScreenHost : Singleton<ScreenHost>
         Singleton<ScreenHost>::Ctor();
         m_itemNames = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
     }
+    // The host of the scene is the one the level asks for its offers.
+    void Awake() { SetAsPersistentInstance(); }
     rt::String* GetItemName(int32_t code)
     {
         rt::String* name = nullptr;
@@ -75,6 +77,7 @@ struct ScreenHost : Singleton<ScreenHost>
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
+            .method<&ScreenHost::Awake>("Awake")
             .method<&ScreenHost::GetItemName>("GetItemName")
             .method<&ScreenHost::get_Owner>("get_Owner")
             .method<&ScreenHost::set_Owner>("set_Owner")
