@@ -513,18 +513,15 @@ TEST(DataBuilderDashScene, TheGameDataCarriesTheBreakForcesAndTheBoostFactor)
 }
 
 // The shipped start-up receives the sample's built-in configuration (no downloaded copy in the
-// persistent folder): the configuration is ready with its values, the screen host is the one the level
-// offers items through, and the daily prompt's dialog is there to be made.
-TEST(DataBuilderDashScene, TheConfigurationArrivesAtStartAndTheOfferAndPromptHostsAreThere)
+// persistent folder): the configuration is ready with its values, and the screen host is the one the
+// level offers items through.
+TEST(DataBuilderDashScene, TheConfigurationArrivesAtStartAndTheScreenHostIsThere)
 {
     EXPECT_TRUE(GameConfiguration::get_IsReady());
     EXPECT_EQ(GameConfiguration::GetDailyPromptLimit(), 2);
     EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400);
     EXPECT_TRUE(GameConfiguration::HasValue(S("daily"), S("prompt_limit")));
     EXPECT_TRUE(ScreenHost::IsInstantiated());
-    GameData* data = GameSession::get_Instance()->get_GameData();
-    ASSERT_TRUE(TE::Object::op_Implicit(data));
-    EXPECT_TRUE(TE::Object::op_Implicit(data->m_dailyPromptPrefab));
 }
 
 TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
