@@ -135,6 +135,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Mesh_Optimize,
     TorvoEngine::icall::Id::MeshFilter_set_sharedMesh,
     TorvoEngine::icall::Id::Object_DestroyImmediate,
+    // Contraption::Clone: a part destroyed this frame has its scripts switched off
+    TorvoEngine::icall::Id::Behaviour_get_enabled,
     TorvoEngine::icall::Id::Object_get_name,
     TorvoEngine::icall::Id::Random_Range,
     TorvoEngine::icall::Id::Screen_get_width,

@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -65,6 +68,15 @@ rt::Object* Session()
         return nullptr;
     return InvokeByName(rt::ClassGetParent(session), "get_Instance", nullptr);
 }
+
+// Whether a session manager has woken (its singleton remembers it); never searches.
+bool SessionExists()
+{
+    rt::Class* session = GameClass(game::kGameSessionClass);
+    rt::Object* exists =
+        session != nullptr ? InvokeByName(rt::ClassGetParent(session), "IsInstantiated", nullptr) : nullptr;
+    return exists != nullptr && rt::UnboxValue<bool>(exists);
+}
 } // namespace
 
 Component* GameBehaviour::get_CachedAnimation()
@@ -121,8 +133,7 @@ TorvoEngine::Camera* GameBehaviour::get_MainCamera()
 {
     if (Missing(s_mainCamera))
     {
-        TorvoEngine::GameObject* tagged =
-            TorvoEngine::GameObject::FindGameObjectWithTag(rt::StringNew(game::kMainCameraTag));
+        TorvoEngine::GameObject* tagged = game::FindTagged(game::kMainCameraTag);
         if (!Missing(tagged))
             s_mainCamera = tagged->GetComponent<TorvoEngine::Camera>();
     }
@@ -183,10 +194,28 @@ TorvoEngine::Vector3 GameBehaviour::ClampToViewport(TorvoEngine::Vector3 a, Torv
     return camera->ViewportToWorldPoint(va + d * t);
 }
 
+TorvoEngine::MonoBehaviour* GameBehaviour::FindLevelThroughRoot()
+{
+    const int32_t scene = TorvoEngine::SceneManagement::SceneManager::GetActiveScene().m_Handle;
+    if (scene == s_levelSearchScene)
+        return nullptr;
+    s_levelSearchScene = scene;
+    rt::Class* klass = GameClass(game::kLevelManagerClass);
+    TorvoEngine::GameObject* root = klass != nullptr ? game::FindTagged(game::kLevelRootTag) : nullptr;
+    if (!Missing(root))
+        s_levelController =
+            rt::As<TorvoEngine::MonoBehaviour>(root->GetComponent(rt::ClassGetTypeObject(klass)));
+    return Missing(s_levelController) ? nullptr : s_levelController;
+}
+
 TorvoEngine::MonoBehaviour* GameBehaviour::get_LevelController()
 {
     if (Missing(s_levelController))
     {
+        // Without a session (a level scene opened on its own) the level is the scene's root object
+        // with the level tag; it is looked for once per scene, not on every call.
+        if (!SessionExists())
+            return FindLevelThroughRoot();
         rt::Object* session = Session();
         if (session == nullptr)
             return nullptr;
@@ -250,6 +279,7 @@ void GameBehaviour::RegisterClass(rt::Image* image)
         .staticField("s_mainCamera", &G::s_mainCamera, rt::FieldAttr::Private)
         .staticField("s_currentCamera", &G::s_currentCamera, rt::FieldAttr::Private)
         .staticField("s_levelController", &G::s_levelController, rt::FieldAttr::Private)
+        .staticField("s_levelSearchScene", &G::s_levelSearchScene, rt::FieldAttr::Private)
         .staticField("s_gameData", &G::s_gameData, rt::FieldAttr::Private)
         .staticField("s_effectManager", &G::s_effectManager, rt::FieldAttr::Private)
         .staticField("s_placementController", &G::s_placementController, rt::FieldAttr::Private)

@@ -21,6 +21,8 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     static inline TorvoEngine::Camera* s_mainCamera = nullptr;
     static inline TorvoEngine::Camera* s_currentCamera = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_levelController = nullptr;
+    // The scene whose level root was last looked for (0: none yet).
+    static inline int32_t s_levelSearchScene = 0;
     static inline TorvoEngine::Object* s_gameData = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_effectManager = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_placementController = nullptr;
@@ -41,6 +43,8 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     static TorvoEngine::Camera* get_CurrentCamera();
     // Only while the session is in the level mode; null without a search otherwise.
     static TorvoEngine::MonoBehaviour* get_LevelController();
+    // The level manager on the active scene's level root, looked for once per scene.
+    static TorvoEngine::MonoBehaviour* FindLevelThroughRoot();
     static TorvoEngine::Object* get_GameData();
     static TorvoEngine::MonoBehaviour* get_EffectManager();
     static TorvoEngine::MonoBehaviour* get_PlacementController();

@@ -13,6 +13,8 @@ inline constexpr const char* kMainCameraTag = "MainCamera";
 // The classes that GameBehaviour finds by name: later parts of the game register them.
 inline constexpr const char* kGameSessionClass = "GameSession";
 inline constexpr const char* kLevelManagerClass = "LevelManager";
+// The tag of a level scene's root object, the one that carries the level manager.
+inline constexpr const char* kLevelRootTag = "Level";
 inline constexpr const char* kTouchCameraInputClass = "TouchCameraInput";
 inline constexpr const char* kEffectManagerClass = "EffectManager";
 inline constexpr const char* kPlacementControllerClass = "LevelPlacementController";

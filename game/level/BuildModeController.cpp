@@ -1073,6 +1073,12 @@ BasePart* BuildModeController::PlacePart(int32_t x, int32_t y, BasePart* prefab)
         return nullptr;
     ClearFootprint(x, y, part);
     BasePart* displaced = m_contraption->AddPartAt(x, y, part);
+    if (displaced == part)
+    {
+        // The vehicle refused the cell: the copy goes and the caller hears of no part.
+        TE::Object::Destroy(copy);
+        return nullptr;
+    }
     if (TE::Object::op_Implicit(displaced))
     {
         EventManager::Send<PartRemovedEvent>(

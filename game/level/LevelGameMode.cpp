@@ -10,6 +10,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/GameTags.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
@@ -437,7 +438,7 @@ void LevelGameMode::DestroyRunningContraption()
         TE::Object::Destroy(m_contraptionRunning->get_gameObject());
         m_contraptionRunning = nullptr;
     }
-    rt::Array<TE::GameObject*>* tagged = TE::GameObject::FindGameObjectsWithTag(ModeText(kRunObjectTag));
+    rt::Array<TE::GameObject*>* tagged = game::FindAllTagged(kRunObjectTag);
     for (int32_t i = 0; tagged != nullptr && i < tagged->Length(); ++i)
         TE::Object::Destroy((*tagged)[i]);
 }

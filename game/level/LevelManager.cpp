@@ -20,6 +20,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/GameTags.h"
 #include "game/core/ProgressKeys.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfig.h"
@@ -357,7 +358,7 @@ void LevelManager::SetUpLevel()
         m_templates->Add(object->get_gameObject());
     }
     SetGameState(LevelState::PreviewStart);
-    TE::GameObject* tagged = TE::GameObject::FindGameObjectWithTag(LevelText(kLevelTag));
+    TE::GameObject* tagged = game::FindTagged(kLevelTag);
     if (TE::Object::op_Implicit(tagged))
         GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
@@ -429,8 +430,16 @@ void LevelManager::ShowItemOffer(int32_t itemCode)
     if (TE::Object::op_Implicit(m_inGameMenu))
         m_inGameMenu->get_gameObject()->SetActive(false);
     if (ScreenHost::IsInstantiated())
-        ScreenHost::get_Instance()->ShowItemOffer(rt::StringNew(std::to_string(itemCode).c_str()),
-                                                  LevelText(text));
+        ScreenHost::get_Instance()->ShowItemOffer(
+            rt::StringNew(std::to_string(itemCode).c_str()), LevelText(text), LevelText(""), true,
+            rt::NewDelegate<GameAction, &LevelManager::OnItemOfferClosed>(this));
+}
+
+void LevelManager::OnItemOfferClosed()
+{
+    // The in-game menu the offer hid comes back, unless the level is gone meanwhile.
+    if (TE::Object::op_Implicit(this) && TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(true);
 }
 
 void LevelManager::AddTime(float seconds)
@@ -1250,7 +1259,7 @@ bool LevelManager::get_CounterSlot4Enabled()
 
 TE::Transform* LevelManager::FindPreviewTarget()
 {
-    TE::GameObject* target = TE::GameObject::FindGameObjectWithTag(LevelText(kPreviewTag));
+    TE::GameObject* target = game::FindTagged(kPreviewTag);
     return TE::Object::op_Implicit(target) ? target->get_transform() : nullptr;
 }
 
@@ -1416,6 +1425,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::StartDelayedSound>("StartDelayedSound")
         .method<&L::AddCollected>("AddCollected")
         .method<&L::ShowItemOffer>("ShowItemOffer")
+        .method<&L::OnItemOfferClosed>("OnItemOfferClosed")
         .method<&L::AddTime>("AddTime")
         .method<&L::HasDoneTimedObjective>("HasDoneTimedObjective")
         .method<&L::GetProgressStateText>("GetProgressStateText")

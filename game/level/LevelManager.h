@@ -9,6 +9,7 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "game/level/LevelStates.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
@@ -194,7 +195,7 @@ struct LevelManager : GameBehaviour
     // The game clock's value at which the last delayed sound was asked for; -1 before any.
     static inline float s_delayedSoundTime = -1.0f;
 
-    static constexpr const char* kLevelTag = "Level";
+    static constexpr const char* kLevelTag = game::kLevelRootTag;
     static constexpr const char* kPreviewTag = "PreviewTarget";
     static constexpr const char* kGlobalFlowName = "GameFlow";
     static constexpr const char* kCurrentLevelKey = "CurrentLevel";
@@ -292,6 +293,7 @@ struct LevelManager : GameBehaviour
     int32_t GetBuiltPartCount();
     template <class B> static void RegisterReportMethods(B& builder);
     void ShowItemOffer(int32_t itemCode);
+    void OnItemOfferClosed();
     // Credits seconds to every objective timer and to the timed objectives.
     void AddTime(float seconds);
     bool HasDoneTimedObjective();

@@ -1,9 +1,11 @@
 // The screen host, as far as the item catalog needs it: the item name of an item code from its
-// table (the empty text when the code is not in it).
+// table (the empty text when the code is not in it); the item offer on show, whose caller is told
+// when it closes.
 #pragma once
 
 #include "game/core/GameConstants.h"
 #include "game/core/Singleton.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/lib/Collections.h"
 
 struct ScreenHost : Singleton<ScreenHost>
@@ -12,6 +14,10 @@ struct ScreenHost : Singleton<ScreenHost>
     // The item offer on show: its code as text and its offer text (null when none was asked for).
     rt::String* m_offerCode;
     rt::String* m_offerText;
+    rt::String* m_offerSecondText;
+    bool m_offerFlag;
+    // Told once when the offer on show closes (null: nobody waits).
+    GameAction* m_offerClosed;
     // The building screen's controller that switched this screen last (null before any).
     TorvoEngine::MonoBehaviour* m_owner;
 
@@ -20,6 +26,8 @@ struct ScreenHost : Singleton<ScreenHost>
         Singleton<ScreenHost>::Ctor();
         m_itemNames = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
     }
+    // The host of the scene is the one the level asks for its offers.
+    void Awake() { SetAsPersistentInstance(); }
     rt::String* GetItemName(int32_t code)
     {
         rt::String* name = nullptr;
@@ -30,11 +38,29 @@ struct ScreenHost : Singleton<ScreenHost>
     TorvoEngine::MonoBehaviour* get_Owner() { return m_owner; }
     void set_Owner(TorvoEngine::MonoBehaviour* owner) { m_owner = owner; }
 
-    // Shows the item offer of the code on the host's panel.
-    void ShowItemOffer(rt::String* code, rt::String* text)
+    // Shows the item offer of the code on the host's panel; `closed` is called when it closes. An
+    // offer asked for while another is on show replaces it, and the earlier caller is told first.
+    void ShowItemOffer(rt::String* code, rt::String* text, rt::String* secondText, bool flag,
+                       GameAction* closed)
     {
+        CloseItemOffer();
         m_offerCode = code;
         m_offerText = text;
+        m_offerSecondText = secondText;
+        m_offerFlag = flag;
+        m_offerClosed = closed;
+    }
+    bool get_IsOfferShown() { return m_offerCode != nullptr; }
+    // Closes the offer on show, if any, and tells its caller.
+    void CloseItemOffer()
+    {
+        GameAction* closed = m_offerClosed;
+        const bool shown = m_offerCode != nullptr;
+        m_offerCode = m_offerText = m_offerSecondText = nullptr;
+        m_offerFlag = false;
+        m_offerClosed = nullptr;
+        if (shown && closed != nullptr)
+            closed->Invoke();
     }
 
     static void RegisterClass(rt::Image* image)
@@ -45,11 +71,18 @@ struct ScreenHost : Singleton<ScreenHost>
             .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
             .field("m_offerCode", &ScreenHost::m_offerCode, rt::FieldAttr::Private)
             .field("m_offerText", &ScreenHost::m_offerText, rt::FieldAttr::Private)
+            .field("m_offerSecondText", &ScreenHost::m_offerSecondText, rt::FieldAttr::Private)
+            .field("m_offerFlag", &ScreenHost::m_offerFlag, rt::FieldAttr::Private)
+            .field("m_offerClosed", &ScreenHost::m_offerClosed,
+                   rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
+            .method<&ScreenHost::Awake>("Awake")
             .method<&ScreenHost::GetItemName>("GetItemName")
             .method<&ScreenHost::get_Owner>("get_Owner")
             .method<&ScreenHost::set_Owner>("set_Owner")
-            .method<&ScreenHost::ShowItemOffer>("ShowItemOffer");
+            .method<&ScreenHost::ShowItemOffer>("ShowItemOffer")
+            .method<&ScreenHost::get_IsOfferShown>("get_IsOfferShown")
+            .method<&ScreenHost::CloseItemOffer>("CloseItemOffer");
     }
 };

@@ -2,13 +2,14 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
 TE::MonoBehaviour* TaggedObjectLookup::FindController()
 {
-    TE::GameObject* tagged = TE::GameObject::FindWithTag(rt::StringNew(kControllerTag));
+    TE::GameObject* tagged = game::FindTagged(kControllerTag);
     return TE::Object::op_Implicit(tagged) ? tagged->GetComponent<TE::MonoBehaviour>() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/scenery/SceneryConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -16,8 +17,7 @@ using Set = rt::Array<GameObject*>;
 
 Set* FindSet(const char* tag)
 {
-    Set* found = GameObject::FindGameObjectsWithTag(rt::StringNew(tag));
-    return found != nullptr ? found : rt::NewArray<GameObject*>(0);
+    return game::FindAllTagged(tag);
 }
 
 void Anchor(GameObject* object)

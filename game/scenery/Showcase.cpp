@@ -11,6 +11,7 @@
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/ViewportController.h"
 #include "game/scenery/Interpolation.h"
@@ -121,6 +122,8 @@ void ShowcaseVehicle::BuildFromLayout(ContraptionDataset* dataset)
 void ShowcaseVehicle::PlacePart(ContraptionDatasetUnit* unit, BasePart* prefab)
 {
     BasePart* part = CreatePart(unit->x, unit->y, prefab);
+    if (part == nullptr)
+        return;
     if (unit->flipped)
         part->set_Flipped(true);
     else
@@ -132,7 +135,11 @@ BasePart* ShowcaseVehicle::CreatePart(int32_t x, int32_t y, BasePart* prefab)
     auto* made = rt::As<GameObject>(TE::Object::Instantiate(TE::Deref(prefab)->get_gameObject()));
     BasePart* part = TE::Deref(made)->GetComponent<BasePart>();
     TE::Deref(part)->InitializeComponent();
-    contraption->AddPartAt(x, y, part);
+    if (contraption->AddPartAt(x, y, part) == part)
+    {
+        TE::Object::Destroy(made);
+        return nullptr;
+    }
     return part;
 }
 
@@ -205,7 +212,7 @@ void ContraptionShowcase::Ctor()
 
 void ContraptionShowcase::Start()
 {
-    GameObject* cameraObject = GameObject::FindWithTag(rt::StringNew(game::scenery::kShowcaseCameraTag));
+    GameObject* cameraObject = game::FindTagged(game::scenery::kShowcaseCameraTag);
     showcaseCamera = TE::Deref(cameraObject)->GetComponent<TE::Camera>();
     home = slerpStart = TE::Deref(showcaseCamera)->get_transform()->get_position();
     rt::Array<TE::Object*>* found =

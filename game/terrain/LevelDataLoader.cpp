@@ -236,6 +236,8 @@ void LevelDataLoader::Awake()
     TE::TextAsset* asset = m_levelAsset != nullptr ? m_levelAsset->Load<TE::TextAsset>() : nullptr;
     if (Live(asset))
     {
+        // A read error stops the wake-up here, raised to the engine: the asset stays loaded and the
+        // loader active, with the objects built so far.
         ReadLevel(asset->get_bytes());
         TE::Resources::UnloadAsset(asset);
     }
@@ -264,9 +266,20 @@ bool LevelDataLoader::ReadLevel(rt::Array<uint8_t>* bytes)
     m_built->Clear();
     if (!result.ok)
     {
+        // The reader's error, raised as the managed error of its kind once the loading flag is clear
+        // again (a flag left set would hold the level's set-up for good).
         char line[96];
         std::snprintf(line, sizeof(line), " at byte %zu: ", result.errorOffset);
-        TE::Debug::LogWarning(LS((std::string(terrain::kLogLevelFileError) + line + result.error).c_str()));
+        const std::string message = std::string(terrain::kLogLevelFileError) + line + result.error;
+        switch (result.kind)
+        {
+        case levelfile::ErrorKind::EndOfData:
+            rt::RaiseManagedException("System.IO", "EndOfStreamException", "%s", message.c_str());
+        case levelfile::ErrorKind::IndexOutOfRange:
+            rt::RaiseManagedException("System", "IndexOutOfRangeException", "%s", message.c_str());
+        default:
+            rt::RaiseManagedException("System", "FormatException", "%s", message.c_str());
+        }
     }
     return result.ok;
 }

@@ -48,8 +48,10 @@ struct LevelDataLoader : TorvoEngine::MonoBehaviour
     void set_LevelAsset(BundleAssetReference* value) { m_levelAsset = value; }
     rt::String* get_AssetBundleName();
 
-    // Reads the whole file into the scene (the wake-up's step 5); false when the file is damaged,
-    // with the error logged once with its byte offset.
+    // Reads the whole file into the scene (the wake-up's step 5). A damaged file stops the read and
+    // raises the error of its kind (EndOfStreamException for data that ends early,
+    // IndexOutOfRangeException for an index outside its list, FormatException otherwise) with its
+    // byte offset; the objects built so far stay.
     bool ReadLevel(rt::Array<uint8_t>* bytes);
     void CreateCollider(TorvoEngine::GameObject* instance, rt::Array<TorvoEngine::Vector3>* vertices);
     static TorvoEngine::Vector2 GetFillUV(TerrainMeshBuilder* terrain, float x, float y);

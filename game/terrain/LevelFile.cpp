@@ -72,13 +72,14 @@ TorvoEngine::Color UnpackColor(uint32_t packed)
                               float((packed >> 8) & 0xFF) * kColorScale, float(packed & 0xFF) * kColorScale};
 }
 
-bool Reader::Fail(const char* what)
+bool Reader::Fail(const char* what, ErrorKind kind)
 {
     if (m_result.ok)
     {
         m_result.ok = false;
         m_result.errorOffset = m_offset;
         m_result.error = what;
+        m_result.kind = kind;
     }
     return false;
 }
@@ -88,7 +89,7 @@ bool Reader::Need(size_t n, const char* what)
     if (!m_result.ok)
         return false;
     if (m_bytes.size() - m_offset < n)
-        return Fail(what);
+        return Fail(what, ErrorKind::EndOfData);
     return true;
 }
 
@@ -182,7 +183,7 @@ bool Reader::ReadString(std::string& s)
     if (length > 0x7FFFFFFFu || length > m_bytes.size() - m_offset)
     {
         m_offset = at;
-        return Fail("string longer than the bytes left");
+        return Fail("string longer than the bytes left", ErrorKind::EndOfData);
     }
     s.assign(reinterpret_cast<const char*>(m_bytes.data() + m_offset), length);
     m_offset += length;
@@ -213,7 +214,7 @@ bool Reader::CheckReference(int32_t index, const char* what)
     if (index < 0 || index >= m_limits.referenceCount)
     {
         m_offset -= 4;
-        return Fail(what);
+        return Fail(what, ErrorKind::IndexOutOfRange);
     }
     return true;
 }
@@ -272,7 +273,7 @@ bool Reader::ReadPrefabInstance(int32_t parent)
     if (prefab.prefabIndex < 0 || prefab.prefabIndex >= m_limits.prefabCount)
     {
         m_offset -= 2;
-        return Fail("prefab index out of range");
+        return Fail("prefab index out of range", ErrorKind::IndexOutOfRange);
     }
     if (!ReadVector3(prefab.position) || !ReadVector3(prefab.euler) || !ReadVector3(prefab.scale))
         return false;
@@ -314,7 +315,7 @@ bool Reader::ReadMesh(MeshRecord& mesh)
         if (index < 0 || index >= n)
         {
             m_offset -= 2;
-            return Fail("triangle index out of range");
+            return Fail("triangle index out of range", ErrorKind::IndexOutOfRange);
         }
     }
     return true;

@@ -93,11 +93,22 @@ struct Limits
     int32_t referenceCount = 0;
 };
 
+// What kind of error stopped a read: the data ended early, an index named no entry of its list, or
+// the data was otherwise unusable.
+enum class ErrorKind
+{
+    None,
+    EndOfData,
+    IndexOutOfRange,
+    Other,
+};
+
 struct Result
 {
     bool ok = true;
     size_t errorOffset = 0;
     std::string error;
+    ErrorKind kind = ErrorKind::None;
     int32_t objects = 0; // object records read completely or begun
 };
 
@@ -130,7 +141,7 @@ public:
     size_t get_Offset() const { return m_offset; }
 
 private:
-    bool Fail(const char* what);
+    bool Fail(const char* what, ErrorKind kind = ErrorKind::Other);
     bool Need(size_t n, const char* what);
     // A count of elements of at least minBytes each: negative or more than the bytes left is an error.
     bool ReadCount(int32_t& count, size_t minBytes, const char* what);

@@ -1,7 +1,9 @@
 #include "game/ui/GameConfiguration.h"
 
 #include "game/core/GameConstants.h"
+#include "game/core/JsonParser.h"
 #include "game/flow/FlowConstants.h"
+#include "game/ui/StreamingDataLoader.h"
 #include "platform/runtime/ClassBuilder.h"
 
 ConfigData* GameConfiguration::GetSection(rt::String* section)
@@ -46,6 +48,47 @@ int32_t GameConfiguration::GetDailyPromptLimit()
     return limit >= 0 ? limit : kDefaultDailyPromptLimit;
 }
 
+void GameConfiguration::Awake()
+{
+    SetAsPersistentInstance();
+    m_loader = rt::NewObject<StreamingDataLoader>(rt::StringNew(kFileName), rt::StringNew(kPassPhrase));
+    m_loader->Start(rt::NewDelegate<StreamingTextCallback, &GameConfiguration::OnDataFileLoaded>(this),
+                    rt::NewDelegate<StreamingFailureCallback, &GameConfiguration::OnDataFileFailed>(this));
+}
+
+void GameConfiguration::OnDataFileLoaded(rt::String* text)
+{
+    s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    rt::Hashtable* root = rt::As<rt::Hashtable>(JsonParser::Decode(text));
+    if (root == nullptr)
+        return;
+    rt::ArrayList* names = root->get_Keys();
+    for (int32_t i = 0; i < names->get_Count(); ++i)
+    {
+        // A member of the wrong kind drops that section only.
+        auto* name = rt::As<rt::String>(names->get_Item(i));
+        auto* entries = rt::As<rt::Hashtable>(root->get_Item(names->get_Item(i)));
+        if (name == nullptr || entries == nullptr || s_sections->ContainsKey(name))
+            continue;
+        try
+        {
+            s_sections->Add(name, rt::NewObject<ConfigData>(name, entries));
+        }
+        catch (const rt::ManagedException&)
+        {
+        }
+    }
+    SetReady();
+}
+
+void GameConfiguration::OnDestroy()
+{
+    if (s_instance != this)
+        return;
+    s_sections = nullptr;
+    s_isReady = false;
+}
+
 void GameConfiguration::SetReady()
 {
     s_isReady = true;
@@ -56,7 +99,16 @@ void GameConfiguration::SetReady()
 void GameConfiguration::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<GameConfiguration>(image, game::kGameNamespace, "GameConfiguration", rt::TypeAttr::Public)
+    rt::ClassOf<Singleton<GameConfiguration>>();
+    rt::ClassBuilder<GameConfiguration, Singleton<GameConfiguration>>(
+        image, game::kGameNamespace, "GameConfiguration", rt::TypeAttr::Public)
+        .field("m_loader", &GameConfiguration::m_loader,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&GameConfiguration::Ctor>()
+        .method<&GameConfiguration::Awake>("Awake")
+        .method<&GameConfiguration::OnDataFileLoaded>("OnDataFileLoaded")
+        .method<&GameConfiguration::OnDataFileFailed>("OnDataFileFailed")
+        .method<&GameConfiguration::OnDestroy>("OnDestroy")
         .staticField("s_sections", &GameConfiguration::s_sections, rt::FieldAttr::Private)
         .staticField("s_isReady", &GameConfiguration::s_isReady, rt::FieldAttr::Private)
         .staticField("s_ready", &GameConfiguration::s_ready, rt::FieldAttr::Private)

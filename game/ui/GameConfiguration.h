@@ -1,14 +1,37 @@
 // The remote game configuration as far as the game reads it: its sections by name, each a
 // ConfigData of text keys and text values. Typed reads go through the one configuration read of the
 // game (game::ConfigValue) and give the type's default when a section, key or usable value is missing.
+// As a scene component it receives the configuration when it wakes: the data-file loader delivers the
+// configuration file's text (a JSON object of sections, each an object of text entries), the
+// sections are built from it and the configuration is set ready.
 #pragma once
 
+#include "game/core/Singleton.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
 #include "platform/runtime/lib/Collections.h"
 
-struct GameConfiguration : rt::Object
+struct StreamingDataLoader;
+
+struct GameConfiguration : Singleton<GameConfiguration>
 {
+    StreamingDataLoader* m_loader;
+
+    // The configuration file and the pass phrase of its enciphered copy.
+    static constexpr const char* kFileName = "configuration.dat";
+    static constexpr const char* kPassPhrase = "Torvo-Configuration-24";
+
+    void Ctor() { Singleton<GameConfiguration>::Ctor(); }
+    // Becomes the persistent instance and starts loading the configuration file.
+    void Awake();
+    // The received text: the sections are replaced by those it holds (a member that is not an
+    // object of text entries is dropped), then the configuration is ready. A text that is not a
+    // JSON object leaves the sections empty and the configuration as it was.
+    void OnDataFileLoaded(rt::String* text);
+    // No configuration could be read: the game goes on with the defaults, not ready.
+    void OnDataFileFailed() {}
+    void OnDestroy();
+
     // The sections by name, null until the configuration arrives.
     static inline rt::Dictionary<rt::String*, ConfigData*>* s_sections = nullptr;
     // Whether the configuration has arrived, and the handlers told when it does.

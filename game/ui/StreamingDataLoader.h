@@ -1,9 +1,12 @@
-// The game's data-file loader, as far as the item catalog needs it: created with a file name and a
-// cipher pass phrase, started with a success callback taking the decoded text and a failure
-// callback. The file is the enciphered data-file format in the persistent data folder; the
-// callback runs before Start returns.
+// The game's data-file loader, as far as the item catalog and the configuration need it: created
+// with a file name and a cipher pass phrase, started with a success callback taking the decoded text
+// and a failure callback. The file is the enciphered data-file format in the persistent data folder;
+// without a readable copy there, the built-in copy is the text asset the game ships under the file's
+// name without its extension. The callback runs before Start returns.
 #pragma once
 
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "game/core/GameConstants.h"
 #include "game/core/SaveCipher.h"
 #include "game/flow/ItemCatalog.h"
@@ -45,6 +48,8 @@ struct StreamingDataLoader : rt::Object
                 text = nullptr;
             }
         }
+        if (text == nullptr || text->m_length == 0)
+            text = BuiltInCopy();
         if (text != nullptr && text->m_length > 0)
         {
             if (onLoaded)
@@ -52,6 +57,14 @@ struct StreamingDataLoader : rt::Object
         }
         else if (onFailed)
             onFailed->Invoke();
+    }
+
+    // The text of the shipped text asset named after the file (null when the game ships none).
+    rt::String* BuiltInCopy()
+    {
+        rt::String* name = rt::Path::GetFileNameWithoutExtension(m_fileName);
+        auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(name);
+        return TorvoEngine::Object::op_Implicit(asset) ? asset->get_text() : nullptr;
     }
 
     static void RegisterClass(rt::Image* image)

@@ -30,5 +30,25 @@ struct InputListenerHub : TorvoEngine::MonoBehaviour
     // Raises the key event for the keys the level reacts to that went down this frame.
     void Update();
 
+    // Calls the handlers of `chain` with `argument`: while listeners are pushed only the first
+    // handler whose target is the top listener (nobody when none is), else every handler in order.
+    // A handler's exception stops the dispatch; a null chain raises NullReferenceException.
+    template <class D, class A> static void Dispatch(D* chain, A argument)
+    {
+        if (chain == nullptr)
+            rt::RaiseNullReferenceException();
+        const int32_t count = rt::DelegateGetInvocationCount(chain);
+        const bool stacked = s_listeners != nullptr && s_listeners->get_Count() > 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            D* single = rt::Cast<D>(rt::DelegateGetInvocationEntry(chain, i));
+            if (stacked && !IsTop(single->m_target))
+                continue;
+            single->Invoke(argument);
+            if (stacked)
+                return;
+        }
+    }
+
     static void RegisterClass(rt::Image* image);
 };

@@ -2,10 +2,13 @@
 // first send show in the second), against the delivery logs of both sends.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/vehicle/InputListenerHub.h"
 
 namespace
 {
@@ -284,5 +287,61 @@ TEST(EventBus, TheFortyEventTypesRegisterInTheGameImage)
     EXPECT_TRUE(rt::ClassIsDelegate(rt::ClassOf<EventManager::EventHandler<ModeChangedEvent>>()));
     EXPECT_TRUE(rt::ClassIsSubclassOf(rt::ClassOf<EventManager::SendNextFrameCoroutine<AdStateEvent>>(),
                                       rt::ClassOf<rt::IEnumerator>()));
+}
+} // namespace
+
+namespace
+{
+// The listener hub's dispatch over a chain of bus handlers: while listeners are pushed, only the
+// first handler of the top listener is called; with none pushed, every handler in order.
+TEST(ListenerHubDispatch, OnlyTheTopListenersHandlerIsCalledWhileListenersArePushed)
+{
+    using Chain = EventManager::EventHandler<ObjectCodeEvent>;
+    std::vector<std::string> log;
+    BusProbe::s_log = &log;
+    BusProbe* probes[] = {BusProbe::Make(0, ProbeAction::Record), BusProbe::Make(1, ProbeAction::Record),
+                          BusProbe::Make(2, ProbeAction::Record)};
+    auto handler = [&](int i)
+    { return EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probes[i]); };
+    Chain* chain = nullptr;
+    for (int i : {0, 1, 2, 1})
+        rt::EventAdd(chain, handler(i));
+    rt::Object* stranger = BusProbe::Make(9, ProbeAction::Record);
+    const struct
+    {
+        const char* name;
+        std::vector<rt::Object*> pushed;
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {"none pushed", {}, {"0:7", "1:7", "2:7", "1:7"}},
+        {"the top has two handlers: the first only", {probes[1]}, {"1:7"}},
+        {"the last pushed counts", {probes[1], probes[2]}, {"2:7"}},
+        {"a top without a handler", {probes[0], stranger}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InputListenerHub::s_listeners = nullptr;
+        InputListenerHub::s_listenerCount = 0;
+        for (rt::Object* listener : c.pushed)
+            InputListenerHub::Push(listener);
+        log.clear();
+        InputListenerHub::Dispatch(chain, ObjectCodeEvent{3, 7});
+        EXPECT_EQ(log, c.delivered);
+    }
+    InputListenerHub::s_listeners = nullptr;
+    InputListenerHub::s_listenerCount = 0;
+
+    // A handler's exception stops the dispatch; a null chain is refused.
+    Chain* throwing = nullptr;
+    rt::EventAdd(throwing, EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(
+                               BusProbe::Make(5, ProbeAction::Throw)));
+    rt::EventAdd(throwing, handler(0));
+    log.clear();
+    EXPECT_THROW(InputListenerHub::Dispatch(throwing, ObjectCodeEvent{3, 7}), rt::ManagedException);
+    EXPECT_EQ(log, std::vector<std::string>{"5:7"});
+    EXPECT_THROW(InputListenerHub::Dispatch(static_cast<Chain*>(nullptr), ObjectCodeEvent{3, 7}),
+                 rt::ManagedException);
+    BusProbe::s_log = nullptr;
 }
 } // namespace

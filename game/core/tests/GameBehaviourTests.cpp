@@ -2,8 +2,17 @@
 // keeps what is active by its own flag and counts as active, the highest set bit below the sign.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "game/core/GameTags.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "game/level/TaggedObjectLookup.h"
 
 namespace
 {
@@ -13,7 +22,11 @@ using gametest::Plain;
 class GameBehaviourTest : public testing::Test
 {
 protected:
-    void SetUp() override { gametest::ResetEngine(); }
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        GameBehaviour::s_levelSearchScene = 0;
+    }
     void TearDown() override { gametest::ResetEngine(); }
 };
 
@@ -36,10 +49,12 @@ TEST_F(GameBehaviourTest, LookupsOfUnregisteredClassesAnswerNullWithoutASearch)
     // effect manager are null after one search each.
     EXPECT_EQ(GameBehaviour::get_GlobalController(), nullptr);
     EXPECT_EQ(gametest::FindCalls(), 1);
-    EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
     EXPECT_EQ(GameBehaviour::get_GameData(), nullptr);
     EXPECT_EQ(GameBehaviour::get_EffectManager(), nullptr);
-    EXPECT_EQ(gametest::FindCalls(), 4);
+    EXPECT_EQ(gametest::FindCalls(), 3);
+    // Without a session the level controller is looked for on the level root, not among all objects.
+    EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
+    EXPECT_EQ(gametest::FindCalls(), 3);
 }
 
 TEST_F(GameBehaviourTest, ACachedComponentIsLookedUpAgainOnceDestroyed)
@@ -80,5 +95,154 @@ TEST_F(GameBehaviourTest, ActiveChildrenKeepActiveSelfAndCountingComponents)
     ASSERT_EQ(found->get_Count(), 2);
     EXPECT_EQ(found->get_Item(0), root);
     EXPECT_EQ(found->get_Item(1), shown);
+}
+} // namespace
+
+namespace
+{
+// Tag lookups that raise for an undefined tag as the engine does; only "Level" is defined here.
+class UndefinedTagTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::ReplaceBody<TorvoEngine::icall::Id::GameObject_FindGameObjectWithTag>(
+            [](rt::String* tag) -> TorvoEngine::GameObject*
+            {
+                Check(tag);
+                return nullptr;
+            });
+        gametest::ReplaceBody<TorvoEngine::icall::Id::GameObject_FindGameObjectsWithTag>(
+            [](rt::String* tag) -> rt::Array<TorvoEngine::GameObject*>*
+            {
+                Check(tag);
+                return rt::NewArray<TorvoEngine::GameObject*>(0);
+            });
+        gametest::LogLines().clear();
+    }
+    void TearDown() override
+    {
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    static void Check(rt::String* tag)
+    {
+        const std::string name = rt::StringToUtf8(tag);
+        if (name != "Level")
+            rt::RaiseManagedException("TorvoEngine", "TorvoException", "Tag: %s is not defined.",
+                                      name.c_str());
+    }
+};
+
+TEST_F(UndefinedTagTest, AnUndefinedTagIsNotFoundAndLoggedOnce)
+{
+    struct Case
+    {
+        const char* tag;
+        bool all;
+        size_t lines;
+    } cases[] = {
+        {"Level", false, 0},     {"Level", true, 0},      {"NoSuchTagA", false, 1}, {"NoSuchTagA", false, 0},
+        {"NoSuchTagA", true, 0}, {"NoSuchTagB", true, 1}, {"NoSuchTagB", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.tag) + (c.all ? " (all)" : " (first)"));
+        gametest::LogLines().clear();
+        try
+        {
+            if (c.all)
+            {
+                rt::Array<TorvoEngine::GameObject*>* found = game::FindAllTagged(c.tag);
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(found->Length(), 0);
+            }
+            else
+            {
+                EXPECT_EQ(game::FindTagged(c.tag), nullptr);
+            }
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << "raised: " << e.Message();
+        }
+        ASSERT_EQ(gametest::LogLines().size(), c.lines);
+        if (c.lines > 0)
+        {
+            EXPECT_NE(gametest::LogLines()[0].find(c.tag), std::string::npos);
+        }
+    }
+}
+
+// The game's own lookups of tags a scene may lack answer null instead of raising.
+TEST_F(UndefinedTagTest, TheGamesTagLookupsAnswerNullForAnUndefinedTag)
+{
+    try
+    {
+        EXPECT_EQ(GameBehaviour::get_MainCamera(), nullptr);
+        EXPECT_EQ(TaggedObjectLookup::FindController(), nullptr);
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << "raised: " << e.Message();
+    }
+}
+} // namespace
+
+namespace
+{
+int g_rootLookups = 0;
+int32_t g_scene = 1;
+
+// Without a session: the level controller is the level manager of the object with the level tag,
+// looked for once per scene and kept once found.
+class LevelRootTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        GameBehaviour::s_levelController = nullptr;
+        GameBehaviour::s_levelSearchScene = 0;
+        Singleton<GameSession>::s_instance = nullptr;
+        g_rootLookups = 0;
+        g_scene = 1;
+        gametest::ReplaceBody<TorvoEngine::icall::Id::GameObject_FindGameObjectWithTag>(
+            [](rt::String* tag) -> TorvoEngine::GameObject*
+            {
+                ++g_rootLookups;
+                EXPECT_EQ(rt::StringToUtf8(tag), game::kLevelRootTag);
+                return s_root;
+            });
+        gametest::ReplaceBody<TorvoEngine::icall::Id::SceneManager_INTERNAL_CALL_GetActiveScene>(
+            [](TorvoEngine::SceneManagement::Scene* out) { out->m_Handle = g_scene; });
+    }
+    void TearDown() override
+    {
+        s_root = nullptr;
+        GameBehaviour::s_levelController = nullptr;
+        GameBehaviour::s_levelSearchScene = 0;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    static inline TorvoEngine::GameObject* s_root = nullptr;
+};
+
+TEST_F(LevelRootTest, TheLevelRootIsAskedOncePerSceneAndItsLevelManagerKept)
+{
+    EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
+    EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
+    EXPECT_EQ(g_rootLookups, 1) << "once in a scene without a level root";
+    EXPECT_EQ(gametest::FindCalls(), 0) << "no search of every object";
+
+    auto* level = gametest::Create<LevelManager>();
+    s_root = level->get_gameObject();
+    EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr) << "the same scene is not asked again";
+    g_scene = 2;
+    EXPECT_EQ(GameBehaviour::get_LevelController(), level);
+    EXPECT_EQ(GameBehaviour::get_LevelController(), level);
+    EXPECT_EQ(g_rootLookups, 2);
+    EXPECT_EQ(gametest::FindCalls(), 0);
 }
 } // namespace

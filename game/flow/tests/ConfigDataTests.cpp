@@ -1,6 +1,9 @@
 // Configuration sections and the typed configuration reads.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/flow/ConfigData.h"
 #include "game/flow/FlowConstants.h"
 #include "game/ui/GameConfiguration.h"
@@ -101,5 +104,51 @@ TEST(ConfigData, TheGameConfigurationReadsItsSections)
     EXPECT_EQ(GameConfiguration::GetThreshold(S("absent")), -1);
     EXPECT_EQ(GameConfiguration::GetThreshold(S("bad")), 0) << "present but unparsable: the int default";
     GameConfiguration::s_sections = nullptr;
+}
+
+int g_readyCalls = 0;
+void CountReady()
+{
+    ++g_readyCalls;
+}
+
+// The received configuration text: each member that is an object of text entries becomes a section,
+// the others are dropped, and the configuration is ready (its handlers told) once a JSON object was read.
+TEST(ConfigData, TheReceivedConfigurationBuildsItsSectionsAndSetsItReady)
+{
+    const struct
+    {
+        const char* text;
+        bool ready;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {R"({"daily": {"prompt_limit": "3"}, "offers": {"type": "Gadget"}})", true, {"daily", "offers"}},
+        {R"({"daily": {"prompt_limit": 3}, "offers": {"type": "Gadget"}})", true, {"offers"}},
+        {R"({"daily": "3", "list": [1], "offers": {}})", true, {"offers"}},
+        {R"({})", true, {}},
+        {R"(["daily"])", false, {}},
+        {"not json", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        GameConfiguration::s_sections = nullptr;
+        GameConfiguration::s_isReady = false;
+        GameConfiguration::s_ready = nullptr;
+        g_readyCalls = 0;
+        GameConfiguration::add_Ready(rt::NewDelegate<GameAction, &CountReady>());
+        auto* configuration = rt::NewObject<GameConfiguration>();
+        configuration->OnDataFileLoaded(S(c.text));
+        EXPECT_EQ(GameConfiguration::get_IsReady(), c.ready);
+        EXPECT_EQ(g_readyCalls, c.ready ? 1 : 0);
+        ASSERT_NE(GameConfiguration::s_sections, nullptr) << "replaced before anything else";
+        EXPECT_EQ(GameConfiguration::s_sections->get_Count(), static_cast<int32_t>(c.sections.size()));
+        for (const std::string& name : c.sections)
+            EXPECT_NE(GameConfiguration::GetSection(S(name.c_str())), nullptr) << name;
+    }
+    EXPECT_EQ(GameConfiguration::GetValue<rt::String*>(S("offers"), S("type")), nullptr);
+    GameConfiguration::s_sections = nullptr;
+    GameConfiguration::s_isReady = false;
+    GameConfiguration::s_ready = nullptr;
 }
 } // namespace

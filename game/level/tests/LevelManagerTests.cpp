@@ -728,6 +728,66 @@ TEST_F(LevelTest, ASnapshotHidesTheMenuWhileTheCameraTakesItThenTheLevelResumes)
         });
     LevelCameraLink::s_controller = nullptr;
 }
+
+// A snapshot goes back to the state it was taken in: one taken while building does not start a run
+// (no running copy is made), one taken during a run keeps that run's copy.
+TEST_F(LevelBuildTest, ASnapshotResumesToTheStateItWasTakenInAndKeepsTheRunningCopy)
+{
+    struct Case
+    {
+        int32_t from;
+        bool completed;
+        bool withCopy;
+    } cases[] = {
+        {LevelState::Building, false, false},
+        {LevelState::Running, false, true},
+        {LevelState::Completed, true, true},
+    };
+    LevelCameraLink::s_controller = nullptr;
+    Checked(
+        [&]
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE("from state " + std::to_string(c.from));
+                Contraption* copy = c.withCopy ? gametest::Create<Contraption>() : nullptr;
+                m_mode->set_ContraptionRunning(copy);
+                m_level->set_GameState(c.from);
+                m_level->set_Completed(c.completed);
+                EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Snapshot});
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Snapshot);
+                gametest::StepCoroutines();
+                EXPECT_EQ(m_level->get_GameState(), c.from);
+                EXPECT_EQ(m_mode->get_ContraptionRunning(), copy);
+                EXPECT_FALSE(GameTime::s_isPaused);
+            }
+        });
+}
+
+// The item offer hides the in-game menu; its closing brings the menu back, once.
+TEST_F(LevelBuildTest, TheItemOfferGivesTheMenuBackWhenItCloses)
+{
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    auto* menu = gametest::Create<InGameMenu>();
+    m_level->m_inGameMenu = menu;
+    Checked(
+        [&]
+        {
+            GameProgress::SetCounterB(0);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpA});
+            ASSERT_TRUE(host->get_IsOfferShown());
+            EXPECT_EQ(rt::StringToUtf8(host->m_offerCode), "44");
+            EXPECT_FALSE(menu->get_gameObject()->get_activeSelf());
+            host->CloseItemOffer();
+            EXPECT_FALSE(host->get_IsOfferShown());
+            EXPECT_TRUE(menu->get_gameObject()->get_activeSelf());
+            menu->get_gameObject()->SetActive(false);
+            host->CloseItemOffer();
+            EXPECT_FALSE(menu->get_gameObject()->get_activeSelf()) << "a closed offer tells nobody again";
+        });
+    Singleton<ScreenHost>::s_instance = nullptr;
+}
 } // namespace level_tests
 
 namespace level_tests

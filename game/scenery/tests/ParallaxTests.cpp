@@ -123,22 +123,22 @@ TEST_F(Parallax, ADestroyedLayerObjectIsSkippedAndDropped)
 
 // A tag the project does not define makes the start raise; the background then stays unstarted and
 // its late updates move nothing (it never works with half its sets).
-TEST_F(Parallax, AStartThatRaisedLeavesTheBackgroundUnstarted)
+// A scene whose tags lack one layer set's tag has that set empty: the start goes on and the other sets
+// follow the camera.
+TEST_F(Parallax, AnUndefinedLayerTagLeavesItsSetEmptyAndTheOthersFollow)
 {
     TorvoEngine::Component* a = Layer(names::kParallaxTagA, Vector3{3, 0, 0});
     scenerytest::SetUndefinedTag(names::kParallaxTagC);
-    bool raised = false;
     try
     {
         driver->Start();
     }
-    catch (...)
+    catch (const rt::ManagedException& e)
     {
-        raised = true;
+        ADD_FAILURE() << "raised: " << e.Message();
     }
-    EXPECT_TRUE(raised);
     DriveTo(Vector3{10, 0, 0});
-    EXPECT_EQ(X(a), 3.0f);
+    EXPECT_FLOAT_EQ(X(a), 3.0f + 10.0f * 0.7f);
 }
 
 TEST(DriftingLayer, WrapsAroundItsParentByTheSignOfItsSpeed)

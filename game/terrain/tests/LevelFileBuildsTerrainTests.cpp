@@ -2,9 +2,10 @@
 // and a component-data block, loaded by a level scene's loader in its wake-up: the names, positions,
 // rotations and scales it builds, the terrain's fill, edge strip and collider band, the loader's end
 // state, and a box dropped on the band through the player's physics. Then a table of writer-made files,
-// damaged or unusual, each building what the format says or stopping with its one log line.
+// damaged or unusual, each building what the format says or stopping with the error of its kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -245,7 +246,7 @@ lw::Object GroundWith(void (*change)(lw::Terrain&))
 
 // Each writer-made file builds what the format says, or stops with one log line naming the byte; the
 // loader always ends inactive with the flag clear and the asset unloaded.
-TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithOneLogLine)
+TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithTheErrorOfTheirKind)
 {
     lw::Object negative;
     negative.kind = lw::Object::kGroup;
@@ -260,19 +261,20 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
     {
         const char* name;
         std::vector<uint8_t> bytes;
-        bool logged;
+        const char* raised;             // the error the wake-up stops with (null: none)
         std::vector<const char*> built; // objects that exist afterwards
         void (*check)(LevelFileBuildsTerrain&);
+        const char* messageStart = nullptr; // null: the reader's "<level file error> at byte " line
     } cases[] = {
-        {"no objects", lw::Write({}), false, {}, nullptr},
+        {"no objects", lw::Write({}), nullptr, {}, nullptr},
         {"negative child count",
          lw::Write({negative}),
-         false,
+         nullptr,
          {"Empty"},
          [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Empty")->get_transform()->get_childCount(), 0); }},
         {"extra kinds 0 and 3",
          lw::Write({Prop("Kind0", 0), Prop("Kind3", 3)}),
-         false,
+         nullptr,
          {"Kind0", "Kind3"},
          nullptr},
         {"edge strip under 4 vertices",
@@ -282,7 +284,7 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
                  t.edge.positions.resize(3);
                  t.edge.indices = {0, 1, 2};
              })}),
-         false,
+         nullptr,
          {"Ground"},
          [](LevelFileBuildsTerrain&)
          {
@@ -299,7 +301,7 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
          }},
         {"no collider",
          lw::Write({GroundWith([](lw::Terrain& t) { t.hasCollider = false; })}),
-         false,
+         nullptr,
          {"Ground"},
          [](LevelFileBuildsTerrain&)
          {
@@ -308,34 +310,73 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
          }},
         {"component data naming another object",
          lw::Write({otherTarget}),
-         false,
+         nullptr,
          {"Lone"},
          [](LevelFileBuildsTerrain&) {
              EXPECT_EQ(rt::StringToUtf8(Find("Lone")->GetComponent<LevelDataObject>()->get_LevelName()), "");
          }},
-        {"truncated", lw::Write(lw::SampleLevel(), lw::Damage{.truncateAt = 40}), true, {"Scenery"}, nullptr},
+        {"truncated",
+         lw::Write(lw::SampleLevel(), lw::Damage{.truncateAt = 40}),
+         "EndOfStreamException",
+         {"Scenery"},
+         nullptr},
         {"bad index",
          lw::Write(badIndex),
-         true,
+         "IndexOutOfRangeException",
          {"Scenery", "Sign", "Crate"},
          [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Ground"), nullptr); }},
-        {"huge count", lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}), true, {}, nullptr},
-        // The engine's image loading refuses undecodable bytes: the loader stops with its one log line.
+        {"huge count",
+         lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}),
+         "FormatException",
+         {},
+         nullptr},
+        // The engine's image loading refuses undecodable bytes: the build of the terrain raises the
+        // loader's own error.
         {"undecodable control image",
          lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}),
-         true,
+         "Exception",
          {"Ground"},
-         nullptr},
+         nullptr,
+         terrain::kLogControlImageRejected},
     };
+    int32_t index = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         objects_test::LogCapture log;
-        LevelDataLoader* loader = Load(c.bytes);
+        // An asset a failed read leaves loaded keeps its name: each case loads its own.
+        LevelDataLoader* loader = Load(c.bytes, ("levels/case" + std::to_string(index++)).c_str());
+        const bool raised = c.raised != nullptr;
         EXPECT_FALSE(LevelDataLoader::get_IsLoading());
-        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
-        EXPECT_EQ(Object::IDToPointer(m_assetID), nullptr);
-        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), c.logged ? 1u : 0u);
+        // A damaged file stops the wake-up with its error: the asset is not unloaded and the loader
+        // stays active.
+        EXPECT_EQ(loader->get_gameObject()->get_activeSelf(), raised);
+        EXPECT_EQ(Object::IDToPointer(m_assetID) != nullptr, raised);
+        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 0u)
+            << "the error is raised, not logged as a warning";
+        if (raised)
+        {
+            // The error of the read, by its kind, with its byte offset.
+            auto* bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(c.bytes.size()));
+            std::copy(c.bytes.begin(), c.bytes.end(), bytes->Data());
+            std::string kind, message;
+            try
+            {
+                loader->ReadLevel(bytes);
+            }
+            catch (const rt::ManagedException& e)
+            {
+                kind = rt::ClassGetName(e.GetClass());
+                message = e.Message();
+            }
+            EXPECT_EQ(kind, c.raised);
+            const std::string start = c.messageStart != nullptr
+                                          ? std::string(c.messageStart)
+                                          : std::string(terrain::kLogLevelFileError) + " at byte ";
+            EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+            EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+            loader->get_gameObject()->SetActive(false);
+        }
         for (const char* name : c.built)
             EXPECT_NE(Find(name), nullptr) << name;
         if (c.check != nullptr)
@@ -346,7 +387,7 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
 }
 
 // Damaged copies of the sample (bytes overwritten, cut out or widened into huge counts) never crash or
-// hang the loader: each ends with the flag clear, the loader inactive and at most one log line.
+// hang the loader: each ends with the flag clear and no warning line (a damaged read raises its error).
 TEST_F(LevelFileBuildsTerrain, DamagedCopiesOfTheSampleNeverBreakTheLoader)
 {
     const std::vector<uint8_t> sample = lw::Write(lw::SampleLevel());
@@ -380,10 +421,12 @@ TEST_F(LevelFileBuildsTerrain, DamagedCopiesOfTheSampleNeverBreakTheLoader)
         }
         SCOPED_TRACE(round);
         objects_test::LogCapture log;
-        LevelDataLoader* loader = Load(bytes);
+        LevelDataLoader* loader = Load(bytes, ("levels/round" + std::to_string(round)).c_str());
         EXPECT_FALSE(LevelDataLoader::get_IsLoading());
-        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
-        EXPECT_LE(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 1u);
+        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 0u);
+        // A damaged read stops the wake-up (the loader stays active); the loader is switched off here
+        // so that the next round starts alone.
+        loader->get_gameObject()->SetActive(false);
         for (const char* name : {"Sign", "Crate", "Props"})
             while (TE::GameObject* o = Find(name))
                 TE::Object::DestroyImmediate(o);

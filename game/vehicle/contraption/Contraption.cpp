@@ -160,6 +160,15 @@ void Contraption::SetPartPosition(int32_t x, int32_t y, BasePart* part)
 
 BasePart* Contraption::PlacePart(int32_t x, int32_t y, BasePart* part, bool autoOrient)
 {
+    // A cell the map cannot record is refused whole: the part would otherwise join the vehicle at
+    // its prefab's cell (0, 0), over the driver, and the layout would record it there.
+    if (!IsInGrid(x, y))
+    {
+        Debug::LogError(rt::StringNew(("Contraption: cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                                       ") is outside the grid; the part is not placed.")
+                                          .c_str()));
+        return part;
+    }
     BasePart* old = TakePartAt(x, y);
     part->get_transform()->set_parent(get_transform());
     part->m_contraption = this;
@@ -913,7 +922,19 @@ bool Contraption::HasGlueKind(int32_t kind)
 void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
 {
     GameProgress::SetInt(flagKey, 1, 1);
-    GameDataFiles::SaveLayout(fileKey, m_dataset);
+    // The run starts whatever the disk says (a file where the layout folder should be, a folder
+    // shared with another player): the layout is only what the next visit starts from.
+    try
+    {
+        GameDataFiles::SaveLayout(fileKey, m_dataset);
+    }
+    catch (const rt::ManagedException& e)
+    {
+        Debug::LogWarning(
+            rt::StringNew(("Contraption: the layout \"" + rt::StringToUtf8(fileKey) + "\" was not saved (" +
+                           rt::ClassGetName(e.GetClass()) + ": " + e.Message() + ").")
+                              .c_str()));
+    }
     GameProgress::Save();
 }
 

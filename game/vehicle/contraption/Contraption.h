@@ -82,6 +82,9 @@ struct Contraption : GameBehaviour
     rt::List<BasePart*>* get_Parts() { return m_parts; }
     BasePart* FindPartAt(int32_t x, int32_t y);
     void SetPartPosition(int32_t x, int32_t y, BasePart* part);
+    // Puts the part in the cell and answers the part that lost its place there (the displaced
+    // occupant, or null). A cell outside the grid is refused: nothing changes and `part` itself
+    // comes back, unplaced.
     BasePart* PlacePart(int32_t x, int32_t y, BasePart* part, bool autoOrient);
     BasePart* AddPartAt(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, false); }
     BasePart* PlacePartAutoOrient(int32_t x, int32_t y, BasePart* part)
@@ -222,6 +225,7 @@ struct Contraption : GameBehaviour
     void Unfreeze();
     // A copy of the vehicle's game object with the same active flags in its whole hierarchy.
     Contraption* Clone();
+    void SkipDestroyedParts(TorvoEngine::GameObject* copy);
     static void CopyActiveStates(TorvoEngine::GameObject* source, TorvoEngine::GameObject* target);
     void SetHierarchyActive(bool active);
     // Switching on runs from the root down, switching off from the leaves up.

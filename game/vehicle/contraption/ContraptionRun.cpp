@@ -233,7 +233,28 @@ Contraption* Contraption::Clone()
 {
     auto* copy = rt::Cast<GameObject>(Object::Instantiate(get_gameObject()));
     CopyActiveStates(get_gameObject(), copy);
+    SkipDestroyedParts(copy);
     return Deref(copy)->GetComponent<Contraption>();
+}
+
+void Contraption::SkipDestroyedParts(GameObject* copy)
+{
+    // A part taken off and destroyed this frame stays in the hierarchy until the frame ends, so the
+    // copy has it too. Such a part is no longer listed and its scripts are already switched off; its
+    // copy goes at once, before the copy assembles. The hierarchies have the same shape, so the
+    // parts of both are matched by their order.
+    rt::Array<BasePart*>* mine = GetComponentsInChildren<BasePart>(true);
+    rt::Array<BasePart*>* theirs = Deref(copy)->GetComponentsInChildren<BasePart>(true);
+    if (mine == nullptr || theirs == nullptr || mine->Length() != theirs->Length())
+        return;
+    for (int32_t i = mine->Length() - 1; i >= 0; --i)
+    {
+        BasePart* source = (*mine)[i];
+        if (!LiveObject(source) || source->get_enabled() || m_parts->Contains(source))
+            continue;
+        if (LiveObject((*theirs)[i]))
+            Object::DestroyImmediate((*theirs)[i]->get_gameObject());
+    }
 }
 
 void Contraption::CopyActiveStates(GameObject* source, GameObject* target)

@@ -1,6 +1,7 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/Logging.h"
@@ -489,6 +490,10 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
     }
     case LevelState::Resume:
         GameTime::SetPaused(false);
+        // A snapshot resumes to the state it was taken in: one taken while building goes back to
+        // building, with the vehicle being built and no running copy.
+        if (previous == LevelState::Snapshot && m_snapshotFrom != 0)
+            previous = std::exchange(m_snapshotFrom, 0);
         if (previous == LevelState::Building || previous == LevelState::BuildPaused)
             return LevelState::Building;
         if (previous == LevelState::OtherMode20)
@@ -513,7 +518,10 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
     case LevelState::Snapshot:
         GameTime::SetPaused(true);
         if (requested == LevelState::Snapshot)
+        {
+            m_snapshotFrom = previous;
             level->TakeSnapshot();
+        }
         return requested;
     case LevelState::StockIntro:
     {
@@ -765,6 +773,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .field("m_promptB", &D::m_promptB, P)
         .field("m_pendingEventA", &D::m_pendingEventA, P)
         .field("m_pendingEventB", &D::m_pendingEventB, P)
+        .field("m_snapshotFrom", &D::m_snapshotFrom, P)
         .field("m_savedLayout", &D::m_savedLayout, P | rt::FieldAttr::NotSerialized)
         .staticField("s_dailyPrompt", &D::s_dailyPrompt, P)
         .constructor<&D::Ctor>()

@@ -16,6 +16,8 @@ struct DefaultLevelMode : LevelGameMode
     bool m_promptB;
     bool m_pendingEventA;
     bool m_pendingEventB;
+    // The state a snapshot was taken in, where the resume after it returns (0: none taken).
+    int32_t m_snapshotFrom;
     // The layout the level set-up found for the vehicle being built: the saved one of the current
     // slot, or an empty one.
     ContraptionDataset* m_savedLayout;

@@ -468,38 +468,41 @@ bool IsGround(GameObject* object)
 }
 } // namespace
 
-void BasePart::RaiseDust(Collision* collision)
+int32_t BasePart::RaiseDust(Collision* collision)
 {
     const float now = Time::get_time();
     if (now - s_lastDustTime <= kDustInterval)
-        return;
+        return -1;
     if (!IsLive(rt::As<Rigidbody>(GetCachedComponent())))
-        return;
+        return -1;
     rt::Array<ContactPoint>* contacts = collision->get_contacts();
-    bool dusty = false;
-    for (int32_t i = 0; contacts != nullptr && i < contacts->Length() && !dusty; ++i)
+    int32_t dusty = -1;
+    for (int32_t i = 0; contacts != nullptr && i < contacts->Length() && dusty < 0; ++i)
     {
         Collider* other = (*contacts)[i].GetSecondCollider();
-        dusty = IsLive(other) && HasTag(other->get_gameObject(), kDustTag);
+        if (IsLive(other) && HasTag(other->get_gameObject(), kDustTag))
+            dusty = i;
     }
-    if (!dusty)
-        return;
+    if (dusty < 0)
+        return -1;
     s_lastDustTime = now;
     auto* data = rt::As<GameData>(get_GameData());
     auto* effects = rt::As<EffectManager>(get_EffectManager());
-    if (data == nullptr || !IsLive(effects) || !IsLive(data->m_dustEffect))
-        return;
-    const Vector3 at = get_Position() - Vector3::get_forward();
-    effects->SpawnObject(data->m_dustEffect, false, at.x, at.y, at.z);
+    if (data != nullptr && IsLive(effects) && IsLive(data->m_dustEffect))
+    {
+        const Vector3 at = get_Position() - Vector3::get_forward();
+        effects->SpawnObject(data->m_dustEffect, false, at.x, at.y, at.z);
+    }
+    return dusty;
 }
 
-float BasePart::ImpactSpeed(Collision* collision)
+float BasePart::ImpactSpeed(Collision* collision, int32_t index)
 {
     auto* body = rt::As<Rigidbody>(GetCachedComponent());
     rt::Array<ContactPoint>* contacts = collision->get_contacts();
-    if (!IsLive(body) || contacts == nullptr || contacts->Length() == 0)
+    if (!IsLive(body) || contacts == nullptr || index < 0 || index >= contacts->Length())
         return 0.0f;
-    const ContactPoint& contact = (*contacts)[0];
+    const ContactPoint& contact = (*contacts)[index];
     return Vector3::Dot(body->GetPointVelocity(contact.get_point()), contact.get_normal());
 }
 
@@ -523,8 +526,12 @@ void BasePart::OnCollisionEnter(Collision* collision)
         return;
     m_touchingRollSurface = HasTag(other, kRollSurfaceTag);
     PlayImpactSound(this, collision);
-    RaiseDust(collision);
-    if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision) > m_impactThreshold)
+    // The impact test belongs to the dust: it runs only for a contact that raised dust, and measures
+    // the speed at that contact.
+    const int32_t dusty = RaiseDust(collision);
+    if (dusty < 0)
+        return;
+    if (m_impactThreshold > 0.0f && !m_impactReported && ImpactSpeed(collision, dusty) > m_impactThreshold)
     {
         OnImpact();
         m_impactReported = true;

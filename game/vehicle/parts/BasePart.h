@@ -277,10 +277,10 @@ struct BasePart : GameBehaviour
     void OnCollisionExit(TorvoEngine::Collision* collision);
     // The dust of a contact: when the last dust of any part is more than kDustInterval old, a part with
     // a body whose contacts include a dust-tagged collider plays the game data's dust effect one unit
-    // in front of it.
-    void RaiseDust(TorvoEngine::Collision* collision);
-    // The impact speed of a contact: the body's velocity at the contact point along its normal.
-    float ImpactSpeed(TorvoEngine::Collision* collision);
+    // in front of it. Answers the index of that contact, or -1 when no dust was raised.
+    int32_t RaiseDust(TorvoEngine::Collision* collision);
+    // The impact speed at contact `index`: the body's velocity at the contact point along its normal.
+    float ImpactSpeed(TorvoEngine::Collision* collision, int32_t index);
 
     // The sound of a contact of `part` (its material class picks the list pair of the game data; an
     // engine part, EnginePart, plays the third impact set whatever its class, its pushes counted 1.5

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
@@ -312,6 +314,60 @@ void RunAndRestore(RunWorld& world, Contraption* vehicle, std::vector<BasePart*>
     EXPECT_EQ(saved, 4);
     run.level->SetGameState(LevelState::Building);
     world.Frame();
+}
+
+// A part taken off the vehicle being built and destroyed in the frame the run starts is not in the
+// running copy: the copy holds exactly the parts the vehicle lists.
+TEST(VehicleRunState, APartDestroyedInTheFrameTheRunStartsIsNotCopied)
+{
+    RunWorld world;
+    std::vector<BasePart*> parts;
+    Contraption* vehicle = MakeVehicle(&parts);
+    RunLevel run(vehicle);
+    Checked(
+        [&]
+        {
+            vehicle->RemovePartAt(parts[3]->m_coordX, parts[3]->m_coordY);
+            TE::Object::Destroy(parts[3]->get_gameObject());
+            run.level->SetGameState(LevelState::Running);
+            Contraption* running = run.level->get_ContraptionRunning();
+            ASSERT_TRUE(TE::Object::op_Implicit(running));
+            EXPECT_EQ(running->get_Parts()->get_Count(), 3);
+            EXPECT_EQ(running->GetComponentsInChildren<BasePart>(true)->Length(), 3);
+            int32_t units = 0;
+            const auto cells = CellsOf(running->get_Dataset(), &units);
+            EXPECT_EQ(cells, (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {-1, 0}, {1, 0}}));
+            run.level->SetGameState(LevelState::Building);
+            world.Frame();
+        });
+    Discard(vehicle->get_gameObject());
+}
+
+// The play button starts the run even when the layout cannot be written (a file stands where the
+// layout folder goes).
+TEST(VehicleRunState, TheRunStartsWhenItsLayoutCannotBeSaved)
+{
+    RunWorld world;
+    std::vector<BasePart*> parts;
+    Contraption* vehicle = MakeVehicle(&parts);
+    RunLevel run(vehicle);
+    const std::filesystem::path blocked = rt::StringToUtf8(GameDataFiles::LayoutFolder());
+    std::filesystem::create_directories(blocked.parent_path());
+    std::ofstream(blocked) << "not a folder";
+    Checked(
+        [&]
+        {
+            run.level->SetGameState(LevelState::Running);
+            EXPECT_EQ(run.level->get_GameState(), LevelState::Running);
+            Contraption* running = run.level->get_ContraptionRunning();
+            ASSERT_TRUE(TE::Object::op_Implicit(running));
+            EXPECT_TRUE(running->m_isRunning);
+            EXPECT_EQ(running->get_Parts()->get_Count(), 4);
+            EXPECT_TRUE(std::filesystem::is_regular_file(blocked)) << "the file is left as it is";
+            run.level->SetGameState(LevelState::Building);
+            world.Frame();
+        });
+    Discard(vehicle->get_gameObject());
 }
 
 // A level built around a part of type 36 or 42 has its run follow that part instead of the driver.

@@ -27,6 +27,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/parts/EnginePart.h"
@@ -1073,6 +1074,27 @@ TEST_F(Vehicle, ColumnsOutsideTheGridAreRefused)
     EXPECT_EQ(gametest::LogLines().size(), 1u);
 }
 
+TEST_F(Vehicle, APlacementOnACellOutsideTheGridIsRefusedWhole)
+{
+    Put(0, 0, 10);
+    const std::string driverOnly = rt::StringToUtf8(vehicle->ComputeLayoutHash());
+    const struct
+    {
+        int32_t x, y;
+    } cases[] = {{500, 0}, {-500, 0}, {1000, 0}, {0, Contraption::kRowLimit}, {0, -Contraption::kRowLimit}};
+    for (auto c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "cell (" << c.x << ", " << c.y << ")");
+        BasePart* far = MakePart(5);
+        gametest::LogLines().clear();
+        EXPECT_EQ(vehicle->PlacePart(c.x, c.y, far, false), far) << "the caller gets the part back";
+        EXPECT_EQ(gametest::LogLines().size(), 1u);
+        EXPECT_EQ(vehicle->get_Parts()->get_Count(), 1);
+        EXPECT_EQ(far->m_contraption, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(vehicle->ComputeLayoutHash()), driverOnly);
+    }
+}
+
 TEST_F(Vehicle, BuildingScreenOperations)
 {
     BasePart* driver = Put(0, 0, 10);
@@ -1118,6 +1140,57 @@ TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
     gametest::ResetEngine();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// A layout that cannot be written is one warning: the flag and the progress are still kept, and
+// nothing is raised to the run that saves it.
+TEST_F(Vehicle, ALayoutThatCannotBeWrittenIsLoggedAndTheRestIsKept)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char* name;
+        void (*block)(const fs::path& folder, const fs::path& file);
+    } cases[] = {
+        {"a file where the folder goes",
+         [](const fs::path& folder, const fs::path&)
+         {
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "x";
+         }},
+        {"a folder where the file goes",
+         [](const fs::path&, const fs::path& file) { fs::create_directories(file); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/vehicle-layout-XXXXXX";
+        const fs::path folder = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = folder.string();
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
+        auto* progress = gametest::Create<GameProgress>();
+        progress->Awake();
+        c.block(rt::StringToUtf8(GameDataFiles::LayoutFolder()),
+                rt::StringToUtf8(GameDataFiles::LayoutPath(RT_STR("level-1"))));
+        vehicle->get_Dataset()->AddUnit(0, 0, 10, 0, 0, false);
+        gametest::LogLines().clear();
+        try
+        {
+            vehicle->SaveLayout(RT_STR("level-1-saved"), RT_STR("level-1"));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << "raised " << rt::ClassGetName(e.GetClass()) << ": " << e.Message();
+        }
+        EXPECT_EQ(gametest::LogLines().size(), 1u);
+        EXPECT_EQ(GameProgress::GetInt(RT_STR("level-1-saved"), 0, GameProgress::kLocal, nullptr), 1);
+        progress->OnDestroy();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 // The fuzz corpus of saved layouts: vehicles assembled here, their datasets written by the writer.
@@ -1696,32 +1769,84 @@ TEST_F(VehicleContact, TheGroundByLayerOrTagSetsTheFlagsAndOnlyAPartOnTheDrivers
     EXPECT_EQ(vehicle->GetComponentContactTime(0), 9.0f);
 }
 
-TEST_F(VehicleContact, AnImpactAboveTheThresholdFiresOnceAndNeverBetweenPartsOfOneComponent)
+// The impact test follows the dust: it runs only for a contact that raised dust (the dust window
+// has passed and a dust-tagged collider was touched), measures the speed at that contact, and fires
+// once; parts of one component never report each other.
+TEST_F(VehicleContact, AnImpactIsTestedAtTheContactThatRaisedDustAndFiresOnce)
 {
-    m_part->m_impactThreshold = 3.0f;
-    // Along the normal 2 is below the threshold.
-    g_pointVelocity = Vector3{5, 2, 0};
-    m_part->OnCollisionEnter(Touch(kGround, nullptr));
-    EXPECT_FALSE(m_part->m_impactReported);
-    // A part of the same component, ground-tagged: the ground counts, the impact does not.
-    BasePart* neighbour = MakePart(5);
-    neighbour->m_assignedIndex = 0;
-    g_pointVelocity = Vector3{0, 9, 0};
-    m_part->m_touchingGround = false;
-    m_part->OnCollisionEnter(Touch(0, BasePart::kGroundTag, neighbour));
-    EXPECT_TRUE(m_part->m_touchingGround);
-    EXPECT_FALSE(m_part->m_impactReported);
-    // Any other object: fired, once.
-    m_part->OnCollisionEnter(Touch(0, nullptr));
-    EXPECT_TRUE(m_part->m_impactReported);
-    m_part->m_impactReported = false;
-    m_part->m_impactThreshold = 0.0f;
-    m_part->OnCollisionEnter(Touch(0, nullptr));
-    EXPECT_FALSE(m_part->m_impactReported) << "a threshold of 0 turns impacts off";
-    // A part without a body has no impact speed.
+    enum class Contact
+    {
+        Dusty,
+        Plain,
+        PlainThenDusty, // two contacts: a plain one first, along x, then the dusty one along y
+        DustyNeighbour, // a dust-tagged part of the same component
+    };
+    const struct
+    {
+        const char* name;
+        Contact contact;
+        float sinceLastDust;
+        Vector3 velocity;
+        float threshold;
+        bool reportedBefore;
+        bool fired;
+    } cases[] = {
+        {"a dusty contact faster than the threshold", Contact::Dusty, 1.0f, {0, 9, 0}, 3.0f, false, true},
+        {"within the dust window", Contact::Dusty, 0.1f, {0, 9, 0}, 3.0f, false, false},
+        {"a contact without dust", Contact::Plain, 1.0f, {0, 9, 0}, 3.0f, false, false},
+        {"slower along the normal", Contact::Dusty, 1.0f, {5, 2, 0}, 3.0f, false, false},
+        {"measured at the dusty contact", Contact::PlainThenDusty, 1.0f, {0, 9, 0}, 3.0f, false, true},
+        {"a part of the same component", Contact::DustyNeighbour, 1.0f, {0, 9, 0}, 3.0f, false, false},
+        {"a threshold of 0 turns impacts off", Contact::Dusty, 1.0f, {0, 9, 0}, 0.0f, false, false},
+        {"already reported", Contact::Dusty, 1.0f, {0, 9, 0}, 3.0f, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_part->m_impactThreshold = c.threshold;
+        m_part->m_impactReported = c.reportedBefore;
+        BasePart::s_lastDustTime = gametest::Engine().time - c.sinceLastDust;
+        g_pointVelocity = c.velocity;
+        Collision* collision = nullptr;
+        switch (c.contact)
+        {
+        case Contact::Dusty:
+            collision = Touch(0, BasePart::kDustTag);
+            break;
+        case Contact::Plain:
+            collision = Touch(0, nullptr);
+            break;
+        case Contact::PlainThenDusty:
+        {
+            collision = Touch(0, nullptr);
+            Collision* dusty = Touch(0, BasePart::kDustTag);
+            ContactPoint plain = (*collision->m_Contacts)[0];
+            plain.m_Normal = Vector3{1, 0, 0};
+            collision->m_Contacts = rt::NewArray<ContactPoint>(2);
+            (*collision->m_Contacts)[0] = plain;
+            (*collision->m_Contacts)[1] = (*dusty->m_Contacts)[0];
+            break;
+        }
+        case Contact::DustyNeighbour:
+        {
+            BasePart* neighbour = MakePart(5);
+            neighbour->m_assignedIndex = 0;
+            collision = Touch(0, BasePart::kDustTag, neighbour);
+            break;
+        }
+        }
+        const float before = BasePart::s_lastDustTime;
+        m_part->OnCollisionEnter(collision);
+        EXPECT_EQ(m_part->m_impactReported, c.fired);
+        const bool dust =
+            c.contact != Contact::Plain && c.contact != Contact::DustyNeighbour && c.sinceLastDust > 0.25f;
+        EXPECT_EQ(BasePart::s_lastDustTime != before, dust) << "the dust window restarts with the dust";
+    }
+    // A part without a body raises no dust and has no impact speed.
     BasePart* bodiless = MakePart(5);
     bodiless->m_impactThreshold = 1.0f;
-    bodiless->OnCollisionEnter(Touch(0, nullptr));
+    BasePart::s_lastDustTime = 0.0f;
+    bodiless->OnCollisionEnter(Touch(0, BasePart::kDustTag));
     EXPECT_FALSE(bodiless->m_impactReported);
 }
 

@@ -62,6 +62,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/ScreenHost.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/results/LevelCompleteScreen.h"
@@ -71,6 +72,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -508,6 +510,18 @@ TEST(DataBuilderDashScene, TheGameDataCarriesTheBreakForcesAndTheBoostFactor)
     }
     EXPECT_EQ(data->m_boostFactor, 1.5f);
     EXPECT_EQ(Contraption::GetBoostFactor(), 1.5f);
+}
+
+// The shipped start-up receives the sample's built-in configuration (no downloaded copy in the
+// persistent folder): the configuration is ready with its values, and the screen host is the one the
+// level offers items through.
+TEST(DataBuilderDashScene, TheConfigurationArrivesAtStartAndTheScreenHostIsThere)
+{
+    EXPECT_TRUE(GameConfiguration::get_IsReady());
+    EXPECT_EQ(GameConfiguration::GetDailyPromptLimit(), 2);
+    EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400);
+    EXPECT_TRUE(GameConfiguration::HasValue(S("daily"), S("prompt_limit")));
+    EXPECT_TRUE(ScreenHost::IsInstantiated());
 }
 
 TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
