@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -223,12 +224,16 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv, argv + argc);
     ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
     testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
 
-    // A process that RunGroupsApart started runs one group only.
+    // A process that RunGroupsApart (or a test runner) started runs, or lists, one group only.
     const char* onlyGroupText = std::getenv(kGroupVariable);
     const int onlyGroup = onlyGroupText != nullptr ? std::atoi(onlyGroupText) : -2;
+    if (onlyGroup != -2 && (onlyGroup < -1 || onlyGroup >= kEngineTestGroupCount))
+    {
+        std::fprintf(stderr, "torvo tests: %s=%s names no group of this program (it has %d)\n", kGroupVariable,
+                     onlyGroupText, kEngineTestGroupCount);
+        return 1;
+    }
 
     // The selected tests of each group (index 0: tests of no group), as a filter naming each of them.
     const std::string filter = GTEST_FLAG_GET(filter);
@@ -259,12 +264,15 @@ int main(int argc, char** argv)
             groupFilter += name;
         }
     }
-    if (groups > 1)
-        return RunGroupsApart(arguments, filters);
     if (onlyGroup != -2)
     {
         group = onlyGroup;
         GTEST_FLAG_SET(filter, filters[group + 1].empty() ? std::string("-*") : filters[group + 1]);
     }
+    // A listing starts nothing of the engine.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    if (groups > 1 && onlyGroup == -2)
+        return RunGroupsApart(arguments, filters);
     return RunEngineTests(StartupOfGroup(group));
 }
