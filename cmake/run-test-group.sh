@@ -79,7 +79,10 @@ run=0
 while [ -s "$base.remaining" ]; do
     run=$((run + 1))
     log=$base.run$run.log
-    timeout -k 10 "$limit" "$program" --gtest_filter="$(paste -sd: "$base.remaining")" >"$log" 2>&1
+    # At most this many tests to a process, so the filter naming them stays well inside the system's
+    # limit on one argument.
+    head -n 800 "$base.remaining" >"$base.batch"
+    timeout -k 10 "$limit" "$program" --gtest_filter="$(paste -sd: "$base.batch")" >"$log" 2>&1
     rc=$?
     # One line per test the process started: "ok|failed|skipped NAME MS", or "open NAME" for the test it
     # was in when it ended; "reason" when the output before the first test names a missing facility.
@@ -151,10 +154,9 @@ while [ -s "$base.remaining" ]; do
         esac
     done <"$base.results"
 
-    # The tests this process did not reach run again in the next one, after a crash only.
+    # The tests of the batch this process did not reach run again in the next one, after a crash only.
     awk '{ print $2 }' "$base.results" | sort >"$base.seen"
-    awk 'NR == FNR { seen[$0] = 1; next } !($0 in seen)' "$base.seen" "$base.remaining" >"$base.left"
-    mv "$base.left" "$base.remaining"
+    awk 'NR == FNR { seen[$0] = 1; next } !($0 in seen)' "$base.seen" "$base.batch" >"$base.unreached"
     if [ ! -s "$base.seen" ] && [ "$rc" -ne 0 ]; then
         echo "== the end of the output of $program:"
         tail -n 60 "$log"
@@ -162,19 +164,21 @@ while [ -s "$base.remaining" ]; do
         failed=$((failed + $(wc -l <"$base.remaining")))
         finish
     fi
+    awk 'NR == FNR { seen[$0] = 1; next } !($0 in seen)' "$base.seen" "$base.remaining" >"$base.left"
+    mv "$base.left" "$base.remaining"
     if [ -z "$crashed" ] && [ "$rc" -ne 0 ] && [ "$ran_failed" -eq 0 ]; then
         echo "== the end of the output of $program after its last test:"
         awk '/\[ *(OK|FAILED|SKIPPED) *\] /{ n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; ++i) print line[i] }' "$log" | tail -n 60
         echo "== failed after its tests: $entry (exit code $rc after every test had ended; the whole output is in $log)"
         failed=$((failed + 1))
     fi
-    if [ -s "$base.remaining" ]; then
+    if [ -s "$base.unreached" ]; then
         if [ -n "$crashed" ]; then
-            echo "== running the $(wc -l <"$base.remaining") tests after $crashed again"
+            echo "== running the $(wc -l <"$base.unreached") tests after $crashed again"
         else
             echo "== these tests did not run (exit code $rc):"
-            cat "$base.remaining"
-            failed=$((failed + $(wc -l <"$base.remaining")))
+            cat "$base.unreached"
+            failed=$((failed + $(wc -l <"$base.unreached")))
             finish
         fi
     fi
