@@ -230,8 +230,8 @@ int main(int argc, char** argv)
     const int onlyGroup = onlyGroupText != nullptr ? std::atoi(onlyGroupText) : -2;
     if (onlyGroup != -2 && (onlyGroup < -1 || onlyGroup >= kEngineTestGroupCount))
     {
-        std::fprintf(stderr, "torvo tests: %s=%s names no group of this program (it has %d)\n", kGroupVariable,
-                     onlyGroupText, kEngineTestGroupCount);
+        std::fprintf(stderr, "torvo tests: %s=%s names no group of this program (it has %d)\n",
+                     kGroupVariable, onlyGroupText, kEngineTestGroupCount);
         return 1;
     }
 
