@@ -35,10 +35,7 @@ struct EngineTestStartup
 // in one of its files; a test that needs less starts less, through the same functions. The groups of one
 // layer link into one program: the build lists the groups with their source files (EngineTestGroup),
 // and the main gives every process the start-up of the group whose tests it runs. A run that selects
-// tests of several groups runs each group in a process of its own, as separate programs would. A process
-// with TORVO_TEST_GROUP=N in its environment runs, or lists (--gtest_list_tests), only the tests of the
-// group at index N of the table (-1: the tests in files of no group); the build's unit-test entries
-// (cmake/run-test-group.sh) run each group that way.
+// tests of several groups runs each group in a process of its own, as separate programs would.
 bool RegisterEngineTestStartup(const char* file, EngineTestStartup (*startup)());
 #define TORVO_ENGINE_TEST_STARTUP()                                                                        \
     static EngineTestStartup TorvoEngineTestStartup();                                                     \
