@@ -192,6 +192,103 @@ function(_torvo_test_target name label timeout)
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
+  if(label STREQUAL "unit")
+    # Unit tests run by group (_torvo_test_group_entries); the per-test discovery is kept for a run that
+    # selects tests by name. Its include file leaves the folder's list and is included from the group
+    # entries' file instead.
+    get_property(_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+    list(POP_BACK _includes _each)
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${_includes})
+    set_property(TARGET ${name} PROPERTY TORVO_TEST_EACH_INCLUDE ${_each})
+    set_property(TARGET ${name} PROPERTY TORVO_TEST_TIMEOUT ${timeout})
+  endif()
+endfunction()
+
+# A group of this many source files or more runs in several CTest entries, each with its share of the
+# group's tests (every Nth test), so a large group does not hold up a parallel run on its own.
+set(TORVO_TEST_GROUP_FILES_PER_ENTRY 12)
+# The CTest time limit of a group entry; each process the runner starts has the program's own limit.
+set(TORVO_TEST_GROUP_TIMEOUT 1800)
+
+# Registers the unit tests of every unit test program as a few CTest entries that each run many tests
+# in one process (cmake/run-test-group.sh): one per group of an engine test program, which runs the
+# group's start-up once (TORVO_TEST_GROUP selects it), plus one for tests in files of no group; one per
+# program elsewhere; large groups and programs split into entries named NAME.KofN. Sanitizers and the
+# skip rule apply as before, and a crash in one test fails that test only: the runner runs the tests after
+# it again. With TORVO_TEST_EACH=1 in ctest's environment every test is a CTest entry of its own instead
+# (discovered when ctest runs), for selecting tests by name (./dev test -R NAME sets it).
+function(_torvo_test_group_entries)
+  get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
+  set(_runner ${PROJECT_SOURCE_DIR}/cmake/run-test-group.sh)
+  set(_logs ${PROJECT_BINARY_DIR}/test-groups)
+  foreach(_program ${_programs})
+    get_property(_each TARGET ${_program} PROPERTY TORVO_TEST_EACH_INCLUDE)
+    if(NOT _each)
+      continue()
+    endif()
+    get_property(_timeout TARGET ${_program} PROPERTY TORVO_TEST_TIMEOUT)
+    get_property(_engine TARGET ${_program} PROPERTY TORVO_ENGINE_MAIN)
+    get_property(_groups TARGET ${_program} PROPERTY TORVO_TEST_GROUPS)
+    list(REMOVE_DUPLICATES _groups)
+    get_target_property(_dir ${_program} SOURCE_DIR)
+    get_target_property(_workdir ${_program} BINARY_DIR)
+    # One row per entry: name, group index (-2: none), shard, shards.
+    set(_entries)
+    if(_engine)
+      set(_index 0)
+      foreach(_group ${_groups})
+        get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
+        list(LENGTH _files _count)
+        list(APPEND _entries "${_program}.${_group}|${_index}|${_count}")
+        math(EXPR _index "${_index} + 1")
+      endforeach()
+      list(APPEND _entries "${_program}.ungrouped|-1|1")
+    else()
+      set(_count 0)
+      foreach(_group ${_groups})
+        get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
+        list(LENGTH _files _n)
+        math(EXPR _count "${_count} + ${_n}")
+      endforeach()
+      list(APPEND _entries "${_program}|-2|${_count}")
+    endif()
+    set(_content "# The unit test entries of ${_program}, written by the build (cmake/Torvo.cmake).
+if(\"\$ENV{TORVO_TEST_EACH}\" STREQUAL \"1\")
+  include(\"${_each}\")
+  return()
+endif()
+")
+    foreach(_row ${_entries})
+      string(REPLACE "|" ";" _row "${_row}")
+      list(GET _row 0 _name)
+      list(GET _row 1 _index)
+      list(GET _row 2 _count)
+      math(EXPR _shards "(${_count} + ${TORVO_TEST_GROUP_FILES_PER_ENTRY} - 1) / ${TORVO_TEST_GROUP_FILES_PER_ENTRY}")
+      if(_shards LESS 1)
+        set(_shards 1)
+      endif()
+      set(_environment "")
+      if(NOT _index EQUAL -2)
+        set(_environment " ENVIRONMENT TORVO_TEST_GROUP=${_index}")
+      endif()
+      math(EXPR _last "${_shards} - 1")
+      foreach(_shard RANGE ${_last})
+        set(_entry ${_name})
+        if(_shards GREATER 1)
+          math(EXPR _k "${_shard} + 1")
+          set(_entry ${_name}.${_k}of${_shards})
+        endif()
+        string(APPEND _content "add_test([==[${_entry}]==] bash [==[${_runner}]==] [==[$<TARGET_FILE:${_program}>]==] \
+  [==[${_entry}]==] ${_shard} ${_shards} [==[${_logs}]==] ${_timeout})
+set_tests_properties([==[${_entry}]==] PROPERTIES LABELS unit TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
+  WORKING_DIRECTORY [==[${_workdir}]==]${_environment})
+")
+      endforeach()
+    endforeach()
+    set(_file ${PROJECT_BINARY_DIR}/test_groups/${_program}_entries.cmake)
+    file(GENERATE OUTPUT ${_file} CONTENT "${_content}")
+    set_property(DIRECTORY ${_dir} APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+  endforeach()
 endfunction()
 
 # Adds the test sources of a group to a test target, in unity batches that never mix folders or groups,
@@ -311,6 +408,7 @@ endfunction()
 
 function(torvo_group_targets)
   _torvo_test_group_tables()
+  _torvo_test_group_entries()
   _torvo_unity_library_batches()
   get_property(_stress GLOBAL PROPERTY TORVO_STRESS_TESTS)
   list(REMOVE_DUPLICATES _stress)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -143,7 +144,9 @@ bool Selected(const std::string& filter, const std::string& name)
     return dash == std::string::npos || !MatchesAny(std::string_view(filter).substr(dash + 1), name);
 }
 
-// The variable that tells a process started by RunGroupsApart which group's tests it runs.
+// The variable that tells a process started by RunGroupsApart which group's tests it runs: the index of the
+// group in kEngineTestGroups, -1 for the tests in files of no group. A listing (--gtest_list_tests) with it
+// lists that group's tests only; the build's unit-test entries (cmake/run-test-group.sh) run each group so.
 const char kGroupVariable[] = "TORVO_TEST_GROUP";
 
 // Runs the program again for each group that has selected tests, one process after the other, with the
@@ -228,12 +231,16 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv, argv + argc);
     ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
     testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
 
-    // A process that RunGroupsApart started runs one group only.
+    // A process that RunGroupsApart (or a test runner) started runs, or lists, one group only.
     const char* onlyGroupText = std::getenv(kGroupVariable);
     const int onlyGroup = onlyGroupText != nullptr ? std::atoi(onlyGroupText) : -2;
+    if (onlyGroup != -2 && (onlyGroup < -1 || onlyGroup >= kEngineTestGroupCount))
+    {
+        std::fprintf(stderr, "torvo tests: %s=%s names no group of this program (it has %d)\n",
+                     kGroupVariable, onlyGroupText, kEngineTestGroupCount);
+        return 1;
+    }
 
     // The selected tests of each group (index 0: tests of no group), as a filter naming each of them.
     const std::string filter = GTEST_FLAG_GET(filter);
@@ -264,12 +271,15 @@ int main(int argc, char** argv)
             groupFilter += name;
         }
     }
-    if (groups > 1)
-        return RunGroupsApart(arguments, filters);
     if (onlyGroup != -2)
     {
         group = onlyGroup;
         GTEST_FLAG_SET(filter, filters[group + 1].empty() ? std::string("-*") : filters[group + 1]);
     }
+    // A listing starts nothing of the engine.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    if (groups > 1 && onlyGroup == -2)
+        return RunGroupsApart(arguments, filters);
     return RunEngineTests(StartupOfGroup(group));
 }
