@@ -335,6 +335,11 @@ function(torvo_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  if(TORVO_SANITIZE)
+    # The sanitized tree builds its benchmarks on their own (target benches, ./dev bench-ci): one that
+    # breaks fails that stage, and the tests still build and run.
+    set_target_properties(${B_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   # In the sanitizer builds a benchmark only has to build and run once (./dev bench-ci), so its own code
   # compiles at -O0, as the tests' does; the optimised build measures.
   target_compile_options(${B_NAME} PRIVATE ${TORVO_WARNINGS} $<$<CONFIG:Sanitize>:-O0>)
