@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/gfx/GfxDeviceNull.h"
 
@@ -109,7 +110,7 @@ void DynamicBatchMesh_Glm(benchmark::State& state)
     std::vector<uint16_t> outIndices(kIndices * kMeshes);
     std::vector<glm::mat4> matrices(kMeshes);
     for (uint32_t m = 0; m < kMeshes; ++m)
-        std::memcpy(&matrices[m], &scene.matrices[m], sizeof(glm::mat4));
+        matrices[m] = glm::make_mat4(scene.matrices[m].GetPtr());
     for (auto _ : state)
     {
         Vertex* dst = reinterpret_cast<Vertex*>(out.data());

@@ -1,6 +1,7 @@
 // Goal: each kernel at or ahead of the same work written with glm (SSE intrinsics on).
 #define GLM_FORCE_INTRINSICS
 #include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/gfx/VectorKernels.h"
 
@@ -65,9 +66,8 @@ void BM_MultiplyMatrices4x4(benchmark::State& state)
 
 void BM_MultiplyMatrices4x4_glm(benchmark::State& state)
 {
-    glm::mat4 a, b;
-    std::memcpy(&a, Input().bones[0].GetPtr(), 64);
-    std::memcpy(&b, Input().bones[1].GetPtr(), 64);
+    glm::mat4 a = glm::make_mat4(Input().bones[0].GetPtr());
+    glm::mat4 b = glm::make_mat4(Input().bones[1].GetPtr());
     glm::mat4 out;
     for (auto _ : state)
     {
@@ -99,8 +99,7 @@ void BM_TransformVerticesGroup1_glm(benchmark::State& state)
 {
     const SkinInput& in = Input();
     std::vector<float> out(kVertices * 6);
-    glm::mat4 m;
-    std::memcpy(&m, in.bones[3].GetPtr(), 64);
+    const glm::mat4 m = glm::make_mat4(in.bones[3].GetPtr());
     const glm::mat3 n(m);
     for (auto _ : state)
     {
@@ -138,7 +137,7 @@ void BM_SkinVertices4Bones_glm(benchmark::State& state)
     std::vector<float> out(kVertices * 6);
     std::vector<glm::mat4> bones(in.bones.size());
     for (size_t i = 0; i < bones.size(); ++i)
-        std::memcpy(&bones[i], in.bones[i].GetPtr(), 64);
+        bones[i] = glm::make_mat4(in.bones[i].GetPtr());
     for (auto _ : state)
     {
         for (int v = 0; v < kVertices; ++v)

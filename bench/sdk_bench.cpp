@@ -49,7 +49,8 @@ util::JSON makeItem(DocumentKind kind, std::mt19937& rng)
     case kNumbers:
         for (int i = 0; i < 8; ++i)
         {
-            item.append(static_cast<int64_t>(rng()) * static_cast<int64_t>(rng()) - (int64_t{1} << 62));
+            // Unsigned arithmetic, then the wrap into int64: values across the whole signed range.
+            item.append(static_cast<int64_t>(static_cast<uint64_t>(rng()) * rng() - (uint64_t{1} << 62)));
             item.append(static_cast<int>(rng() % 1000));
             item.append(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 80) - 60));
             item.append(static_cast<double>(rng() % 100000) / 1000.0);

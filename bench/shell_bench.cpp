@@ -85,7 +85,7 @@ BENCHMARK(BM_PresentThroughTheDisplaySurface)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBlitAndPresent(benchmark::State& state)
 {
-    ShellFixture& f = Fixture();
+    Fixture(); // the headless backend and the shared context
     auto window = std::make_shared<ak::Window>(ak::Rect{ak::Point{}, ak::Size{667, 375}});
     auto view = std::make_shared<EaglView>(ak::Rect{ak::Point{}, ak::Size{667, 375}});
     view->SetContentScaleFactor(2.0);

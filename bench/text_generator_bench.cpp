@@ -3,6 +3,7 @@
 // Goal: the hit costs at most 1.5 times the comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/memory/MemoryManager.h"
@@ -49,6 +50,8 @@ Bench& Started()
         // Held by a GC handle: the statics of this program are not scanned.
         rt::GCHandleNew(b.generator, false);
         rt::GCHandleNew(b.text, false);
+        // No finalizer runs at this program's exit: the generator's native part goes with Dispose.
+        std::atexit([] { Started().generator->Dispose(); });
         return b;
     }();
     return bench;

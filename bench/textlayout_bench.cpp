@@ -161,6 +161,8 @@ void CacheHits_200(benchmark::State& state)
     state.counters["frame_share"] = benchmark::Counter(
         16.67e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["generators"] = (double)GetTextMeshGeneratorCount();
+    // The player destroys its generators at its end; so does each run here.
+    DestroyAllTextMeshGenerators();
 }
 BENCHMARK(CacheHits_200);
 } // namespace

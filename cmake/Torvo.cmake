@@ -33,14 +33,19 @@
 # --timeout or not (without one ctest waits for ever).
 set(TORVO_TEST_TIMEOUT 300)
 
+option(TORVO_WERROR "Treat warnings in the project's own code as errors (CI turns this on)" OFF)
 set(TORVO_WARNINGS -Wall -Wextra)
+if(TORVO_WERROR)
+  list(APPEND TORVO_WARNINGS -Werror)
+endif()
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
 # from a fixture in an anonymous namespace; inside one batch that is what the code means.
 set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
 # The test programs' own code compiles at -O1 in the optimised build, which is quicker to compile than
-# -O2: the code under test is the libraries', built as the product builds them, and the sanitized build
-# that runs the tests compiles everything at -O1 too.
-set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>)
+# -O2, and at -O0 in the sanitizer builds, where it is most of the compile time: the code under test is
+# the libraries', built as the product builds them (-O2, or -O1 under the sanitizers), and the
+# sanitizers check the test code at -O0 just as well.
+set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>$<$<CONFIG:Sanitize>:-O0>)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -428,6 +433,14 @@ function(torvo_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  if(TORVO_SANITIZE)
+    # The sanitized tree builds its benchmarks on their own (target benches, ./dev bench-ci): one that
+    # breaks fails that stage, and the tests still build and run.
+    set_target_properties(${B_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  # In the sanitizer builds a benchmark only has to build and run once (./dev bench-ci), so its own code
+  # compiles at -O0, as the tests' does; the optimised build measures.
+  target_compile_options(${B_NAME} PRIVATE ${TORVO_WARNINGS} $<$<CONFIG:Sanitize>:-O0>)
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY TORVO_BENCHES ${B_NAME})
 endfunction()
@@ -444,6 +457,7 @@ function(torvo_fuzz)
   endif()
   if(TORVO_BUILD_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE ${TORVO_WARNINGS})
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
@@ -456,6 +470,7 @@ function(torvo_fuzz)
       target_compile_options(torvo_fuzz_replay_main PRIVATE ${TORVO_WARNINGS})
     endif()
     add_executable(${_replay} ${F_SOURCES})
+    target_compile_options(${_replay} PRIVATE ${TORVO_WARNINGS})
     set_target_properties(${_replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     target_link_libraries(${_replay} PRIVATE torvo_fuzz_replay_main ${F_DEPS})
     add_test(NAME ${F_NAME}.corpus COMMAND ${_replay} ${F_CORPUS})

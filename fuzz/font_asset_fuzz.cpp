@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     default:
     {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_tree->Root(), 0,
-                                static_cast<int32_t>(bytes.size()), &cache);
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
+                                kMemDefault, g_tree->Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
         font->TransferSafeRead(reader);
         reader.EndReading();
         break;

@@ -200,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         MemoryCacheReader memory(bytes);
         const TypeTree& tree = *g_trees[mode & 1];
-        SafeBinaryReader reader((mode & 2) != 0 ? TransferSwapBytes : 0, kMemDefault, tree.Root(), 0,
-                                (int32_t)bytes.size(), &memory);
+        SafeBinaryReader reader((mode & 2) != 0 ? TransferSwapBytes : kNoTransferInstructionFlags,
+                                kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &memory);
         if (reader.BeginTransfer("Base", "FuzzEvent", nullptr, true) != SafeBinaryReader::kNotFound)
         {
             TransferScriptFields(reader, O(event), C(rt::ObjectGetClass(event)), nullptr);

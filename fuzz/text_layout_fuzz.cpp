@@ -81,8 +81,8 @@ void ReadRecord(T& object, uint8_t mode, const uint8_t* data, size_t size, const
     }
     default:
     {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, tree.Root(), 0,
-                                static_cast<int32_t>(bytes.size()), &cache);
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
+                                kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
         object.TransferSafeRead(reader);
         reader.EndReading();
         break;

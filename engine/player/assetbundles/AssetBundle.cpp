@@ -17,6 +17,12 @@ std::string LastComponent(const std::string& key)
     return slash == std::string::npos ? key : key.substr(slash + 1);
 }
 
+// Setting the deleted key inlines the table's copy for squashing deleted entries, which never runs on a
+// fresh table; GCC's sanitized build warns there that the copy reads the unset key.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void InitAssetIndex(AssetBundle::AssetIndex& index)
 {
     // A fresh index with its keys set, swapped in (copying a table whose keys are not set yet reads
@@ -26,6 +32,9 @@ void InitAssetIndex(AssetBundle::AssetIndex& index)
     fresh.set_deleted_key(-1);
     index.swap(fresh);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 } // namespace
 
 std::string AssetBundleFileNameOfKey(const std::string& key)

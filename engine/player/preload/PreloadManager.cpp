@@ -203,7 +203,7 @@ void PreloadManager::CompleteAllOperations()
 void PreloadManager::Stop()
 {
     m_QuitRequested.store(true, std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    AtomicFullBarrier();
     m_QueueSemaphore.Signal();
     for (;;)
     {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/threads/AtomicOps.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/threads/Semaphore.h"
 #include "engine/core/threads/Thread.h"
@@ -41,7 +42,7 @@ public:
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     void SetState(int32_t state)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        AtomicFullBarrier();
         m_State.store(state, std::memory_order_release);
     }
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
