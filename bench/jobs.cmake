@@ -8,3 +8,9 @@ if(TBB_FOUND)
   target_link_libraries(jobs_bench PRIVATE TBB::tbb)
   target_compile_definitions(jobs_bench PRIVATE TORVO_BENCH_HAVE_TBB=1)
 endif()
+
+# A physics-like step per frame (one 0.24 ms job and its completion job, the main thread helping
+# until it is done) at 0, 1 and 7 workers: wall time against the work's CPU time.
+torvo_bench(NAME jobs_step_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobs_step_bench.cpp
+  DEPS engine_core)

@@ -10,6 +10,9 @@
 #include "engine/core/threads/VersionedList.h"
 #include "engine/core/threads/internal/JobQueueTestAccess.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <new>
 
 // One job: called as function (data), or function (data, index) when bit 31 of index is set.
@@ -505,6 +508,13 @@ bool JobQueue::HasReadyJobs() const
 
 void JobQueue::WorkerLoop()
 {
+#if defined(__linux__)
+    // Workers run as batch threads: waking one does not preempt the thread that woke it, so a
+    // scheduler that signals a sleeping worker goes on to its own work (often the very job it
+    // scheduled) instead of waiting, runnable, for the worker it woke to give its processor back.
+    sched_param batchParam{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batchParam);
+#endif
     WorkerGroupBatch batch;
     t_WorkerGroupBatch = &batch;
     // Workers take their stacks in the order they start; the queue has one per worker.

@@ -765,3 +765,110 @@ TEST_F(GlobalJobQueueTest, WithoutQueueJobsRunInlineAndWaitsReturn)
     EXPECT_EQ(4, counter.runs.load());
 }
 } // namespace
+
+// ---- Work scheduled from inside jobs --------------------------------------------------------------
+
+// Whatever ran the job that schedules more work (a worker, a helping thread, the main-thread
+// queue), the scheduled work must start with nobody waiting for it: here the main thread only watches a flag
+// after starting the chain. Each link schedules the next one and drops the fence; the last one
+// raises the flag. The watch is capped so that a stranded job fails the test instead of hanging it.
+struct ContinuationChain
+{
+    JobQueue* queue = nullptr;
+    std::atomic<int> links{0};
+    int length = 0;
+    // Each link runs after a separate job it schedules first, through a dependency.
+    bool throughDependency = false;
+    std::atomic<bool> done{false};
+};
+
+void EmptyContinuationJob(void*) {}
+
+void ContinuationLink(void* data)
+{
+    ContinuationChain* chain = static_cast<ContinuationChain*>(data);
+    const int link = chain->links.fetch_add(1);
+    // The first link outlasts the spin of the worker its schedule woke: the continuation then
+    // finds every other worker asleep.
+    if (link == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (link + 1 >= chain->length)
+    {
+        chain->done = true;
+        return;
+    }
+    JobFence next;
+    if (chain->throughDependency)
+    {
+        JobFence before;
+        chain->queue->ScheduleJob(before, &EmptyContinuationJob, nullptr, kJobScheduleImmediate);
+        chain->queue->ScheduleJobDepends(next, &ContinuationLink, chain, before, kJobScheduleImmediate);
+    }
+    else
+    {
+        chain->queue->ScheduleJob(next, &ContinuationLink, chain, kJobScheduleImmediate);
+    }
+}
+
+enum ChainStart
+{
+    kStartOnWorker,
+    kStartOnHelper,
+    kStartOnMainQueue,
+};
+
+TEST(JobQueueContinuationTest, WorkScheduledFromJobsStartsWithoutHelp)
+{
+    struct Case
+    {
+        const char* name;
+        ChainStart start;
+        int length;
+        bool throughDependency;
+    };
+    const Case cases[] = {
+        {"one continuation of a worker's job", kStartOnWorker, 2, false},
+        {"long chain on workers", kStartOnWorker, 200, false},
+        {"chain through dependencies on workers", kStartOnWorker, 50, true},
+        {"one continuation of a helped job", kStartOnHelper, 2, false},
+        {"long chain of a helped job", kStartOnHelper, 200, false},
+        {"chain through dependencies of a helped job", kStartOnHelper, 50, true},
+        {"continuation of a main-thread job", kStartOnMainQueue, 2, false},
+        {"chain of a main-thread job", kStartOnMainQueue, 50, true},
+    };
+    for (uint32_t workers : {1u, 3u, 7u})
+    {
+        JobQueue queue(workers, 0x10000, -1, 0, "Continuations", "Continuations");
+        for (const Case& c : cases)
+        {
+            for (int round = 0; round < 5; ++round)
+            {
+                ContinuationChain chain;
+                chain.queue = &queue;
+                chain.length = c.length;
+                chain.throughDependency = c.throughDependency;
+                JobFence first;
+                if (c.start == kStartOnMainQueue)
+                {
+                    queue.ScheduleMainThreadJob(first, &ContinuationLink, &chain);
+                    while (!queue.ExecuteMainThreadJob())
+                    {
+                    }
+                }
+                else
+                {
+                    queue.ScheduleJob(first, &ContinuationLink, &chain, kJobScheduleImmediate);
+                    if (c.start == kStartOnHelper)
+                        queue.HelpWithOneJob();
+                }
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!chain.done.load() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+                ASSERT_TRUE(chain.done.load())
+                    << c.name << ", " << workers << " workers, round " << round << ": " << chain.links.load()
+                    << " of " << c.length << " links ran";
+                queue.SyncFence(first);
+            }
+        }
+    }
+}

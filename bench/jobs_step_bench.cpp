@@ -1,0 +1,112 @@
+// One physics-like step per frame: the main thread schedules a single job of about 0.24 ms of
+// work, which on its end schedules a completion job that raises a flag; the main thread helps the
+// queue until the flag is up, as the physics module does. Between frames the main thread sleeps
+// 1 ms, so the workers have gone to sleep by the next step. Reported at 0, 1 and 7 workers: the
+// wall time of a step (manual time), the CPU time of its work (cpu_us), their ratio
+// (wall_per_cpu), the mean time from the schedule call to the start of the work (start_us) and
+// from the end of the work to the main thread seeing the flag (tail_us), and the share of steps
+// the main thread ran itself (main_ran).
+#include "engine/core/threads/JobQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <time.h>
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+struct Step
+{
+    JobQueue* queue = nullptr;
+    std::atomic<bool> done{false};
+    // Nanoseconds of thread CPU time spent in the step's work.
+    std::atomic<int64_t> cpuNs{0};
+    Clock::time_point workStart, workEnd;
+    std::thread::id ranOn;
+};
+
+int64_t ThreadCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void CompletionJob(void* data)
+{
+    static_cast<Step*>(data)->done.store(true, std::memory_order_release);
+}
+
+// About 0.24 ms of arithmetic on one thread.
+void StepJob(void* data)
+{
+    Step* step = static_cast<Step*>(data);
+    step->workStart = Clock::now();
+    step->ranOn = std::this_thread::get_id();
+    const int64_t start = ThreadCpuNs();
+    uint64_t x = 88172645463325252ull;
+    while (ThreadCpuNs() - start < 240000)
+        for (int i = 0; i < 256; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+        }
+    benchmark::DoNotOptimize(x);
+    step->cpuNs.fetch_add(ThreadCpuNs() - start, std::memory_order_relaxed);
+    // The continuation is handed to the queue from the thread that ran the step, the fence dropped.
+    step->workEnd = Clock::now();
+    JobFence fence;
+    step->queue->ScheduleJob(fence, &CompletionJob, step, kJobScheduleImmediate);
+}
+
+void BM_PhysicsLikeStep(benchmark::State& state)
+{
+    const uint32_t workers = (uint32_t)state.range(0);
+    JobQueue queue(workers, 0x40000, -1, 0, "Bench Step Jobs", "Bench Step Worker");
+    Step step;
+    step.queue = &queue;
+    int64_t cpuNs = 0;
+    double wallSeconds = 0, startSeconds = 0, tailSeconds = 0;
+    int64_t mainRan = 0;
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        step.done.store(false, std::memory_order_relaxed);
+        step.cpuNs.store(0, std::memory_order_relaxed);
+        const Clock::time_point start = Clock::now();
+        JobFence fence;
+        queue.ScheduleJob(fence, &StepJob, &step, kJobScheduleImmediate);
+        while (!step.done.load(std::memory_order_acquire))
+            if (!queue.HelpWithOneJob())
+                std::this_thread::yield();
+        const Clock::time_point end = Clock::now();
+        startSeconds += std::chrono::duration<double>(step.workStart - start).count();
+        tailSeconds += std::chrono::duration<double>(end - step.workEnd).count();
+        mainRan += step.ranOn == std::this_thread::get_id() ? 1 : 0;
+        const double wall = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(wall);
+        wallSeconds += wall;
+        cpuNs += step.cpuNs.load(std::memory_order_relaxed);
+    }
+    const double cpuUs = (double)cpuNs / 1000.0 / (double)state.iterations();
+    state.counters["cpu_us"] = cpuUs;
+    state.counters["start_us"] = startSeconds * 1e6 / (double)state.iterations();
+    state.counters["tail_us"] = tailSeconds * 1e6 / (double)state.iterations();
+    state.counters["main_ran"] = (double)mainRan / (double)state.iterations();
+    state.counters["wall_per_cpu"] = cpuNs > 0 ? wallSeconds * 1e9 / (double)cpuNs : 0.0;
+}
+BENCHMARK(BM_PhysicsLikeStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+} // namespace
+
+BENCHMARK_MAIN();
