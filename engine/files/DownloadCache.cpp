@@ -268,11 +268,8 @@ std::string DownloadCache::GetPath(const std::string& name, bool create)
     return GetCacheFolder(AppendPathName(m_Name, name), create);
 }
 
-std::string DownloadCache::GetEntryName(const std::string& url, const uint8_t* hash16)
+std::string DownloadCache::NameFromTail(std::string text, const uint8_t* hash16)
 {
-    // The query goes first, so that a '/' inside it cannot pick the name.
-    std::string text = url.substr(0, url.find('?'));
-    text = GetLastPathNameComponent(text);
     if (m_AppendFlag)
     {
         ScopedMutexLock lock(AppendTextMutex());
@@ -287,6 +284,65 @@ std::string DownloadCache::GetEntryName(const std::string& url, const uint8_t* h
             text += Hash128ToHex(hash16);
     }
     return Sha1HexDigest(text.data(), text.size());
+}
+
+std::string DownloadCache::GetEntryName(const std::string& url, const uint8_t* hash16)
+{
+    // The last path component first, then its query cut off: a '/' inside the query picks the name.
+    std::string text = GetLastPathNameComponent(url);
+    return NameFromTail(text.substr(0, text.find('?')), hash16);
+}
+
+std::string DownloadCache::GetFormerEntryName(const std::string& url, const uint8_t* hash16)
+{
+    // Entries written by earlier builds cut the query off first.
+    return NameFromTail(GetLastPathNameComponent(url.substr(0, url.find('?'))), hash16);
+}
+
+bool DownloadCache::RenameFormerEntry(const std::string& url, const uint8_t* hash16)
+{
+    const std::string formerName = GetFormerEntryName(url, hash16);
+    const std::string name = GetEntryName(url, hash16);
+    if (formerName == name)
+        return false;
+    const std::string from = GetPath(formerName, false);
+    const std::string to = GetPath(name, false);
+    if (from.empty() || to.empty() || !DirectoryExists(from.c_str()))
+        return false;
+    ScopedMutexLock lock(m_Mutex);
+    FileSystemEntry destination(to.c_str());
+    if (m_InUse.count(from) != 0 || destination.Exists() || IsPathLocked(from.c_str()))
+        return false;
+    FileSystemEntry source(from.c_str());
+    if (!source.Move(destination, 0))
+        return false;
+    for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
+    {
+        if (it->path == from)
+        {
+            CacheEntry entry = *it;
+            entry.path = to;
+            m_Entries.erase(it);
+            m_Entries.insert(entry);
+            break;
+        }
+    }
+    return true;
+}
+
+void DownloadCache::ForgetEntry(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    for (auto it = m_Entries.begin(); it != m_Entries.end();)
+    {
+        if (it->path == path)
+        {
+            m_BytesUsed -= (int64_t)it->size;
+            it = m_Entries.erase(it);
+        }
+        else
+            ++it;
+    }
 }
 
 bool DownloadCache::Open(const std::string& name, bool readIndex)

@@ -35,10 +35,18 @@ public:
     bool Open(const std::string& name, bool readIndex);
     // The cache's folder joined with name (created with its parents when create is set).
     std::string GetPath(const std::string& name, bool create);
-    // The SHA-1 (40 lower-case hex digits) of the URL's last path component before its query, the
-    // player-settings text when the append flag is set, and the hash's hex text when hash16 is given and not
-    // all zero.
+    // The SHA-1 (40 lower-case hex digits) of the URL's last path component (after its last '/') cut before
+    // its first '?', the player-settings text when the append flag is set, and the hash's hex text when
+    // hash16 is given and not all zero.
     std::string GetEntryName(const std::string& url, const uint8_t* hash16);
+    // The name earlier builds gave the same download: the query cut off before the last path component was
+    // taken. It differs from GetEntryName only when the query holds a '/'.
+    std::string GetFormerEntryName(const std::string& url, const uint8_t* hash16);
+    // Moves an entry folder stored under the former name to the current one (its index entry follows);
+    // answers whether it did. Entries in use or locked, or whose new name is taken, stay where they are.
+    bool RenameFormerEntry(const std::string& url, const uint8_t* hash16);
+    // Drops every index entry of the path and its bytes (its folder was removed).
+    void ForgetEntry(const std::string& path);
 
     // Indexes an entry folder, or removes it when its "__info" says it expired.
     void AddEntry(const std::string& path, uint64_t size);
@@ -73,6 +81,7 @@ private:
         bool operator()(const CacheEntry& a, const CacheEntry& b) const { return a.time < b.time; }
     };
 
+    std::string NameFromTail(std::string text, const uint8_t* hash16);
     static void* ReadCacheIndexThread(void* self);
     void ReadIndex();
     void StopIndexThread();

@@ -88,7 +88,15 @@ bool AsyncBackendWait(void* handle)
     return read;
 }
 
-const FileCacherReadBackend kAsyncBackend = {&AsyncBackendOpen, &AsyncBackendRequest, &AsyncBackendWait};
+// The read manager keeps files open between requests; a closed cacher's file leaves that cache.
+void AsyncBackendClose(const char* path)
+{
+    if (AsyncReadManager* manager = GetAsyncReadManagerPtr())
+        manager->CloseCachedFile(path);
+}
+
+const FileCacherReadBackend kAsyncBackend = {&AsyncBackendOpen, &AsyncBackendRequest, &AsyncBackendWait,
+                                             &AsyncBackendClose};
 
 bool HasParentComponent(const std::string& name)
 {

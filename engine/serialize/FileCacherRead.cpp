@@ -57,6 +57,8 @@ FileCacherRead::~FileCacherRead()
         WaitForCompletion(slot.command);
         LabeledFree(slot.buffer, kMemFile);
     }
+    if (m_Backend != nullptr && m_Backend->close != nullptr)
+        m_Backend->close(m_Path.c_str());
     if (m_File >= 0)
         ::close(m_File);
 }

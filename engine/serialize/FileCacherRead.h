@@ -20,6 +20,9 @@ struct FileCacherReadBackend
     void* (*request)(const char* path, void* buffer, size_t offset, size_t size);
     // Waits for the read and frees its handle; true when every byte was read.
     bool (*wait)(void* handle);
+    // Drops whatever the back end keeps open for the file (null: nothing to drop); called once the cacher
+    // is done with it, so that a file rewritten or removed afterwards is read anew.
+    void (*close)(const char* path);
 };
 // Installs the back end (null removes it); cachers opened before keep what they had.
 void SetFileCacherReadBackend(const FileCacherReadBackend* backend);

@@ -7,6 +7,7 @@
 #include "engine/files/PlatformFiles.h"
 #include "engine/files/Sha1.h"
 
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,8 +68,28 @@ TEST_F(DownloadCacheTest, EntryNamesComeFromTheUrlTailBeforeTheQueryAndTheHash)
     cache.SetAppendFlag(false);
     const std::string plain = cache.GetEntryName("http://host/path/a.bundle", nullptr);
     EXPECT_EQ(plain, Sha1HexDigest("a.bundle", 8));
-    EXPECT_EQ(cache.GetEntryName("http://host/path/a.bundle?v=3&x=y", nullptr), plain);
-    EXPECT_EQ(cache.GetEntryName("http://host/path/a.bundle?next=/b/c", nullptr), plain);
+    // The last path component is taken first and then cut before its query, so a '/' in the query
+    // picks the tail; the former order (query first) is kept for finding entries of earlier builds.
+    struct Case
+    {
+        const char* url;
+        const char* tail;
+        const char* formerTail;
+    };
+    const Case cases[] = {
+        {"http://host/path/a.bundle", "a.bundle", "a.bundle"},
+        {"http://host/path/a.bundle?v=3&x=y", "a.bundle", "a.bundle"},
+        {"http://host/path/a.bundle?next=/b/c", "c", "a.bundle"},
+        {"http://host/path/a.bundle?next=/b/c?d", "c", "a.bundle"},
+        {"http://host/path/a.bundle?next=/b/", "", "a.bundle"},
+        {"a.bundle?x", "a.bundle", "a.bundle"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(cache.GetEntryName(c.url, nullptr), Sha1HexDigest(c.tail, strlen(c.tail))) << c.url;
+        EXPECT_EQ(cache.GetFormerEntryName(c.url, nullptr), Sha1HexDigest(c.formerTail, strlen(c.formerTail)))
+            << c.url;
+    }
 
     uint8_t zero[16] = {};
     EXPECT_EQ(cache.GetEntryName("http://host/path/a.bundle", zero), plain);
@@ -240,6 +261,46 @@ TEST_F(DownloadCacheTest, AnEntryGoesThroughTempLockAndMoveAndTheIndexFindsItAga
     EXPECT_GT(expiration, Now() + DownloadCache::kDefaultExpirationDelay - 60);
     // Opening a cache whose folder exists writes the root's information file too.
     EXPECT_TRUE(PathExists(GetCacheRoot() + "/__info"));
+}
+
+TEST_F(DownloadCacheTest, AnEntryUnderTheFormerNameIsRenamedOnceWithItsIndexRecord)
+{
+    const std::string url = "http://host/bundles/level1.bundle?from=/cdn/v2";
+    uint8_t hash[16] = {7};
+    DownloadCache* cache = GetCachingManager().GetCurrentCache();
+    const std::string formerName = cache->GetFormerEntryName(url, hash);
+    const std::string name = cache->GetEntryName(url, hash);
+    ASSERT_NE(formerName, name);
+    const int64_t used = Now() - kDay;
+    const std::string former = MakeEntryFolder(formerName, &used, 40);
+    GetCachingManager().OpenCache("Shared", INT64_MAX, false);
+    cache = GetCachingManager().GetCurrentCache();
+    cache->WaitForIndex();
+    ASSERT_EQ(cache->GetEntries().size(), 1u);
+    const int64_t bytes = cache->GetBytesUsed();
+
+    EXPECT_TRUE(cache->RenameFormerEntry(url, hash));
+    const std::string current = SharedFolder() + "/" + name;
+    EXPECT_FALSE(PathExists(former));
+    EXPECT_EQ(ReadText(current + "/__data"), std::string(40, 'd'));
+    const std::vector<CacheEntry> entries = cache->GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, current);
+    EXPECT_EQ(entries[0].time, used);
+    EXPECT_EQ(cache->GetBytesUsed(), bytes);
+    // Found once: nothing is left under the former name.
+    EXPECT_FALSE(cache->RenameFormerEntry(url, hash));
+
+    // A former entry whose current name is taken, or that is in use, stays.
+    const std::string again = MakeEntryFolder(formerName, &used);
+    EXPECT_FALSE(cache->RenameFormerEntry(url, hash));
+    EXPECT_TRUE(PathExists(again));
+    RemoveTree(current);
+    cache->MarkInUse(again);
+    EXPECT_FALSE(cache->RenameFormerEntry(url, hash));
+    EXPECT_TRUE(PathExists(again));
+    // A URL whose query holds no '/' has one name: nothing to rename.
+    EXPECT_FALSE(cache->RenameFormerEntry("http://host/bundles/level1.bundle?v=2", hash));
 }
 
 TEST_F(DownloadCacheTest, IndexingRemovesExpiredEntriesAndKeepsEntriesWithoutInfo)

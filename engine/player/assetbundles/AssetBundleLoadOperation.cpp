@@ -540,6 +540,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareCache(ArchiveStorageConvert
             TORVO_WARNING(Format("Couldn't remove existing cached file '%s'.", destination.c_str()).c_str());
             return false;
         }
+        // The index forgets the removed entry, so that its bytes are not counted twice and a later
+        // eviction of its record cannot remove the entry written now.
+        cache->ForgetEntry(destination);
     }
     const int64_t expected = (int64_t)converter.GetExpectedOutputSize();
     const int64_t free = std::max<int64_t>(0, cache->GetMaximumBytes() - cache->GetBytesUsed());

@@ -141,8 +141,13 @@ void WWW::OnBytesReceived(const void* bytes, size_t size)
         if (judged == 1)
         {
             std::string entry;
-            if (m_Cached && GetCachingManager().GetCurrentCache() != nullptr)
-                entry = GetCachingManager().GetCurrentCache()->GetEntryName(GetUrl(), m_CacheHash.bytes);
+            DownloadCache* cache = m_Cached ? GetCachingManager().GetCurrentCache() : nullptr;
+            if (cache != nullptr)
+            {
+                // An entry an earlier build stored under the former name moves to the current one.
+                cache->RenameFormerEntry(GetUrl(), m_CacheHash.bytes);
+                entry = cache->GetEntryName(GetUrl(), m_CacheHash.bytes);
+            }
             m_BundleHandler = LabeledNew<AssetBundleDownloadHandler>(kMemFile, GetUrl(), m_ExpectedCRC, entry,
                                                                      m_ThreadPriority);
             if (!m_BundleHandler->Feed(m_Head.data(), m_Head.size()))

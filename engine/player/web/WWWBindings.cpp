@@ -134,9 +134,10 @@ TE::AssetBundle* GetAssetBundle(TE::WWW* self)
 }
 } // namespace
 
-WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers)
+WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
+               bool useDownloadCache, const Hash128& cacheHash, uint32_t expectedCRC)
 {
-    return new iPhoneWWW(url, postData, postLength, headers, false, Hash128(), 0);
+    return new iPhoneWWW(url, postData, postLength, headers, useDownloadCache, cacheHash, expectedCRC);
 }
 
 void RegisterWWWBindings()

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/player/BuildSettings.h"
 #include "engine/player/web/WWWRequest.h"
 
 class WWW;
 
 // The download object for a URL: post data of postLength bytes (-1: none, a GET), the request headers.
-WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers);
+// The transfer has started when it returns. In the cached form a download that turns out to be an asset
+// bundle is stored in the download cache under the entry of the URL and cacheHash (its type is then 2 and
+// its bytes are reached only through its bundle); a non-zero expectedCRC must match the bundle's data.
+// Scripts' downloads are made uncached.
+WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
+               bool useDownloadCache = false, const Hash128& cacheHash = Hash128(), uint32_t expectedCRC = 0);
 
 void RegisterWWWBindings();
 // Adds RegisterWWWBindings to the runtime start's internal-call registration lists (once).

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/files/AsyncReadManager.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileAccessor.h"
 #include "engine/files/FileOperations.h"
@@ -352,6 +353,41 @@ TEST_F(BundleLoadTest, WebLzmaBundleFedByteByByteIsCachedRegisteredLoadedAndUnlo
     EXPECT_TRUE(FileExists((entry + "/__data").c_str()));
     EXPECT_FALSE(Cache().IsInUse(entry));
     www->Release();
+}
+
+// As in the player, the bundle's serialized files are read through the asynchronous read manager, which
+// keeps files open between reads. A bundle written anew under the same file names after an unload is read
+// with its new contents, from memory and from the cache entry it replaces.
+TEST_F(BundleLoadTest, ABundleRewrittenAfterItsUnloadLoadsItsNewContents)
+{
+    CreateAsyncReadManager();
+    Cache().WaitForIndex();
+    for (const bool cached : {false, true})
+    {
+        for (const int32_t value : {7, 70})
+        {
+            BundleDescription description = DefaultBundle();
+            description.assets[0].value = value;
+            const std::string path = WriteBundle(description);
+            LocalWWW* www = Download(path, cached, 0, 4096);
+            AssetBundle* bundle = WWWGetAssetBundle(*www);
+            ASSERT_NE(nullptr, bundle) << www->GetAssetBundleHandler()->GetErrorMessage();
+            EXPECT_EQ(cached, bundle->m_DataFolderInCache);
+            BundleTestAsset* player =
+                static_cast<BundleTestAsset*>(bundle->LoadAssetOfClass("player", BundleTestAsset::kClassID));
+            ASSERT_NE(nullptr, player);
+            EXPECT_EQ(value, player->m_Value) << (cached ? "cached" : "in memory");
+            UnloadAssetBundle(bundle, true);
+            www->Release();
+        }
+    }
+    // The entry replaced by the second cached download is indexed once, with the bytes of the new one.
+    const std::string entry = EntryPath();
+    const std::vector<CacheEntry> entries = Cache().GetEntries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(entry, entries[0].path);
+    EXPECT_EQ((int64_t)entries[0].size, Cache().GetBytesUsed());
+    ReleaseAsyncReadManager();
 }
 
 TEST_F(BundleLoadTest, WrongCrcGivesCode2WithBothValues)
