@@ -10,13 +10,17 @@
 #include "engine/core/memory/LowLevelAllocator.h"
 #include "engine/core/memory/TorvoDefaultAllocator.h"
 #include "engine/core/memory/internal/MemoryInternal.h"
+#include "engine/core/memory/internal/SpinLock.h"
 #include "engine/core/memory/internal/Tlsf.h"
-#include "engine/core/threads/Mutex.h"
 #include "engine/core/utilities/Logging.h"
 
 template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
 {
 public:
+    // Released blocks of up to kCacheClasses * 16 bytes are kept per pool and handed out again for
+    // requests of their size class, which spares the TLSF search, split and merge under churn.
+    static constexpr int kCacheClasses = 64;
+    static constexpr uint64_t kCacheGranule = 16;
     struct PoolRecord
     {
         PoolRecord* prev;
@@ -25,6 +29,11 @@ public:
         char* memory;
         uint32_t size;
         int32_t liveBlocks;
+        // Released small blocks kept for reuse, still in use as far as the pool's TLSF structure
+        // goes: list k holds blocks of at least 16 * k bytes (16-byte aligned), linked through their
+        // first word. A pool whose last live block goes takes its kept blocks with it.
+        uint64_t cachedBytes;
+        void* cached[kCacheClasses + 1];
     };
     struct LargeBlockRecord
     {
@@ -43,7 +52,7 @@ public:
 
     ~DynamicHeapAllocator() override
     {
-        ScopedMutexLock lock(m_Mutex);
+        MemorySpinLockScope lock(m_Lock);
         ReleasePools(m_SmallPools);
         ReleasePools(m_LargePools);
     }
@@ -73,24 +82,18 @@ public:
 
         PoolRecord*& list = rounded < m_SplitLimit ? m_SmallPools : m_LargePools;
         void* p = nullptr;
-        if (size < m_PoolSize && list)
+        const uint64_t cacheClass = (rounded + kCacheGranule - 1) / kCacheGranule;
+        const bool cacheable = align <= (int32_t)kCacheGranule && cacheClass <= (uint64_t)kCacheClasses;
+        if (cacheable && list)
+            p = TakeCached(list, cacheClass);
+        if (!p && size < m_PoolSize && list)
             p = tlsf::Memalign(list->tlsf, align, rounded);
         if (!p && size < m_PoolSize / 4)
         {
-            if (PoolRecord* first = list)
-            {
-                PoolRecord* pool = first;
-                do
-                {
-                    p = tlsf::Memalign(pool->tlsf, align, rounded);
-                    if (p)
-                    {
-                        MoveToFront(list, pool);
-                        break;
-                    }
-                    pool = pool->next;
-                } while (pool != first);
-            }
+            p = SearchPools(list, align, rounded, cacheable ? cacheClass : 0);
+            // Kept blocks may be what stands between this request and a new pool.
+            if (!p && FlushCaches(list))
+                p = SearchPools(list, align, rounded, 0);
             if (!p && 2 * size < m_PoolSize)
             {
                 PoolRecord* pool = CreatePool(list, size);
@@ -106,6 +109,8 @@ public:
             CountAllocation(1);
             return p;
         }
+        // The large block's probes may log, and logging may allocate from this heap.
+        lock.Release();
         return AllocateLargeBlock(size, align);
     }
 
@@ -139,6 +144,7 @@ public:
         {
             oldSize = AllocationHeader::GetSize(block);
         }
+        lock.Release();
         void* p = Allocate(size, align);
         if (!p)
             return nullptr;
@@ -157,14 +163,16 @@ public:
         PoolRecord** list = nullptr;
         if (PoolRecord* pool = FindPool(block, &list))
         {
-            StatSub(m_UsedBytes, tlsf::BlockSize(block));
+            const uint64_t blockSize = tlsf::BlockSize(block);
+            StatSub(m_UsedBytes, blockSize);
             CountAllocation(-1);
             pool->liveBlocks--;
-            tlsf::Free(pool->tlsf, block);
-            if (pool->liveBlocks == 0)
+            if (pool->liveBlocks != 0)
+                KeepOrFree(pool, block, blockSize);
+            else
             {
                 {
-                    ScopedMutexLock listLock(m_Mutex);
+                    ListLock listLock(*this);
                     Unlink(*list, pool);
                 }
                 LLAlloc::Free(pool->memory);
@@ -183,7 +191,7 @@ public:
         StatSub(m_OverheadBytes, record->blockSize - record->size);
         CountAllocation(-1);
         {
-            ScopedMutexLock listLock(m_Mutex);
+            ListLock listLock(*this);
             *link = record->next;
         }
         StatSub(m_ReservedBytes, record->size);
@@ -213,22 +221,22 @@ public:
 
     bool VerifyIntegrity() override
     {
-        ScopedMutexLock lock(m_Mutex);
+        MemorySpinLockScope lock(m_Lock);
         VerifyPools(m_SmallPools);
         VerifyPools(m_LargePools);
         return true;
     }
 
     // Held across fork() so that the child never inherits a lock taken by another thread.
-    void ForkLock() { m_Mutex.Lock(); }
-    void ForkUnlock() { m_Mutex.Unlock(); }
-    // In a child after fork() the lock names the parent's thread as owner: make it anew.
-    void ForkReinitialize() { new (&m_Mutex) Mutex(); }
+    void ForkLock() { m_Lock.Lock(); }
+    void ForkUnlock() { m_Lock.Unlock(); }
+    // In a child after fork() only the forking thread exists, so the lock it holds is made anew.
+    void ForkReinitialize() { new (&m_Lock) MemorySpinLock(); }
 
     // Inspection for tests and statistics.
     int32_t GetPoolCount(bool small)
     {
-        ScopedMutexLock lock(m_Mutex);
+        MemorySpinLockScope lock(m_Lock);
         PoolRecord* first = small ? m_SmallPools : m_LargePools;
         int32_t count = 0;
         if (PoolRecord* pool = first)
@@ -243,7 +251,7 @@ public:
     }
     int32_t GetLargeBlockCount()
     {
-        ScopedMutexLock lock(m_Mutex);
+        MemorySpinLockScope lock(m_Lock);
         int32_t count = 0;
         for (LargeBlockRecord* record = m_LargeBlocks; record; record = record->next)
             ++count;
@@ -251,7 +259,7 @@ public:
     }
     int CheckPools()
     {
-        ScopedMutexLock lock(m_Mutex);
+        MemorySpinLockScope lock(m_Lock);
         return CheckList(m_SmallPools) + CheckList(m_LargePools);
     }
 
@@ -262,7 +270,7 @@ private:
         explicit OptionalLock(DynamicHeapAllocator& owner) : m_Owner(&owner)
         {
             if (m_Owner->m_UseLocking)
-                m_Owner->m_Mutex.Lock();
+                m_Owner->m_Lock.Lock();
             else
                 m_Owner = nullptr;
         }
@@ -270,8 +278,28 @@ private:
         void Release()
         {
             if (m_Owner)
-                m_Owner->m_Mutex.Unlock();
+                m_Owner->m_Lock.Unlock();
             m_Owner = nullptr;
+        }
+
+    private:
+        DynamicHeapAllocator* m_Owner;
+    };
+
+    // Guards a change of the lists on a heap that takes no lock per call (the ownership query of
+    // another thread reads them); a locking heap holds its lock already.
+    class ListLock
+    {
+    public:
+        explicit ListLock(DynamicHeapAllocator& owner) : m_Owner(owner.m_UseLocking ? nullptr : &owner)
+        {
+            if (m_Owner)
+                m_Owner->m_Lock.Lock();
+        }
+        ~ListLock()
+        {
+            if (m_Owner)
+                m_Owner->m_Lock.Unlock();
         }
 
     private:
@@ -285,14 +313,14 @@ private:
         explicit ContainsLock(DynamicHeapAllocator& owner) : m_Owner(&owner)
         {
             if (m_Owner->m_UseLocking || !MemoryIsMainThread())
-                m_Owner->m_Mutex.Lock();
+                m_Owner->m_Lock.Lock();
             else
                 m_Owner = nullptr;
         }
         ~ContainsLock()
         {
             if (m_Owner)
-                m_Owner->m_Mutex.Unlock();
+                m_Owner->m_Lock.Unlock();
         }
 
     private:
@@ -302,6 +330,82 @@ private:
     static void ReportSizeOverflow()
     {
         ReportLogEntry("Size overflow in allocator.", 107, kLogModeFatalError);
+    }
+
+    // The kept block of the list's first pool for a request of size class cacheClass, or null.
+    static void* TakeCached(PoolRecord* pool, uint64_t cacheClass)
+    {
+        void* p = pool->cached[cacheClass];
+        if (!p)
+            return nullptr;
+        pool->cached[cacheClass] = *(void**)p;
+        pool->cachedBytes -= tlsf::BlockSize(p);
+        return p;
+    }
+
+    // Keeps a released block of a small size class (within a sixteenth of the pool), else frees it.
+    void KeepOrFree(PoolRecord* pool, void* block, uint64_t blockSize)
+    {
+        const uint64_t cacheClass = blockSize / kCacheGranule;
+        if (cacheClass != 0 && cacheClass <= (uint64_t)kCacheClasses &&
+            ((uintptr_t)block & (kCacheGranule - 1)) == 0 && pool->cachedBytes + blockSize <= pool->size / 16)
+        {
+            *(void**)block = pool->cached[cacheClass];
+            pool->cached[cacheClass] = block;
+            pool->cachedBytes += blockSize;
+            return;
+        }
+        tlsf::Free(pool->tlsf, block);
+    }
+
+    // Returns every kept block of the list's pools to their TLSF structures; answers whether any was kept.
+    static bool FlushCaches(PoolRecord* first)
+    {
+        bool any = false;
+        if (PoolRecord* pool = first)
+        {
+            do
+            {
+                if (pool->cachedBytes)
+                {
+                    any = true;
+                    for (void*& head : pool->cached)
+                    {
+                        while (void* p = head)
+                        {
+                            head = *(void**)p;
+                            tlsf::Free(pool->tlsf, p);
+                        }
+                    }
+                    pool->cachedBytes = 0;
+                }
+                pool = pool->next;
+            } while (pool != first);
+        }
+        return any;
+    }
+
+    // Every pool of the list in turn (kept blocks of the class first when cacheClass is not 0); the
+    // pool that serves the request becomes the first.
+    void* SearchPools(PoolRecord*& list, int32_t align, uint64_t rounded, uint64_t cacheClass)
+    {
+        PoolRecord* first = list;
+        if (!first)
+            return nullptr;
+        PoolRecord* pool = first;
+        do
+        {
+            void* p = cacheClass ? TakeCached(pool, cacheClass) : nullptr;
+            if (!p)
+                p = tlsf::Memalign(pool->tlsf, align, rounded);
+            if (p)
+            {
+                MoveToFront(list, pool);
+                return p;
+            }
+            pool = pool->next;
+        } while (pool != first);
+        return nullptr;
     }
 
     PoolRecord* FindPool(const void* block, PoolRecord*** listOut = nullptr)
@@ -363,7 +467,7 @@ private:
     {
         if (head == pool)
             return;
-        ScopedMutexLock listLock(m_Mutex);
+        ListLock listLock(*this);
         Unlink(head, pool);
         InsertFront(head, pool);
     }
@@ -391,7 +495,10 @@ private:
         pool->memory = memory;
         pool->size = (uint32_t)bytes;
         pool->liveBlocks = 0;
-        ScopedMutexLock listLock(m_Mutex);
+        pool->cachedBytes = 0;
+        for (void*& head : pool->cached)
+            head = nullptr;
+        ListLock listLock(*this);
         InsertFront(list, pool);
         return pool;
     }
@@ -441,11 +548,10 @@ private:
         record->address = address;
         record->blockSize = total;
         record->size = size;
-        {
-            ScopedMutexLock listLock(m_Mutex);
-            record->next = m_LargeBlocks;
-            m_LargeBlocks = record;
-        }
+        // Called without the heap's lock (see Allocate): the list and the counters take it here.
+        MemorySpinLockScope lock(m_Lock);
+        record->next = m_LargeBlocks;
+        m_LargeBlocks = record;
         StatAdd(m_ReservedBytes, size);
         StatAdd(m_UsedBytes, size);
         StatAdd(m_OverheadBytes, total - size);
@@ -496,7 +602,8 @@ private:
     uint64_t m_SplitLimit;
     PoolRecord* m_SmallPools;
     PoolRecord* m_LargePools;
-    Mutex m_Mutex;
+    // Not re-entrant: nothing called while it is held logs or comes back into this heap.
+    MemorySpinLock m_Lock;
     bool m_UseLocking;
     uint64_t m_PoolSize;
     LargeBlockRecord* m_LargeBlocks;

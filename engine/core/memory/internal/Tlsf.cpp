@@ -35,6 +35,8 @@ constexpr size_t kHeaderOverhead = sizeof(size_t);
 constexpr size_t kStartOffset = offsetof(Block, size) + sizeof(size_t);
 constexpr size_t kBlockSizeMin = sizeof(Block) - sizeof(Block*);
 constexpr size_t kBlockSizeMax = size_t(1) << kFlMax;
+static_assert(kStartOffset == offsetof(Block, size) + sizeof(size_t) && (kFreeBit | kPrevFreeBit) == 3,
+              "BlockSize in the header reads the size word before the block and masks two flag bits");
 } // namespace detail
 using namespace detail;
 
@@ -476,11 +478,6 @@ void* Realloc(Control* c, void* ptr, size_t align, size_t size)
     }
     TrimUsed(c, b, adjust);
     return ptr;
-}
-
-size_t BlockSize(const void* ptr)
-{
-    return ptr ? SizeOf(FromPtr(ptr)) : 0;
 }
 
 int Check(Control* c)

@@ -4,6 +4,7 @@
 // lives at the start of the pool memory.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tlsf
 {
@@ -21,8 +22,16 @@ void* Memalign(Control* control, size_t align, size_t size);
 // Resizes in place when possible, else moves within the pool; null on failure leaves ptr valid.
 void* Realloc(Control* control, void* ptr, size_t align, size_t size);
 void Free(Control* control, void* ptr);
-// The block's size field without its flag bits.
-size_t BlockSize(const void* ptr);
+// The block's size field without its flag bits (the word before the block, whose two low bits are
+// the flags). Inline: the pool heap reads it on every allocation and release.
+inline size_t BlockSize(const void* ptr)
+{
+    if (!ptr)
+        return 0;
+    size_t size;
+    std::memcpy(&size, (const char*)ptr - sizeof(size_t), sizeof(size));
+    return size & ~size_t(3);
+}
 // Number of inconsistencies found (0 when the pool is sound).
 int Check(Control* control);
 // Calls walker for every block of the pool; with no walker prints each block.

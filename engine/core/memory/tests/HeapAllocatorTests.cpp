@@ -617,6 +617,86 @@ TEST(DynamicHeapAllocator, ConcurrentChurn)
     EXPECT_EQ(heap.GetReservedBytes(), 0u);
 }
 
+// Released small blocks are kept for reuse: a block handed out again must not overlap a live one,
+// keep its alignment and size, and the counters must follow the live blocks only.
+TEST(DynamicHeapAllocator, ReusedBlocksKeepDataAlignmentAndCounts)
+{
+    struct Live
+    {
+        void* p;
+        size_t size;
+        uint8_t seed;
+    };
+    for (bool locking : {true, false})
+    {
+        PoolHeap heap(0x10000, 0, locking, "pool");
+        std::mt19937 rng(7);
+        std::vector<Live> live;
+        const int32_t aligns[] = {4, 8, 16, 64};
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (live.size() < 40 && rng() % 2 == 0)
+            {
+                const size_t size = 1 + rng() % 1100;
+                const int32_t align = aligns[rng() % 4];
+                void* p = heap.Allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                ASSERT_EQ((uintptr_t)p % (uintptr_t)align, 0u) << "align " << align;
+                ASSERT_GE(heap.GetAllocationSize(p), size);
+                const uint8_t seed = (uint8_t)i;
+                Fill(p, size, seed);
+                live.push_back({p, size, seed});
+            }
+            else if (!live.empty())
+            {
+                const size_t k = rng() % live.size();
+                ASSERT_TRUE(HasPattern(live[k].p, live[k].size, live[k].seed)) << "overwritten at step " << i;
+                heap.Deallocate(live[k].p);
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+        uint64_t used = 0;
+        for (const Live& block : live)
+        {
+            EXPECT_TRUE(HasPattern(block.p, block.size, block.seed));
+            used += heap.GetAllocationSize(block.p);
+        }
+        EXPECT_EQ(heap.GetUsedBytes(), used);
+        EXPECT_EQ(heap.GetAllocationCount(), (int32_t)live.size());
+        EXPECT_EQ(heap.CheckPools(), 0);
+        for (const Live& block : live)
+            heap.Deallocate(block.p);
+        EXPECT_EQ(heap.GetPoolCount(false), 0);
+        EXPECT_EQ(heap.GetReservedBytes(), 0u);
+    }
+}
+
+// Kept blocks scattered through a pool split its free space; a request that fits only once they
+// are returned must be served from the pool instead of a new one.
+TEST(DynamicHeapAllocator, KeptBlocksAreReturnedBeforeANewPool)
+{
+    PoolHeap heap(0x10000, 0, true, "pool");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 49; ++i)
+        blocks.push_back(heap.Allocate(1000, 16));
+    ASSERT_EQ(heap.GetPoolCount(false), 1);
+    // These four are kept (a sixteenth of the pool holds four), the others merge around them.
+    for (int i : {6, 18, 30, 42})
+        heap.Deallocate(blocks[i]);
+    for (int i = 0; i < 48; ++i)
+        if (i != 6 && i != 18 && i != 30 && i != 42)
+            heap.Deallocate(blocks[i]);
+    void* big = heap.Allocate(15 * 1024, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(false), 1) << "no pool was created";
+    EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+    EXPECT_EQ(heap.CheckPools(), 0);
+    heap.Deallocate(big);
+    heap.Deallocate(blocks[48]);
+    EXPECT_EQ(heap.GetPoolCount(false), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The new/delete allocator
 
