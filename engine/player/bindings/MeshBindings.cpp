@@ -1,7 +1,9 @@
 // Native bodies of TorvoEngine.Mesh and TorvoEngine.MeshFilter: channel arrays and index lists cross into
 // the engine's mesh editing, access errors are logged under the mesh's name, and a filter's `mesh` is its
 // own copy of the shared mesh.
+#include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,8 @@ void Create(TE::Mesh* self)
     mesh->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 }
 
-void SetArrayForChannel(TE::Mesh* self, int32_t channel, int32_t format, int32_t dimension, rt::ArrayBase* values,
-                        int32_t count)
+void SetArrayForChannel(TE::Mesh* self, int32_t channel, int32_t format, int32_t dimension,
+                        rt::ArrayBase* values, int32_t count)
 {
     Mesh& mesh = Self(self);
     // Never more elements than the script array holds.
@@ -56,8 +58,12 @@ void SetArrayForChannel(TE::Mesh* self, int32_t channel, int32_t format, int32_t
     const void* data = values == nullptr ? nullptr : values->Data();
     switch (channel)
     {
-    case TE::Mesh::kVertex: SetMeshVertices(mesh, static_cast<const float*>(data), n); break;
-    case TE::Mesh::kNormal: SetMeshNormals(mesh, static_cast<const float*>(data), n); break;
+    case TE::Mesh::kVertex:
+        SetMeshVertices(mesh, static_cast<const float*>(data), n);
+        break;
+    case TE::Mesh::kNormal:
+        SetMeshNormals(mesh, static_cast<const float*>(data), n);
+        break;
     case TE::Mesh::kColor:
         if (format == TE::Mesh::kFloat)
             SetMeshColors(mesh, static_cast<const float*>(data), n);
@@ -71,17 +77,64 @@ void SetArrayForChannel(TE::Mesh* self, int32_t channel, int32_t format, int32_t
         if (dimension >= 2 && dimension <= 4)
             SetMeshUVs(mesh, channel - TE::Mesh::kTexCoord0, static_cast<const float*>(data), dimension, n);
         break;
-    case TE::Mesh::kTangent: SetMeshTangents(mesh, static_cast<const float*>(data), n); break;
-    default: break;
+    case TE::Mesh::kTangent:
+        SetMeshTangents(mesh, static_cast<const float*>(data), n);
+        break;
+    default:
+        break;
     }
 }
 
+// From this size on a copy into a new script array streams past the cache: the array's memory was just
+// handed out and is not cached, so ordinary stores would first read in every line they then overwrite.
+constexpr size_t kStreamedCopyBytes = 256 * 1024;
+
+void CopyIntoNewArray(void* to, const void* from, size_t bytes)
+{
+    auto* dst = static_cast<uint8_t*>(to);
+    const auto* src = static_cast<const uint8_t*>(from);
+    if (bytes < kStreamedCopyBytes)
+    {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    const size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
+    std::memcpy(dst, src, head);
+    dst += head;
+    src += head;
+    bytes -= head;
+    for (; bytes >= 64; bytes -= 64, dst += 64, src += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 48), d);
+    }
+    std::memcpy(dst, src, bytes);
+    // The streamed stores are ordered before the array is handed to the script.
+    _mm_sfence();
+}
+
 // The copy out writes every element, so the float array is not cleared first; a channel that is not
-// there leaves zeros as before.
+// there leaves zeros as before. A channel stored as packed floats of the asked dimension is one run of
+// bytes and goes straight into the array; any other layout goes through the channel conversion.
 template <class T> rt::ArrayBase* FilledArray(const Mesh& mesh, int32_t channel, uint8_t dimension)
 {
     rt::Array<T>* out = rt::NewArrayUninitialized<T>(static_cast<int32_t>(mesh.GetVertexCount()));
-    if (out->Length() > 0 && !mesh.ExtractChannelFloats(channel, dimension, reinterpret_cast<float*>(out->Data())))
+    if (out->Length() == 0)
+        return out;
+    const StridedPointer packed = mesh.GetChannelBegin(channel, kChannelFormatFloat, dimension);
+    if (packed.data != nullptr && packed.stride == sizeof(T) &&
+        mesh.GetSharedData().vertexData.GetChannel(channel).dimension == dimension)
+    {
+        CopyIntoNewArray(out->Data(), packed.data, sizeof(T) * static_cast<size_t>(out->Length()));
+        return out;
+    }
+    if (!mesh.ExtractChannelFloats(channel, dimension, reinterpret_cast<float*>(out->Data())))
         std::memset(static_cast<void*>(out->Data()), 0, sizeof(T) * static_cast<size_t>(out->Length()));
     return out;
 }
@@ -106,10 +159,14 @@ rt::ArrayBase* GetAllocArrayFromChannel(TE::Mesh* self, int32_t channel, int32_t
     }
     switch (dimension)
     {
-    case 2: return FilledArray<TE::Vector2>(mesh, channel, 2);
-    case 3: return FilledArray<TE::Vector3>(mesh, channel, 3);
-    case 4: return FilledArray<TE::Vector4>(mesh, channel, 4);
-    default: return nullptr;
+    case 2:
+        return FilledArray<TE::Vector2>(mesh, channel, 2);
+    case 3:
+        return FilledArray<TE::Vector3>(mesh, channel, 3);
+    case 4:
+        return FilledArray<TE::Vector4>(mesh, channel, 4);
+    default:
+        return nullptr;
     }
 }
 
@@ -139,7 +196,8 @@ rt::Array<int32_t>* GetIndices(TE::Mesh* self, int32_t subMesh)
     return ToScriptArray(indices);
 }
 
-void SetTriangles(TE::Mesh* self, int32_t subMesh, rt::ArrayBase* triangles, int32_t count, bool calculateBounds)
+void SetTriangles(TE::Mesh* self, int32_t subMesh, rt::ArrayBase* triangles, int32_t count,
+                  bool calculateBounds)
 {
     Mesh& mesh = Self(self);
     if (subMesh == -1)
@@ -153,7 +211,8 @@ void SetTriangles(TE::Mesh* self, int32_t subMesh, rt::ArrayBase* triangles, int
     SetMeshIndices(mesh, data, n, static_cast<uint32_t>(subMesh), kPrimitiveTriangles, calculateBounds);
 }
 
-void CombineInto(TE::Mesh* self, rt::Array<TE::CombineInstance>* combine, bool mergeSubMeshes, bool useMatrices)
+void CombineInto(TE::Mesh* self, rt::Array<TE::CombineInstance>* combine, bool mergeSubMeshes,
+                 bool useMatrices)
 {
     Mesh& mesh = Self(self);
     std::vector<CombineInstance> inputs(combine == nullptr ? 0 : static_cast<size_t>(combine->Length()));
@@ -220,8 +279,9 @@ void RegisterMeshBindings()
         [](TE::Mesh* self, int32_t channel)
         {
             Mesh& mesh = Self(self);
-            LogError(Format("Not allowed to access %s on mesh '%s'", MeshChannelName(channel), mesh.GetName()),
-                     mesh.GetInstanceID());
+            LogError(
+                Format("Not allowed to access %s on mesh '%s'", MeshChannelName(channel), mesh.GetName()),
+                mesh.GetInstanceID());
         });
     icall::Register<Id::Mesh_PrintErrorCantAccessMeshForIndices>(
         [](TE::Mesh* self)
@@ -235,13 +295,15 @@ void RegisterMeshBindings()
         [](TE::Mesh* self)
         {
             Object* mesh = bindings::NativeOf(self);
-            LogError("Failed getting triangles. Submesh index is out of bounds.", mesh ? mesh->GetInstanceID() : 0);
+            LogError("Failed getting triangles. Submesh index is out of bounds.",
+                     mesh ? mesh->GetInstanceID() : 0);
         });
     icall::Register<Id::Mesh_PrintErrorBadSubmeshIndexIndices>(
         [](TE::Mesh* self)
         {
             Object* mesh = bindings::NativeOf(self);
-            LogError("Failed getting indices. Submesh index is out of bounds.", mesh ? mesh->GetInstanceID() : 0);
+            LogError("Failed getting indices. Submesh index is out of bounds.",
+                     mesh ? mesh->GetInstanceID() : 0);
         });
     icall::Register<Id::Mesh_SetArrayForChannelImpl>(&SetArrayForChannel);
     icall::Register<Id::Mesh_GetAllocArrayFromChannelImpl>(&GetAllocArrayFromChannel);
@@ -296,8 +358,8 @@ void RegisterMeshBindings()
                          mesh.GetInstanceID());
         });
     icall::Register<Id::Mesh_Optimize>([](TE::Mesh* self) { Self(self); });
-    icall::Register<Id::Mesh_get_vertexCount>(
-        [](TE::Mesh* self) { return static_cast<int32_t>(Self(self).GetVertexCount()); });
+    icall::Register<Id::Mesh_get_vertexCount>([](TE::Mesh* self)
+                                              { return static_cast<int32_t>(Self(self).GetVertexCount()); });
     icall::Register<Id::Mesh_get_subMeshCount>(
         [](TE::Mesh* self) { return static_cast<int32_t>(Self(self).GetSubMeshCount()); });
     icall::Register<Id::Mesh_set_subMeshCount>(
@@ -316,14 +378,16 @@ void RegisterMeshBindings()
         [](TE::Mesh* self, rt::Array<TE::BoneWeight>* weights)
         {
             Mesh& mesh = Self(self);
-            SetMeshBoneWeights(mesh, weights == nullptr ? nullptr : reinterpret_cast<const BoneInfluence*>(weights->Data()),
-                               weights == nullptr ? 0u : static_cast<uint32_t>(weights->Length()));
+            SetMeshBoneWeights(
+                mesh, weights == nullptr ? nullptr : reinterpret_cast<const BoneInfluence*>(weights->Data()),
+                weights == nullptr ? 0u : static_cast<uint32_t>(weights->Length()));
         });
     icall::Register<Id::Mesh_set_bindposes>(
         [](TE::Mesh* self, rt::Array<TE::Matrix4x4>* poses)
         {
             Mesh& mesh = Self(self);
-            SetMeshBindposes(mesh, poses == nullptr ? nullptr : reinterpret_cast<const Matrix4x4f*>(poses->Data()),
+            SetMeshBindposes(mesh,
+                             poses == nullptr ? nullptr : reinterpret_cast<const Matrix4x4f*>(poses->Data()),
                              poses == nullptr ? 0u : static_cast<uint32_t>(poses->Length()));
         });
     icall::Register<Id::Mesh_MarkDynamic>(

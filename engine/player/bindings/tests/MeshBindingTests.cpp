@@ -14,9 +14,9 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Mesh.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace mesh_binding_tests
@@ -61,7 +61,8 @@ protected:
         TE::Mesh* mesh = MakeMesh();
         mesh->SetVertices(ListOf<TE::Vector3>({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
         mesh->SetUVs(0, ListOf<TE::Vector2>({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
-        mesh->SetColors(ListOf<TE::Color32>({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}}));
+        mesh->SetColors(
+            ListOf<TE::Color32>({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}}));
         mesh->set_triangles(ArrayOf<int32_t>({0, 1, 2, 0, 2, 3}));
         return mesh;
     }
@@ -129,27 +130,52 @@ TEST_F(MeshBindingTest, RefusedEditsLogTheirMessageAndChangeNothing)
          },
          "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."},
         {"fewer positions than the triangles use",
-         [](TE::Mesh* m) { m->SetVertices(ListOf<TE::Vector3>({{0, 0, 0}, {1, 0, 0}})); },
+         [](TE::Mesh* m) {
+             m->SetVertices(ListOf<TE::Vector3>({{0, 0, 0}, {1, 0, 0}}));
+         },
          "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
          "triangles array."},
-        {"normals of another length", [](TE::Mesh* m) { m->SetNormals(ListOf<TE::Vector3>({{0, 0, 1}})); },
-         "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
-        {"uvs of another length", [](TE::Mesh* m) { m->set_uv(ArrayOf<TE::Vector2>({{0, 0}})); },
-         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
-        {"four triangle indices", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2, 3}), 0); },
+        {"normals of another length",
+         [](TE::Mesh* m) {
+             m->SetNormals(ListOf<TE::Vector3>({{0, 0, 1}}));
+         },
+         "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+         "array."},
+        {"uvs of another length",
+         [](TE::Mesh* m) {
+             m->set_uv(ArrayOf<TE::Vector2>({{0, 0}}));
+         },
+         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+         "array."},
+        {"four triangle indices",
+         [](TE::Mesh* m) {
+             m->SetTriangles(ArrayOf<int32_t>({0, 1, 2, 3}), 0);
+         },
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
-        {"an index past the vertices", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 4}), 0); },
+        {"an index past the vertices",
+         [](TE::Mesh* m) {
+             m->SetTriangles(ArrayOf<int32_t>({0, 1, 4}), 0);
+         },
          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
          "VertexCount: 4"},
-        {"triangles of sub-mesh subMeshCount", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), 1); },
+        {"triangles of sub-mesh subMeshCount",
+         [](TE::Mesh* m) {
+             m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), 1);
+         },
          "Failed getting triangles. Submesh index is out of bounds."},
-        {"triangles of sub-mesh -1", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), -1); },
+        {"triangles of sub-mesh -1",
+         [](TE::Mesh* m) {
+             m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), -1);
+         },
          "Failed getting triangles. Submesh index is out of bounds."},
         {"indices of sub-mesh -1", [](TE::Mesh* m) { EXPECT_EQ(m->GetIndices(-1)->Length(), 0); },
          "Failed getting indices. Submesh index is out of bounds."},
         {"a negative sub-mesh count", [](TE::Mesh* m) { m->set_subMeshCount(-1); },
          "subMeshCount can't be set to negative value"},
-        {"texture-coordinate set 4", [](TE::Mesh* m) { m->SetUVs(4, ListOf<TE::Vector2>({{0, 0}})); },
+        {"texture-coordinate set 4",
+         [](TE::Mesh* m) {
+             m->SetUVs(4, ListOf<TE::Vector2>({{0, 0}}));
+         },
          "The uv index is invalid. Please use 0, 1, 2, or 3."},
     };
     for (const auto& c : cases)
@@ -179,6 +205,52 @@ TEST_F(MeshBindingTest, TheLargestIndexableVertexCountIsAccepted)
     EXPECT_EQ(log.Count("too large"), 0u);
     EXPECT_EQ(mesh->get_vertexCount(), 65535);
     EXPECT_EQ(mesh->get_bounds().m_Extents.x, 65534.0f / 2);
+}
+
+// Every channel reads back element for element, whether it is one packed run (copied straight, and
+// streamed from the large sizes on, with a tail shorter than a cache line) or strided beside others.
+TEST_F(MeshBindingTest, ChannelsOfEverySizeReadBackExactly)
+{
+    for (int32_t count : {5, 21846, 40001, 65535})
+    {
+        SCOPED_TRACE(count);
+        TE::Mesh* mesh = MakeMesh();
+        auto* positions = rt::NewObject<rt::List<TE::Vector3>>(count);
+        auto* tangents = rt::NewObject<rt::List<TE::Vector4>>(count);
+        auto* uvs = rt::NewObject<rt::List<TE::Vector2>>(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const float f = static_cast<float>(i);
+            positions->Add(TE::Vector3{f, 0.5f * f, -f});
+            tangents->Add(TE::Vector4{-f, f, 2.0f * f, 1.0f});
+            uvs->Add(TE::Vector2{f, 1.0f - f});
+        }
+        mesh->SetVertices(positions);
+        mesh->SetNormals(positions);
+        mesh->SetTangents(tangents);
+        mesh->SetUVs(1, uvs);
+        rt::Array<TE::Vector3>* vertices = mesh->get_vertices();
+        rt::Array<TE::Vector3>* normals = mesh->get_normals();
+        rt::Array<TE::Vector4>* readTangents = mesh->get_tangents();
+        rt::Array<TE::Vector2>* readUvs = mesh->get_uv2();
+        ASSERT_EQ(vertices->Length(), count);
+        ASSERT_EQ(normals->Length(), count);
+        ASSERT_EQ(readTangents->Length(), count);
+        ASSERT_EQ(readUvs->Length(), count);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const TE::Vector3 p = (*positions)[i];
+            const TE::Vector4 t = (*tangents)[i];
+            const TE::Vector2 u = (*uvs)[i];
+            for (const TE::Vector3& v : {(*vertices)[i], (*normals)[i]})
+                wrong += v.x != p.x || v.y != p.y || v.z != p.z;
+            const TE::Vector4 rt4 = (*readTangents)[i];
+            wrong += rt4.x != t.x || rt4.y != t.y || rt4.z != t.z || rt4.w != t.w;
+            wrong += (*readUvs)[i].x != u.x || (*readUvs)[i].y != u.y;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(MeshBindingTest, TextureCoordinateSetsMapToChannelsThreeToSix)
@@ -275,9 +347,10 @@ TEST_F(MeshBindingTest, BoneWeightsBindPosesAndUploadsFollowTheMesh)
     ::Mesh* native = Native(mesh);
     objects_test::LogCapture log;
     mesh->set_boneWeights(rt::NewArray<TE::BoneWeight>(3)); // not one per vertex
-    EXPECT_EQ(log.CountExact("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as "
-                             "the Mesh.vertices array."),
-              1u);
+    EXPECT_EQ(
+        log.CountExact("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as "
+                       "the Mesh.vertices array."),
+        1u);
     EXPECT_TRUE(native->GetSharedData().m_Skin.empty());
     rt::Array<TE::BoneWeight>* weights = rt::NewArray<TE::BoneWeight>(4);
     for (TE::BoneWeight& w : *weights)

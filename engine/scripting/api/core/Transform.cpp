@@ -8,66 +8,6 @@ namespace TorvoEngine
 using icall::Call;
 using icall::Id;
 
-Vector3 Transform::get_position()
-{
-    Vector3 value{};
-    Call<Id::Transform_INTERNAL_get_position>(this, &value);
-    return value;
-}
-
-void Transform::set_position(Vector3 value)
-{
-    Call<Id::Transform_INTERNAL_set_position>(this, &value);
-}
-
-Vector3 Transform::get_localPosition()
-{
-    Vector3 value{};
-    Call<Id::Transform_INTERNAL_get_localPosition>(this, &value);
-    return value;
-}
-
-void Transform::set_localPosition(Vector3 value)
-{
-    Call<Id::Transform_INTERNAL_set_localPosition>(this, &value);
-}
-
-Quaternion Transform::get_rotation()
-{
-    Quaternion value{};
-    Call<Id::Transform_INTERNAL_get_rotation>(this, &value);
-    return value;
-}
-
-void Transform::set_rotation(Quaternion value)
-{
-    Call<Id::Transform_INTERNAL_set_rotation>(this, &value);
-}
-
-Quaternion Transform::get_localRotation()
-{
-    Quaternion value{};
-    Call<Id::Transform_INTERNAL_get_localRotation>(this, &value);
-    return value;
-}
-
-void Transform::set_localRotation(Quaternion value)
-{
-    Call<Id::Transform_INTERNAL_set_localRotation>(this, &value);
-}
-
-Vector3 Transform::get_localScale()
-{
-    Vector3 value{};
-    Call<Id::Transform_INTERNAL_get_localScale>(this, &value);
-    return value;
-}
-
-void Transform::set_localScale(Vector3 value)
-{
-    Call<Id::Transform_INTERNAL_set_localScale>(this, &value);
-}
-
 void Transform::set_parent(Transform* value)
 {
     // Only the exact class counts: classes derived from RectTransform reparent silently.

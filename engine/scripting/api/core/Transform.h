@@ -5,22 +5,65 @@
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
 
 namespace TorvoEngine
 {
 struct Transform : Component
 {
-    Vector3 get_position();
-    void set_position(Vector3 value);
-    Vector3 get_localPosition();
-    void set_localPosition(Vector3 value);
-    Quaternion get_rotation();
-    void set_rotation(Quaternion value);
-    Quaternion get_localRotation();
-    void set_localRotation(Quaternion value);
-    Vector3 get_localScale();
-    void set_localScale(Vector3 value);
+    // The pose properties are defined here so that a caller's read or write is the slot load and the
+    // one indirect call, with no call into this library first.
+    Vector3 get_position()
+    {
+        Vector3 value{};
+        icall::Call<icall::Id::Transform_INTERNAL_get_position>(this, &value);
+        return value;
+    }
+    void set_position(Vector3 value)
+    {
+        icall::Call<icall::Id::Transform_INTERNAL_set_position>(this, &value);
+    }
+    Vector3 get_localPosition()
+    {
+        Vector3 value{};
+        icall::Call<icall::Id::Transform_INTERNAL_get_localPosition>(this, &value);
+        return value;
+    }
+    void set_localPosition(Vector3 value)
+    {
+        icall::Call<icall::Id::Transform_INTERNAL_set_localPosition>(this, &value);
+    }
+    Quaternion get_rotation()
+    {
+        Quaternion value{};
+        icall::Call<icall::Id::Transform_INTERNAL_get_rotation>(this, &value);
+        return value;
+    }
+    void set_rotation(Quaternion value)
+    {
+        icall::Call<icall::Id::Transform_INTERNAL_set_rotation>(this, &value);
+    }
+    Quaternion get_localRotation()
+    {
+        Quaternion value{};
+        icall::Call<icall::Id::Transform_INTERNAL_get_localRotation>(this, &value);
+        return value;
+    }
+    void set_localRotation(Quaternion value)
+    {
+        icall::Call<icall::Id::Transform_INTERNAL_set_localRotation>(this, &value);
+    }
+    Vector3 get_localScale()
+    {
+        Vector3 value{};
+        icall::Call<icall::Id::Transform_INTERNAL_get_localScale>(this, &value);
+        return value;
+    }
+    void set_localScale(Vector3 value)
+    {
+        icall::Call<icall::Id::Transform_INTERNAL_set_localScale>(this, &value);
+    }
     Vector3 get_eulerAngles() { return get_rotation().get_eulerAngles(); }
     void set_eulerAngles(Vector3 value) { set_rotation(Quaternion::Euler(value)); }
     Vector3 get_localEulerAngles() { return get_localRotation().get_eulerAngles(); }
