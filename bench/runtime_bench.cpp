@@ -105,6 +105,7 @@ struct Target : rt::Object
 {
     int32_t total;
     int32_t Add(int32_t v) { return total += v; }
+    void Bump(int32_t v) { total += v; }
 };
 
 struct NativeBase
@@ -147,6 +148,33 @@ void BM_ReflectionInvoke(benchmark::State& state)
 }
 BENCHMARK(BM_ReflectionInvoke);
 
+// The same call without a result: what the invocation costs before the result is boxed.
+void BM_ReflectionInvokeNoResult(benchmark::State& state)
+{
+    Target* t = rt::New<Target>();
+    uint32_t keep = rt::GCHandleNew(t);
+    rt::Method* bump = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), "Bump", 1);
+    int32_t one = 1;
+    void* args[] = {&one};
+    for (auto _ : state)
+    {
+        rt::Object* exc = nullptr;
+        benchmark::DoNotOptimize(rt::RuntimeInvoke(bump, t, args, &exc));
+    }
+    rt::GCHandleFree(keep);
+}
+BENCHMARK(BM_ReflectionInvokeNoResult);
+
+// Boxing one int32, the part of BM_ReflectionInvoke that answers the result as an object.
+void BM_BoxInt32(benchmark::State& state)
+{
+    rt::Class* int32Class = rt::ClassOf<int32_t>();
+    int32_t v = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt::Box(int32Class, &v));
+}
+BENCHMARK(BM_BoxInt32);
+
 void BM_DirectVirtualCall(benchmark::State& state)
 {
     NativeBase* n = MakeNative();
@@ -168,7 +196,8 @@ struct Setup
             .field("next", &Small::next);
         rt::ClassBuilder<Target>(img, "Bench", "Target")
             .field("total", &Target::total)
-            .method<&Target::Add>("Add");
+            .method<&Target::Add>("Add")
+            .method<&Target::Bump>("Bump");
         rt::ImageSetupAll(img);
     }
 };
