@@ -62,7 +62,7 @@ Object* ObjectCastChecked(Object* obj, Class* klass)
 
 namespace
 {
-[[gnu::always_inline]] inline Object* InvokeCore(Method* m, void* obj, void** params)
+Object* InvokeCore(Method* m, void* obj, void** params)
 {
     if (!m)
         RaiseArgumentNullException("method");
