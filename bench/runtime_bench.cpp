@@ -132,36 +132,32 @@ volatile int g_which = 0;
     return new NativeTarget;
 }
 
-void BM_ReflectionInvoke(benchmark::State& state)
+// Invokes Target's one-parameter method `name` by reflection on every iteration.
+void InvokeByName(benchmark::State& state, const char* name)
 {
     Target* t = rt::New<Target>();
     uint32_t keep = rt::GCHandleNew(t);
-    rt::Method* add = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), "Add", 1);
+    rt::Method* method = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), name, 1);
     int32_t one = 1;
     void* args[] = {&one};
     for (auto _ : state)
     {
         rt::Object* exc = nullptr;
-        benchmark::DoNotOptimize(rt::RuntimeInvoke(add, t, args, &exc));
+        benchmark::DoNotOptimize(rt::RuntimeInvoke(method, t, args, &exc));
     }
     rt::GCHandleFree(keep);
+}
+
+void BM_ReflectionInvoke(benchmark::State& state)
+{
+    InvokeByName(state, "Add");
 }
 BENCHMARK(BM_ReflectionInvoke);
 
 // The same call without a result: what the invocation costs before the result is boxed.
 void BM_ReflectionInvokeNoResult(benchmark::State& state)
 {
-    Target* t = rt::New<Target>();
-    uint32_t keep = rt::GCHandleNew(t);
-    rt::Method* bump = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), "Bump", 1);
-    int32_t one = 1;
-    void* args[] = {&one};
-    for (auto _ : state)
-    {
-        rt::Object* exc = nullptr;
-        benchmark::DoNotOptimize(rt::RuntimeInvoke(bump, t, args, &exc));
-    }
-    rt::GCHandleFree(keep);
+    InvokeByName(state, "Bump");
 }
 BENCHMARK(BM_ReflectionInvokeNoResult);
 
