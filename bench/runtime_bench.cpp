@@ -105,6 +105,7 @@ struct Target : rt::Object
 {
     int32_t total;
     int32_t Add(int32_t v) { return total += v; }
+    void Bump(int32_t v) { total += v; }
 };
 
 struct NativeBase
@@ -131,21 +132,44 @@ volatile int g_which = 0;
     return new NativeTarget;
 }
 
-void BM_ReflectionInvoke(benchmark::State& state)
+// Invokes Target's one-parameter method `name` by reflection on every iteration.
+void InvokeByName(benchmark::State& state, const char* name)
 {
     Target* t = rt::New<Target>();
     uint32_t keep = rt::GCHandleNew(t);
-    rt::Method* add = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), "Add", 1);
+    rt::Method* method = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), name, 1);
     int32_t one = 1;
     void* args[] = {&one};
     for (auto _ : state)
     {
         rt::Object* exc = nullptr;
-        benchmark::DoNotOptimize(rt::RuntimeInvoke(add, t, args, &exc));
+        benchmark::DoNotOptimize(rt::RuntimeInvoke(method, t, args, &exc));
     }
     rt::GCHandleFree(keep);
 }
+
+void BM_ReflectionInvoke(benchmark::State& state)
+{
+    InvokeByName(state, "Add");
+}
 BENCHMARK(BM_ReflectionInvoke);
+
+// The same call without a result: what the invocation costs before the result is boxed.
+void BM_ReflectionInvokeNoResult(benchmark::State& state)
+{
+    InvokeByName(state, "Bump");
+}
+BENCHMARK(BM_ReflectionInvokeNoResult);
+
+// Boxing one int32, the part of BM_ReflectionInvoke that answers the result as an object.
+void BM_BoxInt32(benchmark::State& state)
+{
+    rt::Class* int32Class = rt::ClassOf<int32_t>();
+    int32_t v = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt::Box(int32Class, &v));
+}
+BENCHMARK(BM_BoxInt32);
 
 void BM_DirectVirtualCall(benchmark::State& state)
 {
@@ -168,7 +192,8 @@ struct Setup
             .field("next", &Small::next);
         rt::ClassBuilder<Target>(img, "Bench", "Target")
             .field("total", &Target::total)
-            .method<&Target::Add>("Add");
+            .method<&Target::Add>("Add")
+            .method<&Target::Bump>("Bump");
         rt::ImageSetupAll(img);
     }
 };

@@ -96,18 +96,15 @@ Object* InvokeCore(Method* m, void* obj, void** params)
         m->invoker(m, obj, params, &result);
         return result;
     }
-    if (rk->valueSize <= 64)
-    {
-        alignas(16) unsigned char buffer[64] = {};
-        m->invoker(m, obj, params, buffer);
-        return Box(rk, buffer);
-    }
+    // The method writes its value straight into the zeroed box that answers it.
     Object* boxed = Box(rk, nullptr);
     m->invoker(m, obj, params, Unbox(boxed));
     return boxed;
 }
 
-template <class F> Object* Guarded(Object** exc, F&& body)
+// Inlined into each entry point so that the call that throws nothing costs no extra call level:
+// the handlers are out of the straight path.
+template <class F> [[gnu::always_inline]] inline Object* Guarded(Object** exc, F&& body)
 {
     if (exc)
         *exc = nullptr;
