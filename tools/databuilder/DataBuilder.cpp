@@ -2023,16 +2023,22 @@ int main(int argc, char** argv)
                         gameObject.SetLayer((uint32_t)layer);
                         return std::string();
                     }
+                    // "@Name": a game object of the object's scene (or prefab), with its transform.
+                    auto namedObject = [&](const std::string& name, Transform** transform) -> GameObject*
+                    {
+                        Object* other = name.size() > 1 && name[0] == '@'
+                                            ? lookupFor(owner->second.objects)(name.substr(1))
+                                            : nullptr;
+                        GameObject* found = dynamic_instanceID_cast<GameObject>(other);
+                        *transform = found != nullptr ? found->QueryComponent<Transform>() : nullptr;
+                        return found;
+                    };
                     // "parent = @Name": the object's transform under that game object of its scene (or
                     // prefab object of its prefab), its pose then local to it.
                     if (kind == "parent")
                     {
-                        Object* other = value.size() > 1 && value[0] == '@'
-                                            ? lookupFor(owner->second.objects)(value.substr(1))
-                                            : nullptr;
-                        GameObject* parentObject = dynamic_instanceID_cast<GameObject>(other);
-                        Transform* parent =
-                            parentObject != nullptr ? parentObject->QueryComponent<Transform>() : nullptr;
+                        Transform* parent = nullptr;
+                        GameObject* parentObject = namedObject(value, &parent);
                         Transform* self = gameObject.QueryComponent<Transform>();
                         if (parent == nullptr || parentObject == &gameObject)
                             return "\"" + value + "\" names no other game object of the object's scene";
@@ -2059,12 +2065,8 @@ int main(int argc, char** argv)
                         const std::string damage = value.substr(0, space);
                         const std::string otherName =
                             space == std::string::npos ? std::string() : value.substr(space + 1);
-                        Object* other = otherName.size() > 1 && otherName[0] == '@'
-                                            ? lookupFor(owner->second.objects)(otherName.substr(1))
-                                            : nullptr;
-                        GameObject* otherObject = dynamic_instanceID_cast<GameObject>(other);
-                        Transform* otherTransform =
-                            otherObject != nullptr ? otherObject->QueryComponent<Transform>() : nullptr;
+                        Transform* otherTransform = nullptr;
+                        GameObject* otherObject = namedObject(otherName, &otherTransform);
                         Transform* self = gameObject.QueryComponent<Transform>();
                         const bool needsOther = damage == "father-unlisted" || damage == "child-elsewhere" ||
                                                 damage == "child-not-transform" || damage == "cycle";
