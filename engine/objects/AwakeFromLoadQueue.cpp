@@ -141,6 +141,14 @@ void AwakeFromLoadQueue::AwakeObject(Object& object, int32_t awakeMode)
     object.AfterLoad(awakeMode);
 }
 
+void AwakeFromLoadQueue::DropDestroyed()
+{
+    for (dynamic_array<Item>& list : m_Lists)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const Item& item) { return Resolve(item) == nullptr; }),
+                   list.end());
+}
+
 void AwakeFromLoadQueue::Clear()
 {
     for (dynamic_array<Item>& list : m_Lists)

@@ -36,6 +36,8 @@ public:
     void AwakeAll(int32_t awakeMode, bool checkConsistency);
     static void AwakeObject(Object& object, int32_t awakeMode);
     void Clear();
+    // Drops the entries of objects destroyed since they were added (after RegisterAll).
+    void DropDestroyed();
 
     const dynamic_array<Item>& GetList(int32_t index) const { return m_Lists[index]; }
     bool IsEmpty() const;

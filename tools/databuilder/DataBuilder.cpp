@@ -300,8 +300,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",      "layer", "tag",    "renderer", "text",     "collider",
-                                       "rigidbody", "joint", "parent", "camera",   "particles"};
+const char* const kComponentKinds[] = {"pose",      "layer", "tag",    "renderer", "text",      "collider",
+                                       "rigidbody", "joint", "parent", "camera",   "particles", "damage"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -1978,13 +1978,15 @@ int main(int argc, char** argv)
     };
 
     // The engine components of the scripted and prefab objects, through the writers the scene's own
-    // objects use. Joints come last: they name the rigid body they connect to, which may be added here.
+    // objects use. Joints come last: they name the rigid body they connect to, which may be added here;
+    // so do damaged links, written over the hierarchy the other lines made.
     bool physics3D = false, physics2D = false;
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& [componentKey, value] : sample)
         {
             std::string objectKey, kind;
-            if (!SplitComponentKey(componentKey, &objectKey, &kind) || (kind == "joint") != (pass == 1))
+            if (!SplitComponentKey(componentKey, &objectKey, &kind) ||
+                (kind == "joint" || kind == "damage") != (pass == 1))
                 continue;
             std::string problem;
             auto owner = fieldOwners.find(objectKey);
@@ -2021,16 +2023,22 @@ int main(int argc, char** argv)
                         gameObject.SetLayer((uint32_t)layer);
                         return std::string();
                     }
+                    // "@Name": a game object of the object's scene (or prefab), with its transform.
+                    auto namedObject = [&](const std::string& name, Transform** transform) -> GameObject*
+                    {
+                        Object* other = name.size() > 1 && name[0] == '@'
+                                            ? lookupFor(owner->second.objects)(name.substr(1))
+                                            : nullptr;
+                        GameObject* found = dynamic_instanceID_cast<GameObject>(other);
+                        *transform = found != nullptr ? found->QueryComponent<Transform>() : nullptr;
+                        return found;
+                    };
                     // "parent = @Name": the object's transform under that game object of its scene (or
                     // prefab object of its prefab), its pose then local to it.
                     if (kind == "parent")
                     {
-                        Object* other = value.size() > 1 && value[0] == '@'
-                                            ? lookupFor(owner->second.objects)(value.substr(1))
-                                            : nullptr;
-                        GameObject* parentObject = dynamic_instanceID_cast<GameObject>(other);
-                        Transform* parent =
-                            parentObject != nullptr ? parentObject->QueryComponent<Transform>() : nullptr;
+                        Transform* parent = nullptr;
+                        GameObject* parentObject = namedObject(value, &parent);
                         Transform* self = gameObject.QueryComponent<Transform>();
                         if (parent == nullptr || parentObject == &gameObject)
                             return "\"" + value + "\" names no other game object of the object's scene";
@@ -2041,6 +2049,59 @@ int main(int argc, char** argv)
                             return "the object has a parent already";
                         self->SetParentInternal(parent);
                         parent->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        return std::string();
+                    }
+                    // "damage = KIND [@Name]": a broken link written on purpose, for the fixtures of
+                    // damaged scene files. father-unlisted: the object names the other as its father,
+                    // which does not list it; child-elsewhere: the object lists the other's transform as
+                    // a child that names another father; child-not-transform: the object lists the
+                    // other game object as a child; child-twice: the object's father lists it twice;
+                    // cycle: the object (the other's father) names the other as its father too;
+                    // component-unlisted: the game object drops its last component from its list, the
+                    // component still naming it.
+                    if (kind == "damage")
+                    {
+                        const size_t space = value.find(' ');
+                        const std::string damage = value.substr(0, space);
+                        const std::string otherName =
+                            space == std::string::npos ? std::string() : value.substr(space + 1);
+                        Transform* otherTransform = nullptr;
+                        GameObject* otherObject = namedObject(otherName, &otherTransform);
+                        Transform* self = gameObject.QueryComponent<Transform>();
+                        const bool needsOther = damage == "father-unlisted" || damage == "child-elsewhere" ||
+                                                damage == "child-not-transform" || damage == "cycle";
+                        if (needsOther && (otherTransform == nullptr || otherObject == &gameObject))
+                            return "\"" + otherName + "\" names no other game object of the object's scene";
+                        if (damage == "father-unlisted")
+                            self->SetParentInternal(otherTransform);
+                        else if (damage == "child-elsewhere")
+                            self->GetChildrenInternal().push_back(DirectRef<Transform>(otherTransform));
+                        else if (damage == "child-not-transform")
+                            // The entry is written as the game object's reference; it reads as no transform.
+                            self->GetChildrenInternal().push_back(DirectRef<Transform>(
+                                reinterpret_cast<Transform*>(static_cast<Object*>(otherObject))));
+                        else if (damage == "child-twice")
+                        {
+                            if (self->GetParent() == nullptr)
+                                return "child-twice needs a parent";
+                            self->GetParent()->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        }
+                        else if (damage == "cycle")
+                        {
+                            if (otherTransform->GetParent() != self || self->GetParent() != nullptr)
+                                return "cycle needs the other object as a child of a root object";
+                            self->SetParentInternal(otherTransform);
+                            otherTransform->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        }
+                        else if (damage == "component-unlisted")
+                        {
+                            GameObject::Container& components = gameObject.GetComponentContainerInternal();
+                            if (components.size() < 2)
+                                return "component-unlisted needs a component besides the transform";
+                            components.erase(components.end() - 1);
+                        }
+                        else
+                            return "no damage \"" + damage + "\"";
                         return std::string();
                     }
                     if (kind == "tag")

@@ -11,6 +11,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/PreloadServices.h"
+#include "engine/objects/transform/HierarchyValidation.h"
 
 namespace
 {
@@ -317,6 +318,7 @@ bool LoadSceneOperation::IntegrateTimeSliced(int32_t milliseconds)
 
 void LoadSceneOperation::SceneAwake()
 {
+    RefuseBrokenLinks();
     PreloadServices& services = GetPreloadServices();
     services.AssignSceneManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != 1 && m_LoadMode != 5)
@@ -341,6 +343,20 @@ void LoadSceneOperation::SingleSceneSwitch()
         services.SendLevelWasLoaded(services.GetSceneBuildIndex(m_Scene));
     GetGlobalCallbacks().levelWasLoaded.Invoke();
     services.TimeManagerDidLoadScene();
+}
+
+// The scene's objects were read on the preload thread as the file has them: once they are registered
+// and before they are woken, links a damaged file breaks are refused, so that no object is freed while
+// the hierarchy still holds it and no component wakes pointing at a game object that does not know it.
+void LoadSceneOperation::RefuseBrokenLinks()
+{
+    std::vector<Object*> objects;
+    for (int32_t list = 0; list < AwakeFromLoadQueue::kListCount; ++list)
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetList(list))
+            if (Object::IDToPointer(item.instanceID) == item.object && item.object != nullptr)
+                objects.push_back(item.object);
+    if (RefuseBrokenHierarchyLinks(objects) > 0)
+        m_AwakeQueue.DropDestroyed();
 }
 
 void LoadSceneOperation::IntegrateMainThread()

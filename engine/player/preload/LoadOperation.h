@@ -112,6 +112,7 @@ protected:
 
 private:
     void SingleSceneSwitch();
+    void RefuseBrokenLinks();
     void SceneAwake();
 
     Scene* m_Scene;

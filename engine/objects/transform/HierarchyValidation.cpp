@@ -1,0 +1,211 @@
+#include "engine/objects/transform/HierarchyValidation.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+
+namespace
+{
+// One error line naming the object by its name and instance ID, attached to that object.
+void Refuse(const Object& object, const char* name, const std::string& what)
+{
+    ReportLogEntry(Format("Broken hierarchy link of %s '%s' (instance ID %d): %s",
+                          Object::GetClassName(&object), name, object.GetInstanceID(), what.c_str()),
+                   __LINE__, kLogModeError, object.GetInstanceID());
+}
+
+bool Lists(const Transform& father, const Transform& child)
+{
+    for (const DirectRef<Transform>& entry : father.GetChildrenInternal())
+        if (entry.Get() == &child)
+            return true;
+    return false;
+}
+
+void EraseChild(Transform& father, const Transform& child)
+{
+    Transform::TransformComList& children = father.GetChildrenInternal();
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [&](const DirectRef<Transform>& entry) { return entry.Get() == &child; }),
+                   children.end());
+}
+
+// Game objects list only components that name them back; a component its game object does not list is
+// detached from the hierarchy (its transform links too) and destroyed once every link was checked.
+int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set<Object*>& refused)
+{
+    int count = 0;
+    for (Object* object : objects)
+    {
+        GameObject* gameObject = dynamic_instanceID_cast<GameObject>(object);
+        if (gameObject == nullptr)
+            continue;
+        GameObject::Container& entries = gameObject->GetComponentContainerInternal();
+        for (size_t i = 0; i < entries.size();)
+        {
+            Torvo::Component* component = entries[i].component.Get();
+            if (component == nullptr || component->GetGameObjectPtr() != gameObject)
+            {
+                Refuse(*gameObject, gameObject->GetName(),
+                       component == nullptr
+                           ? std::string("a component entry is no component; dropped")
+                           : Format("its component %s (instance ID %d) names another game object; dropped",
+                                    Object::GetClassName(component), component->GetInstanceID()));
+                entries.erase(entries.begin() + (std::ptrdiff_t)i);
+                ++count;
+                continue;
+            }
+            ++i;
+        }
+    }
+    for (Object* object : objects)
+    {
+        Torvo::Component* component = dynamic_instanceID_cast<Torvo::Component>(object);
+        if (component == nullptr)
+            continue;
+        GameObject* gameObject = component->GetGameObjectPtr();
+        if (gameObject != nullptr && gameObject->GetComponentIndex(component) != -1)
+            continue;
+        Refuse(*component, gameObject != nullptr ? gameObject->GetName() : "",
+               gameObject == nullptr ? "its game object reference is broken; destroyed"
+                                     : Format("its game object (instance ID %d) does not list it; destroyed",
+                                              gameObject->GetInstanceID()));
+        component->SetGameObjectInternal(nullptr);
+        refused.insert(component);
+        ++count;
+    }
+    return count;
+}
+
+int RefuseTransformLinks(const std::vector<Transform*>& transforms,
+                         const std::unordered_set<Object*>& refused)
+{
+    int count = 0;
+    auto usable = [&](const Transform* transform)
+    { return transform != nullptr && refused.count(const_cast<Transform*>(transform)) == 0; };
+
+    // A father must list the child; else the child becomes a root.
+    for (Transform* transform : transforms)
+    {
+        Transform* father = transform->GetParent();
+        if (father == nullptr || (usable(father) && Lists(*father, *transform) && father != transform))
+            continue;
+        Refuse(*transform, transform->GetName(),
+               father == transform ? std::string("it names itself as its father; it becomes a root")
+                                   : Format("its father (instance ID %d) does not list it as a child; it "
+                                            "becomes a root",
+                                            father->GetInstanceID()));
+        transform->SetParentInternal(nullptr);
+        ++count;
+    }
+
+    // A child entry must be a transform that names this father back, listed once.
+    for (Transform* transform : transforms)
+    {
+        Transform::TransformComList& children = transform->GetChildrenInternal();
+        for (size_t i = 0; i < children.size();)
+        {
+            Transform* child = children[i].Get();
+            std::string problem;
+            if (!usable(child))
+                problem = "a child entry is no transform; dropped";
+            else if (child->GetParent() != transform)
+                problem = Format("its child (instance ID %d) names another father; dropped",
+                                 child->GetInstanceID());
+            else
+                for (size_t j = 0; j < i && problem.empty(); ++j)
+                    if (children[j].Get() == child)
+                        problem = Format("its child (instance ID %d) is listed twice; kept once",
+                                         child->GetInstanceID());
+            if (problem.empty())
+            {
+                ++i;
+                continue;
+            }
+            Refuse(*transform, transform->GetName(), problem);
+            children.erase(children.begin() + (std::ptrdiff_t)i);
+            ++count;
+        }
+    }
+
+    // Father links (now named from both sides) must end at a root: a cycle is broken at the link that
+    // closes it, the last transform of the walk becoming a root.
+    enum : char
+    {
+        kOnWalk = 1,
+        kDone = 2
+    };
+    std::unordered_map<const Transform*, char> state;
+    std::vector<Transform*> walk;
+    for (Transform* start : transforms)
+    {
+        walk.clear();
+        Transform* current = start;
+        while (current != nullptr && state[current] == 0)
+        {
+            state[current] = kOnWalk;
+            walk.push_back(current);
+            current = current->GetParent();
+        }
+        if (current != nullptr && state[current] == kOnWalk)
+        {
+            Transform* last = walk.back();
+            Refuse(
+                *last, last->GetName(),
+                Format("its father (instance ID %d) is below it; the cycle is broken and it becomes a root",
+                       current->GetInstanceID()));
+            EraseChild(*current, *last);
+            last->SetParentInternal(nullptr);
+            ++count;
+        }
+        for (Transform* visited : walk)
+            state[visited] = kDone;
+    }
+    return count;
+}
+} // namespace
+
+int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
+{
+    std::unordered_set<Object*> refused;
+    int count = RefuseComponentLinks(objects, refused);
+
+    std::vector<Transform*> transforms;
+    for (Object* object : objects)
+        if (Transform* transform = dynamic_instanceID_cast<Transform>(object))
+            if (refused.count(transform) == 0)
+                transforms.push_back(transform);
+    // A refused transform leaves the hierarchy before it is destroyed: its father forgets it and its
+    // children become roots.
+    for (Object* object : refused)
+        if (Transform* transform = dynamic_instanceID_cast<Transform>(object))
+        {
+            if (Transform* father = transform->GetParent())
+                EraseChild(*father, *transform);
+            transform->SetParentInternal(nullptr);
+            for (const DirectRef<Transform>& entry : transform->GetChildrenInternal())
+                if (Transform* child = entry.Get(); child != nullptr && child->GetParent() == transform)
+                {
+                    Refuse(*child, child->GetName(),
+                           Format("its father (instance ID %d) was refused; it becomes a root",
+                                  transform->GetInstanceID()));
+                    child->SetParentInternal(nullptr);
+                    ++count;
+                }
+            transform->GetChildrenInternal().clear();
+        }
+    count += RefuseTransformLinks(transforms, refused);
+
+    std::vector<int32_t> ids;
+    for (Object* object : refused)
+        ids.push_back(object->GetInstanceID());
+    std::sort(ids.begin(), ids.end());
+    for (int32_t id : ids)
+        Object::DeleteByInstanceId(id);
+    return count;
+}
