@@ -1353,6 +1353,8 @@ enum Operation
     kRemoveActor,
     kResetFiltering,
     kFilterShader,
+    kCreateRigidDynamic,
+    kCreateJoint, // any of the joint kinds
     kOperationCount
 };
 // Calls made of an operation since the last reset.

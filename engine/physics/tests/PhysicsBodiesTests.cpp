@@ -261,3 +261,64 @@ TEST(PhysicsBodies, MassUpdatesFollowEveryChangeOfShapesMassAndConstraints)
         DestroyObject(body.go);
     }
 }
+
+// Adding a body or a joint to an active game object sets it up once: the add's second Reset and
+// AfterLoad find the kit actor (or joint) already made and in the scene, and the settings that scripts
+// read afterwards are the defaults. Cases: a body on an object with and without a collider, and a joint
+// on an object with a body and on one that gets its body as the joint's requirement.
+TEST(PhysicsBodies, AddComponentMakesOneKitActorOrJoint)
+{
+    struct Case
+    {
+        const char* what;
+        const char* const* components; // the object's components before the add
+        int32_t added;
+        PxU32 actors, joints, adds; // kit creations and scene additions of the add
+    };
+    static const char* const kBare[] = {"Transform", nullptr};
+    static const char* const kBox[] = {"Transform", "BoxCollider", nullptr};
+    static const char* const kBodyBox[] = {"Transform", "Rigidbody", "BoxCollider", nullptr};
+    const Case cases[] = {
+        {"body on a bare object", kBare, Rigidbody::kClassID, 1, 0, 1},
+        {"body on an object with a collider", kBox, Rigidbody::kClassID, 1, 0, 1},
+        {"joint beside a body", kBodyBox, Torvo::FixedJoint::kClassID, 0, 1, 0},
+        {"joint bringing its body", kBox, Torvo::FixedJoint::kClassID, 1, 1, 1},
+    };
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject* go = CreateGameObject(c.what, c.components);
+        testhooks::resetCallCounts();
+        ASSERT_NE(AddComponent(*go, c.added), nullptr);
+        EXPECT_EQ(testhooks::callCount(testhooks::kCreateRigidDynamic), c.actors);
+        EXPECT_EQ(testhooks::callCount(testhooks::kCreateJoint), c.joints);
+        EXPECT_EQ(testhooks::callCount(testhooks::kAddActor), c.adds);
+
+        auto* body = static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID));
+        ASSERT_NE(body, nullptr);
+        PxRigidDynamic* actor = body->GetActor();
+        ASSERT_NE(actor, nullptr);
+        EXPECT_NE(actor->getScene(), nullptr);
+        EXPECT_EQ(body->GetMass(), 1.0f);
+        EXPECT_EQ(body->GetDrag(), 0.0f);
+        EXPECT_EQ(actor->getAngularDamping(), 0.05f);
+        EXPECT_EQ(actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+        EXPECT_EQ(actor->getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC, 0u);
+        if (go->QueryComponentDerivedFrom(Collider::kClassID) != nullptr)
+        {
+            EXPECT_EQ(actor->getNbShapes(), 1u) << "the collider's shape is on the body";
+        }
+        if (auto* joint =
+                static_cast<Torvo::FixedJoint*>(go->QueryComponentExactClass(Torvo::FixedJoint::kClassID)))
+        {
+            ASSERT_NE(joint->GetKitJoint(), nullptr);
+            PxRigidActor *a0 = nullptr, *a1 = nullptr;
+            joint->GetKitJoint()->getActors(a0, a1);
+            EXPECT_EQ(a0, actor);
+            EXPECT_EQ(a1, nullptr);
+        }
+        DestroyObject(go);
+    }
+}

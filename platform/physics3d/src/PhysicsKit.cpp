@@ -2431,6 +2431,8 @@ J* CreateJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const 
         KIT_ERROR(eINVALID_PARAMETER, "%s: invalid actors or frames", what);
         return nullptr;
     }
+    if (!Called(testhooks::kCreateJoint))
+        return nullptr;
     J* joint = new J();
     joint->m_Poses[0] = f0;
     joint->m_Poses[1] = f1;
@@ -3883,6 +3885,8 @@ public:
             KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createRigidDynamic: invalid transform");
             return nullptr;
         }
+        if (!Called(testhooks::kCreateRigidDynamic))
+            return nullptr;
         return new RigidDynamicImpl(pose);
     }
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
