@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/ObjectModelBench.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -26,20 +27,7 @@ constexpr uint32_t kVertices = 65535;
 
 void StartObjectModel()
 {
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterMeshClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel([] { RegisterMeshClassCallbacks(); });
 }
 
 // The mesh's vertex values, shared by the engine's record and the Draco mesh.
@@ -70,10 +58,14 @@ dynamic_array<uint8_t> MakeRecord(uint8_t compression)
     for (uint32_t v = 0; v < kVertices; ++v)
     {
         const VertexValues values = MakeVertex(v);
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3, v).data, values.position, 12);
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3, v).data, values.normal, 12);
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 2, v).data, values.uv, 8);
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelColor, kChannelFormatColor, 4, v).data, values.color, 4);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3, v).data,
+                    values.position, 12);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3, v).data,
+                    values.normal, 12);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 2, v).data, values.uv,
+                    8);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelColor, kChannelFormatColor, 4, v).data, values.color,
+                    4);
     }
     SharedMeshData& data = mesh->GetWritableSharedData();
     const uint32_t indexCount = (kVertices - 2) * 3;
@@ -153,16 +145,19 @@ draco::EncoderBuffer EncodeDracoMesh()
 {
     draco::Mesh mesh;
     mesh.set_num_points(kVertices);
-    const auto addAttribute = [&](draco::GeometryAttribute::Type type, int components, draco::DataType dataType,
-                                  bool normalized, int bytes)
+    const auto addAttribute = [&](draco::GeometryAttribute::Type type, int components,
+                                  draco::DataType dataType, bool normalized, int bytes)
     {
         draco::GeometryAttribute attribute;
         attribute.Init(type, nullptr, components, dataType, normalized, bytes, 0);
         return mesh.attribute(mesh.AddAttribute(attribute, true, kVertices));
     };
-    draco::PointAttribute* position = addAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32, false, 12);
-    draco::PointAttribute* normal = addAttribute(draco::GeometryAttribute::NORMAL, 3, draco::DT_FLOAT32, false, 12);
-    draco::PointAttribute* uv = addAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32, false, 8);
+    draco::PointAttribute* position =
+        addAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32, false, 12);
+    draco::PointAttribute* normal =
+        addAttribute(draco::GeometryAttribute::NORMAL, 3, draco::DT_FLOAT32, false, 12);
+    draco::PointAttribute* uv =
+        addAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32, false, 8);
     draco::PointAttribute* color = addAttribute(draco::GeometryAttribute::COLOR, 4, draco::DT_UINT8, true, 4);
     for (uint32_t v = 0; v < kVertices; ++v)
     {

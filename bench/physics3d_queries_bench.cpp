@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ObjectModelBench.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -35,20 +36,15 @@ void StartEngine()
     if (s_Started)
         return;
     s_Started = true;
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel(
+        []
+        {
+            RegisterTransformClassCallbacks();
+            RegisterBehaviourClassCallbacks();
+            RegisterGameManagerClassCallbacks();
+            RegisterTimeManagerClassCallbacks();
+            RegisterPhysicsClassCallbacks();
+        });
     SetManagerPtrInContext(kTimeManager, CreateObjectOfClass<TimeManager>());
     SetManagerPtrInContext(kPhysicsManager, CreateObjectOfClass<PhysicsManager>());
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/ObjectModelBench.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -31,17 +32,12 @@ void StartEngine()
     if (s_Started)
         return;
     s_Started = true;
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel(
+        []
+        {
+            RegisterNamedObjectClassCallbacks();
+            RegisterTextureClassCallbacks();
+        });
     static GfxDeviceNull s_Device;
     SetGfxDevice(&s_Device);
 }

@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "bench/ObjectModelBench.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/EngineString.h"
@@ -82,21 +83,12 @@ constexpr int kObjects = 10000;
 
 void StartObjectModel()
 {
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterClassCallbacks(BenchRecord::kClassID, &BenchRecord::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel(
+        []
+        {
+            RegisterClassCallbacks(BenchRecord::kClassID, &BenchRecord::RegisterClassInfoStatic, nullptr,
+                                   nullptr, nullptr);
+        });
 }
 
 dynamic_array<uint8_t> StreamOut(BenchRecord& record)
