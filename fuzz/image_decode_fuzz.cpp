@@ -29,10 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Texture2D* texture = CreateObjectOfClass<Texture2D>();
     texture->Reset();
+    const int32_t widthBefore = texture->GetDataWidth();
+    const int32_t heightBefore = texture->GetDataHeight();
+    const int32_t formatBefore = texture->GetTextureFormat();
     if (!LoadImageIntoTexture(*texture, data, size))
     {
-        std::fprintf(stderr, "an image load failed without a DXT target\n");
-        __builtin_trap();
+        // Bytes that are no decodable picture are refused and leave the texture as it was.
+        if (texture->GetDataWidth() != widthBefore || texture->GetDataHeight() != heightBefore ||
+            texture->GetTextureFormat() != formatBefore)
+        {
+            std::fprintf(stderr, "a refused image load changed the texture\n");
+            __builtin_trap();
+        }
+        DestroyObject(texture);
+        return 0;
     }
     const int32_t format = texture->GetTextureFormat();
     SharedTextureData* pixels = texture->GetSharedData();

@@ -49,13 +49,13 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set
         for (size_t i = 0; i < entries.size();)
         {
             Torvo::Component* component = entries[i].component.Get();
-            if (component == nullptr || component->GetGameObjectPtr() != gameObject)
+            // An entry whose component did not load is the game object's own to clean up when it loads,
+            // with its own line.
+            if (component != nullptr && component->GetGameObjectPtr() != gameObject)
             {
                 Refuse(*gameObject, gameObject->GetName(),
-                       component == nullptr
-                           ? std::string("a component entry is no component; dropped")
-                           : Format("its component %s (instance ID %d) names another game object; dropped",
-                                    Object::GetClassName(component), component->GetInstanceID()));
+                       Format("its component %s (instance ID %d) names another game object; dropped",
+                              Object::GetClassName(component), component->GetInstanceID()));
                 entries.erase(entries.begin() + (std::ptrdiff_t)i);
                 ++count;
                 continue;

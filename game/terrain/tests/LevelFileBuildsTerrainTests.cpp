@@ -264,7 +264,6 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
         const char* raised;             // the error the wake-up stops with (null: none)
         std::vector<const char*> built; // objects that exist afterwards
         void (*check)(LevelFileBuildsTerrain&);
-        const char* messageStart = nullptr; // null: the reader's "<level file error> at byte " line
     } cases[] = {
         {"no objects", lw::Write({}), nullptr, {}, nullptr},
         {"negative child count",
@@ -330,14 +329,13 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
          "FormatException",
          {},
          nullptr},
-        // The engine's image loading refuses undecodable bytes: the build of the terrain raises the
-        // loader's own error.
+        // The engine's image loading refuses undecodable bytes: the reader stops at the terrain's record
+        // with the loader's error.
         {"undecodable control image",
          lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}),
-         "Exception",
+         "FormatException",
          {"Ground"},
-         nullptr,
-         terrain::kLogControlImageRejected},
+         nullptr},
     };
     int32_t index = 0;
     for (const Case& c : cases)
@@ -370,10 +368,8 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
                 message = e.Message();
             }
             EXPECT_EQ(kind, c.raised);
-            const std::string start = c.messageStart != nullptr
-                                          ? std::string(c.messageStart)
-                                          : std::string(terrain::kLogLevelFileError) + " at byte ";
-            EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+            EXPECT_EQ(message.rfind(std::string(terrain::kLogLevelFileError) + " at byte ", 0), 0u)
+                << message;
             EXPECT_FALSE(LevelDataLoader::get_IsLoading());
             loader->get_gameObject()->SetActive(false);
         }
