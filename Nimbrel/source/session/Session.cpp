@@ -22,6 +22,7 @@
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
+#include "platform/appkit/FileStamp.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/appkit/NetworkFacts.h"
 #include "platform/appkit/UIKit.h"
@@ -46,38 +47,12 @@ namespace
 // modification time and size), the folders they are in, and the platform's vendor identifier. A device
 // id read from a Wi-Fi address is not kept, nor a pair that comes out differently when read twice
 // (a registry that cannot store the id it makes).
-struct FileStamp
-{
-    bool present = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
-    off_t size = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const std::string& path)
-{
-    FileStamp stamp;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return stamp;
-    stamp.present = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.changedNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    stamp.size = info.st_size;
-    return stamp;
-}
-
 struct IdSources
 {
     std::string registryPath;
     std::string keychainPath;
-    FileStamp registry;
-    FileStamp keychain;
+    ak::FileStamp registry;
+    ak::FileStamp keychain;
     uint64_t registryChanges = 0;
     std::string platformVendor;
     bool operator==(const IdSources&) const = default;
@@ -89,8 +64,8 @@ IdSources currentIdSources()
     sources.registryChanges = util::registry::changeCount();
     sources.registryPath = io::PathName(io::getAppDataRoot(), util::registry::kFileName).str();
     sources.keychainPath = ak::KeychainFolder() + "/items";
-    sources.registry = stampOf(sources.registryPath);
-    sources.keychain = stampOf(sources.keychainPath);
+    sources.registry = ak::FileStampOf(sources.registryPath);
+    sources.keychain = ak::FileStampOf(sources.keychainPath);
     sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
     return sources;
 }

@@ -1,4 +1,5 @@
 #include "platform/appkit/Facts.h"
+#include "platform/appkit/FileStamp.h"
 
 #include <dirent.h>
 #include <sys/file.h>
@@ -258,31 +259,6 @@ std::optional<RawEntry> FromValue(const Value& v)
     }
 }
 
-struct FileStamp
-{
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const std::string& path)
-{
-    FileStamp s;
-    struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0)
-    {
-        s.exists = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtimeNs = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-    }
-    return s;
-}
-
 bool ReadFile(const std::string& path, std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -450,7 +426,7 @@ struct UserDefaults::Impl
     mutable std::mutex mutex;
     std::string path;
     mutable bool loaded = false;
-    mutable FileStamp stamp;
+    mutable ak::FileStamp stamp;
     mutable std::map<std::string, RawEntry> file;
     std::map<std::string, std::optional<RawEntry>> pending; // nullopt: removed
     Value registration = Value::Dictionary();
@@ -464,7 +440,7 @@ struct UserDefaults::Impl
             loaded = true;
             return;
         }
-        const FileStamp now = StampOf(path);
+        const ak::FileStamp now = ak::FileStampOf(path);
         if (loaded && now == stamp)
             return;
         loaded = true;
@@ -641,7 +617,7 @@ bool UserDefaults::Synchronize()
         return false;
     impl.file = std::move(merged);
     impl.pending.clear();
-    impl.stamp = StampOf(impl.path);
+    impl.stamp = ak::FileStampOf(impl.path);
     return true;
 }
 
