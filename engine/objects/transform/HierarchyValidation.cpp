@@ -89,16 +89,26 @@ int RefuseTransformLinks(const std::vector<Transform*>& transforms,
     auto usable = [&](const Transform* transform)
     { return transform != nullptr && refused.count(const_cast<Transform*>(transform)) == 0; };
 
-    // A father must list the child; else the child becomes a root.
+    // A father that does not list the child gets it appended to its children, as the transform's own
+    // consistency check does; a transform naming itself, or a father that was refused, leaves it a root.
     for (Transform* transform : transforms)
     {
         Transform* father = transform->GetParent();
         if (father == nullptr || (usable(father) && Lists(*father, *transform) && father != transform))
             continue;
+        if (father != transform && usable(father))
+        {
+            Refuse(*transform, transform->GetName(),
+                   Format("its father (instance ID %d) does not list it as a child; it is appended to its "
+                          "children",
+                          father->GetInstanceID()));
+            father->GetChildrenInternal().push_back(DirectRef<Transform>(transform));
+            ++count;
+            continue;
+        }
         Refuse(*transform, transform->GetName(),
                father == transform ? std::string("it names itself as its father; it becomes a root")
-                                   : Format("its father (instance ID %d) does not list it as a child; it "
-                                            "becomes a root",
+                                   : Format("its father (instance ID %d) was refused; it becomes a root",
                                             father->GetInstanceID()));
         transform->SetParentInternal(nullptr);
         ++count;

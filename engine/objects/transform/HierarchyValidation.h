@@ -12,7 +12,8 @@ class Object;
 // - a game object's component entry that is null or whose component names another game object is
 //   dropped; a component whose game object is missing or does not list it is detached from the
 //   hierarchy and destroyed;
-// - a transform whose father does not list it becomes a root (its father reference cleared);
+// - a transform whose father does not list it is appended to the father's children; one naming itself
+//   as its father becomes a root (its father reference cleared);
 // - a child entry that is not a transform or that does not name this father back is dropped, a
 //   duplicated child entry is kept once;
 // - a cycle of father links is broken at the link that closes it.

@@ -114,6 +114,10 @@ void Transform::CheckConsistency()
     else
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
+    // A transform read as its own father would close a cycle every walk up the hierarchy loops in: it
+    // becomes a root, and its entry in its own child list goes below as a child of another parent.
+    if (m_Father.Get() == this)
+        m_Father = DirectRef<Transform>(nullptr);
     if (Transform* father = m_Father.Get())
     {
         bool listed = false;

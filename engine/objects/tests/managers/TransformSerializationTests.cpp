@@ -271,6 +271,18 @@ TEST_F(TransformRepairTest, TransformMissingFromItsFathersListIsAppended)
     t->CheckConsistency(); // already listed: unchanged
     EXPECT_EQ(Children(*father).size(), 2u);
 }
+TEST_F(TransformRepairTest, TransformNamingItselfAsFatherBecomesARoot)
+{
+    Transform* t = Make();
+    t->SetParentInternal(t);
+    t->GetChildrenInternal().push_back(DirectRef<Transform>(t));
+    LogCapture log;
+    t->CheckConsistency();
+    EXPECT_EQ(t->GetParent(), nullptr);
+    EXPECT_TRUE(Children(*t).empty());
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+}
+
 // An older stored layout of Transform: only the position, as "Vector3f".
 struct OldTransformLayout
 {

@@ -52,6 +52,8 @@ struct Case
     std::function<void(ReadWorld&)> build;
     // The refusal lines in order: the object each names and what it says of the link.
     std::vector<std::pair<const char*, const char*>> lines;
+    // When set, A's child list after the check (Describe).
+    const char* childrenOfA = nullptr;
 };
 
 std::string Describe(Transform& transform)
@@ -76,7 +78,16 @@ TEST_F(HierarchyValidation, RefusesEachBrokenLinkAndDestroysCleanly)
          {}},
         {"father does not list the child",
          [](ReadWorld& w) { w.Add("A"), w.Add("B").SetParentInternal(&w["A"]); },
-         {{"Transform 'B' (instance ID", "does not list it as a child; it becomes a root"}}},
+         {{"Transform 'B' (instance ID", "does not list it as a child; it is appended to its children"}},
+         "A( B )"},
+        {"father lists others but not the child",
+         [](ReadWorld& w)
+         {
+             ReadWorld::Link(w.Add("A"), w.Add("B"));
+             w.Add("C").SetParentInternal(&w["A"]);
+         },
+         {{"Transform 'C' (instance ID", "it is appended to its children"}},
+         "A( B C )"},
         {"child entry names another father",
          [](ReadWorld& w)
          {
@@ -165,6 +176,10 @@ TEST_F(HierarchyValidation, RefusesEachBrokenLinkAndDestroysCleanly)
             EXPECT_NE(logged[i].find(c.lines[i].second), std::string::npos) << logged[i];
         }
         EXPECT_EQ(refused, capture.Count("Broken hierarchy link")) << "one line per refused link";
+        if (c.childrenOfA != nullptr)
+        {
+            EXPECT_EQ(Describe(world["A"]), c.childrenOfA);
+        }
 
         // Every link left is named from both sides, once, and every father chain ends at a root.
         std::vector<GameObject*> roots;
