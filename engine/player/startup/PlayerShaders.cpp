@@ -70,15 +70,20 @@ void ProcessPlayerShaderSupportChanges()
     Shader::ProcessPendingSupportChanges();
 }
 
+void CleanupMaterialCaches()
+{
+    dynamic_array<Object*, alignof(Object*)> materials;
+    Object::FindObjectsOfType(Material::kClassID, materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->ClearPropertySheet();
+}
+
 void ShutdownPlayerShaderSystem()
 {
     if (s_Host == nullptr)
         return;
     // Materials let go of their sheets before the shaders go.
-    dynamic_array<Object*, alignof(Object*)> materials;
-    Object::FindObjectsOfType(Material::kClassID, materials, false);
-    for (Object* material : materials)
-        static_cast<Material*>(material)->ClearPropertySheet();
+    CleanupMaterialCaches();
     Tintwork::ReleaseGrabTextures();
     s_Host->ReleaseAllGrabTextures();
     PlayerLoopServices& services = GetPlayerLoopServices();

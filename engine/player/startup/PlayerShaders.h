@@ -5,5 +5,8 @@
 // initialisation, engine clean-up the shutdown.
 void InitializePlayerShaderSystem();
 void ShutdownPlayerShaderSystem();
+// Frees the built property sheet of every live material: the cached data its next use builds again
+// from the saved properties.
+void CleanupMaterialCaches();
 // The end-of-frame step: shaders whose programs turned out unsupported are re-checked or fall back.
 void ProcessPlayerShaderSupportChanges();

@@ -45,6 +45,7 @@
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
@@ -687,16 +688,16 @@ bool IsManagerInContext(const Object* object)
     return false;
 }
 
-// Destroys every root game object whose persistent flag is clear (and whose keep-loaded flag is clear
-// unless kept ones go too), with its hierarchy.
-void DestroyRootGameObjects(bool withKeptLoaded)
+// Destroys every root game object, with its hierarchy, whose keep-loaded flag is clear unless kept ones
+// go too, and whose persistent flag is clear unless loaded ones go too.
+void DestroyRootGameObjects(bool withKeptLoaded, bool withPersistent)
 {
     dynamic_array<int32_t, alignof(int32_t)> ids;
     Object::FindObjectIdsOfType(GameObject::kClassID, ids, false);
     for (int32_t id : ids)
     {
         GameObject* gameObject = dynamic_instanceID_cast<GameObject>(Object::IDToPointer(id));
-        if (gameObject == nullptr || gameObject->IsPersistent() ||
+        if (gameObject == nullptr || (!withPersistent && gameObject->IsPersistent()) ||
             (!withKeptLoaded && IsKeptLoaded(*gameObject)))
             continue;
         Transform* transform = gameObject->GetTransform();
@@ -704,19 +705,43 @@ void DestroyRootGameObjects(bool withKeptLoaded)
             DestroyObject(gameObject);
     }
 }
+
+// Deletes every object alive that is neither kept loaded nor a manager of the context: what was loaded
+// from files, and what the engine's caches made. Game objects of loaded hierarchies go with their
+// hierarchies first, so no component or transform is freed while its hierarchy still names it.
+void DeleteObjectsNotKeptLoaded()
+{
+    DestroyRootGameObjects(false, true);
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    Object::FindObjectIdsOfType(kClassObject, ids, false);
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || IsKeptLoaded(*object) || IsManagerInContext(object))
+            continue;
+        // A component left over here names a game object that may be gone already.
+        if (object->IsDerivedFromClass(kClassComponent))
+            static_cast<Torvo::Component*>(object)->SetGameObjectInternal(nullptr);
+        Object::DeleteInstance(object);
+    }
+}
 } // namespace
 
 void CleanupAllObjects()
 {
     GetGlobalCallbacks().beforeObjectsCleanup.Invoke();
-    DestroyRootGameObjects(false);
-    DestroyRootGameObjects(true);
-    // Every temporary render texture, taken or free, before the objects scripts hold go.
+    DestroyRootGameObjects(false, false);
+    DestroyRootGameObjects(true, false);
+    // The fonts' caches of laid-out text hold hidden meshes; then every temporary render texture, taken
+    // or free, before the objects scripts hold go.
+    if (TextRendering::ITextRendering* text = GetTextRenderingModule())
+        text->DestroyAllTextMeshGenerators();
     if (RenderTexturePool* pool = GetRenderTexturePool())
         pool->ReleaseAll();
     DestroyRunTimeScriptAssets();
+    DeleteObjectsNotKeptLoaded();
     GetGlobalCallbacks().afterObjectsCleanup.Invoke();
-    // The managers, from the last slot down to 1 (the player settings stay).
+    // The managers, from the last slot down to 1.
     for (int32_t slot = kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerFromContext(slot);
@@ -725,6 +750,16 @@ void CleanupAllObjects()
         SetManagerPtrInContext(slot, nullptr);
         Object::DeleteInstance(manager);
     }
+    // Last, the player settings (read by every step above) and what the managers' deletion or the
+    // callbacks left behind.
+    if (Object* settings = GetManagerFromContext(0))
+    {
+        SetManagerPtrInContext(0, nullptr);
+        Object::DeleteInstance(settings);
+    }
+    DeleteObjectsNotKeptLoaded();
+    // The materials kept loaded drop their built sheets, which the next start builds again.
+    CleanupMaterialCaches();
 }
 
 void DestroyRunTimeScriptAssets()

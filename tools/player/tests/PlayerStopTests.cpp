@@ -81,6 +81,21 @@ TEST(PlayerStop, NothingScriptsMadeAtRunTimeOutlivesTheStop)
     for (const Made& m : made)
         EXPECT_EQ(Object::IDToPointer(m.instanceID), nullptr) << m.kind;
     EXPECT_NE(Object::IDToPointer(whiteID), nullptr);
+
+    // Nothing the engine's caches held (generated text meshes, materials' cached data, ...) outlives the
+    // stop either: only what is kept loaded for the next start is left.
+    constexpr uint32_t kHideFlagKeepLoaded = 4;
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    Object::FindObjectIdsOfType(kClassObject, ids, false);
+    for (int32_t id : ids)
+    {
+        const Object* object = Object::IDToPointer(id);
+        if (object == nullptr)
+            continue;
+        EXPECT_NE(object->GetHideFlags() & kHideFlagKeepLoaded, 0u)
+            << Object::GetClassName(object) << " '" << object->GetName() << "' (instance ID " << id
+            << ") outlived the stop";
+    }
 }
 } // namespace
 
