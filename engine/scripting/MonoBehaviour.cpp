@@ -24,6 +24,7 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingInvocationPreparedInline.h"
 #include "engine/scripting/ScriptingManager.h"
+#include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(MonoBehaviour, "MonoBehaviour")
 
@@ -1088,6 +1089,9 @@ void MonoBehaviour::SetEnabledFromFloat(MonoBehaviour& behaviour, float value)
 
 void MonoBehaviour::InitializeClass()
 {
+    // Older data stored these two fields under their former names.
+    RegisterRenamedField("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterRenamedField("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     if (s_Animation != nullptr)
         s_Animation->RegisterBinding(kClassID, kMonoBehaviourBindingKind, &s_PropertyBindingMarker);
 }

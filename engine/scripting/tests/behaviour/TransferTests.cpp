@@ -10,11 +10,32 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
 using namespace bhtest;
+
+// The class set-up lets older stored names match their fields; other names and other types do not.
+TEST(MonoBehaviourTransfer, FormerFieldNamesAreAcceptedUnderTheirTypes)
+{
+    struct Case
+    {
+        const char* type;
+        const char* current;
+        const char* stored;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"GUISkin", "m_CustomStyles", "customStyles", true},
+        {"MonoBehaviour", "m_ScriptingClassIdentifier", "m_EditorClassIdentifier", true},
+        {"MonoBehaviour", "m_CustomStyles", "customStyles", false},
+        {"GUISkin", "m_CustomStyles", "CustomStyles", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsFormerFieldName(c.type, c.current, c.stored), c.accepted) << c.type << " " << c.stored;
+}
 
 TEST(MonoBehaviourTransfer, ScriptReferenceAndNameFollowTheBehaviourFields)
 {
