@@ -15,6 +15,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Cloth.h"
 #include "engine/physics/PhysXAdapters.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
@@ -42,10 +43,12 @@ NovodexAllocator s_Allocator;
 ErrorStream s_ErrorStream;
 PhysxJobDispatcher s_Dispatcher;
 CompletionTask s_MainCompletion;
+CompletionTask s_ClothCompletion;
 PxFoundation* s_Foundation = nullptr;
 PxPhysics* s_Physics = nullptr;
 PxCooking* s_Cooking = nullptr;
 PxScene* s_Scene = nullptr;
+PxScene* s_ClothScene = nullptr; // created on first use, released when it holds no cloth
 PxControllerManager* s_ControllerManager = nullptr;
 PhysXRaycast* s_Raycast = nullptr;
 
@@ -145,6 +148,8 @@ void CreatePhysicsScene(bool adaptiveForce)
     }
     // The visual debugger: the kit offers no connection manager, so nothing connects.
     s_Scene->setGravity(PxVec3(0, -9.81f, 0));
+    // A cloth scene of an earlier main scene was released with it.
+    s_ClothScene = nullptr;
     // The kit's first material is the default material of every shape without a PhysicMaterial.
     PxMaterial* first = nullptr;
     if (s_Physics->getMaterials(&first, 1) == 1)
@@ -159,10 +164,28 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    if (s_ClothScene != nullptr)
+        s_ClothScene->release();
+    s_ClothScene = nullptr;
     if (s_Scene == nullptr)
         return;
     s_Scene->release();
     s_Scene = nullptr;
+}
+
+PxScene* PhysicsManager::GetClothScene()
+{
+    if (s_ClothScene != nullptr || s_Physics == nullptr)
+        return s_ClothScene;
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &s_Dispatcher;
+    desc.flags = 0;
+    desc.nbContactDataBlocks = 1;
+    s_ClothScene = s_Physics->createScene(desc);
+    if (s_ClothScene != nullptr)
+        s_ClothScene->setGravity(m_Gravity);
+    return s_ClothScene;
 }
 
 void PhysicsModule::InitializePhysics()
@@ -884,7 +907,33 @@ void PhysicsManager::ClothStep()
     const float frameDelta = time != nullptr ? time->GetDeltaTime() : 0.0f;
     m_ClothSmoothedDeltaTime =
         m_ClothSmoothedDeltaTime == 0 ? frameDelta : 0.99f * m_ClothSmoothedDeltaTime + 0.01f * frameDelta;
-    // No cloth scene exists until a cloth is created, so nothing is stepped.
+    if (s_ClothScene == nullptr)
+        return;
+    // Skinned mesh renderers do not skin their meshes yet: no skinning of cloth-driven meshes is
+    // started here, and none is waited for or uploaded after the step.
+    const PxU32 count = s_ClothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    if (count == 0)
+    {
+        s_ClothScene->release();
+        s_ClothScene = nullptr;
+        return;
+    }
+    // The player's world is always playing.
+    if (frameDelta > 0)
+    {
+        s_ClothCompletion.Reset(*s_ClothScene->getTaskManager(), s_ClothScene);
+        s_ClothScene->simulate(frameDelta, &s_ClothCompletion, nullptr, 0, true);
+        s_ClothCompletion.removeReference();
+        while (!s_ClothCompletion.IsDone())
+            if (!HelpWithOneJob())
+                std::this_thread::yield();
+    }
+    s_ClothScene->fetchResults(true);
+    std::vector<PxCloth*> cloths(count);
+    cloths.resize(s_ClothScene->getCloths(cloths.data(), count));
+    for (PxCloth* kitCloth : cloths)
+        if (Cloth* cloth = static_cast<Cloth*>(kitCloth->userData))
+            cloth->ReadBackSimulation();
 }
 
 void PhysicsManager::ResetSceneAfterUnload()

@@ -119,7 +119,7 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     module.FreeCookedData(nullptr);
 
     Cloth cloth; // without a kit cloth the skin goes nowhere
-    const Vector3f vertices[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    Vector3f vertices[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     module.UpdateClothFromSkin(cloth, ClothSkinVertices{vertices, nullptr, sizeof(Vector3f)}, true);
 
     SetManagerPtrInContext(kPhysicsManager, oldPhysics);
