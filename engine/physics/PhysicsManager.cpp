@@ -317,6 +317,20 @@ template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(PhysicMaterial)
 
+namespace
+{
+// Restitution as the kit takes it: bounciness clamped to 0..1, NaN as 0.
+float KitRestitution(float bounciness)
+{
+    return std::isnan(bounciness) ? 0.0f : std::clamp(bounciness, 0.0f, 1.0f);
+}
+// The kit refuses to create a material with a negative or NaN friction: it starts with 0 instead.
+float KitFriction(float friction)
+{
+    return friction >= 0 ? friction : 0.0f;
+}
+} // namespace
+
 void PhysicMaterial::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
@@ -324,8 +338,8 @@ void PhysicMaterial::AfterLoad(int32_t awakeMode)
         return;
     if (m_KitMaterial == nullptr)
     {
-        m_KitMaterial = s_Physics->createMaterial(m_StaticFriction, m_DynamicFriction,
-                                                  std::clamp(m_Bounciness, 0.0f, 1.0f));
+        m_KitMaterial = s_Physics->createMaterial(KitFriction(m_StaticFriction), KitFriction(m_DynamicFriction),
+                                                  KitRestitution(m_Bounciness));
         if (m_KitMaterial == nullptr)
             TORVO_ERROR_OBJ("Could not create Material. Maybe you have too many materials in your scene. "
                             "Only 65535 are allowed.",
@@ -356,7 +370,7 @@ void PhysicMaterial::ApplyTo(PxMaterial* target)
     // becomes 0 rather than reaching the kit.
     target->setDynamicFriction(m_DynamicFriction);
     target->setStaticFriction(m_StaticFriction);
-    target->setRestitution(std::isnan(m_Bounciness) ? 0.0f : std::clamp(m_Bounciness, 0.0f, 1.0f));
+    target->setRestitution(KitRestitution(m_Bounciness));
     target->setFrictionCombineMode(CombineMode(m_FrictionCombine));
     target->setRestitutionCombineMode(CombineMode(m_BounceCombine));
 }
