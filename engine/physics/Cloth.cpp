@@ -290,6 +290,7 @@ void Cloth::Initialize()
         ReportLogEntry("Cannot initialize Cloth: Missing SkinnedMeshRenderer component", __LINE__, kLogModeError);
         return;
     }
+    // Skinned mesh renderers keep no cloth link yet: the renderer is not told which cloth drives it.
     Mesh* mesh = m_Renderer.mesh;
     Transform* root = m_Renderer.rootBone;
     if (mesh == nullptr || root == nullptr)
@@ -456,8 +457,9 @@ void Cloth::ComputeCollisionSpheres(Transform& root)
 
 void Cloth::UpdateFromSkin(Vector3f* positions, Vector3f* normals, uint32_t stride)
 {
-    if (m_HasRenderer && m_Renderer.mesh != nullptr &&
-        (m_Renderer.mesh->GetInstanceID() != m_MeshID || m_Renderer.mesh->GetVertexCount() != m_VertexCount))
+    // A renderer whose mesh is gone or another one builds anew (without a mesh that leaves no kit cloth).
+    if (m_HasRenderer && (m_Renderer.mesh == nullptr || m_Renderer.mesh->GetInstanceID() != m_MeshID ||
+                          m_Renderer.mesh->GetVertexCount() != m_VertexCount))
         Initialize();
     Transform* root = m_Renderer.rootBone;
     if (m_Cloth == nullptr || root == nullptr || positions == nullptr)
