@@ -52,6 +52,19 @@ PxScene* s_ClothScene = nullptr; // created on first use, released when it holds
 PxControllerManager* s_ControllerManager = nullptr;
 PhysXRaycast* s_Raycast = nullptr;
 
+// Starts a step of the scene and, while it runs on the job workers, helps with pending jobs until its
+// completion task is done. Those jobs are the kit's own or other subsystems' background work: no job
+// touches Transforms or the kit while a step is pending.
+void SimulateWhileHelping(PxScene& scene, CompletionTask& completion, float dt)
+{
+    completion.Reset(*scene.getTaskManager(), &scene);
+    scene.simulate(dt, &completion, nullptr, 0, true);
+    completion.removeReference();
+    while (!completion.IsDone())
+        if (!HelpWithOneJob())
+            std::this_thread::yield();
+}
+
 // The player-loop hooks: each fetches the manager and runs one operation.
 void FrozenTimeHook()
 {
@@ -825,15 +838,7 @@ void PhysicsManager::Simulate()
     if (stats.nbDynamicBodies == 0)
         return;
 
-    s_MainCompletion.Reset(*s_Scene->getTaskManager(), s_Scene);
-    s_Scene->simulate(dt, &s_MainCompletion, nullptr, 0, true);
-    s_MainCompletion.removeReference();
-    // The step runs on the job workers; this thread helps with pending jobs meanwhile. Those jobs are
-    // the kit's own or other subsystems' background work: no job touches Transforms or the kit while
-    // a step is pending.
-    while (!s_MainCompletion.IsDone())
-        if (!HelpWithOneJob())
-            std::this_thread::yield();
+    SimulateWhileHelping(*s_Scene, s_MainCompletion, dt);
     s_Scene->fetchResults(true);
 
     SetColliderTransformMessagesEnabled(false);
@@ -934,14 +939,7 @@ void PhysicsManager::ClothStep()
     }
     // The player's world is always playing.
     if (frameDelta > 0)
-    {
-        s_ClothCompletion.Reset(*s_ClothScene->getTaskManager(), s_ClothScene);
-        s_ClothScene->simulate(frameDelta, &s_ClothCompletion, nullptr, 0, true);
-        s_ClothCompletion.removeReference();
-        while (!s_ClothCompletion.IsDone())
-            if (!HelpWithOneJob())
-                std::this_thread::yield();
-    }
+        SimulateWhileHelping(*s_ClothScene, s_ClothCompletion, frameDelta);
     s_ClothScene->fetchResults(true);
     std::vector<PxCloth*> cloths(count);
     cloths.resize(s_ClothScene->getCloths(cloths.data(), count));

@@ -3686,33 +3686,32 @@ void ClothImpl::ApplyTethers()
     }
 }
 
+// Motion constraints keep each particle inside its sphere (radius 0 or less: at its centre);
+// separation constraints keep it outside.
+template <class Constraint> void KeepParticles(btSoftBody& body, const std::vector<Constraint>& spheres, bool inside)
+{
+    for (size_t i = 0; i < spheres.size(); ++i)
+    {
+        btSoftBody::Node& node = body.m_nodes[static_cast<int>(i)];
+        const btVector3 centre = ToBt(spheres[i].pos);
+        const btScalar radius = spheres[i].radius;
+        const btVector3 d = node.m_x - centre;
+        const btScalar length2 = d.length2();
+        if (inside && radius <= 0)
+            node.m_x = centre;
+        else if (radius > 0 && length2 > 0 && (inside ? length2 > radius * radius : length2 < radius * radius))
+            node.m_x = centre + d * (radius / std::sqrt(length2));
+    }
+}
+
 void ClothImpl::ApplyMotionConstraints()
 {
-    for (size_t i = 0; i < m_Motion.size(); ++i)
-    {
-        btSoftBody::Node& node = m_Body->m_nodes[static_cast<int>(i)];
-        const btVector3 centre = ToBt(m_Motion[i].pos);
-        const btScalar radius = m_Motion[i].radius;
-        const btVector3 d = node.m_x - centre;
-        if (radius <= 0)
-            node.m_x = centre;
-        else if (d.length2() > radius * radius)
-            node.m_x = centre + d * (radius / d.length());
-    }
+    KeepParticles(*m_Body, m_Motion, true);
 }
 
 void ClothImpl::ApplySeparationConstraints()
 {
-    for (size_t i = 0; i < m_Separation.size(); ++i)
-    {
-        btSoftBody::Node& node = m_Body->m_nodes[static_cast<int>(i)];
-        const btVector3 centre = ToBt(m_Separation[i].pos);
-        const btScalar radius = m_Separation[i].radius;
-        const btVector3 d = node.m_x - centre;
-        const btScalar length2 = d.length2();
-        if (radius > 0 && length2 < radius * radius && length2 > 0)
-            node.m_x = centre + d * (radius / std::sqrt(length2));
-    }
+    KeepParticles(*m_Body, m_Separation, false);
 }
 
 // Pushes every free particle out of the spheres and capsules; friction takes that share of the
