@@ -1017,6 +1017,7 @@ public:
     void Step();
     void BuildReports();
     void AddObject(btCollisionObject* object, bool dynamic);
+    bool RefusesAdd(bool assigned) const;
     // Rebuilds the compounds marked since the last step or query (see ActorImpl::MarkCompoundDirty).
     void FlushCompounds() const;
     // Builds the constraints of the joints marked since the last step (see JointImpl::Rebuild).
@@ -3911,21 +3912,29 @@ void SceneImpl::AddObject(btCollisionObject* object, bool dynamic)
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }
 
-void SceneImpl::addActor(PxRigidActor& actor)
+// Reports why an actor cannot be added now: it is in a scene already, or this scene is stepping.
+bool SceneImpl::RefusesAdd(bool assigned) const
 {
-    Called(testhooks::kAddActor);
-    ActorImpl* impl = ImplOf(actor);
-    if (impl->m_Scene != nullptr)
+    if (assigned)
     {
         KIT_ERROR(eINVALID_PARAMETER,
                   "PxScene::addActor: Actor already assigned to a scene. Call will be ignored!");
-        return;
+        return true;
     }
     if (m_Simulating)
     {
         KIT_ERROR(eINVALID_OPERATION, "PxScene::addActor: not allowed while simulation is running.");
-        return;
+        return true;
     }
+    return false;
+}
+
+void SceneImpl::addActor(PxRigidActor& actor)
+{
+    Called(testhooks::kAddActor);
+    ActorImpl* impl = ImplOf(actor);
+    if (RefusesAdd(impl->m_Scene != nullptr))
+        return;
     impl->EnsureCompound();
     impl->m_Scene = this;
     impl->m_ProxyStep = m_StepCount;
@@ -3950,17 +3959,8 @@ void SceneImpl::addActor(PxRigidActor& actor)
 void SceneImpl::addActor(PxCloth& cloth)
 {
     ClothImpl& impl = static_cast<ClothImpl&>(cloth);
-    if (impl.m_Scene != nullptr)
-    {
-        KIT_ERROR(eINVALID_PARAMETER,
-                  "PxScene::addActor: Actor already assigned to a scene. Call will be ignored!");
+    if (RefusesAdd(impl.m_Scene != nullptr))
         return;
-    }
-    if (m_Simulating)
-    {
-        KIT_ERROR(eINVALID_OPERATION, "PxScene::addActor: not allowed while simulation is running.");
-        return;
-    }
     impl.m_Scene = this;
     m_Cloths.push_back(&impl);
 }
