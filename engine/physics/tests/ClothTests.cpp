@@ -444,4 +444,49 @@ TEST(ClothBuild, HangsFromItsFixedEdgeInTheClothSceneAndWritesTheSkinBack)
     run.Frame();
     EXPECT_EQ(GetPxPhysics()->getNbScenes(), scenes);
 }
+
+// A free sheet falls onto a sphere collider or a capsule collider below it: the collider's sphere (or
+// the capsule's two spheres) reach the kit cloth in the root's space, and the sheet's middle rests on top.
+TEST(ClothBuild, SphereAndCapsuleCollidersHoldTheSheetUp)
+{
+    struct Case
+    {
+        const char* name;
+        const char* collider;
+        uint32_t spheres, capsules;
+    };
+    const Case cases[] = {{"sphere collider", "SphereCollider", 1, 0}, {"capsule collider", "CapsuleCollider", 2, 1}};
+    for (const Case& c : cases)
+    {
+        ClothRun run;
+        Mesh* sheet = run.Sheet(7);
+        const char* const components[] = {"Transform", c.collider, nullptr};
+        GameObject* obstacle = CreateGameObject("Obstacle", components);
+        obstacle->GetTransform()->SetPosition(Vector3f(0.5f, 4.2f, 0.5f)); // 0.8 below the sheet's middle
+        const int32_t id = obstacle->GetComponentAtIndex(1).GetInstanceID();
+        Cloth cloth;
+        const ClothRenderer renderer{sheet, run.root->GetTransform()};
+        cloth.SetRenderer(&renderer);
+        if (c.capsules == 0)
+            cloth.SetSphereColliders({{id, id}});
+        else
+            cloth.SetCapsuleColliders({id});
+        cloth.SetFriction(0.8f);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetKitCloth(), nullptr) << c.name;
+        EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionSpheres(), c.spheres) << c.name;
+        EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionCapsules(), c.capsules) << c.name;
+        std::vector<Vector3f> skin(49);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            for (int v = 0; v < 49; ++v)
+                skin[v] = Vector3f(float(v / 7) / 6, 0, float(v % 7) / 6);
+            cloth.UpdateFromSkin(skin.data(), nullptr, sizeof(Vector3f));
+            run.Frame();
+        }
+        // The middle particle lies on the top of the obstacle (radius 0.5 at 0.8 below the root).
+        EXPECT_NEAR(skin[24].y, -0.3f, 0.05f) << c.name;
+        DestroyObject(obstacle);
+    }
+}
 } // namespace
