@@ -164,9 +164,10 @@ void PhysicsModule::ReleaseKitObject(PxBase* object)
         object->release();
 }
 
-PxHeightField* PhysicsModule::CreateHeightField(const PxHeightFieldDesc&)
+PxHeightField* PhysicsModule::CreateHeightField(const PxHeightFieldDesc& desc)
 {
-    return nullptr; // the kit has no height fields
+    PxPhysics* physics = GetPxPhysics();
+    return physics != nullptr ? physics->createHeightField(desc) : nullptr;
 }
 
 void PhysicsModule::ReleaseTriangleMesh(PxTriangleMesh* mesh)

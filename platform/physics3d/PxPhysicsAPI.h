@@ -1,7 +1,7 @@
 #pragma once
 // The 3D physics kit: foundation, physics, scenes, rigid actors with shapes, materials, simulation
-// tasks and contact reports, run over Bullet (single precision). Only what the engine's physics
-// bridge calls is offered. The character-controller manager, the vehicle library and the visual
+// tasks and contact reports, cloths over soft bodies, run over Bullet (single precision). Only what
+// the engine's physics bridge calls is offered. The character-controller manager, the vehicle library and the visual
 // debugger are present as empty services.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@ namespace physx
 {
 typedef uint8_t PxU8;
 typedef uint16_t PxU16;
+typedef int16_t PxI16;
 typedef uint32_t PxU32;
 typedef int32_t PxI32;
 typedef float PxReal;
@@ -261,6 +262,8 @@ class PxShape;
 class PxMaterial;
 class PxCloth;
 class PxClothFabric;
+class PxHeightField;
+struct PxHeightFieldDesc;
 struct PxClothParticle;
 typedef PxU32 PxClothFlags;
 
@@ -935,6 +938,8 @@ public:
     // version, counts or sizes that do not match the bytes, or indices out of range.
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    // Null, with a kit error, for fewer than 2 rows or columns, no samples or a stride below a sample.
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     // A cloth of the fabric's particles (fabric.getNbParticles() of them) in the frame pose; null
     // with a kit error for a non-finite pose. The cloth holds a reference to the fabric.
     virtual PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric,
@@ -1028,7 +1033,6 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 // ---- meshes, height fields and cloth ----
-// Height fields this kit never creates: the engine holds and releases them through this interface.
 // Cooked meshes are shared by the shapes that use them: release drops the caller's reference and the
 // mesh goes with its last shape.
 class PxTriangleMesh : public PxBase
@@ -1049,9 +1053,29 @@ public:
     virtual PxU32 getNbVertices() const { return 0; }
     virtual const PxVec3* getVertices() const { return nullptr; }
 };
+// One sample of a height field: the height and the two triangles' material indices.
+struct PxHeightFieldSample
+{
+    PxI16 height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+// The heights of a grid of rows x columns samples, kept as the kit read them (no shape of this kit
+// collides with a height field: terrain uses triangle meshes).
 class PxHeightField : public PxBase
 {
+public:
+    virtual PxU32 getNbRows() const { return 0; }
+    virtual PxU32 getNbColumns() const { return 0; }
+    // The height of the sample at row, column; 0 outside the grid.
+    virtual PxReal getHeight(PxU32 row, PxU32 column) const
+    {
+        (void)row;
+        (void)column;
+        return 0;
+    }
 };
+// samples: nbRows * nbColumns PxHeightFieldSample records, row by row, sampleStride bytes apart.
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0;

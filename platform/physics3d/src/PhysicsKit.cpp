@@ -274,6 +274,28 @@ public:
     PxU32 m_References = 1;
 };
 
+class HeightFieldImpl final : public PxHeightField
+{
+public:
+    HeightFieldImpl(PxU32 rows, PxU32 columns, std::vector<PxI16> heights)
+        : m_Rows(rows), m_Columns(columns), m_Heights(std::move(heights))
+    {
+        s_LiveObjects++;
+    }
+    ~HeightFieldImpl() override { s_LiveObjects--; }
+    void release() override { delete this; }
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    PxReal getHeight(PxU32 row, PxU32 column) const override
+    {
+        return row < m_Rows && column < m_Columns ? m_Heights[size_t(row) * m_Columns + column] : 0.0f;
+    }
+
+private:
+    PxU32 m_Rows, m_Columns;
+    std::vector<PxI16> m_Heights;
+};
+
 class TriangleMeshImpl final : public PxTriangleMesh
 {
 public:
@@ -4528,6 +4550,23 @@ public:
             return nullptr;
         }
         return new TriangleMeshImpl(std::move(vertices), std::move(triangles));
+    }
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override
+    {
+        if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.samples == nullptr ||
+            desc.sampleStride < sizeof(PxHeightFieldSample))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createHeightField: invalid height field descriptor");
+            return nullptr;
+        }
+        std::vector<PxI16> heights(size_t(desc.nbRows) * desc.nbColumns);
+        for (size_t i = 0; i < heights.size(); ++i)
+        {
+            PxHeightFieldSample sample;
+            std::memcpy(&sample, static_cast<const char*>(desc.samples) + i * desc.sampleStride, sizeof sample);
+            heights[i] = sample.height;
+        }
+        return new HeightFieldImpl(desc.nbRows, desc.nbColumns, std::move(heights));
     }
     PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles,
                          PxClothFlags) override
