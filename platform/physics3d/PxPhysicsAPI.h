@@ -1182,8 +1182,9 @@ PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& de
 // gravity (rotated into the frame) and damping, solves the fabric's links solverFrequency times a
 // second, then the tethers, the motion constraints, the separation constraints and the collision
 // spheres and capsules, in this order. Under the sleep velocity for a few steps the cloth sleeps
-// until its particles, pose or constraints are set. The collision mass scale, the swept-contact
-// flag and the virtual particles are kept and answered but change nothing in the step.
+// until its particles, pose or constraints are set. Virtual particles (weighted points of the
+// triangles) collide with the spheres and capsules as the particles do. The collision mass scale and
+// the swept-contact flag are kept but change nothing in the step.
 class PxCloth : public PxBase
 {
 public:

@@ -3637,6 +3637,7 @@ private:
     void ApplyTethers();
     void ApplyMotionConstraints();
     void ApplySeparationConstraints();
+    btVector3 OutsideShapes(btVector3 x, btVector3& normal) const;
     void Collide();
 
     struct ParticleData final : PxClothParticleData
@@ -3737,39 +3738,86 @@ void ClothImpl::ApplySeparationConstraints()
     KeepParticles(*m_Body, m_Separation, false);
 }
 
+// The nearest point outside every collision sphere and capsule, taken one shape after the other;
+// normal: the direction of the last push.
+btVector3 ClothImpl::OutsideShapes(btVector3 x, btVector3& normal) const
+{
+    const auto pushOut = [&x, &normal](const btVector3& centre, btScalar radius)
+    {
+        const btVector3 d = x - centre;
+        const btScalar length2 = d.length2();
+        if (radius <= 0 || length2 >= radius * radius)
+            return;
+        normal = length2 > 0 ? d / std::sqrt(length2) : btVector3(0, 1, 0);
+        x = centre + normal * radius;
+    };
+    for (const PxClothCollisionSphere& s : m_Spheres)
+        pushOut(ToBt(s.pos), s.radius);
+    for (const auto& [a, b] : m_Capsules)
+    {
+        const btVector3 p0 = ToBt(m_Spheres[a].pos), p1 = ToBt(m_Spheres[b].pos);
+        const btVector3 axis = p1 - p0;
+        const btScalar length2 = axis.length2();
+        const btScalar t = length2 > 0 ? std::clamp((x - p0).dot(axis) / length2, 0.0f, 1.0f) : 0.0f;
+        pushOut(p0 + axis * t, m_Spheres[a].radius + (m_Spheres[b].radius - m_Spheres[a].radius) * t);
+    }
+    return x;
+}
+
 // Pushes every free particle out of the spheres and capsules; friction takes that share of the
-// particle's motion along the surface in this step.
+// particle's motion along the surface in this step. With virtual particles, each weighted point of a
+// triangle is pushed out too, its correction shared by the triangle's free particles by weight, so
+// that a shape smaller than the triangles does not slip between their particles.
 void ClothImpl::Collide()
 {
     if (m_Spheres.empty())
         return;
-    const auto pushOut = [this](btSoftBody::Node& node, const btVector3& centre, btScalar radius)
-    {
-        const btVector3 d = node.m_x - centre;
-        const btScalar length2 = d.length2();
-        if (radius <= 0 || length2 >= radius * radius)
-            return;
-        const btVector3 normal = length2 > 0 ? d / std::sqrt(length2) : btVector3(0, 1, 0);
-        node.m_x = centre + normal * radius;
-        btVector3 moved = node.m_x - node.m_q;
-        moved -= normal * moved.dot(normal);
-        node.m_x -= moved * m_Friction;
-    };
     for (int i = 0; i < m_Body->m_nodes.size(); ++i)
     {
         btSoftBody::Node& node = m_Body->m_nodes[i];
         if (node.m_im <= 0)
             continue;
-        for (const PxClothCollisionSphere& s : m_Spheres)
-            pushOut(node, ToBt(s.pos), s.radius);
-        for (const auto& [a, b] : m_Capsules)
+        btVector3 normal(0, 0, 0);
+        const btVector3 outside = OutsideShapes(node.m_x, normal);
+        if (outside == node.m_x)
+            continue;
+        node.m_x = outside;
+        btVector3 moved = node.m_x - node.m_q;
+        moved -= normal * moved.dot(normal);
+        node.m_x -= moved * m_Friction;
+    }
+    const int nodes = m_Body->m_nodes.size();
+    for (size_t v = 0; v + 3 < m_VirtualIndices.size(); v += 4)
+    {
+        const PxU32 w = m_VirtualIndices[v + 3];
+        if (w >= m_VirtualWeights.size())
+            continue;
+        const btScalar weights[3] = {m_VirtualWeights[w].x, m_VirtualWeights[w].y, m_VirtualWeights[w].z};
+        btSoftBody::Node* corners[3];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k)
         {
-            const btVector3 p0 = ToBt(m_Spheres[a].pos), p1 = ToBt(m_Spheres[b].pos);
-            const btVector3 axis = p1 - p0;
-            const btScalar length2 = axis.length2();
-            const btScalar t = length2 > 0 ? std::clamp((node.m_x - p0).dot(axis) / length2, 0.0f, 1.0f) : 0.0f;
-            pushOut(node, p0 + axis * t, m_Spheres[a].radius + (m_Spheres[b].radius - m_Spheres[a].radius) * t);
+            const PxU32 index = m_VirtualIndices[v + k];
+            valid &= index < static_cast<PxU32>(nodes);
+            corners[k] = valid ? &m_Body->m_nodes[static_cast<int>(index)] : nullptr;
         }
+        if (!valid)
+            continue;
+        btVector3 point(0, 0, 0);
+        btScalar share = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            point += corners[k]->m_x * weights[k];
+            if (corners[k]->m_im > 0)
+                share += weights[k] * weights[k];
+        }
+        btVector3 normal;
+        const btVector3 correction = OutsideShapes(point, normal) - point;
+        if (share <= 0 || correction.isZero())
+            continue;
+        for (int k = 0; k < 3; ++k)
+            if (corners[k]->m_im > 0)
+                corners[k]->m_x += correction * (weights[k] / share);
     }
 }
 

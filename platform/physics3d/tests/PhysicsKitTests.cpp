@@ -1628,3 +1628,40 @@ TEST_F(PhysicsKit, ClothFabricRefusesBadDescriptors)
         EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_PARAMETER) << c.name;
     }
 }
+
+// A sheet of two triangles over a sphere smaller than the gaps between its particles: the particles
+// alone pass the sphere by, the triangles' virtual particles catch it.
+TEST_F(PhysicsKit, ClothVirtualParticlesCatchASphereBetweenTheParticles)
+{
+    for (const bool virtualParticles : {false, true})
+    {
+        MakeScene();
+        ClothSheet sheet(2, 2.0f, false);
+        for (PxClothParticle& p : sheet.particles)
+            p.pos = PxVec3(p.pos.x - 1, p.pos.y, p.pos.z - 1);
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
+        ASSERT_NE(fabric, nullptr);
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, sheet.particles.data(), 0);
+        fabric->release();
+        const PxClothCollisionSphere sphere{PxVec3(0, -1, 0), 0.6f};
+        cloth->setCollisionSpheres(&sphere, 1);
+        const PxVec3 third(0.33333334f, 0.33333334f, 0.33333334f);
+        std::vector<PxU32> indices;
+        for (size_t t = 0; t < sheet.triangles.size(); t += 3)
+            indices.insert(indices.end(), {sheet.triangles[t], sheet.triangles[t + 1], sheet.triangles[t + 2], 0});
+        cloth->setVirtualParticles(virtualParticles ? 2 : 0, indices.data(), 1, &third);
+        scene->addActor(*cloth);
+        Step(50);
+        const PxClothParticle* p = cloth->lockParticleData()->particles;
+        float lowest = 0;
+        for (int i = 0; i < 4; ++i)
+            lowest = std::min(lowest, p[i].pos.y);
+        if (virtualParticles)
+            EXPECT_GT(lowest, -2.0f) << "held by the sphere";
+        else
+            EXPECT_LT(lowest, -3.0f) << "fell past the sphere";
+        cloth->release();
+        scene->release();
+        scene = nullptr;
+    }
+}
