@@ -1183,8 +1183,9 @@ PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& de
 // second, then the tethers, the motion constraints, the separation constraints and the collision
 // spheres and capsules, in this order. Under the sleep velocity for a few steps the cloth sleeps
 // until its particles, pose or constraints are set. Virtual particles (weighted points of the
-// triangles) collide with the spheres and capsules as the particles do. The collision mass scale and
-// the swept-contact flag are kept but change nothing in the step.
+// triangles) collide with the spheres and capsules as the particles do; with the swept-contact flag a
+// particle stops where its path of the step first enters a sphere. The collision mass scale is kept
+// but changes nothing in the step.
 class PxCloth : public PxBase
 {
 public:

@@ -3638,6 +3638,7 @@ private:
     void ApplyMotionConstraints();
     void ApplySeparationConstraints();
     btVector3 OutsideShapes(btVector3 x, btVector3& normal) const;
+    btVector3 FirstSphereEntry(const btVector3& from, const btVector3& to) const;
     void Collide();
 
     struct ParticleData final : PxClothParticleData
@@ -3764,6 +3765,30 @@ btVector3 ClothImpl::OutsideShapes(btVector3 x, btVector3& normal) const
     return x;
 }
 
+// Swept contact: a particle that moved from outside a sphere into or through it in this step stops
+// where its path first entered the sphere (capsules are tested at the end position only).
+btVector3 ClothImpl::FirstSphereEntry(const btVector3& from, const btVector3& to) const
+{
+    const btVector3 d = to - from;
+    const btScalar a = d.length2();
+    if (a <= 0)
+        return to;
+    btScalar first = 1;
+    for (const PxClothCollisionSphere& s : m_Spheres)
+    {
+        const btVector3 f = from - ToBt(s.pos);
+        const btScalar c = f.length2() - s.radius * s.radius;
+        const btScalar b = f.dot(d);
+        const btScalar disc = b * b - a * c;
+        if (s.radius <= 0 || c <= 0 || b >= 0 || disc < 0) // starts inside, moves away, or misses
+            continue;
+        const btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t >= 0 && t < first)
+            first = t;
+    }
+    return from + d * first;
+}
+
 // Pushes every free particle out of the spheres and capsules; friction takes that share of the
 // particle's motion along the surface in this step. With virtual particles, each weighted point of a
 // triangle is pushed out too, its correction shared by the triangle's free particles by weight, so
@@ -3772,11 +3797,14 @@ void ClothImpl::Collide()
 {
     if (m_Spheres.empty())
         return;
+    const bool swept = (m_ClothFlags & PxClothFlag::eSWEPT_CONTACT) != 0;
     for (int i = 0; i < m_Body->m_nodes.size(); ++i)
     {
         btSoftBody::Node& node = m_Body->m_nodes[i];
         if (node.m_im <= 0)
             continue;
+        if (swept)
+            node.m_x = FirstSphereEntry(node.m_q, node.m_x);
         btVector3 normal(0, 0, 0);
         const btVector3 outside = OutsideShapes(node.m_x, normal);
         if (outside == node.m_x)

@@ -1665,3 +1665,31 @@ TEST_F(PhysicsKit, ClothVirtualParticlesCatchASphereBetweenTheParticles)
         scene = nullptr;
     }
 }
+
+// One long step carries a falling particle through a sphere below it: the end position is outside the
+// sphere again, so only the swept test of the step's path stops the particle on its top.
+TEST_F(PhysicsKit, ClothSweptContactStopsAParticleThatWouldPassThroughASphere)
+{
+    for (const bool swept : {false, true})
+    {
+        MakeScene();
+        ClothSheet sheet(2, 0.1f, false);
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
+        ASSERT_NE(fabric, nullptr);
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, sheet.particles.data(), 0);
+        fabric->release();
+        const PxClothCollisionSphere sphere{PxVec3(0.05f, -1, 0.05f), 0.3f};
+        cloth->setCollisionSpheres(&sphere, 1);
+        cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, swept);
+        scene->addActor(*cloth);
+        Step(1, 0.5f); // about 2.45 down in one step
+        const PxClothParticle* p = cloth->lockParticleData()->particles;
+        if (swept)
+            EXPECT_GT(p[0].pos.y, -0.75f) << "stopped on the sphere's top";
+        else
+            EXPECT_LT(p[0].pos.y, -2.0f) << "passed through";
+        cloth->release();
+        scene->release();
+        scene = nullptr;
+    }
+}
