@@ -1500,6 +1500,18 @@ float Length(const PxVec3& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
+
+// A cloth of the sheet at the pose; the cloth keeps the fabric, whose own reference goes at once.
+PxCloth* MakeCloth(PxPhysics& physics, const ClothSheet& sheet, const PxTransform& pose)
+{
+    PxClothFabric* fabric = PxClothFabricCreate(physics, sheet.Desc(), PxVec3(0, -1, 0), true);
+    if (fabric == nullptr)
+        return nullptr;
+    EXPECT_EQ(fabric->getNbParticles(), sheet.particles.size());
+    PxCloth* cloth = physics.createCloth(pose, *fabric, sheet.particles.data(), 0);
+    fabric->release();
+    return cloth;
+}
 } // namespace
 
 // Cloths over soft bodies: the fabric's links hold a sheet together while the fixed edge holds it
@@ -1517,11 +1529,7 @@ TEST_F(PhysicsKit, ClothSwingsDownFromItsFixedEdgeAndKeepsItsLength)
     {
         MakeScene();
         ClothSheet sheet(6, 1.0f, true);
-        PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
-        ASSERT_NE(fabric, nullptr) << c.name;
-        EXPECT_EQ(fabric->getNbParticles(), 36u);
-        PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 5, 0)), *fabric, sheet.particles.data(), 0);
-        fabric->release(); // the cloth keeps it
+        PxCloth* cloth = MakeCloth(*physics, sheet, PxTransform(PxVec3(0, 5, 0)));
         ASSERT_NE(cloth, nullptr);
         cloth->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !c.gravity);
         cloth->setTetherConfig(PxClothTetherConfig(c.tether, 1));
@@ -1560,10 +1568,8 @@ TEST_F(PhysicsKit, ClothRestsOnASphereAndMotionConstraintsPinIt)
     ClothSheet sheet(9, 2.0f, false);
     for (PxClothParticle& p : sheet.particles) // centred over the origin of the frame
         p.pos = PxVec3(p.pos.x - 1, p.pos.y, p.pos.z - 1);
-    PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
-    ASSERT_NE(fabric, nullptr);
-    PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 0, 0)), *fabric, sheet.particles.data(), 0);
-    fabric->release();
+    PxCloth* cloth = MakeCloth(*physics, sheet, PxTransform());
+    ASSERT_NE(cloth, nullptr);
     cloth->setSolverFrequency(240);
     cloth->setFrictionCoefficient(0.8f);
     const PxClothCollisionSphere spheres[] = {{PxVec3(0, -1, -0.1f), 0.5f}, {PxVec3(0, -1, 0.1f), 0.5f}};
@@ -1639,10 +1645,8 @@ TEST_F(PhysicsKit, ClothVirtualParticlesCatchASphereBetweenTheParticles)
         ClothSheet sheet(2, 2.0f, false);
         for (PxClothParticle& p : sheet.particles)
             p.pos = PxVec3(p.pos.x - 1, p.pos.y, p.pos.z - 1);
-        PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
-        ASSERT_NE(fabric, nullptr);
-        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, sheet.particles.data(), 0);
-        fabric->release();
+        PxCloth* cloth = MakeCloth(*physics, sheet, PxTransform());
+        ASSERT_NE(cloth, nullptr);
         const PxClothCollisionSphere sphere{PxVec3(0, -1, 0), 0.6f};
         cloth->setCollisionSpheres(&sphere, 1);
         const PxVec3 third(0.33333334f, 0.33333334f, 0.33333334f);
@@ -1674,10 +1678,8 @@ TEST_F(PhysicsKit, ClothSweptContactStopsAParticleThatWouldPassThroughASphere)
     {
         MakeScene();
         ClothSheet sheet(2, 0.1f, false);
-        PxClothFabric* fabric = PxClothFabricCreate(*physics, sheet.Desc(), PxVec3(0, -1, 0), true);
-        ASSERT_NE(fabric, nullptr);
-        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, sheet.particles.data(), 0);
-        fabric->release();
+        PxCloth* cloth = MakeCloth(*physics, sheet, PxTransform());
+        ASSERT_NE(cloth, nullptr);
         const PxClothCollisionSphere sphere{PxVec3(0.05f, -1, 0.05f), 0.3f};
         cloth->setCollisionSpheres(&sphere, 1);
         cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, swept);
