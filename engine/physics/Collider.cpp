@@ -8,6 +8,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/meshes/Renderer.h"
 #include "engine/meshes/RendererBounds.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/GameObjectUtility.h"
@@ -35,6 +36,10 @@ constexpr const char* kNegativeScale =
     "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive "
     "and is likely to give unexpected collision geometry.\nIf you absolutely need to use negative scaling "
     "you can use the convex MeshCollider.";
+constexpr const char* kStaticBatch =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined "
+    "meshes cannot be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders "
+    "in the Editor or avoid setting the GameObject to Static.";
 
 // Numbers every shape a collider makes, in creation order: the trigger-pair tables sort by them.
 uint64_t s_ShapeNumbers = 0;
@@ -634,14 +639,24 @@ void BoxCollider::FitToRendererBounds()
     {
         SetSize(bounds.GetExtent() * 2.0f);
         SetCenter(bounds.GetCenter());
+        m_StaticBatchMessage.RemoveFromList();
+        // A statically combined mesh is not the size of the mesh the renderer started from.
+        const Renderer* renderer = go->QueryComponent<Renderer>();
+        if (renderer != nullptr && m_Shape != nullptr && renderer->GetStaticBatchMeshID() != 0)
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            {
+                m_StaticBatchMessage.message = kStaticBatch;
+                m_StaticBatchMessage.collider = this;
+                m_StaticBatchMessage.isWarning = true;
+                manager->QueueMessage(m_StaticBatchMessage);
+            }
     }
     else
     {
         SetSize(Vector3f(1, 1, 1));
         SetCenter(Vector3f(0, 0, 0));
+        m_StaticBatchMessage.RemoveFromList();
     }
-    // Renderers here never draw statically combined meshes, so the static-batching warning has no case.
-    m_StaticBatchMessage.RemoveFromList();
 }
 
 Vector3f BoxCollider::ComputeHalfExtents()

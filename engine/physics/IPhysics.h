@@ -35,11 +35,11 @@ struct RigidbodyState
 };
 
 // Skinned vertices handed to a cloth: one position (and, when not null, one normal) per mesh vertex,
-// stride bytes apart.
+// stride bytes apart; the cloth's read-back writes the simulated vertices into them.
 struct ClothSkinVertices
 {
-    const Vector3f* positions = nullptr;
-    const Vector3f* normals = nullptr;
+    Vector3f* positions = nullptr;
+    Vector3f* normals = nullptr;
     uint32_t stride = sizeof(Vector3f);
 };
 

@@ -15,6 +15,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Cloth.h"
 #include "engine/physics/PhysXAdapters.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
@@ -42,12 +43,27 @@ NovodexAllocator s_Allocator;
 ErrorStream s_ErrorStream;
 PhysxJobDispatcher s_Dispatcher;
 CompletionTask s_MainCompletion;
+CompletionTask s_ClothCompletion;
 PxFoundation* s_Foundation = nullptr;
 PxPhysics* s_Physics = nullptr;
 PxCooking* s_Cooking = nullptr;
 PxScene* s_Scene = nullptr;
+PxScene* s_ClothScene = nullptr; // created on first use, released when it holds no cloth
 PxControllerManager* s_ControllerManager = nullptr;
 PhysXRaycast* s_Raycast = nullptr;
+
+// Starts a step of the scene and, while it runs on the job workers, helps with pending jobs until its
+// completion task is done. Those jobs are the kit's own or other subsystems' background work: no job
+// touches Transforms or the kit while a step is pending.
+void SimulateWhileHelping(PxScene& scene, CompletionTask& completion, float dt)
+{
+    completion.Reset(*scene.getTaskManager(), &scene);
+    scene.simulate(dt, &completion, nullptr, 0, true);
+    completion.removeReference();
+    while (!completion.IsDone())
+        if (!HelpWithOneJob())
+            std::this_thread::yield();
+}
 
 // The player-loop hooks: each fetches the manager and runs one operation.
 void FrozenTimeHook()
@@ -145,6 +161,8 @@ void CreatePhysicsScene(bool adaptiveForce)
     }
     // The visual debugger: the kit offers no connection manager, so nothing connects.
     s_Scene->setGravity(PxVec3(0, -9.81f, 0));
+    // A cloth scene of an earlier main scene was released with it.
+    s_ClothScene = nullptr;
     // The kit's first material is the default material of every shape without a PhysicMaterial.
     PxMaterial* first = nullptr;
     if (s_Physics->getMaterials(&first, 1) == 1)
@@ -159,10 +177,28 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    if (s_ClothScene != nullptr)
+        s_ClothScene->release();
+    s_ClothScene = nullptr;
     if (s_Scene == nullptr)
         return;
     s_Scene->release();
     s_Scene = nullptr;
+}
+
+PxScene* PhysicsManager::GetClothScene()
+{
+    if (s_ClothScene != nullptr || s_Physics == nullptr)
+        return s_ClothScene;
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &s_Dispatcher;
+    desc.flags = 0;
+    desc.nbContactDataBlocks = 1;
+    s_ClothScene = s_Physics->createScene(desc);
+    if (s_ClothScene != nullptr)
+        s_ClothScene->setGravity(m_Gravity);
+    return s_ClothScene;
 }
 
 void PhysicsModule::InitializePhysics()
@@ -294,6 +330,20 @@ template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(PhysicMaterial)
 
+namespace
+{
+// Restitution as the kit takes it: bounciness clamped to 0..1, NaN as 0.
+float KitRestitution(float bounciness)
+{
+    return std::isnan(bounciness) ? 0.0f : std::clamp(bounciness, 0.0f, 1.0f);
+}
+// The kit refuses to create a material with a negative or NaN friction: it starts with 0 instead.
+float KitFriction(float friction)
+{
+    return friction >= 0 ? friction : 0.0f;
+}
+} // namespace
+
 void PhysicMaterial::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
@@ -301,8 +351,8 @@ void PhysicMaterial::AfterLoad(int32_t awakeMode)
         return;
     if (m_KitMaterial == nullptr)
     {
-        m_KitMaterial = s_Physics->createMaterial(m_StaticFriction, m_DynamicFriction,
-                                                  std::clamp(m_Bounciness, 0.0f, 1.0f));
+        m_KitMaterial = s_Physics->createMaterial(KitFriction(m_StaticFriction), KitFriction(m_DynamicFriction),
+                                                  KitRestitution(m_Bounciness));
         if (m_KitMaterial == nullptr)
             TORVO_ERROR_OBJ("Could not create Material. Maybe you have too many materials in your scene. "
                             "Only 65535 are allowed.",
@@ -333,7 +383,7 @@ void PhysicMaterial::ApplyTo(PxMaterial* target)
     // becomes 0 rather than reaching the kit.
     target->setDynamicFriction(m_DynamicFriction);
     target->setStaticFriction(m_StaticFriction);
-    target->setRestitution(std::isnan(m_Bounciness) ? 0.0f : std::clamp(m_Bounciness, 0.0f, 1.0f));
+    target->setRestitution(KitRestitution(m_Bounciness));
     target->setFrictionCombineMode(CombineMode(m_FrictionCombine));
     target->setRestitutionCombineMode(CombineMode(m_BounceCombine));
 }
@@ -788,15 +838,7 @@ void PhysicsManager::Simulate()
     if (stats.nbDynamicBodies == 0)
         return;
 
-    s_MainCompletion.Reset(*s_Scene->getTaskManager(), s_Scene);
-    s_Scene->simulate(dt, &s_MainCompletion, nullptr, 0, true);
-    s_MainCompletion.removeReference();
-    // The step runs on the job workers; this thread helps with pending jobs meanwhile. Those jobs are
-    // the kit's own or other subsystems' background work: no job touches Transforms or the kit while
-    // a step is pending.
-    while (!s_MainCompletion.IsDone())
-        if (!HelpWithOneJob())
-            std::this_thread::yield();
+    SimulateWhileHelping(*s_Scene, s_MainCompletion, dt);
     s_Scene->fetchResults(true);
 
     SetColliderTransformMessagesEnabled(false);
@@ -884,7 +926,26 @@ void PhysicsManager::ClothStep()
     const float frameDelta = time != nullptr ? time->GetDeltaTime() : 0.0f;
     m_ClothSmoothedDeltaTime =
         m_ClothSmoothedDeltaTime == 0 ? frameDelta : 0.99f * m_ClothSmoothedDeltaTime + 0.01f * frameDelta;
-    // No cloth scene exists until a cloth is created, so nothing is stepped.
+    if (s_ClothScene == nullptr)
+        return;
+    // Skinned mesh renderers do not skin their meshes yet: no skinning of cloth-driven meshes is
+    // started here, and none is waited for or uploaded after the step.
+    const PxU32 count = s_ClothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    if (count == 0)
+    {
+        s_ClothScene->release();
+        s_ClothScene = nullptr;
+        return;
+    }
+    // The player's world is always playing.
+    if (frameDelta > 0)
+        SimulateWhileHelping(*s_ClothScene, s_ClothCompletion, frameDelta);
+    s_ClothScene->fetchResults(true);
+    std::vector<PxCloth*> cloths(count);
+    cloths.resize(s_ClothScene->getCloths(cloths.data(), count));
+    for (PxCloth* kitCloth : cloths)
+        if (Cloth* cloth = static_cast<Cloth*>(kitCloth->userData))
+            cloth->ReadBackSimulation();
 }
 
 void PhysicsManager::ResetSceneAfterUnload()

@@ -175,7 +175,11 @@ public:
     void Simulate();
     void WriteBodyPosesToTransforms();
     void InterpolateRigidbodies();
+    // Once per frame: steps the cloth scene by the frame time and lets every cloth read back its
+    // particles; a cloth scene left without cloths is released.
     void ClothStep();
+    // The scene of every cloth, created on first use with the manager's gravity.
+    physx::PxScene* GetClothScene();
     void ResetSceneAfterUnload();
 
     // Moves the node into depth list depth; 63 or deeper reports the hierarchy message and uses 63.

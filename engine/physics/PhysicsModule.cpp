@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsModule.h"
 
+#include <cstdint>
 #include <new>
 
 #include "engine/core/memory/MemoryLabels.h"
@@ -37,6 +38,14 @@ public:
     {
         if (kitMesh != nullptr)
             static_cast<PxBase*>(kitMesh)->release();
+    }
+    // A stored mesh's baked arrays are the kit's cooked bytes: the kit reads them as they are (bad
+    // bytes give no mesh, with the kit's one error, and the mesh cooks its own data when asked).
+    void* CreateCollisionMeshFromBakedBytes(const uint8_t* bytes, size_t count, bool convex) override
+    {
+        if (count > UINT32_MAX)
+            return nullptr;
+        return CreateMeshFromCookedBytes(convex, bytes, static_cast<uint32_t>(count));
     }
 };
 SharedMeshCooker s_SharedMeshCooker;
@@ -155,9 +164,10 @@ void PhysicsModule::ReleaseKitObject(PxBase* object)
         object->release();
 }
 
-PxHeightField* PhysicsModule::CreateHeightField(const PxHeightFieldDesc&)
+PxHeightField* PhysicsModule::CreateHeightField(const PxHeightFieldDesc& desc)
 {
-    return nullptr; // the kit has no height fields
+    PxPhysics* physics = GetPxPhysics();
+    return physics != nullptr ? physics->createHeightField(desc) : nullptr;
 }
 
 void PhysicsModule::ReleaseTriangleMesh(PxTriangleMesh* mesh)

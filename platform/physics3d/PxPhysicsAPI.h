@@ -1,7 +1,7 @@
 #pragma once
 // The 3D physics kit: foundation, physics, scenes, rigid actors with shapes, materials, simulation
-// tasks and contact reports, run over Bullet (single precision). Only what the engine's physics
-// bridge calls is offered. The character-controller manager, the vehicle library and the visual
+// tasks and contact reports, cloths over soft bodies, run over Bullet (single precision). Only what
+// the engine's physics bridge calls is offered. The character-controller manager, the vehicle library and the visual
 // debugger are present as empty services.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@ namespace physx
 {
 typedef uint8_t PxU8;
 typedef uint16_t PxU16;
+typedef int16_t PxI16;
 typedef uint32_t PxU32;
 typedef int32_t PxI32;
 typedef float PxReal;
@@ -259,6 +260,12 @@ class PxScene;
 class PxRigidActor;
 class PxShape;
 class PxMaterial;
+class PxCloth;
+class PxClothFabric;
+class PxHeightField;
+struct PxHeightFieldDesc;
+struct PxClothParticle;
+typedef PxU32 PxClothFlags;
 
 struct PxCombineMode
 {
@@ -725,6 +732,7 @@ struct PxActorTypeSelectionFlag
     {
         eRIGID_STATIC = 1 << 0,
         eRIGID_DYNAMIC = 1 << 1,
+        eCLOTH = 1 << 2,
     };
 };
 
@@ -869,6 +877,12 @@ public:
     virtual void removeActor(PxRigidActor& actor, bool wakeOnLostTouch = true) = 0;
     // Forgets the filter results of the actor's pairs; the shader decides them anew.
     virtual void resetFiltering(PxRigidActor& actor) = 0;
+    // A cloth steps with the scene (after its rigid bodies, which it does not touch); removing it
+    // leaves it to its owner. A cloth is in one scene at a time.
+    virtual void addActor(PxCloth& cloth) = 0;
+    virtual void removeActor(PxCloth& cloth) = 0;
+    // The first cloths of the scene, in the order they were added.
+    virtual PxU32 getCloths(PxCloth** buffer, PxU32 bufferSize) const = 0;
     virtual PxU32 getNbActors(PxU32 typeSelection) const = 0;
     virtual PxTaskManager* getTaskManager() const = 0;
     virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
@@ -909,6 +923,7 @@ class PxPhysics
 {
 public:
     virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    // The scenes alive.
     virtual PxU32 getNbScenes() const = 0;
     // Null beyond 65535 live materials.
     virtual PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) = 0;
@@ -923,6 +938,12 @@ public:
     // version, counts or sizes that do not match the bytes, or indices out of range.
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    // Null, with a kit error, for fewer than 2 rows or columns, no samples or a stride below a sample.
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
+    // A cloth of the fabric's particles (fabric.getNbParticles() of them) in the frame pose; null
+    // with a kit error for a non-finite pose. The cloth holds a reference to the fabric.
+    virtual PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric,
+                                 const PxClothParticle* particles, PxClothFlags flags) = 0;
     virtual void release() = 0;
 
 protected:
@@ -1012,8 +1033,6 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 // ---- meshes, height fields and cloth ----
-// Height fields and cloth this kit never creates: the engine holds and releases them through these
-// interfaces, and a cloth component makes its setting calls on one.
 // Cooked meshes are shared by the shapes that use them: release drops the caller's reference and the
 // mesh goes with its last shape.
 class PxTriangleMesh : public PxBase
@@ -1034,9 +1053,29 @@ public:
     virtual PxU32 getNbVertices() const { return 0; }
     virtual const PxVec3* getVertices() const { return nullptr; }
 };
+// One sample of a height field: the height and the two triangles' material indices.
+struct PxHeightFieldSample
+{
+    PxI16 height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+// The heights of a grid of rows x columns samples, kept as the kit read them (no shape of this kit
+// collides with a height field: terrain uses triangle meshes).
 class PxHeightField : public PxBase
 {
+public:
+    virtual PxU32 getNbRows() const { return 0; }
+    virtual PxU32 getNbColumns() const { return 0; }
+    // The height of the sample at row, column; 0 outside the grid.
+    virtual PxReal getHeight(PxU32 row, PxU32 column) const
+    {
+        (void)row;
+        (void)column;
+        return 0;
+    }
 };
+// samples: nbRows * nbColumns PxHeightFieldSample records, row by row, sampleStride bytes apart.
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0;
@@ -1079,9 +1118,122 @@ struct PxClothFlag
         eSCENE_COLLISION = 1 << 2
     };
 };
+
+// A cloth particle in the cloth's own frame; inverse weight 0 = the particle does not move by itself.
+struct PxClothParticle
+{
+    PxVec3 pos;
+    PxReal invWeight = 0;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
+};
+// Keeps a particle within radius of pos (radius 0 or less: at pos).
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+// Keeps a particle outside the sphere of radius about pos.
+struct PxClothParticleSeparationConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+// A sphere that pushes the particles out of it, in the cloth's frame.
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+// The particles a lock copies out; valid until unlock.
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual void unlock() = 0;
+
+protected:
+    virtual ~PxClothParticleData() = default;
+};
+// A fabric's source: the points (their inverse masses from invMasses), and its triangles.
+struct PxClothMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData invMasses;
+    PxBoundedData triangles;
+    PxU32 flags = 0; // PxMeshFlag::e16_BIT_INDICES for 16-bit indices
+};
+// The constraints of a cloth mesh: stretch links along its edges, bending links across pairs of
+// triangles, and a tether from each free particle to its nearest fixed one.
+class PxClothFabric : public PxBase
+{
+public:
+    virtual PxU32 getNbParticles() const = 0;
+};
+// Null, with a kit error, for a descriptor with no points, no triangles or an index out of range.
+// gravityDir: the gravity direction in the cloth's frame (the fabric sorts nothing by it here);
+// useGeodesicTether: tether lengths along the mesh's edges instead of straight lines.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                                   bool useGeodesicTether = true);
+
+// A cloth over Bullet's soft bodies, simulated in its own frame (its global pose). A step moves the
+// frame to its target pose (inertiaScale of the frame's motion reaches the particles), applies
+// gravity (rotated into the frame) and damping, solves the fabric's links solverFrequency times a
+// second, then the tethers, the motion constraints, the separation constraints and the collision
+// spheres and capsules, in this order. Under the sleep velocity for a few steps the cloth sleeps
+// until its particles, pose or constraints are set. Virtual particles (weighted points of the
+// triangles) collide with the spheres and capsules as the particles do; with the swept-contact flag a
+// particle stops where its path of the step first enters a sphere. The collision mass scale is kept
+// but changes nothing in the step.
 class PxCloth : public PxBase
 {
 public:
+    void* userData = nullptr;
+    virtual PxU32 getNbParticles() const { return 0; }
+    // The current and previous particles; null when the cloth has none.
+    virtual PxClothParticleData* lockParticleData() { return nullptr; }
+    // previous null: the previous particles become the current ones (no velocity).
+    virtual void setParticles(const PxClothParticle* current, const PxClothParticle* previous)
+    {
+        (void)current;
+        (void)previous;
+    }
+    virtual void setGlobalPose(const PxTransform& pose) { (void)pose; }
+    virtual PxTransform getGlobalPose() const { return PxTransform(); }
+    // The pose the frame moves to over the next step.
+    virtual void setTargetPose(const PxTransform& pose) { (void)pose; }
+    // Forgets the motion of the frame towards its target (the target becomes the current pose).
+    virtual void clearInterpolation() {}
+    // One per particle, or null to remove them.
+    virtual void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) { (void)constraints; }
+    virtual PxU32 getNbMotionConstraints() const { return 0; }
+    virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints)
+    {
+        (void)constraints;
+    }
+    virtual PxU32 getNbSeparationConstraints() const { return 0; }
+    // Replaces the spheres (and drops the capsules, which name them by index).
+    virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count)
+    {
+        (void)spheres;
+        (void)count;
+    }
+    virtual PxU32 getNbCollisionSpheres() const { return 0; }
+    // A capsule between two spheres (radius going linearly from one to the other).
+    virtual void addCollisionCapsule(PxU32 first, PxU32 second)
+    {
+        (void)first;
+        (void)second;
+    }
+    virtual PxU32 getNbCollisionCapsules() const { return 0; }
+    // The world box of the particles, scaled about its centre by inflation.
+    virtual PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const
+    {
+        (void)inflation;
+        return PxBounds3();
+    }
+    virtual bool isSleeping() const { return false; }
     virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
     virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
     virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;

@@ -1,5 +1,7 @@
 // Cloth settings: each setter keeps its value in range with the error of its rule, and passes the
-// value on to the kit cloth once one exists; the per-frame cloth step smooths the frame time.
+// value on to the kit cloth once one exists; the per-frame cloth step smooths the frame time; a cloth
+// built from a mesh and a root bone hangs from its fixed particles in the cloth scene and writes its
+// particles back into the skinned vertices.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/Cloth.h"
 #include "engine/physics/PhysicsManager.h"
+#include "engine/physics/tests/TestMeshes.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
@@ -278,5 +284,209 @@ TEST(ClothStep, SmoothsTheFrameTimeAndMakesNoClothScene)
     SetManagerPtrInContext(kPhysicsManager, oldPhysics);
     Object::DeleteInstance(manager);
     Object::DeleteInstance(time);
+}
+
+// The time and physics managers of a cloth run, with the clock moved by hand.
+struct ClothRun
+{
+    ClothRun()
+    {
+        oldTime = GetManagerFromContext(kTimeManager);
+        oldPhysics = GetManagerFromContext(kPhysicsManager);
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        time->SetClock(&clock);
+        time->ResetTime(true);
+        static const char* const kRoot[] = {"Transform", nullptr};
+        root = CreateGameObject("Root", kRoot);
+        root->GetTransform()->SetPosition(Vector3f(0, 5, 0));
+    }
+    ~ClothRun()
+    {
+        Frame(); // no cloth scene outlives the run
+        DestroyObject(root);
+        for (Mesh* m : meshes)
+            DestroyObject(m);
+        time->SetClock(nullptr);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+    }
+    // A flat n x n sheet one unit wide in the x-z plane.
+    Mesh* Sheet(int n)
+    {
+        std::vector<Vector3f> vertices;
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                vertices.emplace_back(float(i) / (n - 1), 0, float(j) / (n - 1));
+        for (int i = 0; i + 1 < n; ++i)
+            for (int j = 0; j + 1 < n; ++j)
+            {
+                const uint16_t a = static_cast<uint16_t>(i * n + j), b = static_cast<uint16_t>(a + 1),
+                               c = static_cast<uint16_t>(a + n), d = static_cast<uint16_t>(c + 1);
+                indices.insert(indices.end(), {a, b, c, b, d, c});
+            }
+        meshes.push_back(physics_test::MakeMesh(vertices, {{kPrimitiveTriangles, indices}}));
+        return meshes.back();
+    }
+    void Frame()
+    {
+        clock.now += 0.02;
+        time->Update();
+        CallPlayerLoopHook(34);
+    }
+    TimeManager* time = CreateObjectOfClass<TimeManager>();
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    Object* oldTime = nullptr;
+    Object* oldPhysics = nullptr;
+    ClothClock clock;
+    GameObject* root = nullptr;
+    std::vector<Mesh*> meshes;
+};
+
+TEST(ClothBuild, RefusalsAndKeptCoefficients)
+{
+    ClothRun run;
+    Mesh* sheet = run.Sheet(3);
+    struct Case
+    {
+        const char* name;
+        bool renderer;
+        float maxDistance;
+        const char* message;
+        bool built;
+    };
+    const Case cases[] = {
+        {"no renderer", false, FLT_MAX, "Cannot initialize Cloth: Missing SkinnedMeshRenderer component", false},
+        {"every particle fixed", true, 0, "All cloth particles are fixed so the Cloth component is not initialized",
+         false},
+        {"free particles", true, FLT_MAX, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        Cloth cloth;
+        const ClothRenderer renderer{sheet, run.root->GetTransform()};
+        cloth.SetRenderer(c.renderer ? &renderer : nullptr);
+        cloth.SetCoefficients(std::vector<ClothCoefficient>(9, ClothCoefficient{c.maxDistance, FLT_MAX}));
+        LogCapture log;
+        cloth.Initialize();
+        EXPECT_EQ(cloth.GetKitCloth() != nullptr, c.built) << c.name;
+        if (c.message == nullptr)
+            EXPECT_TRUE(log.Entries().empty()) << c.name;
+        else
+        {
+            ASSERT_EQ(log.Entries().size(), 1u) << c.name;
+            EXPECT_EQ(log.Entries()[0].message, c.message) << c.name;
+        }
+    }
+    // A mesh with more vertices discards the coefficients of the old one: its particles start free.
+    Cloth cloth;
+    ClothRenderer renderer{sheet, run.root->GetTransform()};
+    cloth.SetRenderer(&renderer);
+    cloth.SetCoefficients(std::vector<ClothCoefficient>(9, ClothCoefficient{0.5f, 1}));
+    cloth.Initialize();
+    EXPECT_EQ(cloth.GetParticleCount(), 9u);
+    EXPECT_EQ(cloth.GetCoefficients()[4].maxDistance, 0.5f);
+    renderer.mesh = run.Sheet(4);
+    cloth.SetRenderer(&renderer);
+    Vector3f skin[16] = {};
+    cloth.UpdateFromSkin(skin, nullptr, sizeof(Vector3f)); // rebuilds for the new mesh
+    ASSERT_EQ(cloth.GetCoefficients().size(), 16u);
+    EXPECT_EQ(cloth.GetCoefficients()[4].maxDistance, FLT_MAX);
+    EXPECT_EQ(cloth.GetVertexCount(), 16u);
+}
+
+TEST(ClothBuild, HangsFromItsFixedEdgeInTheClothSceneAndWritesTheSkinBack)
+{
+    ClothRun run;
+    Mesh* sheet = run.Sheet(5);
+    const PxU32 scenes = GetPxPhysics()->getNbScenes();
+    std::vector<Vector3f> skin(25), normals(25);
+    {
+        Cloth cloth;
+        const ClothRenderer renderer{sheet, run.root->GetTransform()};
+        cloth.SetRenderer(&renderer);
+        std::vector<ClothCoefficient> coefficients(25);
+        for (int j = 0; j < 5; ++j)
+            coefficients[j].maxDistance = 0; // the column x = 0 follows the skin exactly
+        cloth.SetCoefficients(coefficients);
+        cloth.SetSolverFrequency(300);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetKitCloth(), nullptr);
+        EXPECT_EQ(cloth.GetKitCloth()->userData, &cloth);
+        PxScene* clothScene = run.manager->GetClothScene();
+        ASSERT_NE(clothScene, nullptr);
+        EXPECT_NE(clothScene, GetPxScene());
+        EXPECT_EQ(clothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 1u);
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            for (int v = 0; v < 25; ++v) // the skin: the sheet as it rests, in the root's space
+            {
+                skin[v] = Vector3f(float(v / 5) / 4, 0, float(v % 5) / 4);
+                normals[v] = Vector3f(0, 1, 0);
+            }
+            cloth.UpdateFromSkin(skin.data(), normals.data(), sizeof(Vector3f));
+            run.Frame();
+        }
+        // The free edge hangs below the fixed one, which stays on the skin; normals follow the fold.
+        EXPECT_LT(skin[24].y, -0.5f);
+        EXPECT_EQ(skin[4].x, 0.0f);
+        EXPECT_EQ(skin[4].y, 0.0f);
+        EXPECT_LT(normals[24].y, 0.99f);
+        EXPECT_NEAR(Magnitude(normals[24]), 1.0f, 1e-4f);
+        // In the world: below the root, the fixed edge at its height.
+        EXPECT_LT(cloth.GetBoundsCenter().y, 4.9f);
+        EXPECT_NEAR(cloth.GetBoundsCenter().y + cloth.GetBoundsExtents().y, 5.0f, 1e-3f);
+    }
+    // The cloth is gone: the next step releases the empty cloth scene.
+    run.Frame();
+    EXPECT_EQ(GetPxPhysics()->getNbScenes(), scenes);
+}
+
+// A free sheet falls onto a sphere collider or a capsule collider below it: the collider's sphere (or
+// the capsule's two spheres) reach the kit cloth in the root's space, and the sheet's middle rests on top.
+TEST(ClothBuild, SphereAndCapsuleCollidersHoldTheSheetUp)
+{
+    struct Case
+    {
+        const char* name;
+        const char* collider;
+        uint32_t spheres, capsules;
+    };
+    const Case cases[] = {{"sphere collider", "SphereCollider", 1, 0}, {"capsule collider", "CapsuleCollider", 2, 1}};
+    for (const Case& c : cases)
+    {
+        ClothRun run;
+        Mesh* sheet = run.Sheet(7);
+        const char* const components[] = {"Transform", c.collider, nullptr};
+        GameObject* obstacle = CreateGameObject("Obstacle", components);
+        obstacle->GetTransform()->SetPosition(Vector3f(0.5f, 4.2f, 0.5f)); // 0.8 below the sheet's middle
+        const int32_t id = obstacle->GetComponentAtIndex(1).GetInstanceID();
+        Cloth cloth;
+        const ClothRenderer renderer{sheet, run.root->GetTransform()};
+        cloth.SetRenderer(&renderer);
+        if (c.capsules == 0)
+            cloth.SetSphereColliders({{id, id}});
+        else
+            cloth.SetCapsuleColliders({id});
+        cloth.SetFriction(0.8f);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetKitCloth(), nullptr) << c.name;
+        EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionSpheres(), c.spheres) << c.name;
+        EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionCapsules(), c.capsules) << c.name;
+        std::vector<Vector3f> skin(49);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            for (int v = 0; v < 49; ++v)
+                skin[v] = Vector3f(float(v / 7) / 6, 0, float(v % 7) / 6);
+            cloth.UpdateFromSkin(skin.data(), nullptr, sizeof(Vector3f));
+            run.Frame();
+        }
+        // The middle particle lies on the top of the obstacle (radius 0.5 at 0.8 below the root).
+        EXPECT_NEAR(skin[24].y, -0.3f, 0.05f) << c.name;
+        DestroyObject(obstacle);
+    }
 }
 } // namespace

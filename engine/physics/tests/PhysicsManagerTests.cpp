@@ -359,6 +359,21 @@ TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndTheDefaultMaterialReachesThe
     EXPECT_FLOAT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f);
     EXPECT_FLOAT_EQ(material->m_Bounciness, 1.5f);
     EXPECT_EQ(material->GetKitMaterial()->getFrictionCombineMode(), PxCombineMode::eMAX);
+    // Stored values the kit would refuse still give a kit material: NaN bounciness as restitution 0,
+    // negative friction as 0 (the kit keeps that when the stored value reaches it).
+    {
+        PhysicMaterial* odd = CreateObjectOfClass<PhysicMaterial>();
+        odd->Reset();
+        odd->m_Bounciness = std::numeric_limits<float>::quiet_NaN();
+        odd->m_StaticFriction = -1;
+        LogCapture log;
+        odd->AfterLoad(0);
+        ASSERT_NE(odd->GetKitMaterial(), nullptr);
+        EXPECT_EQ(odd->GetKitMaterial()->getRestitution(), 0.0f);
+        EXPECT_EQ(odd->GetKitMaterial()->getStaticFriction(), 0.0f);
+        EXPECT_EQ(log.Count("Could not create Material"), 0u);
+        Object::DeleteInstance(odd);
+    }
 
     // As the project's default material its values reach the kit's first material.
     f.manager->m_DefaultMaterial = material;

@@ -232,6 +232,42 @@ TEST(PhysicsMeshCollider, CookedBytesThroughTheModule)
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
+// A stored mesh's baked triangle bytes become its shared physics mesh, so a collider on it takes the
+// baked triangles rather than cooking the mesh's own; bytes the kit refuses leave the mesh to cook its own.
+TEST(PhysicsMeshCollider, AColliderOnABakedMeshUsesTheBakedBytes)
+{
+    struct Case
+    {
+        const char* name;
+        bool spoil;
+        PxU32 triangles;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"baked bytes of a 3 x 3 terrain", false, 18, 0},
+        {"bytes of another version", true, 8, 1},
+    };
+    for (const Case& c : cases)
+    {
+        MeshWorld w;
+        std::vector<uint8_t> baked;
+        ASSERT_TRUE(GetPhysicsModule()->CookCollisionMesh(w.Keep(MakeTerrainMesh(3, 1)), false, nullptr, baked));
+        if (c.spoil)
+            baked[4] = 9;
+        Mesh* stored = w.Keep(MakeTerrainMesh(2, 1));
+        LogCapture log;
+        stored->SetBakedCollisionMeshes(nullptr, 0, baked.data(), baked.size());
+        GameObject* go = w.MeshObject("Baked", stored, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+        MeshCollider* collider = Get<MeshCollider>(go);
+        ASSERT_NE(collider->GetShape(), nullptr) << c.name;
+        PxTriangleMeshGeometry g;
+        ASSERT_TRUE(collider->GetShape()->getTriangleMeshGeometry(g)) << c.name;
+        EXPECT_EQ(g.triangleMesh, stored->GetSharedTriangleMesh()) << c.name;
+        EXPECT_EQ(g.triangleMesh->getNbTriangles(), c.triangles) << c.name;
+        EXPECT_EQ(log.Entries().size(), c.errors) << c.name;
+    }
+}
+
 TEST(PhysicsMeshCollider, VehicleDrivesOnAMeshTerrain)
 {
     MeshWorld w;

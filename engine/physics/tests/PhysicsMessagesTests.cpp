@@ -16,12 +16,15 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/tests/PhysicsRecorder.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
+#include "engine/physics/tests/TestMeshes.h"
 #include "engine/player/ModuleInterfaces.h"
 
 namespace
@@ -680,5 +683,33 @@ TEST(PhysicsColliders, FittingWithoutARendererGivesTheDefaultShapes)
     EXPECT_EQ(capsule->GetDirection(), 1);
     EXPECT_FLOAT_EQ(capsule->GetRadius(), 0.5f);
     EXPECT_FLOAT_EQ(capsule->GetHeight(), 1.0f);
+}
+
+// A box fitted to a renderer that draws a statically combined mesh warns once, at the next step, that
+// the combined mesh need not have the original's size; an ordinary renderer gives no warning.
+TEST(PhysicsColliders, FittingToAStaticallyCombinedMeshWarnsAtTheNextStep)
+{
+    for (const bool combined : {false, true})
+    {
+        MessageWorld w;
+        Mesh* mesh = physics_test::MakeTerrainMesh(2, 1, 0.5f);
+        mesh->RecalculateBounds();
+        GameObject* go = w.Make("Fitted", {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"}, Vector3f(0, 0, 0));
+        Get<MeshFilter>(go)->SetSharedMesh(mesh->GetInstanceID());
+        MeshRenderer* renderer = Get<MeshRenderer>(go);
+        renderer->SetMaterialCount(1);
+        if (combined)
+            renderer->SetSubsetIndex(0, 0);
+        ASSERT_EQ(renderer->GetStaticBatchMeshID() != 0, combined);
+        BoxCollider* box = Get<BoxCollider>(go);
+        box->FitToRendererBounds();
+        EXPECT_FLOAT_EQ(box->GetSize().x, 2.0f);
+        LogCapture log;
+        w.Steps(1);
+        EXPECT_EQ(log.Count("BoxColliders created at Runtime does not work well with Statically Combined meshes."),
+                  combined ? 1u : 0u);
+        DestroyObject(go);
+        DestroyObject(mesh);
+    }
 }
 } // namespace

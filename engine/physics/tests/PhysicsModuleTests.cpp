@@ -111,6 +111,32 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     EXPECT_EQ(testhooks::liveObjectCount(), live - 1);
     module.ReleaseKitObject(nullptr);
 
+    // Height fields: the samples' heights row by row; a grid under 2 x 2 or without samples is refused
+    // with the kit's one error.
+    PxHeightFieldSample samples[6];
+    for (int i = 0; i < 6; ++i)
+        samples[i].height = static_cast<PxI16>(10 * i - 20);
+    PxHeightFieldDesc desc;
+    desc.nbRows = 2;
+    desc.nbColumns = 3;
+    desc.samples = samples;
+    desc.sampleStride = sizeof(PxHeightFieldSample);
+    PxHeightField* field = module.CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getNbRows(), 2u);
+    EXPECT_EQ(field->getNbColumns(), 3u);
+    EXPECT_EQ(field->getHeight(1, 2), 30.0f);
+    EXPECT_EQ(field->getHeight(0, 1), -10.0f);
+    module.ReleaseKitObject(field);
+    EXPECT_EQ(testhooks::liveObjectCount(), live - 1);
+    for (PxHeightFieldDesc bad : {PxHeightFieldDesc{1, 3, samples, sizeof(PxHeightFieldSample)},
+                                  PxHeightFieldDesc{2, 3, nullptr, sizeof(PxHeightFieldSample)}})
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(module.CreateHeightField(bad), nullptr);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+
     std::vector<uint8_t> cooked{1, 2, 3};
     EXPECT_FALSE(module.CookCollisionMesh(nullptr, true, nullptr, cooked));
     EXPECT_TRUE(cooked.empty());
@@ -119,7 +145,7 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     module.FreeCookedData(nullptr);
 
     Cloth cloth; // without a kit cloth the skin goes nowhere
-    const Vector3f vertices[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    Vector3f vertices[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     module.UpdateClothFromSkin(cloth, ClothSkinVertices{vertices, nullptr, sizeof(Vector3f)}, true);
 
     SetManagerPtrInContext(kPhysicsManager, oldPhysics);

@@ -3,6 +3,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
@@ -17,6 +18,7 @@ void RegisterClasses()
     RegisterGameManagerClassCallbacks();
     RegisterTransformClassCallbacks();
     RegisterMeshClassCallbacks();
+    RegisterMeshesClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterPhysicsRecorderClass();

@@ -17,6 +17,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletSoftBody/btSoftBody.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -41,6 +42,7 @@ namespace
 std::atomic<PxU32> s_CallCounts[testhooks::kOperationCount];
 std::atomic<PxU32> s_FailCounts[testhooks::kOperationCount];
 std::atomic<PxU32> s_LiveObjects{0};
+std::atomic<PxU32> s_LiveScenes{0};
 
 bool Called(testhooks::Operation op)
 {
@@ -270,6 +272,28 @@ public:
     }
     std::vector<PxVec3> m_Vertices;
     PxU32 m_References = 1;
+};
+
+class HeightFieldImpl final : public PxHeightField
+{
+public:
+    HeightFieldImpl(PxU32 rows, PxU32 columns, std::vector<PxI16> heights)
+        : m_Rows(rows), m_Columns(columns), m_Heights(std::move(heights))
+    {
+        s_LiveObjects++;
+    }
+    ~HeightFieldImpl() override { s_LiveObjects--; }
+    void release() override { delete this; }
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    PxReal getHeight(PxU32 row, PxU32 column) const override
+    {
+        return row < m_Rows && column < m_Columns ? m_Heights[size_t(row) * m_Columns + column] : 0.0f;
+    }
+
+private:
+    PxU32 m_Rows, m_Columns;
+    std::vector<PxI16> m_Heights;
 };
 
 class TriangleMeshImpl final : public PxTriangleMesh
@@ -984,9 +1008,12 @@ public:
     void addActor(PxRigidActor& actor) override;
     void removeActor(PxRigidActor& actor, bool wakeOnLostTouch) override;
     void resetFiltering(PxRigidActor& actor) override;
+    void addActor(PxCloth& cloth) override;
+    void removeActor(PxCloth& cloth) override;
+    PxU32 getCloths(PxCloth** buffer, PxU32 bufferSize) const override;
     PxU32 getNbActors(PxU32 selection) const override
     {
-        PxU32 n = 0;
+        PxU32 n = (selection & PxActorTypeSelectionFlag::eCLOTH) != 0 ? static_cast<PxU32>(m_Cloths.size()) : 0;
         for (ActorImpl* a : m_Actors)
             if ((a->m_Dynamic ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
                               : PxActorTypeSelectionFlag::eRIGID_STATIC) &
@@ -1012,6 +1039,7 @@ public:
     void Step();
     void BuildReports();
     void AddObject(btCollisionObject* object, bool dynamic);
+    bool RefusesAdd(bool assigned) const;
     // Rebuilds the compounds marked since the last step or query (see ActorImpl::MarkCompoundDirty).
     void FlushCompounds() const;
     // Builds the constraints of the joints marked since the last step (see JointImpl::Rebuild).
@@ -1049,6 +1077,7 @@ public:
     PxTaskManager* m_TaskManager;
     PxSceneFlags m_Flags;
     std::vector<ActorImpl*> m_Actors; // in creation order
+    std::vector<class ClothImpl*> m_Cloths; // in the order they were added
     // Actors of this scene whose compound waits for a rebuild. Queries are const and may run on
     // several threads at once, so the flush takes the mutex and the count is checked first.
     mutable std::vector<ActorImpl*> m_DirtyActors;
@@ -3288,6 +3317,644 @@ void InstallGlobals()
 }
 
 // ---- scene ----
+// ---- cloth ----
+// A fabric: the particles' rest positions and inverse masses, the triangles, the edges (stretch
+// links) and the tethers (each free particle's nearest fixed particle and its rest distance).
+class ClothFabricImpl final : public PxClothFabric
+{
+public:
+    PxU32 getNbParticles() const override { return static_cast<PxU32>(m_Rest.size()); }
+    void release() override { Drop(); }
+    void Hold() { m_References++; }
+    void Drop()
+    {
+        if (--m_References == 0)
+        {
+            s_LiveObjects--;
+            delete this;
+        }
+    }
+
+    struct Tether
+    {
+        PxU32 anchor;
+        PxReal length;
+    };
+    std::vector<btVector3> m_Rest;
+    std::vector<PxReal> m_InvMasses;
+    std::vector<PxU32> m_Triangles;
+    std::vector<std::pair<PxU32, PxU32>> m_Edges;
+    std::vector<Tether> m_Tethers; // per particle; anchor == particle for fixed or unreachable ones
+    PxU32 m_References = 1;
+};
+
+// Tethers: from the fixed particles outwards along the edges (geodesic) or straight (not), each
+// free particle takes the nearest fixed particle reached and the distance to it.
+void BuildTethers(ClothFabricImpl& fabric, bool geodesic)
+{
+    const size_t n = fabric.m_Rest.size();
+    fabric.m_Tethers.assign(n, ClothFabricImpl::Tether{0, 0});
+    for (size_t i = 0; i < n; ++i)
+        fabric.m_Tethers[i].anchor = static_cast<PxU32>(i);
+    std::vector<PxU32> fixed;
+    for (size_t i = 0; i < n; ++i)
+        if (fabric.m_InvMasses[i] == 0)
+            fixed.push_back(static_cast<PxU32>(i));
+    if (fixed.empty())
+        return;
+    if (!geodesic)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (fabric.m_InvMasses[i] == 0)
+                continue;
+            PxReal best = std::numeric_limits<PxReal>::max();
+            for (PxU32 f : fixed)
+            {
+                const PxReal d = fabric.m_Rest[i].distance(fabric.m_Rest[f]);
+                if (d < best)
+                {
+                    best = d;
+                    fabric.m_Tethers[i] = ClothFabricImpl::Tether{f, d};
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::vector<std::pair<PxU32, PxReal>>> around(n);
+    for (const auto& [a, b] : fabric.m_Edges)
+    {
+        const PxReal d = fabric.m_Rest[a].distance(fabric.m_Rest[b]);
+        around[a].emplace_back(b, d);
+        around[b].emplace_back(a, d);
+    }
+    std::vector<PxReal> distance(n, std::numeric_limits<PxReal>::infinity());
+    typedef std::pair<PxReal, PxU32> Entry;
+    std::vector<Entry> heap;
+    for (PxU32 f : fixed)
+    {
+        distance[f] = 0;
+        heap.emplace_back(0.0f, f);
+    }
+    const auto later = [](const Entry& x, const Entry& y) { return x.first > y.first; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty())
+    {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Entry at = heap.back();
+        heap.pop_back();
+        if (at.first > distance[at.second])
+            continue;
+        for (const auto& [next, length] : around[at.second])
+        {
+            const PxReal d = at.first + length;
+            if (d < distance[next])
+            {
+                distance[next] = d;
+                fabric.m_Tethers[next] = ClothFabricImpl::Tether{fabric.m_Tethers[at.second].anchor, d};
+                heap.emplace_back(d, next);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+    }
+}
+
+class ClothImpl final : public PxCloth
+{
+public:
+    ClothImpl(const PxTransform& pose, ClothFabricImpl& fabric, const PxClothParticle* particles)
+        : m_Fabric(&fabric), m_Pose(ToBt(pose)), m_Target(m_Pose)
+    {
+        fabric.Hold();
+        const size_t n = fabric.m_Rest.size();
+        std::vector<btVector3> x(n);
+        std::vector<btScalar> m(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            x[i] = ToBt(particles[i].pos);
+            m[i] = particles[i].invWeight > 0 ? 1 / particles[i].invWeight : 0;
+        }
+        m_WorldInfo.m_gravity = btVector3(0, 0, 0);
+        m_WorldInfo.air_density = 0;
+        m_Body = new btSoftBody(&m_WorldInfo, static_cast<int>(n), x.data(), m.data());
+        btSoftBody::Config& cfg = m_Body->m_cfg;
+        // Positions only: the fabric's links, solved piterations times a step.
+        cfg.m_vsequence.clear();
+        cfg.m_psequence.clear();
+        cfg.m_dsequence.clear();
+        cfg.m_psequence.push_back(btSoftBody::ePSolver::Linear);
+        cfg.viterations = 0;
+        cfg.diterations = 0;
+        cfg.kDP = 0;
+        cfg.kDG = 0;
+        cfg.kLF = 0;
+        m_Stretch = m_Body->m_materials[0];
+        m_Bending = m_Body->appendMaterial();
+        m_Stretch->m_kLST = 1;
+        m_Bending->m_kLST = 1;
+        for (const auto& [a, b] : fabric.m_Edges)
+            m_Body->appendLink(static_cast<int>(a), static_cast<int>(b), m_Stretch);
+        for (size_t t = 0; t + 2 < fabric.m_Triangles.size(); t += 3)
+            m_Body->appendFace(static_cast<int>(fabric.m_Triangles[t]), static_cast<int>(fabric.m_Triangles[t + 1]),
+                               static_cast<int>(fabric.m_Triangles[t + 2]), m_Stretch);
+        m_Body->generateBendingConstraints(2, m_Bending);
+        m_Body->updateConstants();
+        m_Current.resize(n);
+        m_Previous.resize(n);
+        s_LiveObjects++;
+    }
+    ~ClothImpl() override
+    {
+        delete m_Body;
+        m_Fabric->Drop();
+        s_LiveObjects--;
+    }
+    void release() override;
+
+    // ---- settings ----
+    PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const override
+    {
+        return type > PxClothFabricPhaseType::eINVALID && type < PxClothFabricPhaseType::eCOUNT
+                   ? m_StretchConfigs[type]
+                   : PxClothStretchConfig();
+    }
+    // The vertical and horizontal phases share the stretch links (the lower stiffness of the two);
+    // the bending and shearing phases share the bending links.
+    void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) override
+    {
+        if (type <= PxClothFabricPhaseType::eINVALID || type >= PxClothFabricPhaseType::eCOUNT)
+            return;
+        m_StretchConfigs[type] = config;
+        m_Stretch->m_kLST = Unit(std::min(m_StretchConfigs[PxClothFabricPhaseType::eVERTICAL].stiffness,
+                                          m_StretchConfigs[PxClothFabricPhaseType::eHORIZONTAL].stiffness));
+        m_Bending->m_kLST = Unit(std::min(m_StretchConfigs[PxClothFabricPhaseType::eBENDING].stiffness,
+                                          m_StretchConfigs[PxClothFabricPhaseType::eSHEARING].stiffness));
+        m_Body->updateConstants();
+        Wake();
+    }
+    void setTetherConfig(const PxClothTetherConfig& config) override
+    {
+        m_Tether = config;
+        Wake();
+    }
+    PxClothTetherConfig getTetherConfig() const { return m_Tether; }
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        m_ActorFlags = value ? (m_ActorFlags | flag) : (m_ActorFlags & ~PxU32(flag));
+        Wake();
+    }
+    void setDampingCoefficient(const PxVec3& damping) override
+    {
+        m_Body->m_cfg.kDP = Unit((damping.x + damping.y + damping.z) / 3);
+    }
+    void setInertiaScale(PxReal scale) override { m_InertiaScale = std::isfinite(scale) ? scale : 1; }
+    void setFrictionCoefficient(PxReal friction) override { m_Friction = Unit(friction); }
+    void setCollisionMassScale(PxReal scale) override { m_CollisionMassScale = scale; }
+    void setClothFlag(PxClothFlag::Enum flag, bool value) override
+    {
+        m_ClothFlags = value ? (m_ClothFlags | flag) : (m_ClothFlags & ~PxU32(flag));
+    }
+    void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights,
+                             const PxVec3* weights) override
+    {
+        m_VirtualIndices.assign(indices, indices + (indices != nullptr ? numParticles * 4 : 0));
+        m_VirtualWeights.assign(weights, weights + (weights != nullptr ? numWeights : 0));
+    }
+    void setSolverFrequency(PxReal frequency) override
+    {
+        m_SolverFrequency = std::isfinite(frequency) && frequency >= 1 ? frequency : 1;
+    }
+    void setSleepLinearVelocity(PxReal velocity) override
+    {
+        m_SleepVelocity = std::isfinite(velocity) && velocity >= 0 ? velocity : 0;
+    }
+
+    // ---- particles, pose, constraints ----
+    PxU32 getNbParticles() const override { return static_cast<PxU32>(m_Body->m_nodes.size()); }
+    PxClothParticleData* lockParticleData() override
+    {
+        for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+        {
+            const btSoftBody::Node& node = m_Body->m_nodes[i];
+            m_Current[i] = PxClothParticle(ToPx(node.m_x), node.m_im);
+            m_Previous[i] = PxClothParticle(ToPx(node.m_q), node.m_im);
+        }
+        m_Data.particles = m_Current.data();
+        m_Data.previousParticles = m_Previous.data();
+        return &m_Data;
+    }
+    void setParticles(const PxClothParticle* current, const PxClothParticle* previous) override
+    {
+        if (current == nullptr)
+            return;
+        for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+        {
+            btSoftBody::Node& node = m_Body->m_nodes[i];
+            node.m_x = ToBt(current[i].pos);
+            node.m_q = previous != nullptr ? ToBt(previous[i].pos) : node.m_x;
+            node.m_im = current[i].invWeight > 0 ? current[i].invWeight : 0;
+            node.m_v = m_LastDt > 0 ? (node.m_x - node.m_q) / m_LastDt : btVector3(0, 0, 0);
+        }
+        m_Body->updateConstants();
+        Wake();
+    }
+    void setGlobalPose(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+            return;
+        m_Pose = m_Target = ToBt(pose);
+        Wake();
+    }
+    PxTransform getGlobalPose() const override { return ToPx(m_Pose); }
+    void setTargetPose(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+            return;
+        m_Target = ToBt(pose);
+        if (!(m_Target == m_Pose))
+            Wake();
+    }
+    void clearInterpolation() override { m_Pose = m_Target; }
+    void setMotionConstraints(const PxClothParticleMotionConstraint* constraints) override
+    {
+        m_Motion.assign(constraints, constraints + (constraints != nullptr ? getNbParticles() : 0));
+        Wake();
+    }
+    PxU32 getNbMotionConstraints() const override { return static_cast<PxU32>(m_Motion.size()); }
+    void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) override
+    {
+        m_Separation.assign(constraints, constraints + (constraints != nullptr ? getNbParticles() : 0));
+        Wake();
+    }
+    PxU32 getNbSeparationConstraints() const override { return static_cast<PxU32>(m_Separation.size()); }
+    void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) override
+    {
+        m_Spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0));
+        m_Capsules.clear();
+        Wake();
+    }
+    PxU32 getNbCollisionSpheres() const override { return static_cast<PxU32>(m_Spheres.size()); }
+    void addCollisionCapsule(PxU32 first, PxU32 second) override
+    {
+        if (first >= m_Spheres.size() || second >= m_Spheres.size())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxCloth::addCollisionCapsule: sphere index out of range");
+            return;
+        }
+        m_Capsules.emplace_back(first, second);
+        Wake();
+    }
+    PxU32 getNbCollisionCapsules() const override { return static_cast<PxU32>(m_Capsules.size()); }
+    PxBounds3 getWorldBounds(PxReal inflation) const override
+    {
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+        {
+            const btVector3 p = m_Pose * m_Body->m_nodes[i].m_x;
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        if (m_Body->m_nodes.size() == 0)
+            lo = hi = m_Pose.getOrigin();
+        const btVector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f * inflation;
+        PxBounds3 bounds;
+        bounds.minimum = ToPx(centre - half);
+        bounds.maximum = ToPx(centre + half);
+        return bounds;
+    }
+    bool isSleeping() const override { return m_StillSteps >= kStepsToSleep; }
+
+    // One step of dt under the scene's gravity (on the step's thread).
+    void Step(PxReal dt, const btVector3& gravity);
+
+    SceneImpl* m_Scene = nullptr;
+
+private:
+    static constexpr int kStepsToSleep = 10;
+    static btScalar Unit(PxReal v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+    void Wake() { m_StillSteps = 0; }
+    void MoveFrame();
+    void ApplyTethers();
+    void ApplyMotionConstraints();
+    void ApplySeparationConstraints();
+    btVector3 OutsideShapes(btVector3 x, btVector3& normal) const;
+    btVector3 FirstSphereEntry(const btVector3& from, const btVector3& to) const;
+    void Collide();
+
+    struct ParticleData final : PxClothParticleData
+    {
+        void unlock() override {}
+    } m_Data;
+
+    ClothFabricImpl* m_Fabric;
+    btSoftBodyWorldInfo m_WorldInfo;
+    btSoftBody* m_Body = nullptr;
+    btSoftBody::Material* m_Stretch = nullptr;
+    btSoftBody::Material* m_Bending = nullptr;
+    btTransform m_Pose, m_Target;
+    PxClothStretchConfig m_StretchConfigs[PxClothFabricPhaseType::eCOUNT];
+    PxClothTetherConfig m_Tether{0, 1};
+    PxU32 m_ActorFlags = 0;
+    PxU32 m_ClothFlags = 0;
+    PxReal m_InertiaScale = 1;
+    PxReal m_Friction = 0;
+    PxReal m_CollisionMassScale = 0;
+    PxReal m_SolverFrequency = 60;
+    PxReal m_SleepVelocity = 0;
+    PxReal m_LastDt = 0;
+    int m_StillSteps = 0;
+    std::vector<PxU32> m_VirtualIndices;
+    std::vector<PxVec3> m_VirtualWeights;
+    std::vector<PxClothParticleMotionConstraint> m_Motion;
+    std::vector<PxClothParticleSeparationConstraint> m_Separation;
+    std::vector<PxClothCollisionSphere> m_Spheres;
+    std::vector<std::pair<PxU32, PxU32>> m_Capsules;
+    std::vector<PxClothParticle> m_Current, m_Previous;
+};
+
+// The frame moves to its target: a particle keeps inertiaScale of its world position and velocity
+// (1: it lags behind the frame as a free body would; 0: it moves with the frame).
+void ClothImpl::MoveFrame()
+{
+    if (m_Target == m_Pose)
+        return;
+    const btTransform toTarget = m_Target.inverse() * m_Pose;
+    const btMatrix3x3 turn = toTarget.getBasis();
+    const btScalar k = m_InertiaScale;
+    for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+    {
+        btSoftBody::Node& node = m_Body->m_nodes[i];
+        if (node.m_im <= 0)
+            continue;
+        node.m_x = node.m_x.lerp(toTarget * node.m_x, k);
+        node.m_v = node.m_v.lerp(turn * node.m_v, k);
+    }
+    m_Pose = m_Target;
+}
+
+void ClothImpl::ApplyTethers()
+{
+    if (m_Tether.stiffness <= 0)
+        return;
+    const btScalar stiffness = std::min(m_Tether.stiffness, 1.0f);
+    for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+    {
+        btSoftBody::Node& node = m_Body->m_nodes[i];
+        const ClothFabricImpl::Tether& tether = m_Fabric->m_Tethers[i];
+        if (node.m_im <= 0 || tether.anchor == static_cast<PxU32>(i))
+            continue;
+        const btVector3 anchor = m_Body->m_nodes[static_cast<int>(tether.anchor)].m_x;
+        const btVector3 d = node.m_x - anchor;
+        const btScalar length = d.length(), limit = tether.length * m_Tether.stretchLimit;
+        if (length > limit && length > 0)
+            node.m_x -= d * ((length - limit) / length * stiffness);
+    }
+}
+
+// Motion constraints keep each particle inside its sphere (radius 0 or less: at its centre);
+// separation constraints keep it outside.
+template <class Constraint> void KeepParticles(btSoftBody& body, const std::vector<Constraint>& spheres, bool inside)
+{
+    for (size_t i = 0; i < spheres.size(); ++i)
+    {
+        btSoftBody::Node& node = body.m_nodes[static_cast<int>(i)];
+        const btVector3 centre = ToBt(spheres[i].pos);
+        const btScalar radius = spheres[i].radius;
+        const btVector3 d = node.m_x - centre;
+        const btScalar length2 = d.length2();
+        if (inside && radius <= 0)
+            node.m_x = centre;
+        else if (radius > 0 && length2 > 0 && (inside ? length2 > radius * radius : length2 < radius * radius))
+            node.m_x = centre + d * (radius / std::sqrt(length2));
+    }
+}
+
+void ClothImpl::ApplyMotionConstraints()
+{
+    KeepParticles(*m_Body, m_Motion, true);
+}
+
+void ClothImpl::ApplySeparationConstraints()
+{
+    KeepParticles(*m_Body, m_Separation, false);
+}
+
+// The nearest point outside every collision sphere and capsule, taken one shape after the other;
+// normal: the direction of the last push.
+btVector3 ClothImpl::OutsideShapes(btVector3 x, btVector3& normal) const
+{
+    const auto pushOut = [&x, &normal](const btVector3& centre, btScalar radius)
+    {
+        const btVector3 d = x - centre;
+        const btScalar length2 = d.length2();
+        if (radius <= 0 || length2 >= radius * radius)
+            return;
+        normal = length2 > 0 ? d / std::sqrt(length2) : btVector3(0, 1, 0);
+        x = centre + normal * radius;
+    };
+    for (const PxClothCollisionSphere& s : m_Spheres)
+        pushOut(ToBt(s.pos), s.radius);
+    for (const auto& [a, b] : m_Capsules)
+    {
+        const btVector3 p0 = ToBt(m_Spheres[a].pos), p1 = ToBt(m_Spheres[b].pos);
+        const btVector3 axis = p1 - p0;
+        const btScalar length2 = axis.length2();
+        const btScalar t = length2 > 0 ? std::clamp((x - p0).dot(axis) / length2, 0.0f, 1.0f) : 0.0f;
+        pushOut(p0 + axis * t, m_Spheres[a].radius + (m_Spheres[b].radius - m_Spheres[a].radius) * t);
+    }
+    return x;
+}
+
+// Swept contact: a particle that moved from outside a sphere into or through it in this step stops
+// where its path first entered the sphere (capsules are tested at the end position only).
+btVector3 ClothImpl::FirstSphereEntry(const btVector3& from, const btVector3& to) const
+{
+    const btVector3 d = to - from;
+    const btScalar a = d.length2();
+    if (a <= 0)
+        return to;
+    btScalar first = 1;
+    for (const PxClothCollisionSphere& s : m_Spheres)
+    {
+        const btVector3 f = from - ToBt(s.pos);
+        const btScalar c = f.length2() - s.radius * s.radius;
+        const btScalar b = f.dot(d);
+        const btScalar disc = b * b - a * c;
+        if (s.radius <= 0 || c <= 0 || b >= 0 || disc < 0) // starts inside, moves away, or misses
+            continue;
+        const btScalar t = (-b - std::sqrt(disc)) / a;
+        if (t >= 0 && t < first)
+            first = t;
+    }
+    return from + d * first;
+}
+
+// Pushes every free particle out of the spheres and capsules; friction takes that share of the
+// particle's motion along the surface in this step. With virtual particles, each weighted point of a
+// triangle is pushed out too, its correction shared by the triangle's free particles by weight, so
+// that a shape smaller than the triangles does not slip between their particles.
+void ClothImpl::Collide()
+{
+    if (m_Spheres.empty())
+        return;
+    const bool swept = (m_ClothFlags & PxClothFlag::eSWEPT_CONTACT) != 0;
+    for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+    {
+        btSoftBody::Node& node = m_Body->m_nodes[i];
+        if (node.m_im <= 0)
+            continue;
+        if (swept)
+            node.m_x = FirstSphereEntry(node.m_q, node.m_x);
+        btVector3 normal(0, 0, 0);
+        const btVector3 outside = OutsideShapes(node.m_x, normal);
+        if (outside == node.m_x)
+            continue;
+        node.m_x = outside;
+        btVector3 moved = node.m_x - node.m_q;
+        moved -= normal * moved.dot(normal);
+        node.m_x -= moved * m_Friction;
+    }
+    const int nodes = m_Body->m_nodes.size();
+    for (size_t v = 0; v + 3 < m_VirtualIndices.size(); v += 4)
+    {
+        const PxU32 w = m_VirtualIndices[v + 3];
+        if (w >= m_VirtualWeights.size())
+            continue;
+        const btScalar weights[3] = {m_VirtualWeights[w].x, m_VirtualWeights[w].y, m_VirtualWeights[w].z};
+        btSoftBody::Node* corners[3];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k)
+        {
+            const PxU32 index = m_VirtualIndices[v + k];
+            valid &= index < static_cast<PxU32>(nodes);
+            corners[k] = valid ? &m_Body->m_nodes[static_cast<int>(index)] : nullptr;
+        }
+        if (!valid)
+            continue;
+        btVector3 point(0, 0, 0);
+        btScalar share = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            point += corners[k]->m_x * weights[k];
+            if (corners[k]->m_im > 0)
+                share += weights[k] * weights[k];
+        }
+        btVector3 normal;
+        const btVector3 correction = OutsideShapes(point, normal) - point;
+        if (share <= 0 || correction.isZero())
+            continue;
+        for (int k = 0; k < 3; ++k)
+            if (corners[k]->m_im > 0)
+                corners[k]->m_x += correction * (weights[k] / share);
+    }
+}
+
+void ClothImpl::Step(PxReal dt, const btVector3& gravity)
+{
+    MoveFrame();
+    if (isSleeping() || m_Body->m_nodes.size() == 0)
+        return;
+    m_WorldInfo.m_gravity = (m_ActorFlags & PxActorFlag::eDISABLE_GRAVITY) != 0
+                                ? btVector3(0, 0, 0)
+                                : m_Pose.getBasis().transpose() * gravity;
+    m_Body->m_cfg.piterations = std::max(1, static_cast<int>(std::ceil(m_SolverFrequency * dt)));
+    m_Body->predictMotion(dt);
+    m_Body->solveConstraints();
+    ApplyTethers();
+    ApplyMotionConstraints();
+    ApplySeparationConstraints();
+    Collide();
+    // The constraints above moved particles after the solver took their velocities: take them
+    // again from the step's motion, damped as the solver damps them.
+    const btScalar keep = (1 - m_Body->m_cfg.kDP) / dt;
+    btScalar fastest2 = 0;
+    for (int i = 0; i < m_Body->m_nodes.size(); ++i)
+    {
+        btSoftBody::Node& node = m_Body->m_nodes[i];
+        node.m_v = node.m_im > 0 ? (node.m_x - node.m_q) * keep : btVector3(0, 0, 0);
+        fastest2 = std::max(fastest2, node.m_v.length2());
+    }
+    m_Body->integrateMotion();
+    m_LastDt = dt;
+    if (m_SleepVelocity > 0 && fastest2 < m_SleepVelocity * m_SleepVelocity)
+        m_StillSteps++;
+    else
+        m_StillSteps = 0;
+}
+
+void ClothImpl::release()
+{
+    if (m_Scene != nullptr)
+        m_Scene->removeActor(*this);
+    delete this;
+}
+
+PxClothFabric* PxClothFabricCreateImpl(const PxClothMeshDesc& desc, bool useGeodesicTether)
+{
+    const bool sixteen = (desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0;
+    const PxU32 indexSize = sixteen ? 2 : 4;
+    if (desc.points.data == nullptr || desc.points.count == 0 || desc.points.stride < sizeof(PxVec3) ||
+        desc.triangles.data == nullptr || desc.triangles.count == 0 || desc.triangles.stride < 3 * indexSize ||
+        (desc.invMasses.data != nullptr && desc.invMasses.stride < sizeof(PxReal)))
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxClothFabricCreate: invalid cloth mesh descriptor");
+        return nullptr;
+    }
+    ClothFabricImpl* fabric = new ClothFabricImpl();
+    const PxU32 n = desc.points.count;
+    fabric->m_Rest.resize(n);
+    fabric->m_InvMasses.assign(n, 1.0f);
+    for (PxU32 i = 0; i < n; ++i)
+    {
+        PxVec3 p;
+        std::memcpy(&p, static_cast<const char*>(desc.points.data) + size_t(i) * desc.points.stride, sizeof p);
+        fabric->m_Rest[i] = ToBt(p);
+        if (desc.invMasses.data != nullptr)
+            std::memcpy(&fabric->m_InvMasses[i],
+                        static_cast<const char*>(desc.invMasses.data) + size_t(i) * desc.invMasses.stride,
+                        sizeof(PxReal));
+    }
+    std::vector<std::pair<PxU32, PxU32>> edges;
+    for (PxU32 t = 0; t < desc.triangles.count; ++t)
+    {
+        const char* at = static_cast<const char*>(desc.triangles.data) + size_t(t) * desc.triangles.stride;
+        PxU32 index[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            if (sixteen)
+            {
+                uint16_t v;
+                std::memcpy(&v, at + 2 * k, 2);
+                index[k] = v;
+            }
+            else
+                std::memcpy(&index[k], at + 4 * k, 4);
+            if (index[k] >= n)
+            {
+                KIT_ERROR(eINVALID_PARAMETER, "PxClothFabricCreate: triangle index out of range");
+                delete fabric;
+                return nullptr;
+            }
+        }
+        fabric->m_Triangles.insert(fabric->m_Triangles.end(), index, index + 3);
+        for (int k = 0; k < 3; ++k)
+        {
+            const PxU32 a = index[k], b = index[(k + 1) % 3];
+            if (a != b)
+                edges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // A link between two fixed particles has nothing to move.
+    for (const auto& e : edges)
+        if (fabric->m_InvMasses[e.first] > 0 || fabric->m_InvMasses[e.second] > 0)
+            fabric->m_Edges.push_back(e);
+    BuildTethers(*fabric, useGeodesicTether);
+    s_LiveObjects++;
+    return fabric;
+}
+
 SceneImpl::SceneImpl(const PxSceneDesc& desc)
     : m_Callback(desc.simulationEventCallback),
       m_Shader(desc.filterShader != nullptr ? desc.filterShader : &PxDefaultSimulationFilterShader),
@@ -3309,6 +3976,7 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
     m_TaskManager = new PxTaskManager(m_Dispatcher);
     m_StepTask.scene = this;
     s_LiveObjects++;
+    s_LiveScenes++;
 }
 
 SceneImpl::~SceneImpl()
@@ -3316,6 +3984,8 @@ SceneImpl::~SceneImpl()
     fetchResults(true, nullptr);
     while (!m_Actors.empty())
         removeActor(*m_Actors.back()->m_Self, false);
+    while (!m_Cloths.empty())
+        removeActor(*m_Cloths.back());
     delete m_World;
     delete m_Solver;
     delete m_Broadphase;
@@ -3323,6 +3993,7 @@ SceneImpl::~SceneImpl()
     delete m_Config;
     delete m_TaskManager;
     s_LiveObjects--;
+    s_LiveScenes--;
 }
 
 void SceneImpl::release()
@@ -3339,21 +4010,29 @@ void SceneImpl::AddObject(btCollisionObject* object, bool dynamic)
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }
 
-void SceneImpl::addActor(PxRigidActor& actor)
+// Reports why an actor cannot be added now: it is in a scene already, or this scene is stepping.
+bool SceneImpl::RefusesAdd(bool assigned) const
 {
-    Called(testhooks::kAddActor);
-    ActorImpl* impl = ImplOf(actor);
-    if (impl->m_Scene != nullptr)
+    if (assigned)
     {
         KIT_ERROR(eINVALID_PARAMETER,
                   "PxScene::addActor: Actor already assigned to a scene. Call will be ignored!");
-        return;
+        return true;
     }
     if (m_Simulating)
     {
         KIT_ERROR(eINVALID_OPERATION, "PxScene::addActor: not allowed while simulation is running.");
-        return;
+        return true;
     }
+    return false;
+}
+
+void SceneImpl::addActor(PxRigidActor& actor)
+{
+    Called(testhooks::kAddActor);
+    ActorImpl* impl = ImplOf(actor);
+    if (RefusesAdd(impl->m_Scene != nullptr))
+        return;
     impl->EnsureCompound();
     impl->m_Scene = this;
     impl->m_ProxyStep = m_StepCount;
@@ -3373,6 +4052,37 @@ void SceneImpl::addActor(PxRigidActor& actor)
                                [](ActorImpl* x, ActorImpl* y) { return x->m_Creation < y->m_Creation; });
     m_Actors.insert(at, impl);
     RebuildJoints(*impl);
+}
+
+void SceneImpl::addActor(PxCloth& cloth)
+{
+    ClothImpl& impl = static_cast<ClothImpl&>(cloth);
+    if (RefusesAdd(impl.m_Scene != nullptr))
+        return;
+    impl.m_Scene = this;
+    m_Cloths.push_back(&impl);
+}
+
+void SceneImpl::removeActor(PxCloth& cloth)
+{
+    ClothImpl& impl = static_cast<ClothImpl&>(cloth);
+    if (impl.m_Scene != this)
+        return;
+    if (m_Simulating)
+    {
+        KIT_ERROR(eINVALID_OPERATION, "PxScene::removeActor: not allowed while simulation is running.");
+        return;
+    }
+    m_Cloths.erase(std::find(m_Cloths.begin(), m_Cloths.end(), &impl));
+    impl.m_Scene = nullptr;
+}
+
+PxU32 SceneImpl::getCloths(PxCloth** buffer, PxU32 bufferSize) const
+{
+    PxU32 n = 0;
+    for (; n < bufferSize && n < m_Cloths.size(); ++n)
+        buffer[n] = m_Cloths[n];
+    return n;
 }
 
 void SceneImpl::ForgetShape(ShapeImpl* shape)
@@ -3554,6 +4264,9 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
 void SceneImpl::Step()
 {
     m_World->stepSimulation(m_Dt, 0, m_Dt);
+    const btVector3 gravity = m_World->getGravity();
+    for (ClothImpl* cloth : m_Cloths)
+        cloth->Step(m_Dt, gravity);
     PxBaseTask* completion = m_Completion;
     {
         std::lock_guard<std::mutex> lock(m_StepMutex);
@@ -3835,10 +4548,9 @@ public:
             KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createScene: desc.isValid() is false!");
             return nullptr;
         }
-        m_Scenes++;
         return new SceneImpl(desc);
     }
-    PxU32 getNbScenes() const override { return m_Scenes; }
+    PxU32 getNbScenes() const override { return s_LiveScenes; }
     PxMaterial* createMaterial(PxReal s, PxReal d, PxReal r) override
     {
         if (!Called(testhooks::kCreateMaterial))
@@ -3915,13 +4627,39 @@ public:
         }
         return new TriangleMeshImpl(std::move(vertices), std::move(triangles));
     }
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override
+    {
+        if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.samples == nullptr ||
+            desc.sampleStride < sizeof(PxHeightFieldSample))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createHeightField: invalid height field descriptor");
+            return nullptr;
+        }
+        std::vector<PxI16> heights(size_t(desc.nbRows) * desc.nbColumns);
+        for (size_t i = 0; i < heights.size(); ++i)
+        {
+            PxHeightFieldSample sample;
+            std::memcpy(&sample, static_cast<const char*>(desc.samples) + i * desc.sampleStride, sizeof sample);
+            heights[i] = sample.height;
+        }
+        return new HeightFieldImpl(desc.nbRows, desc.nbColumns, std::move(heights));
+    }
+    PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles,
+                         PxClothFlags) override
+    {
+        if (!pose.isFinite() || particles == nullptr)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createCloth: invalid pose or particles");
+            return nullptr;
+        }
+        return new ClothImpl(pose, static_cast<ClothFabricImpl&>(fabric), particles);
+    }
     void release() override
     {
         s_Physics = nullptr;
         delete this;
     }
     PxTolerancesScale m_Scale;
-    PxU32 m_Scenes = 0;
 };
 
 class CookingImpl final : public PxCooking
@@ -4156,6 +4894,11 @@ PxCookingParams::PxCookingParams(const PxTolerancesScale& scale)
     : skinWidth(0.025f * scale.length), areaTestEpsilon(0.06f * scale.length * scale.length)
 {
 }
+PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, const PxVec3&, bool useGeodesicTether)
+{
+    return PxClothFabricCreateImpl(desc, useGeodesicTether);
+}
+
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
 {
     return version == PX_PHYSICS_VERSION ? new CookingImpl(params) : nullptr;
