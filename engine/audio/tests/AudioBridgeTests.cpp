@@ -826,6 +826,61 @@ private:
 };
 } // namespace
 
+// The kit reads a download through the clip's file callbacks: a read gives what arrived from the
+// cursor on and answers the end of the file whenever it gives fewer bytes than asked, also while the
+// download still runs (the kit tells that case by the file size the open gave it).
+TEST(AudioClipDownloadFileTest, ReadsGiveWhatArrivedAndShortReadsAnswerTheEnd)
+{
+    std::vector<unsigned char> file(100);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i + 1);
+    struct Case
+    {
+        size_t arrived;
+        unsigned seekTo, asked;
+        FMOD_RESULT seek, read;
+        unsigned got;
+    } cases[] = {
+        {40, 0, 16, FMOD_OK, FMOD_OK, 16},
+        {40, 32, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 8},           // a short read while the download runs
+        {40, 40, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 0},           // at the bytes received
+        {40, 41, 16, FMOD_ERR_FILE_COULDNOTSEEK, FMOD_OK, 16}, // the cursor stays at 0
+        {100, 96, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 4}, // a short read at the end of a finished download
+        {100, 0, 100, FMOD_OK, FMOD_OK, 100},
+        {100, 101, 1, FMOD_ERR_FILE_COULDNOTSEEK, FMOD_OK, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.arrived << " arrived, at " << c.seekTo << ", " << c.asked << " asked");
+        MemoryDownload download(file);
+        download.Feed(c.arrived);
+        unsigned size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        ASSERT_EQ(
+            AudioClip::WWWOpenCallback(reinterpret_cast<const char*>(&download), 0, &size, &handle, &user),
+            FMOD_OK);
+        EXPECT_EQ(size, 100u);
+        EXPECT_EQ(AudioClip::WWWSeekCallback(handle, c.seekTo, user), c.seek);
+        const unsigned from = c.seek == FMOD_OK ? c.seekTo : 0;
+        std::vector<unsigned char> buffer(c.asked, 0);
+        unsigned got = 12345;
+        EXPECT_EQ(AudioClip::WWWReadCallback(handle, buffer.data(), c.asked, &got, user), c.read);
+        ASSERT_EQ(got, c.got);
+        for (unsigned i = 0; i < got; ++i)
+            EXPECT_EQ(buffer[i], file[from + i]) << i;
+        EXPECT_EQ(AudioClip::WWWCloseCallback(handle, user), FMOD_OK);
+    }
+    // Nothing arrived yet: the open waits.
+    MemoryDownload empty(file);
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(AudioClip::WWWOpenCallback(reinterpret_cast<const char*>(&empty), 0, &size, &handle, nullptr),
+              FMOD_ERR_NOTREADY);
+    EXPECT_EQ(handle, nullptr);
+}
+
 // A download streamed while it arrives, fed ahead of play, plays the file's own samples.
 TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
 {
@@ -868,8 +923,8 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
 }
 
 // A download streamed while it arrives and played before its bytes are there: the channel plays what
-// arrived, then starves in silence (the reads answer FMOD_ERR_NOTREADY) without moving on, and once the
-// rest arrives it resumes where it stopped, with the file's own samples.
+// arrived, then starves in silence (its reads answer the end of the file before the file's size) without
+// moving on, and once the rest arrives it resumes where it stopped, with the file's own samples.
 TEST_F(AudioBridgeTest, ADownloadFedLateStarvesAndResumesWhereItStopped)
 {
     LogCapture log;
