@@ -363,6 +363,18 @@ void BatchModeRender()
     }
 }
 
+// Before the frame's rendering: the renderers' pending scene registrations (those queued during the
+// last flush too) and the bounds of the scene nodes that moved.
+void RendererBookkeeping()
+{
+    // Particle systems are not built yet: no particle renderers are brought up to date here.
+    RendererScene* scene = GetRendererScenePtr();
+    if (scene == nullptr)
+        return;
+    FlushPendingRendererSceneUpdates(true);
+    scene->UpdateDirtyBounds();
+}
+
 // The frame's intermediate renderers go at its end: the engine-wide ones and every camera's.
 void RendererSceneEndOfFrame()
 {
@@ -435,6 +447,7 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.renderCamerasForDisplay = &RenderCamerasForDisplay;
     services.batchModeRender = &BatchModeRender;
     services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
+    services.rendererBookkeeping = &RendererBookkeeping;
     services.bindDefaultRenderTarget = &BindBackBuffer;
     CameraServices& camera = GetCameraServices();
     camera.getDefaultRenderingPath = &DefaultRenderingPath;

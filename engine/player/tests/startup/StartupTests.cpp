@@ -21,6 +21,9 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectFileWriter.h"
@@ -215,6 +218,17 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
         EXPECT_TRUE(JobQueue::IsFenceDone(first));
         EXPECT_TRUE(JobQueue::IsFenceDone(second));
         services.waitForAllJobs(); // nothing left: no wait
+        // Before rendering, the loop brings the renderers' scene registrations up to date.
+        const char* const classes[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+        GameObject* object = CreateGameObject("Pending renderer", classes);
+        ASSERT_NE(nullptr, object);
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_FALSE(renderer->IsInScene());
+        ASSERT_NE(nullptr, services.rendererBookkeeping);
+        services.rendererBookkeeping();
+        EXPECT_TRUE(renderer->IsInScene());
+        DestroyObject(object);
     }
     RenderTexture* given = pool->GetTempBuffer(64, 64, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     RenderTexture* kept = pool->GetTempBuffer(32, 32, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
