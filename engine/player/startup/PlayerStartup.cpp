@@ -62,6 +62,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
+#include "engine/shaders/BuiltinTimeValues.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -233,8 +234,16 @@ bool s_ScreenManagerCreated = false;
 EngineGraphicsSteps MakeDefaultGraphicsSteps()
 {
     EngineGraphicsSteps steps;
+    // The background job queue and its workers ("Background Workers"), started once.
+    steps.startBackgroundWorkers = [] { BackgroundWorkerQueue::Get().Start(); };
     // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
     steps.createVertexFormats = &ResolveStaticVertexFormats;
+    // The shaders' built-in time values from the current time.
+    steps.setShaderTimeValues = []
+    {
+        if (IsGfxDevice())
+            Tintwork::SetBuiltinTimeAndColorSpaceValues(-1.0f, GetGfxDevice());
+    };
     return steps;
 }
 EngineGraphicsSteps s_GraphicsSteps = MakeDefaultGraphicsSteps();
@@ -772,6 +781,9 @@ void CleanupEngine()
 {
     if (!s_EngineInitialized)
         return;
+    // Work the GPU was given finishes before the objects it draws from go.
+    if (IsGfxDevice())
+        GetGfxDevice().FinishRendering();
     CleanupAllObjects();
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
@@ -788,6 +800,9 @@ void CleanupEngine()
     }
     DestroyRenderTexturePool();
     CleanupBatchDelete();
+    // The background workers stop before the job queue goes; a later start in this process starts them again.
+    if (BackgroundWorkerQueue* background = BackgroundWorkerQueue::GetIfExists())
+        background->Stop();
     DestroyJobQueue();
     s_EngineInitialized = false;
 }

@@ -20,6 +20,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileSystem.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
@@ -180,8 +181,10 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_TRUE(IsScreenManagerCreated());
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
-              (std::vector<std::string>{"background workers", "global shader property sheet",
-                                        "end-of-frame renderer scene", "shader time values"}));
+              (std::vector<std::string>{"global shader property sheet", "end-of-frame renderer scene"}));
+    // The background job queue runs its workers from the start with graphics.
+    ASSERT_NE(nullptr, BackgroundWorkerQueue::GetIfExists());
+    EXPECT_TRUE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
@@ -250,6 +253,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_FALSE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
     EXPECT_EQ(nullptr, GetRenderTexturePool());
     EXPECT_EQ(nullptr, Object::IDToPointer(keptID));
     EXPECT_EQ(nullptr, GetPhysicsModule());
