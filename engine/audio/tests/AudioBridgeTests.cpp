@@ -685,6 +685,42 @@ TEST_F(AudioBridgeTest, ANativePluginEffectSeesTheHostClockRateAndBufferLength)
     RemoveNativePluginEffectProvider(&TestPluginProvider);
 }
 
+// Two registered definitions with one name: the first is wrapped and the second adds nothing, so the
+// effect runs the first one's callbacks.
+TEST_F(AudioBridgeTest, ASecondDefinitionOfAWrappedNameKeepsTheFirstWrapper)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    s_Plugin = PluginSeen();
+    EffectPluginDefinition first{}, second{};
+    for (EffectPluginDefinition* d : {&first, &second})
+    {
+        d->structSize = sizeof(EffectPluginDefinition);
+        d->parameterStructSize = sizeof(EffectPluginParameter);
+        std::strcpy(d->name, "Echo");
+    }
+    first.create = &PluginCreate;
+    first.release = &PluginRelease;
+    s_Registered[0] = &first;
+    s_Registered[1] = &second;
+    AddNativePluginEffectProvider(&TestPluginProvider);
+    std::vector<EffectPluginRef>& refs = RefreshEffectPlugins();
+    ASSERT_EQ(refs.size(), 1u);
+    ASSERT_NE(refs[0].GetDefinition(), nullptr);
+    EXPECT_EQ(refs[0].GetDefinition()->create, &PluginCreate);
+    // Only the second left under that name: the wrapper stays the first one's.
+    s_Registered[0] = nullptr;
+    ASSERT_EQ(RefreshEffectPlugins().size(), 1u);
+    FMOD::DSP* dsp = RefreshEffectPlugins()[0].CreateDSP(Kit(), nullptr, nullptr);
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(s_Plugin.created, 1);
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    EXPECT_EQ(s_Plugin.released, 1);
+    s_Registered[1] = nullptr;
+    EXPECT_TRUE(RefreshEffectPlugins().empty());
+    RemoveNativePluginEffectProvider(&TestPluginProvider);
+}
+
 // The shared script arrays follow the kit's format: the filter array holds a DSP block for the larger
 // of the output and input channel counts, the PCM-reader array 4096 samples.
 TEST_F(AudioBridgeTest, TheScriptBuffersFollowTheKitFormatAfterEachStart)
