@@ -234,8 +234,6 @@ bool s_ScreenManagerCreated = false;
 EngineGraphicsSteps MakeDefaultGraphicsSteps()
 {
     EngineGraphicsSteps steps;
-    // The background job queue and its workers ("Background Workers"), started once.
-    steps.startBackgroundWorkers = [] { BackgroundWorkerQueue::Get().Start(); };
     // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
     steps.createVertexFormats = &ResolveStaticVertexFormats;
     // The shaders' built-in time values from the current time.

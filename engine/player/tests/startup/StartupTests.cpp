@@ -181,10 +181,8 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_TRUE(IsScreenManagerCreated());
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
-              (std::vector<std::string>{"global shader property sheet", "end-of-frame renderer scene"}));
-    // The background job queue runs its workers from the start with graphics.
-    ASSERT_NE(nullptr, BackgroundWorkerQueue::GetIfExists());
-    EXPECT_TRUE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
+              (std::vector<std::string>{"background workers", "global shader property sheet",
+                                        "end-of-frame renderer scene"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
@@ -251,9 +249,11 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     ASSERT_NE(nullptr, roots[0]->GetGameObjectPtr());
     EXPECT_STREQ("Sample Root", roots[0]->GetGameObjectPtr()->GetName());
 
+    // The background workers, once something started them, stop with the engine's clean-up.
+    ASSERT_TRUE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
-    EXPECT_FALSE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
+    EXPECT_FALSE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_EQ(nullptr, GetRenderTexturePool());
     EXPECT_EQ(nullptr, Object::IDToPointer(keptID));
     EXPECT_EQ(nullptr, GetPhysicsModule());
