@@ -317,16 +317,23 @@ FMOD_RESULT cbSeek(void* handle, unsigned int pos, void*)
                                                                             : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
-TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
+// The file callbacks above with the given read.
+FMOD_CREATESOUNDEXINFO callbackFileInfo(FMOD_FILE_READCALLBACK read)
 {
-    init();
-    std::string path = writeFile("tone.wav", makeWav(tone(500, 0.5, 48000, 48000, 0.1), 1, 48000, 16));
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof info;
     info.useropen = cbOpen;
     info.userclose = cbClose;
-    info.userread = cbRead;
+    info.userread = read;
     info.userseek = cbSeek;
+    return info;
+}
+
+TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
+{
+    init();
+    std::string path = writeFile("tone.wav", makeWav(tone(500, 0.5, 48000, 48000, 0.1), 1, 48000, 16));
+    FMOD_CREATESOUNDEXINFO info = callbackFileInfo(cbRead);
     FMOD::Sound* s = stream(path, FMOD_DEFAULT, &info);
     FMOD::Channel* ch = nullptr;
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
@@ -380,12 +387,7 @@ TEST_F(AudioKitStream, AnEndOfFileBeforeTheFilesSizeStarvesAndResumes)
     const std::string path = writeFile("arriving.wav", wav);
     const std::size_t head = wav.size() - samples.size() * sizeof(float);
     g_arrived.store(head + 1000 * 8 + 3); // the last frame cut after 3 of its 8 bytes
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.useropen = cbOpen;
-    info.userclose = cbClose;
-    info.userread = arrivingRead;
-    info.userseek = cbSeek;
+    FMOD_CREATESOUNDEXINFO info = callbackFileInfo(arrivingRead);
     FMOD::Sound* s = stream(path, FMOD_DEFAULT, &info);
     ASSERT_NE(s, nullptr);
     FMOD::Channel* ch = nullptr;
