@@ -721,6 +721,61 @@ TEST_F(AudioBridgeTest, ASecondDefinitionOfAWrappedNameKeepsTheFirstWrapper)
     RemoveNativePluginEffectProvider(&TestPluginProvider);
 }
 
+namespace
+{
+std::vector<float> s_SideChainSeen; // the first side-chain sample each process call found
+int SideChainProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels,
+                     int)
+{
+    s_SideChainSeen.push_back(state->sideChainBuffer != nullptr ? state->sideChainBuffer[0] : -1.0f);
+    for (unsigned int i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = in[i];
+    return 0;
+}
+} // namespace
+
+// A side-chain effect's samples stay for the block the clock moved on by and are zeroed once the block
+// is processed, so a block the side chain did not fill reads silence.
+TEST_F(AudioBridgeTest, SideChainSamplesLastOneBlockAndAreZeroedAfterIt)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    // Room for the widest channel layout the kit mixes.
+    std::vector<float> sideChain(size_t(block) * 16, 0.0f);
+    s_SideChainSeen.clear();
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(definition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    std::strcpy(definition.name, "SideChained");
+    definition.flags = kEffectPluginSideChainInput;
+    definition.process = &SideChainProcess;
+    s_Registered[0] = &definition;
+    AddNativePluginEffectProvider(&TestPluginProvider);
+    std::vector<EffectPluginRef>& refs = RefreshEffectPlugins();
+    ASSERT_EQ(refs.size(), 1u);
+    FMOD::DSP* dsp = refs[0].CreateDSP(Kit(), nullptr, sideChain.data());
+    ASSERT_NE(dsp, nullptr);
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), FMOD_OK);
+    Frame();
+    Render(block * 2); // the clock runs block by block from here on
+    for (int k = 0; k < 3; ++k)
+    {
+        std::fill(sideChain.begin(), sideChain.end(), 0.5f);
+        s_SideChainSeen.clear();
+        Render(block);
+        ASSERT_EQ(s_SideChainSeen.size(), 1u) << k;
+        EXPECT_EQ(s_SideChainSeen[0], 0.5f) << "the block's side chain was zeroed before it was processed";
+        EXPECT_EQ(sideChain[0], 0.0f) << "the side chain outlived its block";
+    }
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    s_Registered[0] = nullptr;
+    EXPECT_TRUE(RefreshEffectPlugins().empty());
+    RemoveNativePluginEffectProvider(&TestPluginProvider);
+}
+
 // The shared script arrays follow the kit's format: the filter array holds a DSP block for the larger
 // of the output and input channel counts, the PCM-reader array 4096 samples.
 TEST_F(AudioBridgeTest, TheScriptBuffersFollowTheKitFormatAfterEachStart)
