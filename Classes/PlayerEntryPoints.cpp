@@ -127,6 +127,9 @@ void InstallShellPlayerLoopServices()
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };
     services.runOneGameCenterCallback = &GameCenterRunOneCallback;
+    // With a Metal device the loop captures a pending screenshot after the frame's rendering; with
+    // OpenGL ES the display surface's present does it with its own framebuffer bound.
+    services.capturePendingScreenshot = [] { CaptureScreenshotNow(); };
     // The platform URL from the text, opened by the application object (it refuses schemes it does not
     // open and text that is no URL).
     SetOpenURLHandler([](const char* url) { ak::Application::Shared().OpenURL(url); });

@@ -17,9 +17,13 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/PlatformInfo.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/UIKit.h"
@@ -628,3 +632,24 @@ TEST(EntryPoints, StartupFailuresPrintTheirLineAndExitWithOne)
     ResetPlayerEntryPointsForTests();
 }
 } // namespace
+
+// The player loop's screenshot step (taken after rendering on a Metal device) serves the shell's pending
+// request: the request is gone afterwards, whether the read-back found a screen or not.
+TEST(EntryPoints, TheLoopsScreenshotStepServesThePendingRequest)
+{
+    const PlayerLoopServices saved = GetPlayerLoopServices();
+    InstallShellPlayerLoopServices();
+    ASSERT_NE(nullptr, GetPlayerLoopServices().capturePendingScreenshot);
+    const std::string path = testing::TempDir() + "/loop-shot.png";
+    RequestScreenshot(path, 1);
+    ASSERT_TRUE(IsScreenshotPending());
+    {
+        objects_test::LogCapture log;
+        GetPlayerLoopServices().capturePendingScreenshot();
+        EXPECT_FALSE(IsScreenshotPending());
+        WaitForScreenshotWriter();
+    }
+    std::remove(path.c_str());
+    SetPlayerLoopServices(saved);
+    SetOpenURLHandler(nullptr);
+}

@@ -562,15 +562,9 @@ FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int 
     if (bytesread != nullptr)
         *bytesread = unsigned(count);
     cursor->position += uint32_t(count);
-    // A short read ends the file only once the download is done; while it runs, the rest is still to
-    // come: some bytes are an ordinary short read, none leave the stream starving until they arrive.
-    if (count < sizebytes)
-    {
-        if (cursor->stream->IsDone())
-            return FMOD_ERR_FILE_EOF;
-        return count == 0 ? FMOD_ERR_NOTREADY : FMOD_OK;
-    }
-    return FMOD_OK;
+    // A short read answers the end of the file also while the download runs: the kit tells a download
+    // still arriving from a finished one by the file size the open gave it.
+    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 
 FMOD_RESULT AudioClip::WWWSeekCallback(void* handle, unsigned int pos, void*)

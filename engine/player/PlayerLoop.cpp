@@ -214,6 +214,7 @@ bool RenderFrame()
             s.setSRGBWrite(srgb);
     }
     // Per-frame render resources go; the default target is bound for what follows.
+    // The graphics devices keep no per-frame render resources of their own: none is installed here.
     Call(s.releasePerFrameRenderResources);
     Call(s.bindDefaultRenderTarget);
     g_FramePendingPresent = true;
@@ -341,9 +342,11 @@ void PlayerLoop()
     if (deviceValid)
         Hook(34);
     Hook(35);
+    // Procedural materials are not built yet: no pending texture generation runs here.
     Call(s.runProceduralMaterials);
     Call(s.rendererBookkeeping);
     Hook(36);
+    // Skinned meshes are not built yet (a skinned-mesh renderer does no skinning): nothing is skinned here.
     if (GfxDeviceValid())
         Call(s.updateSkinnedMeshes);
     Call(s.deliverNativeMessages);

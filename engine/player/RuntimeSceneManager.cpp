@@ -17,6 +17,8 @@
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/serialize/IDCollector.h"
 
 namespace
@@ -580,7 +582,14 @@ void RuntimeSceneManager::LoadSceneSettingsManagers(Scene* scene, const std::vec
 void RuntimeSceneManager::CleanupAfterSceneLoad()
 {
     GetGlobalCallbacks().afterLoadCleanup.Invoke();
+    // The graphics devices keep no per-load state (their reset of dynamic resources does nothing).
     ClearReportedOnceMessages();
+    // What the loaded scene replaced is garbage now: a full collection while the script runtime runs.
+    if (Scripting::DomainGet() != nullptr)
+        Scripting::CollectGarbage();
+    // The loaded renderers' scene registrations and bounds, as the frame's bookkeeping does them.
+    if (void (*bookkeeping)() = GetPlayerLoopServices().rendererBookkeeping)
+        bookkeeping();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
     if (QualitySettings* quality = GetQualitySettingsPtr())

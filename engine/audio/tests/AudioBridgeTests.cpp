@@ -685,6 +685,97 @@ TEST_F(AudioBridgeTest, ANativePluginEffectSeesTheHostClockRateAndBufferLength)
     RemoveNativePluginEffectProvider(&TestPluginProvider);
 }
 
+// Two registered definitions with one name: the first is wrapped and the second adds nothing, so the
+// effect runs the first one's callbacks.
+TEST_F(AudioBridgeTest, ASecondDefinitionOfAWrappedNameKeepsTheFirstWrapper)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    s_Plugin = PluginSeen();
+    EffectPluginDefinition first{}, second{};
+    for (EffectPluginDefinition* d : {&first, &second})
+    {
+        d->structSize = sizeof(EffectPluginDefinition);
+        d->parameterStructSize = sizeof(EffectPluginParameter);
+        std::strcpy(d->name, "Echo");
+    }
+    first.create = &PluginCreate;
+    first.release = &PluginRelease;
+    s_Registered[0] = &first;
+    s_Registered[1] = &second;
+    AddNativePluginEffectProvider(&TestPluginProvider);
+    std::vector<EffectPluginRef>& refs = RefreshEffectPlugins();
+    ASSERT_EQ(refs.size(), 1u);
+    ASSERT_NE(refs[0].GetDefinition(), nullptr);
+    EXPECT_EQ(refs[0].GetDefinition()->create, &PluginCreate);
+    // Only the second left under that name: the wrapper stays the first one's.
+    s_Registered[0] = nullptr;
+    ASSERT_EQ(RefreshEffectPlugins().size(), 1u);
+    FMOD::DSP* dsp = RefreshEffectPlugins()[0].CreateDSP(Kit(), nullptr, nullptr);
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(s_Plugin.created, 1);
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    EXPECT_EQ(s_Plugin.released, 1);
+    s_Registered[1] = nullptr;
+    EXPECT_TRUE(RefreshEffectPlugins().empty());
+    RemoveNativePluginEffectProvider(&TestPluginProvider);
+}
+
+namespace
+{
+std::vector<float> s_SideChainSeen; // the first side-chain sample each process call found
+int SideChainProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels,
+                     int)
+{
+    s_SideChainSeen.push_back(state->sideChainBuffer != nullptr ? state->sideChainBuffer[0] : -1.0f);
+    for (unsigned int i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = in[i];
+    return 0;
+}
+} // namespace
+
+// A side-chain effect's samples stay for the block the clock moved on by and are zeroed once the block
+// is processed, so a block the side chain did not fill reads silence.
+TEST_F(AudioBridgeTest, SideChainSamplesLastOneBlockAndAreZeroedAfterIt)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    // Room for the widest channel layout the kit mixes.
+    std::vector<float> sideChain(size_t(block) * 16, 0.0f);
+    s_SideChainSeen.clear();
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(definition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    std::strcpy(definition.name, "SideChained");
+    definition.flags = kEffectPluginSideChainInput;
+    definition.process = &SideChainProcess;
+    s_Registered[0] = &definition;
+    AddNativePluginEffectProvider(&TestPluginProvider);
+    std::vector<EffectPluginRef>& refs = RefreshEffectPlugins();
+    ASSERT_EQ(refs.size(), 1u);
+    FMOD::DSP* dsp = refs[0].CreateDSP(Kit(), nullptr, sideChain.data());
+    ASSERT_NE(dsp, nullptr);
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), FMOD_OK);
+    Frame();
+    Render(block * 2); // the clock runs block by block from here on
+    for (int k = 0; k < 3; ++k)
+    {
+        std::fill(sideChain.begin(), sideChain.end(), 0.5f);
+        s_SideChainSeen.clear();
+        Render(block);
+        ASSERT_EQ(s_SideChainSeen.size(), 1u) << k;
+        EXPECT_EQ(s_SideChainSeen[0], 0.5f) << "the block's side chain was zeroed before it was processed";
+        EXPECT_EQ(sideChain[0], 0.0f) << "the side chain outlived its block";
+    }
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    s_Registered[0] = nullptr;
+    EXPECT_TRUE(RefreshEffectPlugins().empty());
+    RemoveNativePluginEffectProvider(&TestPluginProvider);
+}
+
 // The shared script arrays follow the kit's format: the filter array holds a DSP block for the larger
 // of the output and input channel counts, the PCM-reader array 4096 samples.
 TEST_F(AudioBridgeTest, TheScriptBuffersFollowTheKitFormatAfterEachStart)
@@ -826,6 +917,61 @@ private:
 };
 } // namespace
 
+// The kit reads a download through the clip's file callbacks: a read gives what arrived from the
+// cursor on and answers the end of the file whenever it gives fewer bytes than asked, also while the
+// download still runs (the kit tells that case by the file size the open gave it).
+TEST(AudioClipDownloadFileTest, ReadsGiveWhatArrivedAndShortReadsAnswerTheEnd)
+{
+    std::vector<unsigned char> file(100);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i + 1);
+    struct Case
+    {
+        size_t arrived;
+        unsigned seekTo, asked;
+        FMOD_RESULT seek, read;
+        unsigned got;
+    } cases[] = {
+        {40, 0, 16, FMOD_OK, FMOD_OK, 16},
+        {40, 32, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 8},           // a short read while the download runs
+        {40, 40, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 0},           // at the bytes received
+        {40, 41, 16, FMOD_ERR_FILE_COULDNOTSEEK, FMOD_OK, 16}, // the cursor stays at 0
+        {100, 96, 16, FMOD_OK, FMOD_ERR_FILE_EOF, 4}, // a short read at the end of a finished download
+        {100, 0, 100, FMOD_OK, FMOD_OK, 100},
+        {100, 101, 1, FMOD_ERR_FILE_COULDNOTSEEK, FMOD_OK, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.arrived << " arrived, at " << c.seekTo << ", " << c.asked << " asked");
+        MemoryDownload download(file);
+        download.Feed(c.arrived);
+        unsigned size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        ASSERT_EQ(
+            AudioClip::WWWOpenCallback(reinterpret_cast<const char*>(&download), 0, &size, &handle, &user),
+            FMOD_OK);
+        EXPECT_EQ(size, 100u);
+        EXPECT_EQ(AudioClip::WWWSeekCallback(handle, c.seekTo, user), c.seek);
+        const unsigned from = c.seek == FMOD_OK ? c.seekTo : 0;
+        std::vector<unsigned char> buffer(c.asked, 0);
+        unsigned got = 12345;
+        EXPECT_EQ(AudioClip::WWWReadCallback(handle, buffer.data(), c.asked, &got, user), c.read);
+        ASSERT_EQ(got, c.got);
+        for (unsigned i = 0; i < got; ++i)
+            EXPECT_EQ(buffer[i], file[from + i]) << i;
+        EXPECT_EQ(AudioClip::WWWCloseCallback(handle, user), FMOD_OK);
+    }
+    // Nothing arrived yet: the open waits.
+    MemoryDownload empty(file);
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(AudioClip::WWWOpenCallback(reinterpret_cast<const char*>(&empty), 0, &size, &handle, nullptr),
+              FMOD_ERR_NOTREADY);
+    EXPECT_EQ(handle, nullptr);
+}
+
 // A download streamed while it arrives, fed ahead of play, plays the file's own samples.
 TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
 {
@@ -868,8 +1014,8 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
 }
 
 // A download streamed while it arrives and played before its bytes are there: the channel plays what
-// arrived, then starves in silence (the reads answer FMOD_ERR_NOTREADY) without moving on, and once the
-// rest arrives it resumes where it stopped, with the file's own samples.
+// arrived, then starves in silence (its reads answer the end of the file before the file's size) without
+// moving on, and once the rest arrives it resumes where it stopped, with the file's own samples.
 TEST_F(AudioBridgeTest, ADownloadFedLateStarvesAndResumesWhereItStopped)
 {
     LogCapture log;

@@ -63,6 +63,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
+#include "engine/shaders/BuiltinTimeValues.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -236,6 +237,12 @@ EngineGraphicsSteps MakeDefaultGraphicsSteps()
     EngineGraphicsSteps steps;
     // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
     steps.createVertexFormats = &ResolveStaticVertexFormats;
+    // The shaders' built-in time values from the current time.
+    steps.setShaderTimeValues = []
+    {
+        if (IsGfxDevice())
+            Tintwork::SetBuiltinTimeAndColorSpaceValues(-1.0f, GetGfxDevice());
+    };
     return steps;
 }
 EngineGraphicsSteps s_GraphicsSteps = MakeDefaultGraphicsSteps();
@@ -364,6 +371,18 @@ void BatchModeRender()
     }
 }
 
+// Before the frame's rendering: the renderers' pending scene registrations (those queued during the
+// last flush too) and the bounds of the scene nodes that moved.
+void RendererBookkeeping()
+{
+    // Particle systems are not built yet: no particle renderers are brought up to date here.
+    RendererScene* scene = GetRendererScenePtr();
+    if (scene == nullptr)
+        return;
+    FlushPendingRendererSceneUpdates(true);
+    scene->UpdateDirtyBounds();
+}
+
 // The frame's intermediate renderers go at its end: the engine-wide ones and every camera's.
 void RendererSceneEndOfFrame()
 {
@@ -436,6 +455,7 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.renderCamerasForDisplay = &RenderCamerasForDisplay;
     services.batchModeRender = &BatchModeRender;
     services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
+    services.rendererBookkeeping = &RendererBookkeeping;
     services.bindDefaultRenderTarget = &BindBackBuffer;
     CameraServices& camera = GetCameraServices();
     camera.getDefaultRenderingPath = &DefaultRenderingPath;
@@ -794,6 +814,9 @@ void CleanupEngine()
 {
     if (!s_EngineInitialized)
         return;
+    // Work the GPU was given finishes before the objects it draws from go.
+    if (IsGfxDevice())
+        GetGfxDevice().FinishRendering();
     CleanupAllObjects();
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
@@ -810,6 +833,9 @@ void CleanupEngine()
     }
     DestroyRenderTexturePool();
     CleanupBatchDelete();
+    // The background workers stop before the job queue goes; a later start in this process starts them again.
+    if (BackgroundWorkerQueue* background = BackgroundWorkerQueue::GetIfExists())
+        background->Stop();
     DestroyJobQueue();
     s_EngineInitialized = false;
 }

@@ -34,6 +34,7 @@ struct StreamState
     int channels = 1;
     unsigned frameBytes = 1;
     unsigned dataStart = 0; // in the file
+    uint64_t fileBytes = 0; // the file's size as its open gave it
     uint64_t dataBytes = 0; // of the sound's samples
     uint64_t readBytes = 0; // of those, read in this pass (stream thread)
     unsigned char* raw = nullptr;

@@ -1684,6 +1684,16 @@ void fillStream(StreamState* st)
             st->eof.store(true, std::memory_order_release);
             return;
         }
+        if (!st->pcmRead && got < want &&
+            uint64_t(st->dataStart) + st->readBytes + (got % st->frameBytes) < st->fileBytes)
+        {
+            // A short read before the file's size: the file is still arriving (a download read while
+            // it runs), so the stream starves instead of ending. A frame cut in two is read again
+            // whole once the rest of it is there.
+            if (got % st->frameBytes != 0 && !seekSource(st, st->readBytes / st->frameBytes))
+                st->eof.store(true, std::memory_order_release);
+            return;
+        }
     }
     bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
                  r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
@@ -1797,6 +1807,7 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
         freeStream(st);
         return r;
     }
+    st->fileBytes = fileSize;
     unsigned offset = info ? info->fileoffset : 0;
     if (offset > fileSize || (offset && (!fa.seek || fa.seek(st->handle, offset, st->user) != FMOD_OK)))
     {

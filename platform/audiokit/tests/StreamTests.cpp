@@ -317,16 +317,23 @@ FMOD_RESULT cbSeek(void* handle, unsigned int pos, void*)
                                                                             : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
-TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
+// The file callbacks above with the given read.
+FMOD_CREATESOUNDEXINFO callbackFileInfo(FMOD_FILE_READCALLBACK read)
 {
-    init();
-    std::string path = writeFile("tone.wav", makeWav(tone(500, 0.5, 48000, 48000, 0.1), 1, 48000, 16));
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof info;
     info.useropen = cbOpen;
     info.userclose = cbClose;
-    info.userread = cbRead;
+    info.userread = read;
     info.userseek = cbSeek;
+    return info;
+}
+
+TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
+{
+    init();
+    std::string path = writeFile("tone.wav", makeWav(tone(500, 0.5, 48000, 48000, 0.1), 1, 48000, 16));
+    FMOD_CREATESOUNDEXINFO info = callbackFileInfo(cbRead);
     FMOD::Sound* s = stream(path, FMOD_DEFAULT, &info);
     FMOD::Channel* ch = nullptr;
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
@@ -347,6 +354,62 @@ TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
     for (std::size_t i = 0; i < rest.size(); i += 2)
         heard += rest[i] != 0.0f ? 1 : 0;
     EXPECT_NEAR(double(heard), 48000.0, 48000.0 * 0.01) << "every frame is heard once";
+}
+
+} // namespace
+
+namespace
+{
+
+// File callbacks over a file that is still arriving: reads stop at the bytes that are there and answer
+// the end of the file when they give fewer than asked, as a download's reads do while it runs.
+std::atomic<std::size_t> g_arrived{0};
+FMOD_RESULT arrivingRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    FILE* f = static_cast<FILE*>(handle);
+    const long at = std::ftell(f);
+    const std::size_t there = g_arrived.load();
+    const std::size_t left = std::size_t(at) < there ? there - std::size_t(at) : 0;
+    *read = unsigned(std::fread(buffer, 1, std::min<std::size_t>(size, left), f));
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+// A short read that ends before the file's size starves the stream instead of ending it, and a frame
+// the read cut in two is heard whole once the rest arrives: the sound plays every frame once, in order.
+TEST_F(AudioKitStream, AnEndOfFileBeforeTheFilesSizeStarvesAndResumes)
+{
+    init();
+    const std::size_t frames = 24000;
+    std::vector<float> samples(frames * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.25f + float(i % 97) / 512.0f; // never 0: silence is told apart
+    const std::vector<unsigned char> wav = makeWav(samples, 2, 48000, 32, true);
+    const std::string path = writeFile("arriving.wav", wav);
+    const std::size_t head = wav.size() - samples.size() * sizeof(float);
+    g_arrived.store(head + 1000 * 8 + 3); // the last frame cut after 3 of its 8 bytes
+    FMOD_CREATESOUNDEXINFO info = callbackFileInfo(arrivingRead);
+    FMOD::Sound* s = stream(path, FMOD_DEFAULT, &info);
+    ASSERT_NE(s, nullptr);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    auto first = render(4096); // past the frames that are there
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool playing = false;
+    ASSERT_EQ(ch->isPlaying(&playing), FMOD_OK) << "the stream ended at the bytes that had arrived";
+    EXPECT_TRUE(playing);
+    bool starving = false;
+    ASSERT_EQ(s->getOpenState(nullptr, nullptr, &starving), FMOD_OK);
+    EXPECT_TRUE(starving);
+    g_arrived.store(wav.size());
+    auto rest = renderStream(s, unsigned(frames));
+    std::vector<float> heard;
+    for (const auto* part : {&first, &rest})
+        for (std::size_t i = 0; i + 1 < part->size(); i += 2)
+            if ((*part)[i] != 0.0f || (*part)[i + 1] != 0.0f)
+                heard.insert(heard.end(), {(*part)[i], (*part)[i + 1]});
+    ASSERT_EQ(heard.size(), samples.size());
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], samples[i], 1e-6f) << "frame " << i / 2;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/tests/scenes/ScenesTestClasses.h"
 
@@ -334,4 +335,21 @@ TEST_F(SceneManagerTest, MergeMovesRootsAndUnloadsTheSource)
     EXPECT_EQ(1u, manager.GetSceneCount());
     EXPECT_EQ(nullptr, manager.GetSceneByHandle(-1));
     DestroyObject(moved);
+}
+
+// The clean-up after a scene load runs the after-load callbacks and the renderers' bookkeeping once each,
+// in that order.
+TEST_F(SceneManagerTest, CleanupAfterALoadRunsTheCallbacksThenTheRendererBookkeeping)
+{
+    static std::vector<std::string> s_Steps;
+    s_Steps.clear();
+    void (*const afterLoad)() = [] { s_Steps.push_back("after load"); };
+    GetGlobalCallbacks().afterLoadCleanup.Register(afterLoad);
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    void (*const saved)() = services.rendererBookkeeping;
+    services.rendererBookkeeping = [] { s_Steps.push_back("renderers"); };
+    manager.CleanupAfterSceneLoad();
+    services.rendererBookkeeping = saved;
+    GetGlobalCallbacks().afterLoadCleanup.Unregister(afterLoad);
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"after load", "renderers"}));
 }

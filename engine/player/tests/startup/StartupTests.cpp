@@ -20,7 +20,11 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileSystem.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectFileWriter.h"
@@ -178,7 +182,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
               (std::vector<std::string>{"background workers", "global shader property sheet",
-                                        "end-of-frame renderer scene", "shader time values"}));
+                                        "end-of-frame renderer scene"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
@@ -215,6 +219,17 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
         EXPECT_TRUE(JobQueue::IsFenceDone(first));
         EXPECT_TRUE(JobQueue::IsFenceDone(second));
         services.waitForAllJobs(); // nothing left: no wait
+        // Before rendering, the loop brings the renderers' scene registrations up to date.
+        const char* const classes[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+        GameObject* object = CreateGameObject("Pending renderer", classes);
+        ASSERT_NE(nullptr, object);
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_FALSE(renderer->IsInScene());
+        ASSERT_NE(nullptr, services.rendererBookkeeping);
+        services.rendererBookkeeping();
+        EXPECT_TRUE(renderer->IsInScene());
+        DestroyObject(object);
     }
     RenderTexture* given = pool->GetTempBuffer(64, 64, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     RenderTexture* kept = pool->GetTempBuffer(32, 32, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
@@ -234,8 +249,11 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     ASSERT_NE(nullptr, roots[0]->GetGameObjectPtr());
     EXPECT_STREQ("Sample Root", roots[0]->GetGameObjectPtr()->GetName());
 
+    // The background workers, once something started them, stop with the engine's clean-up.
+    ASSERT_TRUE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_FALSE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_EQ(nullptr, GetRenderTexturePool());
     EXPECT_EQ(nullptr, Object::IDToPointer(keptID));
     EXPECT_EQ(nullptr, GetPhysicsModule());
