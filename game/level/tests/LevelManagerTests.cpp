@@ -1761,10 +1761,10 @@ TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFram
             EXPECT_EQ(mode->m_transitionCount, 5);
             EXPECT_EQ(m_level->m_viewStepCount, 6) << "the view steps run on every entry";
             Frame();
-            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::DailyPrompt);
             EXPECT_FALSE(mode->m_promptB);
             Frame();
-            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18) << "the prompt is consumed once";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::DailyPrompt) << "the prompt is consumed once";
         });
     GameBehaviour::s_gameData = nullptr;
     DefaultLevelMode::s_dailyPrompt = nullptr;
