@@ -40,6 +40,7 @@
 #include "game/level/CounterWidget.h"
 #include "game/level/EventTimer.h"
 #include "game/level/FeatureGroupToggle.h"
+#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
@@ -227,6 +228,8 @@ void RegisterGameClasses(rt::Image* image)
     FeatureToggle::RegisterClass(image);
     FeatureCondition::RegisterClass(image);
     FeatureGroupToggle::RegisterClass(image);
+    GridFrameOutline::RegisterClass(image);
+    LevelGridFrame::RegisterClass(image);
     ReplayRecording::RegisterClass(image);
     RewardUnlock::RegisterClass(image);
     AchievementManager::RegisterClass(image);
