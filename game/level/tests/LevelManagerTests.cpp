@@ -2202,6 +2202,23 @@ TEST_F(LevelHudTest, APressOnAPanelItemStartsThatEntrysDragWhichDropsOnTheCell)
         });
 }
 
+// A part whose visual child did not load (a damaged hierarchy answers a child count but no child) still
+// gets its item, without looks.
+TEST_F(LevelHudTest, APartWhoseVisualChildIsMissingGetsAnItemWithoutLooks)
+{
+    Override<Id::Transform_get_childCount>([](Transform*) -> int32_t { return 1; });
+    Override<Id::Transform_GetChild>([](Transform*, int32_t) -> Transform* { return nullptr; });
+    const int32_t clones = gametest::Engine().clones;
+    Checked(
+        [&]
+        {
+            m_panel->SetEntries(m_build->m_entries);
+            EXPECT_EQ(m_panel->m_items->get_Count(), 2);
+            EXPECT_NE(m_panel->GetItem(m_frame), nullptr);
+        });
+    EXPECT_EQ(gametest::Engine().clones, clones) << "no looks copied";
+}
+
 TEST_F(LevelHudTest, ATapOnThePlayButtonTurnsBuildingIntoTheRun)
 {
     Checked(
