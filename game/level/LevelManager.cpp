@@ -433,6 +433,8 @@ void LevelManager::OnApplicationFocus(bool hasFocus)
 {
     if (hasFocus)
         return;
+    // The screen host's panel and the ads controller are not built yet: an open panel or a showing
+    // advertisement does not hold this pause back.
     if (m_gameState == LevelState::Running || m_gameState == LevelState::Building)
         EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
 }
