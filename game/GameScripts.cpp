@@ -14,6 +14,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/GenericRecords.h"
 #include "game/core/JsonParser.h"
+#include "game/core/PostEffects.h"
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
@@ -228,6 +229,8 @@ void RegisterGameClasses(rt::Image* image)
     FeatureToggle::RegisterClass(image);
     FeatureCondition::RegisterClass(image);
     FeatureGroupToggle::RegisterClass(image);
+    PostEffectBase::RegisterClass(image);
+    AntialiasingEffect::RegisterClass(image);
     GridFrameOutline::RegisterClass(image);
     LevelGridFrame::RegisterClass(image);
     ReplayRecording::RegisterClass(image);

@@ -288,6 +288,8 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         level->ReportEvent(ModeText(game::kLevelHintEvent), SessionModeIdentifier());
         break;
     case LevelCommand::CloseHint:
+        // The camera controller's completion target is not built yet: its completion step does not run
+        // here.
         if (level->get_Completed())
             Request(LevelState::Completed);
         else
