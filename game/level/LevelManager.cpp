@@ -360,6 +360,9 @@ void LevelManager::SetUpLevel()
         m_templates->Add(object->get_gameObject());
     }
     SetGameState(LevelState::PreviewStart);
+    // The level plays its sounds through a source of its own.
+    if (!TE::Object::op_Implicit(GetComponent<TE::AudioSource>()))
+        get_gameObject()->AddComponent<TE::AudioSource>();
     TE::GameObject* tagged = game::FindTagged(kLevelTag);
     if (TE::Object::op_Implicit(tagged))
         GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);

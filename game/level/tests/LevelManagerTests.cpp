@@ -963,6 +963,9 @@ TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysU
             ASSERT_EQ(m_level->m_templates->get_Count(), 1);
             EXPECT_EQ(m_level->m_templates->get_Item(0), crate->get_gameObject());
             EXPECT_FALSE(crate->get_gameObject()->get_activeSelf());
+            // The level got an audio source of its own, once.
+            AudioSource* source = m_level->GetComponent<AudioSource>();
+            EXPECT_NE(source, nullptr);
 
             m_level->m_gameMode->Shutdown();
             m_level->set_GameState(LevelState::Building);
@@ -971,6 +974,11 @@ TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysU
             m_level->OnDisable();
             InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
             EXPECT_EQ(g_commands.size(), 1u) << "no keys after OnDisable";
+
+            m_level->SetUpLevel();
+            EXPECT_EQ(m_level->GetComponent<AudioSource>(), source) << "an existing source is kept";
+            m_level->m_gameMode->Shutdown();
+            m_level->OnDisable();
         });
     InputListenerHub::s_event2 = nullptr;
 }
