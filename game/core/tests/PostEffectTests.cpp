@@ -227,4 +227,63 @@ TEST(PostEffects, EachModeRendersItsPassesAndAMissingMaterialOrUnsupportedEffect
     gametest::PutBackBodies();
     gametest::ResetEngine();
 }
+
+// The material helpers: a missing shader disables the effect through PrepareMaterial but not through
+// BuildMaterial; an unsupported shader marks the effect unsupported (PrepareMaterial) or just gives
+// none (BuildMaterial); a material already on its shader is kept; otherwise a new one is made.
+TEST(PostEffects, MaterialsAreKeptMadeOrRefusedByTheirShader)
+{
+    gametest::ResetEngine();
+    InstallBodies();
+    gametest::ReplaceBody<Id::Object_get_name>([](TE::Object* o) -> rt::String*
+                                               { return rt::StringNew(Name(o).c_str()); });
+    TE::Shader* shader = Live(rt::NewObject<TE::Shader>(), "s");
+    TE::Shader* other = Live(rt::NewObject<TE::Shader>(), "t");
+    TE::Material* kept = Live(rt::NewObject<TE::Material>(shader), "kept");
+    struct Case
+    {
+        const char* name;
+        bool prepare; // PrepareMaterial, else BuildMaterial
+        bool withShader, supported;
+        TE::Material* current;
+        bool currentOnOther; // the current material uses another shader
+        const char* result;  // "kept", "new" or "none"
+        bool enabledAfter, supportedAfter;
+    } cases[] = {
+        {"prepare: no shader", true, false, true, nullptr, false, "none", false, true},
+        {"build: no shader", false, false, true, nullptr, false, "none", true, true},
+        {"prepare: unsupported", true, true, false, kept, false, "none", false, false},
+        {"build: unsupported", false, true, false, kept, false, "none", true, true},
+        {"prepare: kept on its shader", true, true, true, kept, false, "kept", true, true},
+        {"build: kept on its shader", false, true, true, kept, false, "kept", true, true},
+        {"prepare: a material of another shader", true, true, true, kept, true, "new", true, true},
+        {"build: no material yet", false, true, true, nullptr, false, "new", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_enabled = true;
+        auto* effect = gametest::Create<AntialiasingEffect>();
+        g_supported[shader] = c.supported;
+        g_materialShaders[kept] = c.currentOnOther ? other : shader;
+        TE::Material* current = c.current;
+        TE::Shader* asked = c.withShader ? shader : nullptr;
+        TE::Material* result =
+            c.prepare ? effect->PrepareMaterial(asked, current) : effect->BuildMaterial(asked, current);
+        const std::string got = result == nullptr ? "none" : result == kept ? "kept" : "new";
+        EXPECT_EQ(got, c.result);
+        if (got == "new")
+        {
+            EXPECT_EQ(g_materialShaders[result], shader);
+        }
+        EXPECT_EQ(g_enabled, c.enabledAfter);
+        EXPECT_EQ(effect->m_isSupported, c.supportedAfter);
+    }
+    g_names.clear();
+    g_materialShaders.clear();
+    g_supported.clear();
+    g_properties.clear();
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
 } // namespace
