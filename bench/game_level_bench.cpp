@@ -207,7 +207,7 @@ void SettleInBuilding(Level& l, int32_t from)
     {
         if (l.level->get_GameState() == LevelState::Hint)
             EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
-        else if (l.level->get_GameState() == LevelState::OtherMode18)
+        else if (l.level->get_GameState() == LevelState::DailyPrompt)
             l.level->SetGameState(LevelState::Building);
         const bool building = l.level->get_GameState() == LevelState::Building;
         Refresh(l);

@@ -14,6 +14,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/GenericRecords.h"
 #include "game/core/JsonParser.h"
+#include "game/core/PostEffects.h"
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
@@ -40,6 +41,7 @@
 #include "game/level/CounterWidget.h"
 #include "game/level/EventTimer.h"
 #include "game/level/FeatureGroupToggle.h"
+#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/PropController.h"
@@ -227,6 +229,10 @@ void RegisterGameClasses(rt::Image* image)
     FeatureToggle::RegisterClass(image);
     FeatureCondition::RegisterClass(image);
     FeatureGroupToggle::RegisterClass(image);
+    PostEffectBase::RegisterClass(image);
+    AntialiasingEffect::RegisterClass(image);
+    GridFrameOutline::RegisterClass(image);
+    LevelGridFrame::RegisterClass(image);
     ReplayRecording::RegisterClass(image);
     RewardUnlock::RegisterClass(image);
     AchievementManager::RegisterClass(image);

@@ -409,6 +409,19 @@ bool WriteValue(rt::Object* value, rt::StringBuilder* out, int32_t depth)
         return true;
     }
     rt::Class* klass = rt::ObjectGetClass(value);
+    if (rt::ClassIsArray(klass))
+    {
+        // An array is written as the list of its elements (value elements boxed, one at a time).
+        auto* array = static_cast<rt::ArrayBase*>(value);
+        rt::Class* element = rt::ArrayGetElementClass(array);
+        const bool boxed = rt::ClassIsValueType(element);
+        const int32_t size = rt::ClassGetArrayElementSize(klass);
+        auto* list = rt::NewObject<rt::ArrayList>();
+        for (int32_t i = 0; i < rt::ArrayGetLength(array); ++i)
+            list->Add(boxed ? rt::Box(element, rt::ArrayElementAddress(array, i, size))
+                            : rt::ArrayGetPointer(array, i));
+        return WriteList(list, out, depth);
+    }
     if (klass == rt::ClassOf<rt::String>())
     {
         WriteString(out, static_cast<rt::String*>(value));

@@ -2,6 +2,8 @@
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/FlowConstants.h"
@@ -68,6 +70,22 @@ TorvoEngine::Object* BundleAssetReference::LoadTyped(rt::Class* type)
     return AssetBundleManager::LoadAssetTyped(m_bundleName, name, type);
 }
 
+void BundleTextureBinder::Start()
+{
+    if (!TorvoEngine::Object::op_Implicit(m_renderer) || m_materialIndex < 0)
+        return;
+    rt::Array<TorvoEngine::Material*>* materials = m_renderer->get_sharedMaterials();
+    if (materials == nullptr || m_materialIndex >= materials->Length())
+        return;
+    TorvoEngine::Material* material = (*materials)[m_materialIndex];
+    if (!TorvoEngine::Object::op_Implicit(material) || !TorvoEngine::Application::get_isPlaying())
+        return;
+    if (m_texture == nullptr)
+        return;
+    if (auto* texture = m_texture->Load<TorvoEngine::Texture>(); TorvoEngine::Object::op_Implicit(texture))
+        material->set_mainTexture(texture);
+}
+
 void RegisterAssetBundleRecordClasses(rt::Image* image)
 {
     constexpr uint32_t P = rt::FieldAttr::Private;
@@ -118,6 +136,16 @@ void RegisterAssetBundleRecordClasses(rt::Image* image)
             .method<&R::get_BundleName>("get_BundleName")
             .method<&R::get_AssetName>("get_AssetName")
             .method<&R::set_AssetName>("set_AssetName");
+    }
+    {
+        using T = BundleTextureBinder;
+        rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "BundleTextureBinder",
+                                                        rt::TypeAttr::Public)
+            .field("m_texture", &T::m_texture, Pub)
+            .field("m_renderer", &T::m_renderer, Pub)
+            .field("m_materialIndex", &T::m_materialIndex, Pub)
+            .constructor<&T::Ctor>()
+            .method<&T::Start>("Start");
     }
     {
         using I = BundleProgressInfo;

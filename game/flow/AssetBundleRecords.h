@@ -1,10 +1,12 @@
 // The records of the game's asset bundles: the catalogue entry of one bundle with its local file,
 // hash, state and opened bundle; the configured definition of a bundle; the reference to one asset
-// in a bundle (or in the built-in resources); the download progress record; and the parameterless
-// and progress callbacks the bundle manager raises.
+// in a bundle (or in the built-in resources); the component that puts a bundle texture on a material;
+// the download progress record; and the parameterless and progress callbacks the bundle manager raises.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "platform/runtime/Delegate.h"
 
 struct BundleProgressInfo;
@@ -93,6 +95,18 @@ struct BundleProgressInfo : rt::Object
     rt::Object* m_failed; // list of names, or null
     int32_t m_total;
     int32_t m_current;
+};
+
+// Puts a texture taken through its bundle reference onto one shared material of a renderer when it
+// starts (in play only); an index outside the renderer's materials does nothing.
+struct BundleTextureBinder : TorvoEngine::MonoBehaviour
+{
+    BundleAssetReference* m_texture;
+    TorvoEngine::Renderer* m_renderer;
+    int32_t m_materialIndex;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
 };
 
 void RegisterAssetBundleRecordClasses(rt::Image* image);

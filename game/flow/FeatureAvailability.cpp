@@ -14,6 +14,7 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/ReplayRecording.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 
@@ -81,8 +82,7 @@ void FeatureAvailability::ComputeFeatures()
         GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
     m_levelKey = FeatureText((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kLevelKeySuffix);
     m_capturedFlag = GameProgress::GetBool(FeatureText(kFlagKey), false, 1, nullptr);
-    // Gameplay recording is not supported on this platform.
-    m_capturedRecording = false;
+    m_capturedRecording = ReplayRecording::get_IsSupported();
     m_capturedPlatformZero = DeviceInfo::get_ActivePlatform() == 0;
     m_capturedPrefixedFlag = GameProgress::GetPrefixedFlag(FeatureText(kPrefixedFlagName));
 }
@@ -98,10 +98,28 @@ bool FeatureAvailability::Evaluate(int32_t id)
     const bool hasVehicle = !TE::Object::RtIsNull(vehicle);
     auto partsLeft = [&] { return hasVehicle && vehicle->get_RemainingPartCount() > 0; };
     const bool levelKeySet = GameProgress::GetBool(m_levelKey, false, 1, nullptr);
+    // The running copy has a running action and more than one kind of part reporting its action.
+    auto runningKinds = [&]
+    {
+        Contraption* running = mode != nullptr ? mode->get_ContraptionRunning() : nullptr;
+        if (TE::Object::RtIsNull(running) || running->m_runningActionCount <= 0)
+            return false;
+        int32_t kinds = 0;
+        for (auto entry : *running->m_activeCounts)
+            for (int32_t i = 0; entry.Value != nullptr && i < entry.Value->Length(); ++i)
+                if ((*entry.Value)[i] > 0)
+                {
+                    ++kinds;
+                    break;
+                }
+        return kinds > 1;
+    };
     switch (id)
     {
     case 1:
         return hasVehicle && vehicle->m_isValid && playable;
+    case 2:
+        return level != nullptr && runningKinds();
     case 3:
     case 7:
     case 9:
@@ -144,6 +162,9 @@ bool FeatureAvailability::Evaluate(int32_t id)
     case 26:
         return m_capturedRecording && GameSession::IsInstantiated() &&
                GameSession::get_Instance()->m_recordingStarted;
+    case 27:
+        // The recording client is ready for a new recording: neither recording nor paused in one.
+        return m_capturedRecording && !ReplayRecording::get_IsBusy();
     case 28:
         return m_capturedPlatformZero;
     case 30:
@@ -167,9 +188,9 @@ bool FeatureAvailability::Evaluate(int32_t id)
     case 41:
         return level != nullptr && rt::As<CakeRaceGameMode>(mode) != nullptr;
     default:
-        // 0, 6, 13 and 29 are never available; the running vehicle's counters (2), the recording
-        // client (27), the static check (36), the live events (40) and the timer (42) have no source
-        // here yet.
+        // 0, 6, 13 and 29 are never available, nor 36, which no check is given for.
+        // Live events and the session timers are not built yet: features 40 (an active event with no
+        // unfinished item) and 42 (the timer's date in December) stay off until they are.
         return false;
     }
 }

@@ -5,6 +5,8 @@
 // instead (and again when the finger comes back onto it), and one that keeps its look while held on
 // every frame it is held. AnimationCallbackRelay forwards
 // two animation-driven calls; ButtonLock holds a button in its refused state while it lives.
+// The legacy animation component is not built yet: the companions that play a clip on a press
+// (PressAnimation) and the unlock reveal over a locked button (UnlockReveal) come with it.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"

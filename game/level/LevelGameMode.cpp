@@ -16,6 +16,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelReportTexts.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -207,6 +208,14 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         if (s == LevelState::Building)
             level->ReportRunStart();
         level->ReportVehicleAchievements();
+        // A run started from building records itself when the player allows it: whatever the recorder
+        // held before ends, and a new recording starts with the run.
+        if (s == LevelState::Building && GameProgress::GetFlagN() && ReplayRecording::get_IsSupported())
+        {
+            ReplayRecording::Stop();
+            TE::Deref(get_Session())->set_RecordingStarted(true);
+            ReplayRecording::Start();
+        }
         Request(s == LevelState::Building ? LevelState::Running : LevelState::Resume);
         break;
     case LevelCommand::LeaveToReturnScene:
@@ -232,16 +241,35 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         TE::Deref(level->get_BuildModeController())->ClearContraption();
         break;
     case LevelCommand::Pause:
+        // A running recording waits through the pause; the level remembers to resume it.
+        if (ReplayRecording::get_IsRecording() && !ReplayRecording::get_IsPaused())
+        {
+            level->set_ReplayFlag(1);
+            level->SetRecordingMetadata();
+            ReplayRecording::Pause();
+        }
         Request(s == LevelState::Running ? LevelState::RunPaused : LevelState::BuildPaused);
         break;
     case LevelCommand::Restart:
         Request(LevelState::None);
+        if (ReplayRecording::get_IsSupported() && ReplayRecording::get_IsBusy())
+        {
+            level->SetRecordingMetadata();
+            ReplayRecording::Stop();
+        }
+        // Keep-position level objects are not built yet: a theme level's restart keeps no positions.
         TE::Deref(get_Session())->ReloadActiveScene(true);
         break;
     case LevelCommand::CloseOverlay:
         Request(s == LevelState::RunOverlay ? LevelState::Resume : LevelState::Building);
         break;
     case LevelCommand::ClosePause:
+        // The recording the pause held goes on.
+        if (ReplayRecording::get_IsPaused() && level->get_ReplayFlag() != 0)
+        {
+            level->set_ReplayFlag(0);
+            ReplayRecording::Resume();
+        }
         Request(s == LevelState::RunPaused ? LevelState::Resume : LevelState::Building);
         break;
     case LevelCommand::RestartRun:
@@ -260,6 +288,8 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         level->ReportEvent(ModeText(game::kLevelHintEvent), SessionModeIdentifier());
         break;
     case LevelCommand::CloseHint:
+        // The camera controller's completion target is not built yet: its completion step does not run
+        // here.
         if (level->get_Completed())
             Request(LevelState::Completed);
         else

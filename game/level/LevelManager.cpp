@@ -8,6 +8,7 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -30,6 +31,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
+#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/SnapshotCamera.h"
@@ -358,12 +360,17 @@ void LevelManager::SetUpLevel()
         m_templates->Add(object->get_gameObject());
     }
     SetGameState(LevelState::PreviewStart);
+    // The level plays its sounds through a source of its own.
+    if (!TE::Object::op_Implicit(GetComponent<TE::AudioSource>()))
+        get_gameObject()->AddComponent<TE::AudioSource>();
     TE::GameObject* tagged = game::FindTagged(kLevelTag);
     if (TE::Object::op_Implicit(tagged))
         GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
     StartThemeSound();
     m_addedTime = 0.0f;
+    if (m_themeLevel)
+        CreateGridFrame();
     m_gameMode->SetUpThird();
     if (GameSession::IsInstantiated())
     {
@@ -372,6 +379,20 @@ void LevelManager::SetUpLevel()
         event->episodeIndex = GameSession::get_Instance()->get_SubIndex();
         EventManager::Send<LevelIndexEvent>(event);
     }
+}
+
+void LevelManager::CreateGridFrame()
+{
+    auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(LevelText(LevelGridFrame::kFrameResource)));
+    if (!TE::Object::op_Implicit(prefab))
+        return;
+    auto* frame = rt::As<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(prefab)));
+    LevelGridFrame* component =
+        TE::Object::op_Implicit(frame) ? frame->GetComponent<LevelGridFrame>() : nullptr;
+    if (!TE::Object::op_Implicit(component))
+        return;
+    m_gridFrame = component;
+    component->SetUp(this);
 }
 
 void LevelManager::ResetLevelObjects()
@@ -415,6 +436,8 @@ void LevelManager::OnApplicationFocus(bool hasFocus)
 {
     if (hasFocus)
         return;
+    // The screen host's panel and the ads controller are not built yet: an open panel or a showing
+    // advertisement does not hold this pause back.
     if (m_gameState == LevelState::Running || m_gameState == LevelState::Building)
         EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
 }
@@ -1416,6 +1439,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::ResetToNone>("ResetToNone")
         .method<&L::OnKeyPressed>("OnKeyPressed")
         .method<&L::SetUpLevel>("SetUpLevel")
+        .method<&L::CreateGridFrame>("CreateGridFrame")
         .method<&L::CreateGameMode>("CreateGameMode")
         .method<&L::ResetLevelObjects>("ResetLevelObjects")
         .method<&L::RegisterRuntimeObject>("RegisterRuntimeObject")

@@ -235,6 +235,9 @@ struct LevelManager : GameBehaviour
     // both ready, then sets the level up.
     rt::Iterator WaitAndSetUp();
     void SetUpLevel();
+    // Theme levels: the grid frame from its prefab in the resources, set up around the level's grid
+    // (none when the prefab or its frame component is missing).
+    void CreateGridFrame();
     LevelGameMode* CreateGameMode();
     void ResetLevelObjects();
     void RegisterRuntimeObject(TorvoEngine::GameObject* object) { m_runtimeObjects->Add(object); }

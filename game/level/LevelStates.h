@@ -27,7 +27,7 @@ enum : int32_t
     OtherMode15 = 15,
     Snapshot = 16,
     OtherMode17 = 17,
-    OtherMode18 = 18,
+    DailyPrompt = 18,
     LayoutIntroReplay = 19,
     OtherMode20 = 20,
     OtherMode21 = 21,

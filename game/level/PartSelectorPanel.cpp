@@ -84,12 +84,14 @@ TE::GameObject* PartSelectorPanel::MakeItem(PartStockEntry* entry, int32_t index
     widget->m_panel = this;
     widget->m_entry = entry;
     // The looks: a copy of the part's visual child; its own colliders would hide the item from the
-    // pointer's ray.
-    if (entry->m_part != nullptr && TE::Object::op_Implicit(entry->m_part) &&
-        entry->m_part->get_transform()->get_childCount() > 0)
+    // pointer's ray. A damaged part's child may not have loaded: the item then goes without its looks.
+    TE::Transform* visual = entry->m_part != nullptr && TE::Object::op_Implicit(entry->m_part) &&
+                                    entry->m_part->get_transform()->get_childCount() > 0
+                                ? entry->m_part->get_transform()->GetChild(0)
+                                : nullptr;
+    if (TE::Object::op_Implicit(visual))
     {
-        auto* icon = rt::As<TE::GameObject>(
-            TE::Object::Instantiate(entry->m_part->get_transform()->GetChild(0)->get_gameObject()));
+        auto* icon = rt::As<TE::GameObject>(TE::Object::Instantiate(visual->get_gameObject()));
         if (TE::Object::op_Implicit(icon))
         {
             rt::Array<TE::Collider*>* colliders = icon->GetComponentsInChildren<TE::Collider>(true);

@@ -25,6 +25,23 @@ struct ReplayRecording : rt::Object
         s_recording = false;
         s_paused = false;
     }
+    // A new recording starts; nothing without support.
+    static void Start()
+    {
+        if (!s_supported)
+            return;
+        s_recording = true;
+        s_paused = false;
+    }
+    // A paused recording goes on; nothing without one.
+    static void Resume()
+    {
+        if (s_paused)
+        {
+            s_paused = false;
+            s_recording = true;
+        }
+    }
     // A running recording waits; nothing without one.
     static void Pause()
     {

@@ -90,6 +90,14 @@ TEST(JsonParser, WriterTypes)
     table->set_Item(J("f"), rt::BoxValue<float>(0.1f));
     table->set_Item(J("c"), rt::BoxValue<char16_t>(u'q'));
     EXPECT_EQ(rt::StringToUtf8(JsonParser::Encode(table)), "{\"i\":3,\"d\":0.1,\"f\":0.100000001490116,\"c\":\"q\"}");
+    // Arrays are written as lists, value elements and references alike.
+    auto* ints = rt::NewArray<int32_t>(3);
+    (*ints)[0] = 1;
+    (*ints)[2] = -4;
+    EXPECT_EQ(rt::StringToUtf8(JsonParser::Encode(ints)), "[1,0,-4]");
+    auto* texts = rt::NewArray<rt::String*>(2);
+    (*texts)[0] = J("a");
+    EXPECT_EQ(rt::StringToUtf8(JsonParser::Encode(texts)), "[\"a\",null]");
     auto* list = rt::NewObject<rt::ArrayList>();
     list->Add(table);
     list->Add(rt::NewObject<rt::Hashtable>()->m_table); // a type JSON cannot hold, deep inside

@@ -10,8 +10,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
@@ -655,6 +660,90 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
                                                   {"", false}};
     for (auto [p, allowed] : paths)
         EXPECT_EQ(AssetBundleManager::IsAllowedBundlePath(S(p)), allowed) << p;
+    gametest::ResetEngine();
+}
+
+// The texture binder puts the referenced texture on the shared material at its index when it starts in
+// play; a missing renderer, an index outside the materials, a missing material, edit mode or a texture
+// that does not load leave the materials as they were.
+std::vector<TorvoEngine::Material*> g_sharedMaterials;
+std::vector<std::pair<TorvoEngine::Material*, TorvoEngine::Texture*>> g_textured;
+bool g_playing = true;
+TorvoEngine::Texture* g_loadedTexture = nullptr;
+
+TEST(BundleRecords, TheTextureBinderTexturesTheSharedMaterialAtItsIndexInPlayOnly)
+{
+    namespace TE = TorvoEngine;
+    using TE::icall::Id;
+    gametest::ResetEngine();
+    gametest::ReplaceBody<Id::Renderer_get_sharedMaterials>(
+        [](TE::Renderer*) -> rt::Array<TE::Material*>*
+        {
+            auto* array = rt::NewArray<TE::Material*>(static_cast<int32_t>(g_sharedMaterials.size()));
+            for (size_t i = 0; i < g_sharedMaterials.size(); ++i)
+                (*array)[static_cast<int32_t>(i)] = g_sharedMaterials[i];
+            return array;
+        });
+    gametest::ReplaceBody<Id::Material_SetTexture>([](TE::Material* m, int32_t, TE::Texture* t)
+                                                   { g_textured.push_back({m, t}); });
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return g_playing; });
+    gametest::ReplaceBody<Id::Resources_Load>([](rt::String*, rt::Object*) -> TE::Object*
+                                              { return g_loadedTexture; });
+    static int nativeStandIn = 0;
+    auto live = [](auto* object)
+    {
+        object->m_NativePtr = &nativeStandIn;
+        return object;
+    };
+    gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
+    gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) { return 7; });
+    TE::Material* first = live(rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr)));
+    TE::Material* second = live(rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr)));
+    TE::Texture* texture = live(rt::NewObject<TE::Texture>());
+    struct Case
+    {
+        const char* name;
+        bool renderer;
+        int32_t index;
+        bool secondMissing, playing, loads;
+        TE::Material* textured; // null: nothing textured
+    } cases[] = {
+        {"the second material", true, 1, false, true, true, second},
+        {"the first material", true, 0, false, true, true, first},
+        {"no renderer", false, 0, false, true, true, nullptr},
+        {"a negative index", true, -1, false, true, true, nullptr},
+        {"an index equal to the count", true, 2, false, true, true, nullptr},
+        {"a missing material", true, 1, true, true, true, nullptr},
+        {"in edit mode", true, 0, false, false, true, nullptr},
+        {"a texture that does not load", true, 0, false, true, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_sharedMaterials = {first, c.secondMissing ? nullptr : second};
+        g_textured.clear();
+        g_playing = c.playing;
+        g_loadedTexture = c.loads ? texture : nullptr;
+        auto* binder = gametest::Create<BundleTextureBinder>();
+        binder->m_texture = rt::NewObject<BundleAssetReference>();
+        binder->m_texture->set_AssetName(S("Skin"));
+        binder->m_renderer =
+            c.renderer ? static_cast<TE::Renderer*>(gametest::AddSibling(binder, rt::ClassOf<TE::Renderer>()))
+                       : nullptr;
+        binder->m_materialIndex = c.index;
+        binder->Start();
+        if (c.textured == nullptr)
+            EXPECT_TRUE(g_textured.empty());
+        else
+        {
+            ASSERT_EQ(g_textured.size(), 1u);
+            EXPECT_EQ(g_textured[0].first, c.textured);
+            EXPECT_EQ(g_textured[0].second, texture);
+        }
+    }
+    g_sharedMaterials.clear();
+    g_loadedTexture = nullptr;
+    gametest::PutBackBodies();
     gametest::ResetEngine();
 }
 } // namespace bundle_tests

@@ -38,6 +38,7 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
+#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
@@ -49,6 +50,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ReplayRecording.h"
 #include "game/services/StoredCounter.h"
 #include "game/terrain/LevelDataLoader.h"
 #include "game/ui/GameConfiguration.h"
@@ -961,6 +963,9 @@ TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysU
             ASSERT_EQ(m_level->m_templates->get_Count(), 1);
             EXPECT_EQ(m_level->m_templates->get_Item(0), crate->get_gameObject());
             EXPECT_FALSE(crate->get_gameObject()->get_activeSelf());
+            // The level got an audio source of its own, once.
+            AudioSource* source = m_level->GetComponent<AudioSource>();
+            EXPECT_NE(source, nullptr);
 
             m_level->m_gameMode->Shutdown();
             m_level->set_GameState(LevelState::Building);
@@ -969,6 +974,11 @@ TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysU
             m_level->OnDisable();
             InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
             EXPECT_EQ(g_commands.size(), 1u) << "no keys after OnDisable";
+
+            m_level->SetUpLevel();
+            EXPECT_EQ(m_level->GetComponent<AudioSource>(), source) << "an existing source is kept";
+            m_level->m_gameMode->Shutdown();
+            m_level->OnDisable();
         });
     InputListenerHub::s_event2 = nullptr;
 }
@@ -1104,6 +1114,60 @@ TEST_F(LevelTest, AGroupToggleShowsItsObjectOnlyWhileEveryConditionHolds)
             }
         });
     registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+
+// Feature 2 needs a running copy with a running action and parts of more than one kind reporting
+// theirs; feature 27 a recording client that is supported (as the checks were built) and idle.
+TEST_F(LevelTest, TheRunningKindsAndTheIdleRecorderFeaturesFollowTheirSources)
+{
+    UseMode<RecordingMode>();
+    auto* registry = gametest::Create<FeatureAvailability>();
+    struct Case
+    {
+        const char* name;
+        bool running;
+        int32_t actions;
+        std::vector<std::pair<int32_t, int32_t>> counts; // (key, count at index 0)
+        bool supported, recording, paused;
+        bool runningKinds, idleRecorder;
+    } cases[] = {
+        {"no running copy", false, 1, {{1, 1}, {2, 1}}, false, false, false, false, false},
+        {"two kinds in action", true, 1, {{1, 1}, {2, 1}}, true, false, false, true, true},
+        {"no running action", true, 0, {{1, 1}, {2, 1}}, true, true, false, false, false},
+        {"one kind only", true, 2, {{1, 2}}, true, false, true, false, false},
+        {"a kind whose action ended", true, 1, {{1, 1}, {2, 0}}, false, false, false, false, false},
+    };
+    Checked(
+        [&]
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                ReplayRecording::s_supported = c.supported;
+                ReplayRecording::s_recording = c.recording;
+                ReplayRecording::s_paused = c.paused;
+                registry->Awake();
+                registry->OnDestroy();
+                Contraption* running = nullptr;
+                if (c.running)
+                {
+                    running = gametest::Create<Contraption>();
+                    running->m_runningActionCount = c.actions;
+                    for (auto [key, count] : c.counts)
+                        running->AddActiveCount(key, 0, count == 0 ? 1 : count);
+                    for (auto [key, count] : c.counts)
+                        if (count == 0)
+                            running->AddActiveCount(key, 0, -1);
+                }
+                m_level->get_GameModeData()->set_ContraptionRunning(running);
+                EXPECT_EQ(registry->Evaluate(2), c.runningKinds);
+                EXPECT_EQ(registry->Evaluate(27), c.idleRecorder);
+                EXPECT_EQ(registry->Evaluate(25), c.supported);
+            }
+        });
+    ReplayRecording::s_supported = ReplayRecording::s_recording = ReplayRecording::s_paused = false;
+    m_level->get_GameModeData()->set_ContraptionRunning(nullptr);
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
 
@@ -1761,10 +1825,10 @@ TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFram
             EXPECT_EQ(mode->m_transitionCount, 5);
             EXPECT_EQ(m_level->m_viewStepCount, 6) << "the view steps run on every entry";
             Frame();
-            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::DailyPrompt);
             EXPECT_FALSE(mode->m_promptB);
             Frame();
-            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18) << "the prompt is consumed once";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::DailyPrompt) << "the prompt is consumed once";
         });
     GameBehaviour::s_gameData = nullptr;
     DefaultLevelMode::s_dailyPrompt = nullptr;
@@ -2144,6 +2208,23 @@ TEST_F(LevelHudTest, APressOnAPanelItemStartsThatEntrysDragWhichDropsOnTheCell)
             EXPECT_FALSE(m_build->IsDragging());
             EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 1);
         });
+}
+
+// A part whose visual child did not load (a damaged hierarchy answers a child count but no child) still
+// gets its item, without looks.
+TEST_F(LevelHudTest, APartWhoseVisualChildIsMissingGetsAnItemWithoutLooks)
+{
+    Override<Id::Transform_get_childCount>([](Transform*) -> int32_t { return 1; });
+    Override<Id::Transform_GetChild>([](Transform*, int32_t) -> Transform* { return nullptr; });
+    const int32_t clones = gametest::Engine().clones;
+    Checked(
+        [&]
+        {
+            m_panel->SetEntries(m_build->m_entries);
+            EXPECT_EQ(m_panel->m_items->get_Count(), 2);
+            EXPECT_NE(m_panel->GetItem(m_frame), nullptr);
+        });
+    EXPECT_EQ(gametest::Engine().clones, clones) << "no looks copied";
 }
 
 TEST_F(LevelHudTest, ATapOnThePlayButtonTurnsBuildingIntoTheRun)
@@ -2681,6 +2762,99 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
     }
     Singleton<AudioManager>::s_instance = nullptr;
     GameBehaviour::s_gameData = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// Theme levels make the grid frame at set-up from its resources; it is what lets the level offer the
+// fourth power-up. The frame's outline spans the larger side of the grid and sits on the grid's centre,
+// half a cell to the right on grids of even width.
+TEST_F(LevelTest, ThemeLevelsFrameTheirGridAndOnlyAFramedThemeLevelOffersTheFourthPowerUp)
+{
+    Override<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            auto it = g_resources.find(rt::StringToUtf8(path));
+            return it != g_resources.end() ? it->second : nullptr;
+        });
+    // A resource's copy is the resource object itself, with its components.
+    Override<Id::Object_Internal_CloneSingle>([](Object* original) -> Object* { return original; });
+    struct Case
+    {
+        const char* name;
+        bool themeLevel, frame, frameComponent, view, viewCamera, outline;
+        int32_t width, rows; // the grid the mode makes of the level's rows
+        bool framed, done;
+        float size;    // the outline's size (0: no outline)
+        Vector3 at;    // the outline's position
+    };
+    const Vector3 spot{10.0f, 2.0f, 0.0f};
+    GameObject* spotObject = gametest::Create<ConstructionSpot>()->get_gameObject();
+    const Case cases[] = {
+        {"not a theme level", false, true, true, true, true, true, 5, 3, false, false, 0.0f, {}},
+        {"no frame prefab", true, false, true, true, true, true, 5, 3, false, false, 0.0f, {}},
+        {"a prefab without the frame", true, true, false, true, true, true, 5, 3, false, false, 0.0f, {}},
+        {"no view", true, true, true, false, true, true, 5, 3, true, true, 0.0f, {}},
+        {"a view without its camera", true, true, true, true, false, true, 5, 3, true, false, 0.0f, {}},
+        {"an odd grid", true, true, true, true, true, true, 5, 3, true, true, 3.5f, {10.0f, 3.0f, 0.0f}},
+        {"an even grid", true, true, true, true, true, true, 4, 7, true, true, 4.5f, {10.5f, 5.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_resources.clear();
+        auto* frameObject = gametest::Create<GameBehaviour>()->get_gameObject();
+        LevelGridFrame* frame = nullptr;
+        if (c.frameComponent)
+            frame = rt::Cast<LevelGridFrame>(gametest::AddSibling(
+                frameObject->GetComponent<GameBehaviour>(), rt::ClassOf<LevelGridFrame>()));
+        if (c.frame)
+            g_resources[LevelGridFrame::kFrameResource] = frameObject;
+        g_resources[LevelGridFrame::kBackdropResource] = gametest::Create<GameBehaviour>()->get_gameObject();
+        auto* view = gametest::Create<GameBehaviour>();
+        if (c.viewCamera)
+            gametest::AddSibling(view, rt::ClassOf<Camera>());
+        if (c.view)
+            g_resources[LevelGridFrame::kViewResource] = view->get_gameObject();
+        auto* outline = gametest::Create<GridFrameOutline>();
+        if (c.outline)
+            g_resources[LevelGridFrame::kOutlineResource] = outline->get_gameObject();
+        m_level->m_themeLevel = c.themeLevel;
+        m_level->m_gridFrame = nullptr;
+        // Rows of one cell in the column that makes the grid that wide.
+        m_level->m_gridCells->Clear();
+        for (int32_t row = 0; row < c.rows; ++row)
+            m_level->m_gridCells->Add(1 << (c.width - 2));
+        spotObject->get_transform()->set_position(spot);
+        Checked(
+            [&]
+            {
+                m_level->SetUpLevel();
+                EXPECT_EQ(m_level->get_GridFrame() != nullptr, c.framed);
+                EXPECT_EQ(m_level->get_GameModeData()->IsPowerUpPermitted(3), c.framed);
+                if (c.framed)
+                {
+                    EXPECT_EQ(m_level->get_GridFrame(), frame);
+                    EXPECT_EQ(frame->m_done, c.done);
+                }
+                if (c.size > 0.0f)
+                {
+                    EXPECT_FLOAT_EQ(outline->m_size, c.size);
+                    EXPECT_FALSE(outline->m_autoSize);
+                    EXPECT_EQ(rt::StringToUtf8(outline->get_gameObject()->get_name()),
+                              LevelGridFrame::kOutlineName);
+                    EXPECT_EQ(outline->get_transform()->get_position(), c.at);
+                }
+                else
+                    EXPECT_TRUE(outline->m_autoSize) << "untouched";
+                m_level->m_gameMode->Shutdown();
+                m_level->OnDisable();
+            });
+    }
+    g_resources.clear();
+    m_level->m_themeLevel = false;
+    InputListenerHub::s_event2 = nullptr;
 }
 } // namespace level_tests
 

@@ -24,6 +24,7 @@
 #include "game/services/ReplayRecording.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
+#include "game/ui/SceneLoader.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Runtime.h"
 
@@ -191,6 +192,63 @@ INSTANTIATE_TEST_SUITE_P(
         RecordingCase{"WithoutSupportNothingChanges", false, true, false, 1, 6, 9, true, false, 1, false},
         RecordingCase{"ThePauseWhileBuildingLeavesIt", true, true, false, 0, 1, 10, true, false, 0, false}),
     [](const ::testing::TestParamInfo<RecordingCase>& info) { return std::string(info.param.name); });
+
+// The commands drive the recorder: a run started from building records itself when the player allows
+// it (ending whatever the recorder held), the pause command holds a running recording and marks it for
+// the resume, closing the pause resumes a marked one, and a restart ends any recording.
+TEST_F(LevelRunFlow, TheLevelCommandsStartPauseResumeAndEndTheRecording)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t from, command;
+        bool allowed, supported, recording, paused;
+        int32_t flag;
+        bool recordingAfter, pausedAfter;
+        int32_t flagAfter;
+        bool started, handedOver;
+    } cases[] = {
+        {"a run from building records", LevelState::Building, LevelCommand::Play, true, true, false, true, 0,
+         true, false, 0, true, false},
+        {"not allowed by the player", LevelState::Building, LevelCommand::Play, false, true, false, false, 0,
+         false, false, 0, false, false},
+        {"no recording support", LevelState::Building, LevelCommand::Play, true, false, false, false, 0, false,
+         false, 0, false, false},
+        {"a resumed run does not record anew", LevelState::RunPaused, LevelCommand::Play, true, true, false,
+         true, 1, false, true, 1, false, false},
+        {"the pause holds a running recording", LevelState::Running, LevelCommand::Pause, true, true, true,
+         false, 0, false, true, 1, false, true},
+        {"closing the pause resumes it", LevelState::RunPaused, LevelCommand::ClosePause, true, true, false,
+         true, 1, true, false, 0, false, false},
+        {"an unmarked pause stays", LevelState::RunPaused, LevelCommand::ClosePause, true, true, false, true, 0,
+         false, true, 0, false, false},
+        {"a restart ends a paused recording", LevelState::RunPaused, LevelCommand::Restart, true, true, false,
+         true, 1, false, false, 1, false, true},
+    };
+    // The restart reloads the scene through the scene loader.
+    Singleton<SceneLoader>::s_instance = gametest::Create<SceneLoader>();
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                ResetRecorder();
+                m_session->m_recordingStarted = false;
+                GameProgress::SetFlagN(c.allowed);
+                ReplayRecording::s_supported = c.supported;
+                ReplayRecording::s_recording = c.recording;
+                ReplayRecording::s_paused = c.paused;
+                m_level->set_ReplayFlag(c.flag);
+                m_level->set_GameState(c.from);
+                EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
+                EXPECT_EQ(ReplayRecording::get_IsRecording(), c.recordingAfter);
+                EXPECT_EQ(ReplayRecording::get_IsPaused(), c.pausedAfter);
+                EXPECT_EQ(m_level->get_ReplayFlag(), c.flagAfter);
+                EXPECT_EQ(m_session->m_recordingStarted, c.started);
+                EXPECT_EQ(ReplayRecording::s_metadata != nullptr, c.handedOver);
+            });
+    Singleton<SceneLoader>::s_instance = nullptr;
+}
 
 TEST_F(LevelRunFlow, LeavingFromTheResultEndsTheRecordingBeforeTheResultStep)
 {

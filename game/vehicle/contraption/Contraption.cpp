@@ -614,6 +614,19 @@ void Contraption::StampComponentContact(BasePart* part)
         m_connectedComponents->get_Item(i)->lastContactTime = Time::get_time();
 }
 
+bool Contraption::ComponentHasGearbox(BasePart* part)
+{
+    const int32_t i = part->get_AssignedIndex();
+    return i >= 0 && i < m_connectedComponents->get_Count() && m_connectedComponents->get_Item(i)->hasGearbox;
+}
+
+BasePart* Contraption::GetComponentGearbox(BasePart* part)
+{
+    const int32_t i = part->get_AssignedIndex();
+    return i >= 0 && i < m_connectedComponents->get_Count() ? m_connectedComponents->get_Item(i)->gearbox
+                                                            : nullptr;
+}
+
 float Contraption::GetComponentContactTime(int32_t index)
 {
     if (index < 0 || index >= m_connectedComponents->get_Count())

@@ -161,6 +161,9 @@ struct Contraption : GameBehaviour
     bool HasActivatableCountNoUnits(int32_t key, int32_t index);
     bool HasAnyCount(int32_t key, int32_t index);
     void StampComponentContact(BasePart* part);
+    // The gearbox of the part's component (false and null for a part outside the components).
+    bool ComponentHasGearbox(BasePart* part);
+    BasePart* GetComponentGearbox(BasePart* part);
     float GetComponentContactTime(int32_t index);
     float GetPowerFactor(BasePart* part);
     TorvoEngine::Rect GetBoundingRect();

@@ -24,6 +24,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
@@ -191,6 +192,8 @@ void DefaultLevelMode::SetUpFirstOverride()
     level->m_modeCounter = 0;
     PlaceDecorations(false);
     CollectScores();
+    // A new day's window starts the daily prompt's count again; the prompt itself waits hidden.
+    ResetDailyCounters();
 }
 
 void DefaultLevelMode::CollectScores()
@@ -325,6 +328,37 @@ void DefaultLevelMode::ResetDailyCounters()
     }
 }
 
+bool DefaultLevelMode::ShowDailyPrompt()
+{
+    TE::GameObject* prompt = GetDailyPrompt();
+    if (!ModeLive(prompt))
+        return false;
+    prompt->SetActive(true);
+    if (auto* dialog = prompt->GetComponent<DialogWindow>(); ModeLive(dialog))
+    {
+        auto* closed = rt::NewDelegate<DialogNotification, &DefaultLevelMode::OnDailyPromptClosed>(this);
+        dialog->remove_Closed(closed);
+        dialog->add_Closed(closed);
+        dialog->OpenModal();
+    }
+    return true;
+}
+
+void DefaultLevelMode::OnDailyPromptClosed()
+{
+    if (TE::GameObject* prompt = s_dailyPrompt; ModeLive(prompt))
+    {
+        if (auto* dialog = prompt->GetComponent<DialogWindow>(); ModeLive(dialog))
+            dialog->remove_Closed(
+                rt::NewDelegate<DialogNotification, &DefaultLevelMode::OnDailyPromptClosed>(this));
+        prompt->SetActive(false);
+    }
+    // The level may have moved on (or be gone) while the prompt was open.
+    LevelManager* level = m_levelManager;
+    if (ModeLive(level) && level->get_GameState() == LevelState::DailyPrompt)
+        level->SetGameState(LevelState::Building);
+}
+
 void DefaultLevelMode::RefreshStartMarker()
 {
     LevelManager* level = TE::Deref(m_levelManager);
@@ -413,13 +447,13 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
                                  GameProgress::GetInt(Text(kFirstPromptCountKey), 0, 1, nullptr) + 1, 1);
             GameProgress::SetInt(GetDailyKeyA(), 1, 1);
         }
-        const int32_t shown = GameProgress::GetInt(Text(kDailyPromptCountKey), 0, 1, nullptr);
+        const int32_t shown = GameProgress::GetInt(GetDailyKeyB(), 0, 1, nullptr);
         if (m_transitionCount % kDailyPromptEvery == 0 && !level->m_stockIntroLevel &&
             ModeLive(GetDailyPrompt()) && shown < GameConfiguration::GetDailyPromptLimit())
         {
             if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
                 GameProgress::SetInt(GetDailyKeyA(), static_cast<int32_t>(ServerTime::get_Now()), 1);
-            GameProgress::SetInt(Text(kDailyPromptCountKey), shown + 1, 1);
+            GameProgress::SetInt(GetDailyKeyB(), shown + 1, 1);
             m_promptB = true;
         }
     }
@@ -538,6 +572,9 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
     case LevelState::LayoutIntro:
         level->FocusMarker();
         return requested;
+    case LevelState::DailyPrompt:
+        // Without a prompt to show the level stays in building.
+        return ShowDailyPrompt() ? requested : LevelState::Building;
     case LevelState::LayoutIntroReplay:
         level->FocusRevealEntry(level->m_revealIndex);
         if (GameSession::IsInstantiated() && Singleton<AchievementManager>::IsInstantiated())
@@ -724,7 +761,7 @@ void DefaultLevelMode::UpdateOverride()
     if (m_promptB && level->get_GameState() == LevelState::Building)
     {
         m_promptB = false;
-        level->SetGameState(LevelState::OtherMode18);
+        level->SetGameState(LevelState::DailyPrompt);
     }
     // A waiting event goes out once the camera has come to rest on the build view (no camera:
     // nothing to wait for), the second only after the first.
@@ -786,6 +823,8 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::GetDailyKeyB>("GetDailyKeyB", S)
         .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
         .method<&D::GetDailyPrompt>("GetDailyPrompt", S)
+        .method<&D::ShowDailyPrompt>("ShowDailyPrompt")
+        .method<&D::OnDailyPromptClosed>("OnDailyPromptClosed")
         .method<&D::RefreshStartMarker>("RefreshStartMarker")
         .method<&D::PlaceDecorations>("PlaceDecorations")
         .method<&D::CollectScores>("CollectScores")

@@ -23,12 +23,12 @@ struct DefaultLevelMode : LevelGameMode
     ContraptionDataset* m_savedLayout;
 
     // The first prompt comes on the third return to building (at most three times), the daily prompt
-    // on every fifth (as often as the configuration allows, GameConfiguration::GetDailyPromptLimit).
+    // on every fifth (as often as the configuration allows, GameConfiguration::GetDailyPromptLimit; counted
+    // under the second daily key, which the daily reset clears).
     static constexpr int32_t kFirstPromptEntry = 3;
     static constexpr int32_t kDailyPromptEvery = 5;
     static constexpr int32_t kFirstPromptLimit = 2;
     static constexpr const char* kFirstPromptCountKey = "firstPromptCount";
-    static constexpr const char* kDailyPromptCountKey = "dailyPromptCount";
     static constexpr const char* kFirstPromptDoneKey = "firstPromptDone";
     static constexpr const char* kRevealAchievement = "achievement_reveal";
     static constexpr const char* kFinishNoticeA = "level_finish_paused";
@@ -92,6 +92,10 @@ struct DefaultLevelMode : LevelGameMode
     // The daily prompt dialog: made from the game data's prefab on first use (null without one).
     static TorvoEngine::GameObject* GetDailyPrompt();
     static inline TorvoEngine::GameObject* s_dailyPrompt = nullptr;
+    // Entry to the daily prompt state: shows the prompt and opens its dialog, whose closing hides it
+    // and brings the level back to building. False without a prompt to show.
+    bool ShowDailyPrompt();
+    void OnDailyPromptClosed();
 
     // Puts desserts on the level's dessert places: with force always, otherwise only when the progress
     // flag allows it and no kept desserts came back; at most the level's dessert count without force.

@@ -232,6 +232,10 @@ struct BasePart : GameBehaviour
     void set_LinkedPart(BasePart* value);
     BasePart* get_LinkedBy() { return m_linkedBy; }
     void set_LinkedBy(BasePart* value) { m_linkedBy = value; }
+    TorvoEngine::Vector3 get_EnvironmentVelocity() { return m_environmentVelocity; }
+    void set_EnvironmentVelocity(TorvoEngine::Vector3 value) { m_environmentVelocity = value; }
+    // The name of the part's game object.
+    rt::String* GetName() { return get_gameObject()->get_name(); }
     bool get_Initialized() { return m_initialized; }
     void set_Initialized(bool value) { m_initialized = value; }
     bool ProvidesPower() { return m_enginePower > 0.0f; }

@@ -26,8 +26,10 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -604,7 +606,7 @@ TEST_F(LevelModeReveal, ThePromptsOfTheReturnsToBuildingFollowTheFlagsThePromptO
                 m_data->m_dailyPromptPrefab = c.prompt ? dialog->get_gameObject() : nullptr;
                 GameProgress::DeleteKey(DefaultLevelMode::GetDailyKeyA(), 1);
                 GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kFirstPromptCountKey), 0, 1);
-                GameProgress::SetInt(rt::StringNew(DefaultLevelMode::kDailyPromptCountKey), c.dailyShown, 1);
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), c.dailyShown, 1);
                 m_mode->m_transitionCount = 0;
                 m_mode->m_promptA = m_mode->m_promptB = false;
                 m_mode->m_hintShown = c.hintShown;
@@ -619,13 +621,111 @@ TEST_F(LevelModeReveal, ThePromptsOfTheReturnsToBuildingFollowTheFlagsThePromptO
                     EXPECT_EQ(m_mode->m_promptB, entry == 5 && c.dailyPrompt) << entry;
                 }
                 EXPECT_EQ(first, c.firstPrompt);
-                EXPECT_EQ(GameProgress::GetInt(rt::StringNew(DefaultLevelMode::kDailyPromptCountKey), 0, 1,
-                                               nullptr),
+                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
                           c.dailyShown + (c.dailyPrompt ? 1 : 0));
             });
     GameConfiguration::s_sections = nullptr;
     DefaultLevelMode::s_dailyPrompt = nullptr;
     m_level->m_stockIntroLevel = false;
+}
+
+// The daily prompt state shows the prompt and opens its dialog; closing the dialog hides the prompt and
+// brings the level back to building (not when the level left the state meanwhile). Without a prompt the
+// request stays in building.
+TEST_F(LevelModeReveal, TheDailyPromptStateShowsThePromptUntilItsDialogClosesBackToBuilding)
+{
+    struct Case
+    {
+        const char* name;
+        bool prompt, dialog;
+        int32_t stateAtClose; // the state the level is in when the dialog closes (0: it stays)
+        int32_t entered, afterClose;
+    } cases[] = {
+        {"no prompt", false, false, 0, LevelState::Building, LevelState::Building},
+        {"a prompt with its dialog", true, true, 0, LevelState::DailyPrompt, LevelState::Building},
+        {"the level paused meanwhile", true, true, LevelState::BuildPaused, LevelState::DailyPrompt,
+         LevelState::BuildPaused},
+        {"a prompt without a dialog stays shown", true, false, 0, LevelState::DailyPrompt,
+         LevelState::DailyPrompt},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                DefaultLevelMode::s_dailyPrompt = nullptr;
+                m_data->m_dailyPromptPrefab = nullptr;
+                DialogWindow* dialog = c.dialog ? gametest::Create<DialogWindow>() : nullptr;
+                if (c.prompt)
+                {
+                    GameObject* prompt = dialog != nullptr
+                                             ? dialog->get_gameObject()
+                                             : gametest::Create<GameBehaviour>()->get_gameObject();
+                    gametest::NativeOf(prompt)->active = false;
+                    DefaultLevelMode::s_dailyPrompt = prompt;
+                }
+                m_level->set_GameState(LevelState::Building);
+                m_mode->m_promptB = true;
+                m_level->Update();
+                EXPECT_EQ(m_level->get_GameState(), c.entered);
+                if (!c.prompt)
+                    return;
+                GameObject* prompt = DefaultLevelMode::s_dailyPrompt;
+                EXPECT_TRUE(gametest::NativeOf(prompt)->active) << "shown";
+                if (dialog == nullptr)
+                    return;
+                EXPECT_TRUE(dialog->m_isOpen);
+                EXPECT_TRUE(Locked()) << "the prompt holds the input while open";
+                if (c.stateAtClose != 0)
+                    m_level->set_GameState(c.stateAtClose);
+                dialog->Close();
+                EXPECT_EQ(m_level->get_GameState(), c.afterClose);
+                EXPECT_FALSE(gametest::NativeOf(prompt)->active) << "hidden";
+                EXPECT_FALSE(Locked());
+                // Shown twice, the dialog has one listener: one close, one return.
+                m_level->set_GameState(LevelState::Building);
+                m_level->SetGameState(LevelState::DailyPrompt);
+                m_level->SetGameState(LevelState::DailyPrompt);
+                EXPECT_EQ(rt::DelegateGetInvocationCount(dialog->m_closed), 1);
+                dialog->Close();
+                EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            });
+    DefaultLevelMode::s_dailyPrompt = nullptr;
+}
+
+// The set-up runs the daily reset: once the daily window has passed since the first daily key was
+// written, both keys go, so the prompt may show again as often as its limit allows.
+TEST_F(LevelModeSetUp, TheSetUpStartsANewDailyWindowOnceTheLastHasPassed)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t firstShown;
+        int64_t now;
+        bool cleared;
+    } cases[] = {
+        {"never shown", 0, 200000, false},
+        {"within the window", 1000, 1000 + 86400, false},
+        {"past the window", 1000, 1000 + 86401, true},
+    };
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.name);
+                DefaultLevelMode::s_dailyPrompt = nullptr;
+                GameProgress::DeleteKey(DefaultLevelMode::GetDailyKeyA(), 1);
+                if (c.firstShown > 0)
+                    GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.firstShown, 1);
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 2, 1);
+                ServerTime::s_seconds = c.now;
+                m_mode->SetUpFirst();
+                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
+                          c.cleared ? 0 : 2);
+                EXPECT_EQ(GameProgress::HasKey(DefaultLevelMode::GetDailyKeyA(), 1, nullptr),
+                          c.firstShown > 0 && !c.cleared);
+            });
+    ServerTime::s_seconds = 0;
 }
 
 TEST_F(LevelModeSetUp, TheSetUpClearsTheLevelsCounterAndTheDailyResetHidesThePromptDialog)

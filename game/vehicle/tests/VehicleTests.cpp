@@ -542,6 +542,26 @@ TEST_F(Vehicle, PowerFactorTable)
     }
 }
 
+// A part's gearbox is its own component's: parts of another component, and parts outside the components
+// (unassigned or past the last one), have none.
+TEST_F(Vehicle, APartsGearboxIsThatOfItsComponent)
+{
+    BasePart* gearbox = MakePart(9);
+    auto* geared = rt::New<ConnectedComponent>();
+    geared->hasGearbox = true;
+    geared->gearbox = gearbox;
+    vehicle->m_connectedComponents->Add(rt::New<ConnectedComponent>());
+    vehicle->m_connectedComponents->Add(geared);
+    const std::pair<int32_t, bool> cases[] = {{1, true}, {0, false}, {-1, false}, {2, false}};
+    BasePart* part = MakePart(9);
+    for (auto [index, has] : cases)
+    {
+        part->m_assignedIndex = index;
+        EXPECT_EQ(vehicle->ComponentHasGearbox(part), has) << index;
+        EXPECT_EQ(vehicle->GetComponentGearbox(part), has ? gearbox : nullptr) << index;
+    }
+}
+
 TEST_F(Vehicle, PartGroupsSortWithKeyOneGroupsStayingPut)
 {
     // Groups: (x=5, type 4), (x=0, type 1 lift), (x=-3, type 9), (x=2, type 4 facing 0 again).
