@@ -557,9 +557,9 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         MergeNewGlyphRecords();
         if (!full)
             break;
-        const int32_t hint = (int32_t)std::floor((float)maxSize * scale + 0.5f);
+        const auto sizeHint = [&] { return (int32_t)std::floor((float)maxSize * scale + 0.5f); };
         if (rebuilt)
-            GrowDynamicTexture(hint);
+            GrowDynamicTexture(sizeHint());
         else
         {
             int64_t total = 0;
@@ -582,7 +582,7 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
             const double needArea = std::floor((double)sumSq / ratio * 1.1 + 0.5);
             while (needArea > (double)m_TexWidth * (double)m_TexHeight && m_TexWidth < kGrowthLimit &&
                    m_TexHeight < kGrowthLimit)
-                GrowDynamicTexture(hint);
+                GrowDynamicTexture(sizeHint()); // the glyphs kept from this frame count in maxSize too
         }
         if (!RebuildDynamicTexture())
             return false;
