@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/SystemFont.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -701,6 +702,66 @@ TEST_F(FontTest, TheTextureIsTheFontsOwnElseItsMaterialsMainTexture)
         font->m_DefaultMaterial = PPtr<Material>(c.material);
         EXPECT_EQ(font->GetTexture(), c.expected);
     }
+}
+
+// The device's font service as a stub: it knows one family in one file and records every question.
+struct AskedFont
+{
+    std::string family;
+    bool bold, italic;
+    bool operator==(const AskedFont& o) const
+    {
+        return family == o.family && bold == o.bold && italic == o.italic;
+    }
+};
+std::vector<AskedFont> g_AskedFonts;
+SystemFontMatch AnswerDejaVuOnly(const char* family, bool bold, bool italic)
+{
+    g_AskedFonts.push_back({family, bold, italic});
+    SystemFontMatch match;
+    if (std::string(family) == "DejaVu Sans")
+    {
+        match.familyName = family;
+        match.path = kDefaultFontFacePath;
+    }
+    return match;
+}
+
+TEST_F(FontTest, DeviceFontsAreAskedOnceAndStyledNamesAreTriedAsTheirFamily)
+{
+    DestroySystemFontIndex();
+    SystemFontLookup stub;
+    stub.find = &AnswerDejaVuOnly;
+    SetSystemFontLookup(stub);
+    g_AskedFonts.clear();
+    Font* font = Make<Font>();
+    font->m_ConvertCase = kDynamicFontConvertCase;
+    font->m_FontNames = {EngineString("DejaVu Sans Bold Italic")};
+    const struct
+    {
+        int32_t style;
+        std::vector<AskedFont> asked; // the new questions of this lookup
+    } cases[] = {
+        // The full name is missing; the family is asked bold and italic and, lacking that face, its plain
+        // face (from the file the answer indexed) draws the text.
+        {0, {{"DejaVu Sans Bold Italic", false, false}, {"DejaVu Sans", true, true}}},
+        // The same lookup again: every missing face is remembered, nothing is asked.
+        {0, {}},
+        // A bold request asks the full name once at its style; the family is then found as before.
+        {1, {{"DejaVu Sans Bold Italic", true, false}}},
+        {1, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        g_AskedFonts.clear();
+        EXPECT_EQ(FaceFamilyName(FindFaceForCharacter(font->GetFaceCache(), font->m_FontNames,
+                                                      font->m_FallbackFonts, c.style, 'H')),
+                  "DejaVu Sans");
+        EXPECT_EQ(g_AskedFonts, c.asked);
+    }
+    DestroySystemFontIndex();
+    InstallSystemFontLookup();
 }
 
 TEST_F(FontTest, AFailedFontLibraryStartCleansUp)
