@@ -30,7 +30,8 @@ int32_t TextureFrameNow()
 }
 
 // Glyph texels go into the texture's in-memory image, which is applied to the device once per
-// preparation: the device layer has no region upload here, so every renderer takes the image path.
+// preparation. The graphics capabilities carry no flag that asks for one region upload per glyph instead,
+// so every renderer takes the image path.
 bool UsesImagePath()
 {
     return true;

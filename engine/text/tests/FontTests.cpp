@@ -675,6 +675,20 @@ TEST_F(FontTest, LookupsRemapCaseAndClampSizes)
     font->RebuildGlyphIndex();
     EXPECT_EQ(font->GetGlyphAdvance(7, 0, 0, 1.0f), 3.0f);
     EXPECT_EQ(font->GetCharacterIndexAtWidth(nullptr, 0, 0, 0, 10.0f), 0);
+    // Widths: the first character past the width answers its index, one without advance -1 (7 advances
+    // 3, 6 has no advance).
+    const struct
+    {
+        std::vector<uint16_t> text;
+        float width;
+        int32_t expected;
+    } widths[] = {
+        {{7, 7}, 6.0f, 2}, {{7, 7}, 5.9f, 1}, {{7, 7}, 2.0f, 0}, {{7, 6}, 100.0f, -1}, {{6, 7}, 100.0f, -1},
+    };
+    for (const auto& w : widths)
+        EXPECT_EQ(font->GetCharacterIndexAtWidth(w.text.data(), (int32_t)w.text.size(), 0, 0, w.width),
+                  w.expected)
+            << w.width;
 }
 
 TEST_F(FontTest, TheTextureIsTheFontsOwnElseItsMaterialsMainTexture)
