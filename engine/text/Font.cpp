@@ -396,8 +396,9 @@ int32_t Font::GetTexture() const
 {
     if (Texture* texture = m_Texture)
         return texture->GetInstanceID();
-    // The material's main texture comes with the material's properties; until then a font without its
-    // own texture has none.
+    // A font without a texture of its own draws with its material's main texture.
+    if (Material* material = m_DefaultMaterial)
+        return material->GetTextureID(FastPropertyName("_MainTex"));
     return 0;
 }
 

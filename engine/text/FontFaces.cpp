@@ -87,7 +87,7 @@ void IndexFontFile(const std::string& path)
     {
         FT_Face face = nullptr;
         if (FT_New_Face(g_Library, path.c_str(), i, &face) != 0 || face == nullptr)
-            break; // a face that does not open ends the file
+            continue; // a face that does not open is skipped; the others of the collection still count
         count = face->num_faces;
         if (face->family_name != nullptr && (face->face_flags & FT_FACE_FLAG_SCALABLE) != 0)
         {

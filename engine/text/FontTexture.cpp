@@ -30,7 +30,8 @@ int32_t TextureFrameNow()
 }
 
 // Glyph texels go into the texture's in-memory image, which is applied to the device once per
-// preparation: the device layer has no region upload here, so every renderer takes the image path.
+// preparation. The graphics capabilities carry no flag that asks for one region upload per glyph instead,
+// so every renderer takes the image path.
 bool UsesImagePath()
 {
     return true;
@@ -557,9 +558,9 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         MergeNewGlyphRecords();
         if (!full)
             break;
-        const int32_t hint = (int32_t)std::floor((float)maxSize * scale + 0.5f);
+        const auto sizeHint = [&] { return (int32_t)std::floor((float)maxSize * scale + 0.5f); };
         if (rebuilt)
-            GrowDynamicTexture(hint);
+            GrowDynamicTexture(sizeHint());
         else
         {
             int64_t total = 0;
@@ -582,7 +583,7 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
             const double needArea = std::floor((double)sumSq / ratio * 1.1 + 0.5);
             while (needArea > (double)m_TexWidth * (double)m_TexHeight && m_TexWidth < kGrowthLimit &&
                    m_TexHeight < kGrowthLimit)
-                GrowDynamicTexture(hint);
+                GrowDynamicTexture(sizeHint()); // the glyphs kept from this frame count in maxSize too
         }
         if (!RebuildDynamicTexture())
             return false;

@@ -12,6 +12,26 @@ namespace
 class TextRenderingModule : public TextRendering::ITextRendering
 {
 public:
+    TextRenderingPrivate::TextMeshGenerator&
+    GetTextMeshGenerator(const uint16_t* text, int32_t length, TextRenderingPrivate::Font* font,
+                         int32_t anchor, int32_t alignment, bool richText, bool pixelCorrect,
+                         ColorRGBA32 color, int32_t fontSize, float wrapWidth, float tabSize,
+                         float lineSpacing, float pixelScale, int32_t fontStyle) override
+    {
+        return TextRenderingPrivate::GetTextMeshGenerator(text, length, font, anchor, alignment, richText,
+                                                          pixelCorrect, color, fontSize, wrapWidth, tabSize,
+                                                          lineSpacing, pixelScale, fontStyle);
+    }
+    Vector2f GetCursorPosition(const TextRenderingPrivate::TextMeshGenerator& generator,
+                               const TextRenderingPrivate::TextRect& rect, int32_t index) override
+    {
+        return generator.GetCursorPosition(rect, index);
+    }
+    int32_t GetCursorIndex(const TextRenderingPrivate::TextMeshGenerator& generator,
+                           const TextRenderingPrivate::TextRect& rect, Vector2f point) override
+    {
+        return generator.GetCursorIndex(rect, point);
+    }
     void DestroyAllTextMeshGenerators() override { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
     int32_t GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const uint16_t* text, int32_t length,
                                      int32_t size, int32_t style, float width) override

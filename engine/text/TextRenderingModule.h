@@ -4,10 +4,15 @@
 // graphics device.
 #include <cstdint>
 
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Vector2.h"
+
 namespace TextRenderingPrivate
 {
 class Font;
-}
+class TextMeshGenerator;
+struct TextRect;
+} // namespace TextRenderingPrivate
 
 namespace TextRendering
 {
@@ -15,6 +20,18 @@ class ITextRendering
 {
 public:
     virtual ~ITextRendering() = default;
+    // The cached generator of a text laid out with these settings (GetTextMeshGenerator).
+    virtual TextRenderingPrivate::TextMeshGenerator&
+    GetTextMeshGenerator(const uint16_t* text, int32_t length, TextRenderingPrivate::Font* font,
+                         int32_t anchor, int32_t alignment, bool richText, bool pixelCorrect,
+                         ColorRGBA32 color, int32_t fontSize, float wrapWidth, float tabSize,
+                         float lineSpacing, float pixelScale, int32_t fontStyle) = 0;
+    // Where the cursor before a character sits, and the character whose cursor is nearest a point, for a
+    // text placed in a rectangle.
+    virtual Vector2f GetCursorPosition(const TextRenderingPrivate::TextMeshGenerator& generator,
+                                       const TextRenderingPrivate::TextRect& rect, int32_t index) = 0;
+    virtual int32_t GetCursorIndex(const TextRenderingPrivate::TextMeshGenerator& generator,
+                                   const TextRenderingPrivate::TextRect& rect, Vector2f point) = 0;
     // Forgets every generated text.
     virtual void DestroyAllTextMeshGenerators() = 0;
     // The index of the first character that no longer fits in the width (Font::GetCharacterIndexAtWidth).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/SystemFont.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -25,10 +26,12 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontFaces.h"
 #include "engine/text/FontResources.h"
 #include "engine/text/TextFormat.h"
+#include "engine/text/TextMeshGenerator.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/textures/Texture2D.h"
 
@@ -251,6 +254,25 @@ TEST_F(FontTest, ALongTextGrowsTheTextureOnceAndNotifiesOnce)
     EXPECT_EQ(font->m_TextureRebuiltCount, 2); // the load's and the growth's
     for (uint16_t c : text)
         EXPECT_TRUE(font->TouchGlyph(c, 16, 0, 1.0f)) << c;
+}
+
+TEST_F(FontTest, GlyphsOfThisFrameSurviveAGrowthAndSizeItsBlocks)
+{
+    Font* font = LoadDefaultFont();
+    // Another text of this frame holds a large glyph; the long text then fills the texture.
+    const uint16_t big = 'A';
+    ASSERT_TRUE(font->PrepareGlyphs(&big, 1, 100, 0, nullptr, 1.0f));
+    std::vector<uint16_t> text;
+    for (uint16_t c = 0x21; c < 0x180; ++c)
+        text.push_back(c);
+    for (uint16_t c = 0x410; c < 0x450; ++c)
+        text.push_back(c);
+    ASSERT_TRUE(font->PrepareGlyphs(text.data(), (int32_t)text.size(), 16, 0, nullptr, 1.0f));
+    EXPECT_GT(font->m_TexWidth * font->m_TexHeight, 256 * 256);
+    EXPECT_TRUE(font->TouchGlyph('A', 100, 0, 1.0f));
+    // The growth sizes its blocks for the largest kept glyph (4 x 100 texels), not for the text's 16.
+    EXPECT_EQ(font->m_BlockSize, std::min(font->m_TexWidth, 512));
+    EXPECT_GT(font->m_BlockSize, 128);
 }
 
 TEST_F(FontTest, AFullMaximumSizeTextureLogsTheErrorAndAnswersFalse)
@@ -653,6 +675,107 @@ TEST_F(FontTest, LookupsRemapCaseAndClampSizes)
     font->RebuildGlyphIndex();
     EXPECT_EQ(font->GetGlyphAdvance(7, 0, 0, 1.0f), 3.0f);
     EXPECT_EQ(font->GetCharacterIndexAtWidth(nullptr, 0, 0, 0, 10.0f), 0);
+    // Widths: the first character past the width answers its index, one without advance -1 (7 advances
+    // 3, 6 has no advance).
+    const struct
+    {
+        std::vector<uint16_t> text;
+        float width;
+        int32_t expected;
+    } widths[] = {
+        {{7, 7}, 6.0f, 2}, {{7, 7}, 5.9f, 1}, {{7, 7}, 2.0f, 0}, {{7, 6}, 100.0f, -1}, {{6, 7}, 100.0f, -1},
+    };
+    for (const auto& w : widths)
+        EXPECT_EQ(font->GetCharacterIndexAtWidth(w.text.data(), (int32_t)w.text.size(), 0, 0, w.width),
+                  w.expected)
+            << w.width;
+}
+
+TEST_F(FontTest, TheTextureIsTheFontsOwnElseItsMaterialsMainTexture)
+{
+    Texture2D* own = Make<Texture2D>();
+    Texture2D* main = Make<Texture2D>();
+    Material* material = Make<Material>();
+    material->SetTexture(FastPropertyName("_MainTex"), main->GetInstanceID());
+    Material* bare = Make<Material>();
+    const struct
+    {
+        Texture* texture;
+        Material* material;
+        int32_t expected;
+    } cases[] = {
+        {own, material, own->GetInstanceID()},
+        {nullptr, material, main->GetInstanceID()},
+        {nullptr, bare, 0},
+        {nullptr, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Font* font = Make<Font>();
+        font->m_Texture = PPtr<Texture>(c.texture);
+        font->m_DefaultMaterial = PPtr<Material>(c.material);
+        EXPECT_EQ(font->GetTexture(), c.expected);
+    }
+}
+
+// The device's font service as a stub: it knows one family in one file and records every question.
+struct AskedFont
+{
+    std::string family;
+    bool bold, italic;
+    bool operator==(const AskedFont& o) const
+    {
+        return family == o.family && bold == o.bold && italic == o.italic;
+    }
+};
+std::vector<AskedFont> g_AskedFonts;
+SystemFontMatch AnswerDejaVuOnly(const char* family, bool bold, bool italic)
+{
+    g_AskedFonts.push_back({family, bold, italic});
+    SystemFontMatch match;
+    if (std::string(family) == "DejaVu Sans")
+    {
+        match.familyName = family;
+        match.path = kDefaultFontFacePath;
+    }
+    return match;
+}
+
+TEST_F(FontTest, DeviceFontsAreAskedOnceAndStyledNamesAreTriedAsTheirFamily)
+{
+    DestroySystemFontIndex();
+    SystemFontLookup stub;
+    stub.find = &AnswerDejaVuOnly;
+    SetSystemFontLookup(stub);
+    g_AskedFonts.clear();
+    Font* font = Make<Font>();
+    font->m_ConvertCase = kDynamicFontConvertCase;
+    font->m_FontNames = {EngineString("DejaVu Sans Bold Italic")};
+    const struct
+    {
+        int32_t style;
+        std::vector<AskedFont> asked; // the new questions of this lookup
+    } cases[] = {
+        // The full name is missing; the family is asked bold and italic and, lacking that face, its plain
+        // face (from the file the answer indexed) draws the text.
+        {0, {{"DejaVu Sans Bold Italic", false, false}, {"DejaVu Sans", true, true}}},
+        // The same lookup again: every missing face is remembered, nothing is asked.
+        {0, {}},
+        // A bold request asks the full name once at its style; the family is then found as before.
+        {1, {{"DejaVu Sans Bold Italic", true, false}}},
+        {1, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        g_AskedFonts.clear();
+        EXPECT_EQ(FaceFamilyName(FindFaceForCharacter(font->GetFaceCache(), font->m_FontNames,
+                                                      font->m_FallbackFonts, c.style, 'H')),
+                  "DejaVu Sans");
+        EXPECT_EQ(g_AskedFonts, c.asked);
+    }
+    DestroySystemFontIndex();
+    InstallSystemFontLookup();
 }
 
 TEST_F(FontTest, AFailedFontLibraryStartCleansUp)
@@ -683,6 +806,16 @@ TEST_F(FontTest, TheModulePublishesItsInterfaceAndRebuildsFontsWhenTheDeviceCome
     const std::vector<uint16_t> text = Utf16(u"Hi —");
     EXPECT_EQ(GetTextRenderingModule()->GetCharacterIndexAtWidth(*font, text.data(), 4, 0, 0, 1000.0f), 4);
     EXPECT_EQ(GetTextRenderingModule()->GetCharacterIndexAtWidth(*font, text.data(), 4, 0, 0, 5.0f), 0);
+    // The generator the module hands out is the cached one; its cursors lead back to their characters.
+    TextMeshGenerator& generator = GetTextRenderingModule()->GetTextMeshGenerator(
+        text.data(), 4, font, 0, 0, true, false, ColorRGBA32(255, 255, 255, 255), 16, 0, 4, 1, 1, 0);
+    EXPECT_EQ(&generator, &GetTextMeshGenerator(text.data(), 4, font, 0, 0, true, false,
+                                                ColorRGBA32(255, 255, 255, 255), 16, 0, 4, 1, 1, 0));
+    const TextRect rect{0, 0, 200, 50};
+    for (int32_t index : {0, 2, 4})
+        EXPECT_EQ(GetTextRenderingModule()->GetCursorIndex(
+                      generator, rect, GetTextRenderingModule()->GetCursorPosition(generator, rect, index)),
+                  index);
     ASSERT_FALSE(font->m_CharacterRects.empty());
     // A new device: every dynamic font starts its texture again.
     GetGlobalCallbacks().gfxDeviceEvent.Invoke(0);
