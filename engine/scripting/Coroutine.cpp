@@ -1,6 +1,8 @@
 #include "engine/scripting/Coroutine.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "engine/core/utilities/Format.h"
@@ -18,7 +20,7 @@ using namespace scripting_detail;
 namespace
 {
 DelayedCallScheduler* s_Scheduler = nullptr;
-int32_t s_LiveCoroutines = 0;
+std::atomic<int32_t> s_LiveCoroutines{0};
 
 // Records that ended while a script-side Coroutine object still refers to them: its finaliser frees
 // them, or FreeScriptHeldCoroutines at the stop.
@@ -26,6 +28,15 @@ std::unordered_set<Coroutine*>& ScriptHeldRecords()
 {
     static std::unordered_set<Coroutine*> s_records;
     return s_records;
+}
+
+// The script-side Coroutine object is finalised on the collector's finaliser thread while the main
+// thread runs and ends coroutines: the hand-over between the two (the set above, a record's
+// referenced-by-script flag and its script object) happens under this lock.
+std::mutex& ScriptHeldLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
 }
 
 void* ScriptHandleSlot(ScriptingObjectPtr handle)
@@ -208,6 +219,7 @@ int32_t GetLiveCoroutineCount()
 
 void FreeScriptHeldCoroutines()
 {
+    std::lock_guard<std::mutex> lock(ScriptHeldLock());
     std::unordered_set<Coroutine*> records;
     records.swap(ScriptHeldRecords());
     for (Coroutine* coroutine : records)
@@ -479,6 +491,7 @@ void Coroutine::Release(Coroutine* coroutine)
     Scripting::GCHandleFree(coroutine->m_CoroutineEnumeratorGCHandle);
     coroutine->m_CoroutineEnumeratorGCHandle = 0;
     coroutine->m_CoroutineEnumerator = nullptr;
+    std::lock_guard<std::mutex> lock(ScriptHeldLock());
     if (!coroutine->m_IsReferencedByMono)
     {
         delete coroutine;
@@ -516,9 +529,15 @@ void Coroutine::Stop(Coroutine* coroutine)
 
 void Coroutine::ReleaseFromScript(Coroutine* coroutine)
 {
-    if (coroutine == nullptr || !coroutine->m_IsReferencedByMono)
+    if (coroutine == nullptr)
         return;
-    if (coroutine->m_RefCount > 0)
+    std::lock_guard<std::mutex> lock(ScriptHeldLock());
+    if (!coroutine->m_IsReferencedByMono)
+        return;
+    // A record that has not ended yet (its last release has not come) is left to that release, which
+    // frees it once the script no longer refers to it. Only an ended record is in the set; the count is
+    // the main thread's and is not read here.
+    if (ScriptHeldRecords().erase(coroutine) == 0)
     {
         coroutine->m_IsReferencedByMono = false;
         coroutine->m_ScriptHandle = nullptr;
@@ -529,7 +548,6 @@ void Coroutine::ReleaseFromScript(Coroutine* coroutine)
         TORVO_ERROR("coroutine->IsInList()");
         coroutine->RemoveFromList();
     }
-    ScriptHeldRecords().erase(coroutine);
     delete coroutine;
     --s_LiveCoroutines;
 }

@@ -2,7 +2,8 @@
 // Coroutines: managed iterators that a script component runs step by step across frames. Each yielded
 // value says when the next step runs (next frame, after seconds, at the next fixed step, at the end
 // of the frame, when another coroutine ends, when a download or an asynchronous operation completes).
-// Main thread only.
+// Main thread only, except the release of a record by its script-side object, which the collector may
+// finalise on another thread.
 #include <cstdint>
 
 #include "engine/scripting/ScriptBehaviourHost.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "engine/scripting/Coroutine.h"
@@ -307,6 +308,34 @@ TEST_F(CoroutineTest, StartFromIteratorGivesAScriptObject)
     m_Calls.Frame();
     EXPECT_TRUE(Has("YieldNulls end"));
     Coroutine::ReleaseFromScript(record);
+}
+
+// The script-side objects are finalised on the collector's thread while the main thread ends their
+// coroutines: every record is freed exactly once whichever side comes last.
+TEST_F(CoroutineTest, ScriptObjectsFinalisedOnAnotherThreadWhileTheirCoroutinesEnd)
+{
+    constexpr int kCount = 400;
+    std::vector<Coroutine*> records;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ScriptingObjectPtr wrapper = StartCoroutineByNameWrapped(*m_Host, "YieldNulls", Int(1 + i % 3));
+        ASSERT_NE(wrapper, nullptr);
+        Coroutine** slot = reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(wrapper) + 16);
+        records.push_back(*slot);
+        *slot = nullptr; // as the finaliser takes it, so that the collector does not release it again
+    }
+    std::thread finaliser(
+        [&records]
+        {
+            for (size_t i = 0; i < records.size(); i += 2)
+                Coroutine::ReleaseFromScript(records[i]);
+            for (size_t i = 1; i < records.size(); i += 2)
+                Coroutine::ReleaseFromScript(records[i]);
+        });
+    for (int frame = 0; frame < 4; ++frame)
+        m_Calls.Frame();
+    finaliser.join();
+    // TearDown checks that every record was freed.
 }
 
 // A record whose coroutine is over while its script-side object lives on waits for that object's
