@@ -392,6 +392,64 @@ SubShader { Pass {
     EXPECT_EQ(0.25f, saved.offset[1]);
 }
 
+// The texture setters change a saved entry only when the shader declared the texture; a name it does not
+// declare lives in the built sheet alone, is not saved, and is gone at the next build.
+TEST_F(MaterialWorld, TextureSettersSaveOnlyTexturesTheShaderDeclares)
+{
+    Shader* shader = world.ReadTexturedShader();
+    enum Setter
+    {
+        kTexture,
+        kScaleOffset,
+        kComponent
+    };
+    struct Case
+    {
+        const char* what;
+        Setter setter;
+        const char* name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"texture, declared", kTexture, "_MainTex", true},
+        {"texture, undeclared", kTexture, "_OtherTex", false},
+        {"scale and offset, declared", kScaleOffset, "_MainTex", true},
+        {"scale and offset, undeclared", kScaleOffset, "_OtherTex", false},
+        {"offset y, declared", kComponent, "_MainTex", true},
+        {"offset y, undeclared", kComponent, "_OtherTex", false},
+    };
+    const float scale[2] = {2, 3}, offset[2] = {0.5f, 0.25f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material* material = Make(shader);
+        const FastPropertyName name(c.name);
+        if (c.setter == kTexture)
+            material->SetTexture(name, 42);
+        else if (c.setter == kScaleOffset)
+            material->SetTextureScaleOffset(name, scale, offset);
+        else
+            material->SetTextureScaleOffsetComponent(name, 3, 0.25f);
+        const auto& envs = material->GetSavedProperties().m_TexEnvs;
+        ASSERT_EQ(c.saved ? 1u : 0u, envs.count(name)) << "saved entries";
+        EXPECT_EQ(1u, envs.size()) << "only the declared texture is saved";
+        EXPECT_GE(material->GetBuiltSheet()->FindTextureOffset(name), 0) << "the built sheet has it";
+        float st[4];
+        material->GetTextureScaleAndOffset(name, st);
+        const float expectedOffsetY = c.setter == kTexture ? 0.0f : 0.25f;
+        EXPECT_EQ(expectedOffsetY, st[3]) << "read back before a rebuild";
+        if (c.setter == kTexture)
+        {
+            EXPECT_EQ(c.saved ? 42 : 0, material->GetTextureID(name)) << "read from the saved entry";
+        }
+
+        material->SetShader(shader);
+        material->GetTextureScaleAndOffset(name, st);
+        EXPECT_EQ(c.saved ? expectedOffsetY : 0.0f, st[3]) << "after a rebuild";
+        EXPECT_EQ(c.saved, material->GetBuiltSheet()->FindTextureOffset(name) >= 0) << "after a rebuild";
+    }
+}
+
 TEST_F(MaterialWorld, ColoursAreHeldLinearInLinearSpace)
 {
     world.host.SetLinearColorSpace(true);
