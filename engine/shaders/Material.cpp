@@ -439,6 +439,24 @@ void Material::SetColor(FastPropertyName name, const float color[4])
     OnPropertyChanged(name);
 }
 
+void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
+{
+    EnsureBuilt();
+    if (component < 0 || component > 3)
+        return;
+    auto it = m_SavedProperties.m_Colors.find(name);
+    if (it != m_SavedProperties.m_Colors.end())
+    {
+        TorvoColor& c = it->second;
+        (component == 0 ? c.r : component == 1 ? c.g : component == 2 ? c.b : c.a) = value;
+    }
+    Shared();
+    MakeSharedDataExclusive();
+    const float initial[4] = {0, 0, 0, 0};
+    m_Shared->properties.SetVectorComponent(name, component, initial, 0, value);
+    OnPropertyChanged(name);
+}
+
 void Material::GetColor(FastPropertyName name, float out[4])
 {
     EnsureBuilt();

@@ -134,6 +134,9 @@ public:
     int32_t GetShaderInstanceID() const { return m_Shader.GetInstanceID(); }
 
     void SetColor(FastPropertyName name, const float color[4]);
+    // One component (0..3 for r, g, b, a) of a colour: the saved entry's when there is one, and the built
+    // sheet's (a new vector starts at (0, 0, 0, 0)).
+    void SetColorComponent(FastPropertyName name, int32_t component, float value);
     // (0, 0, 0, 0) when the sheet has no such vector.
     void GetColor(FastPropertyName name, float out[4]);
     void SetFloat(FastPropertyName name, float value);
