@@ -235,6 +235,8 @@ public:
     bool IsProjectionImplicit() const { return m_ImplicitProjection; }
     bool IsNonObliqueImplicit() const { return m_ImplicitNonOblique; }
     const Matrix4x4f& GetNonObliqueProjectionMatrix();
+    // The non-oblique projection refitted to near plane `nearClip` and the camera's far plane.
+    Matrix4x4f GetNonObliqueProjectionWithNear(float nearClip);
     Matrix4x4f CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView,
                                          float aspect) const;
     float GetProjectionNear();
@@ -259,6 +261,10 @@ public:
     Vector3f ViewportToWorldPoint(const Vector3f& v);
     Vector3f ScreenToWorldPoint(const Vector3f& s, bool* ok = nullptr);
     Ray ScreenPointToRay(const Vector3f& s);
+    // A viewport point (z a distance from the camera) in camera space, through the inverse projection.
+    Vector3f ViewportToCameraPoint(const Vector3f& v);
+    // The world width of the view at the far plane.
+    float GetFarPlaneWorldWidth();
 
     // Culling.
     bool IsValidToRender() const;
@@ -393,6 +399,8 @@ private:
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera);
 // x' = floor(x + 0.5), y' = floor(y + 0.5); width and height from the truncated far edges.
 RectInt RectToRectInt(const Rectf& rect);
+// Orthographic over the rectangle (x to x + width, y to y + height), near -1 and far 100.
+Matrix4x4f GetOrthoMatrixForRect(const Rectf& rect);
 // Left, right, bottom, top, near, far; each normalised, inside where normal . p + d >= 0.
 void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 

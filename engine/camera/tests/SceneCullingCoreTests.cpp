@@ -932,6 +932,42 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
     const Ray straight = camera->ScreenPointToRay(Vector3f(900, 50, 0));
     EXPECT_NEAR(1.0f, straight.direction.z, 1e-5f);
     camera->SetOrthographic(false);
+
+    // Camera-space points, the far plane's width and projections refitted to another near plane, on the
+    // 60-degree camera (near 0.3, far 1000) of aspect 2.
+    const float halfWidthPerDistance = std::tan(30.0f * 3.14159265f / 180.0f) * 2.0f;
+    const Vector3f edge = camera->ViewportToCameraPoint(Vector3f(1.0f, 0.5f, 0.3f));
+    EXPECT_NEAR(0.3f * halfWidthPerDistance, edge.x, 1e-4f);
+    EXPECT_NEAR(0.0f, edge.y, 1e-5f);
+    EXPECT_FLOAT_EQ(0.3f, edge.z);
+    EXPECT_NEAR(2.0f * 1000.0f * halfWidthPerDistance, camera->GetFarPlaneWorldWidth(), 0.5f);
+    struct RefitCase
+    {
+        bool orthographic;
+        float nearClip;
+    };
+    for (const RefitCase& c : {RefitCase{false, 1.0f}, RefitCase{false, 0.003f}, RefitCase{true, 5.0f}})
+    {
+        camera->SetOrthographic(c.orthographic);
+        const Matrix4x4f refit = camera->GetNonObliqueProjectionWithNear(c.nearClip);
+        const Matrix4x4f& original = camera->GetNonObliqueProjectionMatrix();
+        Vector3f onNear, onFar, sideways, sidewaysBefore;
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(0, 0, -c.nearClip), onNear));
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(0, 0, -1000.0f), onFar));
+        EXPECT_NEAR(-1.0f, onNear.z, 1e-3f) << "near " << c.nearClip;
+        EXPECT_NEAR(1.0f, onFar.z, 1e-3f) << "near " << c.nearClip;
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(2, 1, -10), sideways));
+        ASSERT_TRUE(original.PerspectiveMultiplyPoint3(Vector3f(2, 1, -10), sidewaysBefore));
+        EXPECT_NEAR(sidewaysBefore.x, sideways.x, 1e-5f) << "the same field of view";
+        EXPECT_NEAR(sidewaysBefore.y, sideways.y, 1e-5f);
+    }
+    camera->SetOrthographic(false);
+    const Matrix4x4f ortho = GetOrthoMatrixForRect(Rectf{10, 20, 100, 50});
+    const Vector3f low = ortho.MultiplyPoint3(Vector3f(10, 20, 0)), high = ortho.MultiplyPoint3(Vector3f(110, 70, 0));
+    EXPECT_FLOAT_EQ(-1.0f, low.x);
+    EXPECT_FLOAT_EQ(-1.0f, low.y);
+    EXPECT_FLOAT_EQ(1.0f, high.x);
+    EXPECT_FLOAT_EQ(1.0f, high.y);
     services.getScreenSize = previous;
 
     // Culling a camera from its own culling is refused; the outer culling completes.
