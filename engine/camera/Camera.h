@@ -3,6 +3,7 @@
 // matrices, pixel rectangle and coordinate conversions, its culling, and its membership in the render
 // manager while enabled.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -270,6 +271,11 @@ public:
     bool IsValidToRender() const;
     void Cull(CameraCullingData& data, bool stereo = false);
     void CullWithReplacement(CameraCullingData& data, Shader* replacement, int32_t tagID);
+    // The camera's own replacement shader (instance ID, 0 for none) and tag: a culling without a
+    // replacement of its own takes them when the shader resolves.
+    void SetReplacementShader(int32_t shaderInstanceID, const std::string& tag);
+    void ResetReplacementShader() { SetReplacementShader(0, std::string()); }
+    int32_t GetReplacementShaderID() const { return m_ReplacementShader; }
     void CustomCull(const CullingRequest& request, CameraCullingData& data);
     void CalculateCullingParameters(CullingParameters& parameters);
     bool IsCulling() const { return m_IsCulling; }
@@ -353,6 +359,8 @@ private:
     uint32_t m_CullingMask;
     int32_t m_RenderingPath;
     int32_t m_TargetTexture;
+    int32_t m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
     RenderSurface* m_TargetColorBuffers[kMaxTargetColorBuffers] = {};
     int32_t m_TargetBufferOwners[kMaxTargetColorBuffers] = {};
     int32_t m_TargetColorBufferCount = 1;

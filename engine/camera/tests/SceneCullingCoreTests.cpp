@@ -61,6 +61,7 @@
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/TextureClasses.h"
@@ -990,6 +991,43 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
     }
     // A culling result that dies unrendered leaves the scene unlocked.
     EXPECT_FALSE(GetRendererScene().IsLocked());
+
+    // The camera's own replacement shader serves a culling that brings none; a request's own wins.
+    Shader* own = CreateObjectOfClass<Shader>();
+    Shader* requested = CreateObjectOfClass<Shader>();
+    camera->SetReplacementShader(own->GetInstanceID(), "RenderType");
+    const int32_t renderType = Tintwork::GetShaderTagID("RenderType");
+    struct ReplacementCase
+    {
+        const char* what;
+        Shader* request;
+        bool reset;
+        Shader* expected;
+        int32_t tag;
+    };
+    const ReplacementCase replacementCases[] = {
+        {"the camera's", nullptr, false, own, renderType},
+        {"the request's", requested, false, requested, 7},
+        {"reset", nullptr, true, nullptr, -1},
+    };
+    for (const ReplacementCase& c : replacementCases)
+    {
+        if (c.reset)
+            camera->ResetReplacementShader();
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData culled;
+        if (c.request != nullptr)
+            camera->CullWithReplacement(culled, c.request, 7);
+        else
+            camera->Cull(culled);
+        EXPECT_EQ(c.expected, culled.replacementShader) << c.what;
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ(c.tag, culled.replacementTag) << c.what;
+        }
+    }
+    Object::DeleteInstance(own);
+    Object::DeleteInstance(requested);
     Destroy(objects);
 }
 
