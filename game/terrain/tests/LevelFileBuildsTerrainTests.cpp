@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/core/threads/JobQueue.h"
@@ -18,6 +19,10 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
@@ -70,11 +75,35 @@ void ExpectNear(Vector3 actual, Vector3 expected, const char* what)
     EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
 
+const char* const kFillShaderText = R"(Shader "Terrain/Fill" {
+Properties { _MainTex ("Fill", 2D) = "white" {} _Color ("Fill Color", Color) = (1, 1, 1, 1) }
+SubShader { Pass {
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
 class LevelFileBuildsTerrain : public ::testing::Test
 {
 protected:
+    std::unique_ptr<shader_objects_test::NullDeviceShaderRuntime> m_ShaderRuntime;
+    std::unique_ptr<shader_objects_test::ShaderWorld> m_Shaders;
+    Object* m_PreviousMapper = nullptr;
+
     void SetUp() override
     {
+        // The fill shader the terrain finds by name, declaring the texture its material is given.
+        m_ShaderRuntime = std::make_unique<shader_objects_test::NullDeviceShaderRuntime>();
+        m_Shaders = std::make_unique<shader_objects_test::ShaderWorld>();
+        Shader* fill = m_Shaders->ReadShader(shader_bake::WriteShaderRecord(
+            "Terrain-Fill.shader", kFillShaderText,
+            shader_objects_test::TwoProgramBlob(shader_objects_test::kColorGlsl), {}));
+        auto* mapper = static_cast<ScriptMapper*>(
+            Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+        m_Shaders->objects.push_back(mapper);
+        mapper->AddShader(PPtr<Shader>(fill), terrain::kFillShaderName);
+        m_PreviousMapper = static_cast<Object*>(GetManagerPtrFromContext(kScriptMapper));
+        SetManagerPtrInContext(kScriptMapper, mapper);
+
         // The terrain prefab: the component with its three children and a fill material; the prop
         // prefab carries the level-name component that component data configures.
         m_terrainPrefab = rt::NewObject<TE::GameObject>(S("TerrainPrefab"));
@@ -97,6 +126,9 @@ protected:
         for (TE::GameObject* o : {m_terrainPrefab, m_propPrefab})
             TE::Object::DestroyImmediate(o);
         TE::Object::DestroyImmediate(m_control);
+        SetManagerPtrInContext(kScriptMapper, m_PreviousMapper);
+        m_Shaders.reset();
+        m_ShaderRuntime.reset();
     }
 
     // A level scene's loader over the file, woken up as the scene starts it.
