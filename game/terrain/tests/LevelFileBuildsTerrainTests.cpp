@@ -18,7 +18,9 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -126,6 +128,13 @@ protected:
         for (TE::GameObject* o : {m_terrainPrefab, m_propPrefab})
             TE::Object::DestroyImmediate(o);
         TE::Object::DestroyImmediate(m_control);
+        // The control textures the loader made belong to no asset; they go with the device that has
+        // them, as a scene change would drop them.
+        dynamic_array<Object*, alignof(Object*)> textures;
+        Object::FindObjectsOfType(::Texture2D::kClassID, textures, true);
+        for (Object* texture : textures)
+            if (!texture->IsPersistent())
+                DestroyObject(texture);
         SetManagerPtrInContext(kScriptMapper, m_PreviousMapper);
         m_Shaders.reset();
         m_ShaderRuntime.reset();
