@@ -28,12 +28,15 @@ SubShader { Pass { Cull Off ZWrite Off
   Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
 
-const char* const kTexturedText = R"(Shader "Unlit/Textured" {
+std::string TexturedShaderText(const std::string& name)
+{
+    return "Shader \"" + name + R"(" {
 Properties { _MainTex ("Base", 2D) = "white" {} _Color ("Main Color", Color) = (1, 1, 1, 1) }
 SubShader { Pass {
   Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
   Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
+}
 
 const char* const kErrorGlsl = R"(#version 300 es
 #ifdef VERTEX
@@ -173,9 +176,10 @@ ShaderWorld::~ShaderWorld()
     s_World = nullptr;
 }
 
-Shader* ShaderWorld::ReadTexturedShader()
+Shader* ShaderWorld::ReadTexturedShader(const std::string& name)
 {
-    return ReadShader(shader_bake::WriteShaderRecord("Textured.shader", kTexturedText, TwoProgramBlob(kColorGlsl), {}));
+    return ReadShader(
+        shader_bake::WriteShaderRecord(name + ".shader", TexturedShaderText(name), TwoProgramBlob(kColorGlsl), {}));
 }
 
 Shader* ShaderWorld::ReadShader(const std::vector<uint8_t>& record)

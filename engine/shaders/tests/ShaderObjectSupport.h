@@ -20,8 +20,8 @@ namespace shader_objects_test
 // GLSL ES 3.00 vertex and fragment program (records 0 and 1).
 extern const char* const kErrorText;
 extern const char* const kDiffuseText;
-// An unlit "Unlit/Textured" with _MainTex and _Color, the same programs.
-extern const char* const kTexturedText;
+// An unlit shader of that name with _MainTex and _Color, the same programs.
+std::string TexturedShaderText(const std::string& name);
 extern const char* const kErrorGlsl;
 extern const char* const kColorGlsl;
 
@@ -65,8 +65,8 @@ public:
     ShaderWorld();
     ~ShaderWorld();
     Shader* ReadShader(const std::vector<uint8_t>& record);
-    // A shader of kTexturedText, for materials whose main texture is set and read.
-    Shader* ReadTexturedShader();
+    // A shader of TexturedShaderText, for materials whose main texture is set and read.
+    Shader* ReadTexturedShader(const std::string& name = "Unlit/Textured");
     Shader* errorShader = nullptr;
     ShaderObjectHost host;
     std::vector<Object*> objects;

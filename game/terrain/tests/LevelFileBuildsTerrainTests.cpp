@@ -23,7 +23,6 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -77,13 +76,6 @@ void ExpectNear(Vector3 actual, Vector3 expected, const char* what)
     EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
 
-const char* const kFillShaderText = R"(Shader "Terrain/Fill" {
-Properties { _MainTex ("Fill", 2D) = "white" {} _Color ("Fill Color", Color) = (1, 1, 1, 1) }
-SubShader { Pass {
-  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
-  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
-})";
-
 class LevelFileBuildsTerrain : public ::testing::Test
 {
 protected:
@@ -96,9 +88,7 @@ protected:
         // The fill shader the terrain finds by name, declaring the texture its material is given.
         m_ShaderRuntime = std::make_unique<shader_objects_test::NullDeviceShaderRuntime>();
         m_Shaders = std::make_unique<shader_objects_test::ShaderWorld>();
-        Shader* fill = m_Shaders->ReadShader(shader_bake::WriteShaderRecord(
-            "Terrain-Fill.shader", kFillShaderText,
-            shader_objects_test::TwoProgramBlob(shader_objects_test::kColorGlsl), {}));
+        Shader* fill = m_Shaders->ReadTexturedShader(terrain::kFillShaderName);
         auto* mapper = static_cast<ScriptMapper*>(
             Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
         m_Shaders->objects.push_back(mapper);
