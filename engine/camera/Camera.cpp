@@ -353,6 +353,23 @@ const Matrix4x4f& Camera::GetNonObliqueProjectionMatrix()
     return m_NonObliqueProjectionMatrix;
 }
 
+Camera::SavedMatrices Camera::SaveMatrices() const
+{
+    return SavedMatrices{m_WorldToCameraMatrix,   m_ProjectionMatrix,   m_NonObliqueProjectionMatrix,
+                         m_ImplicitWorldToCamera, m_ImplicitProjection, m_ImplicitNonOblique};
+}
+
+void Camera::RestoreMatrices(const SavedMatrices& saved)
+{
+    m_WorldToCameraMatrix = saved.worldToCamera;
+    m_ProjectionMatrix = saved.projection;
+    m_NonObliqueProjectionMatrix = saved.nonOblique;
+    m_ImplicitWorldToCamera = saved.implicitWorldToCamera;
+    m_ImplicitProjection = saved.implicitProjection;
+    m_ImplicitNonOblique = saved.implicitNonOblique;
+    m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
+}
+
 Matrix4x4f Camera::GetNonObliqueProjectionWithNear(float nearClip)
 {
     Matrix4x4f m = GetNonObliqueProjectionMatrix();

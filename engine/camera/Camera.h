@@ -236,6 +236,15 @@ public:
     bool IsProjectionImplicit() const { return m_ImplicitProjection; }
     bool IsNonObliqueImplicit() const { return m_ImplicitNonOblique; }
     const Matrix4x4f& GetNonObliqueProjectionMatrix();
+    // The world-to-camera, projection and non-oblique matrices with whether each is implicit, kept
+    // around a temporary override; restoring marks every cached matrix for recomputation.
+    struct SavedMatrices
+    {
+        Matrix4x4f worldToCamera, projection, nonOblique;
+        bool implicitWorldToCamera, implicitProjection, implicitNonOblique;
+    };
+    SavedMatrices SaveMatrices() const;
+    void RestoreMatrices(const SavedMatrices& saved);
     // The non-oblique projection refitted to near plane `nearClip` and the camera's far plane.
     Matrix4x4f GetNonObliqueProjectionWithNear(float nearClip);
     Matrix4x4f CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView,

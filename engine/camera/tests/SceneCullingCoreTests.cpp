@@ -963,6 +963,17 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
         EXPECT_NEAR(sidewaysBefore.y, sideways.y, 1e-5f);
     }
     camera->SetOrthographic(false);
+    // Matrices saved around a temporary override come back with whether they were implicit.
+    const Matrix4x4f implicitProjection = camera->GetProjectionMatrix();
+    const Camera::SavedMatrices saved = camera->SaveMatrices();
+    Matrix4x4f wide;
+    wide.SetPerspective(120.0f, 2.0f, 0.3f, 1000.0f);
+    camera->SetProjectionMatrix(wide);
+    EXPECT_FALSE(camera->IsProjectionImplicit());
+    camera->RestoreMatrices(saved);
+    EXPECT_TRUE(camera->IsProjectionImplicit());
+    EXPECT_TRUE(camera->IsNonObliqueImplicit());
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 0), camera->GetProjectionMatrix().Get(0, 0));
     const Matrix4x4f ortho = GetOrthoMatrixForRect(Rectf{10, 20, 100, 50});
     const Vector3f low = ortho.MultiplyPoint3(Vector3f(10, 20, 0)), high = ortho.MultiplyPoint3(Vector3f(110, 70, 0));
     EXPECT_FLOAT_EQ(-1.0f, low.x);
