@@ -353,6 +353,49 @@ const Matrix4x4f& Camera::GetNonObliqueProjectionMatrix()
     return m_NonObliqueProjectionMatrix;
 }
 
+Camera::SavedMatrices Camera::SaveMatrices() const
+{
+    return SavedMatrices{m_WorldToCameraMatrix,   m_ProjectionMatrix,   m_NonObliqueProjectionMatrix,
+                         m_ImplicitWorldToCamera, m_ImplicitProjection, m_ImplicitNonOblique};
+}
+
+void Camera::RestoreMatrices(const SavedMatrices& saved)
+{
+    m_WorldToCameraMatrix = saved.worldToCamera;
+    m_ProjectionMatrix = saved.projection;
+    m_NonObliqueProjectionMatrix = saved.nonOblique;
+    m_ImplicitWorldToCamera = saved.implicitWorldToCamera;
+    m_ImplicitProjection = saved.implicitProjection;
+    m_ImplicitNonOblique = saved.implicitNonOblique;
+    m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
+}
+
+Matrix4x4f Camera::GetNonObliqueProjectionWithNear(float nearClip)
+{
+    Matrix4x4f m = GetNonObliqueProjectionMatrix();
+    const float farClip = m_FarClip;
+    const float depth = farClip - nearClip;
+    if (m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f)
+    {
+        m.Get(2, 2) = -2.0f / depth;
+        m.Get(2, 3) = -(nearClip + farClip) / depth;
+        return m;
+    }
+    // The frustum's extents scale with the near plane, so the x and y terms keep their values.
+    Matrix4x4f refit;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            refit.Get(row, column) = 0.0f;
+    refit.Get(0, 0) = m.Get(0, 0);
+    refit.Get(0, 2) = m.Get(0, 2);
+    refit.Get(1, 1) = m.Get(1, 1);
+    refit.Get(1, 2) = m.Get(1, 2);
+    refit.Get(2, 2) = -(nearClip + farClip) / depth;
+    refit.Get(2, 3) = -2.0f * farClip * nearClip / depth;
+    refit.Get(3, 2) = -1.0f;
+    return refit;
+}
+
 const Matrix4x4f& Camera::GetWorldToClipMatrix()
 {
     if (m_DirtyWorldToClip || m_DirtyProjection || m_DirtyWorldToCamera)
@@ -613,6 +656,32 @@ Ray Camera::ScreenPointToRay(const Vector3f& s)
     ray.origin = GetPosition();
     ray.direction = Vector3f(0, 0, 1);
     return ray;
+}
+
+Vector3f Camera::ViewportToCameraPoint(const Vector3f& v)
+{
+    Matrix4x4f inverse;
+    GetProjectionMatrix().InvertFull(inverse);
+    const Vector4f p = inverse.MultiplyVector4(
+        Vector4f(2.0f * v.x - 1.0f, 2.0f * v.y - 1.0f, 2.0f * (v.z - m_NearClip) / m_FarClip - 1.0f, 1.0f));
+    if (std::fabs(p.w) > 0.0000001f)
+        return Vector3f(p.x / p.w, p.y / p.w, v.z);
+    return Vector3f(0.0f, 0.0f, v.z);
+}
+
+float Camera::GetFarPlaneWorldWidth()
+{
+    const Rectf r = GetPixelRect();
+    const Vector3f left = ScreenToWorldPoint(Vector3f(r.x, r.y, m_FarClip));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(r.x + r.width, r.y, m_FarClip));
+    return Magnitude(right - left);
+}
+
+Matrix4x4f GetOrthoMatrixForRect(const Rectf& rect)
+{
+    Matrix4x4f m;
+    m.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    return m;
 }
 
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera)

@@ -3,6 +3,7 @@
 // matrices, pixel rectangle and coordinate conversions, its culling, and its membership in the render
 // manager while enabled.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -235,6 +236,17 @@ public:
     bool IsProjectionImplicit() const { return m_ImplicitProjection; }
     bool IsNonObliqueImplicit() const { return m_ImplicitNonOblique; }
     const Matrix4x4f& GetNonObliqueProjectionMatrix();
+    // The world-to-camera, projection and non-oblique matrices with whether each is implicit, kept
+    // around a temporary override; restoring marks every cached matrix for recomputation.
+    struct SavedMatrices
+    {
+        Matrix4x4f worldToCamera, projection, nonOblique;
+        bool implicitWorldToCamera, implicitProjection, implicitNonOblique;
+    };
+    SavedMatrices SaveMatrices() const;
+    void RestoreMatrices(const SavedMatrices& saved);
+    // The non-oblique projection refitted to near plane `nearClip` and the camera's far plane.
+    Matrix4x4f GetNonObliqueProjectionWithNear(float nearClip);
     Matrix4x4f CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView,
                                          float aspect) const;
     float GetProjectionNear();
@@ -259,11 +271,20 @@ public:
     Vector3f ViewportToWorldPoint(const Vector3f& v);
     Vector3f ScreenToWorldPoint(const Vector3f& s, bool* ok = nullptr);
     Ray ScreenPointToRay(const Vector3f& s);
+    // A viewport point (z a distance from the camera) in camera space, through the inverse projection.
+    Vector3f ViewportToCameraPoint(const Vector3f& v);
+    // The world width of the view at the far plane.
+    float GetFarPlaneWorldWidth();
 
     // Culling.
     bool IsValidToRender() const;
     void Cull(CameraCullingData& data, bool stereo = false);
     void CullWithReplacement(CameraCullingData& data, Shader* replacement, int32_t tagID);
+    // The camera's own replacement shader (instance ID, 0 for none) and tag: a culling without a
+    // replacement of its own takes them when the shader resolves.
+    void SetReplacementShader(int32_t shaderInstanceID, const std::string& tag);
+    void ResetReplacementShader() { SetReplacementShader(0, std::string()); }
+    int32_t GetReplacementShaderID() const { return m_ReplacementShader; }
     void CustomCull(const CullingRequest& request, CameraCullingData& data);
     void CalculateCullingParameters(CullingParameters& parameters);
     bool IsCulling() const { return m_IsCulling; }
@@ -347,6 +368,8 @@ private:
     uint32_t m_CullingMask;
     int32_t m_RenderingPath;
     int32_t m_TargetTexture;
+    int32_t m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
     RenderSurface* m_TargetColorBuffers[kMaxTargetColorBuffers] = {};
     int32_t m_TargetBufferOwners[kMaxTargetColorBuffers] = {};
     int32_t m_TargetColorBufferCount = 1;
@@ -393,6 +416,8 @@ private:
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera);
 // x' = floor(x + 0.5), y' = floor(y + 0.5); width and height from the truncated far edges.
 RectInt RectToRectInt(const Rectf& rect);
+// Orthographic over the rectangle (x to x + width, y to y + height), near -1 and far 100.
+Matrix4x4f GetOrthoMatrixForRect(const Rectf& rect);
 // Left, right, bottom, top, near, far; each normalised, inside where normal . p + d >= 0.
 void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 

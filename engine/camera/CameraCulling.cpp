@@ -9,6 +9,8 @@
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/camera/IntermediateRenderer.h"
 #include "engine/camera/CullingGroup.h"
 #include "engine/camera/CullingTypes.h"
@@ -164,6 +166,12 @@ void Camera::Cull(CameraCullingData& data, bool stereo)
     CustomCull(request, data);
 }
 
+void Camera::SetReplacementShader(int32_t shaderInstanceID, const std::string& tag)
+{
+    m_ReplacementShader = shaderInstanceID;
+    m_ReplacementTag = tag;
+}
+
 void Camera::CullWithReplacement(CameraCullingData& data, Shader* replacement, int32_t tagID)
 {
     CullingRequest request;
@@ -297,6 +305,12 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
 
     data.replacementShader = request.replacementShader;
     data.replacementTag = request.replacementTag;
+    if (data.replacementShader == nullptr)
+        if (Shader* own = dynamic_instanceID_cast<Shader>(DereferencePPtr(m_ReplacementShader)))
+        {
+            data.replacementShader = own;
+            data.replacementTag = m_ReplacementTag.empty() ? -1 : Tintwork::GetShaderTagID(m_ReplacementTag);
+        }
 
     // The culling run.
     ScheduleSceneCullingJobs(data.sceneCullingFence, data, parameters);

@@ -413,9 +413,12 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
             postRender(*this);
     if (device != nullptr)
         device->SetInvertFrontFace(false);
-    // No halos, lens flares or render-object scripts exist; the final image effects are only their command
-    // buffers.
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+    // Lights are not built yet: there are no halos or lens flares to draw here.
+    if (renders && (renderFlags & kRenderReplacement) == 0)
+        if (RenderManager* manager = GetRenderManager())
+            manager->InvokeRenderObjectBehaviours();
+    // The final image effects are only their command buffers.
     if (renders && m_RenderLoop != nullptr && hooks.renderFinalImageEffects != nullptr)
         hooks.renderFinalImageEffects(*m_RenderLoop, m_TargetTexture);
 

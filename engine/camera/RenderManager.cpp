@@ -8,6 +8,8 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
 
 namespace
 {
@@ -22,6 +24,17 @@ void EraseAll(std::vector<int32_t>& list, int32_t id)
 {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
 }
+
+// The scripts' side of cameras: the list of behaviours with "OnRenderObject".
+class ScriptCameraModule : public IScriptCameraModule
+{
+public:
+    // Image filters are not built yet: a script's OnRenderImage adds nothing to its camera.
+    void AddImageFilter(Object*, MonoBehaviour&, RenderImageFilterFunction, bool, bool) override {}
+    void RemoveImageFilter(Object*, MonoBehaviour&, RenderImageFilterFunction) override {}
+    BehaviourListNode& GetRenderObjectList() override { return g_RenderManager->GetRenderObjectBehaviours(); }
+};
+ScriptCameraModule g_ScriptCameraModule;
 
 // Applies removals a pass deferred; the scene keeps them only while it is locked.
 void ApplySceneRemovals()
@@ -41,14 +54,51 @@ void RenderManager::Create()
     if (g_RenderManager != nullptr)
         return;
     g_RenderManager = new RenderManager();
+    g_RenderManager->m_RenderObjectBehaviours.MakeSentinel();
     CreateRendererScene();
+    SetScriptCameraModule(&g_ScriptCameraModule);
 }
 
 void RenderManager::Destroy()
 {
+    if (GetScriptCameraModule() == &g_ScriptCameraModule)
+        SetScriptCameraModule(nullptr);
+    if (g_RenderManager != nullptr)
+    {
+        // The behaviours still linked keep their nodes; they only leave the list.
+        BehaviourListNode& list = g_RenderManager->m_RenderObjectBehaviours;
+        while (!list.IsEmptySentinel())
+            list.next->Unlink();
+        list.prev = list.next = nullptr;
+    }
     delete g_RenderManager;
     g_RenderManager = nullptr;
     DestroyRendererScene();
+}
+
+void RenderManager::InvokeRenderObjectBehaviours()
+{
+    // The list moves onto a local head; each behaviour goes back into the manager's list before it is
+    // called, so one that unlinks itself or another never breaks the walk and none is called twice.
+    BehaviourListNode pending;
+    pending.MakeSentinel();
+    if (!m_RenderObjectBehaviours.IsEmptySentinel())
+    {
+        pending.next = m_RenderObjectBehaviours.next;
+        pending.prev = m_RenderObjectBehaviours.prev;
+        pending.next->prev = &pending;
+        pending.prev->next = &pending;
+        m_RenderObjectBehaviours.MakeSentinel();
+    }
+    while (!pending.IsEmptySentinel())
+    {
+        BehaviourListNode* node = pending.next;
+        node->Unlink();
+        node->InsertBefore(m_RenderObjectBehaviours);
+        if (auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(node->owner))
+            behaviour->CallOnRenderObject();
+    }
+    pending.prev = pending.next = nullptr;
 }
 
 bool RenderManager::ContainsCamera(const Camera& camera) const

@@ -6,6 +6,8 @@
 #include <list>
 #include <vector>
 
+#include "engine/objects/BehaviourManager.h"
+
 class Camera;
 struct RenderSurface;
 class CameraCullingData;
@@ -53,6 +55,12 @@ public:
     // The per-camera steps of a pass; also the standalone render path.
     static void CullAndRender(Camera& camera);
 
+    // Scripts whose class has "OnRenderObject" link themselves into this list when they join the update
+    // managers; a camera calls each once after its scene was drawn. A script that leaves the list during
+    // the walk, itself or another, is not called.
+    BehaviourListNode& GetRenderObjectBehaviours() { return m_RenderObjectBehaviours; }
+    void InvokeRenderObjectBehaviours();
+
 private:
     void ApplyPendingChanges();
     void RemoveCameraID(int32_t id);
@@ -63,6 +71,7 @@ private:
     std::vector<int32_t> m_CamerasToAdd;
     std::vector<int32_t> m_CamerasToRemove;
     bool m_InsideRenderPass = false;
+    BehaviourListNode m_RenderObjectBehaviours;
 };
 
 // Null before Create and after Destroy.

@@ -115,6 +115,25 @@ bool ResolvesToMaterial(const PPtr<Object>& ref)
            dynamic_instanceID_cast<Material>(DereferencePPtr(ref.GetInstanceID())) != nullptr;
 }
 
+constexpr int32_t kTexture2DClassID = 28;
+
+BuiltinTextureLookup s_EngineTextures = nullptr;
+BuiltinTextureLookup s_ResourceTextures = nullptr;
+
+int32_t LookUp(BuiltinTextureLookup lookup, const char* name)
+{
+    return lookup != nullptr ? lookup(name) : 0;
+}
+
+// Binds the texture of an instance ID as a global texture; a name the resolver does not know is left
+// as it was.
+void SetGlobalTexture(ShaderPropertySheet& globals, const char* name, int32_t textureInstanceID)
+{
+    ShaderTextureInfo info{};
+    if (ResolveMaterialTexture(textureInstanceID, info))
+        globals.SetTexture(FastPropertyName(name), info.textureID, info.dimension);
+}
+
 void ApplyActiveRenderSettings(Scene*, Scene*)
 {
     if (RenderSettings* settings = GetRenderSettingsPtr())
@@ -248,9 +267,24 @@ void RenderSettings::AfterLoad(int32_t awakeMode)
         Apply();
 }
 
+void SetRenderSettingsEngineTextures(BuiltinTextureLookup engineTextures)
+{
+    s_EngineTextures = engineTextures;
+}
+
+void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources)
+{
+    s_ResourceTextures = resources;
+}
+
 void RenderSettings::Apply()
 {
     ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+    // Lights bind their own attenuation, cookie and shadow map; these are what a draw without one reads.
+    SetGlobalTexture(globals, "_LightTextureB0", LookUp(s_EngineTextures, "TorvoAttenuation"));
+    const int32_t white = LookUp(s_EngineTextures, "TorvoWhite");
+    SetGlobalTexture(globals, "_LightTexture0", white);
+    SetGlobalTexture(globals, "_ShadowMapTexture", white);
     globals.SetFloat(FastPropertyName("_LightAsQuad"), 0.0f);
     const float lightPos[4] = {0, 0, 0, 1}, lightDir[4] = {0, 0, 1, 0}, zero[4] = {0, 0, 0, 0};
     globals.SetVector(FastPropertyName("_LightPos"), lightPos);
@@ -258,13 +292,31 @@ void RenderSettings::Apply()
     globals.SetVector(FastPropertyName("_LightColor"), zero);
     globals.SetVector(FastPropertyName("torvo_Lightmap_HDR"), zero);
     globals.SetVector(FastPropertyName("torvo_DynamicLightmap_HDR"), zero);
+    if (GetSpotCookie() == nullptr)
+        m_SpotCookie.SetInstanceID(LookUp(s_ResourceTextures, "Soft.psd"));
     UpdateAmbientProbe();
     UpdateFog();
+    UpdateHaloTexture();
+    // Lights have no components yet: there are no halos and flares to register again here.
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
         probes->SetDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
                                                                   : m_CustomReflection.GetInstanceID(),
                                      m_ReflectionIntensity);
     UpdateIndirectSpecularColor();
+}
+
+Object* RenderSettings::GetSpotCookie() const
+{
+    Object* cookie = m_SpotCookie.GetInstanceID() != 0 ? DereferencePPtr(m_SpotCookie.GetInstanceID()) : nullptr;
+    return cookie != nullptr && cookie->IsDerivedFromClass(kTexture2DClassID) ? cookie : nullptr;
+}
+
+void RenderSettings::UpdateHaloTexture()
+{
+    const int32_t halo = m_HaloTexture.GetInstanceID();
+    ShaderTextureInfo info{};
+    SetGlobalTexture(GetGlobalShaderState().properties, "_HaloFalloff",
+                     ResolveMaterialTexture(halo, info) ? halo : LookUp(s_EngineTextures, "TorvoHalo"));
 }
 
 void RenderSettings::UpdateAmbientProbe()

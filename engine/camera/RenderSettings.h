@@ -31,6 +31,12 @@ public:
     void UpdateAmbientProbe();
     void UpdateFog();
     void UpdateIndirectSpecularColor();
+    // The global "_HaloFalloff": the halo texture, else the engine's "TorvoHalo".
+    void UpdateHaloTexture();
+    // The default cookie of spot lights (a Texture2D), or null when the reference does not resolve.
+    Object* GetSpotCookie() const;
+    int32_t GetSpotCookieID() const { return m_SpotCookie.GetInstanceID(); }
+    void SetHaloTextureID(int32_t instanceID) { m_HaloTexture.SetInstanceID(instanceID); }
     // The ambient built-in vectors; the forward loop calls it each time it runs.
     void SetAmbientShaderGlobals(GfxDevice& device) const;
 
@@ -115,6 +121,14 @@ private:
 
 // The manager of context slot 24, or null.
 RenderSettings* GetRenderSettingsPtr();
+
+// Instance IDs of built-in textures by name, 0 when there is none. Applying the settings binds the
+// engine's own ("TorvoAttenuation", "TorvoWhite", "TorvoHalo"; the texture classes install that lookup)
+// and takes the spot cookie's default from the Texture2D resources of the default resource file
+// ("Soft.psd"; the player installs that one).
+using BuiltinTextureLookup = int32_t (*)(const char* name);
+void SetRenderSettingsEngineTextures(BuiltinTextureLookup engineTextures);
+void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
 
 // The engine-wide lists the render settings' class owns. Lights, reflection probes and proxy volumes
 // have no components yet, so the lists stay empty and the probe managers keep only their defaults.

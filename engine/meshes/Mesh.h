@@ -122,6 +122,11 @@ public:
     void MarkDynamic() { m_MeshFlags |= kMeshDynamic; }
     uint32_t GetMeshID() const { return m_MeshID; }
     const AABB& GetBounds() const { return m_LocalAABB; }
+    // This mesh becomes the source transformed by `matrix`: positions as points, normals by the inverse
+    // transpose and tangents by the matrix's 3x3 part (both normalised, tangent w kept), the other
+    // channels, indices, sub-meshes and skin copied. The bounds are copied as they are: a caller that
+    // transforms the mesh transforms them itself.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
 

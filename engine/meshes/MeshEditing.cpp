@@ -405,3 +405,57 @@ void ClearMesh(Mesh& mesh, bool keepVertexLayout)
     mesh.SetChannelsDirty(channels, true);
     mesh.RecalculateBounds();
 }
+
+namespace
+{
+// Applies `op` to the three (or four) floats of every vertex of a float channel.
+template <class Op> void ForEachFloatVertex(VertexData& data, int channel, uint32_t count, Op op)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    uint8_t* p = data.GetChannelPointer(channel);
+    if (p == nullptr || info.format != kChannelFormatFloat || info.dimension < 3)
+        return;
+    const uint32_t stride = data.GetChannelStride(channel);
+    for (uint32_t v = 0; v < count; ++v, p += stride)
+    {
+        float value[3];
+        std::memcpy(value, p, sizeof(value));
+        const Vector3f out = op(Vector3f(value[0], value[1], value[2]));
+        std::memcpy(p, &out.x, sizeof(float));
+        std::memcpy(p + 4, &out.y, sizeof(float));
+        std::memcpy(p + 8, &out.z, sizeof(float));
+    }
+}
+
+Vector3f NormalizedOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 0.0f ? v / length : v;
+}
+} // namespace
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    if (&source == this)
+        return;
+    const SharedMeshData& from = source.GetSharedData();
+    SharedMeshData& to = GetWritableSharedData();
+    const uint32_t channels = from.vertexData.GetChannelMask();
+    const uint32_t count = from.vertexData.GetVertexCount();
+    to.vertexData.InitCopy(from.vertexData, channels);
+    ForEachFloatVertex(to.vertexData, kShaderChannelVertex, count,
+                       [&](const Vector3f& p) { return matrix.MultiplyPoint3(p); });
+    Matrix4x4f inverseTranspose;
+    matrix.InvertFull(inverseTranspose);
+    inverseTranspose.Transpose();
+    ForEachFloatVertex(to.vertexData, kShaderChannelNormal, count,
+                       [&](const Vector3f& n) { return NormalizedOrZero(inverseTranspose.MultiplyVector3(n)); });
+    ForEachFloatVertex(to.vertexData, kShaderChannelTangent, count,
+                       [&](const Vector3f& t) { return NormalizedOrZero(matrix.MultiplyVector3(t)); });
+    to.m_IndexBuffer = from.m_IndexBuffer;
+    to.m_SubMeshes = from.m_SubMeshes;
+    to.m_Skin = from.m_Skin;
+    m_LocalAABB = source.m_LocalAABB;
+    SetChannelsDirty(channels, true);
+    ClearSkinCache();
+}

@@ -1,6 +1,9 @@
 #include "engine/meshes/MeshFilter.h"
 
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/CloneObject.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -48,6 +51,44 @@ void MeshFilter::SetSharedMesh(int32_t meshInstanceID)
 void MeshFilter::SetInstantiatedMesh(Mesh* mesh)
 {
     SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh(bool worldPlaying)
+{
+    Mesh* current = GetSharedMesh();
+    if (current != nullptr && current->m_InstancedForID == GetInstanceID())
+        return current;
+    if (!worldPlaying)
+        TORVO_ERROR_OBJ("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak "
+                        "meshes. Please use MeshFilter.sharedMesh instead.",
+                        GetInstanceID());
+    Mesh* own = nullptr;
+    if (current != nullptr && current->GetSharedData().vertexData.m_Data != nullptr)
+    {
+        own = dynamic_instanceID_cast<Mesh>(CloneObject(*current));
+        if (own == nullptr)
+            return nullptr;
+        own->SetName((std::string(current->GetName()) + " Instance").c_str());
+    }
+    else
+    {
+        // A mesh whose vertex data was dropped after upload cannot be copied: it is taken over.
+        own = current;
+        if (own == nullptr)
+        {
+            own = CreateObjectOfClass<Mesh>();
+            if (own == nullptr)
+                return nullptr;
+            own->Reset();
+        }
+        own->SetName(GetName());
+        own->m_InstancedForID = GetInstanceID();
+        own->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    own->m_InstancedForID = GetInstanceID();
+    if (own != current)
+        SetInstantiatedMesh(own);
+    return own;
 }
 
 void MeshFilter::AssignMeshToRenderer()

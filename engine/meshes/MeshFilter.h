@@ -21,6 +21,11 @@ public:
     // Stores the mesh and hands it to the game object's MeshRenderer at once, unchanged or not.
     void SetSharedMesh(int32_t meshInstanceID);
     void SetInstantiatedMesh(Mesh* mesh);
+    // This filter's own mesh (MeshFilter.mesh): the mesh already made for it, else a copy of the shared
+    // mesh named "<name> Instance", or the shared mesh itself adopted when its vertex data was dropped
+    // (a new empty one when there is none), which then becomes the filter's mesh. Outside play mode
+    // the leak this causes is reported.
+    Mesh* GetInstantiatedMesh(bool worldPlaying);
     // Hands m_Mesh to the game object's MeshRenderer when the renderer holds another mesh.
     void AssignMeshToRenderer();
 

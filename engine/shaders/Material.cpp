@@ -32,8 +32,7 @@ void BindMaterialTexture(ShaderPropertySheet& sheet, FastPropertyName name, int3
                          int32_t dimension, int32_t defaultTextureName)
 {
     ShaderTextureInfo info{};
-    const bool found = textureInstanceID != 0 && s_TextureResolver != nullptr &&
-                       s_TextureResolver(textureInstanceID, info) && info.textureID != 0;
+    const bool found = ResolveMaterialTexture(textureInstanceID, info) && info.textureID != 0;
     if (found)
     {
         info.dimension = dimension;
@@ -48,6 +47,11 @@ void BindMaterialTexture(ShaderPropertySheet& sheet, FastPropertyName name, int3
 void SetMaterialTextureResolver(MaterialTextureResolver resolver)
 {
     s_TextureResolver = resolver;
+}
+
+bool ResolveMaterialTexture(int32_t textureInstanceID, ShaderTextureInfo& info)
+{
+    return textureInstanceID != 0 && s_TextureResolver != nullptr && s_TextureResolver(textureInstanceID, info);
 }
 
 namespace
@@ -435,6 +439,24 @@ void Material::SetColor(FastPropertyName name, const float color[4])
     OnPropertyChanged(name);
 }
 
+void Material::SetColorComponent(FastPropertyName name, int32_t component, float value)
+{
+    EnsureBuilt();
+    if (component < 0 || component > 3)
+        return;
+    auto it = m_SavedProperties.m_Colors.find(name);
+    if (it != m_SavedProperties.m_Colors.end())
+    {
+        TorvoColor& c = it->second;
+        (component == 0 ? c.r : component == 1 ? c.g : component == 2 ? c.b : c.a) = value;
+    }
+    Shared();
+    MakeSharedDataExclusive();
+    const float initial[4] = {0, 0, 0, 0};
+    m_Shared->properties.SetVectorComponent(name, component, initial, 0, value);
+    OnPropertyChanged(name);
+}
+
 void Material::GetColor(FastPropertyName name, float out[4])
 {
     EnsureBuilt();
@@ -505,14 +527,33 @@ void Material::GetTextureScaleAndOffset(FastPropertyName name, float out[4])
 void Material::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
 {
     EnsureBuilt();
-    TorvoTexEnv& env = m_SavedProperties.m_TexEnvs[name];
-    env.scale[0] = scale[0];
-    env.scale[1] = scale[1];
-    env.offset[0] = offset[0];
-    env.offset[1] = offset[1];
+    // Only an entry the saved properties already have changes: a name the shader does not declare
+    // lives in the built sheet alone and is gone at the next build.
+    auto it = m_SavedProperties.m_TexEnvs.find(name);
+    if (it != m_SavedProperties.m_TexEnvs.end())
+    {
+        it->second.scale[0] = scale[0];
+        it->second.scale[1] = scale[1];
+        it->second.offset[0] = offset[0];
+        it->second.offset[1] = offset[1];
+    }
     Shared();
     MakeSharedDataExclusive();
     m_Shared->properties.SetTextureScaleOffset(name, scale, offset);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
+{
+    EnsureBuilt();
+    if (component < 0 || component > 3)
+        return;
+    auto it = m_SavedProperties.m_TexEnvs.find(name);
+    if (it != m_SavedProperties.m_TexEnvs.end())
+        (component < 2 ? it->second.scale[component] : it->second.offset[component - 2]) = value;
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->properties.SetTextureScaleOffsetComponent(name, component, value);
     OnPropertyChanged(name);
 }
 
@@ -533,7 +574,9 @@ void Material::SetTextureScale(FastPropertyName name, const float scale[2])
 void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
 {
     EnsureBuilt();
-    m_SavedProperties.m_TexEnvs[name].texture = textureInstanceID;
+    auto it = m_SavedProperties.m_TexEnvs.find(name);
+    if (it != m_SavedProperties.m_TexEnvs.end())
+        it->second.texture = textureInstanceID;
     Shader* shader = ResolveShader();
     if (shader != nullptr && shader->GetParsedShader() != nullptr)
     {

@@ -134,6 +134,9 @@ public:
     int32_t GetShaderInstanceID() const { return m_Shader.GetInstanceID(); }
 
     void SetColor(FastPropertyName name, const float color[4]);
+    // One component (0..3 for r, g, b, a) of a colour: the saved entry's when there is one, and the built
+    // sheet's (a new vector starts at (0, 0, 0, 0)).
+    void SetColorComponent(FastPropertyName name, int32_t component, float value);
     // (0, 0, 0, 0) when the sheet has no such vector.
     void GetColor(FastPropertyName name, float out[4]);
     void SetFloat(FastPropertyName name, float value);
@@ -146,9 +149,12 @@ public:
     // (1, 1, 0, 0).
     int32_t GetTextureID(FastPropertyName name);
     void GetTextureScaleAndOffset(FastPropertyName name, float out[4]);
-    // Scale and offset together, into the saved entry and the built sheet's "<name>_ST" (each added when
-    // absent); in the sheet a scale near (1, 1) or an offset near (0, 0) is snapped to it.
+    // Scale and offset together, into the saved entry when there is one and the built sheet's
+    // "<name>_ST" (added when absent); in the sheet a scale near (1, 1) or an offset near (0, 0) is
+    // snapped to it. SetTexture likewise changes only an existing saved entry.
     void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
+    // One component of the pair (0, 1 scale x, y; 2, 3 offset x, y); others are ignored.
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
     // Each keeps the other half of the pair.
     void SetTextureOffset(FastPropertyName name, const float offset[2]);
     void SetTextureScale(FastPropertyName name, const float scale[2]);
@@ -257,5 +263,8 @@ void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks);
 struct ShaderTextureInfo;
 typedef bool (*MaterialTextureResolver)(int32_t textureInstanceID, ShaderTextureInfo& info);
 void SetMaterialTextureResolver(MaterialTextureResolver resolver);
+// The installed resolver's answer for a texture instance ID; false when none is installed or the ID names
+// no texture.
+bool ResolveMaterialTexture(int32_t textureInstanceID, ShaderTextureInfo& info);
 
 void RegisterShadersClassCallbacks();

@@ -240,10 +240,28 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
     SetWords(kShaderPropVector, name, words, 4, flags & kShaderPropFlagMask);
 }
 
+void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t component, const float initial[4],
+                                             uint32_t flags, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    if (FindProperty(kShaderPropVector, name) < 0)
+        SetVector(name, initial, flags);
+    Own();
+    const int32_t i = FindProperty(kShaderPropVector, name);
+    const size_t at = i >= 0 ? DescriptorOffset(m_Descriptors[(size_t)i]) / 4 + (size_t)component : m_Values.size();
+    if (at >= m_Values.size())
+        return;
+    if (IsColorDescriptor(m_Descriptors[(size_t)i]) && IsShaderColorSpaceLinear())
+        value = GammaToLinearSpace(value);
+    std::memcpy(&m_Values[at], &value, 4);
+}
+
 void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* values, int32_t count)
 {
-    if (count < 0)
-        count = 0;
+    // An empty write adds nothing: a property without value bytes would be read past the values' end.
+    if (count <= 0)
+        return;
     Own();
     const int32_t found = FindProperty(kShaderPropVector, name);
     if (found >= 0)

@@ -109,7 +109,11 @@ public:
     // With kShaderPropFlagColor (or on a property already flagged so) the value is a gamma-space colour:
     // x, y and z are held converted to linear while the colour space is linear (never w).
     void SetVector(FastPropertyName name, const float value[4], uint32_t flags = 0);
-    // An array of `count` vectors (a negative count counts as 0).
+    // One component (0..3) of a vector; an absent vector is first added with `initial` (converted when
+    // `flags` mark it a colour). The component is converted whenever the vector is a colour, w included.
+    void SetVectorComponent(FastPropertyName name, int32_t component, const float initial[4], uint32_t flags,
+                            float value);
+    // An array of `count` vectors; a count of 0 or less changes nothing.
     void SetVectorArray(FastPropertyName name, const float* values, int32_t count);
     void SetMatrix(FastPropertyName name, const float value[16]);
     // A texture value: texture ID, dimension and the name of its default texture (-1 keeps the slot's).

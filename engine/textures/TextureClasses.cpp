@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -489,6 +490,13 @@ void RegisterTextureClassCallbacks()
 {
     // Materials name textures by instance ID; their sheets hold the device texture.
     SetMaterialTextureResolver(&DeviceTextureOfInstance);
+    // The render settings bind the built-in light, shadow and halo textures by name.
+    SetRenderSettingsEngineTextures(
+        [](const char* name)
+        {
+            const Texture* texture = FindBuiltinTexture(name);
+            return texture != nullptr ? texture->GetInstanceID() : 0;
+        });
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);

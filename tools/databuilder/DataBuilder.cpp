@@ -1562,8 +1562,11 @@ int main(int argc, char** argv)
         MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
         renderer->SetMaterialCount(1);
         Material* material = makeMaterial(shader, o.colour, gameObject.GetName());
+        // Written as a saved entry, as the colour is: the builder's shaders have no parsed form, so the
+        // material has no built sheet whose declared textures a SetTexture could change.
         if (!o.texture.empty())
-            material->SetTexture(FastPropertyName("_MainTex"), textures[o.texture]->GetInstanceID());
+            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                textures[o.texture]->GetInstanceID();
         renderer->SetMaterial(material->GetInstanceID(), 0);
         renderer->SetSortingLayerID((int32_t)layerID);
         renderer->SetSortingOrder(o.sortingOrder);

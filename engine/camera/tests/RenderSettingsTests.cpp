@@ -165,6 +165,69 @@ TEST(RenderSettings, FogValuesAndKeywordsPerMode)
     SetGfxDevice(nullptr);
 }
 
+// Applying binds the built-in light, shadow and halo textures as globals, and a spot cookie that does not
+// resolve falls back to the default resources' "Soft.psd", or to none when that lookup fails.
+int32_t g_SoftCookieID = 0;
+
+uint32_t GlobalTextureID(const char* name)
+{
+    const ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+    const int32_t i = globals.FindProperty(kShaderPropTexture, FastPropertyName(name));
+    const auto* value = i >= 0 ? static_cast<const ShaderSheetTextureValue*>(globals.GetValue(i)) : nullptr;
+    return value != nullptr ? value->textureID : 0u;
+}
+
+TEST(RenderSettings, ApplyBindsTheBuiltinLightTexturesAndFallsBackForTheSpotCookie)
+{
+    // Texture instance IDs 901 to 909 are device textures 5901 to 5909.
+    SetMaterialTextureResolver(
+        [](int32_t instanceID, ShaderTextureInfo& info)
+        {
+            if (instanceID < 901 || instanceID > 909)
+                return false;
+            info = ShaderTextureInfo{uint32_t(instanceID) + 5000u, 2, {1, 1, 1, 1}, {1, 1, 0, 0}};
+            return true;
+        });
+    SetRenderSettingsEngineTextures(
+        [](const char* name)
+        {
+            const std::string n = name;
+            return n == "TorvoAttenuation" ? 901 : n == "TorvoWhite" ? 902 : n == "TorvoHalo" ? 903 : 0;
+        });
+    SetRenderSettingsResourceTextures([](const char* name)
+                                      { return std::string(name) == "Soft.psd" ? g_SoftCookieID : 0; });
+    struct Case
+    {
+        const char* what;
+        int32_t softCookie;   // what the resource lookup answers
+        int32_t haloTexture;  // m_HaloTexture
+        uint32_t halo;        // the device texture of "_HaloFalloff"
+        int32_t cookieAfter;  // m_SpotCookie after applying
+    };
+    const Case cases[] = {
+        {"no resources, no halo texture", 0, 0, 5903, 0},
+        {"the default cookie", 904, 0, 5903, 904},
+        {"a halo texture of the scene", 904, 905, 5905, 904},
+        {"a halo reference that does not resolve", 904, 77, 5903, 904},
+    };
+    OwnedSettings settings;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_SoftCookieID = c.softCookie;
+        settings->SetHaloTextureID(c.haloTexture);
+        settings->Apply();
+        EXPECT_EQ(5901u, GlobalTextureID("_LightTextureB0"));
+        EXPECT_EQ(5902u, GlobalTextureID("_LightTexture0"));
+        EXPECT_EQ(5902u, GlobalTextureID("_ShadowMapTexture"));
+        EXPECT_EQ(c.halo, GlobalTextureID("_HaloFalloff"));
+        EXPECT_EQ(c.cookieAfter, settings->GetSpotCookieID());
+    }
+    SetRenderSettingsEngineTextures(nullptr);
+    SetRenderSettingsResourceTextures(nullptr);
+    SetMaterialTextureResolver(nullptr);
+}
+
 TEST(RenderSettings, CheckConsistencyClampsTheFogRanges)
 {
     struct Case

@@ -61,6 +61,7 @@
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/TextureClasses.h"
@@ -932,6 +933,53 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
     const Ray straight = camera->ScreenPointToRay(Vector3f(900, 50, 0));
     EXPECT_NEAR(1.0f, straight.direction.z, 1e-5f);
     camera->SetOrthographic(false);
+
+    // Camera-space points, the far plane's width and projections refitted to another near plane, on the
+    // 60-degree camera (near 0.3, far 1000) of aspect 2.
+    const float halfWidthPerDistance = std::tan(30.0f * 3.14159265f / 180.0f) * 2.0f;
+    const Vector3f edge = camera->ViewportToCameraPoint(Vector3f(1.0f, 0.5f, 0.3f));
+    EXPECT_NEAR(0.3f * halfWidthPerDistance, edge.x, 1e-4f);
+    EXPECT_NEAR(0.0f, edge.y, 1e-5f);
+    EXPECT_FLOAT_EQ(0.3f, edge.z);
+    EXPECT_NEAR(2.0f * 1000.0f * halfWidthPerDistance, camera->GetFarPlaneWorldWidth(), 0.5f);
+    struct RefitCase
+    {
+        bool orthographic;
+        float nearClip;
+    };
+    for (const RefitCase& c : {RefitCase{false, 1.0f}, RefitCase{false, 0.003f}, RefitCase{true, 5.0f}})
+    {
+        camera->SetOrthographic(c.orthographic);
+        const Matrix4x4f refit = camera->GetNonObliqueProjectionWithNear(c.nearClip);
+        const Matrix4x4f& original = camera->GetNonObliqueProjectionMatrix();
+        Vector3f onNear, onFar, sideways, sidewaysBefore;
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(0, 0, -c.nearClip), onNear));
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(0, 0, -1000.0f), onFar));
+        EXPECT_NEAR(-1.0f, onNear.z, 1e-3f) << "near " << c.nearClip;
+        EXPECT_NEAR(1.0f, onFar.z, 1e-3f) << "near " << c.nearClip;
+        ASSERT_TRUE(refit.PerspectiveMultiplyPoint3(Vector3f(2, 1, -10), sideways));
+        ASSERT_TRUE(original.PerspectiveMultiplyPoint3(Vector3f(2, 1, -10), sidewaysBefore));
+        EXPECT_NEAR(sidewaysBefore.x, sideways.x, 1e-5f) << "the same field of view";
+        EXPECT_NEAR(sidewaysBefore.y, sideways.y, 1e-5f);
+    }
+    camera->SetOrthographic(false);
+    // Matrices saved around a temporary override come back with whether they were implicit.
+    const Matrix4x4f implicitProjection = camera->GetProjectionMatrix();
+    const Camera::SavedMatrices saved = camera->SaveMatrices();
+    Matrix4x4f wide;
+    wide.SetPerspective(120.0f, 2.0f, 0.3f, 1000.0f);
+    camera->SetProjectionMatrix(wide);
+    EXPECT_FALSE(camera->IsProjectionImplicit());
+    camera->RestoreMatrices(saved);
+    EXPECT_TRUE(camera->IsProjectionImplicit());
+    EXPECT_TRUE(camera->IsNonObliqueImplicit());
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 0), camera->GetProjectionMatrix().Get(0, 0));
+    const Matrix4x4f ortho = GetOrthoMatrixForRect(Rectf{10, 20, 100, 50});
+    const Vector3f low = ortho.MultiplyPoint3(Vector3f(10, 20, 0)), high = ortho.MultiplyPoint3(Vector3f(110, 70, 0));
+    EXPECT_FLOAT_EQ(-1.0f, low.x);
+    EXPECT_FLOAT_EQ(-1.0f, low.y);
+    EXPECT_FLOAT_EQ(1.0f, high.x);
+    EXPECT_FLOAT_EQ(1.0f, high.y);
     services.getScreenSize = previous;
 
     // Culling a camera from its own culling is refused; the outer culling completes.
@@ -954,6 +1002,43 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
     }
     // A culling result that dies unrendered leaves the scene unlocked.
     EXPECT_FALSE(GetRendererScene().IsLocked());
+
+    // The camera's own replacement shader serves a culling that brings none; a request's own wins.
+    Shader* own = CreateObjectOfClass<Shader>();
+    Shader* requested = CreateObjectOfClass<Shader>();
+    camera->SetReplacementShader(own->GetInstanceID(), "RenderType");
+    const int32_t renderType = Tintwork::GetShaderTagID("RenderType");
+    struct ReplacementCase
+    {
+        const char* what;
+        Shader* request;
+        bool reset;
+        Shader* expected;
+        int32_t tag;
+    };
+    const ReplacementCase replacementCases[] = {
+        {"the camera's", nullptr, false, own, renderType},
+        {"the request's", requested, false, requested, 7},
+        {"reset", nullptr, true, nullptr, -1},
+    };
+    for (const ReplacementCase& c : replacementCases)
+    {
+        if (c.reset)
+            camera->ResetReplacementShader();
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData culled;
+        if (c.request != nullptr)
+            camera->CullWithReplacement(culled, c.request, 7);
+        else
+            camera->Cull(culled);
+        EXPECT_EQ(c.expected, culled.replacementShader) << c.what;
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ(c.tag, culled.replacementTag) << c.what;
+        }
+    }
+    Object::DeleteInstance(own);
+    Object::DeleteInstance(requested);
     Destroy(objects);
 }
 

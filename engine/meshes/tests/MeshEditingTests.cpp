@@ -3,11 +3,13 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshEditing.h"
@@ -353,4 +355,57 @@ TEST(MeshEditingBounds, ReplacedPositionsOfTheSameCountKeepTheOldBounds)
     ASSERT_TRUE(SetMeshVertices(*mesh, four, 4));
     EXPECT_EQ(15.0f, mesh->GetBounds().GetCenter().x) << "a new count recomputes";
     DestroyObject(mesh);
+}
+
+// A transformed copy: positions as points, normals by the inverse transpose and tangents by the 3x3 part,
+// both unit length with the tangent's w kept, the texture coordinates and indices as they were, and the
+// bounds copied untransformed.
+TEST(MeshEditingCopyTransformed, ChannelsFollowTheMatrixTheirOwnWay)
+{
+    Mesh* source = CreateObjectOfClass<Mesh>();
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float s = 0.70710678f;
+    const float normals[9] = {s, s, 0, 0, 0, 1, s, s, 0};
+    const float tangents[12] = {s, s, 0, -1, 1, 0, 0, 1, s, s, 0, -1};
+    const float uvs[6] = {0, 0, 1, 0, 0, 1};
+    ASSERT_TRUE(SetMeshVertices(*source, positions, 3));
+    ASSERT_TRUE(SetMeshNormals(*source, normals, 3));
+    ASSERT_TRUE(SetMeshTangents(*source, tangents, 3));
+    ASSERT_TRUE(SetMeshUVs(*source, 0, uvs, 2, 3));
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(SetMeshIndices(*source, indices, 3, 0, 0, true));
+    Matrix4x4f scale, translate;
+    scale.SetScale(Vector3f(2, 1, 1));
+    translate.SetTranslate(Vector3f(5, 0, 0));
+    Mesh* copy = CreateObjectOfClass<Mesh>();
+    copy->CopyTransformed(*source, translate * scale);
+
+    const float n = 1.0f / std::sqrt(1.25f); // (0.5, 1, 0) normalised is (n / 2, n); (2, 1, 0) is (n, n / 2)
+    const struct
+    {
+        const char* what;
+        int channel;
+        int dimension;
+        std::vector<float> expected;
+    } cases[] = {
+        {"positions", 0, 3, {5, 0, 0, 7, 0, 0, 5, 1, 0}},
+        {"normals", 1, 3, {0.5f * n, n, 0, 0, 0, 1, 0.5f * n, n, 0}},
+        {"tangents", 7, 4, {n, 0.5f * n, 0, -1, 1, 0, 0, 1, n, 0.5f * n, 0, -1}},
+        {"uv0", 3, 2, {0, 0, 1, 0, 0, 1}},
+    };
+    ASSERT_EQ(3u, copy->GetVertexCount());
+    for (const auto& c : cases)
+    {
+        std::vector<float> values(c.expected.size(), -9.0f);
+        ASSERT_TRUE(copy->ExtractChannelFloats(c.channel, static_cast<uint8_t>(c.dimension), values.data()))
+            << c.what;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(c.expected[i], values[i], 1e-5f) << c.what << " [" << i << "]";
+    }
+    std::vector<uint32_t> copied;
+    ASSERT_TRUE(CollectMeshIndices(*copy, copied, 0));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), copied);
+    EXPECT_EQ(source->GetBounds().GetCenter().x, copy->GetBounds().GetCenter().x) << "bounds copied as they are";
+    DestroyObject(copy);
+    DestroyObject(source);
 }

@@ -16,6 +16,7 @@
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 
 namespace
@@ -235,31 +236,7 @@ MeshFilter& Filter(TE::MeshFilter* self)
 
 TE::Mesh* FilterGetMesh(TE::MeshFilter* self)
 {
-    MeshFilter& filter = Filter(self);
-    Mesh* shared = filter.GetSharedMesh();
-    if (shared != nullptr && shared->m_InstancedForID == filter.GetInstanceID())
-        return bindings::Result<TE::Mesh>(shared);
-    Mesh* own = nullptr;
-    if (shared != nullptr)
-    {
-        own = dynamic_instanceID_cast<Mesh>(CloneObject(*shared));
-        if (own != nullptr)
-            own->SetName((std::string(shared->GetName()) + " Instance").c_str());
-    }
-    else
-    {
-        own = CreateObjectOfClass<Mesh>();
-        if (own != nullptr)
-        {
-            own->Reset();
-            own->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
-    }
-    if (own == nullptr)
-        return nullptr;
-    own->m_InstancedForID = filter.GetInstanceID();
-    filter.SetInstantiatedMesh(own);
-    return bindings::Result<TE::Mesh>(own);
+    return bindings::Result<TE::Mesh>(Filter(self).GetInstantiatedMesh(IsWorldPlayingForScripts()));
 }
 
 void FilterSetMesh(TE::MeshFilter* self, TE::Mesh* mesh)

@@ -4,6 +4,7 @@
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
@@ -83,6 +84,15 @@ void RegisterAllEngineClassCallbacks()
         {
             return dynamic_instanceID_cast<TextRenderingPrivate::Font>(
                 GetBuiltinResourceManager().GetResource(TextRenderingPrivate::Font::kClassID, name));
+        });
+    // The render settings' default spot cookie is the Texture2D "Soft.psd" of the default resources.
+    SetRenderSettingsResourceTextures(
+        [](const char* name)
+        {
+            BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+            const Object* texture =
+                resources != nullptr ? resources->GetResource(kBuiltinTexture2DClassID, name) : nullptr;
+            return texture != nullptr ? texture->GetInstanceID() : 0;
         });
     RegisterPhysicsClassCallbacks();
     RegisterPhysics2DClassCallbacks();

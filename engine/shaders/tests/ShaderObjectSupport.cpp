@@ -1,5 +1,7 @@
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -7,6 +9,9 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderSupportCaps.h"
+#include "engine/shaders/parser/ParseShader.h"
 
 namespace shader_objects_test
 {
@@ -22,6 +27,16 @@ SubShader { Pass { Cull Off ZWrite Off
   Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
   Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
+
+std::string TexturedShaderText(const std::string& name)
+{
+    return "Shader \"" + name + R"(" {
+Properties { _MainTex ("Base", 2D) = "white" {} _Color ("Main Color", Color) = (1, 1, 1, 1) }
+SubShader { Pass {
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+}
 
 const char* const kErrorGlsl = R"(#version 300 es
 #ifdef VERTEX
@@ -116,6 +131,28 @@ Shader* LoadError(const char* name)
 }
 } // namespace
 
+NullDeviceShaderRuntime::NullDeviceShaderRuntime()
+{
+    if (IsGfxDevice())
+        return;
+    InstallGpuProgramServices();
+    Tintwork::InstallShaderParser();
+    Tintwork::InitializeShaderRuntime();
+    Tintwork::InitializeShaderGlobalsOnce();
+    Tintwork::ClearShaderSupportCaps();
+    m_Device = CreateNullGfxDevice();
+    SetGfxDevice(m_Device);
+}
+
+NullDeviceShaderRuntime::~NullDeviceShaderRuntime()
+{
+    if (m_Device == nullptr)
+        return;
+    SetGfxDevice(nullptr);
+    delete m_Device;
+    Tintwork::ClearShaderSupportCaps();
+}
+
 ShaderWorld::ShaderWorld()
 {
     s_World = this;
@@ -137,6 +174,12 @@ ShaderWorld::~ShaderWorld()
     Shader::SetBuiltinShaderLoader(nullptr);
     Tintwork::SetShaderHost(nullptr);
     s_World = nullptr;
+}
+
+Shader* ShaderWorld::ReadTexturedShader(const std::string& name)
+{
+    return ReadShader(
+        shader_bake::WriteShaderRecord(name + ".shader", TexturedShaderText(name), TwoProgramBlob(kColorGlsl), {}));
 }
 
 Shader* ShaderWorld::ReadShader(const std::vector<uint8_t>& record)

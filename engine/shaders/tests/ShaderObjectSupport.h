@@ -12,6 +12,7 @@
 class Object;
 class Shader;
 class Material;
+class GfxDevice;
 
 namespace shader_objects_test
 {
@@ -19,6 +20,8 @@ namespace shader_objects_test
 // GLSL ES 3.00 vertex and fragment program (records 0 and 1).
 extern const char* const kErrorText;
 extern const char* const kDiffuseText;
+// An unlit shader of that name with _MainTex and _Color, the same programs.
+std::string TexturedShaderText(const std::string& name);
 extern const char* const kErrorGlsl;
 extern const char* const kColorGlsl;
 
@@ -39,6 +42,21 @@ std::vector<DamagedBlobCase> DamagedBlobCases();
 Object* ReadObject(int32_t classID, const std::vector<uint8_t>& bytes);
 dynamic_array<uint8_t> WriteObject(Object& object);
 
+// The shader runtime for a test whose start-up has no graphics device: the parser and program services
+// installed and a null device set while it exists, so shaders parse and build their programs. With a
+// device already set it leaves that one in place.
+class NullDeviceShaderRuntime
+{
+public:
+    NullDeviceShaderRuntime();
+    ~NullDeviceShaderRuntime();
+    NullDeviceShaderRuntime(const NullDeviceShaderRuntime&) = delete;
+    NullDeviceShaderRuntime& operator=(const NullDeviceShaderRuntime&) = delete;
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
+
 // The shader world of a test: the host installed, the error shader read from its baked record and
 // answered by the built-in loader; everything made through it destroyed at the end.
 class ShaderWorld
@@ -47,6 +65,8 @@ public:
     ShaderWorld();
     ~ShaderWorld();
     Shader* ReadShader(const std::vector<uint8_t>& record);
+    // A shader of TexturedShaderText, for materials whose main texture is set and read.
+    Shader* ReadTexturedShader(const std::string& name = "Unlit/Textured");
     Shader* errorShader = nullptr;
     ShaderObjectHost host;
     std::vector<Object*> objects;

@@ -97,7 +97,7 @@ TEST(ShaderBlob, StoredSizesAndTheOffsetTableAreChecked)
 }
 
 // A value past the 20-bit offset range is refused with a warning instead of wrapping onto another value;
-// a negative array count counts as 0.
+// an array write of no elements (a count of 0 or below) adds nothing.
 TEST(ShaderPropertySheetValues, OffsetsPastTheRangeAreRefusedAndNegativeCountsAreEmpty)
 {
     ShaderPropertySheet sheet;
@@ -113,10 +113,11 @@ TEST(ShaderPropertySheetValues, OffsetsPastTheRangeAreRefusedAndNegativeCountsAr
     EXPECT_EQ(0.25f, first[0]);
 
     ShaderPropertySheet small;
-    small.SetVectorArray(FastPropertyName("_Empty"), block.data(), -5);
-    const int32_t i = small.FindProperty(kShaderPropVector, FastPropertyName("_Empty"));
-    ASSERT_GE(i, 0);
-    EXPECT_EQ(0u, (small.GetDescriptor(i) >> 20) & 0x3FFu);
+    for (const int32_t count : {0, -5})
+    {
+        small.SetVectorArray(FastPropertyName("_Empty"), block.data(), count);
+        EXPECT_EQ(-1, small.FindProperty(kShaderPropVector, FastPropertyName("_Empty"))) << "count " << count;
+    }
 }
 
 TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
@@ -390,6 +391,109 @@ SubShader { Pass {
     const TorvoTexEnv& saved = material->GetSavedProperties().m_TexEnvs.at(mainTex);
     EXPECT_EQ(3.0f, saved.scale[1]) << "the saved entry holds what was set";
     EXPECT_EQ(0.25f, saved.offset[1]);
+}
+
+// The texture setters change a saved entry only when the shader declared the texture; a name it does not
+// declare lives in the built sheet alone, is not saved, and is gone at the next build.
+TEST_F(MaterialWorld, TextureSettersSaveOnlyTexturesTheShaderDeclares)
+{
+    Shader* shader = world.ReadTexturedShader();
+    enum Setter
+    {
+        kTexture,
+        kScaleOffset,
+        kComponent
+    };
+    struct Case
+    {
+        const char* what;
+        Setter setter;
+        const char* name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"texture, declared", kTexture, "_MainTex", true},
+        {"texture, undeclared", kTexture, "_OtherTex", false},
+        {"scale and offset, declared", kScaleOffset, "_MainTex", true},
+        {"scale and offset, undeclared", kScaleOffset, "_OtherTex", false},
+        {"offset y, declared", kComponent, "_MainTex", true},
+        {"offset y, undeclared", kComponent, "_OtherTex", false},
+    };
+    const float scale[2] = {2, 3}, offset[2] = {0.5f, 0.25f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material* material = Make(shader);
+        const FastPropertyName name(c.name);
+        if (c.setter == kTexture)
+            material->SetTexture(name, 42);
+        else if (c.setter == kScaleOffset)
+            material->SetTextureScaleOffset(name, scale, offset);
+        else
+            material->SetTextureScaleOffsetComponent(name, 3, 0.25f);
+        const auto& envs = material->GetSavedProperties().m_TexEnvs;
+        ASSERT_EQ(c.saved ? 1u : 0u, envs.count(name)) << "saved entries";
+        EXPECT_EQ(1u, envs.size()) << "only the declared texture is saved";
+        EXPECT_GE(material->GetBuiltSheet()->FindTextureOffset(name), 0) << "the built sheet has it";
+        float st[4];
+        material->GetTextureScaleAndOffset(name, st);
+        const float expectedOffsetY = c.setter == kTexture ? 0.0f : 0.25f;
+        EXPECT_EQ(expectedOffsetY, st[3]) << "read back before a rebuild";
+        if (c.setter == kTexture)
+        {
+            EXPECT_EQ(c.saved ? 42 : 0, material->GetTextureID(name)) << "read from the saved entry";
+        }
+
+        material->SetShader(shader);
+        material->GetTextureScaleAndOffset(name, st);
+        EXPECT_EQ(c.saved ? expectedOffsetY : 0.0f, st[3]) << "after a rebuild";
+        EXPECT_EQ(c.saved, material->GetBuiltSheet()->FindTextureOffset(name) >= 0) << "after a rebuild";
+    }
+}
+
+// One component of a colour, in linear space: a declared colour changes its saved entry and holds the
+// component converted in the sheet (whichever component it is); an undeclared name starts a sheet vector
+// at zeros, converted as a plain vector is not, and saves nothing.
+TEST_F(MaterialWorld, ColourComponentsChangeOneComponent)
+{
+    world.host.SetLinearColorSpace(true);
+    struct Case
+    {
+        const char* name;
+        int32_t component;
+        bool saved;
+        float sheet[4]; // the stored vector after the write
+    };
+    const Case cases[] = {
+        {"_Color", 0, true, {0.2140f, 1, 1, 1}},
+        {"_Color", 3, true, {1, 1, 1, 0.2140f}},
+        {"_Tint", 1, false, {0, 0.5f, 0, 0}},
+        {"_Color", 4, true, {1, 1, 1, 1}}, // no such component: unchanged
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " component " + std::to_string(c.component));
+        Material* material = Make(diffuse);
+        const FastPropertyName name(c.name);
+        material->SetColorComponent(name, c.component, 0.5f);
+        const auto& colors = material->GetSavedProperties().m_Colors;
+        ASSERT_EQ(c.saved ? 1u : 0u, colors.count(name));
+        if (c.saved)
+        {
+            const TorvoColor& saved = colors.at(name);
+            const float kept[4] = {saved.r, saved.g, saved.b, saved.a};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(k == c.component ? 0.5f : 1.0f, kept[k]) << "saved, in gamma space, [" << k << "]";
+        }
+        const ShaderPropertySheet* sheet = material->GetBuiltSheet();
+        const int32_t i = sheet->FindProperty(kShaderPropVector, name);
+        ASSERT_GE(i, 0);
+        float stored[4];
+        std::memcpy(stored, sheet->GetValue(i), 16);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(c.sheet[k], stored[k], 1e-4) << "sheet [" << k << "]";
+    }
+    world.host.SetLinearColorSpace(false);
 }
 
 TEST_F(MaterialWorld, ColoursAreHeldLinearInLinearSpace)

@@ -231,6 +231,7 @@ struct EditTime
 
 TEST(ScreenRelativeSprite, EditTimeRefreshNeedsATexturedMaterialAndDestroysItsMeshAtOnce)
 {
+    TexturedMaterials materials;
     SharedLookupTable* table = MakeTable({Plain("sign", 96, 48)});
     rt::Object* meshRenderer = rt::ClassGetTypeObject(rt::ClassFromName("TorvoEngine", "MeshRenderer"));
     auto* sprite = MakeInactive<ScreenRelativeSprite>("Sign", {meshRenderer});
@@ -242,7 +243,7 @@ TEST(ScreenRelativeSprite, EditTimeRefreshNeedsATexturedMaterialAndDestroysItsMe
         EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
         sprite->RefreshInEditor(); // no material yet
         EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
-        auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+        TE::Material* material = materials.Make();
         sprite->get_Renderer()->set_sharedMaterial(material);
         sprite->RefreshInEditor(); // a material without a main texture
         EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));

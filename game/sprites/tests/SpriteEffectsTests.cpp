@@ -193,16 +193,10 @@ namespace
 {
 using namespace sprites_test;
 
-TE::Material* MaterialOn(TE::Texture* texture)
-{
-    auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
-    if (texture != nullptr)
-        material->set_mainTexture(texture);
-    return material;
-}
-
 TEST(MaterialSwapTable, GroupsAndLookupsOverThePairs)
 {
+    TexturedMaterials materials;
+    auto MaterialOn = [&](TE::Texture* texture) { return materials.Make(texture); };
     auto* atlasA = rt::NewObject<TE::Texture2D>(4, 4);
     auto* atlasB = rt::NewObject<TE::Texture2D>(4, 4);
     TE::Material* firsts[3] = {MaterialOn(nullptr), MaterialOn(nullptr), MaterialOn(nullptr)};
@@ -236,7 +230,7 @@ TEST(ResourceIndexer, VariantsAreCachedPerMaterialAndKind)
     ResourceIndexer* indexer = ResourceIndexer::get_Instance();
     ASSERT_NE(indexer, nullptr);
     EXPECT_TRUE(ResourceIndexer::HasInstance());
-    TE::Material* material = MaterialOn(nullptr);
+    TE::Material* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
     TE::Material* flash = indexer->GetMaterialVariant(material, 5);
     ASSERT_NE(flash, nullptr);
     EXPECT_NE(flash, material);

@@ -11,6 +11,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/SpriteAtlasData.h"
@@ -153,8 +154,13 @@ inline std::vector<int32_t> Indices(TE::Mesh* mesh)
 }
 } // namespace sprites_test
 
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 
 namespace sprites_test
 {
@@ -195,5 +201,36 @@ struct FrameTime
         clock.now += dt;
         time->Update();
     }
+};
+// Materials on a shader that declares _MainTex, for the sprites that read their material's main texture;
+// declared before what holds them, the materials are destroyed first and then the shader.
+class TexturedMaterials
+{
+public:
+    TE::Material* Make(TE::Texture* mainTexture = nullptr)
+    {
+        if (m_Shader == nullptr)
+            m_Shader = reinterpret_cast<TE::Shader*>(
+                Scripting::GetOrCreateScriptingObject(m_World.ReadTexturedShader()));
+        auto* material = rt::NewObject<TE::Material>(m_Shader);
+        m_Made.push_back(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(material))
+                ->GetInstanceID());
+        if (mainTexture != nullptr)
+            material->set_mainTexture(mainTexture);
+        return material;
+    }
+    ~TexturedMaterials()
+    {
+        for (int32_t id : m_Made)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObject(object);
+    }
+
+private:
+    shader_objects_test::NullDeviceShaderRuntime m_Runtime;
+    shader_objects_test::ShaderWorld m_World;
+    TE::Shader* m_Shader = nullptr;
+    std::vector<int32_t> m_Made;
 };
 } // namespace sprites_test

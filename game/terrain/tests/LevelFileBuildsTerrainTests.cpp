@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/core/threads/JobQueue.h"
@@ -17,7 +18,12 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
@@ -73,8 +79,23 @@ void ExpectNear(Vector3 actual, Vector3 expected, const char* what)
 class LevelFileBuildsTerrain : public ::testing::Test
 {
 protected:
+    std::unique_ptr<shader_objects_test::NullDeviceShaderRuntime> m_ShaderRuntime;
+    std::unique_ptr<shader_objects_test::ShaderWorld> m_Shaders;
+    Object* m_PreviousMapper = nullptr;
+
     void SetUp() override
     {
+        // The fill shader the terrain finds by name, declaring the texture its material is given.
+        m_ShaderRuntime = std::make_unique<shader_objects_test::NullDeviceShaderRuntime>();
+        m_Shaders = std::make_unique<shader_objects_test::ShaderWorld>();
+        Shader* fill = m_Shaders->ReadTexturedShader(terrain::kFillShaderName);
+        auto* mapper = static_cast<ScriptMapper*>(
+            Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+        m_Shaders->objects.push_back(mapper);
+        mapper->AddShader(PPtr<Shader>(fill), terrain::kFillShaderName);
+        m_PreviousMapper = static_cast<Object*>(GetManagerPtrFromContext(kScriptMapper));
+        SetManagerPtrInContext(kScriptMapper, mapper);
+
         // The terrain prefab: the component with its three children and a fill material; the prop
         // prefab carries the level-name component that component data configures.
         m_terrainPrefab = rt::NewObject<TE::GameObject>(S("TerrainPrefab"));
@@ -97,6 +118,16 @@ protected:
         for (TE::GameObject* o : {m_terrainPrefab, m_propPrefab})
             TE::Object::DestroyImmediate(o);
         TE::Object::DestroyImmediate(m_control);
+        // The control textures the loader made belong to no asset; they go with the device that has
+        // them, as a scene change would drop them.
+        dynamic_array<Object*, alignof(Object*)> textures;
+        Object::FindObjectsOfType(::Texture2D::kClassID, textures, true);
+        for (Object* texture : textures)
+            if (!texture->IsPersistent())
+                DestroyObject(texture);
+        SetManagerPtrInContext(kScriptMapper, m_PreviousMapper);
+        m_Shaders.reset();
+        m_ShaderRuntime.reset();
     }
 
     // A level scene's loader over the file, woken up as the scene starts it.

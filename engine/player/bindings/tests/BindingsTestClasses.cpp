@@ -86,6 +86,14 @@ void PointerReceiver::Note(const char* message)
     Log().push_back(rt::StringToUtf8(get_gameObject()->get_name()) + ":" + message);
 }
 
+void RenderObjectWatcher::OnRenderObject()
+{
+    const std::string name = rt::StringToUtf8(get_gameObject()->get_name());
+    PointerReceiver::Log().push_back(name + ":OnRenderObject");
+    if (name == "Quitter" && s_Disables != nullptr)
+        s_Disables->set_enabled(false);
+}
+
 void RegisterBindingsTestClasses()
 {
     using namespace rt;
@@ -112,6 +120,8 @@ void RegisterBindingsTestClasses()
     }
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
+    ClassBuilder<RenderObjectWatcher, TorvoEngine::MonoBehaviour>(game, "Game", "RenderObjectWatcher")
+        .method<&RenderObjectWatcher::OnRenderObject>("OnRenderObject");
     ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter")
         .method<&Reporter::Report>("Report")
         .method<&Reporter::ReportRendering>("ReportRendering")

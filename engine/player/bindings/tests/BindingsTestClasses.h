@@ -47,6 +47,14 @@ struct Reparenter : TorvoEngine::MonoBehaviour
 };
 
 // Calls the landed native bodies through their slots and logs one line per answer.
+// Notes each "OnRenderObject" call in Log() by its game object's name; one named "Quitter" disables
+// the behaviour s_Disables (when set) during its call.
+struct RenderObjectWatcher : TorvoEngine::MonoBehaviour
+{
+    static inline RenderObjectWatcher* s_Disables = nullptr;
+    void OnRenderObject();
+};
+
 struct Reporter : TorvoEngine::MonoBehaviour
 {
     static inline TorvoEngine::TextAsset* s_text = nullptr;

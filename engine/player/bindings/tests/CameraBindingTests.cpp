@@ -15,8 +15,10 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
@@ -229,6 +231,52 @@ TEST_F(CameraBindingTest, TheFrameFiresTheCombinedScriptCallbacksAroundEachCamer
     TE::Camera::onPreRender = second;
     RenderManager::CullAndRender(*Native(camera));
     EXPECT_EQ(Seen(), (std::vector<std::string>{"first Watched", "second Watched", "second Watched"}));
+}
+
+// After its scene a camera calls every script with "OnRenderObject" once, in the order they joined; one
+// disabled by an earlier one's call is skipped and, enabled again, joins at the end.
+TEST_F(CameraBindingTest, EachRenderCallsTheRenderObjectScriptsOnce)
+{
+    using bindtest::RenderObjectWatcher;
+    std::vector<std::string>& log = bindtest::PointerReceiver::Log();
+    TE::Camera* camera = MakeCamera("Eye");
+    auto add = [&](const char* name)
+    {
+        auto* go = reinterpret_cast<TE::GameObject*>(
+            Scripting::GetOrCreateScriptingObject(MakeObject(name, {"Transform"}, Vector3f(0, 0, 0))));
+        return go->AddComponent<RenderObjectWatcher>();
+    };
+    RenderObjectWatcher* later = add("Later");
+    add("Quitter");
+    RenderObjectWatcher* last = add("Last");
+    const struct
+    {
+        const char* what;
+        RenderObjectWatcher* disabled; // what "Quitter" disables during its call
+        RenderObjectWatcher* enabled;  // enabled again before the render
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"all three", nullptr, nullptr,
+         {"Later:OnRenderObject", "Quitter:OnRenderObject", "Last:OnRenderObject"}},
+        {"one disabled by an earlier call", last, nullptr, {"Later:OnRenderObject", "Quitter:OnRenderObject"}},
+        {"enabled again", nullptr, last,
+         {"Later:OnRenderObject", "Quitter:OnRenderObject", "Last:OnRenderObject"}},
+        {"one called before the disabling", later, nullptr,
+         {"Later:OnRenderObject", "Quitter:OnRenderObject", "Last:OnRenderObject"}},
+        {"it joins at the end", nullptr, later,
+         {"Quitter:OnRenderObject", "Last:OnRenderObject", "Later:OnRenderObject"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.enabled != nullptr)
+            c.enabled->set_enabled(true);
+        RenderObjectWatcher::s_Disables = c.disabled;
+        log.clear();
+        RenderManager::CullAndRender(*Native(camera));
+        EXPECT_EQ(log, c.calls);
+    }
+    RenderObjectWatcher::s_Disables = nullptr;
 }
 } // namespace camera_binding_tests
 

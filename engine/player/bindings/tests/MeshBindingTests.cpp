@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/MeshFilter.h"
@@ -15,6 +16,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -416,5 +418,72 @@ TEST_F(MeshBindingTest, AFilterCopiesItsSharedMeshOnceAndKeepsTheShared)
     EXPECT_EQ(self->get_sharedMesh(), own);
     EXPECT_EQ(Native(shared)->GetVertexCount(), 4u);
     DestroyObject(go);
+}
+// The filter's own mesh per starting point: a readable shared mesh is copied, one whose vertex data was
+// dropped after upload is taken over, none gives a new empty mesh named after the filter; outside play
+// mode each reports the leak.
+TEST_F(MeshBindingTest, AFilterTakesOverAMeshWithoutVertexDataAndReportsEditModeLeaks)
+{
+    enum Start
+    {
+        kReadable,
+        kUploaded,
+        kNone
+    };
+    struct Case
+    {
+        const char* what;
+        Start start;
+        bool playing;
+        bool copied;
+        const char* name;
+        int32_t vertices;
+    };
+    const Case cases[] = {
+        {"readable, playing", kReadable, true, true, "Quad Instance", 4},
+        {"vertex data dropped", kUploaded, true, false, "Shape", 4},
+        {"no mesh", kNone, true, true, "Shape", 0},
+        {"readable, edit mode", kReadable, false, true, "Quad Instance", 4},
+    };
+    // Uploading drops the vertex data only on a device.
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    const char* const kLeak = "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak "
+                              "meshes. Please use MeshFilter.sharedMesh instead.";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        static const char* const kComponents[] = {"Transform", "MeshFilter", nullptr};
+        ::GameObject* go = CreateGameObject("Shape", kComponents);
+        auto* self = reinterpret_cast<TE::MeshFilter*>(
+            Scripting::GetOrCreateScriptingObject(go->QueryComponent<::MeshFilter>()));
+        TE::Mesh* shared = nullptr;
+        if (c.start != kNone)
+        {
+            shared = MakeQuad();
+            Native(shared)->SetName("Quad");
+            if (c.start == kUploaded)
+                static_cast<::Mesh*>(Native(shared))->UploadMeshData(true);
+            self->set_sharedMesh(shared);
+        }
+        if (!c.playing)
+            SetWorldPlayingQuery([] { return false; });
+        objects_test::LogCapture log;
+        TE::Mesh* own = self->get_mesh();
+        SetWorldPlayingQuery(nullptr);
+        ASSERT_NE(own, nullptr);
+        if (own != shared)
+            m_Made.push_back(Native(own)->GetInstanceID());
+        EXPECT_EQ(c.copied, own != shared);
+        EXPECT_STREQ(Native(own)->GetName(), c.name);
+        EXPECT_EQ(static_cast<int32_t>(static_cast<::Mesh*>(Native(own))->GetVertexCount()), c.vertices);
+        EXPECT_EQ(self->get_sharedMesh(), own);
+        EXPECT_EQ(self->get_mesh(), own) << "made once";
+        EXPECT_EQ(log.Count(kLeak), c.playing ? 0u : 1u);
+        DestroyObject(go);
+    }
+    TearDown(); // the meshes go while their device is there
+    m_Made.clear();
+    SetGfxDevice(nullptr);
 }
 } // namespace mesh_binding_tests

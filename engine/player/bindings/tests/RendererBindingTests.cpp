@@ -3,6 +3,7 @@
 // main colour and texture names, and the logged refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/meshes/Renderer.h"
@@ -15,7 +16,9 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/Texture2D.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -51,6 +54,21 @@ protected:
         Keep(material);
         return material;
     }
+    // A material on a shader that declares _MainTex and _Color, as the main-texture members need.
+    TE::Material* MakeTexturedMaterial(const char* name)
+    {
+        if (m_Shaders == nullptr)
+        {
+            m_ShaderRuntime = std::make_unique<shader_objects_test::NullDeviceShaderRuntime>();
+            m_Shaders = std::make_unique<shader_objects_test::ShaderWorld>();
+        }
+        auto* shader = reinterpret_cast<TE::Shader*>(
+            Scripting::GetOrCreateScriptingObject(m_Shaders->ReadTexturedShader()));
+        TE::Material* material = rt::NewObject<TE::Material>(shader);
+        Native(material)->SetName(name);
+        Keep(material);
+        return material;
+    }
     void Keep(const void* wrapper) { m_Made.push_back(Native(wrapper)->GetInstanceID()); }
     void TearDown() override
     {
@@ -58,6 +76,9 @@ protected:
             if (::Object* object = ::Object::IDToPointer(*it))
                 DestroyObject(object);
     }
+    // Both outlive the materials made on them.
+    std::unique_ptr<shader_objects_test::NullDeviceShaderRuntime> m_ShaderRuntime;
+    std::unique_ptr<shader_objects_test::ShaderWorld> m_Shaders;
     rt::Frame m_Frame;
     std::vector<int32_t> m_Made;
 };
@@ -165,7 +186,7 @@ TEST_F(RendererBindingTest, APropertyBlockIsCopiedIntoTheRenderer)
 
 TEST_F(RendererBindingTest, MaterialPropertiesByNameAndIDWithTheMainNames)
 {
-    TE::Material* material = MakeMaterial("Props");
+    TE::Material* material = MakeTexturedMaterial("Props");
     ::Material* native = static_cast<::Material*>(Native(material));
     material->set_color(TE::Color{0.25f, 0.5f, 0.75f, 1});
     const TE::Color color = material->GetColor(TE::Shader::PropertyToID(S("_Color")));
