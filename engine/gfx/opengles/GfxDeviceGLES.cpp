@@ -132,6 +132,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Surfaces.EraseTexture(id);
     }
     m_Textures.clear();
+    for (auto& [id, record] : m_ComputeBuffers)
+        ReleaseComputeBuffer(record);
+    m_ComputeBuffers.clear();
     ReleaseBackBuffer();
     m_VertexDeclarationCache.ClearVertexDeclarations();
     m_Contexts.ReleaseAllContexts();
@@ -1218,16 +1221,127 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t primitiveType, int32_t vertexCount,
     const int32_t instances = std::max(instanceCount, 1);
     if (instances > 1 && !GetGraphicsCaps().hasInstancing)
         return;
-    // No vertex buffer feeds the draw: every attribute array is off, so none reads an earlier draw's buffer.
-    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
-    for (int32_t slot = 0; slot < attributes; ++slot)
-        m_Api.DisableVertexAttribute((uint32_t)slot);
+    DisableVertexAttributes();
     BeforeDrawCall();
     m_Api.DrawArrays(primitiveType, 0, vertexCount, instances);
     GetFrameStats().AddDrawCall((int64_t)vertexCount * instances,
                                 (int64_t)GetPrimitiveCount((uint32_t)vertexCount, primitiveType) * instances);
     GetFrameStats().AddBatch();
     m_ConstantBuffers.MarkUsedThisFrame();
+}
+
+// No vertex buffer feeds a draw without geometry: every attribute array is off, so none reads an earlier
+// draw's buffer.
+void GfxDeviceGLES::DisableVertexAttributes()
+{
+    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
+    for (int32_t slot = 0; slot < attributes; ++slot)
+        m_Api.DisableVertexAttribute((uint32_t)slot);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset)
+{
+    auto it = m_ComputeBuffers.find(arguments.m_ID);
+    if (m_Program == nullptr || it == m_ComputeBuffers.end() || !GetDeviceCapsGLES().hasDrawIndirect)
+        return;
+    // The GPU reads four 32-bit values at a 4-byte aligned offset; a range outside the buffer draws nothing.
+    DataBufferGLES* storage = it->second.storage;
+    constexpr uint64_t kArgumentBytes = 16;
+    if (offset % 4 != 0 || (uint64_t)offset + kArgumentBytes > (uint64_t)storage->GetSize())
+        return;
+    // Compute programs are not built on this device yet: no shader writes a compute buffer, so no memory
+    // barrier is pending before the GPU reads the arguments.
+    DisableVertexAttributes();
+    BeforeDrawCall();
+    m_Api.BindBufferTarget(kBufferTargetDrawIndirectGLES, storage->GetName());
+    m_Api.DrawArraysIndirect(primitiveType, offset);
+    // The counts are the GPU's: the draw counts as one call without vertices.
+    GetFrameStats().AddDrawCall(0, 0);
+    GetFrameStats().AddBatch();
+    storage->MarkUsedThisFrame();
+    m_ConstantBuffers.MarkUsedThisFrame();
+}
+
+// ---- compute buffers ----
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, int32_t count, int32_t stride, uint32_t flags)
+{
+    if (!GetDeviceCapsGLES().supportsComputeShaders || !id.IsValid())
+        return;
+    const int64_t size = (int64_t)count * (int64_t)stride;
+    if (count <= 0 || stride <= 0 || size > INT32_MAX)
+        return;
+    DestroyComputeBuffer(id);
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    ComputeBufferGLES record;
+    record.flags = flags;
+    record.storage = pool.AcquireBuffer((int32_t)size, 1, false);
+    record.storage->EnsureSize((int32_t)size);
+    // Append and counter buffers (flag bits 1 and 2) keep their count in a buffer of their own.
+    if ((flags & 6u) != 0)
+    {
+        const uint32_t zero = 0;
+        record.counter = pool.AcquireBuffer(4, 1, false);
+        record.counter->EnsureSize(4);
+        record.counter->Update(0, 4, &zero);
+    }
+    m_ComputeBuffers[id.m_ID] = record;
+}
+
+void GfxDeviceGLES::ReleaseComputeBuffer(ComputeBufferGLES& record)
+{
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    pool.ReleaseBuffer(record.storage);
+    pool.ReleaseBuffer(record.counter);
+    record = ComputeBufferGLES();
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end())
+        return;
+    ReleaseComputeBuffer(it->second);
+    m_ComputeBuffers.erase(it);
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || data == nullptr || size == 0 || size > (size_t)INT32_MAX)
+        return;
+    DataBufferGLES*& storage = it->second.storage;
+    // A buffer the GPU may still read, or one too small, is swapped for a new one of the data's size.
+    if (storage->IsInFlight() || (size_t)storage->GetSize() < size)
+    {
+        BufferManagerGLES& pool = BufferManagerGLES::Get();
+        pool.ReleaseBuffer(storage);
+        storage = pool.AcquireBuffer((int32_t)size, 0, false);
+        storage->EnsureSize((int32_t)size);
+    }
+    storage->Update(0, (int32_t)size, data);
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || destination == nullptr || size == 0)
+        return;
+    DataBufferGLES& storage = *it->second.storage;
+    const int32_t bytes = (int32_t)std::min(size, (size_t)storage.GetSize());
+    const void* mapped = storage.Map(0, bytes, GL_MAP_READ_BIT);
+    if (mapped == nullptr)
+        return;
+    std::memcpy(destination, mapped, (size_t)bytes);
+    storage.Unmap();
+}
+
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || it->second.counter == nullptr)
+        return;
+    it->second.counter->Update(0, 4, &value);
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)

@@ -41,6 +41,15 @@ struct TextureRecordGLES
     int32_t mipCount = 1;
 };
 
+// What the device keeps per compute buffer ID: its storage and, for append and counter buffers, a 4-byte
+// counter. Both come from the buffer pool and go back to it.
+struct ComputeBufferGLES
+{
+    DataBufferGLES* storage = nullptr;
+    DataBufferGLES* counter = nullptr;
+    uint32_t flags = 0;
+};
+
 struct BlendStateObjGLES : DeviceBlendState
 {
     uint16_t glFactors[4] = {};
@@ -152,6 +161,16 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     // Procedural geometry: the bound program makes its vertices from the vertex index alone.
     void DrawNullGeometry(int32_t primitiveType, int32_t vertexCount, int32_t instanceCount) override;
+    // The same with the draw's vertex count, instance count, first vertex and first instance read by the GPU
+    // from a compute buffer at a byte offset (contexts with indirect draws).
+    void DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset) override;
+    // Compute buffers exist only on contexts with compute shaders; elsewhere, and for an ID that names no
+    // buffer, these do nothing.
+    void CreateComputeBuffer(ComputeBufferID id, int32_t count, int32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelsRecord& channels) override;
@@ -261,6 +280,8 @@ private:
                       int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                       int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
+    void DisableVertexAttributes();
+    void ReleaseComputeBuffer(ComputeBufferGLES& record);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;
     gles::EAGLContext* m_MasterContext = nullptr;
@@ -299,6 +320,7 @@ private:
 
     RenderTargetSetup m_ActiveTargets;
     std::map<uint32_t, TextureRecordGLES> m_Textures;
+    std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
 
     uint32_t m_BackBufferFramebuffer = 0;
     uint32_t m_BackBufferColor = 0;
