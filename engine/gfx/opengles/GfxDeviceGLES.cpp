@@ -18,6 +18,7 @@
 #include "platform/gles/EAGL.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -1684,6 +1685,15 @@ bool TranslateTextureLevelGLES(int32_t format, int32_t fallback, const uint8_t* 
     return true;
 }
 
+// The slices one level of a face holds: a volume's depth halves with each level; a 2D array uploads each
+// layer as a face of its own, one slice at a time.
+int32_t LevelSlicesGLES(int32_t dimension, int32_t depth, int32_t level)
+{
+    if (dimension == 3)
+        return std::max(depth >> level, 1);
+    return dimension == 5 ? 1 : depth;
+}
+
 // True when the installed pixel code decodes or converts the format at all.
 bool IsTranslatableFormatGLES(int32_t format)
 {
@@ -1726,7 +1736,7 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     for (int32_t level = 0; level < mipCount; ++level)
         total += (uint64_t)CalculateImageLevelSize(std::max(width >> level, 1), std::max(height >> level, 1),
                                                    format) *
-                 (uint64_t)(dimension == 3 ? std::max(depth >> level, 1) : depth) * (uint64_t)faces;
+                 (uint64_t)LevelSlicesGLES(dimension, depth, level) * (uint64_t)faces;
     if (data == nullptr || dataSize < total || total == 0)
     {
         ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__,
@@ -1758,21 +1768,22 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     // One buffer for the translated levels, sized for mip 0 (with every slice of a volume).
     std::optional<OwnedBuffer> translated;
     if (translate)
-        translated.emplace((size_t)CalculateImageLevelSize(width, height, fallback) * (size_t)depth);
+        translated.emplace((size_t)CalculateImageLevelSize(width, height, fallback) *
+                           (size_t)LevelSlicesGLES(dimension, depth, 0));
     const int32_t row = m_Api.Translate().formats.TextureFormatRow(fallback, colorSpace == 1);
     TextureRecordGLES& record = TextureRecord(texture, dimension);
     record.format = fallback;
     record.formatRow = row;
     record.width = width;
     record.height = height;
-    record.depth = depth;
+    record.depth = dimension == 4 ? 6 : depth;
     record.mipCount = m_Api.AllocateTexture(record.glName, dimension, row, mipCount, width, height, depth);
     const uint8_t* at = data;
     for (int32_t face = 0; face < faces; ++face)
         for (int32_t level = 0; level < mipCount; ++level)
         {
             const int32_t w = std::max(width >> level, 1), h = std::max(height >> level, 1);
-            const int32_t d = dimension == 3 ? std::max(depth >> level, 1) : depth;
+            const int32_t d = LevelSlicesGLES(dimension, depth, level);
             const uint32_t bytes = CalculateImageLevelSize(w, h, format) * (uint32_t)d;
             if (level < record.mipCount)
             {
@@ -1868,6 +1879,152 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t)
 {
     UploadLevels(texture, 3, data, dataSize, width, height, depth, 1, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,
+                                         int32_t width, int32_t height, int32_t depth, int32_t format,
+                                         int32_t mipCount, uint32_t)
+{
+    // Each layer's levels follow one another; the layers are the faces of the upload.
+    UploadLevels(texture, 5, data, dataSize, width, height, depth, depth, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
+{
+    if (!texture.IsValid())
+        return;
+    TextureRecordGLES& record = m_Textures[texture.m_ID];
+    record.glName = (uint32_t)nativeTexture;
+    record.dimension = dimension;
+    m_Surfaces.InsertTexture(texture.m_ID, record.glName, dimension);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture is its maker's: only the ID is forgotten.
+    if (m_Textures.erase(texture.m_ID) != 0)
+        m_Surfaces.EraseTexture(texture.m_ID);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureRecordGLES* record = FindTextureRecord(texture);
+    return record != nullptr ? reinterpret_cast<void*>((uintptr_t)record->glName) : nullptr;
+}
+
+bool GfxDeviceGLES::CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination)
+{
+    if (source == nullptr || source->glName == 0)
+    {
+        ReportLogEntry("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture "
+                       "that is not created yet?",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    if (destination == nullptr || destination->glName == 0)
+    {
+        ReportLogEntry("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a "
+                       "RenderTexture that is not created yet?",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    const FormatTableGLES& formats = m_Api.Translate().formats;
+    const FormatDescGLES& from = formats.FormatRow(source->formatRow);
+    const FormatDescGLES& to = formats.FormatRow(destination->formatRow);
+    if (from.blockBytes != to.blockBytes)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+                      "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      (int)from.internalFormat, (int)from.blockBytes, (int)to.internalFormat, (int)to.blockBytes);
+        ReportLogEntry(message, __LINE__, kLogModeError);
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, 0, 0, 0, 0, 0, to->glName, to->dimension, 0, 0, 0, 0, 0,
+                           1, 1, from->width, from->height, from->depth);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
+                                       TextureID destination, int32_t destinationElement, int32_t destinationMip)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, sourceElement, sourceMip, 0, 0, 0, to->glName,
+                           to->dimension, destinationElement, 0, destinationMip, 0, 0, 1, 1,
+                           std::max(from->width >> sourceMip, 1), std::max(from->height >> sourceMip, 1), 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x,
+                                      int32_t y, int32_t width, int32_t height, TextureID destination,
+                                      int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                      int32_t destinationY)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, sourceElement, sourceMip, x, y, 0, to->glName,
+                           to->dimension, destinationElement, 0, destinationMip, destinationX, destinationY, 1, 1,
+                           width, height, 1);
+}
+
+// Label kinds of the OpenGL ES layer's table.
+namespace
+{
+constexpr int32_t kLabelBufferGLES = 0;
+constexpr int32_t kLabelProgramGLES = 2;
+constexpr int32_t kLabelTextureGLES = 8;
+constexpr int32_t kLabelRenderbufferGLES = 9;
+} // namespace
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureRecordGLES* record = FindTextureRecord(texture);
+    if (record != nullptr && record->glName != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelTextureGLES, record->glName, -1, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr)
+        return;
+    const RenderSurfaceGLES& gl = Record(surface)->gl;
+    if (gl.IsPlaceholder())
+        return;
+    if (surface->textureID.IsValid())
+        SetTextureName(surface->textureID, name);
+    else if (gl.renderbuffer != 0)
+        m_Api.SetObjectLabel(kLabelRenderbufferGLES, gl.renderbuffer, -1, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    uint32_t glName = 0;
+    if (auto* index = AsBufferGLES<IndexBufferGLES>(buffer))
+        glName = index->GLName();
+    else if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
+        glName = vertex->GLName();
+    if (glName != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelBufferGLES, glName, -1, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    auto* glsl = dynamic_cast<GlslGpuProgramGLES*>(program);
+    if (glsl != nullptr && glsl->Program() != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelProgramGLES, glsl->Program(), -1, name);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)

@@ -199,7 +199,26 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
                          int32_t height, int32_t depth, int32_t format, int32_t mipCount,
                          uint32_t flags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t elementSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
+    // Textures made outside the device: the ID names the GL texture, which stays its maker's.
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    // GPU copies between textures of the same block size (contexts with image copies).
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                            int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x, int32_t y,
+                           int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    // Debug labels of the GL objects (contexts with debug labels).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     bool IsThreadSafe() const override;
     void BeginFrame() override;
     void EndFrame() override;
@@ -280,6 +299,7 @@ private:
                       int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                       int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
+    bool CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination);
     void DisableVertexAttributes();
     void ReleaseComputeBuffer(ComputeBufferGLES& record);
 
