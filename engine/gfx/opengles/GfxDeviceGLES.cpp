@@ -1528,6 +1528,18 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* de
 {
     if (source == nullptr || destination == nullptr)
         return;
+    if (!source->isColor || !destination->isColor)
+    {
+        ReportLogEntry("RenderTexture: Resolving non-color surfaces.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
+    // The samples live in the source's renderbuffer and land in the destination's texture.
+    const TextureRecordGLES* target = FindTextureRecord(destination->textureID);
+    if (target == nullptr || target->glName == 0 || Record(source)->gl.renderbuffer == 0)
+    {
+        ReportLogEntry("RenderTexture: Resolving NULL buffers.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
     const uint32_t from = FB().GetOrCreateFramebufferForColor(&Record(source)->gl);
     const uint32_t to = FB().GetOrCreateFramebufferForColor(&Record(destination)->gl);
     m_Api.CopyFramebuffer(from, 1, to, std::min(source->width, destination->width),

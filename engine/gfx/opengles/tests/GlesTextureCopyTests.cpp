@@ -1,7 +1,9 @@
 // Texture arrays and GPU copies on the OpenGL ES device: every layer of a 2D array is uploaded with its own
 // bytes; copies of a whole texture, of one element and of a region land where they are asked to; pairs the
 // device cannot copy are refused with their error and leave the destination as it was; a texture made
-// outside the device is known by its ID until it is unregistered, and stays alive after that.
+// outside the device is known by its ID until it is unregistered, and stays alive after that. A multisampled
+// surface resolves into a texture; surfaces without colour or samples only warn.
+#include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -24,6 +26,33 @@ std::vector<uint8_t> Solid(uint8_t r, uint8_t g, uint8_t b, int32_t texels)
     return bytes;
 }
 
+// Mip 0 of a 2D texture, or one layer of a 2D array, read back as RGBA32 through a framebuffer.
+std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID texture, int32_t layer)
+{
+    const TextureRecordGLES* record = device.FindTextureRecord(texture);
+    if (record == nullptr)
+        return {};
+    FunctionTableGLES& gl = device.Api();
+    GLuint fbo = 0;
+    gl.glGenFramebuffers(1, &fbo);
+    gl.BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
+    if (layer >= 0)
+        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->glName, 0, layer);
+    else
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
+    std::vector<uint8_t> pixels;
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        pixels.resize((size_t)record->width * (size_t)record->height * 4);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fbo);
+    return pixels;
+}
+
+
 class GlesTextureCopy : public ::testing::Test
 {
 protected:
@@ -42,31 +71,7 @@ protected:
         return texture;
     }
 
-    // Mip 0 of a 2D texture, or one layer of a 2D array, read back as RGBA32 through a framebuffer.
-    std::vector<uint8_t> Read(TextureID texture, int32_t layer = -1)
-    {
-        const TextureRecordGLES* record = m_Device.FindTextureRecord(texture);
-        if (record == nullptr)
-            return {};
-        FunctionTableGLES& gl = m_Device.Api();
-        GLuint fbo = 0;
-        gl.glGenFramebuffers(1, &fbo);
-        gl.BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
-        if (layer >= 0)
-            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->glName, 0, layer);
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
-        std::vector<uint8_t> pixels;
-        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            pixels.resize((size_t)record->width * (size_t)record->height * 4);
-            gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        }
-        gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &fbo);
-        return pixels;
-    }
+    std::vector<uint8_t> Read(TextureID texture, int32_t layer = -1) { return ReadTexture(m_Device, texture, layer); }
 
     GfxDeviceGLES m_Device;
 };
@@ -160,5 +165,51 @@ TEST_F(GlesTextureCopy, ANativeTextureIsKnownByItsIDUntilUnregisteredAndOutlives
     m_Device.UnregisterNativeTexture(texture);
     EXPECT_EQ(m_Device.GetNativeTexturePointer(texture), nullptr);
     EXPECT_EQ(Read(maker), Solid(1, 2, 3, kEdge * kEdge));
+}
+TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    if (GetDeviceCapsGLES().maxSamples < 4)
+        GTEST_SKIP() << "not on this machine: 4 samples";
+    const TextureID resolvedID = device.CreateTextureID();
+    RenderSurface* samples = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 4, 1, 2, 0, 0);
+    RenderSurface* resolved = device.CreateRenderColorSurface(resolvedID, kEdge, kEdge, 1, 1, 2, 0, 0);
+    RenderSurface* plain = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 1, 1, 2, 0, 0);
+    RenderSurface* depth = device.CreateRenderDepthSurface(TextureID(), kEdge, kEdge, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = samples;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float red[4] = {1, 0, 0, 1};
+    device.Clear(1, red, 1.0f, 0);
+
+    const struct
+    {
+        const char* warning; // null: the resolve happens
+        RenderSurface* from;
+        RenderSurface* to;
+    } cases[] = {
+        {"RenderTexture: Resolving non-color surfaces.", depth, resolved},
+        {"RenderTexture: Resolving NULL buffers.", plain, resolved},
+        {nullptr, samples, resolved},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning != nullptr ? c.warning : "resolve");
+        objects_test::LogCapture log;
+        device.ResolveColorSurface(c.from, c.to);
+        if (c.warning != nullptr)
+        {
+            EXPECT_EQ(log.CountExact(c.warning), 1u);
+            EXPECT_NE(ReadTexture(device, resolvedID, -1), Solid(255, 0, 0, kEdge * kEdge));
+        }
+        else
+            EXPECT_EQ(ReadTexture(device, resolvedID, -1), Solid(255, 0, 0, kEdge * kEdge));
+    }
+    device.SetRenderTargets(RenderTargetSetup());
+    for (RenderSurface* s : {samples, resolved, plain, depth})
+        device.DestroyRenderSurface(s);
 }
 } // namespace
