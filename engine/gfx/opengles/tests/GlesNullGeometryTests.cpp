@@ -50,16 +50,7 @@ public:
         if (!m_Ok)
             return;
         SetGfxDevice(&m_Device);
-        m_Color = m_Device.CreateRenderColorSurface(m_Device.CreateTextureID(), kTargetSize, kTargetSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Color;
-        setup.colorCount = 1;
-        m_Device.SetRenderTargets(setup);
-        m_Device.SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        m_Device.SetRasterState(m_Device.CreateRasterState(noCull));
-        m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{0, 8}));
+        m_Color = gles_test::ActivatePlainColorTarget(m_Device, m_Device.CreateTextureID(), kTargetSize);
         const float black[4] = {0, 0, 0, 1};
         m_Device.Clear(1, black, 1.0f, 0);
         m_Program = m_Device.CreateGpuProgram(4, kNullGeometrySource, m_Params);
