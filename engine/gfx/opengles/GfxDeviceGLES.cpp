@@ -1547,6 +1547,26 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* de
     FB().MarkDirty();
 }
 
+void GfxDeviceGLES::CopyRenderSurface(RenderSurface*, RenderSurface* destination)
+{
+    if (destination == nullptr || destination->isColor)
+        return;
+    ApplyPendingFramebufferWork();
+    const uint32_t to = FB().GetOrCreateFramebufferForDepth(&Record(destination)->gl);
+    m_Api.CopyFramebuffer(FB().BoundFramebuffer(), 1, to, destination->width, destination->height,
+                          kBlitMaskDepthGLES);
+    // The blit left other framebuffers bound: the active target is bound again before the next use.
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::InvalidateAttachment(int32_t depth)
+{
+    ApplyPendingFramebufferWork();
+    bool color[kMaxColorAttachmentsGLES] = {};
+    color[0] = depth == 0;
+    FB().InvalidateAttachments(color, depth != 0);
+}
+
 void GfxDeviceGLES::DiscardContents(RenderSurface*& surface)
 {
     if (surface != nullptr)

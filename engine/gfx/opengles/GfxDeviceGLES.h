@@ -177,6 +177,10 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void DestroyRenderSurface(RenderSurface*& surface) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Blits the depth of the bound framebuffer into the destination depth surface (contexts with blits).
+    void CopyRenderSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Drops the contents of the bound framebuffer's depth attachment (non-zero) or colour attachment 0.
+    void InvalidateAttachment(int32_t depth) override;
     void DiscardContents(RenderSurface*& surface) override;
     RenderSurface* GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurface* GetActiveRenderDepthSurface() const override;

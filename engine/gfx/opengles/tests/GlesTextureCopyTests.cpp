@@ -6,10 +6,13 @@
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -210,6 +213,49 @@ TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn
     }
     device.SetRenderTargets(RenderTargetSetup());
     for (RenderSurface* s : {samples, resolved, plain, depth})
+        device.DestroyRenderSurface(s);
+}
+TEST(GlesSurfaceCopy, ADepthCopyBlitsDepthAloneAndInvalidationDropsTheAskedAttachment)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    const GraphicsCapsGLES& caps = device.Api().GetCaps();
+    if (!caps.hasFramebufferBlit || !caps.hasFramebufferDiscard)
+        GTEST_SKIP() << "not on this machine: framebuffer blits and invalidation";
+    RenderSurface* color = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 1, 1, 2, 0, 0);
+    RenderSurface* depth = device.CreateRenderDepthSurface(TextureID(), kEdge, kEdge, 1, 2, 2, 0);
+    RenderSurface* copy = device.CreateRenderDepthSurface(TextureID(), kEdge, kEdge, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(3, black, 0.25f, 0);
+
+    gles_test::RecordingShim shim(device.Api());
+    device.CopyRenderSurface(depth, copy);
+    const std::string blit = gles_test::Call("glBlitFramebuffer", 0, 0, kEdge, kEdge, 0, 0, kEdge, kEdge,
+                                             (GLbitfield)GL_DEPTH_BUFFER_BIT, (GLenum)GL_NEAREST);
+    EXPECT_EQ(std::count(shim.Calls().begin(), shim.Calls().end(), blit), 1);
+    EXPECT_EQ(shim.Count("glBlitFramebuffer"), 1u);
+    shim.Clear();
+    device.CopyRenderSurface(depth, color); // a colour destination is no depth copy
+    EXPECT_EQ(shim.Count("glBlitFramebuffer"), 0u);
+
+    for (int32_t attachment : {0, 1})
+    {
+        SCOPED_TRACE(attachment);
+        device.SetRenderTargets(setup);
+        device.Clear(3, black, 1.0f, 0);
+        shim.Clear();
+        device.InvalidateAttachment(attachment);
+        EXPECT_EQ(shim.Count("glInvalidateFramebuffer"), 1u);
+    }
+    EXPECT_EQ(device.Api().glGetError(), (GLenum)GL_NO_ERROR);
+    device.SetRenderTargets(RenderTargetSetup());
+    for (RenderSurface* s : {color, depth, copy})
         device.DestroyRenderSurface(s);
 }
 } // namespace
