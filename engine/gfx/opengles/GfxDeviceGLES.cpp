@@ -2012,7 +2012,7 @@ void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, i
                            width, height, 1);
 }
 
-// Label kinds of the OpenGL ES layer's table.
+// Label kinds of the OpenGL ES layer's table; a label length of 0 passes a zero-terminated name.
 namespace
 {
 constexpr int32_t kLabelBufferGLES = 0;
@@ -2025,7 +2025,7 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     const TextureRecordGLES* record = FindTextureRecord(texture);
     if (record != nullptr && record->glName != 0 && name != nullptr)
-        m_Api.SetObjectLabel(kLabelTextureGLES, record->glName, -1, name);
+        m_Api.SetObjectLabel(kLabelTextureGLES, record->glName, 0, name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* name)
@@ -2038,7 +2038,7 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* nam
     if (surface->textureID.IsValid())
         SetTextureName(surface->textureID, name);
     else if (gl.renderbuffer != 0)
-        m_Api.SetObjectLabel(kLabelRenderbufferGLES, gl.renderbuffer, -1, name);
+        m_Api.SetObjectLabel(kLabelRenderbufferGLES, gl.renderbuffer, 0, name);
 }
 
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -2049,14 +2049,14 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
     else if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
         glName = vertex->GLName();
     if (glName != 0 && name != nullptr)
-        m_Api.SetObjectLabel(kLabelBufferGLES, glName, -1, name);
+        m_Api.SetObjectLabel(kLabelBufferGLES, glName, 0, name);
 }
 
 void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 {
     auto* glsl = dynamic_cast<GlslGpuProgramGLES*>(program);
     if (glsl != nullptr && glsl->Program() != 0 && name != nullptr)
-        m_Api.SetObjectLabel(kLabelProgramGLES, glsl->Program(), -1, name);
+        m_Api.SetObjectLabel(kLabelProgramGLES, glsl->Program(), 0, name);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)

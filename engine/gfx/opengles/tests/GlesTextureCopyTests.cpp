@@ -169,6 +169,28 @@ TEST_F(GlesTextureCopy, ANativeTextureIsKnownByItsIDUntilUnregisteredAndOutlives
     EXPECT_EQ(m_Device.GetNativeTexturePointer(texture), nullptr);
     EXPECT_EQ(Read(maker), Solid(1, 2, 3, kEdge * kEdge));
 }
+TEST_F(GlesTextureCopy, DebugNamesLabelTheTextureOrTheRenderbufferBehindTheObject)
+{
+    if (!m_Device.Api().GetCaps().hasDebugLabel)
+        GTEST_SKIP() << "not on this machine: debug labels";
+    // The label the GL object of `kind` and `name` carries.
+    auto labelOf = [&](int32_t kind, uint32_t name)
+    {
+        char text[64] = {};
+        int32_t length = 0;
+        m_Device.Api().GetObjectLabel(kind, name, (int32_t)sizeof(text), &length, text);
+        return std::string(text, (size_t)std::max(length, 0));
+    };
+    const TextureID texture = Upload2D(Solid(0, 0, 0, kEdge * kEdge));
+    m_Device.SetTextureName(texture, "Torvo texture");
+    EXPECT_EQ(labelOf(8, m_Device.FindTextureRecord(texture)->glName), "Torvo texture");
+
+    RenderSurface* depth = m_Device.CreateRenderDepthSurface(TextureID(), kEdge, kEdge, 1, 2, 2, 0);
+    m_Device.SetRenderSurfaceName(depth, "Torvo depth");
+    EXPECT_EQ(labelOf(9, static_cast<SurfaceRecordGLES*>(depth)->gl.renderbuffer), "Torvo depth");
+    m_Device.DestroyRenderSurface(depth);
+}
+
 TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn)
 {
     gles_test::UseSoftwareRasterizer();
