@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/camera/RenderNode.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 
@@ -42,6 +44,34 @@ bool DrawMesh(const ShaderChannelsRecord& channels, Mesh& mesh, uint32_t subMesh
     if (buffers.indexBuffer == nullptr)
         return fetched;
     return DrawMeshSubset(buffers, mesh, channels, subMesh);
+}
+
+bool DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (instanceCount > 1 && !GetGraphicsCaps().hasInstancing)
+    {
+        ReportLogEntry("Can't do instanced Graphics.DrawProcedural", __LINE__, kLogModeError);
+        return false;
+    }
+    GetGfxDevice().DrawNullGeometry(topology, vertexCount, instanceCount);
+    return true;
+}
+
+bool DrawProceduralIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasInstancing || !caps.hasComputeShaders)
+    {
+        ReportLogEntry("Can't do indirect Graphics.DrawProcedural", __LINE__, kLogModeError);
+        return false;
+    }
+    if (!arguments.IsValid())
+    {
+        ReportLogEntry("Graphics.DrawProcedural with invalid buffer", __LINE__, kLogModeError);
+        return false;
+    }
+    GetGfxDevice().DrawNullGeometryIndirect(topology, arguments, offset);
+    return true;
 }
 
 void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const Matrix4x4f& matrix,

@@ -29,6 +29,14 @@ void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const 
 bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
                                const StaticVertexFormat& format, bool forceDynamicVBO = false);
 
+// Draws without geometry buffers: the bound program makes its vertices from the vertex and instance index.
+// More than one instance needs instanced drawing; without it one error and nothing is drawn. Answers whether
+// the device was asked to draw.
+bool DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount);
+// The same with the counts read by the GPU from a compute buffer at a byte offset; needs instanced drawing
+// and compute shaders, and a buffer.
+bool DrawProceduralIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset);
+
 // The draw callback of mesh renderer nodes: buffers and range from the node's MeshRenderData.
 void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex,
                            const ShaderChannelsRecord& channels, int32_t subMesh);

@@ -601,10 +601,10 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
                            if (hasBlock)
                                device.SetShaderPropertiesCopied(block);
                            if (indirect)
-                               device.DrawNullGeometryIndirect(c.topology, ComputeBufferID((uint32_t)c.vertexCount),
-                                                               (uint32_t)c.instanceCount);
+                               DrawProceduralIndirect(c.topology, ComputeBufferID((uint32_t)c.vertexCount),
+                                                      (uint32_t)c.instanceCount);
                            else
-                               device.DrawNullGeometry(c.topology, c.vertexCount, c.instanceCount);
+                               DrawProcedural(c.topology, c.vertexCount, c.instanceCount);
                        });
             break;
         }

@@ -19,7 +19,7 @@ enum : int32_t
     kTargetCopyWrite = 2,
     kTargetCopyRead = 3,
     kTargetDispatchIndirect = 6,
-    kTargetDrawIndirect = 7,
+    kTargetDrawIndirect = kBufferTargetDrawIndirectGLES,
     kTargetParameter = 8,
     kTargetQuery = 9,
 };

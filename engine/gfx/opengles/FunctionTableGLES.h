@@ -45,6 +45,10 @@ inline bool SameNameGLES(uint32_t cached, uint32_t name)
 constexpr int kMaxVertexAttribsGLES = 11;
 constexpr int kMaxTextureUnitsGLES = 32;
 constexpr int kBufferTargetCountGLES = 14;
+// Where GL_DRAW_INDIRECT_BUFFER sits among the buffer targets of the translation tables.
+constexpr int kBufferTargetDrawIndirectGLES = 7;
+// The mask kind of a blit that copies depth only.
+constexpr int32_t kBlitMaskDepthGLES = 1;
 constexpr int kMaxUniformBufferBindingsGLES = 64;
 constexpr int kMaxTransformFeedbackBindingsGLES = 4;
 constexpr int kMaxShaderStorageBindingsGLES = 24;

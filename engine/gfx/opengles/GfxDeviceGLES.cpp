@@ -18,6 +18,7 @@
 #include "platform/gles/EAGL.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -132,6 +133,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Surfaces.EraseTexture(id);
     }
     m_Textures.clear();
+    for (auto& [id, record] : m_ComputeBuffers)
+        ReleaseComputeBuffer(record);
+    m_ComputeBuffers.clear();
     ReleaseBackBuffer();
     m_VertexDeclarationCache.ClearVertexDeclarations();
     m_Contexts.ReleaseAllContexts();
@@ -1218,16 +1222,127 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t primitiveType, int32_t vertexCount,
     const int32_t instances = std::max(instanceCount, 1);
     if (instances > 1 && !GetGraphicsCaps().hasInstancing)
         return;
-    // No vertex buffer feeds the draw: every attribute array is off, so none reads an earlier draw's buffer.
-    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
-    for (int32_t slot = 0; slot < attributes; ++slot)
-        m_Api.DisableVertexAttribute((uint32_t)slot);
+    DisableVertexAttributes();
     BeforeDrawCall();
     m_Api.DrawArrays(primitiveType, 0, vertexCount, instances);
     GetFrameStats().AddDrawCall((int64_t)vertexCount * instances,
                                 (int64_t)GetPrimitiveCount((uint32_t)vertexCount, primitiveType) * instances);
     GetFrameStats().AddBatch();
     m_ConstantBuffers.MarkUsedThisFrame();
+}
+
+// No vertex buffer feeds a draw without geometry: every attribute array is off, so none reads an earlier
+// draw's buffer.
+void GfxDeviceGLES::DisableVertexAttributes()
+{
+    const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
+    for (int32_t slot = 0; slot < attributes; ++slot)
+        m_Api.DisableVertexAttribute((uint32_t)slot);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset)
+{
+    auto it = m_ComputeBuffers.find(arguments.m_ID);
+    if (m_Program == nullptr || it == m_ComputeBuffers.end() || !GetDeviceCapsGLES().hasDrawIndirect)
+        return;
+    // The GPU reads four 32-bit values at a 4-byte aligned offset; a range outside the buffer draws nothing.
+    DataBufferGLES* storage = it->second.storage;
+    constexpr uint64_t kArgumentBytes = 16;
+    if (offset % 4 != 0 || (uint64_t)offset + kArgumentBytes > (uint64_t)storage->GetSize())
+        return;
+    // Compute programs are not built on this device yet: no shader writes a compute buffer, so no memory
+    // barrier is pending before the GPU reads the arguments.
+    DisableVertexAttributes();
+    BeforeDrawCall();
+    m_Api.BindBufferTarget(kBufferTargetDrawIndirectGLES, storage->GetName());
+    m_Api.DrawArraysIndirect(primitiveType, offset);
+    // The counts are the GPU's: the draw counts as one call without vertices.
+    GetFrameStats().AddDrawCall(0, 0);
+    GetFrameStats().AddBatch();
+    storage->MarkUsedThisFrame();
+    m_ConstantBuffers.MarkUsedThisFrame();
+}
+
+// ---- compute buffers ----
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, int32_t count, int32_t stride, uint32_t flags)
+{
+    if (!GetDeviceCapsGLES().supportsComputeShaders || !id.IsValid())
+        return;
+    const int64_t size = (int64_t)count * (int64_t)stride;
+    if (count <= 0 || stride <= 0 || size > INT32_MAX)
+        return;
+    DestroyComputeBuffer(id);
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    ComputeBufferGLES record;
+    record.flags = flags;
+    record.storage = pool.AcquireBuffer((int32_t)size, 1, false);
+    record.storage->EnsureSize((int32_t)size);
+    // Append and counter buffers (flag bits 1 and 2) keep their count in a buffer of their own.
+    if ((flags & 6u) != 0)
+    {
+        const uint32_t zero = 0;
+        record.counter = pool.AcquireBuffer(4, 1, false);
+        record.counter->EnsureSize(4);
+        record.counter->Update(0, 4, &zero);
+    }
+    m_ComputeBuffers[id.m_ID] = record;
+}
+
+void GfxDeviceGLES::ReleaseComputeBuffer(ComputeBufferGLES& record)
+{
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    pool.ReleaseBuffer(record.storage);
+    pool.ReleaseBuffer(record.counter);
+    record = ComputeBufferGLES();
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end())
+        return;
+    ReleaseComputeBuffer(it->second);
+    m_ComputeBuffers.erase(it);
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || data == nullptr || size == 0 || size > (size_t)INT32_MAX)
+        return;
+    DataBufferGLES*& storage = it->second.storage;
+    // A buffer the GPU may still read, or one too small, is swapped for a new one of the data's size.
+    if (storage->IsInFlight() || (size_t)storage->GetSize() < size)
+    {
+        BufferManagerGLES& pool = BufferManagerGLES::Get();
+        pool.ReleaseBuffer(storage);
+        storage = pool.AcquireBuffer((int32_t)size, 0, false);
+        storage->EnsureSize((int32_t)size);
+    }
+    storage->Update(0, (int32_t)size, data);
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || destination == nullptr || size == 0)
+        return;
+    DataBufferGLES& storage = *it->second.storage;
+    const int32_t bytes = (int32_t)std::min(size, (size_t)storage.GetSize());
+    const void* mapped = storage.Map(0, bytes, GL_MAP_READ_BIT);
+    if (mapped == nullptr)
+        return;
+    std::memcpy(destination, mapped, (size_t)bytes);
+    storage.Unmap();
+}
+
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    auto it = m_ComputeBuffers.find(id.m_ID);
+    if (it == m_ComputeBuffers.end() || it->second.counter == nullptr)
+        return;
+    it->second.counter->Update(0, 4, &value);
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
@@ -1413,11 +1528,43 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* de
 {
     if (source == nullptr || destination == nullptr)
         return;
+    if (!source->isColor || !destination->isColor)
+    {
+        ReportLogEntry("RenderTexture: Resolving non-color surfaces.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
+    // The samples live in the source's renderbuffer and land in the destination's texture.
+    const TextureRecordGLES* target = FindTextureRecord(destination->textureID);
+    if (target == nullptr || target->glName == 0 || Record(source)->gl.renderbuffer == 0)
+    {
+        ReportLogEntry("RenderTexture: Resolving NULL buffers.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
     const uint32_t from = FB().GetOrCreateFramebufferForColor(&Record(source)->gl);
     const uint32_t to = FB().GetOrCreateFramebufferForColor(&Record(destination)->gl);
     m_Api.CopyFramebuffer(from, 1, to, std::min(source->width, destination->width),
                           std::min(source->height, destination->height), 0);
     FB().MarkDirty();
+}
+
+void GfxDeviceGLES::CopyRenderSurface(RenderSurface*, RenderSurface* destination)
+{
+    if (destination == nullptr || destination->isColor)
+        return;
+    ApplyPendingFramebufferWork();
+    const uint32_t to = FB().GetOrCreateFramebufferForDepth(&Record(destination)->gl);
+    m_Api.CopyFramebuffer(FB().BoundFramebuffer(), 1, to, destination->width, destination->height,
+                          kBlitMaskDepthGLES);
+    // The blit left other framebuffers bound: the active target is bound again before the next use.
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::InvalidateAttachment(int32_t depth)
+{
+    ApplyPendingFramebufferWork();
+    bool color[kMaxColorAttachmentsGLES] = {};
+    color[0] = depth == 0;
+    FB().InvalidateAttachments(color, depth != 0);
 }
 
 void GfxDeviceGLES::DiscardContents(RenderSurface*& surface)
@@ -1570,6 +1717,15 @@ bool TranslateTextureLevelGLES(int32_t format, int32_t fallback, const uint8_t* 
     return true;
 }
 
+// The slices one level of a face holds: a volume's depth halves with each level; a 2D array uploads each
+// layer as a face of its own, one slice at a time.
+int32_t LevelSlicesGLES(int32_t dimension, int32_t depth, int32_t level)
+{
+    if (dimension == 3)
+        return std::max(depth >> level, 1);
+    return dimension == 5 ? 1 : depth;
+}
+
 // True when the installed pixel code decodes or converts the format at all.
 bool IsTranslatableFormatGLES(int32_t format)
 {
@@ -1612,7 +1768,7 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     for (int32_t level = 0; level < mipCount; ++level)
         total += (uint64_t)CalculateImageLevelSize(std::max(width >> level, 1), std::max(height >> level, 1),
                                                    format) *
-                 (uint64_t)(dimension == 3 ? std::max(depth >> level, 1) : depth) * (uint64_t)faces;
+                 (uint64_t)LevelSlicesGLES(dimension, depth, level) * (uint64_t)faces;
     if (data == nullptr || dataSize < total || total == 0)
     {
         ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__,
@@ -1644,21 +1800,22 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     // One buffer for the translated levels, sized for mip 0 (with every slice of a volume).
     std::optional<OwnedBuffer> translated;
     if (translate)
-        translated.emplace((size_t)CalculateImageLevelSize(width, height, fallback) * (size_t)depth);
+        translated.emplace((size_t)CalculateImageLevelSize(width, height, fallback) *
+                           (size_t)LevelSlicesGLES(dimension, depth, 0));
     const int32_t row = m_Api.Translate().formats.TextureFormatRow(fallback, colorSpace == 1);
     TextureRecordGLES& record = TextureRecord(texture, dimension);
     record.format = fallback;
     record.formatRow = row;
     record.width = width;
     record.height = height;
-    record.depth = depth;
+    record.depth = dimension == 4 ? 6 : depth;
     record.mipCount = m_Api.AllocateTexture(record.glName, dimension, row, mipCount, width, height, depth);
     const uint8_t* at = data;
     for (int32_t face = 0; face < faces; ++face)
         for (int32_t level = 0; level < mipCount; ++level)
         {
             const int32_t w = std::max(width >> level, 1), h = std::max(height >> level, 1);
-            const int32_t d = dimension == 3 ? std::max(depth >> level, 1) : depth;
+            const int32_t d = LevelSlicesGLES(dimension, depth, level);
             const uint32_t bytes = CalculateImageLevelSize(w, h, format) * (uint32_t)d;
             if (level < record.mipCount)
             {
@@ -1754,6 +1911,152 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t)
 {
     UploadLevels(texture, 3, data, dataSize, width, height, depth, 1, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,
+                                         int32_t width, int32_t height, int32_t depth, int32_t format,
+                                         int32_t mipCount, uint32_t)
+{
+    // Each layer's levels follow one another; the layers are the faces of the upload.
+    UploadLevels(texture, 5, data, dataSize, width, height, depth, depth, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
+{
+    if (!texture.IsValid())
+        return;
+    TextureRecordGLES& record = m_Textures[texture.m_ID];
+    record.glName = (uint32_t)nativeTexture;
+    record.dimension = dimension;
+    m_Surfaces.InsertTexture(texture.m_ID, record.glName, dimension);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture is its maker's: only the ID is forgotten.
+    if (m_Textures.erase(texture.m_ID) != 0)
+        m_Surfaces.EraseTexture(texture.m_ID);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureRecordGLES* record = FindTextureRecord(texture);
+    return record != nullptr ? reinterpret_cast<void*>((uintptr_t)record->glName) : nullptr;
+}
+
+bool GfxDeviceGLES::CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination)
+{
+    if (source == nullptr || source->glName == 0)
+    {
+        ReportLogEntry("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture "
+                       "that is not created yet?",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    if (destination == nullptr || destination->glName == 0)
+    {
+        ReportLogEntry("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a "
+                       "RenderTexture that is not created yet?",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    const FormatTableGLES& formats = m_Api.Translate().formats;
+    const FormatDescGLES& from = formats.FormatRow(source->formatRow);
+    const FormatDescGLES& to = formats.FormatRow(destination->formatRow);
+    if (from.blockBytes != to.blockBytes)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+                      "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      (int)from.internalFormat, (int)from.blockBytes, (int)to.internalFormat, (int)to.blockBytes);
+        ReportLogEntry(message, __LINE__, kLogModeError);
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, 0, 0, 0, 0, 0, to->glName, to->dimension, 0, 0, 0, 0, 0,
+                           1, 1, from->width, from->height, from->depth);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
+                                       TextureID destination, int32_t destinationElement, int32_t destinationMip)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, sourceElement, sourceMip, 0, 0, 0, to->glName,
+                           to->dimension, destinationElement, 0, destinationMip, 0, 0, 1, 1,
+                           std::max(from->width >> sourceMip, 1), std::max(from->height >> sourceMip, 1), 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x,
+                                      int32_t y, int32_t width, int32_t height, TextureID destination,
+                                      int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                      int32_t destinationY)
+{
+    const TextureRecordGLES* from = FindTextureRecord(source);
+    const TextureRecordGLES* to = FindTextureRecord(destination);
+    if (!CheckCopyPair(from, to))
+        return;
+    m_Api.CopyTextureImage(from->glName, from->dimension, sourceElement, sourceMip, x, y, 0, to->glName,
+                           to->dimension, destinationElement, 0, destinationMip, destinationX, destinationY, 1, 1,
+                           width, height, 1);
+}
+
+// Label kinds of the OpenGL ES layer's table; a label length of 0 passes a zero-terminated name.
+namespace
+{
+constexpr int32_t kLabelBufferGLES = 0;
+constexpr int32_t kLabelProgramGLES = 2;
+constexpr int32_t kLabelTextureGLES = 8;
+constexpr int32_t kLabelRenderbufferGLES = 9;
+} // namespace
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureRecordGLES* record = FindTextureRecord(texture);
+    if (record != nullptr && record->glName != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelTextureGLES, record->glName, 0, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr)
+        return;
+    const RenderSurfaceGLES& gl = Record(surface)->gl;
+    if (gl.IsPlaceholder())
+        return;
+    if (surface->textureID.IsValid())
+        SetTextureName(surface->textureID, name);
+    else if (gl.renderbuffer != 0)
+        m_Api.SetObjectLabel(kLabelRenderbufferGLES, gl.renderbuffer, 0, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    uint32_t glName = 0;
+    if (auto* index = AsBufferGLES<IndexBufferGLES>(buffer))
+        glName = index->GLName();
+    else if (auto* vertex = AsBufferGLES<VertexBufferGLES>(buffer))
+        glName = vertex->GLName();
+    if (glName != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelBufferGLES, glName, 0, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    auto* glsl = dynamic_cast<GlslGpuProgramGLES*>(program);
+    if (glsl != nullptr && glsl->Program() != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kLabelProgramGLES, glsl->Program(), 0, name);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)

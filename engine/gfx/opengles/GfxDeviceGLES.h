@@ -41,6 +41,15 @@ struct TextureRecordGLES
     int32_t mipCount = 1;
 };
 
+// What the device keeps per compute buffer ID: its storage and, for append and counter buffers, a 4-byte
+// counter. Both come from the buffer pool and go back to it.
+struct ComputeBufferGLES
+{
+    DataBufferGLES* storage = nullptr;
+    DataBufferGLES* counter = nullptr;
+    uint32_t flags = 0;
+};
+
 struct BlendStateObjGLES : DeviceBlendState
 {
     uint16_t glFactors[4] = {};
@@ -152,12 +161,26 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     // Procedural geometry: the bound program makes its vertices from the vertex index alone.
     void DrawNullGeometry(int32_t primitiveType, int32_t vertexCount, int32_t instanceCount) override;
+    // The same with the draw's vertex count, instance count, first vertex and first instance read by the GPU
+    // from a compute buffer at a byte offset (contexts with indirect draws).
+    void DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset) override;
+    // Compute buffers exist only on contexts with compute shaders; elsewhere, and for an ID that names no
+    // buffer, these do nothing.
+    void CreateComputeBuffer(ComputeBufferID id, int32_t count, int32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelsRecord& channels) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void DestroyRenderSurface(RenderSurface*& surface) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Blits the depth of the bound framebuffer into the destination depth surface (contexts with blits).
+    void CopyRenderSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Drops the contents of the bound framebuffer's depth attachment (non-zero) or colour attachment 0.
+    void InvalidateAttachment(int32_t depth) override;
     void DiscardContents(RenderSurface*& surface) override;
     RenderSurface* GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurface* GetActiveRenderDepthSurface() const override;
@@ -180,7 +203,26 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
                          int32_t height, int32_t depth, int32_t format, int32_t mipCount,
                          uint32_t flags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t elementSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
+    // Textures made outside the device: the ID names the GL texture, which stays its maker's.
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    // GPU copies between textures of the same block size (contexts with image copies).
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                            int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x, int32_t y,
+                           int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
+                           int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    // Debug labels of the GL objects (contexts with debug labels).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     bool IsThreadSafe() const override;
     void BeginFrame() override;
     void EndFrame() override;
@@ -261,6 +303,9 @@ private:
                       int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                       int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
+    bool CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination);
+    void DisableVertexAttributes();
+    void ReleaseComputeBuffer(ComputeBufferGLES& record);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;
     gles::EAGLContext* m_MasterContext = nullptr;
@@ -299,6 +344,7 @@ private:
 
     RenderTargetSetup m_ActiveTargets;
     std::map<uint32_t, TextureRecordGLES> m_Textures;
+    std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
 
     uint32_t m_BackBufferFramebuffer = 0;
     uint32_t m_BackBufferColor = 0;

@@ -60,6 +60,23 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
+// A size x size colour render target over `texture`, made the active target with a viewport over it,
+// culling off and the depth test and depth writes off: what the pixel tests draw into.
+inline RenderSurface* ActivatePlainColorTarget(GfxDeviceGLES& d, TextureID texture, int32_t size)
+{
+    RenderSurface* color = d.CreateRenderColorSurface(texture, size, size, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    d.SetRenderTargets(setup);
+    d.SetViewport(RectInt{0, 0, size, size});
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    d.SetRasterState(d.CreateRasterState(noCull));
+    d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
+    return color;
+}
+
 // Compares with <dataFolder>/<name>; outside the tolerances (or without a stored image) the test fails and
 // the actual and difference images are written to <failureFolder> under the working folder. With
 // TORVO_UPDATE_GOLDENS=1 the stored image is written instead.

@@ -49,20 +49,11 @@ protected:
         if (HasFatalFailure())
             return;
         GfxDeviceGLES& d = *m_Device;
-        m_Color = d.CreateRenderColorSurface(d.CreateTextureID(), kSize, kSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Color;
-        setup.colorCount = 1;
-        d.SetRenderTargets(setup);
-        d.SetViewport(RectInt{0, 0, kSize, kSize});
+        m_Color = gles_test::ActivatePlainColorTarget(d, d.CreateTextureID(), kSize);
         Matrix4x4f identity(Matrix4x4f::identity);
         d.SetProjectionMatrix(identity);
         d.SetViewMatrix(identity);
         d.SetWorldMatrix(identity);
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        d.SetRasterState(d.CreateRasterState(noCull));
-        d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
         m_Program = d.CreateGpuProgram(4, kSource, m_Params);
         ASSERT_NE(m_Program, nullptr);
         ASSERT_TRUE(m_Program->IsSupported());

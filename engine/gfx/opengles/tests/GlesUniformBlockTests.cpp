@@ -5,6 +5,7 @@
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/opengles/tests/GlesTestSupport.h"
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/shaders/GpuProgramParameters.h"
@@ -103,16 +104,7 @@ protected:
         ASSERT_TRUE(GetDeviceCapsGLES().hasUniformBuffers);
         GfxDeviceGLES& d = *m_Device;
         m_ColorTexture = d.CreateTextureID();
-        m_Color = d.CreateRenderColorSurface(m_ColorTexture, kSize, kSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Color;
-        setup.colorCount = 1;
-        d.SetRenderTargets(setup);
-        d.SetViewport(RectInt{0, 0, kSize, kSize});
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        d.SetRasterState(d.CreateRasterState(noCull));
-        d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
+        m_Color = gles_test::ActivatePlainColorTarget(d, m_ColorTexture, kSize);
         d.SetBlendState(d.CreateBlendState(GfxBlendState()));
         Matrix4x4f identity(Matrix4x4f::identity);
         d.SetProjectionMatrix(identity);
