@@ -181,10 +181,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
-        // The skinned mesh renderer's members: waiting for the SkinnedMeshRenderer component.
-        Id::SkinnedMeshRenderer_set_bones,
-        Id::SkinnedMeshRenderer_set_sharedMesh,
-        Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
         // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
         Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.
