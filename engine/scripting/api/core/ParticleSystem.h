@@ -1,5 +1,7 @@
 // The script face of particle systems: play, stop, the play state and the time. Every member is one
 // internal call; the bodies belong to the particle systems.
+// Particle systems are not built yet: duration, particle count, the start settings, Simulate, Emit, the
+// emission module with its min-max curve and the legacy emitter's switch are not here.
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"
