@@ -64,4 +64,6 @@ void RegisterAssetBundleBindings()
     icall::Register<Id::AssetBundleCreateRequest_set_compatibilityChecks>(
         [](TE::AssetBundleCreateRequest* self, TE::AssetBundleCompatibilityCheck checks)
         { BundleLoad(self)->SetCompatibilityChecks(static_cast<int32_t>(checks)); });
+    // Bundles have no asynchronous asset loads yet: AssetBundleRequest's asset and allAssets, which read
+    // the loaded objects of such a load, have no body here.
 }

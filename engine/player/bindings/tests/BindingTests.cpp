@@ -181,7 +181,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
-        // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
+        // GUI textures drawn by scripts: waiting for the immediate-mode GUI's texture drawing.
         Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.
         Id::GameCenterPlatform_Internal_Authenticate,
