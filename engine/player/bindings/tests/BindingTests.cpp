@@ -319,6 +319,19 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::AudioReverbFilter_set_roomLF,
         Id::AudioReverbFilter_get_lfReference,
         Id::AudioReverbFilter_set_lfReference,
+        // Particle counts, start settings, simulation, emission and the legacy emitter: waiting for the
+        // particle systems.
+        Id::ParticleSystem_get_particleCount,
+        Id::ParticleSystem_set_startDelay,
+        Id::ParticleSystem_set_playOnAwake,
+        Id::ParticleSystem_set_startSpeed,
+        Id::ParticleSystem_get_startLifetime,
+        Id::ParticleSystem_set_startLifetime,
+        Id::ParticleSystem_Internal_Simulate,
+        Id::ParticleSystem_INTERNAL_CALL_Emit,
+        Id::ParticleSystemEmissionModule_SetEnabled,
+        Id::ParticleSystemEmissionModule_SetRate,
+        Id::ParticleEmitter_set_emit,
         // Canvases, canvas groups and canvas renderers: waiting for the canvas UI toolkit.
         Id::Canvas_get_renderMode,
         Id::Canvas_get_isRootCanvas,

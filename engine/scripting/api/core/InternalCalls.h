@@ -85,6 +85,8 @@ struct JointAngleLimits2D;
 struct RaycastHit2D;
 struct Ray;
 struct ParticleSystem;
+struct ParticleSystemMinMaxCurve;
+struct ParticleEmitter;
 enum class ForceMode : int32_t;
 enum class RigidbodyConstraints : int32_t;
 enum class RigidbodyInterpolation : int32_t;
