@@ -173,10 +173,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Playables_INTERNAL_CALL_InternalDestroy,
         Id::Playables_INTERNAL_CALL_ConnectInternal,
         Id::Playables_INTERNAL_CALL_DisconnectInternal,
-        // The asset requests of bundles: waiting for the bundles' asynchronous asset loads (there is no
-        // asset-load operation whose loaded objects they would read).
-        Id::AssetBundleRequest_get_asset,
-        Id::AssetBundleRequest_get_allAssets,
         // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
         Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
