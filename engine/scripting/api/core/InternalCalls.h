@@ -85,6 +85,8 @@ struct JointAngleLimits2D;
 struct RaycastHit2D;
 struct Ray;
 struct ParticleSystem;
+struct Sprite;
+struct SpriteRenderer;
 struct ParticleSystemMinMaxCurve;
 struct ParticleEmitter;
 enum class ForceMode : int32_t;
