@@ -5,6 +5,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/SystemFont.h"
+#include "Classes/VideoPlayer.h"
 #include "platform/appkit/AdSupport.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -377,5 +378,29 @@ TEST(DataFolderLockTest, OneHolderPerFolder)
     first.reset();
     EXPECT_TRUE(third.Acquire(folder, error)) << error;
     EXPECT_EQ(third.Folder(), folder);
+}
+} // namespace
+
+namespace
+{
+// Aspect fit turns into fill only when the video's shape is that of the screen up to rounding short of
+// it: a ratio above 1, or a clearly different shape, keeps aspect fit.
+TEST(VideoScaling, AspectFillOnlyForAShapeRoundingBackToTheVideo)
+{
+    const struct
+    {
+        float width, height, screenWidth, screenHeight;
+        bool fill;
+    } cases[] = {
+        {1920, 1080, 1334, 750, true}, // ratio a little below 1
+        {1334, 750, 1334, 750, true},  // the screen's own shape
+        {1280, 720, 1136, 640, false}, // ratio a little above 1
+        {640, 480, 1334, 750, false},  // 4:3 on a wide screen
+        {750, 1334, 1334, 750, false}, // portrait video on a landscape screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoPlayer::CheckScalingModeAspectFill(c.width, c.height, c.screenWidth, c.screenHeight),
+                  c.fill)
+            << c.width << " x " << c.height << " on " << c.screenWidth << " x " << c.screenHeight;
 }
 } // namespace

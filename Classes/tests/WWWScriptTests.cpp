@@ -8,15 +8,23 @@
 #include <thread>
 
 #include "Classes/Torvo/WWWConnection.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/platform/WWWPostForm.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/TextureClasses.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
@@ -26,6 +34,7 @@
 namespace
 {
 testserver::TestServer* s_Server = nullptr;
+MonoManager* s_MonoManager = nullptr;
 
 bool AfterStart()
 {
@@ -36,11 +45,18 @@ bool AfterStart()
     s_Server->start();
     net::SetTrustedCertificateFile(s_Server->caFile());
     InstallShellWebServices();
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
     return true;
 }
 
 void BeforeStop()
 {
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    Object::DeleteInstance(s_MonoManager);
+    s_MonoManager = nullptr;
     rt::GCWaitForPendingFinalizers();
     delete s_Server;
     s_Server = nullptr;
@@ -52,6 +68,15 @@ void BeforeStop()
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
+    // Textures for the downloads decoded into them, and the scripting manager that maps them to their
+    // script class.
+    startup.registerClasses = []
+    {
+        RegisterNamedObjectClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterMonoManagerClassCallbacks();
+        RegisterTextureClassCallbacks();
+    };
     startup.afterStart = &AfterStart;
     startup.beforeStop = &BeforeStop;
     return startup;
@@ -272,5 +297,68 @@ TEST_F(WWWScript, AYieldedDownloadIsWaitedOnUntilDoneAndItsReferenceOutlivesTheS
     www->Dispose();
     EXPECT_TRUE(downloads->isDone(download));
     downloads->release(download);
+}
+
+// The downloaded picture decoded into a new texture on every call; before the bytes are there, and for
+// bytes that are no picture, the empty 2 x 2 texture.
+TEST_F(WWWScript, GetTextureDecodesTheDownloadedPictureIntoANewTextureEachCall)
+{
+    const uint8_t rgba[] = {255, 0,   0,   255, 0,  255, 0,  255, 0,  0,  255, 255,
+                            255, 255, 255, 255, 10, 20,  30, 255, 40, 50, 60,  255};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(ImageView(3, 2, 12, 4, rgba), png));
+    const std::string picture(png.begin(), png.end());
+    s_Server->route("GET", "/picture.png",
+                    [picture](const testserver::Request&, testserver::Response& res)
+                    {
+                        res.stallBeforeHeadersMs = 200;
+                        res.body = picture;
+                        res.contentType = "image/png";
+                    });
+    s_Server->route("GET", "/not-a-picture",
+                    [](const testserver::Request&, testserver::Response& res) { res.body = "plain text"; });
+    std::vector<TorvoEngine::Texture2D*> made;
+    auto keep = [&](TorvoEngine::Texture2D* texture)
+    {
+        made.push_back(texture);
+        return texture;
+    };
+    const struct
+    {
+        const char* path;
+        int32_t width, height;
+    } cases[] = {{"/picture.png", 3, 2}, {"/not-a-picture", 2, 2}};
+    for (const auto& c : cases)
+    {
+        WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl(c.path).c_str()));
+        if (std::string(c.path) == "/picture.png")
+        {
+            TorvoEngine::Texture2D* early = keep(www->get_texture());
+            ASSERT_NE(early, nullptr);
+            EXPECT_EQ(early->get_width(), 2);
+            EXPECT_EQ(early->get_height(), 2);
+        }
+        ASSERT_TRUE(RunFramesUntilDone(www)) << c.path;
+        TorvoEngine::Texture2D* first = keep(www->get_texture());
+        TorvoEngine::Texture2D* second = keep(www->GetTexture(true));
+        ASSERT_NE(first, nullptr) << c.path;
+        ASSERT_NE(second, nullptr) << c.path;
+        EXPECT_NE(first, second) << c.path;
+        EXPECT_EQ(first->get_width(), c.width) << c.path;
+        EXPECT_EQ(first->get_height(), c.height) << c.path;
+        EXPECT_EQ(second->get_width(), c.width) << c.path;
+        if (c.width == 3)
+        {
+            EXPECT_EQ(first->GetPixels()->Length(), 6);
+            EXPECT_NE(Raised([&] { second->GetPixels(); }).find("is not readable"), std::string::npos);
+        }
+        www->Dispose();
+        EXPECT_EQ(Raised([&] { www->get_texture(); }),
+                  "NullReferenceException: WWW class has already been disposed.");
+    }
+    for (TorvoEngine::Texture2D* texture : made)
+        if (Object* native =
+                Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(texture)))
+            DestroyObject(native);
 }
 } // namespace

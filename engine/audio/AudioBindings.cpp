@@ -38,6 +38,9 @@ void RegisterAudioBindings()
     icall::Register<Id::AudioClip_get_length>(&AudioClip_get_length);
     icall::Register<Id::AudioListener_set_volume>(&AudioListener_set_volume);
     icall::Register<Id::AudioListener_set_pause>(&AudioListener_set_pause);
+    // Audio sources and the effect filters are not built yet: their calls (volume, pitch with its NaN and
+    // infinity refusals, time, clip, loop, play, stop, pause, one-shots, every filter's settings) have no
+    // body here.
 }
 
 void InstallAudioBindings()

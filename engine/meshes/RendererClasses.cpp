@@ -10,6 +10,20 @@ TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
 
+void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID)
+{
+    if (m_Mesh.GetInstanceID() == meshInstanceID)
+        return;
+    m_Mesh.SetInstanceID(meshInstanceID);
+    MarkBoundsDirty();
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
+{
+    m_UpdateWhenOffscreen = value;
+    MarkBoundsDirty();
+}
+
 void RegisterMeshesClassCallbacks()
 {
     RegisterRendererClass();

@@ -154,8 +154,9 @@ private:
 };
 
 // The application's bundle strings: $TORVO_BUNDLE_IDENTIFIER, $TORVO_BUNDLE_VERSION and $TORVO_BUNDLE_NAME
-// when set and not empty, else the main bundle's "CFBundleIdentifier", "CFBundleVersion" and
-// "CFBundleName" when they are non-empty strings, else "com.torvo.player", "1.0" and "Torvo".
+// when set and not empty, else the main bundle's "CFBundleIdentifier", "CFBundleShortVersionString" (or,
+// without one, "CFBundleVersion") and "CFBundleName" when they are non-empty strings, else
+// "com.torvo.player", "1.0" and "Torvo".
 std::string MainBundleIdentifier();
 std::string MainBundleVersion();
 std::string MainBundleName();

@@ -1,5 +1,5 @@
-// Native bodies of TorvoEngine.ParticleSystem: play, stop, the play state and the time of the engine's
-// particle system, whose time follows the time manager's game clock.
+// Native bodies of TorvoEngine.ParticleSystem: play, stop, the play state, the time and the duration of the
+// engine's particle system, whose time follows the time manager's game clock.
 #include "engine/particles/ParticleClasses.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
@@ -33,4 +33,8 @@ void RegisterParticleBindings()
                                                  { return System(self)->GetTime(); });
     icall::Register<Id::ParticleSystem_set_time>([](TE::ParticleSystem* self, float time)
                                                  { System(self)->SetTime(time); });
+    icall::Register<Id::ParticleSystem_get_duration>([](TE::ParticleSystem* self) -> float
+                                                     { return System(self)->GetDuration(); });
+    // Particle systems are not built yet: the particle count, the start settings, Simulate, Emit, the
+    // emission module and the legacy emitter's switch have no body here.
 }

@@ -4,6 +4,7 @@
 // refused by the quality level, and culling groups disposed on the main thread.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/camera/CullingGroup.h"
 #include "engine/camera/RenderSettings.h"
@@ -11,6 +12,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/Renderer.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/player/bindings/BindingSupport.h"
@@ -252,6 +254,23 @@ void RegisterRendererBindings()
             return renderer.GetMaterialCount() > 0 ? MaterialResult(renderer.GetMaterialID(0)) : nullptr;
         });
     icall::Register<Id::Renderer_set_sharedMaterial>(&SetFirstMaterial);
+    using SR = TE::SkinnedMeshRenderer;
+    icall::Register<Id::SkinnedMeshRenderer_set_bones>(
+        [](SR* self, rt::Array<TE::Transform*>* bones)
+        {
+            SkinnedMeshRenderer& renderer = *bindings::Receiver<SkinnedMeshRenderer>(self);
+            // A null array clears the list; a null element keeps its place as 0.
+            std::vector<int32_t> ids(bones != nullptr ? static_cast<size_t>(bones->Length()) : 0);
+            for (size_t i = 0; i < ids.size(); ++i)
+                ids[i] = InstanceIDOf(bones->Data()[i]);
+            renderer.SetBones(std::move(ids));
+        });
+    icall::Register<Id::SkinnedMeshRenderer_set_sharedMesh>(
+        [](SR* self, TE::Mesh* mesh)
+        { bindings::Receiver<SkinnedMeshRenderer>(self)->SetMesh(InstanceIDOf(mesh)); });
+    icall::Register<Id::SkinnedMeshRenderer_set_updateWhenOffscreen>(
+        [](SR* self, bool value)
+        { bindings::Receiver<SkinnedMeshRenderer>(self)->SetUpdateWhenOffscreen(value); });
     icall::Register<Id::Renderer_set_materials>(&SetMaterials);
     icall::Register<Id::Renderer_get_sharedMaterials>(&GetSharedMaterials);
     icall::Register<Id::Renderer_set_sharedMaterials>(&SetMaterials);

@@ -135,6 +135,8 @@ void RegisterTextureBindings()
         [](T2* self, bool updateMipmaps, bool makeNoLongerReadable)
         { Readable(self).Apply(updateMipmaps, makeNoLongerReadable); });
 
+    // The sprite object is not built yet: the calls of Sprite, SpriteRenderer's sprite and
+    // Sprites.DataUtility have no body here.
     using R = TE::RenderTexture;
     icall::Register<Id::RenderTexture_Internal_GetWidth>(
         [](R* self) { return bindings::Receiver<RenderTexture>(self)->GetDataWidth(); });

@@ -4,12 +4,16 @@
 #include <mutex>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/web/iPhoneWWW.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -125,6 +129,40 @@ bool GetIsDone(TE::WWW* self)
     return Handle(self)->IsDone();
 }
 
+TE::Texture2D* GetTexture(TE::WWW* self, bool markNonReadable)
+{
+    if (Handle(self)->GetType() == 2)
+    {
+        TORVO_ERROR(kCachedDataMessage);
+        return nullptr;
+    }
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    if (!texture->InitTexture(2, 2, kTexFormatARGB32, kTextureCreateMipMaps, 1, -1, 0))
+    {
+        DestroyObject(texture);
+        return nullptr;
+    }
+    texture->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    // The handle is read again: the download may have been disposed meanwhile.
+    WWW* download = Handle(self);
+    if (download->IsDownloadFinishedForData())
+    {
+        if (download->IsDone())
+            LoadImageIntoTexture(*texture, download->GetData(), download->GetDataSize(), false,
+                                 markNonReadable);
+        else
+        {
+            const std::string copy = download->CopyData();
+            LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(copy.data()), copy.size(), false,
+                                 markNonReadable);
+        }
+    }
+    return reinterpret_cast<TE::Texture2D*>(Scripting::GetOrCreateScriptingObject(texture));
+}
+
 TE::AssetBundle* GetAssetBundle(TE::WWW* self)
 {
     ::AssetBundle* bundle = WWWGetAssetBundle(*Handle(self));
@@ -148,6 +186,7 @@ void RegisterWWWBindings()
     icall::Register<Id::WWW_get_bytes>(&GetBytes);
     icall::Register<Id::WWW_get_error>(&GetError);
     icall::Register<Id::WWW_get_isDone>(&GetIsDone);
+    icall::Register<Id::WWW_GetTexture>(&GetTexture);
     icall::Register<Id::WWW_get_assetBundle>(&GetAssetBundle);
 }
 

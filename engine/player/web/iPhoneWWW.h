@@ -6,6 +6,8 @@
 // Reading the bytes (for example an audio clip made from a download): once IsDone(), GetData() and
 // GetDataSize() give the whole body without copying; CopyData() gives the bytes received so far at any
 // time. GetError() is empty on success.
+// Download handlers (the byte buffers behind web requests, tied to their script objects by a managed
+// handle) are not built yet: this download keeps its bytes itself.
 #include <atomic>
 #include <string>
 

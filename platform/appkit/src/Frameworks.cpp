@@ -106,6 +106,10 @@ std::string MainBundleIdentifier()
 
 std::string MainBundleVersion()
 {
+    // The version text people see first; the build number only when the bundle has none.
+    const std::string shortVersion = BundleString("TORVO_BUNDLE_VERSION", "CFBundleShortVersionString", "");
+    if (!shortVersion.empty())
+        return shortVersion;
     return BundleString("TORVO_BUNDLE_VERSION", "CFBundleVersion", "1.0");
 }
 

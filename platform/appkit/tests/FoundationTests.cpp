@@ -210,6 +210,41 @@ TEST(BundleTest, InfoDictionaryComesFromTheInfoFile)
     EXPECT_EQ(Bundle(folder + "/nothing").InfoDictionary().Keys().size(), 0u);
 }
 
+// The version the application reports: the short version text, else the build number, else "1.0".
+TEST(BundleTest, MainBundleVersionPrefersTheShortVersionText)
+{
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string previous = Bundle::Main().BundlePath();
+    const char* variable = std::getenv("TORVO_BUNDLE_VERSION");
+    const std::string saved = variable != nullptr ? variable : "";
+    unsetenv("TORVO_BUNDLE_VERSION");
+    const struct
+    {
+        const char* shortVersion; // null: no entry
+        const char* bundleVersion;
+        const char* expected;
+    } cases[] = {
+        {"2.4", "241", "2.4"},
+        {nullptr, "241", "241"},
+        {"", "241", "241"},
+        {nullptr, nullptr, "1.0"},
+    };
+    for (const auto& c : cases)
+    {
+        Value info = Value::Dictionary();
+        if (c.shortVersion != nullptr)
+            info.Set("CFBundleShortVersionString", Value(c.shortVersion));
+        if (c.bundleVersion != nullptr)
+            info.Set("CFBundleVersion", Value(c.bundleVersion));
+        WriteText(scratch.Path() + "/Info.txt", Bundle::FormatDefaultsText(info));
+        Bundle::SetMainBundlePath(scratch.Path());
+        EXPECT_EQ(MainBundleVersion(), c.expected) << (c.shortVersion ? c.shortVersion : "(none)");
+    }
+    Bundle::SetMainBundlePath(previous);
+    if (variable != nullptr)
+        setenv("TORVO_BUNDLE_VERSION", saved.c_str(), 1);
+}
+
 namespace
 {
 struct FakeMetal : Framework

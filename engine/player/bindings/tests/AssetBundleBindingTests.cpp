@@ -2,9 +2,14 @@
 // refusal, unloading a bundle whose archive is gone, and a destroyed bundle.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleLoadAssetOperation.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
@@ -106,5 +111,67 @@ TEST(AssetBundleCreateRequestBindings, NoBundleBeforeTheLoadMadeItChecksRoundTri
         EXPECT_EQ(bindtest::Raised([&] { call(empty); }), "NullReferenceException: GetRef");
         EXPECT_EQ(bindtest::Raised([&] { call(request); }), "NullReferenceException: GetRef");
     }
+}
+
+// An asset load's request answers the loaded assets of the asked type, name by name in the load's
+// order: the first one, or all of them; a request without an asset load raises.
+TEST(AssetBundleRequestBindings, TheFirstOrEveryLoadedAssetOfTheAskedTypeInTheLoadsOrder)
+{
+    rt::Frame frame;
+    ::TextAsset* first = CreateObjectOfClass<::TextAsset>();
+    ::TextAsset* second = CreateObjectOfClass<::TextAsset>();
+    ::AssetBundle* bundle = CreateObjectOfClass<::AssetBundle>();
+    for (auto [key, asset] : {std::pair{"assets/a.txt", first}, std::pair{"assets/b.txt", second}})
+    {
+        AssetInfo info;
+        info.asset = PPtr<Object>(asset);
+        bundle->m_Container.emplace(key, info);
+    }
+    bundle->RebuildLookups();
+    auto classOf = [](auto* typeObject) { return reinterpret_cast<ScriptingClassPtr>(typeObject); };
+    const struct
+    {
+        std::vector<std::string> names;
+        ScriptingClassPtr type;
+        std::vector<::Object*> all;
+    } cases[] = {
+        {{"assets/b.txt", "assets/a.txt"}, classOf(rt::ClassOf<TE::TextAsset>()), {second, first}},
+        {{"assets/missing.txt", "assets/a.txt"}, classOf(rt::ClassOf<TE::TextAsset>()), {first}},
+        {{"assets/a.txt"}, classOf(rt::ClassOf<TE::GameObject>()), {}},
+    };
+    for (const auto& c : cases)
+    {
+        AssetBundleLoadAssetOperation* load = AssetBundleLoadAssetOperation::Create(*bundle, c.names, c.type);
+        auto* request = rt::NewObject<TE::AssetBundleRequest>();
+        request->m_NativePtr = static_cast<::AsyncOperation*>(load);
+        auto native = [](TE::Object* wrapper) {
+            return Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+        };
+        TE::Object* asset = request->get_asset();
+        EXPECT_EQ(asset != nullptr ? native(asset) : nullptr, c.all.empty() ? nullptr : c.all[0])
+            << c.names[0];
+        rt::Array<TE::Object*>* all = request->get_allAssets();
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(all->Length(), static_cast<int32_t>(c.all.size())) << c.names[0];
+        for (size_t i = 0; i < c.all.size(); ++i)
+            EXPECT_EQ(native(all->Data()[i]), c.all[i]) << c.names[0] << " #" << i;
+        request->InternalDestroy();
+    }
+
+    // A request without an operation, or with a bundle load in place of an asset load.
+    auto* empty = rt::NewObject<TE::AssetBundleRequest>();
+    EXPECT_EQ(bindtest::Raised([&] { empty->get_asset(); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(bindtest::Raised([&] { empty->get_allAssets(); }), "NullReferenceException: GetRef");
+    AssetBundleLoadFromAsyncOperation* bundleLoad =
+        AssetBundleLoadFromAsyncOperation::Create("pending.bundle");
+    auto* other = rt::NewObject<TE::AssetBundleRequest>();
+    other->m_NativePtr = static_cast<::AsyncOperation*>(bundleLoad);
+    EXPECT_EQ(bindtest::Raised([&] { other->get_asset(); }), "NullReferenceException: GetRef");
+    bundleLoad->Release();
+    other->InternalDestroy();
+
+    ::Object::DeleteInstance(bundle);
+    DestroyObject(first);
+    DestroyObject(second);
 }
 } // namespace asset_bundle_binding_tests

@@ -173,19 +173,11 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Playables_INTERNAL_CALL_InternalDestroy,
         Id::Playables_INTERNAL_CALL_ConnectInternal,
         Id::Playables_INTERNAL_CALL_DisconnectInternal,
-        // The asset requests of bundles: waiting for the bundles' asynchronous asset loads (there is no
-        // asset-load operation whose loaded objects they would read).
-        Id::AssetBundleRequest_get_asset,
-        Id::AssetBundleRequest_get_allAssets,
         // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
         Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
-        // The skinned mesh renderer's members: waiting for the SkinnedMeshRenderer component.
-        Id::SkinnedMeshRenderer_set_bones,
-        Id::SkinnedMeshRenderer_set_sharedMesh,
-        Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
-        // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
+        // GUI textures drawn by scripts: waiting for the immediate-mode GUI's texture drawing.
         Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.
         Id::GameCenterPlatform_Internal_Authenticate,
@@ -323,6 +315,37 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::AudioReverbFilter_set_roomLF,
         Id::AudioReverbFilter_get_lfReference,
         Id::AudioReverbFilter_set_lfReference,
+        // Particle counts, start settings, simulation, emission and the legacy emitter: waiting for the
+        // particle systems.
+        Id::ParticleSystem_get_particleCount,
+        Id::ParticleSystem_set_startDelay,
+        Id::ParticleSystem_set_playOnAwake,
+        Id::ParticleSystem_set_startSpeed,
+        Id::ParticleSystem_get_startLifetime,
+        Id::ParticleSystem_set_startLifetime,
+        Id::ParticleSystem_Internal_Simulate,
+        Id::ParticleSystem_INTERNAL_CALL_Emit,
+        Id::ParticleSystemEmissionModule_SetEnabled,
+        Id::ParticleSystemEmissionModule_SetRate,
+        Id::ParticleEmitter_set_emit,
+        // Sprites, the sprite renderer's sprite and the sprite data queries: waiting for the sprite object
+        // (its rectangles, border, packing and render data) and the sprite renderer's sprite slot.
+        Id::Sprite_INTERNAL_get_bounds,
+        Id::Sprite_INTERNAL_get_rect,
+        Id::Sprite_get_pixelsPerUnit,
+        Id::Sprite_get_texture,
+        Id::Sprite_get_associatedAlphaSplitTexture,
+        Id::Sprite_INTERNAL_get_textureRect,
+        Id::Sprite_get_packed,
+        Id::Sprite_get_packingMode,
+        Id::Sprite_get_packingRotation,
+        Id::Sprite_INTERNAL_get_border,
+        Id::SpriteRenderer_GetSprite_INTERNAL,
+        Id::SpriteRenderer_SetSprite_INTERNAL,
+        Id::SpritesDataUtility_INTERNAL_CALL_GetInnerUV,
+        Id::SpritesDataUtility_INTERNAL_CALL_GetOuterUV,
+        Id::SpritesDataUtility_INTERNAL_CALL_GetPadding,
+        Id::SpritesDataUtility_Internal_GetMinSize,
         // Canvases, canvas groups and canvas renderers: waiting for the canvas UI toolkit.
         Id::Canvas_get_renderMode,
         Id::Canvas_get_isRootCanvas,

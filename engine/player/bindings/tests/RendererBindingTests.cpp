@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/Renderer.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -247,6 +249,50 @@ TEST_F(RendererBindingTest, MaterialRefusalsAreLogged)
     // A negative custom queue answers the shader's; without a shader, the default shader's geometry queue.
     material->set_renderQueue(-1);
     EXPECT_EQ(material->get_renderQueue(), 2000);
+}
+
+TEST_F(RendererBindingTest, SkinnedRendererTakesBonesMeshAndOffscreenFlagFromScripts)
+{
+    static const char* const kComponents[] = {"Transform", "SkinnedMeshRenderer", nullptr};
+    ::GameObject* go = CreateGameObject("Skin", kComponents);
+    m_Made.push_back(go->GetInstanceID());
+    auto* native = go->QueryComponent<::SkinnedMeshRenderer>();
+    ASSERT_NE(native, nullptr);
+    auto* skin = reinterpret_cast<TE::SkinnedMeshRenderer*>(Scripting::GetOrCreateScriptingObject(native));
+    ::GameObject* boneA = CreateGameObject("BoneA", kComponents);
+    ::GameObject* boneB = CreateGameObject("BoneB", kComponents);
+    m_Made.push_back(boneA->GetInstanceID());
+    m_Made.push_back(boneB->GetInstanceID());
+    auto wrapper = [](::GameObject* bone)
+    {
+        return reinterpret_cast<TE::Transform*>(
+            Scripting::GetOrCreateScriptingObject(bone->QueryComponent<::Transform>()));
+    };
+
+    // Instance IDs in array order, a null bone kept as 0; a null array clears the list.
+    auto* bones = rt::NewArray<TE::Transform*>(3);
+    bones->Data()[0] = wrapper(boneB);
+    bones->Data()[2] = wrapper(boneA);
+    skin->set_bones(bones);
+    const std::vector<int32_t> expected = {boneB->QueryComponent<::Transform>()->GetInstanceID(), 0,
+                                           boneA->QueryComponent<::Transform>()->GetInstanceID()};
+    EXPECT_EQ(native->GetBones(), expected);
+    skin->set_bones(nullptr);
+    EXPECT_TRUE(native->GetBones().empty());
+
+    ::Mesh* mesh = CreateObjectOfClass<::Mesh>();
+    m_Made.push_back(mesh->GetInstanceID());
+    skin->set_sharedMesh(reinterpret_cast<TE::Mesh*>(Scripting::GetOrCreateScriptingObject(mesh)));
+    EXPECT_EQ(native->GetMeshID(), mesh->GetInstanceID());
+    skin->set_sharedMesh(nullptr);
+    EXPECT_EQ(native->GetMeshID(), 0);
+
+    EXPECT_FALSE(native->GetUpdateWhenOffscreen());
+    skin->set_updateWhenOffscreen(true);
+    EXPECT_TRUE(native->GetUpdateWhenOffscreen());
+
+    DestroyObject(native);
+    EXPECT_EQ(Raised([&] { skin->set_updateWhenOffscreen(false); }), "NullReferenceException: ");
 }
 
 TEST(ShaderPropertyIDs, ANullNameHasNoIDAndANameKeepsItsID)

@@ -19,20 +19,21 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/SendMouseEvents.h"
-#include "engine/scripting/api/platform/Networking.h"
-#include "engine/scripting/api/platform/GameCenter.h"
-#include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/math/MathRegistration.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/physics/Physics2D.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
-#include "engine/scripting/api/platform/Notifications.h"
-#include "engine/scripting/api/math/MathRegistration.h"
 #include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/ui/RectTransform.h"
 
@@ -63,6 +64,7 @@ void RegisterAll()
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
     RegisterTextureClasses(image);
+    RegisterSpriteClasses(image);
     RegisterMaterialClasses(image);
     RegisterRendererClasses(image);
     RegisterMeshClasses(image);

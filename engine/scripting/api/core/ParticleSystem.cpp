@@ -1,5 +1,7 @@
 #include "engine/scripting/api/core/ParticleSystem.h"
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TorvoEngine
@@ -7,26 +9,59 @@ namespace TorvoEngine
 using icall::Call;
 using icall::Id;
 
+template <class F> bool ParticleSystem::IterateParticleSystems(bool withChildren, F&& callback)
+{
+    const bool stopped = callback(this);
+    if (!withChildren)
+        return stopped;
+    return stopped || IterateParticleSystemsRecursive(get_transform(), callback);
+}
+
+template <class F> bool ParticleSystem::IterateParticleSystemsRecursive(Transform* transform, F& callback)
+{
+    const int32_t count = Deref(transform)->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Transform* child = transform->GetChild(i);
+        ParticleSystem* system = Deref(Deref(child)->get_gameObject())->GetComponent<ParticleSystem>();
+        if (!Object::op_Implicit(system))
+            continue;
+        if (callback(system))
+            return true;
+        IterateParticleSystemsRecursive(child, callback);
+    }
+    return false;
+}
+
 void ParticleSystem::Play(bool withChildren)
 {
-    Internal_Play(this);
-    if (withChildren)
-        ForEachChildSystem(&Internal_Play);
+    IterateParticleSystems(withChildren,
+                           [](ParticleSystem* system)
+                           {
+                               Internal_Play(system);
+                               return false;
+                           });
 }
 
 void ParticleSystem::Stop(bool withChildren)
 {
-    Internal_Stop(this);
-    if (withChildren)
-        ForEachChildSystem(&Internal_Stop);
+    IterateParticleSystems(withChildren,
+                           [](ParticleSystem* system)
+                           {
+                               Internal_Stop(system);
+                               return false;
+                           });
 }
 
-void ParticleSystem::ForEachChildSystem(void (*action)(ParticleSystem*))
+void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep)
 {
-    rt::Array<ParticleSystem*>* all = Deref(get_gameObject())->GetComponentsInChildren<ParticleSystem>();
-    for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
-        if (all->Data()[i] != this)
-            action(all->Data()[i]);
+    IterateParticleSystems(withChildren, [=](ParticleSystem* system)
+                           { return Internal_Simulate(system, t, restart, fixedTimeStep); });
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    INTERNAL_CALL_Emit(this, count);
 }
 
 bool ParticleSystem::get_isPlaying()
@@ -41,6 +76,34 @@ void ParticleSystem::set_time(float value)
 {
     Call<Id::ParticleSystem_set_time>(this, value);
 }
+float ParticleSystem::get_duration()
+{
+    return Call<Id::ParticleSystem_get_duration>(this);
+}
+int32_t ParticleSystem::get_particleCount()
+{
+    return Call<Id::ParticleSystem_get_particleCount>(this);
+}
+void ParticleSystem::set_startDelay(float value)
+{
+    Call<Id::ParticleSystem_set_startDelay>(this, value);
+}
+void ParticleSystem::set_playOnAwake(bool value)
+{
+    Call<Id::ParticleSystem_set_playOnAwake>(this, value);
+}
+void ParticleSystem::set_startSpeed(float value)
+{
+    Call<Id::ParticleSystem_set_startSpeed>(this, value);
+}
+float ParticleSystem::get_startLifetime()
+{
+    return Call<Id::ParticleSystem_get_startLifetime>(this);
+}
+void ParticleSystem::set_startLifetime(float value)
+{
+    Call<Id::ParticleSystem_set_startLifetime>(this, value);
+}
 void ParticleSystem::Internal_Play(ParticleSystem* self)
 {
     Call<Id::ParticleSystem_Internal_Play>(self);
@@ -49,21 +112,88 @@ void ParticleSystem::Internal_Stop(ParticleSystem* self)
 {
     Call<Id::ParticleSystem_Internal_Stop>(self);
 }
+bool ParticleSystem::Internal_Simulate(ParticleSystem* self, float t, bool restart, bool fixedTimeStep)
+{
+    return Call<Id::ParticleSystem_Internal_Simulate>(self, t, restart, fixedTimeStep);
+}
+void ParticleSystem::INTERNAL_CALL_Emit(ParticleSystem* self, int32_t count)
+{
+    Call<Id::ParticleSystem_INTERNAL_CALL_Emit>(self, count);
+}
+
+void ParticleSystemEmissionModule::set_enabled(bool value)
+{
+    SetEnabled(m_ParticleSystem, value);
+}
+void ParticleSystemEmissionModule::set_rate(ParticleSystemMinMaxCurve value)
+{
+    SetRate(m_ParticleSystem, &value);
+}
+void ParticleSystemEmissionModule::SetEnabled(ParticleSystem* system, bool value)
+{
+    Call<Id::ParticleSystemEmissionModule_SetEnabled>(system, value);
+}
+void ParticleSystemEmissionModule::SetRate(ParticleSystem* system, ParticleSystemMinMaxCurve* curve)
+{
+    Call<Id::ParticleSystemEmissionModule_SetRate>(system, curve);
+}
+
+void ParticleEmitter::set_emit(bool value)
+{
+    Call<Id::ParticleEmitter_set_emit>(this, value);
+}
 
 void RegisterParticleSystemClasses(rt::Image* image)
 {
     using P = ParticleSystem;
     constexpr uint32_t PS = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t Private = rt::MethodAttr::Private | rt::MethodAttr::Static;
     rt::ClassBuilder<P, Component>(image, "TorvoEngine", "ParticleSystem",
                                    rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .method<static_cast<void (P::*)()>(&P::Play)>("Play")
         .method<static_cast<void (P::*)(bool)>(&P::Play)>("Play")
         .method<static_cast<void (P::*)()>(&P::Stop)>("Stop")
         .method<static_cast<void (P::*)(bool)>(&P::Stop)>("Stop")
+        .method<static_cast<void (P::*)(float, bool, bool)>(&P::Simulate)>("Simulate")
+        .method<static_cast<void (P::*)(float, bool, bool, bool)>(&P::Simulate)>("Simulate")
+        .method<&P::Emit>("Emit")
         .method<&P::get_isPlaying>("get_isPlaying")
         .method<&P::get_time>("get_time")
         .method<&P::set_time>("set_time")
+        .method<&P::get_duration>("get_duration")
+        .method<&P::get_particleCount>("get_particleCount")
+        .method<&P::set_startDelay>("set_startDelay")
+        .method<&P::set_playOnAwake>("set_playOnAwake")
+        .method<&P::set_startSpeed>("set_startSpeed")
+        .method<&P::get_startLifetime>("get_startLifetime")
+        .method<&P::set_startLifetime>("set_startLifetime")
+        .method<&P::get_emission>("get_emission")
         .method<&P::Internal_Play>("Internal_Play", PS)
-        .method<&P::Internal_Stop>("Internal_Stop", PS);
+        .method<&P::Internal_Stop>("Internal_Stop", PS)
+        .method<&P::Internal_Simulate>("Internal_Simulate", Private)
+        .method<&P::INTERNAL_CALL_Emit>("INTERNAL_CALL_Emit", Private);
+    using C = ParticleSystemMinMaxCurve;
+    rt::ClassBuilder<C>(image, "TorvoEngine", "MinMaxCurve",
+                        rt::TypeAttr::NestedPublic | rt::TypeAttr::Sealed)
+        .nestedIn<P>()
+        .field("m_Mode", &C::m_Mode, rt::FieldAttr::Private)
+        .field("m_CurveMultiplier", &C::m_CurveMultiplier, rt::FieldAttr::Private)
+        .field("m_CurveMin", &C::m_CurveMin, rt::FieldAttr::Private)
+        .field("m_CurveMax", &C::m_CurveMax, rt::FieldAttr::Private)
+        .field("m_ConstantMin", &C::m_ConstantMin, rt::FieldAttr::Private)
+        .field("m_ConstantMax", &C::m_ConstantMax, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>();
+    using E = ParticleSystemEmissionModule;
+    rt::ClassBuilder<E>(image, "TorvoEngine", "EmissionModule",
+                        rt::TypeAttr::NestedPublic | rt::TypeAttr::Sealed)
+        .nestedIn<P>()
+        .field("m_ParticleSystem", &E::m_ParticleSystem, rt::FieldAttr::Private)
+        .method<&E::set_enabled>("set_enabled")
+        .method<&E::set_rate>("set_rate")
+        .method<&E::SetEnabled>("SetEnabled", Private)
+        .method<&E::SetRate>("SetRate", Private);
+    rt::ClassBuilder<ParticleEmitter, Component>(image, "TorvoEngine", "ParticleEmitter",
+                                                 rt::TypeAttr::Public)
+        .method<&ParticleEmitter::set_emit>("set_emit");
 }
 } // namespace TorvoEngine

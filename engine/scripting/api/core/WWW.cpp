@@ -1,11 +1,12 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/core/Resources.h"
 
-#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/BaseTypes.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/platform/WWWEncoder.h"
 #include "engine/scripting/api/platform/WWWPostForm.h"
 #include "engine/scripting/api/platform/WebLiterals.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Encoding.h"
@@ -74,6 +75,11 @@ rt::String* WWW::get_error()
 rt::Array<uint8_t>* WWW::get_bytes()
 {
     return Call<Id::WWW_get_bytes>(this);
+}
+
+Texture2D* WWW::GetTexture(bool markNonReadable)
+{
+    return Call<Id::WWW_GetTexture>(this, markNonReadable);
 }
 
 rt::String* WWW::get_text()
@@ -245,6 +251,8 @@ void RegisterWWWClasses(rt::Image* image)
         .method<&WWW::get_error>("get_error")
         .method<&WWW::get_assetBundle>("get_assetBundle")
         .method<&WWW::get_bytes>("get_bytes")
+        .method<&WWW::GetTexture>("GetTexture")
+        .method<&WWW::get_texture>("get_texture")
         .method<&WWW::get_text>("get_text")
         .method<&WWW::get_responseHeadersString>("get_responseHeadersString")
         .constructor<static_cast<void (WWW::*)(String*, WWWPostForm*)>(&WWW::Ctor)>()
@@ -252,9 +260,10 @@ void RegisterWWWClasses(rt::Image* image)
         .method<&WWW::get_responseHeaders>("get_responseHeaders")
         .method<&WWW::GetTextEncoding>("GetTextEncoding", MethodAttr::Private)
         .method<&WWW::FixedTextEncoding>("FixedTextEncoding", MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<String* (*)(String*)>(&WWW::UrlEscape)>("UrlEscape", MethodAttr::Public | MethodAttr::Static)
-        .method<static_cast<String* (*)(String*, Encoding*)>(&WWW::UrlEscape)>("UrlEscape",
-                                                                            MethodAttr::Public | MethodAttr::Static)
+        .method<static_cast<String* (*)(String*)>(&WWW::UrlEscape)>("UrlEscape",
+                                                                    MethodAttr::Public | MethodAttr::Static)
+        .method<static_cast<String* (*)(String*, Encoding*)>(&WWW::UrlEscape)>(
+            "UrlEscape", MethodAttr::Public | MethodAttr::Static)
         .method<&WWW::FlattenHeaders>("FlattenHeaders", MethodAttr::Private | MethodAttr::Static)
         .method<&WWW::ParseHeaders>("ParseHeaders", MethodAttr::Private | MethodAttr::Static);
     RegisterWWWPostFormClass(image);

@@ -14,6 +14,7 @@ namespace TorvoEngine
 {
 struct WWWPostForm;
 struct AssetBundle;
+struct Texture2D;
 using StringDictionary = rt::Dictionary<rt::String*, rt::String*>;
 
 struct WWW : rt::Object
@@ -36,6 +37,10 @@ struct WWW : rt::Object
     // Once done: the asset bundle the downloaded bytes hold, else null.
     AssetBundle* get_assetBundle();
     rt::Array<uint8_t>* get_bytes();
+    // A new texture on every call: the downloaded image decoded (PNG or JPEG); before the download is
+    // done, or when its bytes are not such an image (one error line), an empty 2 x 2 texture.
+    Texture2D* GetTexture(bool markNonReadable);
+    Texture2D* get_texture() { return GetTexture(false); }
     // Once done: the bytes decoded in the response's charset (UTF-8 when it names none or one the
     // runtime does not know; a UTF-8 byte-order mark skipped).
     rt::String* get_text();
