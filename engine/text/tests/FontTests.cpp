@@ -696,7 +696,9 @@ TEST_F(FontTest, TheTextureIsTheFontsOwnElseItsMaterialsMainTexture)
     Texture2D* own = Make<Texture2D>();
     Texture2D* main = Make<Texture2D>();
     Material* material = Make<Material>();
-    material->SetTexture(FastPropertyName("_MainTex"), main->GetInstanceID());
+    // A stored material's saved entry, as its file gives it (a material without a shader that declares
+    // the texture takes no SetTexture).
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture = main->GetInstanceID();
     Material* bare = Make<Material>();
     const struct
     {

@@ -88,6 +88,8 @@ protected:
         m_progress->Awake();
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
+        // A load an earlier test left running would count as this session's.
+        SceneLoader::s_isLoading = false;
         InputLockRegistry::s_instance = nullptr;
         TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
         AssetBundleManager::s_isReady = true;
