@@ -161,7 +161,8 @@ ScriptTransform* GetChild(ScriptTransform* self, int32_t index)
     Transform* transform = Self(self);
     if (index < 0 || index >= transform->GetChildCount())
         Scripting::RaiseTorvoException("Transform child out of bounds");
-    return bindings::Result<ScriptTransform>(&transform->GetChild(index));
+    // A damaged stored hierarchy can hold an entry that names no transform: the script gets null.
+    return bindings::Result<ScriptTransform>(transform->GetChildrenInternal()[index].Get());
 }
 } // namespace
 

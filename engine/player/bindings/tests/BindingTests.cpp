@@ -590,6 +590,13 @@ TEST_F(BindingTest, TransformHierarchyCalls)
     EXPECT_TRUE(parent->GetChild(1) == b);
     EXPECT_EQ(Raised([&] { parent->GetChild(2); }), "TorvoException: Transform child out of bounds");
     EXPECT_EQ(Raised([&] { parent->GetChild(-1); }), "TorvoException: Transform child out of bounds");
+    {
+        // An entry of a damaged stored hierarchy that names no transform reads as null.
+        auto& children = static_cast<::Transform*>(Native(parent))->GetChildrenInternal();
+        children.push_back(DirectRef<::Transform>(nullptr));
+        EXPECT_EQ(parent->GetChild(2), nullptr);
+        children.pop_back();
+    }
     EXPECT_TRUE(a->get_root() == parent);
     EXPECT_TRUE(parent->get_root() == parent);
     EXPECT_TRUE(a->Find(S("..")) == parent);
