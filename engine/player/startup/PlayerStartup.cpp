@@ -173,6 +173,7 @@ public:
             screen->SetCursorLockState(0);
     }
     void ScreenLeaveFullscreenAndLock() override { ScreenLostApplication(); }
+    // Legacy networking is not built yet: no network manager gets its quit call here.
     void StopPreloadManager() override { ::StopPreloadManager(); }
 };
 
