@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int32_t kScriptBehaviourClass = 114;
+constexpr int32_t kShaderClass = 48;
 
 const char kIncompatibleClassesText[] =
     "The AssetBundle '%s' could not be loaded because it contains run-time "
@@ -56,6 +57,15 @@ struct RegistryHolder
 };
 RegisteredStatic<RegistryHolder> s_Registry(kMemPermanent, 16, "RuntimeClassVersionRegistry", "AssetBundle",
                                             kRegisteredStaticCreateNow, 0);
+
+// Shaders read from a bundle need the class version the bundle recorded for them to be 1 or more: older
+// bundles hold shader data this player cannot read.
+void RegisterBuiltinClassVersions(void*)
+{
+    RegisterRuntimeClassVersion(kShaderClass, 1, 1);
+}
+const int s_ClassVersionsRegistered =
+    GetStaticCallbackList().Register(0, &RegisterBuiltinClassVersions, nullptr, 0, nullptr);
 
 bool IsZero(const uint32_t hash[4])
 {

@@ -149,11 +149,32 @@ public:
         if (PlayerSettings* settings = GetPlayerSettingsPtr())
             settings->runInBackground = value;
     }
+    // Any pause other than running holds the audio: the player-pause callbacks reach the audio module only
+    // for the notified running and background states.
+    void PauseAudio(bool paused) override
+    {
+        if (IAudio* audio = GetAudioModule())
+            audio->SetApplicationPause(paused);
+    }
+    void ShutdownAudioPlayback() override
+    {
+        if (IAudio* audio = GetAudioModule())
+            audio->ShutdownAudioPlayback();
+    }
     void SetFirstFrameAfterPause() override
     {
         if (TimeManager* time = GetTimeManagerPtr())
             time->SetPause(true);
     }
+    // Leaving the application (and quitting) releases a locked cursor. The device screen has no windowed
+    // mode, so quitting has no full-screen state to leave.
+    void ScreenLostApplication() override
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetCursorLockState(0);
+    }
+    void ScreenLeaveFullscreenAndLock() override { ScreenLostApplication(); }
+    // Legacy networking is not built yet: no network manager gets its quit call here.
     void StopPreloadManager() override { ::StopPreloadManager(); }
 };
 

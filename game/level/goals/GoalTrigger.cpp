@@ -165,6 +165,8 @@ void GoalTrigger::OnPartReachedBody(BasePart* part)
     level->OnPartReachedGoal(TE::Deref(part)->m_partType);
     if (!level->IsGoalComplete())
         return;
+    // Legacy animation is not built yet: the animated object's and the marker's animations are not
+    // played here.
     if (TE::Object::op_Implicit(m_particles))
         m_particles->Stop();
     // Marked done before the level hears of it: whatever the completion sends back here finds the

@@ -239,8 +239,10 @@ TEST_F(AssetBundleObjectTest, RuntimeAndClassVersionChecks)
     RegisterRuntimeClassVersion(BundleOtherAsset::kClassID, 1, 2);
     EXPECT_EQ((2u << 16) | 1u, GetRuntimeClassVersionRegistry()[BundleOtherAsset::kClassID]);
     std::bitset<kSerializedFileClassIDSetSize> unused, used;
-    // The registry's classes lie beyond the set when their ID is large; 1061 does, so a small one is used.
-    RegisterRuntimeClassVersion(48, 1, 1);
+    // The shader class registers its oldest readable version at start-up.
+    const auto shader = GetRuntimeClassVersionRegistry().find(48);
+    ASSERT_NE(GetRuntimeClassVersionRegistry().end(), shader);
+    EXPECT_EQ((1u << 16) | 1u, shader->second);
     used.set(48);
     m_Bundle->m_ClassVersionMap = {{20, 5}, {115, 1}};
     EXPECT_TRUE(CheckAssetBundleClassVersions(*m_Bundle, unused, "b", message));
@@ -253,7 +255,6 @@ TEST_F(AssetBundleObjectTest, RuntimeAndClassVersionChecks)
     EXPECT_TRUE(CheckAssetBundleClassVersions(*m_Bundle, used, "b", message));
     EXPECT_TRUE(message.empty());
     EXPECT_EQ(m_Bundle->m_ClassVersionMap.end(), FindClassVersion(m_Bundle->m_ClassVersionMap, 47));
-    GetRuntimeClassVersionRegistry().erase(48);
     GetRuntimeClassVersionRegistry().erase(BundleOtherAsset::kClassID);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Physics.h"
 
 namespace
 {
@@ -169,7 +170,17 @@ TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
         int32_t layer;
     } layers[] = {{"Default", 0}, {"Water", 4}, {"UI", 5}, {"water", -1}, {"NoSuchLayer", -1}};
     for (const auto& c : layers)
+    {
         EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(rt::StringNew(c.name)), c.layer) << c.name;
+        EXPECT_EQ(TorvoEngine::LayerMask::NameToLayer(rt::StringNew(c.name)), c.layer) << c.name;
+    }
+    // Scripts reach the mask as the engine's value type: its word, its value, the conversions, the lookup.
+    rt::Class* mask = rt::ClassFromName("TorvoEngine", "LayerMask");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_NE(rt::ClassGetFieldFromName(mask, "m_Mask"), nullptr);
+    for (const char* method : {"get_value", "op_Implicit"})
+        EXPECT_NE(rt::ClassGetMethodFromName(mask, method, method[0] == 'g' ? 0 : 1), nullptr) << method;
+    EXPECT_NE(rt::ClassGetMethodFromName(mask, "NameToLayer", 1), nullptr);
 
     TagManager* tags = GetTagManagerPtr();
     ASSERT_NE(tags, nullptr);

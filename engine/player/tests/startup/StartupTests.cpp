@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -24,6 +26,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/ApplicationPause.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -259,6 +262,48 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(nullptr, GetPhysicsModule());
     EXPECT_EQ(nullptr, GetPxPhysics());
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
+}
+
+// The pause states reach the audio module through the started player's services: a plain pause (state 1)
+// and an unnotified one hold the audio as the background pause does.
+TEST(PlayerStartup, EveryPauseStateButRunningHoldsTheAudio)
+{
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    // A start after an earlier stop in this process has no audio module of its own: one stands in.
+    std::unique_ptr<AudioModule> module;
+    if (GetAudioModule() == nullptr)
+    {
+        module = std::make_unique<AudioModule>();
+        SetAudioModule(module.get());
+    }
+    AudioManager* audio = CreateObjectOfClass<AudioManager>();
+    audio->Reset();
+    SetManagerPtrInContext(kAudioManager, audio);
+    ResetPlayerPauseForTests();
+    const struct
+    {
+        int32_t state;
+        bool notify;
+        bool paused;
+    } steps[] = {{kPlayerPaused, false, true},
+                 {kPlayerRunning, false, false},
+                 {kPlayerPausedInBackground, false, true},
+                 {kPlayerRunning, true, false},
+                 {kPlayerPausedInBackground, true, true},
+                 {kPlayerPaused, true, true}, // refused while in the background: stays paused
+                 {kPlayerRunning, true, false}};
+    for (const auto& step : steps)
+    {
+        SetPlayerPause(step.state, step.notify);
+        EXPECT_EQ(step.paused, audio->IsPaused(true)) << step.state << " " << step.notify;
+    }
+    SetManagerPtrInContext(kAudioManager, nullptr);
+    Object::DeleteInstance(audio);
+    if (module != nullptr)
+        SetAudioModule(nullptr);
+    ResetPlayerPauseForTests();
+    EXPECT_TRUE(PlayerStop(true));
 }
 
 // What coroutines ask of a yielded operation and of a yielded download comes with the script runtime's

@@ -26,6 +26,13 @@ Transform* RaycastHit::get_transform() const
     return nullptr;
 }
 
+// --- LayerMask ---------------------------------------------------------------------------------------
+
+int32_t LayerMask::NameToLayer(rt::String* layerName)
+{
+    return Call<Id::LayerMask_NameToLayer>(layerName);
+}
+
 // --- Physics -----------------------------------------------------------------------------------------
 
 bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
@@ -75,6 +82,14 @@ void RegisterPhysicsQueryClasses(rt::Image* image)
         .value("UseGlobal", Q::UseGlobal)
         .value("Ignore", Q::Ignore)
         .value("Collide", Q::Collide);
+
+    using L = LayerMask;
+    ClassBuilder<L>(image, ns, "LayerMask")
+        .field("m_Mask", &L::m_Mask, FieldAttr::Private)
+        .method<&L::get_value>("get_value")
+        .method<static_cast<int32_t (*)(L)>(&L::op_Implicit)>("op_Implicit", S)
+        .method<static_cast<L (*)(int32_t)>(&L::op_Implicit)>("op_Implicit", S)
+        .method<&L::NameToLayer>("NameToLayer", S);
 
     using H = RaycastHit;
     ClassBuilder<H>(image, ns, "RaycastHit")

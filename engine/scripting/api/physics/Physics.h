@@ -1,6 +1,7 @@
 // TorvoEngine.Physics, the static 3D scene questions (rays, capsule and sphere casts, sphere overlaps)
-// and ignored collider pairs, and TorvoEngine.RaycastHit, the hit record the native query fills in
-// place. The short overloads fill fixed defaults and end in one of the few bound bodies.
+// and ignored collider pairs, TorvoEngine.RaycastHit, the hit record the native query fills in place,
+// and TorvoEngine.LayerMask, the layer mask the queries take. The short overloads fill fixed defaults
+// and end in one of the few bound bodies.
 #pragma once
 
 #include <limits>
@@ -28,6 +29,19 @@ struct RaycastHit
     Transform* get_transform() const;
 };
 static_assert(sizeof(RaycastHit) == 48);
+
+// One 32-bit mask; bit n selects layer n. It converts to and from an int unchanged.
+struct LayerMask
+{
+    int32_t m_Mask;
+
+    int32_t get_value() const { return m_Mask; }
+    static int32_t op_Implicit(LayerMask mask) { return mask.m_Mask; }
+    static LayerMask op_Implicit(int32_t mask) { return LayerMask{mask}; }
+    // The index of the layer with that name, -1 when no layer has it.
+    static int32_t NameToLayer(rt::String* layerName);
+};
+static_assert(sizeof(LayerMask) == 4);
 
 struct Physics : rt::Object
 {
