@@ -2,6 +2,7 @@
 // the input manager, and of TorvoEngine.Time on the time manager. Without its manager a body answers
 // the neutral value (nothing pressed, no time).
 #include <cstring>
+#include <string>
 
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
@@ -111,6 +112,13 @@ void RegisterInputBodies()
         {
             if (InputManager* input = GetInputManagerPtr())
                 input->SetIMECompositionMode(static_cast<int32_t>(mode));
+        });
+    icall::Register<Id::Input_get_compositionString>(
+        []
+        {
+            const InputManager* input = GetInputManagerPtr();
+            const std::string text = input != nullptr ? input->GetCompositionString() : std::string();
+            return rt::StringNewWithLength(text.data(), text.size());
         });
     icall::Register<Id::Input_INTERNAL_set_compositionCursorPos>(
         [](Vector2* position)

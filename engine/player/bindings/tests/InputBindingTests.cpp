@@ -104,6 +104,9 @@ TEST_F(InputBindingTest, MouseAxesAndComposition)
     Input::set_compositionCursorPos(TorvoEngine::Vector2{40.7f, 8.0f});
     EXPECT_EQ(m_Input->m_CompositionCursorPosX, 40);
     EXPECT_EQ(m_Input->m_CompositionCursorPosY, 8);
+    EXPECT_EQ(rt::StringToUtf8(Input::get_compositionString()), "");
+    m_Input->SetCompositionString("\xE3\x81\x8B");
+    EXPECT_EQ(rt::StringToUtf8(Input::get_compositionString()), "\xE3\x81\x8B");
 }
 
 TEST_F(InputBindingTest, TimeReadsTheManagerAndRefusesScalesOutsideTheRange)

@@ -117,6 +117,11 @@ void Input::set_compositionCursorPos(Vector2 position)
     Call<Id::Input_INTERNAL_set_compositionCursorPos>(&position);
 }
 
+rt::String* Input::get_compositionString()
+{
+    return Call<Id::Input_get_compositionString>();
+}
+
 // --- Screen, Resolution, Cursor ------------------------------------------------------------------------
 
 rt::String* Resolution::ToString() const
@@ -327,7 +332,8 @@ void RegisterInputClasses(rt::Image* image)
         .method<&Input::get_touches>("get_touches", S)
         .method<&Input::get_touchSupported>("get_touchSupported", S)
         .method<&Input::set_imeCompositionMode>("set_imeCompositionMode", S)
-        .method<&Input::set_compositionCursorPos>("set_compositionCursorPos", S);
+        .method<&Input::set_compositionCursorPos>("set_compositionCursorPos", S)
+        .method<&Input::get_compositionString>("get_compositionString", S);
     ClassBuilder<Time>(image, "TorvoEngine", "Time", Sealed)
         .method<&Time::get_time>("get_time", S)
         .method<&Time::get_deltaTime>("get_deltaTime", S)

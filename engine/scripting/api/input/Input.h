@@ -82,6 +82,8 @@ struct Input : rt::Object
     static bool get_touchSupported();
     static void set_imeCompositionMode(IMECompositionMode mode);
     static void set_compositionCursorPos(Vector2 position);
+    // The input method's text being composed; empty when nothing is.
+    static rt::String* get_compositionString();
 };
 
 void RegisterInputClasses(rt::Image* image);
