@@ -148,6 +148,13 @@ struct FieldStepPayload
     ScriptingMethodPtr callback = nullptr;
     uint8_t beforeSerialize = 0;
     uint8_t afterDeserialize = 0;
+    // Streamed reads: a value step at the head of a run of value steps that follow it at the same level,
+    // whose stored bytes lie end to end and whose fields do too. The run's runBytes are read at once
+    // when they all lie in the reader's current block, and its runFollowing later steps are passed over;
+    // otherwise runFirst reads the head's own value and the later steps read theirs.
+    int32_t runFollowing = 0;
+    int32_t runBytes = 0;
+    FieldStepFn runFirst = nullptr;
 };
 
 struct FieldTransferStep
