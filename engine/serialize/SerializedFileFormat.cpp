@@ -178,6 +178,51 @@ template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, Seri
     }
 }
 
+// The object table's entries, appended to `objects`; false at the first entry that cannot be read, names
+// a type record that does not exist or bytes outside the data. Kept out of line: the loop keeps its
+// values in registers rather than in the frame of the whole metadata read.
+__attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount,
+                                               uint32_t dataOffset, uint32_t dataEnd,
+                                               const dynamic_array<int32_t>& recordClassIDs,
+                                               const dynamic_array<int16_t>& recordScriptIndices,
+                                               const dynamic_array<uint8_t>& recordStripped,
+                                               dynamic_array<SerializedObjectInfo>& objects)
+{
+    objects.reserve((size_t)objectCount);
+    const size_t recordSize = ObjectRecordSize(version);
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectInfo info;
+        // An entry that lies whole in the block, in native byte order, is read without a test per value.
+        if (!cursor.Swap() && !cursor.Failed() &&
+            cursor.Remaining() >= (version < 14 ? 0 : cursor.AlignPadding()) + recordSize)
+        {
+            MetadataRecordReader record(cursor);
+            ReadObjectRecord(record, version, info);
+        }
+        else
+            ReadObjectRecord(cursor, version, info);
+        if (cursor.Failed())
+            return false;
+        if (version >= 17)
+        {
+            // The type ID selects a type record by position.
+            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
+                return false;
+            info.classID = recordClassIDs[(size_t)info.typeID];
+            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
+            info.isStripped = recordStripped[(size_t)info.typeID];
+        }
+        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
+        const uint64_t end = start + info.byteSize;
+        if (end > 0xFFFFFFFFu || end > dataEnd)
+            return false;
+        info.byteStart = (uint32_t)start;
+        objects.push_back(info);
+    }
+    return true;
+}
+
 bool UsesBlobTypeTree(uint32_t version)
 {
     return version == 10 || version >= 12;
@@ -503,39 +548,9 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
     const int32_t objectCount = cursor.Read<int32_t>();
     if (!cursor.CountFits(objectCount, 16))
         return false;
-    m_Objects.reserve((size_t)objectCount);
-    const size_t recordSize = ObjectRecordSize(version);
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        SerializedObjectInfo info;
-        // An entry that lies whole in the block, in native byte order, is read without a test per value.
-        if (!cursor.Swap() && !cursor.Failed() &&
-            cursor.Remaining() >= (version < 14 ? 0 : cursor.AlignPadding()) + recordSize)
-        {
-            MetadataRecordReader record(cursor);
-            ReadObjectRecord(record, version, info);
-        }
-        else
-            ReadObjectRecord(cursor, version, info);
-        if (cursor.Failed())
-            return false;
-        const uint32_t byteStart = info.byteStart;
-        if (version >= 17)
-        {
-            // The type ID selects a type record by position.
-            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
-                return false;
-            info.classID = recordClassIDs[(size_t)info.typeID];
-            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
-            info.isStripped = recordStripped[(size_t)info.typeID];
-        }
-        const uint64_t start = (uint64_t)byteStart + dataOffset;
-        const uint64_t end = start + info.byteSize;
-        if (end > 0xFFFFFFFFu || end > dataEnd)
-            return false;
-        info.byteStart = (uint32_t)start;
-        m_Objects.push_back(info);
-    }
+    if (!ReadObjectTable(cursor, version, objectCount, dataOffset, dataEnd, recordClassIDs,
+                         recordScriptIndices, recordStripped, m_Objects))
+        return false;
     // Lookups are binary searches; a file listing its objects out of order still finds them.
     if (!std::is_sorted(m_Objects.begin(), m_Objects.end(),
                         [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
