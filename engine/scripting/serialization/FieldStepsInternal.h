@@ -26,6 +26,8 @@ struct FieldStepTable
     // The head of a run of fixed-size values read at once (see FieldStepPayload::runFollowing); null:
     // the kind's steps are never joined.
     FieldStepFn fixedRunStep;
+    // The head of a run of bools (see FieldStepPayload::runFollowing); null: bool steps are never joined.
+    FieldStepFn boolRunStep;
 };
 const FieldStepTable& GetStreamedReadStepTable();
 const FieldStepTable& GetSwappedReadStepTable();

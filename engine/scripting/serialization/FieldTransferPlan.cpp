@@ -365,13 +365,18 @@ void PlanBuilder::AddFieldSteps(FieldBuildContext& context, FieldTransferPlan& p
 void PlanBuilder::AppendValueStep(FieldTransferPlan& plan, FieldStepFn function,
                                   const FieldStepPayload& payload)
 {
-    const bool runKind = table.fixedRunStep != nullptr && fieldsteps::IsRunKind(payload.valueKind);
+    const bool isBool = payload.valueKind == FieldValueKind::Bool;
+    const FieldStepFn runFunction = isBool                                     ? table.boolRunStep
+                                    : fieldsteps::IsRunKind(payload.valueKind) ? table.fixedRunStep
+                                                                               : nullptr;
+    const bool runKind = runFunction != nullptr;
     if (runKind && runPlan == &plan && runHead < plan.m_Steps.size())
     {
         FieldStepPayload& head = plan.m_Steps[runHead].payload;
-        // The step joins the run when it is the run's next step and its field starts where the run's
-        // fields end.
+        // The step joins the run when it is the run's next step, of the same sort (bools join bools
+        // only), and its field starts where the run's fields end.
         if (runHead + 1 + (size_t)head.runFollowing == plan.m_Steps.size() &&
+            (head.valueKind == FieldValueKind::Bool) == isBool &&
             (int64_t)head.descriptor.offset + head.runBytes == (int64_t)payload.descriptor.offset)
         {
             FieldTransferStep& step = AppendStep(plan);
@@ -381,7 +386,7 @@ void PlanBuilder::AppendValueStep(FieldTransferPlan& plan, FieldStepFn function,
             if (first.payload.runFollowing == 0)
             {
                 first.payload.runFirst = first.function;
-                first.function = table.fixedRunStep;
+                first.function = runFunction;
             }
             ++first.payload.runFollowing;
             first.payload.runBytes += fieldsteps::FixedValueSize(payload.valueKind);

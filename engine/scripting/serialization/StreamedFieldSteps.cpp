@@ -231,6 +231,35 @@ void ReadFixedRunStep(const FieldStepPayload& payload, StepRunContext& context)
     payload.runFirst(payload, context);
 }
 
+// Bools one by one, each value and its padding, as their own steps read them.
+__attribute__((noinline)) void ReadBoolsOneByOne(CachedReader& cache, uint8_t* to, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t byte = 0;
+        cache.Read(byte);
+        to[i] = byte != 0 ? 1 : 0;
+        cache.Align();
+    }
+}
+
+// The head of a run of bools. From a position on a multiple of 4 with all of the run's bytes in the
+// current block, each value is the first byte of its 4; otherwise they are read one by one.
+void ReadBoolRunStep(const FieldStepPayload& payload, StepRunContext& context)
+{
+    CachedReader& cache = static_cast<StreamedBinaryReader*>(context.transfer)->GetCachedReader();
+    uint8_t* to = FieldAddress(context, payload);
+    const size_t count = (size_t)payload.runFollowing + 1;
+    const uint8_t* bytes = cache.GetPosition() % 4 == 0 ? cache.TakeInBlock(count * 4) : nullptr;
+    if (bytes != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            to[i] = bytes[i * 4] != 0 ? 1 : 0;
+    else
+        ReadBoolsOneByOne(cache, to, count);
+    context.cursor->current += payload.runFollowing;
+    context.cursor->left -= (size_t)payload.runFollowing;
+}
+
 template <bool kSwap, FieldValueKind K>
 void ReadArrayElements(const FieldStepPayload& payload, StepRunContext& context, ManagedArrayRef& array)
 {
@@ -362,6 +391,7 @@ template <bool kSwap> FieldStepTable MakeReadTable()
     table.classArrayElements = &ReadClassArrayElements<kSwap>;
     table.callbackStep = &ReadCallbackStep;
     table.fixedRunStep = kSwap ? nullptr : &ReadFixedRunStep;
+    table.boolRunStep = kSwap ? nullptr : &ReadBoolRunStep;
     return table;
 }
 } // namespace

@@ -399,8 +399,9 @@ Twenty* MakeTwenty()
     return o;
 }
 
-// Neighbouring fixed-size fields read alike whether their bytes lie in one block or are split across
-// block ends, and data that ends inside them leaves exactly the fields it does not hold whole at zero.
+// Neighbouring fixed-size fields and neighbouring bools read alike whether their bytes lie in one block
+// or are split across block ends, and data that ends inside them leaves exactly the fields it does not
+// hold whole at zero.
 TEST(FieldStream, NeighbouringValuesReadAcrossBlockEndsAndShortData)
 {
     objects_test::LogCapture log;
@@ -444,9 +445,9 @@ TEST(FieldStream, NeighbouringValuesReadAcrossBlockEndsAndShortData)
         size_t length;    // the bytes the read is given
     };
     const Case cases[] = {
-        {0, 104}, {4, 104}, {8, 104}, {12, 104}, {20, 104}, {64, 104}, {256, 104},
-        {0, 0},   {0, 2},   {0, 30},  {0, 56},   {0, 62},   {0, 79},   {0, 80},
-        {0, 100}, {8, 30},  {8, 79},  {12, 62},  {64, 79},
+        {0, 104}, {4, 104}, {8, 104}, {12, 104}, {20, 104}, {64, 104}, {256, 104}, {0, 0},
+        {0, 2},   {0, 30},  {0, 56},  {0, 62},   {0, 79},   {0, 80},   {0, 100},   {0, 81},
+        {0, 84},  {0, 85},  {8, 30},  {8, 79},   {8, 85},   {12, 62},  {64, 79},
     };
     for (const Case& c : cases)
     {
@@ -476,6 +477,17 @@ TEST(FieldStream, NeighbouringValuesReadAcrossBlockEndsAndShortData)
             }
         }
     }
+
+    // Neighbouring bools read any stored byte other than 0 as 1, each past its own padding.
+    Bytes damaged = bytes;
+    damaged[80] = 0x5B;
+    damaged[84] = 0xFF;
+    Twenty* read = NewScript<Twenty>();
+    ASSERT_TRUE(ReadFields(damaged, read, 0, &cache));
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&read->b0), 1);
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&read->b1), 1);
+    EXPECT_EQ(read->l0, -7);
+    EXPECT_EQ(read->d0, 8.25);
 }
 
 TEST(FieldStream, StringsAndShortValues)
