@@ -1,6 +1,7 @@
 // Reading the script fields of 10,000 objects of a 20-field class: through the class's cached read
-// plan (one indirect call per field) against hand-written reads of the same fields, in the same order,
-// from the same bytes.
+// plan (one indirect call per step; neighbouring fixed-size fields are one step when their bytes lie in
+// one block, so the class's twenty fields take four) against hand-written reads of the same fields, in
+// the same order, from the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -95,6 +95,8 @@ public:
     }
 
     size_t Remaining() const { return (size_t)(m_End - m_Pos); }
+    // The padding Align4 would skip.
+    size_t AlignPadding() const { return (4 - ((size_t)(m_Pos - m_Begin) & 3)) & 3; }
     bool Failed() const { return m_Failed; }
     void Fail()
     {
@@ -106,12 +108,120 @@ public:
     bool Swap() const { return m_Swap; }
 
 private:
+    friend class MetadataRecordReader;
     const uint8_t* m_Begin;
     const uint8_t* m_Pos;
     const uint8_t* m_End;
     bool m_Swap;
     bool m_Failed;
 };
+
+// The reads of one fixed-size record of a MetadataCursor already known to hold all of it: the same values,
+// in native byte order, without a bounds test per value. The cursor moves past what was read.
+class MetadataRecordReader
+{
+public:
+    explicit MetadataRecordReader(MetadataCursor& cursor) : m_Cursor(cursor), m_Pos(cursor.m_Pos) {}
+    ~MetadataRecordReader() { m_Cursor.m_Pos = m_Pos; }
+    MetadataRecordReader(const MetadataRecordReader&) = delete;
+    MetadataRecordReader& operator=(const MetadataRecordReader&) = delete;
+
+    template <typename T> T Read()
+    {
+        T value;
+        std::memcpy(&value, m_Pos, sizeof(T));
+        m_Pos += sizeof(T);
+        return value;
+    }
+    void Skip(size_t bytes) { m_Pos += bytes; }
+    void Align4() { m_Pos += (4 - ((size_t)(m_Pos - m_Cursor.m_Begin) & 3)) & 3; }
+    static constexpr bool Failed() { return false; }
+
+private:
+    MetadataCursor& m_Cursor;
+    const uint8_t* m_Pos;
+};
+
+// The stored bytes of an object table entry of the version, after the padding that aligns it.
+size_t ObjectRecordSize(uint32_t version)
+{
+    size_t size = (version < 14 ? 4 : 8) + 12;
+    if (version < 17)
+        size += 4 + (version == 15 || version == 16 ? 1 : 0);
+    return size;
+}
+
+// One object table entry's stored fields, read from a MetadataCursor or a MetadataRecordReader.
+template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, SerializedObjectInfo& info)
+{
+    if (version < 14)
+        info.pathID = in.template Read<int32_t>();
+    else
+    {
+        in.Align4();
+        info.pathID = in.template Read<int64_t>();
+    }
+    info.byteStart = in.template Read<uint32_t>();
+    info.byteSize = in.template Read<uint32_t>();
+    info.typeID = in.template Read<int32_t>();
+    info.scriptTypeIndex = -1;
+    info.isStripped = 0;
+    if (version < 17)
+    {
+        info.classID = in.template Read<int16_t>();
+        if (version < 11)
+            in.Skip(2);
+        else
+            info.scriptTypeIndex = in.template Read<int16_t>();
+        if (version == 15 || version == 16)
+            info.isStripped = in.template Read<uint8_t>();
+    }
+}
+
+// The object table's entries, appended to `objects`; false at the first entry that cannot be read, names
+// a type record that does not exist or bytes outside the data. Kept out of line: the loop keeps its
+// values in registers rather than in the frame of the whole metadata read.
+__attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount,
+                                               uint32_t dataOffset, uint32_t dataEnd,
+                                               const dynamic_array<int32_t>& recordClassIDs,
+                                               const dynamic_array<int16_t>& recordScriptIndices,
+                                               const dynamic_array<uint8_t>& recordStripped,
+                                               dynamic_array<SerializedObjectInfo>& objects)
+{
+    objects.reserve((size_t)objectCount);
+    const size_t recordSize = ObjectRecordSize(version);
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectInfo info;
+        // An entry that lies whole in the block, in native byte order, is read without a test per value.
+        if (!cursor.Swap() && !cursor.Failed() &&
+            cursor.Remaining() >= (version < 14 ? 0 : cursor.AlignPadding()) + recordSize)
+        {
+            MetadataRecordReader record(cursor);
+            ReadObjectRecord(record, version, info);
+        }
+        else
+            ReadObjectRecord(cursor, version, info);
+        if (cursor.Failed())
+            return false;
+        if (version >= 17)
+        {
+            // The type ID selects a type record by position.
+            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
+                return false;
+            info.classID = recordClassIDs[(size_t)info.typeID];
+            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
+            info.isStripped = recordStripped[(size_t)info.typeID];
+        }
+        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
+        const uint64_t end = start + info.byteSize;
+        if (end > 0xFFFFFFFFu || end > dataEnd)
+            return false;
+        info.byteStart = (uint32_t)start;
+        objects.push_back(info);
+    }
+    return true;
+}
 
 bool UsesBlobTypeTree(uint32_t version)
 {
@@ -438,50 +548,9 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
     const int32_t objectCount = cursor.Read<int32_t>();
     if (!cursor.CountFits(objectCount, 16))
         return false;
-    m_Objects.reserve((size_t)objectCount);
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        SerializedObjectInfo info;
-        if (version < 14)
-            info.pathID = cursor.Read<int32_t>();
-        else
-        {
-            cursor.Align4();
-            info.pathID = cursor.Read<int64_t>();
-        }
-        const uint32_t byteStart = cursor.Read<uint32_t>();
-        info.byteSize = cursor.Read<uint32_t>();
-        info.typeID = cursor.Read<int32_t>();
-        info.scriptTypeIndex = -1;
-        info.isStripped = 0;
-        if (version < 17)
-        {
-            info.classID = cursor.Read<int16_t>();
-            if (version < 11)
-                cursor.Skip(2);
-            else
-                info.scriptTypeIndex = cursor.Read<int16_t>();
-            if (version == 15 || version == 16)
-                info.isStripped = cursor.Read<uint8_t>();
-        }
-        if (cursor.Failed())
-            return false;
-        if (version >= 17)
-        {
-            // The type ID selects a type record by position.
-            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
-                return false;
-            info.classID = recordClassIDs[(size_t)info.typeID];
-            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
-            info.isStripped = recordStripped[(size_t)info.typeID];
-        }
-        const uint64_t start = (uint64_t)byteStart + dataOffset;
-        const uint64_t end = start + info.byteSize;
-        if (end > 0xFFFFFFFFu || end > dataEnd)
-            return false;
-        info.byteStart = (uint32_t)start;
-        m_Objects.push_back(info);
-    }
+    if (!ReadObjectTable(cursor, version, objectCount, dataOffset, dataEnd, recordClassIDs,
+                         recordScriptIndices, recordStripped, m_Objects))
+        return false;
     // Lookups are binary searches; a file listing its objects out of order still finds them.
     if (!std::is_sorted(m_Objects.begin(), m_Objects.end(),
                         [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
@@ -498,11 +567,10 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
                                  : m_EngineVersion == kSerializedFileEngineVersion;
         if (!matches)
         {
-            TORVO_ERROR(
-                Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
-                       "version: %s.",
-                       m_Path.c_str(), kEngineVersionString, m_EngineVersion.c_str())
-                    .c_str());
+            TORVO_ERROR(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+                               "version: %s.",
+                               m_Path.c_str(), kEngineVersionString, m_EngineVersion.c_str())
+                            .c_str());
             return false;
         }
     }

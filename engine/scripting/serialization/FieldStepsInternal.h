@@ -23,6 +23,11 @@ struct FieldStepTable
     FieldStepFn nestedStep;
     ArrayElementsFn classArrayElements;
     FieldStepFn callbackStep;
+    // The head of a run of fixed-size values read at once (see FieldStepPayload::runFollowing); null:
+    // the kind's steps are never joined.
+    FieldStepFn fixedRunStep;
+    // The head of a run of bools (see FieldStepPayload::runFollowing); null: bool steps are never joined.
+    FieldStepFn boolRunStep;
 };
 const FieldStepTable& GetStreamedReadStepTable();
 const FieldStepTable& GetSwappedReadStepTable();
@@ -238,6 +243,13 @@ inline constexpr bool IsScalarKind(FieldValueKind kind)
 inline constexpr bool AlignsAfter(FieldValueKind kind)
 {
     return IsScalarKind(kind) && FixedValueSize(kind) < 4;
+}
+
+// Fixed-size values whose stored bytes are the field's bytes as they stand, with no padding behind them:
+// neighbours of these kinds may be read as one run.
+inline constexpr bool IsRunKind(FieldValueKind kind)
+{
+    return FixedValueSize(kind) >= 4 && kind != FieldValueKind::Matrix4x4;
 }
 
 // Reverses `count` values of `unit` bytes in place.

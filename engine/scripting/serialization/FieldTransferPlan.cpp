@@ -58,6 +58,11 @@ struct PlanBuilder
     const FieldStepTable& table;
     const FieldSerializationClasses& classes;
     bool referencesOnly;
+    // The run of fixed-size value steps that the next such step of the same plan may join (see
+    // FieldStepPayload::runFollowing): its plan and its head's position; no run when the plan is null.
+    // Any other step appended ends the run.
+    FieldTransferPlan* runPlan = nullptr;
+    size_t runHead = 0;
 
     void AddClassSteps(rt::Class* klass, FieldTransferPlan& plan, const FieldBuildContext* parent,
                        int32_t depth, bool asBase);
@@ -69,6 +74,7 @@ struct PlanBuilder
     FieldValueKind SelectValueKind(rt::Class* klass, int32_t typeCode, const FieldBuildContext& context,
                                    uint32_t& metaFlags, bool& hasReferences);
     void AddCallbackStep(rt::Class* klass, FieldTransferPlan& plan, bool before);
+    void AppendValueStep(FieldTransferPlan& plan, FieldStepFn function, const FieldStepPayload& payload);
     void ReportDepthLimit(FieldTransferPlan& plan, const FieldBuildContext& context);
 };
 
@@ -330,9 +336,7 @@ void PlanBuilder::AddFieldSteps(FieldBuildContext& context, FieldTransferPlan& p
             payload.descriptor.metaFlags = metaFlags;
             payload.valueKind = kind;
             payload.stepType = FieldStepType::Value;
-            FieldTransferStep& step = AppendStep(plan);
-            step.function = function;
-            step.payload = payload;
+            AppendValueStep(plan, function, payload);
         }
         return;
     }
@@ -354,6 +358,51 @@ void PlanBuilder::AddFieldSteps(FieldBuildContext& context, FieldTransferPlan& p
         AppendSteps(plan, nested);
     }
     plan.m_DepthWarningReported = plan.m_DepthWarningReported || nested.m_DepthWarningReported;
+    // The nested plan is gone: no run may name it.
+    runPlan = nullptr;
+}
+
+void PlanBuilder::AppendValueStep(FieldTransferPlan& plan, FieldStepFn function,
+                                  const FieldStepPayload& payload)
+{
+    const bool isBool = payload.valueKind == FieldValueKind::Bool;
+    const FieldStepFn runFunction = isBool                                     ? table.boolRunStep
+                                    : fieldsteps::IsRunKind(payload.valueKind) ? table.fixedRunStep
+                                                                               : nullptr;
+    const bool runKind = runFunction != nullptr;
+    if (runKind && runPlan == &plan && runHead < plan.m_Steps.size())
+    {
+        FieldStepPayload& head = plan.m_Steps[runHead].payload;
+        // The step joins the run when it is the run's next step, of the same sort (bools join bools
+        // only), and its field starts where the run's fields end.
+        if (runHead + 1 + (size_t)head.runFollowing == plan.m_Steps.size() &&
+            (head.valueKind == FieldValueKind::Bool) == isBool &&
+            (int64_t)head.descriptor.offset + head.runBytes == (int64_t)payload.descriptor.offset)
+        {
+            FieldTransferStep& step = AppendStep(plan);
+            step.function = function;
+            step.payload = payload;
+            FieldTransferStep& first = plan.m_Steps[runHead];
+            if (first.payload.runFollowing == 0)
+            {
+                first.payload.runFirst = first.function;
+                first.function = runFunction;
+            }
+            ++first.payload.runFollowing;
+            first.payload.runBytes += fieldsteps::FixedValueSize(payload.valueKind);
+            return;
+        }
+    }
+    FieldTransferStep& step = AppendStep(plan);
+    step.function = function;
+    step.payload = payload;
+    runPlan = nullptr;
+    if (runKind)
+    {
+        runPlan = &plan;
+        runHead = plan.m_Steps.size() - 1;
+        step.payload.runBytes = fieldsteps::FixedValueSize(payload.valueKind);
+    }
 }
 
 void PlanBuilder::AddArrayFieldSteps(FieldBuildContext& context, FieldTransferPlan& plan)
@@ -414,6 +463,7 @@ void PlanBuilder::AddNestedArraySteps(FieldBuildContext& context, FieldTransferP
         AppendSteps(plan, elementPlan);
     }
     plan.m_DepthWarningReported = plan.m_DepthWarningReported || elementPlan.m_DepthWarningReported;
+    runPlan = nullptr;
 }
 
 void PlanBuilder::AddCallbackStep(rt::Class* klass, FieldTransferPlan& plan, bool before)

@@ -148,6 +148,14 @@ struct FieldStepPayload
     ScriptingMethodPtr callback = nullptr;
     uint8_t beforeSerialize = 0;
     uint8_t afterDeserialize = 0;
+    // Streamed reads: a value step at the head of a run of value steps that follow it at the same level,
+    // whose fields lie end to end (runBytes of them) and whose stored bytes do too. A run of fixed-size
+    // values is read at once when its bytes all lie in the reader's current block, and its runFollowing
+    // later steps are passed over; otherwise runFirst reads the head's own value and the later steps
+    // read theirs. A run of bools is read value by value, each with its padding, by the head alone.
+    int32_t runFollowing = 0;
+    int32_t runBytes = 0;
+    FieldStepFn runFirst = nullptr;
 };
 
 struct FieldTransferStep

@@ -1,6 +1,8 @@
 // The streamed kinds of script-field serialization: writing, reading, and reading data of the other
 // byte order. Values follow one another in declaration order with no names or lengths; 1- and
 // 2-byte values, strings and arrays of short elements are followed by zero bytes up to a multiple of 4.
+#include <cstring>
+
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/scripting/serialization/ArrayFieldAccessor.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
@@ -149,13 +151,19 @@ template <bool kSwap, FieldValueKind K>
 void ReadValue(StreamedBinaryReaderT<kSwap>& reader, uint8_t* address, rt::Class* klass)
 {
     CachedReader& cache = reader.GetCachedReader();
-    if constexpr (IsFixedKind(K))
+    if constexpr (K == FieldValueKind::Bool)
+    {
+        // Read through a local and stored once, already 0 or 1 (a byte stored and read straight back
+        // waits on the store).
+        uint8_t byte = 0;
+        cache.Read(byte);
+        *address = byte != 0 ? 1 : 0;
+    }
+    else if constexpr (IsFixedKind(K))
     {
         cache.Read(address, (size_t)FixedValueSize(K));
         if constexpr (kSwap)
             SwapValues(address, (size_t)(FixedValueSize(K) / SwapUnit(K)), SwapUnit(K));
-        if constexpr (K == FieldValueKind::Bool)
-            NormaliseStoredBools(address, 1);
         if constexpr (K == FieldValueKind::Matrix4x4)
             MatrixRowsToColumns(reinterpret_cast<float*>(address));
     }
@@ -206,6 +214,50 @@ void ReadValueStep(const FieldStepPayload& payload, StepRunContext& context)
         reader.Align();
     if constexpr (K == FieldValueKind::GUIStyle)
         InvokeInternalOnAfterDeserialize(ReferenceAt(address));
+}
+
+// The head of a run of fixed-size values (native byte order): the whole run in one copy when its bytes
+// lie in the current block, else the head's own value, the run's later steps then reading theirs.
+void ReadFixedRunStep(const FieldStepPayload& payload, StepRunContext& context)
+{
+    auto& reader = *static_cast<StreamedBinaryReader*>(context.transfer);
+    if (const uint8_t* bytes = reader.GetCachedReader().TakeInBlock((size_t)payload.runBytes))
+    {
+        std::memcpy(FieldAddress(context, payload), bytes, (size_t)payload.runBytes);
+        context.cursor->current += payload.runFollowing;
+        context.cursor->left -= (size_t)payload.runFollowing;
+        return;
+    }
+    payload.runFirst(payload, context);
+}
+
+// Bools one by one, each value and its padding, as their own steps read them.
+__attribute__((noinline)) void ReadBoolsOneByOne(CachedReader& cache, uint8_t* to, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t byte = 0;
+        cache.Read(byte);
+        to[i] = byte != 0 ? 1 : 0;
+        cache.Align();
+    }
+}
+
+// The head of a run of bools. From a position on a multiple of 4 with all of the run's bytes in the
+// current block, each value is the first byte of its 4; otherwise they are read one by one.
+void ReadBoolRunStep(const FieldStepPayload& payload, StepRunContext& context)
+{
+    CachedReader& cache = static_cast<StreamedBinaryReader*>(context.transfer)->GetCachedReader();
+    uint8_t* to = FieldAddress(context, payload);
+    const size_t count = (size_t)payload.runFollowing + 1;
+    const uint8_t* bytes = cache.GetPosition() % 4 == 0 ? cache.TakeInBlock(count * 4) : nullptr;
+    if (bytes != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            to[i] = bytes[i * 4] != 0 ? 1 : 0;
+    else
+        ReadBoolsOneByOne(cache, to, count);
+    context.cursor->current += payload.runFollowing;
+    context.cursor->left -= (size_t)payload.runFollowing;
 }
 
 template <bool kSwap, FieldValueKind K>
@@ -338,6 +390,8 @@ template <bool kSwap> FieldStepTable MakeReadTable()
     table.nestedStep = &NestedObjectStep;
     table.classArrayElements = &ReadClassArrayElements<kSwap>;
     table.callbackStep = &ReadCallbackStep;
+    table.fixedRunStep = kSwap ? nullptr : &ReadFixedRunStep;
+    table.boolRunStep = kSwap ? nullptr : &ReadBoolRunStep;
     return table;
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/math/Gradient.h"
@@ -12,6 +14,8 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/SwapEndian.h"
 
 namespace ftest
@@ -351,6 +355,141 @@ TEST(FieldStream, BigEndianDataIsRead)
     EXPECT_EQ((*o->li->m_items)[0], 5);
 }
 
+// A byte array in blocks of a chosen size, not offered as one span: reads go block by block.
+class SmallBlockReader : public CacheReaderBase
+{
+public:
+    SmallBlockReader(const Bytes& data, size_t blockSize) : m_Data(data), m_BlockSize(blockSize) {}
+    void ReadDirect(void* destination, size_t position, size_t size) override
+    {
+        std::memcpy(destination, m_Data.data() + position, size);
+    }
+    void AcquireBlock(size_t block, const uint8_t** begin, const uint8_t** end) override
+    {
+        const size_t start = block * m_BlockSize < m_Data.size() ? block * m_BlockSize : m_Data.size();
+        const size_t stop = start + m_BlockSize < m_Data.size() ? start + m_BlockSize : m_Data.size();
+        *begin = m_Data.data() + start;
+        *end = m_Data.data() + stop;
+    }
+    void ReleaseBlock(size_t) override {}
+    size_t GetBlockSize() const override { return m_BlockSize; }
+    const char* GetSourceName() const override { return "SmallBlocks"; }
+    size_t GetLength() const override { return m_Data.size(); }
+
+private:
+    const Bytes& m_Data;
+    size_t m_BlockSize;
+};
+
+Twenty* MakeTwenty()
+{
+    Twenty* o = NewScript<Twenty>();
+    int32_t* ints[] = {&o->i0, &o->i1, &o->i2, &o->i3, &o->i4, &o->i5, &o->i6, &o->i7};
+    for (int32_t i = 0; i < 8; ++i)
+        *ints[i] = 100 + i;
+    float* floats[] = {&o->f0, &o->f1, &o->f2, &o->f3, &o->f4, &o->f5};
+    for (int32_t i = 0; i < 6; ++i)
+        *floats[i] = 0.5f + (float)i;
+    o->p0 = {1.0f, 2.0f, 3.0f};
+    o->p1 = {4.0f, 5.0f, 6.0f};
+    o->b0 = true;
+    o->b1 = true;
+    o->l0 = -7;
+    o->d0 = 8.25;
+    return o;
+}
+
+// Neighbouring fixed-size fields and neighbouring bools read alike whether their bytes lie in one block
+// or are split across block ends, and data that ends inside them leaves exactly the fields it does not
+// hold whole at zero.
+TEST(FieldStream, NeighbouringValuesReadAcrossBlockEndsAndShortData)
+{
+    objects_test::LogCapture log;
+    Twenty* source = MakeTwenty();
+    const Bytes bytes = WriteFields(source);
+    ASSERT_EQ(bytes.size(), 104u);
+    FieldTransferPlanCache cache;
+
+    // Each field: where it lies in the object, its size, and where its stored bytes end.
+    struct Field
+    {
+        const char* name;
+        size_t offset;
+        size_t size;
+        size_t end;
+    };
+    std::vector<Field> fields;
+    const auto add = [&](const char* name, const void* member, size_t size, size_t end)
+    {
+        fields.push_back(
+            {name, (size_t)(static_cast<const uint8_t*>(member) - reinterpret_cast<const uint8_t*>(source)),
+             size, end});
+    };
+    const int32_t* ints[] = {&source->i0, &source->i1, &source->i2, &source->i3,
+                             &source->i4, &source->i5, &source->i6, &source->i7};
+    for (size_t i = 0; i < 8; ++i)
+        add("i", ints[i], 4, 4 * (i + 1));
+    const float* floats[] = {&source->f0, &source->f1, &source->f2, &source->f3, &source->f4, &source->f5};
+    for (size_t i = 0; i < 6; ++i)
+        add("f", floats[i], 4, 36 + 4 * i);
+    add("p0", &source->p0, 12, 68);
+    add("p1", &source->p1, 12, 80);
+    add("b0", &source->b0, 1, 81);
+    add("b1", &source->b1, 1, 85);
+    add("l0", &source->l0, 8, 96);
+    add("d0", &source->d0, 8, 104);
+
+    struct Case
+    {
+        size_t blockSize; // 0: the whole data as one span
+        size_t length;    // the bytes the read is given
+    };
+    const Case cases[] = {
+        {0, 104}, {4, 104}, {8, 104}, {12, 104}, {20, 104}, {64, 104}, {256, 104}, {0, 0},
+        {0, 2},   {0, 30},  {0, 56},  {0, 62},   {0, 79},   {0, 80},   {0, 100},   {0, 81},
+        {0, 84},  {0, 85},  {8, 30},  {8, 79},   {8, 85},   {12, 62},  {64, 79},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("block size " + std::to_string(c.blockSize) + ", length " + std::to_string(c.length));
+        Bytes data = bytes;
+        data.resize_uninitialized(c.length);
+        MemoryCacheReader whole(data);
+        SmallBlockReader blocks(data, c.blockSize);
+        CacheReaderBase* reader = c.blockSize == 0 ? static_cast<CacheReaderBase*>(&whole) : &blocks;
+        for (FieldTransferPlanCache* plans : {static_cast<FieldTransferPlanCache*>(nullptr), &cache})
+        {
+            Twenty* read = NewScript<Twenty>();
+            StreamedBinaryReader stream;
+            stream.GetCachedReader().BeginReading(reader, 0, data.size());
+            TransferScriptFields(stream, scripting_detail::O(read),
+                                 scripting_detail::C(rt::ClassOf<Twenty>()), plans);
+            EXPECT_EQ(stream.GetCachedReader().IsOutOfBounds(), c.length < bytes.size());
+            stream.GetCachedReader().EndReading();
+            const uint8_t zero[16] = {};
+            for (const Field& field : fields)
+            {
+                SCOPED_TRACE(std::string(field.name) + " ending at " + std::to_string(field.end));
+                const uint8_t* value = reinterpret_cast<const uint8_t*>(read) + field.offset;
+                const uint8_t* expected =
+                    field.end <= c.length ? reinterpret_cast<const uint8_t*>(source) + field.offset : zero;
+                EXPECT_EQ(std::memcmp(value, expected, field.size), 0);
+            }
+        }
+    }
+
+    // Neighbouring bools read any stored byte other than 0 as 1, each past its own padding.
+    Bytes damaged = bytes;
+    damaged[80] = 0x5B;
+    damaged[84] = 0xFF;
+    Twenty* read = NewScript<Twenty>();
+    ASSERT_TRUE(ReadFields(damaged, read, 0, &cache));
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&read->b0), 1);
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&read->b1), 1);
+    EXPECT_EQ(read->l0, -7);
+    EXPECT_EQ(read->d0, 8.25);
+}
+
 TEST(FieldStream, StringsAndShortValues)
 {
     struct Case
@@ -490,7 +629,8 @@ TEST(FieldCorpus, KeptCorpusIsWhatTheWritersMake)
     {
         std::vector<uint8_t> entry(1, mode);
         entry.insert(entry.end(), bytes.begin(), bytes.end());
-        KeepCorpusEntry("TORVO_SCRIPTFIELDS_CORPUS", KeptCorpusFolder(__FILE__, 4, "scriptfields"), name, entry);
+        KeepCorpusEntry("TORVO_SCRIPTFIELDS_CORPUS", KeptCorpusFolder(__FILE__, 4, "scriptfields"), name,
+                        entry);
     };
     const Bytes all = WriteFields(MakeAllKinds());
     save("allkinds_stream", 0, all);
