@@ -70,6 +70,7 @@ private:
     static Page* PageInChunk(const void* block);
     bool ReleaseInPage(Page* page, void* block);
     int64_t SlotIndex(const Page* page, const void* block) const;
+    static uint64_t SlotOf(const Page* page, const void* block);
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
 
