@@ -4,7 +4,9 @@
 // owner, page and slot follow from its address (a global chunk map answers which heap made a
 // chunk), so allocation and release by the owning thread take no lock and no read-modify-write;
 // a release by another thread pushes the block onto the page's remote list with one
-// compare-and-swap. Counters are kept per thread cache and summed when read.
+// compare-and-swap. Each page keeps the sizes of its slots in a table after them (0 for a released
+// slot): a release finds the size and catches a second release there, without reading the
+// block's own memory. Counters are kept per thread cache and summed when read.
 #include <atomic>
 #include <cstdint>
 
