@@ -128,15 +128,40 @@ struct alignas(64) SmallBlockHeap::Page
     Page* next;
 };
 
+// A chunk's first page holds this header and its page records (page 0 serves no blocks).
 struct SmallBlockHeap::Chunk
 {
     SmallBlockHeap* heap;
     Chunk* nextChunk;
-    Page pages[kPagesPerChunk]; // page 0 holds this header and serves no blocks
 };
-static_assert(sizeof(SmallBlockHeap::Chunk) <= kPageBytes, "the chunk header fits its first page");
-static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && offsetof(SmallBlockHeap::Chunk, pages) % 64 == 0,
+
+namespace
+{
+// Chunks are 4 MiB apart, so records at one offset in every chunk would all compete for the same
+// cache sets; the records start at one of seven offsets in the first page, chosen by the chunk's
+// address.
+constexpr uint64_t kRecordColours = 7;
+constexpr uint64_t kRecordColourBytes = 9216;
+constexpr uint64_t kFirstRecordOffset = 64;
+static_assert(sizeof(SmallBlockHeap::Chunk) <= kFirstRecordOffset, "the chunk header precedes the records");
+static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && kFirstRecordOffset % 64 == 0 &&
+                  kRecordColourBytes % 64 == 0,
               "every page record has cache lines of its own");
+static_assert(kFirstRecordOffset + (kRecordColours - 1) * kRecordColourBytes +
+                      kPagesPerChunk * sizeof(SmallBlockHeap::Page) <=
+                  kPageBytes,
+              "the records fit the chunk's first page");
+
+inline __attribute__((always_inline)) uintptr_t RecordsStart(uintptr_t chunk)
+{
+    return chunk + kFirstRecordOffset + ((chunk / kChunkBytes) % kRecordColours) * kRecordColourBytes;
+}
+
+inline __attribute__((always_inline)) SmallBlockHeap::Page* PageRecord(uintptr_t chunk, uint32_t index)
+{
+    return (SmallBlockHeap::Page*)RecordsStart(chunk) + index;
+}
+} // namespace
 
 struct SmallBlockHeap::ThreadCache
 {
@@ -161,8 +186,7 @@ namespace
 char* PageStart(const SmallBlockHeap::Page* page)
 {
     const uintptr_t chunk = (uintptr_t)page & ~(uintptr_t)(kChunkBytes - 1);
-    const uintptr_t index =
-        ((uintptr_t)page - chunk - offsetof(SmallBlockHeap::Chunk, pages)) / sizeof(SmallBlockHeap::Page);
+    const uintptr_t index = ((uintptr_t)page - RecordsStart(chunk)) / sizeof(SmallBlockHeap::Page);
     return (char*)(chunk + index * kPageBytes);
 }
 
@@ -514,7 +538,7 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
                 m_BumpChunk = chunk;
                 m_BumpPage = 1;
             }
-            page = &m_BumpChunk->pages[m_BumpPage++];
+            page = PageRecord((uintptr_t)m_BumpChunk, m_BumpPage++);
         }
     }
     const uint32_t bytes = ClassBytes(sizeClass);
@@ -560,8 +584,7 @@ inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::Page
     const uint32_t index = (uint32_t)((address & (kChunkBytes - 1)) / kPageBytes);
     if (index == 0)
         return nullptr;
-    Chunk* chunk = (Chunk*)(address & ~(uintptr_t)(kChunkBytes - 1));
-    return &chunk->pages[index];
+    return PageRecord(address & ~(uintptr_t)(kChunkBytes - 1), index);
 }
 
 inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
