@@ -16,8 +16,13 @@ constexpr uint32_t kPagesPerChunk = (uint32_t)(kChunkBytes / kPageBytes);
 constexpr uint64_t kFirstAddressOffset = 16;
 // 16 classes of 16-byte steps up to 256, then four per doubling up to 16 KiB.
 constexpr uint32_t kClassCount = 40;
-// The header word of a released slot: size 0 with the padding bit, which no live block has.
-constexpr uint64_t kFreeWord = 1;
+// Bytes per slot in the page's size table (after the last slot): the size plus one while live,
+// 0 once released.
+constexpr uint64_t kSizeEntryBytes = 2;
+// The tables of neighbouring pages start 64 bytes apart (modulo 1 KiB), so that the tables of one
+// class's pages, 64 KiB apart otherwise, do not all compete for the same cache sets.
+constexpr uint64_t kTableColours = 16;
+constexpr uint64_t kTableColourBytes = 64;
 
 // Heaps that can have thread caches at once (each instance takes a slot while it lives).
 constexpr int32_t kMaxHeaps = 64;
@@ -45,10 +50,6 @@ inline uint32_t ClassBytes(uint32_t sizeClass)
     return (1u << bits) + (sub + 1) * (1u << (bits - 2));
 }
 
-inline uint64_t LoadHeader(const void* address)
-{
-    return __atomic_load_n((const uint64_t*)((const char*)address - 8), __ATOMIC_RELAXED);
-}
 inline void StoreHeader(void* address, uint64_t word)
 {
     __atomic_store_n((uint64_t*)((char*)address - 8), word, __ATOMIC_RELAXED);
@@ -115,24 +116,52 @@ struct alignas(64) SmallBlockHeap::Page
     // Owner only: live blocks, counting remote releases not yet collected.
     uint32_t used;
     uint32_t sizeClass;
-    // Set while the page is on its owner's full list (remote releases then wake the owner).
+    // Owner only: set while the page is on its owner's full list.
     std::atomic<uint32_t> full;
     void* localFree;
+    // The size table of the slots: read on release and ownership tests instead of the block's
+    // header, so that a release does not wait for the block's line (which the caller seldom holds).
+    uint16_t* sizes;
     std::atomic<void*> remoteFree;
     std::atomic<ThreadCache*> owner;
     Page* prev;
     Page* next;
 };
 
+// A chunk's first page holds this header and its page records (page 0 serves no blocks).
 struct SmallBlockHeap::Chunk
 {
     SmallBlockHeap* heap;
     Chunk* nextChunk;
-    Page pages[kPagesPerChunk]; // page 0 holds this header and serves no blocks
 };
-static_assert(sizeof(SmallBlockHeap::Chunk) <= kPageBytes, "the chunk header fits its first page");
-static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && offsetof(SmallBlockHeap::Chunk, pages) % 64 == 0,
+
+namespace
+{
+// Chunks are 4 MiB apart, so records at one offset in every chunk would all compete for the same
+// cache sets; the records start at one of seven offsets in the first page, chosen by the chunk's
+// address.
+constexpr uint64_t kRecordColours = 7;
+constexpr uint64_t kRecordColourBytes = 9216;
+constexpr uint64_t kFirstRecordOffset = 64;
+static_assert(sizeof(SmallBlockHeap::Chunk) <= kFirstRecordOffset, "the chunk header precedes the records");
+static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && kFirstRecordOffset % 64 == 0 &&
+                  kRecordColourBytes % 64 == 0,
               "every page record has cache lines of its own");
+static_assert(kFirstRecordOffset + (kRecordColours - 1) * kRecordColourBytes +
+                      kPagesPerChunk * sizeof(SmallBlockHeap::Page) <=
+                  kPageBytes,
+              "the records fit the chunk's first page");
+
+inline __attribute__((always_inline)) uintptr_t RecordsStart(uintptr_t chunk)
+{
+    return chunk + kFirstRecordOffset + ((chunk / kChunkBytes) % kRecordColours) * kRecordColourBytes;
+}
+
+inline __attribute__((always_inline)) SmallBlockHeap::Page* PageRecord(uintptr_t chunk, uint32_t index)
+{
+    return (SmallBlockHeap::Page*)RecordsStart(chunk) + index;
+}
+} // namespace
 
 struct SmallBlockHeap::ThreadCache
 {
@@ -144,7 +173,7 @@ struct SmallBlockHeap::ThreadCache
     alignas(64) std::atomic<int64_t> usedBytes;
     std::atomic<int64_t> count;
     int64_t highWater;
-    // Set by a remote release into one of this cache's full pages.
+    // Set by remote releases into this cache's pages; taken before the full pages are searched.
     std::atomic<uint32_t> pendingRemote;
     Page* current[kClassCount];
     Page* partial[kClassCount];
@@ -157,8 +186,7 @@ namespace
 char* PageStart(const SmallBlockHeap::Page* page)
 {
     const uintptr_t chunk = (uintptr_t)page & ~(uintptr_t)(kChunkBytes - 1);
-    const uintptr_t index =
-        ((uintptr_t)page - chunk - offsetof(SmallBlockHeap::Chunk, pages)) / sizeof(SmallBlockHeap::Page);
+    const uintptr_t index = ((uintptr_t)page - RecordsStart(chunk)) / sizeof(SmallBlockHeap::Page);
     return (char*)(chunk + index * kPageBytes);
 }
 
@@ -350,6 +378,13 @@ inline void SmallBlockHeap::Account(ThreadCache* cache, int64_t bytes, int64_t c
         NoteHighWater(cache);
 }
 
+// The slot of a block handed out from the page.
+inline __attribute__((always_inline)) uint64_t SmallBlockHeap::SlotOf(const Page* page, const void* block)
+{
+    const uint64_t relative = (uint64_t)((uintptr_t)block & (kPageBytes - 1)) - kFirstAddressOffset;
+    return (relative * page->reciprocal) >> 32;
+}
+
 void* SmallBlockHeap::Allocate(uint64_t size)
 {
     ThreadCache* cache = GetCache();
@@ -358,10 +393,12 @@ void* SmallBlockHeap::Allocate(uint64_t size)
     const uint32_t sizeClass = ClassOf(size + kHeaderBytes);
     Page* page = cache->current[sizeClass];
     void* block;
+    uint64_t slot;
     if (page != nullptr && (block = page->localFree) != nullptr)
     {
         page->localFree = NextFree(block);
         ++page->used;
+        slot = SlotOf(page, block);
     }
     else if (page != nullptr && page->remoteFree.load(std::memory_order_relaxed) == nullptr &&
              page->bumped.load(std::memory_order_relaxed) < page->capacity)
@@ -371,6 +408,7 @@ void* SmallBlockHeap::Allocate(uint64_t size)
         const uint32_t bumped = page->bumped.load(std::memory_order_relaxed);
         page->bumped.store(bumped + 1, std::memory_order_release);
         ++page->used;
+        slot = bumped;
         block = PageStart(page) + kFirstAddressOffset +
                 (uint64_t)bumped * page->blockBytes.load(std::memory_order_relaxed);
     }
@@ -379,7 +417,10 @@ void* SmallBlockHeap::Allocate(uint64_t size)
         block = AllocateSlow(cache, sizeClass);
         if (block == nullptr)
             return nullptr;
+        page = cache->current[sizeClass];
+        slot = SlotOf(page, block);
     }
+    __atomic_store_n(&page->sizes[slot], (uint16_t)(size + 1), __ATOMIC_RELAXED);
     StoreHeader(block, size << 1);
     Account(cache, (int64_t)size, 1);
     return block;
@@ -417,14 +458,12 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
                 return PageStart(page) + kFirstAddressOffset +
                        (uint64_t)bumped * page->blockBytes.load(std::memory_order_relaxed);
             }
-            // Full: park it where remote releases can find it. A release that raced with the
-            // flag is seen by the second look (both sides use sequentially consistent order).
-            page->full.store(1, std::memory_order_seq_cst);
-            if (page->remoteFree.load(std::memory_order_seq_cst) != nullptr)
-            {
-                page->full.store(0, std::memory_order_relaxed);
+            // Full: park it on the full list, without a locked instruction (which would wait for
+            // every pending store of the thread). A remote release that comes later raises the
+            // owner's pending flag, which sends the owner through its full pages.
+            if (page->remoteFree.load(std::memory_order_relaxed) != nullptr)
                 continue;
-            }
+            page->full.store(1, std::memory_order_relaxed);
             ListPush(cache->fullPages[sizeClass], page);
             cache->current[sizeClass] = nullptr;
         }
@@ -434,7 +473,8 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
             cache->current[sizeClass] = next;
             continue;
         }
-        if (cache->pendingRemote.exchange(0, std::memory_order_acquire) != 0)
+        if (cache->pendingRemote.load(std::memory_order_relaxed) != 0 &&
+            cache->pendingRemote.exchange(0, std::memory_order_seq_cst) != 0)
         {
             bool found = false;
             for (uint32_t c = 0; c < kClassCount; ++c)
@@ -442,7 +482,7 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
                 for (Page* p = cache->fullPages[c]; p != nullptr;)
                 {
                     Page* next = p->next;
-                    if (p->remoteFree.load(std::memory_order_acquire) != nullptr)
+                    if (p->remoteFree.load(std::memory_order_seq_cst) != nullptr)
                     {
                         ListRemove(cache->fullPages[c], p);
                         p->full.store(0, std::memory_order_relaxed);
@@ -498,11 +538,17 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
                 m_BumpChunk = chunk;
                 m_BumpPage = 1;
             }
-            page = &m_BumpChunk->pages[m_BumpPage++];
+            page = PageRecord((uintptr_t)m_BumpChunk, m_BumpPage++);
         }
     }
     const uint32_t bytes = ClassBytes(sizeClass);
-    page->capacity = (uint32_t)((kPageBytes - 8) / bytes);
+    // The slots end 8 bytes past a multiple of the class size; the size table follows them at the
+    // page's end.
+    char* start = PageStart(page);
+    const uint64_t colour = (((uintptr_t)start / kPageBytes) % kTableColours) * kTableColourBytes;
+    page->capacity =
+        (uint32_t)((kPageBytes - 8 - (kTableColours - 1) * kTableColourBytes) / (bytes + kSizeEntryBytes));
+    page->sizes = (uint16_t*)(start + kPageBytes - colour - kSizeEntryBytes * page->capacity);
     page->reciprocal = (uint32_t)((1ull << 32) / bytes) + 1;
     page->bumped.store(0, std::memory_order_relaxed);
     page->used = 0;
@@ -538,8 +584,7 @@ inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::Page
     const uint32_t index = (uint32_t)((address & (kChunkBytes - 1)) / kPageBytes);
     if (index == 0)
         return nullptr;
-    Chunk* chunk = (Chunk*)(address & ~(uintptr_t)(kChunkBytes - 1));
-    return &chunk->pages[index];
+    return PageRecord(address & ~(uintptr_t)(kChunkBytes - 1), index);
 }
 
 inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
@@ -567,19 +612,25 @@ inline __attribute__((always_inline)) int64_t SmallBlockHeap::SlotIndex(const Pa
 bool SmallBlockHeap::Contains(const void* block) const
 {
     const Page* page = FindPage(block);
-    return page != nullptr && SlotIndex(page, block) >= 0 && LoadHeader(block) != kFreeWord;
+    if (page == nullptr)
+        return false;
+    const int64_t slot = SlotIndex(page, block);
+    return slot >= 0 && __atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED) != 0;
 }
 
 inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* page, void* block)
 {
-    if (page == nullptr || SlotIndex(page, block) < 0)
+    if (page == nullptr)
         return false;
-    const uint64_t word = LoadHeader(block);
-    if (word == kFreeWord)
+    const int64_t slot = SlotIndex(page, block);
+    if (slot < 0)
         return false;
-    StoreHeader(block, kFreeWord);
+    const uint16_t entry = __atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED);
+    if (entry == 0)
+        return false; // released already
+    __atomic_store_n(&page->sizes[slot], (uint16_t)0, __ATOMIC_RELAXED);
     ThreadCache* cache = GetCache();
-    Account(cache, -(int64_t)(word >> 1), -1);
+    Account(cache, -(int64_t)(entry - 1), -1);
     if (cache != nullptr && page->owner.load(std::memory_order_relaxed) == cache)
     {
         NextFree(block) = page->localFree;
@@ -602,7 +653,9 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
         NextFree(block) = head;
     while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_seq_cst,
                                                    std::memory_order_relaxed));
-    if (page->full.load(std::memory_order_seq_cst) != 0)
+    // Every remote release raises the flag (the owner may be parking the page right now); a flag
+    // already raised and not yet taken covers this release too, as the owner takes it after it.
+    if (owner->pendingRemote.load(std::memory_order_seq_cst) == 0)
         owner->pendingRemote.store(1, std::memory_order_release);
     return true;
 }
@@ -626,7 +679,11 @@ bool SmallBlockHeap::ResizeInPlace(void* block, uint64_t size)
     Page* page = FindPage(block);
     if (page == nullptr || ClassOf(size + kHeaderBytes) != page->sizeClass)
         return false;
-    const uint64_t old = LoadHeader(block) >> 1;
+    const int64_t slot = SlotIndex(page, block);
+    if (slot < 0)
+        return false;
+    const uint64_t old = (uint64_t)__atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED) - 1;
+    __atomic_store_n(&page->sizes[slot], (uint16_t)(size + 1), __ATOMIC_RELAXED);
     StoreHeader(block, size << 1);
     Account(GetCache(), (int64_t)size - (int64_t)old, 0);
     return true;

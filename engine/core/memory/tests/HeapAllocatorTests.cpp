@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -927,4 +928,65 @@ TEST(TorvoDefaultAllocator, BlocksReleasedOnOtherThreadsAreCountedAndReused)
     for (void* p : kept)
         EXPECT_TRUE(heap.DeallocateIfOwned(p));
     EXPECT_EQ(heap.GetAllocationCount(), 0);
+}
+
+// One long-lived thread allocates while two others release its previous round's blocks, so that
+// remote releases land in pages the owner is filling, parking or has parked as full. Every block
+// keeps its bytes until released, the counts come back to zero, and the owner reuses the pages
+// the others emptied instead of taking new ones round after round.
+TEST(TorvoDefaultAllocator, RemoteReleasesWhileTheOwnerAllocatesAreReclaimed)
+{
+    DefaultHeap heap("test");
+    constexpr int kRounds = 60;
+    constexpr int kBlocks = 3000;
+    std::vector<void*> batches[2] = {std::vector<void*>(kBlocks), std::vector<void*>(kBlocks)};
+    std::set<uintptr_t> pages;
+    std::barrier round(3);
+    std::thread owner(
+        [&]
+        {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                std::vector<void*>& batch = batches[r % 2];
+                for (int i = 0; i < kBlocks; ++i)
+                {
+                    batch[i] = heap.Allocate(16 + (i % 6) * 40, 16);
+                    Fill(batch[i], 16, (uint8_t)(i + r));
+                    pages.insert((uintptr_t)batch[i] >> 16);
+                }
+                round.arrive_and_wait();
+            }
+            round.arrive_and_wait();
+        });
+    std::thread releasers[2];
+    for (int t = 0; t < 2; ++t)
+        releasers[t] = std::thread(
+            [&, t]
+            {
+                // Round r frees what the owner made in round r - 1 while it makes round r's blocks.
+                for (int r = 0; r <= kRounds; ++r)
+                {
+                    if (r > 0)
+                    {
+                        std::vector<void*>& batch = batches[(r - 1) % 2];
+                        for (int i = t; i < kBlocks; i += 2)
+                        {
+                            ASSERT_TRUE(HasPattern(batch[i], 16, (uint8_t)(i + r - 1)));
+                            ASSERT_TRUE(heap.DeallocateIfOwned(batch[i]));
+                        }
+                    }
+                    round.arrive_and_wait();
+                }
+            });
+    owner.join();
+    for (std::thread& t : releasers)
+        t.join();
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+    EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    if (DefaultHeap::kUsePages)
+    {
+        // Two rounds in flight need a handful of 64 KiB pages; pages lost to uncollected remote
+        // releases would add some every round.
+        EXPECT_LT(pages.size(), 40u) << "pages touched over " << kRounds << " rounds";
+    }
 }
