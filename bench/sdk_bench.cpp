@@ -59,7 +59,7 @@ util::JSON makeItem(DocumentKind kind, std::mt19937& rng)
     case kStrings:
     {
         static const char* const words[] = {"alpha",        "beta gamma",         "caf\xc3\xa9",
-                                            "\xe2\x82\xac" "12", "line\nfeed",      "q\"uote",
+                                            ("\xe2\x82\xac" "12"), "line\nfeed",      "q\"uote",
                                             "path\\to",     "\xf0\x9f\x98\x80 ok", "plain text here"};
         for (int i = 0; i < 6; ++i)
         {

@@ -39,8 +39,9 @@ if(TORVO_WERROR)
   list(APPEND TORVO_WARNINGS -Werror)
 endif()
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
-# from a fixture in an anonymous namespace; inside one batch that is what the code means.
-set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
+# from a fixture in an anonymous namespace; inside one batch that is what the code means. (Clang has no
+# such warning.)
+set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 # The test programs' own code compiles at -O1 in the optimised build, which is quicker to compile than
 # -O2, and at -O0 in the sanitizer builds, where it is most of the compile time: the code under test is
 # the libraries', built as the product builds them (-O2, or -O1 under the sanitizers), and the
@@ -84,7 +85,9 @@ macro(torvo_setup_toolchain)
   if(TORVO_BUILD_FUZZ)
     # Every library of the fuzz build carries libFuzzer's coverage hooks, so the fuzzer sees the edges
     # of the code under test and not only those of the harness; the harness links the engine itself.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # The test and benchmark programs' own code (TORVO_TEST_CODE) goes without: no fuzzer runs it, and
+    # outside libFuzzer the hooks are the sanitizer runtime's empty defaults.
+    add_compile_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_CODE>>>:-fsanitize=fuzzer-no-link>)
   endif()
 endmacro()
 
@@ -169,6 +172,7 @@ function(torvo_test_support)
     file(WRITE ${_src} "// Compiles the shared precompiled test header.\n")
   endif()
   add_library(torvo_test_pch OBJECT ${_src})
+  set_property(TARGET torvo_test_pch PROPERTY TORVO_TEST_CODE ON)
   target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS} ${TORVO_TEST_OPTIMIZE})
   target_link_libraries(torvo_test_pch PRIVATE GTest::gmock)
   target_precompile_headers(torvo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
@@ -179,6 +183,7 @@ endfunction()
 # suite's name generator only (NO_PRETTY_VALUES): CTest names never carry a printed parameter.
 function(_torvo_test_target name label timeout)
   add_executable(${name})
+  set_property(TARGET ${name} PROPERTY TORVO_TEST_CODE ON)
   target_compile_options(${name} PRIVATE ${TORVO_TEST_OPTIMIZE})
   set_property(TARGET ${name} PROPERTY TORVO_TEST_LABEL ${label})
   set_property(GLOBAL APPEND PROPERTY TORVO_TEST_PROGRAMS ${name})
@@ -432,7 +437,8 @@ function(torvo_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
-  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench
+    TORVO_TEST_CODE ON)
   if(TORVO_SANITIZE)
     # The sanitized tree builds its benchmarks on their own (target benches, ./dev bench-ci): one that
     # breaks fails that stage, and the tests still build and run.
@@ -445,10 +451,11 @@ function(torvo_bench)
   set_property(GLOBAL APPEND PROPERTY TORVO_BENCHES ${B_NAME})
 endfunction()
 
-# In the fuzz build (TORVO_BUILD_FUZZ, clang) the target is a libFuzzer program in <build>/fuzz. In
-# every other build the same harness is linked with fuzz/ReplayMain.cpp into <name>_replay and registered
-# as the CTest <name>.corpus (label unit), which runs each file of the corpus through the same entry point
-# once; a corpus input that crashes or trips a sanitizer then fails the ordinary test run.
+# In the fuzz build (TORVO_BUILD_FUZZ, clang: the sanitized tree of ./dev test) the target is a libFuzzer
+# program in <build>/fuzz. In every other build the same harness is linked with fuzz/ReplayMain.cpp into
+# <name>_replay. Either way the CTest <name>.corpus (label unit) runs each file of the corpus through the
+# entry point once (cmake/replay-corpus.sh gives the libFuzzer program the files one by one); a corpus
+# input that crashes or trips a sanitizer then fails the ordinary test run.
 function(torvo_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
   if(NOT F_CORPUS)
@@ -462,6 +469,9 @@ function(torvo_fuzz)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
     set_property(GLOBAL APPEND PROPERTY TORVO_FUZZERS ${F_NAME})
+    add_test(NAME ${F_NAME}.corpus
+      COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/replay-corpus.sh $<TARGET_FILE:${F_NAME}> ${F_CORPUS})
+    set_tests_properties(${F_NAME}.corpus PROPERTIES LABELS unit TIMEOUT ${TORVO_TEST_TIMEOUT})
   else()
     set(_replay ${F_NAME}_replay)
     if(NOT TARGET torvo_fuzz_replay_main)

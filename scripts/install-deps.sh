@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache mold pkg-config git
-  clang libclang-rt-14-dev clang-format
+  # clang 16 builds the sanitized tree (its std::source_location names functions as GCC's does)
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # engine dependencies

@@ -582,24 +582,52 @@ int32_t ReleaseUnusedMemory()
     return 0;
 }
 
+// The runtime's walk with the caller's report. The runtime reports rt::Object pointers; the caller's
+// function takes ScriptingObjectPtr ones, so it is called from ForwardReport, never through a function
+// pointer of the runtime's type (a call through a pointer of another function type is undefined).
+struct LivenessState
+{
+    rt::LivenessState* walk = nullptr;
+    LivenessReportFn report = nullptr;
+    void* userData = nullptr;
+};
+
+namespace
+{
+void ForwardReport(rt::Object** objects, int count, void* userData)
+{
+    const LivenessState* state = static_cast<const LivenessState*>(userData);
+    std::vector<ScriptingObjectPtr> reached(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        reached[static_cast<size_t>(i)] = O(objects[i]);
+    state->report(reached.data(), count, state->userData);
+}
+} // namespace
+
 LivenessState* LivenessBegin(ScriptingClassPtr filter, int capacity, LivenessReportFn report, void* userData,
                              LivenessWorldFn onWorldStop, LivenessWorldFn onWorldStart)
 {
-    return reinterpret_cast<LivenessState*>(rt::LivenessBegin(C(filter), capacity,
-                                                              reinterpret_cast<rt::LivenessReportFn>(report),
-                                                              userData, onWorldStop, onWorldStart));
+    LivenessState* state = new LivenessState{nullptr, report, userData};
+    state->walk = rt::LivenessBegin(C(filter), capacity, report ? ForwardReport : nullptr, state, onWorldStop,
+                                    onWorldStart);
+    return state;
 }
 void LivenessFromStatics(LivenessState* state)
 {
-    rt::LivenessFromStatics(reinterpret_cast<rt::LivenessState*>(state));
+    if (state)
+        rt::LivenessFromStatics(state->walk);
 }
 void LivenessFromRoot(ScriptingObjectPtr root, LivenessState* state)
 {
-    rt::LivenessFromRoot(O(root), reinterpret_cast<rt::LivenessState*>(state));
+    if (state)
+        rt::LivenessFromRoot(O(root), state->walk);
 }
 void LivenessEnd(LivenessState* state)
 {
-    rt::LivenessEnd(reinterpret_cast<rt::LivenessState*>(state));
+    if (!state)
+        return;
+    rt::LivenessEnd(state->walk);
+    delete state;
 }
 
 void RegisterInternalCall(const char* name, const void* function)

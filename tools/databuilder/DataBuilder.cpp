@@ -1985,8 +1985,11 @@ int main(int argc, char** argv)
     // so do damaged links, written over the hierarchy the other lines made.
     bool physics3D = false, physics2D = false;
     for (int pass = 0; pass < 2; ++pass)
-        for (const auto& [componentKey, value] : sample)
+        for (const auto& entry : sample)
         {
+            // Named references, not a structured binding: the lambdas below use value.
+            const auto& componentKey = entry.first;
+            const auto& value = entry.second;
             std::string objectKey, kind;
             if (!SplitComponentKey(componentKey, &objectKey, &kind) ||
                 (kind == "joint" || kind == "damage") != (pass == 1))

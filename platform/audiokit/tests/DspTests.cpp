@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -104,14 +106,23 @@ protected:
         return out[2 * 512];
     }
 
+    // A unit that lives until after TearDown, whose release of the system releases every unit still in
+    // a group: the release callback still finds it there.
+    Unit& kept(Unit::Kind kind)
+    {
+        m_units.push_back(std::make_unique<Unit>(Unit{kind}));
+        return *m_units.back();
+    }
+
     FMOD::Sound* m_sound = nullptr;
     FMOD::Channel* m_channel = nullptr;
+    std::vector<std::unique_ptr<Unit>> m_units;
 };
 
 TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
 {
     init();
-    Unit a{Unit::Times2}, b{Unit::Plus01}, c{Unit::Clip03};
+    Unit &a = kept(Unit::Times2), &b = kept(Unit::Plus01), &c = kept(Unit::Clip03);
     FMOD::DSP *da = make(a), *db = make(b), *dc = make(c);
     FMOD::ChannelGroup* g = nullptr;
     ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
@@ -154,7 +165,7 @@ TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
 TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
 {
     init();
-    Unit silent{Unit::Silent}, times2{Unit::Times2};
+    Unit &silent = kept(Unit::Silent), &times2 = kept(Unit::Times2);
     FMOD::DSP* ds = make(silent);
     FMOD::DSP* dt = make(times2);
     FMOD::ChannelGroup* g = nullptr;

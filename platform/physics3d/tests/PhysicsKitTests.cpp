@@ -1271,7 +1271,7 @@ TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
     ByteStream refused;
     EXPECT_FALSE(cooking->cookTriangleMesh(desc, refused));
     // Each damage gives null and one kit error.
-    const size_t indexAt = 24 + 4 * 12 + 8;
+    constexpr size_t indexAt = 24 + 4 * 12 + 8;
     struct Damage
     {
         const char* what;
@@ -1281,7 +1281,7 @@ TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
         {"kind", [](std::vector<char>& b) { b[8] = 1; }},
         {"truncated", [](std::vector<char>& b) { b.pop_back(); }},
         {"trailing", [](std::vector<char>& b) { b.push_back(0); }},
-        {"index", [indexAt](std::vector<char>& b) { b[indexAt] = 7; }},
+        {"index", [](std::vector<char>& b) { b[indexAt] = 7; }},
         {"count", [](std::vector<char>& b) { b[12] = 100; }},
         {"nan", [](std::vector<char>& b) { std::memset(&b[24], 0xFF, 4); }},
     };

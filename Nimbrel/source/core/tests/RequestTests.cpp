@@ -64,7 +64,8 @@ TEST(Request, CopiesAreDeep)
     Request c("x");
     c = a;
     EXPECT_TRUE(c == a);
-    c = c;
+    Request& alsoC = c; // the same request under another name: a self-assignment
+    c = alsoC;
     EXPECT_TRUE(c == a);
 }
 

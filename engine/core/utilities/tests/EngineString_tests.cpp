@@ -80,7 +80,8 @@ TYPED_TEST(EngineStringTest, AssignReusesStorageThatFits)
 
     TypeParam self("self assigned text that is long");
     const std::string before = self.ToStdString();
-    self = self;
+    TypeParam& alsoSelf = self; // the same string under another name: a self-assignment
+    self = alsoSelf;
     EXPECT_EQ(self.view(), before);
 }
 

@@ -160,6 +160,7 @@ TEST(OwnedBuffer, ReleasesOnceAndOnDestruction)
     buffer.Release();
     OwnedBuffer empty;
     empty.Release();
-    OwnedBuffer moved(std::move(OwnedBuffer(64)));
+    OwnedBuffer source(64);
+    OwnedBuffer moved(std::move(source));
     EXPECT_NE(moved.m_Data, nullptr);
 }

@@ -110,7 +110,8 @@ TEST_F(SharedConstantStringsTest, HeapTextsAreSharedByCount)
         c = b;
         EXPECT_EQ(a.GetRefCount(), 3);
         EXPECT_EQ(c.GetText(), text);
-        c = c; // sharing with itself changes nothing
+        RefCountedString& alsoC = c;
+        c = alsoC; // sharing with itself changes nothing
         EXPECT_EQ(a.GetRefCount(), 3);
     }
     EXPECT_EQ(a.GetRefCount(), 1);

@@ -55,7 +55,8 @@ TEST(UTF16String, CopiesDuplicateAndBorrowsDoNot)
     EXPECT_NE(script, owned.data);
     EXPECT_EQ((std::vector<uint16_t>{'x', 'y'}), Units(owned));
 
-    a = a;
+    UTF16String& alsoA = a; // the same string under another name: a self-assignment
+    a = alsoA;
     EXPECT_EQ((std::vector<uint16_t>{'a', 'b', 'c'}), Units(a));
     b = borrowed;
     EXPECT_TRUE(b.owns);

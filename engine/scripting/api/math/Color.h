@@ -96,7 +96,8 @@ static_assert(sizeof(Color32) == 4);
 
 inline Color32 Color::ToColor32(Color c)
 {
-    auto channel = [](float v) { return static_cast<uint8_t>(detail::Clamp01(v) * 255.0f); };
+    // A NaN channel, which no comparison clamps, becomes 0: converting NaN to an integer is undefined.
+    auto channel = [](float v) { return v != v ? uint8_t{0} : static_cast<uint8_t>(detail::Clamp01(v) * 255.0f); };
     return Color32{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
 }
 
