@@ -27,6 +27,23 @@ std::string ExcClass(rt::Object* e)
     return e ? rt::ClassGetFullName(rt::ObjectGetClass(e)) : std::string("<none>");
 }
 
+// Invokes with argument conversion; `expected` is the result's text, or "!" + the exception class.
+void ExpectConvertedCall(rt::Method* method, void* target, const std::vector<rt::Object*>& arguments,
+                         const std::string& expected)
+{
+    std::vector<void*> args(arguments.begin(), arguments.end());
+    rt::Object* exc = nullptr;
+    rt::Object* r =
+        rt::RuntimeInvokeWithArguments(method, target, args.data(), static_cast<int>(args.size()), &exc, true);
+    if (expected[0] == '!')
+        EXPECT_EQ(ExcClass(exc), expected.substr(1)) << ExcMessage(exc);
+    else
+    {
+        EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
+        EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", expected);
+    }
+}
+
 struct Thrower : rt::Object
 {
     static void Std() { throw std::runtime_error("native failure"); }
@@ -277,19 +294,9 @@ TEST(RuntimeReflection, InvokeWithArgumentConversion)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.method + std::string(" -> ") + c.expected);
-        rt::Object* exc = nullptr;
-        std::vector<void*> args(c.args.begin(), c.args.end());
         rt::Method* method = m(c.method, -1);
         ASSERT_NE(method, nullptr);
-        rt::Object* r =
-            rt::RuntimeInvokeWithArguments(method, d, args.data(), static_cast<int>(args.size()), &exc, true);
-        if (c.expected[0] == '!')
-            EXPECT_EQ(ExcClass(exc), c.expected.substr(1)) << ExcMessage(exc);
-        else
-        {
-            EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
-            EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", c.expected);
-        }
+        ExpectConvertedCall(method, d, c.args, c.expected);
     }
     // An enum parameter from a number, and a by-reference parameter written back into the box.
     void* modeArg[] = {rt::BoxValue<int32_t>(1)};
@@ -379,17 +386,7 @@ TEST(RuntimeReflection, InvokeWithArgumentConversionOfLongLists)
         SCOPED_TRACE(c.method + std::string(" -> ") + c.expected);
         rt::Method* method = rt::ClassGetMethodFromName(klass, c.method, static_cast<int>(c.args.size()));
         ASSERT_NE(method, nullptr);
-        std::vector<void*> args(c.args.begin(), c.args.end());
-        rt::Object* exc = nullptr;
-        rt::Object* r =
-            rt::RuntimeInvokeWithArguments(method, nullptr, args.data(), static_cast<int>(args.size()), &exc, true);
-        if (c.expected[0] == '!')
-            EXPECT_EQ(ExcClass(exc), c.expected.substr(1)) << ExcMessage(exc);
-        else
-        {
-            EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
-            EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", c.expected);
-        }
+        ExpectConvertedCall(method, nullptr, c.args, c.expected);
     }
 }
 
