@@ -368,13 +368,31 @@ void ConvertValue(Object* arg, Class* target, void* out)
         CannotConvert(source, target);
     WriteNumber(t, ReadNumber(s, Unbox(arg)), out);
 }
-// A null argument passes the default value: zeroes.
-void ConvertOrDefault(Object* arg, Class* target, void* out)
+// A null argument passes the default value: zeroes. A value of the parameter's own class, the
+// common case, is copied here without the general conversion.
+[[gnu::always_inline]] inline void ConvertOrDefault(Object* arg, Class* target, void* out)
 {
-    if (arg)
-        ConvertValue(arg, target, out);
-    else
+    if (!arg)
+    {
         std::memset(out, 0, static_cast<size_t>(target->valueSize));
+        return;
+    }
+    if (arg->m_class == target)
+    {
+        const void* value = Unbox(arg);
+        switch (target->valueSize)
+        {
+        case 4:
+            std::memcpy(out, value, 4);
+            return;
+        case 8:
+            std::memcpy(out, value, 8);
+            return;
+        default:
+            break;
+        }
+    }
+    ConvertValue(arg, target, out);
 }
 } // namespace
 
