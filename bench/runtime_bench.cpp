@@ -161,6 +161,27 @@ void BM_ReflectionInvokeNoResult(benchmark::State& state)
 }
 BENCHMARK(BM_ReflectionInvokeNoResult);
 
+// The general invoke with boxed arguments converted to the parameter types, as the engine's
+// message calls with arguments use it.
+void BM_ReflectionInvokeConverted(benchmark::State& state)
+{
+    Target* t = rt::New<Target>();
+    uint32_t keep = rt::GCHandleNew(t);
+    rt::Method* method = rt::ClassGetMethodFromName(rt::ClassOf<Target>(), "Bump", 1);
+    int32_t one = 1;
+    rt::Object* boxed = rt::Box(rt::ClassOf<int32_t>(), &one);
+    uint32_t keepArg = rt::GCHandleNew(boxed);
+    void* args[] = {boxed};
+    for (auto _ : state)
+    {
+        rt::Object* exc = nullptr;
+        benchmark::DoNotOptimize(rt::RuntimeInvokeWithArguments(method, t, args, 1, &exc, true));
+    }
+    rt::GCHandleFree(keepArg);
+    rt::GCHandleFree(keep);
+}
+BENCHMARK(BM_ReflectionInvokeConverted);
+
 // Boxing one int32, the part of BM_ReflectionInvoke that answers the result as an object.
 void BM_BoxInt32(benchmark::State& state)
 {

@@ -33,6 +33,14 @@ struct Field
     std::vector<uint8_t> literal; // value bytes of a constant
 };
 
+enum class InvokeResult : uint8_t
+{
+    Unknown,
+    Void,
+    Reference, // the invoker stores the reference
+    Boxed,     // the invoker writes into a fresh box of the return class
+};
+
 struct Method
 {
     std::string name;
@@ -44,6 +52,11 @@ struct Method
     detail::TypeFn returnTypeFn = nullptr;
     std::vector<detail::TypeFn> paramTypeFns;
     detail::Invoker invoker = nullptr;
+    // How an invoke by reflection answers the result, found on the first invoke: kept beside
+    // the invoker so that the call reads no type records.
+    std::atomic<InvokeResult> invokeResult{InvokeResult::Unknown};
+    int32_t boxSize = 0;        // Boxed: the instance size of the ready return class
+    Class* boxClass = nullptr;  // Boxed: the return class
     void* nativeFn = nullptr;   // typed entry: instance R(*)(Object*, A...), static R(*)(A...)
     void* delegateFn = nullptr; // typed entry R(*)(Object* target, A...) for delegates
     std::vector<detail::AttributeDesc> attributes;
@@ -158,6 +171,9 @@ Object* AllocRaw(Class* klass, size_t size, bool pointerFree);
 // A pointer-free block whose first headerBytes are zeroed and the rest left as allocated.
 Object* AllocRawUncleared(Class* klass, size_t size, size_t headerBytes);
 Object* AllocPermanent(Class* klass, size_t size); // never collected, scanned
+// A zeroed box of a ready value class (size: its instance size), from the attached thread's
+// free lists when it is small.
+Object* AllocBox(Class* valueClass, int32_t size);
 Object* OutOfMemoryInstance();
 Object* DomainObjectNoCreate();
 

@@ -62,7 +62,31 @@ Object* ObjectCastChecked(Object* obj, Class* klass)
 
 namespace
 {
-Object* InvokeCore(Method* m, void* obj, void** params)
+InvokeResult ClassifyResult(Method* m)
+{
+    Class* rk = m->returnType->klass;
+    if (!IsReferenceClass(rk) && rk != g_core.voidClass)
+        Ready(rk); // the box size is known once the class is set up
+    std::lock_guard<std::recursive_mutex> lock(MetadataLock());
+    InvokeResult result = m->invokeResult.load(std::memory_order_relaxed);
+    if (result != InvokeResult::Unknown)
+        return result;
+    if (rk == g_core.voidClass)
+        result = InvokeResult::Void;
+    else if (IsReferenceClass(rk))
+        result = InvokeResult::Reference;
+    else
+    {
+        m->boxClass = rk;
+        m->boxSize = rk->instanceSize;
+        result = InvokeResult::Boxed;
+    }
+    // Released so that a thread that reads Boxed also reads the box class and size.
+    m->invokeResult.store(result, std::memory_order_release);
+    return result;
+}
+
+[[gnu::always_inline]] inline Object* InvokeCore(Method* m, void* obj, void** params)
 {
     if (!m)
         RaiseArgumentNullException("method");
@@ -83,23 +107,29 @@ Object* InvokeCore(Method* m, void* obj, void** params)
     }
     else if (!obj)
         RaiseNullReferenceException();
+    InvokeResult result = m->invokeResult.load(std::memory_order_acquire);
+    if (result == InvokeResult::Unknown) [[unlikely]]
+        result = ClassifyResult(m);
     Frame frame(m, 1);
-    Class* rk = m->returnType->klass;
-    if (rk == g_core.voidClass)
+    switch (result)
     {
+    case InvokeResult::Reference:
+    {
+        Object* ref = nullptr;
+        m->invoker(m, obj, params, &ref);
+        return ref;
+    }
+    case InvokeResult::Boxed:
+    {
+        // The method writes its value straight into the zeroed box that answers it.
+        Object* boxed = AllocBox(m->boxClass, m->boxSize);
+        m->invoker(m, obj, params, Unbox(boxed));
+        return boxed;
+    }
+    default:
         m->invoker(m, obj, params, nullptr);
         return nullptr;
     }
-    if (IsReferenceClass(rk))
-    {
-        Object* result = nullptr;
-        m->invoker(m, obj, params, &result);
-        return result;
-    }
-    // The method writes its value straight into the zeroed box that answers it.
-    Object* boxed = Box(rk, nullptr);
-    m->invoker(m, obj, params, Unbox(boxed));
-    return boxed;
 }
 
 // Inlined into each entry point so that the call that throws nothing costs no extra call level:
@@ -338,6 +368,32 @@ void ConvertValue(Object* arg, Class* target, void* out)
         CannotConvert(source, target);
     WriteNumber(t, ReadNumber(s, Unbox(arg)), out);
 }
+// A null argument passes the default value: zeroes. A value of the parameter's own class, the
+// common case, is copied here without the general conversion.
+[[gnu::always_inline]] inline void ConvertOrDefault(Object* arg, Class* target, void* out)
+{
+    if (!arg)
+    {
+        std::memset(out, 0, static_cast<size_t>(target->valueSize));
+        return;
+    }
+    if (arg->m_class == target)
+    {
+        const void* value = Unbox(arg);
+        switch (target->valueSize)
+        {
+        case 4:
+            std::memcpy(out, value, 4);
+            return;
+        case 8:
+            std::memcpy(out, value, 8);
+            return;
+        default:
+            break;
+        }
+    }
+    ConvertValue(arg, target, out);
+}
 } // namespace
 
 Object* RuntimeInvoke(Method* method, void* obj, void** params, Object** exc)
@@ -386,13 +442,30 @@ Object* RuntimeInvokeWithArguments(Method* method, void* obj, void** args, int c
                                                  expected);
                        if (!convert)
                            return InvokeCore(method, obj, args);
-                       std::vector<void*> converted(static_cast<size_t>(count));
                        size_t storageSize = 0;
                        for (const Type* t : method->params)
                            storageSize += (static_cast<size_t>(t->klass->valueSize) + 15) & ~size_t(15);
-                       std::vector<unsigned char> storage(storageSize + 16);
-                       unsigned char* cursor = reinterpret_cast<unsigned char*>(
-                           (reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+                       // Converted values and the argument array stay on the stack for the usual
+                       // short lists.
+                       constexpr size_t kInlineArgs = 8;
+                       constexpr size_t kInlineStorage = 256;
+                       void* inlineArgs[kInlineArgs];
+                       alignas(16) unsigned char inlineStorage[kInlineStorage];
+                       std::vector<void*> heapArgs;
+                       std::vector<unsigned char> heapStorage;
+                       void** converted = inlineArgs;
+                       unsigned char* cursor = inlineStorage;
+                       if (static_cast<size_t>(count) > kInlineArgs)
+                       {
+                           heapArgs.resize(static_cast<size_t>(count));
+                           converted = heapArgs.data();
+                       }
+                       if (storageSize > kInlineStorage)
+                       {
+                           heapStorage.resize(storageSize + 16);
+                           cursor = reinterpret_cast<unsigned char*>(
+                               (reinterpret_cast<uintptr_t>(heapStorage.data()) + 15) & ~uintptr_t(15));
+                       }
                        for (int i = 0; i < count; ++i)
                        {
                            const Type* pt = method->params[i];
@@ -412,8 +485,7 @@ Object* RuntimeInvokeWithArguments(Method* method, void* obj, void** args, int c
                                    converted[i] = Unbox(arg); // the method writes into the boxed value
                                else
                                {
-                                   if (arg)
-                                       ConvertValue(arg, pk, slot);
+                                   ConvertOrDefault(arg, pk, slot);
                                    converted[i] = slot;
                                }
                            }
@@ -425,12 +497,11 @@ Object* RuntimeInvokeWithArguments(Method* method, void* obj, void** args, int c
                            }
                            else
                            {
-                               if (arg)
-                                   ConvertValue(arg, pk, slot);
+                               ConvertOrDefault(arg, pk, slot);
                                converted[i] = slot;
                            }
                        }
-                       return InvokeCore(method, obj, converted.data());
+                       return InvokeCore(method, obj, converted);
                    });
 }
 

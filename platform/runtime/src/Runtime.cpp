@@ -10,9 +10,16 @@
 namespace rt
 {
 
+// Boxes of up to this many 16-byte granules come from per-thread free lists.
+constexpr size_t kBoxListCount = 4;
+
 struct Thread
 {
     bool gcRegistered = false;
+    // Heads of this thread's free lists of small blocks for boxes, by granule count, in a block
+    // the collector scans: the lists are linked through the blocks' first words, so the scan keeps
+    // every block of a list allocated until it is handed out.
+    void** boxLists = nullptr;
 };
 
 struct Domain
@@ -140,6 +147,66 @@ Object* AllocRaw(Class* klass, size_t size, bool pointerFree)
         RaiseOutOfMemoryException();
     Object* obj = static_cast<Object*>(p);
     obj->m_class = klass;
+    return obj;
+}
+
+namespace
+{
+[[gnu::noinline]] void* RefillBoxList(Thread* t, size_t granules)
+{
+    if (!t->boxLists)
+    {
+        t->boxLists = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*) * kBoxListCount));
+        if (!t->boxLists)
+            RaiseOutOfMemoryException();
+    }
+    // The collector adds one byte past the end of each block, so this request takes exactly
+    // `granules` granules; one lock and one accounting step serve a whole batch.
+    void* list = GC_malloc_many(granules * 16 - 1);
+    if (!list)
+        RaiseOutOfMemoryException();
+    t->boxLists[granules - 1] = list;
+    return list;
+}
+} // namespace
+
+Object* AllocBox(Class* valueClass, int32_t instanceSize)
+{
+    const size_t size = static_cast<size_t>(instanceSize);
+    // One byte more than the box, as the collector counts it.
+    const size_t granules = (size + 16) / 16;
+    Thread* t = t_thread;
+    if (granules > kBoxListCount || !t) [[unlikely]]
+        return AllocRaw(valueClass, size, valueClass->pointerFree);
+    void* p = t->boxLists ? t->boxLists[granules - 1] : nullptr;
+    if (!p) [[unlikely]]
+        p = RefillBoxList(t, granules);
+    void* next = GC_NEXT(p);
+    t->boxLists[granules - 1] = next;
+    // The heap between collections is far larger than the caches: fetch the next box while
+    // this one is in use.
+    __builtin_prefetch(next, 1);
+    auto* words = static_cast<uint64_t*>(p);
+    switch (granules)
+    {
+    case 4:
+        words[7] = 0;
+        words[6] = 0;
+        [[fallthrough]];
+    case 3:
+        words[5] = 0;
+        words[4] = 0;
+        [[fallthrough]];
+    case 2:
+        words[3] = 0;
+        words[2] = 0;
+        [[fallthrough]];
+    default:
+        words[1] = 0;
+        break;
+    }
+    Object* obj = static_cast<Object*>(p);
+    obj->m_class = valueClass;
     return obj;
 }
 
@@ -343,6 +410,8 @@ void ThreadDetach(Thread* thread)
     if (!thread || thread != t_thread)
         return;
     t_thread = nullptr;
+    if (thread->boxLists)
+        GC_FREE(thread->boxLists);
     if (thread->gcRegistered)
         GC_unregister_my_thread();
     delete thread;
@@ -440,8 +509,7 @@ Object* Box(Class* valueClass, const void* value)
     if (valueClass->kind != ClassKind::Value && valueClass->kind != ClassKind::Enum)
         return value ? *static_cast<Object* const*>(value) : nullptr;
     Ready(valueClass);
-    Object* obj =
-        AllocRaw(valueClass, static_cast<size_t>(valueClass->instanceSize), valueClass->pointerFree);
+    Object* obj = AllocBox(valueClass, valueClass->instanceSize);
     if (value)
         std::memcpy(Unbox(obj), value, static_cast<size_t>(valueClass->valueSize));
     return obj;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace rttest;
 
@@ -334,4 +336,136 @@ TEST(RuntimeGc, UnclearedArraysAreOnlyPointerFreeOnesAndTheirHeaderIsSet)
     EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakChild) == nullptr; }));
     rt::GCHandleFree(weakChild);
     rt::GCHandleFree(weakHeld);
+}
+
+namespace
+{
+// Values whose boxes take three, four and six of the collector's 16-byte granules.
+struct Quad
+{
+    float x, y, z, w;
+};
+struct Wide40
+{
+    double a, b, c, d, e;
+};
+struct Wide64
+{
+    double a, b, c, d, e, f, g, h;
+};
+
+void RegisterBoxSizes()
+{
+    static const bool done = []
+    {
+        rt::ClassBuilder<Quad>(TestImage(), "Game", "GcQuad")
+            .field("x", &Quad::x)
+            .field("y", &Quad::y)
+            .field("z", &Quad::z)
+            .field("w", &Quad::w);
+        rt::ClassBuilder<Wide40>(TestImage(), "Game", "GcWide40")
+            .field("a", &Wide40::a)
+            .field("b", &Wide40::b)
+            .field("c", &Wide40::c)
+            .field("d", &Wide40::d)
+            .field("e", &Wide40::e);
+        rt::ClassBuilder<Wide64>(TestImage(), "Game", "GcWide64")
+            .field("a", &Wide64::a)
+            .field("b", &Wide64::b)
+            .field("c", &Wide64::c)
+            .field("d", &Wide64::d)
+            .field("e", &Wide64::e)
+            .field("f", &Wide64::f)
+            .field("g", &Wide64::g)
+            .field("h", &Wide64::h);
+        rt::ImageSetupAll(TestImage());
+        return true;
+    }();
+    (void)done;
+}
+
+struct BoxKind
+{
+    const char* name;
+    rt::Class* klass;
+};
+
+// Boxes `count` values of each kind (value bytes i, i+1, ...) into `held`, with garbage boxes of
+// the same kinds between them, and collects; then checks every held box.
+void BoxChurnAndCheck(const std::vector<BoxKind>& kinds, int count, std::string* failure)
+{
+    const int32_t total = static_cast<int32_t>(kinds.size()) * count;
+    auto* held = rt::NewArray<rt::Object*>(total);
+    const uint32_t keep = rt::GCHandleNew(held);
+    auto pattern = [](int32_t i, size_t byte) { return static_cast<unsigned char>(i * 7 + byte + 1); };
+    for (int32_t i = 0; i < total; ++i)
+    {
+        rt::Class* k = kinds[static_cast<size_t>(i) % kinds.size()].klass;
+        const size_t size = static_cast<size_t>(rt::ClassGetValueSize(k, nullptr));
+        std::vector<unsigned char> value(size);
+        for (size_t b = 0; b < size; ++b)
+            value[b] = pattern(i, b);
+        held->Data()[i] = rt::Box(k, value.data());
+        for (int g = 0; g < 3; ++g)
+            rt::Box(k, value.data()); // garbage from the same lists
+        if (i % 500 == 0)
+            rt::CollectGarbage();
+    }
+    rt::CollectGarbage();
+    std::set<rt::Object*> distinct;
+    for (int32_t i = 0; i < total && failure->empty(); ++i)
+    {
+        const BoxKind& kind = kinds[static_cast<size_t>(i) % kinds.size()];
+        rt::Object* box = held->Data()[i];
+        distinct.insert(box);
+        if (rt::ObjectGetClass(box) != kind.klass)
+            *failure = std::string(kind.name) + " box " + std::to_string(i) + " changed class";
+        const size_t size = static_cast<size_t>(rt::ClassGetValueSize(kind.klass, nullptr));
+        const auto* bytes = static_cast<const unsigned char*>(rt::Unbox(box));
+        for (size_t b = 0; b < size && failure->empty(); ++b)
+            if (bytes[b] != pattern(i, b))
+                *failure = std::string(kind.name) + " box " + std::to_string(i) + " changed its value";
+    }
+    if (failure->empty() && distinct.size() != static_cast<size_t>(total))
+        *failure = "a box was handed out twice";
+    // A box made without a value is zeroed, whatever the block held before.
+    for (const BoxKind& kind : kinds)
+    {
+        const size_t size = static_cast<size_t>(rt::ClassGetValueSize(kind.klass, nullptr));
+        const auto* bytes = static_cast<const unsigned char*>(rt::Unbox(rt::Box(kind.klass, nullptr)));
+        if (failure->empty() && std::any_of(bytes, bytes + size, [](unsigned char c) { return c != 0; }))
+            *failure = std::string(kind.name) + " box without a value is not zeroed";
+    }
+    rt::GCHandleFree(keep);
+}
+} // namespace
+
+// Boxes of every size class stay intact and distinct while only a managed array holds them,
+// across collections, on the main thread and on a thread that attaches and detaches.
+TEST(RuntimeGc, HeldBoxesSurviveCollectionsOnEveryThread)
+{
+    RegisterTestClasses();
+    RegisterBoxSizes();
+    const std::vector<BoxKind> kinds = {
+        {"bool", rt::ClassOf<bool>()},       {"int32", rt::ClassOf<int32_t>()},
+        {"double", rt::ClassOf<double>()},   {"Vec3", rt::ClassOf<Vec3>()},
+        {"Quad", rt::ClassOf<Quad>()},       {"Wide40", rt::ClassOf<Wide40>()},
+        {"Mode", rt::ClassOf<Mode>()},       {"Wide64", rt::ClassOf<Wide64>()},
+    };
+    std::string mainFailure;
+    BoxChurnAndCheck(kinds, 2000, &mainFailure);
+    EXPECT_EQ(mainFailure, "");
+    for (int round = 0; round < 2; ++round)
+    {
+        std::string threadFailure;
+        std::thread t(
+            [&]
+            {
+                rt::Thread* attached = rt::ThreadAttach(rt::DomainGet());
+                BoxChurnAndCheck(kinds, 1000, &threadFailure);
+                rt::ThreadDetach(attached);
+            });
+        t.join();
+        EXPECT_EQ(threadFailure, "") << "round " << round;
+    }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace rttest;
 
@@ -23,6 +25,23 @@ std::string ExcMessage(rt::Object* e)
 std::string ExcClass(rt::Object* e)
 {
     return e ? rt::ClassGetFullName(rt::ObjectGetClass(e)) : std::string("<none>");
+}
+
+// Invokes with argument conversion; `expected` is the result's text, or "!" + the exception class.
+void ExpectConvertedCall(rt::Method* method, void* target, const std::vector<rt::Object*>& arguments,
+                         const std::string& expected)
+{
+    std::vector<void*> args(arguments.begin(), arguments.end());
+    rt::Object* exc = nullptr;
+    rt::Object* r =
+        rt::RuntimeInvokeWithArguments(method, target, args.data(), static_cast<int>(args.size()), &exc, true);
+    if (expected[0] == '!')
+        EXPECT_EQ(ExcClass(exc), expected.substr(1)) << ExcMessage(exc);
+    else
+    {
+        EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
+        EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", expected);
+    }
 }
 
 struct Thrower : rt::Object
@@ -275,19 +294,9 @@ TEST(RuntimeReflection, InvokeWithArgumentConversion)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.method + std::string(" -> ") + c.expected);
-        rt::Object* exc = nullptr;
-        std::vector<void*> args(c.args.begin(), c.args.end());
         rt::Method* method = m(c.method, -1);
         ASSERT_NE(method, nullptr);
-        rt::Object* r =
-            rt::RuntimeInvokeWithArguments(method, d, args.data(), static_cast<int>(args.size()), &exc, true);
-        if (c.expected[0] == '!')
-            EXPECT_EQ(ExcClass(exc), c.expected.substr(1)) << ExcMessage(exc);
-        else
-        {
-            EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
-            EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", c.expected);
-        }
+        ExpectConvertedCall(method, d, c.args, c.expected);
     }
     // An enum parameter from a number, and a by-reference parameter written back into the box.
     void* modeArg[] = {rt::BoxValue<int32_t>(1)};
@@ -297,6 +306,88 @@ TEST(RuntimeReflection, InvokeWithArgumentConversion)
     void* bumpArg[] = {boxed};
     rt::RuntimeInvokeWithArguments(m("Bump", 1), d, bumpArg, 1, nullptr, true);
     EXPECT_EQ(rt::UnboxValue<int32_t>(boxed), 42);
+}
+
+namespace
+{
+struct Eight
+{
+    double a, b, c, d, e, f, g, h;
+};
+
+// Argument lists longer than the ones converted in place on the stack.
+struct LongLists : rt::Object
+{
+    static int64_t Nine(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
+                        int64_t i)
+    {
+        return (((((((a * 10LL + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f) * 10 + g) * 10 + h) * 10 + i;
+    }
+    static double Wide(Eight a, Eight b, Eight c, Eight d, Eight e)
+    {
+        return a.a + b.b * 10 + c.h * 100 + d.d * 1000 + e.g * 10000;
+    }
+};
+
+rt::Class* LongListsClass()
+{
+    static rt::Class* klass = []
+    {
+        rt::ClassBuilder<Eight>(TestImage(), "Game", "ReflectionEight")
+            .field("a", &Eight::a)
+            .field("b", &Eight::b)
+            .field("c", &Eight::c)
+            .field("d", &Eight::d)
+            .field("e", &Eight::e)
+            .field("f", &Eight::f)
+            .field("g", &Eight::g)
+            .field("h", &Eight::h);
+        rt::ClassBuilder<LongLists>(TestImage(), "Game", "ReflectionLongLists")
+            .method<&LongLists::Nine>("Nine")
+            .method<&LongLists::Wide>("Wide");
+        rt::ImageSetupAll(TestImage());
+        return rt::ClassOf<LongLists>();
+    }();
+    return klass;
+}
+} // namespace
+
+// Long lists and large values convert as short ones do, and a null still passes zeroes.
+TEST(RuntimeReflection, InvokeWithArgumentConversionOfLongLists)
+{
+    rt::Class* klass = LongListsClass();
+    auto eight = [](double x)
+    {
+        const Eight e{x, x, x, x, x, x, x, x};
+        return rt::Box(rt::ClassOf<Eight>(), &e);
+    };
+    struct Case
+    {
+        const char* method;
+        std::vector<rt::Object*> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Nine",
+         {rt::BoxValue<int32_t>(1), rt::BoxValue(2.0), rt::BoxValue<int64_t>(3), rt::BoxValue<uint8_t>(4),
+          rt::BoxValue(5.0f), rt::BoxValue<int16_t>(6), rt::BoxValue<int32_t>(7), rt::BoxValue<int32_t>(8),
+          rt::BoxValue<int32_t>(9)},
+         "123456789"},
+        {"Nine",
+         {rt::BoxValue<int32_t>(1), nullptr, rt::BoxValue<int32_t>(3), nullptr, rt::BoxValue<int32_t>(5), nullptr,
+          rt::BoxValue<int32_t>(7), nullptr, nullptr},
+         "103050700"},
+        {"Wide", {eight(1), eight(2), eight(3), eight(4), eight(5)}, "54321"},
+        {"Wide", {eight(1), nullptr, eight(3), nullptr, eight(5)}, "50301"},
+        {"Wide", {eight(1), rt::BoxValue(2.0), eight(3), eight(4), eight(5)}, "!System.ArgumentException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method + std::string(" -> ") + c.expected);
+        rt::Method* method = rt::ClassGetMethodFromName(klass, c.method, static_cast<int>(c.args.size()));
+        ASSERT_NE(method, nullptr);
+        ExpectConvertedCall(method, nullptr, c.args, c.expected);
+    }
 }
 
 TEST(RuntimeReflection, ConstructorsAndStaticConstructors)
