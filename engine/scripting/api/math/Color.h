@@ -81,7 +81,8 @@ struct Color32
     // Each channel a + (b - a) * t in float (b - a signed), truncated toward zero.
     static Color32 Lerp(Color32 a, Color32 b, float t)
     {
-        t = detail::Clamp01(t);
+        // A NaN fraction, which no comparison clamps, counts as 0: converting NaN to an integer is undefined.
+        t = t != t ? 0.0f : detail::Clamp01(t);
         auto channel = [t](uint8_t from, uint8_t to)
         {
             return static_cast<uint8_t>(

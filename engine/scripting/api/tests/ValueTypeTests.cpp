@@ -406,6 +406,10 @@ TEST(ColorTypes, ConversionsLerpAndEquality)
     EXPECT_EQ(half.a, 127);
     const Color32 over = Color32::Lerp(Color32{0, 0, 0, 0}, Color32{255, 255, 255, 255}, 2.0f);
     EXPECT_EQ(over.g, 255);
+    const Color32 notANumber = Color32::Lerp(Color32{10, 20, 30, 40}, Color32{255, 255, 255, 255},
+                                             std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(notANumber.r, 10);
+    EXPECT_EQ(notANumber.a, 40);
     const Color32 down = Color32::Lerp(Color32{200, 0, 0, 0}, Color32{100, 0, 0, 0}, 0.5f);
     EXPECT_EQ(down.r, 150);
     EXPECT_BITS(Color::get_yellow().g, 235.0f / 255.0f);
