@@ -301,6 +301,7 @@ TEST_F(GameSessionTest, NextLevelsAndRequestsPastTheListChangeNothing)
 
 TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
 {
+    UserSettings::s_store = nullptr; // the settings of this test's persistent folder
     gametest::Engine().activeScene = "EpisodeSelect";
     EpisodeView* view = View(30);
     m_session->SelectEpisode(view);
@@ -312,11 +313,15 @@ TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
     const std::pair<int, int> pages[] = {{0, 0}, {12, 0}, {13, 1}, {16, 1}, {27, 1}, {28, 1}};
     for (auto [from, page] : pages)
     {
-        GameProgress::DeleteKey(key, 1);
+        UserSettings::SetInt(key, -1);
         m_session->m_levelIndex = from;
         m_session->StartNextLevel();
-        EXPECT_EQ(GameProgress::GetInt(key, -1, 1, nullptr), page) << from;
+        // A user setting: the return scene's paged view reads its saved page there.
+        EXPECT_EQ(UserSettings::GetInt(key, -1), page) << from;
+        EXPECT_FALSE(GameProgress::HasKey(key, 1, nullptr)) << from;
     }
+    m_session->ReturnToHome();
+    EXPECT_TRUE(UserSettings::GetBool(S(game::kReturnedHomeKey), false));
     m_session->ClearEpisode();
     EXPECT_EQ(m_session->get_ReturnScene(), nullptr);
     EXPECT_EQ(m_session->GetLevelCount(), 0);
