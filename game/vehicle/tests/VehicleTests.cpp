@@ -668,6 +668,31 @@ TEST_F(Vehicle, RopeLinksComponentsUntilCut)
     EXPECT_TRUE(vehicle->IsAttachedToCore(driver, nullptr));
 }
 
+TEST_F(Vehicle, ADestroyedDriverStillAnchorsItsRopesButNotWithoutThem)
+{
+    BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
+    BasePart* body = Put(1, 0, 5);
+    BasePart* loose = Put(5, 0, 5);
+    Join(driver, body);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
+    vehicle->PlacePart(2, 0, rope, false);
+    rope->SetEnds(body, loose);
+    vehicle->m_ropes->Add(rope);
+    vehicle->m_driverPart = driver;
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    gametest::Destroy(driver);
+    ASSERT_FALSE(BasePart::IsLive(driver));
+    // The driver's last component and the component its rope holds stay attached.
+    vehicle->UpdateCoreComponents();
+    EXPECT_TRUE(vehicle->IsAttachedToCore(body, nullptr));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
+    vehicle->m_ropes->Clear();
+    vehicle->UpdateCoreComponents();
+    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(body, nullptr));
+}
+
 TEST_F(Vehicle, StackedPairIsOneComponentWithoutJoint)
 {
     auto* stacked = MakePart<StackedPart>(7);
