@@ -74,8 +74,10 @@ void BuildModeController::Awake()
 {
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
-    EventManager::AddListener<SelectedPartTypeEvent>(
-        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::AddListener<PartVariantSelectedEvent>(
+        EventManager::Handler<PartVariantSelectedEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::AddListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &BuildModeController::OnPauseChanged>(this));
     const bool device = !TE::Application::get_isEditor();
     const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
     m_touchMode = device && !option10;
@@ -246,15 +248,25 @@ void BuildModeController::OnDestroy()
 {
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
-    EventManager::RemoveListener<SelectedPartTypeEvent>(
-        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::RemoveListener<PartVariantSelectedEvent>(
+        EventManager::Handler<PartVariantSelectedEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::RemoveListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &BuildModeController::OnPauseChanged>(this));
 }
 
-void BuildModeController::OnPartTypeConfirmed(SelectedPartTypeEvent* event)
+void BuildModeController::OnPauseChanged(PauseChangedEvent event)
+{
+    // Pausing drops the part in hand: the drag ends and its unit goes back to the stock. The part
+    // panel has no release operation yet, so it is not told.
+    if (event.paused && IsDragging())
+        EndDrag();
+}
+
+void BuildModeController::OnPartTypeConfirmed(PartVariantSelectedEvent event)
 {
     const bool pending = m_pendingPlace;
     m_pendingPlace = false;
-    const int32_t type = event != nullptr ? event->partType : 0;
+    const int32_t type = event.partType;
     if (type == 0 || !pending || type != m_pendingPartType)
         return;
     PartStockEntry* entry = FindEntry(type);
@@ -1215,6 +1227,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::AnnounceStock>("AnnounceStock")
         .method<&B::get_DragThreshold>("get_DragThreshold")
         .method<&B::OnPartTypeConfirmed>("OnPartTypeConfirmed")
+        .method<&B::OnPauseChanged>("OnPauseChanged")
         .method<&B::ClearPendingPlace>("OnPartTypeConfirmed")
         .method<&B::ClearFootprint>("ClearFootprint")
         .method<&B::ReturnPartToStock>("ReturnPartToStock");

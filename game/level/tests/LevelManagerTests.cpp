@@ -1317,6 +1317,13 @@ TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftThe
             EXPECT_EQ(m_driver->get_Remaining(), 0);
             m_build->CancelDrag();
             EXPECT_EQ(m_driver->get_Remaining(), 1);
+            // Pausing drops the part in hand and gives its unit back; resuming does nothing.
+            m_build->SelectFromPanel(m_driver);
+            EventManager::Send<PauseChangedEvent>(PauseChangedEvent{false});
+            EXPECT_TRUE(m_build->IsDragging());
+            EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true});
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
 
             // A panel drag dropped on a cell: the unit taken at the press is the placed part's, and
             // every announced count is one the stock really had.
@@ -2583,16 +2590,15 @@ TEST_F(LevelPointerTest, AConfirmedTypePutsThePickedUpPartBackOnlyOnceAndOnlyFor
                 }
                 ASSERT_EQ(m_frame->get_Remaining(), c.pickUp ? 2 : 1);
                 g_placed.clear();
-                auto* event = rt::NewObject<SelectedPartTypeEvent>();
-                event->partType = c.confirmed;
-                EventManager::Send<SelectedPartTypeEvent>(event);
+                const PartVariantSelectedEvent event{c.confirmed, 0};
+                EventManager::Send<PartVariantSelectedEvent>(event);
                 EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "confirmed " << c.confirmed;
                 if (c.pickUp)
                 {
                     EXPECT_EQ(m_vehicle->FindPartAt(0, 0) != nullptr, c.placedBack);
                     EXPECT_EQ(m_frame->get_Remaining(), c.placedBack ? 1 : 2);
                 }
-                EventManager::Send<SelectedPartTypeEvent>(event);
+                EventManager::Send<PartVariantSelectedEvent>(event);
                 EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "a second confirmation placed again";
             });
     }
