@@ -307,6 +307,55 @@ TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
     EXPECT_EQ(g_changes[1].previousState, 1);
 }
 
+// The scene editor's drawing of the camera settings: a line from the construction spot to the preview
+// target and, around each, a box as wide as the main camera sees at the setting's distance, at 4:3.
+GameObject* g_gizmoEye = nullptr;
+GameObject* g_gizmoPreview = nullptr;
+std::vector<std::pair<Vector3, Vector3>> g_gizmoLines, g_gizmoBoxes;
+TEST_F(LevelTest, TheEditorDrawsTheViewSettingsAroundTheSpotAndThePreviewTarget)
+{
+    g_gizmoEye = gametest::Create<Camera>()->get_gameObject();
+    Override<Id::GameObject_FindGameObjectWithTag>(
+        [](rt::String* tag) -> GameObject*
+        {
+            const std::string t = rt::StringToUtf8(tag);
+            return t == "MainCamera" ? g_gizmoEye : t == LevelManager::kPreviewTag ? g_gizmoPreview : nullptr;
+        });
+    Override<Id::Camera_get_fieldOfView>([](Camera*) -> float { return 45.0f; });
+    Override<Id::Gizmos_INTERNAL_set_color>([](Color*) {});
+    Override<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b) { g_gizmoLines.emplace_back(*a, *b); });
+    Override<Id::Gizmos_INTERNAL_CALL_DrawWireCube>(
+        [](Vector3* at, Vector3* size) { g_gizmoBoxes.emplace_back(*at, *size); });
+    m_level->m_buildViewSetting = Vector3{1.0f, 2.0f, -12.0f};
+    m_level->m_previewViewSetting = Vector3{0.0f, -1.0f, 8.0f};
+
+    g_gizmoPreview = nullptr;
+    m_level->OnDrawGizmos();
+    EXPECT_TRUE(g_gizmoLines.empty() && g_gizmoBoxes.empty()) << "neither the spot nor the target";
+
+    auto* spot = gametest::Create<ConstructionSpot>();
+    spot->get_transform()->set_position(Vector3{10.0f, 2.0f, 0.0f});
+    g_gizmoPreview = gametest::Create<GameBehaviour>()->get_gameObject();
+    g_gizmoPreview->get_transform()->set_position(Vector3{40.0f, 5.0f, 0.0f});
+    m_level->OnDrawGizmos();
+    ASSERT_EQ(g_gizmoLines.size(), 1u);
+    EXPECT_EQ(g_gizmoLines[0].first.x, 10.0f);
+    EXPECT_EQ(g_gizmoLines[0].second.x, 40.0f);
+    ASSERT_EQ(g_gizmoBoxes.size(), 2u);
+    const Vector3 centres[] = {{11.0f, 4.0f, 0.0f}, {40.0f, 4.0f, 0.0f}};
+    const float widths[] = {12.0f, 8.0f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(g_gizmoBoxes[i].first.x, centres[i].x, 1e-4f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].first.y, centres[i].y, 1e-4f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].second.x, widths[i], 1e-3f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].second.y, widths[i] * 0.75f, 1e-3f) << i;
+    }
+    g_gizmoLines.clear();
+    g_gizmoBoxes.clear();
+    g_gizmoPreview = nullptr;
+}
+
 TEST_F(LevelTest, AMissingModeIsLoggedOnceAndNeverThrows)
 {
     m_level->SetGameState(LevelState::Building);
