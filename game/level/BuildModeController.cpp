@@ -711,13 +711,21 @@ void BuildModeController::ProcessPointer()
             }
         }
     }
-    // Tap to place the entry chosen in the panel on an empty cell.
-    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count() &&
-        (pointer->wentDown || (m_editor && pointer->held)))
+    // Tap to place the entry chosen in the panel: on an empty cell at the press (in the editor also
+    // while held), onto a part that takes the entry's part as its replacement at the release.
+    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count())
     {
+        PartStockEntry* chosen = m_entries->get_Item(m_panelIndex);
         ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
-        if (!TE::Object::op_Implicit(m_contraption->FindPartAt(x, y)))
-            PlaceFromEntry(x, y, m_entries->get_Item(m_panelIndex));
+        BasePart* there = m_contraption->FindPartAt(x, y);
+        if (!TE::Object::op_Implicit(there))
+        {
+            if (pointer->wentDown || (m_editor && pointer->held))
+                PlaceFromEntry(x, y, chosen);
+        }
+        else if (pointer->released && TE::Object::op_Implicit(chosen->m_part) && there->AcceptsStackedPart() &&
+                 chosen->m_part->CanBeStacked() && there->get_OwningPart()->m_partType != chosen->get_PartType())
+            PlaceFromEntry(x, y, chosen);
     }
     RemoveWithRightButton(pointer);
     if (!IsDragging())
@@ -1117,7 +1125,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
     if (!TE::Object::op_Implicit(part))
         return false;
     ++entry->m_usedCount;
-    ++m_changeCount;
+    MarkChanged();
     UpdateMoveArrows(x, y);
     PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_dropSound : nullptr);
     EventManager::Send<PartPlacedEvent>(

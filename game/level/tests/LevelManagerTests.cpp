@@ -1441,6 +1441,21 @@ TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFire
                 }
             });
     }
+    // A part put down by tap-to-place is an edit too: the quiet time starts again from it.
+    Checked(
+        [&]
+        {
+            g_hints.clear();
+            GameProgress::SetInt(rt::StringNew(BuildModeController::kIdleHintCountKey), 2, 1);
+            m_build->m_idleHintDone = false;
+            gametest::Engine().gameTime = 100.0f;
+            m_build->MarkChanged();
+            gametest::Engine().gameTime = 110.0f;
+            ASSERT_TRUE(m_build->PlaceFromEntry(0, 0, m_frame));
+            gametest::Engine().gameTime = 116.0f;
+            m_build->CheckIdleHint();
+            EXPECT_TRUE(g_hints.empty()) << "six quiet seconds after the placement";
+        });
     EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
 }
 } // namespace level_tests
@@ -1771,6 +1786,65 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
 
 namespace level_tests
 {
+// A part that goes into a holder's cell, and the holder that takes it.
+struct TapStackedPart : BasePart
+{
+    bool CanBeStackedOverride() { return true; }
+};
+struct TapHolderPart : BasePart
+{
+    bool AcceptsOverride() { return true; }
+};
+void RegisterTapStackClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<TapStackedPart, BasePart>(image, "GameTests", "TapStackedPart")
+        .method<&TapStackedPart::CanBeStackedOverride>("CanBeStacked", V);
+    rt::ClassBuilder<TapHolderPart, BasePart>(image, "GameTests", "TapHolderPart")
+        .method<&TapHolderPart::AcceptsOverride>("AcceptsStackedPart", V);
+}
+
+// A tap on a part that takes the chosen entry's part puts it into that cell at the release; a part
+// that does not take it is left alone.
+TEST_F(LevelPointerTest, ATapReleasedOnAHolderStacksTheChosenPartIntoIt)
+{
+    RegisterTapStackClasses();
+    Checked(
+        [&]
+        {
+            auto template_ = [](auto* part, int32_t type)
+            {
+                part->m_partType = type;
+                gametest::NativeOf(part->get_gameObject())->active = false;
+                return static_cast<BasePart*>(part);
+            };
+            PartStockEntry* holders = m_build->AddEntry(template_(gametest::Create<TapHolderPart>(), 7), 1);
+            PartStockEntry* stacked = m_build->AddEntry(template_(gametest::Create<TapStackedPart>(), 8), 2);
+            ASSERT_TRUE(m_build->DropEntryAt(holders, 0, 0));
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            m_build->m_touchMode = true;
+            m_build->m_editor = false;
+            m_build->HighlightPanelEntry(stacked);
+            MouseFrame(1, 0, 0, true, true, false);
+            MouseFrame(1, 0, 0, false, false, true);
+            EXPECT_EQ(stacked->get_Remaining(), 2) << "a frame takes no stacked part";
+            MouseFrame(0, 0, 0, true, true, false);
+            EXPECT_EQ(stacked->get_Remaining(), 2) << "nothing at the press";
+            MouseFrame(0, 0, 0, false, false, true);
+            EXPECT_EQ(stacked->get_Remaining(), 1);
+            BasePart* holder = m_vehicle->FindPartAt(0, 0);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->m_partType, 7);
+            ASSERT_NE(holder->get_LinkedPart(), nullptr);
+            EXPECT_EQ(holder->get_LinkedPart()->m_partType, 8);
+        });
+}
+
 TEST_F(LevelPointerTest, TapsOnEmptyCellsPlaceTheChosenEntryWhileStockLasts)
 {
     Checked(
