@@ -64,6 +64,7 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace level_tests
@@ -1786,34 +1787,11 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
 
 namespace level_tests
 {
-// A part that goes into a holder's cell, and the holder that takes it.
-struct TapStackedPart : BasePart
-{
-    bool CanBeStackedOverride() { return true; }
-};
-struct TapHolderPart : BasePart
-{
-    bool AcceptsOverride() { return true; }
-};
-void RegisterTapStackClasses()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
-    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-    rt::ClassBuilder<TapStackedPart, BasePart>(image, "GameTests", "TapStackedPart")
-        .method<&TapStackedPart::CanBeStackedOverride>("CanBeStacked", V);
-    rt::ClassBuilder<TapHolderPart, BasePart>(image, "GameTests", "TapHolderPart")
-        .method<&TapHolderPart::AcceptsOverride>("AcceptsStackedPart", V);
-}
-
 // A tap on a part that takes the chosen entry's part puts it into that cell at the release; a part
 // that does not take it is left alone.
 TEST_F(LevelPointerTest, ATapReleasedOnAHolderStacksTheChosenPartIntoIt)
 {
-    RegisterTapStackClasses();
+    gametest::RegisterStackingTestParts();
     Checked(
         [&]
         {
@@ -1823,8 +1801,8 @@ TEST_F(LevelPointerTest, ATapReleasedOnAHolderStacksTheChosenPartIntoIt)
                 gametest::NativeOf(part->get_gameObject())->active = false;
                 return static_cast<BasePart*>(part);
             };
-            PartStockEntry* holders = m_build->AddEntry(template_(gametest::Create<TapHolderPart>(), 7), 1);
-            PartStockEntry* stacked = m_build->AddEntry(template_(gametest::Create<TapStackedPart>(), 8), 2);
+            PartStockEntry* holders = m_build->AddEntry(template_(gametest::Create<gametest::HolderPart>(), 7), 1);
+            PartStockEntry* stacked = m_build->AddEntry(template_(gametest::Create<gametest::StackedPart>(), 8), 2);
             ASSERT_TRUE(m_build->DropEntryAt(holders, 0, 0));
             ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
             m_build->m_touchMode = true;

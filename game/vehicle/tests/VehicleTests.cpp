@@ -39,6 +39,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
 
@@ -186,15 +187,8 @@ void RegisterVehicleBodies()
         });
 }
 
-// A part kind that stacks into a holder and a holder that takes it.
-struct StackedPart : BasePart
-{
-    bool CanBeStackedOverride() { return true; }
-};
-struct HolderPart : BasePart
-{
-    bool AcceptsOverride() { return true; }
-};
+using gametest::HolderPart;
+using gametest::StackedPart;
 // A part that adds a part to the vehicle when assembled, as loose ends and rope nodes do.
 struct SpawnerPart : BasePart
 {
@@ -228,10 +222,7 @@ void RegisterVehicleTestClasses()
     done = true;
     rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-    rt::ClassBuilder<StackedPart, BasePart>(image, "GameTests", "StackedPart")
-        .method<&StackedPart::CanBeStackedOverride>("CanBeStacked", V);
-    rt::ClassBuilder<HolderPart, BasePart>(image, "GameTests", "HolderPart")
-        .method<&HolderPart::AcceptsOverride>("AcceptsStackedPart", V);
+    gametest::RegisterStackingTestParts();
     rt::ClassBuilder<SpawnerPart, BasePart>(image, "GameTests", "SpawnerPart")
         .method<&SpawnerPart::OnAssembledOverride>("OnAssembled", V)
         .method<&SpawnerPart::OnLevelStartedOverride>("OnLevelStarted", V);
