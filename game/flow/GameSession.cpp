@@ -765,11 +765,27 @@ bool GameSession::AreAllLevelsThreeStarred()
 LevelComponent* GameSession::LoadLevelPrefab()
 {
     rt::Frame frame;
-    if (m_levelKind != 1 && m_levelKind != 0)
-        return nullptr;
-    if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
-        return nullptr;
-    rt::String* path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+    rt::String* path = nullptr;
+    if (m_levelKind == 3 || m_levelKind == 2)
+    {
+        // A stand-alone level: its set's record (set B through the provider when one serves it).
+        LevelSetRecord* record = nullptr;
+        if (m_levelKind == 3)
+            record = TE::Deref(SetA())->FindRecord(m_setALevelName);
+        else if (auto* provider = rt::As<SetBProvider>(m_setBProvider))
+            record = provider->FindRecord(m_setBLevelName);
+        else
+            record = TE::Deref(SetB())->FindRecord(m_setBLevelName);
+        if (record == nullptr || rt::StringIsNullOrEmpty(record->get_AssetPath()))
+            return nullptr;
+        path = record->get_AssetPath();
+    }
+    else
+    {
+        if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
+            return nullptr;
+        path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+    }
     const int32_t prefix = rt::StringLength(Str(game::kLevelResourcePrefix));
     if (rt::StringLength(path) >= prefix)
         path = rt::StringSubstring(path, prefix);
