@@ -723,8 +723,9 @@ void BuildModeController::ProcessPointer()
             if (pointer->wentDown || (m_editor && pointer->held))
                 PlaceFromEntry(x, y, chosen);
         }
-        else if (pointer->released && TE::Object::op_Implicit(chosen->m_part) && there->AcceptsStackedPart() &&
-                 chosen->m_part->CanBeStacked() && there->get_OwningPart()->m_partType != chosen->get_PartType())
+        else if (pointer->released && TE::Object::op_Implicit(chosen->m_part) &&
+                 there->AcceptsStackedPart() && chosen->m_part->CanBeStacked() &&
+                 there->get_OwningPart()->m_partType != chosen->get_PartType())
             PlaceFromEntry(x, y, chosen);
     }
     RemoveWithRightButton(pointer);

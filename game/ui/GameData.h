@@ -18,7 +18,7 @@ struct LevelSetRecord : rt::Object
 {
     rt::String* m_key;
     rt::String* m_levelName;
-    int32_t m_starValue;   // 3 unless the data gives another
+    int32_t m_starValue;     // 3 unless the data gives another
     rt::String* m_assetPath; // the level prefab's resource path (null when the data gives none)
 
     void Ctor(rt::String* key, rt::String* levelName);

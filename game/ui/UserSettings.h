@@ -31,10 +31,7 @@ struct UserSettings : rt::Object
         Store()->SetInt(key, value);
         Store()->Save();
     }
-    static bool GetBool(rt::String* key, bool defaultValue)
-    {
-        return Store()->GetBool(key, defaultValue);
-    }
+    static bool GetBool(rt::String* key, bool defaultValue) { return Store()->GetBool(key, defaultValue); }
     static void SetBool(rt::String* key, bool value)
     {
         Store()->SetBool(key, value);

@@ -1,6 +1,6 @@
 // The hub of the game's key input, as far as the level and the overlays use it: three key events (each
-// a handler of the engine key code; the second is raised for every polled key pressed), the per-frame pump that raises it
-// from the keys that went down this frame, and the stack of listeners the open overlays push.
+// a handler of the engine key code; the second is raised for every polled key pressed), the per-frame pump
+// that raises it from the keys that went down this frame, and the stack of listeners the open overlays push.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -60,7 +60,7 @@ struct InputListenerHub : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 
-  private:
+private:
     static void Raise(KeyCodeHandler* handlers, int32_t key)
     {
         if (handlers != nullptr)

@@ -403,8 +403,8 @@ TEST_F(GameSessionTest, AStandAloneLevelsPrefabIsLoadedFromItsSetRecordsPath)
         m_session->m_setALevelName = m_session->m_setBLevelName = S(c.name);
         m_session->m_setBProvider = c.withProvider ? provider : nullptr;
         EXPECT_EQ(m_session->LoadLevelPrefab(), nullptr);
-        EXPECT_EQ(g_loadedPaths, c.loaded != nullptr ? std::vector<std::string>{c.loaded}
-                                                     : std::vector<std::string>{})
+        EXPECT_EQ(g_loadedPaths,
+                  c.loaded != nullptr ? std::vector<std::string>{c.loaded} : std::vector<std::string>{})
             << c.kind << " " << c.name;
     }
     gametest::PutBackBodies();

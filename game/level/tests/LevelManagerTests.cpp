@@ -324,9 +324,10 @@ TEST_F(LevelTest, TheEditorDrawsTheViewSettingsAroundTheSpotAndThePreviewTarget)
         });
     Override<Id::Camera_get_fieldOfView>([](Camera*) -> float { return 45.0f; });
     Override<Id::Gizmos_INTERNAL_set_color>([](Color*) {});
-    Override<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b) { g_gizmoLines.emplace_back(*a, *b); });
-    Override<Id::Gizmos_INTERNAL_CALL_DrawWireCube>(
-        [](Vector3* at, Vector3* size) { g_gizmoBoxes.emplace_back(*at, *size); });
+    Override<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b)
+                                                { g_gizmoLines.emplace_back(*a, *b); });
+    Override<Id::Gizmos_INTERNAL_CALL_DrawWireCube>([](Vector3* at, Vector3* size)
+                                                    { g_gizmoBoxes.emplace_back(*at, *size); });
     m_level->m_buildViewSetting = Vector3{1.0f, 2.0f, -12.0f};
     m_level->m_previewViewSetting = Vector3{0.0f, -1.0f, 8.0f};
 
@@ -1801,8 +1802,10 @@ TEST_F(LevelPointerTest, ATapReleasedOnAHolderStacksTheChosenPartIntoIt)
                 gametest::NativeOf(part->get_gameObject())->active = false;
                 return static_cast<BasePart*>(part);
             };
-            PartStockEntry* holders = m_build->AddEntry(template_(gametest::Create<gametest::HolderPart>(), 7), 1);
-            PartStockEntry* stacked = m_build->AddEntry(template_(gametest::Create<gametest::StackedPart>(), 8), 2);
+            PartStockEntry* holders =
+                m_build->AddEntry(template_(gametest::Create<gametest::HolderPart>(), 7), 1);
+            PartStockEntry* stacked =
+                m_build->AddEntry(template_(gametest::Create<gametest::StackedPart>(), 8), 2);
             ASSERT_TRUE(m_build->DropEntryAt(holders, 0, 0));
             ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
             m_build->m_touchMode = true;
