@@ -26,6 +26,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -312,7 +313,7 @@ void GameSession::ReloadLevelScene()
 void GameSession::ReturnToHome()
 {
     GameTime::SetPaused(false);
-    GameProgress::SetBool(Str(game::kReturnedHomeKey), true, kLocalFlag);
+    UserSettings::SetBool(Str(game::kReturnedHomeKey), true);
     Request(Str(game::kSceneHome), 2, true, true);
 }
 void GameSession::LoadSetASelect()
@@ -390,6 +391,7 @@ void GameSession::StartNextLevel()
     // the player is told once; with none or three stars the next level opens.
     if (!blocked && progressive && LevelUnlocks::IsLevelLocked(m_episodeIndex, next) && (stars == 1 || stars == 2))
     {
+        // The level data helper's pending notice is not built yet: the gating rule's hint is not shown.
         GameProgress::SetBool(Str(game::kLockedLevelTriedKey), true, kLocalFlag);
         EventManager::Send<UICommandEvent>(UICommandEvent{3});
         blocked = true;
@@ -405,12 +407,9 @@ void GameSession::StartNextLevel()
         }
         StartLevel(next);
     }
+    // The page is a user setting: the paged selection view of the return scene reads it from there.
     if (!rt::StringIsNullOrEmpty(m_returnScene))
-    {
-        GameProgress::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15,
-                             kLocalFlag);
-        GameProgress::Save();
-    }
+        UserSettings::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15);
 }
 
 // --- Selection
@@ -766,11 +765,27 @@ bool GameSession::AreAllLevelsThreeStarred()
 LevelComponent* GameSession::LoadLevelPrefab()
 {
     rt::Frame frame;
-    if (m_levelKind != 1 && m_levelKind != 0)
-        return nullptr;
-    if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
-        return nullptr;
-    rt::String* path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+    rt::String* path = nullptr;
+    if (m_levelKind == 3 || m_levelKind == 2)
+    {
+        // A stand-alone level: its set's record (set B through the provider when one serves it).
+        LevelSetRecord* record = nullptr;
+        if (m_levelKind == 3)
+            record = TE::Deref(SetA())->FindRecord(m_setALevelName);
+        else if (auto* provider = rt::As<SetBProvider>(m_setBProvider))
+            record = provider->FindRecord(m_setBLevelName);
+        else
+            record = TE::Deref(SetB())->FindRecord(m_setBLevelName);
+        if (record == nullptr || rt::StringIsNullOrEmpty(record->get_AssetPath()))
+            return nullptr;
+        path = record->get_AssetPath();
+    }
+    else
+    {
+        if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
+            return nullptr;
+        path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+    }
     const int32_t prefix = rt::StringLength(Str(game::kLevelResourcePrefix));
     if (rt::StringLength(path) >= prefix)
         path = rt::StringSubstring(path, prefix);

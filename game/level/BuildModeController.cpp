@@ -74,8 +74,10 @@ void BuildModeController::Awake()
 {
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
-    EventManager::AddListener<SelectedPartTypeEvent>(
-        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::AddListener<PartVariantSelectedEvent>(
+        EventManager::Handler<PartVariantSelectedEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::AddListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &BuildModeController::OnPauseChanged>(this));
     const bool device = !TE::Application::get_isEditor();
     const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
     m_touchMode = device && !option10;
@@ -246,15 +248,25 @@ void BuildModeController::OnDestroy()
 {
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
-    EventManager::RemoveListener<SelectedPartTypeEvent>(
-        EventManager::Handler<SelectedPartTypeEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::RemoveListener<PartVariantSelectedEvent>(
+        EventManager::Handler<PartVariantSelectedEvent, &BuildModeController::OnPartTypeConfirmed>(this));
+    EventManager::RemoveListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &BuildModeController::OnPauseChanged>(this));
 }
 
-void BuildModeController::OnPartTypeConfirmed(SelectedPartTypeEvent* event)
+void BuildModeController::OnPauseChanged(PauseChangedEvent event)
+{
+    // Pausing drops the part in hand: the drag ends and its unit goes back to the stock. The part
+    // panel has no release operation yet, so it is not told.
+    if (event.paused && IsDragging())
+        EndDrag();
+}
+
+void BuildModeController::OnPartTypeConfirmed(PartVariantSelectedEvent event)
 {
     const bool pending = m_pendingPlace;
     m_pendingPlace = false;
-    const int32_t type = event != nullptr ? event->partType : 0;
+    const int32_t type = event.partType;
     if (type == 0 || !pending || type != m_pendingPartType)
         return;
     PartStockEntry* entry = FindEntry(type);
@@ -699,13 +711,22 @@ void BuildModeController::ProcessPointer()
             }
         }
     }
-    // Tap to place the entry chosen in the panel on an empty cell.
-    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count() &&
-        (pointer->wentDown || (m_editor && pointer->held)))
+    // Tap to place the entry chosen in the panel: on an empty cell at the press (in the editor also
+    // while held), onto a part that takes the entry's part as its replacement at the release.
+    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count())
     {
+        PartStockEntry* chosen = m_entries->get_Item(m_panelIndex);
         ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
-        if (!TE::Object::op_Implicit(m_contraption->FindPartAt(x, y)))
-            PlaceFromEntry(x, y, m_entries->get_Item(m_panelIndex));
+        BasePart* there = m_contraption->FindPartAt(x, y);
+        if (!TE::Object::op_Implicit(there))
+        {
+            if (pointer->wentDown || (m_editor && pointer->held))
+                PlaceFromEntry(x, y, chosen);
+        }
+        else if (pointer->released && TE::Object::op_Implicit(chosen->m_part) &&
+                 there->AcceptsStackedPart() && chosen->m_part->CanBeStacked() &&
+                 there->get_OwningPart()->m_partType != chosen->get_PartType())
+            PlaceFromEntry(x, y, chosen);
     }
     RemoveWithRightButton(pointer);
     if (!IsDragging())
@@ -1105,7 +1126,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
     if (!TE::Object::op_Implicit(part))
         return false;
     ++entry->m_usedCount;
-    ++m_changeCount;
+    MarkChanged();
     UpdateMoveArrows(x, y);
     PlayBuildSound(BuildSounds() != nullptr ? BuildSounds()->m_dropSound : nullptr);
     EventManager::Send<PartPlacedEvent>(
@@ -1215,6 +1236,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::AnnounceStock>("AnnounceStock")
         .method<&B::get_DragThreshold>("get_DragThreshold")
         .method<&B::OnPartTypeConfirmed>("OnPartTypeConfirmed")
+        .method<&B::OnPauseChanged>("OnPauseChanged")
         .method<&B::ClearPendingPlace>("OnPartTypeConfirmed")
         .method<&B::ClearFootprint>("ClearFootprint")
         .method<&B::ReturnPartToStock>("ReturnPartToStock");

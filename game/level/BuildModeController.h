@@ -82,7 +82,7 @@ struct BuildModeController : GameBehaviour
     TorvoEngine::GameObject* m_arrowUp;
     TorvoEngine::GameObject* m_arrowDown;
     // A part picked up from the grid may be put back at its cell when its type is confirmed
-    // (SelectedPartTypeEvent) before anything else ends the pick-up.
+    // (PartVariantSelectedEvent) before anything else ends the pick-up.
     bool m_pendingPlace;
     int32_t m_pendingX;
     int32_t m_pendingY;
@@ -185,7 +185,8 @@ struct BuildModeController : GameBehaviour
     // A type chosen for the part picked up from the grid: when it is the picked-up part's type (not
     // 0) and the pick-up is still pending, one part of that entry goes back on the pending cell.
     // The pick-up is no longer pending afterwards in every case.
-    void OnPartTypeConfirmed(SelectedPartTypeEvent* event);
+    void OnPartTypeConfirmed(PartVariantSelectedEvent event);
+    void OnPauseChanged(PauseChangedEvent event);
     void ClearPendingPlace() { m_pendingPlace = false; }
     // The cell of the part whose footprint covers (x, y) from one of the five neighbouring cells
     // (below left, below, below right, left, right, in this order); (x, y) unchanged when none does.

@@ -1,13 +1,22 @@
-// The level manager's return to building where the running vehicle stopped, and its theme sound.
+// The level manager's return to building where the running vehicle stopped, its camera settings drawn in
+// the scene editor, and its theme sound.
+#include <cmath>
+
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -67,6 +76,31 @@ void LevelManager::MoveBuildAreaToVehicle()
     if (TE::Object::op_Implicit(m_buildModeController))
         m_buildModeController->get_transform()->set_position(target);
     proto->get_transform()->set_position(target);
+}
+
+void LevelManager::OnDrawGizmos()
+{
+    TE::Gizmos::set_color(TE::Color{0.0f, 1.0f, 0.0f, 1.0f});
+    ConstructionSpot* spot = GameBehaviour::FindFirstObjectOfType<ConstructionSpot>();
+    TE::Transform* preview = FindPreviewTarget();
+    const bool hasSpot = TE::Object::op_Implicit(spot);
+    if (hasSpot && preview != nullptr)
+        TE::Gizmos::DrawLine(spot->get_transform()->get_position(), preview->get_position());
+    // A view setting's box: as wide as the main camera sees at the setting's distance, at 4:3.
+    const auto drawView = [](TE::Vector3 at, TE::Vector3 setting)
+    {
+        TE::GameObject* holder = game::FindTagged(game::kMainCameraTag);
+        TE::Camera* camera = TE::Object::op_Implicit(holder) ? holder->GetComponent<TE::Camera>() : nullptr;
+        if (!TE::Object::op_Implicit(camera))
+            return;
+        const float width = std::tan(camera->get_fieldOfView() * TE::Mathf::Deg2Rad) * std::fabs(setting.z);
+        TE::Gizmos::DrawWireCube(at + TE::Vector3{setting.x, setting.y, 0.0f},
+                                 TE::Vector3{width, width / 1.3333334f, 0.0f});
+    };
+    if (hasSpot)
+        drawView(spot->get_transform()->get_position(), m_buildViewSetting);
+    if (preview != nullptr)
+        drawView(preview->get_position(), m_previewViewSetting);
 }
 
 void LevelManager::StartThemeSound()

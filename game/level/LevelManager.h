@@ -409,6 +409,9 @@ struct LevelManager : GameBehaviour
     // picture; once it is taken (at once when the camera cannot take one) the toggle object comes
     // back and the level resumes.
     void TakeSnapshot();
+    // Editor only: the line from the construction spot to the preview target and the boxes of the
+    // build and preview view settings around them.
+    void OnDrawGizmos();
     void OnSnapshotTaken();
     rt::Iterator SnapshotSkipped();
 

@@ -12,17 +12,20 @@ struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
 
-// One level of a stand-alone set: its key, the name of its level and the stars it offers.
+// One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
+// path of its level prefab.
 struct LevelSetRecord : rt::Object
 {
     rt::String* m_key;
     rt::String* m_levelName;
-    int32_t m_starValue; // 3 unless the data gives another
+    int32_t m_starValue;     // 3 unless the data gives another
+    rt::String* m_assetPath; // the level prefab's resource path (null when the data gives none)
 
     void Ctor(rt::String* key, rt::String* levelName);
     rt::String* get_Key() { return m_key; }
     rt::String* get_LevelName() { return m_levelName; }
     int32_t get_StarValue() { return m_starValue; }
+    rt::String* get_AssetPath() { return m_assetPath; }
 };
 
 struct LevelSetCollection : rt::Object

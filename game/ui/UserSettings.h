@@ -1,4 +1,4 @@
-// The game's settings store, as far as the game needs it: ints and texts, each written and saved at
+// The game's settings store, as far as the game needs it: ints, bools and texts, each written and saved at
 // once. The settings live in their own plain store file in the persistent data folder.
 #pragma once
 
@@ -30,6 +30,12 @@ struct UserSettings : rt::Object
     {
         Store()->SetInt(key, value);
         Store()->Save();
+    }
+    static bool GetBool(rt::String* key, bool defaultValue) { return Store()->GetBool(key, defaultValue); }
+    static void SetBool(rt::String* key, bool value)
+    {
+        Store()->SetBool(key, value);
+        Save();
     }
     static rt::String* GetString(rt::String* key, rt::String* defaultValue)
     {

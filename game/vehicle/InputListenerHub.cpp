@@ -9,12 +9,6 @@ namespace
 constexpr int32_t kPolledKeys[] = {27, 13, 100, 49, 50, 51, 52, 53};
 } // namespace
 
-void InputListenerHub::RaiseEvent2(int32_t key)
-{
-    if (KeyCodeHandler* handlers = s_event2)
-        handlers->Invoke(key);
-}
-
 void InputListenerHub::Push(rt::Object* listener)
 {
     if (s_listeners == nullptr)
@@ -48,14 +42,22 @@ void InputListenerHub::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<KeyCodeHandler>(image, game::kGameNamespace, "KeyCodeHandler");
     rt::ClassBuilder<H, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "InputListenerHub",
                                                     rt::TypeAttr::Public)
+        .staticField("s_event1", &H::s_event1, rt::FieldAttr::Private)
         .staticField("s_event2", &H::s_event2, rt::FieldAttr::Private)
+        .staticField("s_event3", &H::s_event3, rt::FieldAttr::Private)
         .staticField("s_listeners", &H::s_listeners, rt::FieldAttr::Private)
         .staticField("s_listenerCount", &H::s_listenerCount, rt::FieldAttr::Private)
         .method<&H::Push>("Push", S)
         .method<&H::Remove>("Remove", S)
         .method<&H::IsTop>("IsTop", S)
+        .method<&H::add_Event1>("add_Event1", S)
+        .method<&H::remove_Event1>("remove_Event1", S)
         .method<&H::add_Event2>("add_Event2", S)
         .method<&H::remove_Event2>("remove_Event2", S)
+        .method<&H::add_Event3>("add_Event3", S)
+        .method<&H::remove_Event3>("remove_Event3", S)
+        .method<&H::RaiseEvent1>("RaiseEvent1", S)
         .method<&H::RaiseEvent2>("RaiseEvent2", S)
+        .method<&H::RaiseEvent3>("RaiseEvent3", S)
         .method<&H::Update>("Update");
 }

@@ -303,6 +303,7 @@ TEST_F(GameSessionTest, NextLevelsAndRequestsPastTheListChangeNothing)
 
 TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
 {
+    UserSettings::s_store = nullptr; // the settings of this test's persistent folder
     gametest::Engine().activeScene = "EpisodeSelect";
     EpisodeView* view = View(30);
     m_session->SelectEpisode(view);
@@ -314,11 +315,15 @@ TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
     const std::pair<int, int> pages[] = {{0, 0}, {12, 0}, {13, 1}, {16, 1}, {27, 1}, {28, 1}};
     for (auto [from, page] : pages)
     {
-        GameProgress::DeleteKey(key, 1);
+        UserSettings::SetInt(key, -1);
         m_session->m_levelIndex = from;
         m_session->StartNextLevel();
-        EXPECT_EQ(GameProgress::GetInt(key, -1, 1, nullptr), page) << from;
+        // A user setting: the return scene's paged view reads its saved page there.
+        EXPECT_EQ(UserSettings::GetInt(key, -1), page) << from;
+        EXPECT_FALSE(GameProgress::HasKey(key, 1, nullptr)) << from;
     }
+    m_session->ReturnToHome();
+    EXPECT_TRUE(UserSettings::GetBool(S(game::kReturnedHomeKey), false));
     m_session->ClearEpisode();
     EXPECT_EQ(m_session->get_ReturnScene(), nullptr);
     EXPECT_EQ(m_session->GetLevelCount(), 0);
@@ -357,6 +362,56 @@ TEST_F(GameSessionTest, PageBonusRules)
     for (auto [index, text] : numbers)
         EXPECT_EQ(U(EpisodeView::GetLevelNumberText(index)), text) << index;
 }
+// The level prefab of a stand-alone level comes from its set's record: set A by name, set B by name
+// through the provider that serves it when there is one; a record without a path loads nothing.
+std::vector<std::string> g_loadedPaths;
+TEST_F(GameSessionTest, AStandAloneLevelsPrefabIsLoadedFromItsSetRecordsPath)
+{
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> TorvoEngine::Object*
+        {
+            g_loadedPaths.push_back(U(path));
+            return nullptr;
+        });
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto record = [](const char* key, const char* path)
+    {
+        auto* r = rt::NewObject<LevelSetRecord>(S(key), S("L"));
+        r->m_assetPath = path != nullptr ? S(path) : nullptr;
+        return r;
+    };
+    data->m_setA->m_records->Add(record("A01", "Assets/Resources/Levels/LA1_sand.prefab"));
+    data->m_setA->m_records->Add(record("A02", nullptr));
+    data->m_setB->m_records->Add(record("B01", "Assets/Resources/Levels/LB1.prefab"));
+    auto* provider = rt::NewObject<SetBProvider>();
+    provider->m_records->m_records->Add(record("B01", "Assets/Resources/Served/LB1.prefab"));
+    struct Case
+    {
+        int32_t kind;
+        const char* name;
+        bool withProvider;
+        const char* loaded; // null: nothing is loaded
+    };
+    const Case cases[] = {{3, "A01", false, "Levels/LA1_sand"},
+                          {3, "A02", false, nullptr},
+                          {3, "nope", false, nullptr},
+                          {2, "B01", false, "Levels/LB1"},
+                          {2, "B01", true, "Served/LB1"}};
+    for (const Case& c : cases)
+    {
+        g_loadedPaths.clear();
+        m_session->m_levelKind = c.kind;
+        m_session->m_setALevelName = m_session->m_setBLevelName = S(c.name);
+        m_session->m_setBProvider = c.withProvider ? provider : nullptr;
+        EXPECT_EQ(m_session->LoadLevelPrefab(), nullptr);
+        EXPECT_EQ(g_loadedPaths,
+                  c.loaded != nullptr ? std::vector<std::string>{c.loaded} : std::vector<std::string>{})
+            << c.kind << " " << c.name;
+    }
+    gametest::PutBackBodies();
+}
+
 TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
 {
     auto* data = gametest::Create<GameData>();

@@ -17,6 +17,7 @@
 #include "game/level/SnapshotCamera.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -157,6 +158,8 @@ void TouchCameraInput::OnEnable()
 {
     EventManager::AddListener<BirdWakeUpEvent>(
         EventManager::Handler<BirdWakeUpEvent, &TouchCameraInput::OnBirdWakeUp>(this));
+    InputListenerHub::add_Event1(rt::NewDelegate<KeyCodeHandler, &TouchCameraInput::OnKey>(this));
+    InputListenerHub::add_Event3(rt::NewDelegate<KeyCodeHandler, &TouchCameraInput::OnKey>(this));
 }
 
 void TouchCameraInput::OnDestroy()
@@ -168,6 +171,8 @@ void TouchCameraInput::OnDisable()
 {
     EventManager::RemoveListener<BirdWakeUpEvent>(
         EventManager::Handler<BirdWakeUpEvent, &TouchCameraInput::OnBirdWakeUp>(this));
+    InputListenerHub::remove_Event1(rt::NewDelegate<KeyCodeHandler, &TouchCameraInput::OnKey>(this));
+    InputListenerHub::remove_Event3(rt::NewDelegate<KeyCodeHandler, &TouchCameraInput::OnKey>(this));
 }
 
 void TouchCameraInput::OnBirdWakeUp(BirdWakeUpEvent)

@@ -64,6 +64,7 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace level_tests
@@ -305,6 +306,56 @@ TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
     EXPECT_EQ(g_changes[0].previousState, 0);
     EXPECT_EQ(g_changes[1].state, 1);
     EXPECT_EQ(g_changes[1].previousState, 1);
+}
+
+// The scene editor's drawing of the camera settings: a line from the construction spot to the preview
+// target and, around each, a box as wide as the main camera sees at the setting's distance, at 4:3.
+GameObject* g_gizmoEye = nullptr;
+GameObject* g_gizmoPreview = nullptr;
+std::vector<std::pair<Vector3, Vector3>> g_gizmoLines, g_gizmoBoxes;
+TEST_F(LevelTest, TheEditorDrawsTheViewSettingsAroundTheSpotAndThePreviewTarget)
+{
+    g_gizmoEye = gametest::Create<Camera>()->get_gameObject();
+    Override<Id::GameObject_FindGameObjectWithTag>(
+        [](rt::String* tag) -> GameObject*
+        {
+            const std::string t = rt::StringToUtf8(tag);
+            return t == "MainCamera" ? g_gizmoEye : t == LevelManager::kPreviewTag ? g_gizmoPreview : nullptr;
+        });
+    Override<Id::Camera_get_fieldOfView>([](Camera*) -> float { return 45.0f; });
+    Override<Id::Gizmos_INTERNAL_set_color>([](Color*) {});
+    Override<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b)
+                                                { g_gizmoLines.emplace_back(*a, *b); });
+    Override<Id::Gizmos_INTERNAL_CALL_DrawWireCube>([](Vector3* at, Vector3* size)
+                                                    { g_gizmoBoxes.emplace_back(*at, *size); });
+    m_level->m_buildViewSetting = Vector3{1.0f, 2.0f, -12.0f};
+    m_level->m_previewViewSetting = Vector3{0.0f, -1.0f, 8.0f};
+
+    g_gizmoPreview = nullptr;
+    m_level->OnDrawGizmos();
+    EXPECT_TRUE(g_gizmoLines.empty() && g_gizmoBoxes.empty()) << "neither the spot nor the target";
+
+    auto* spot = gametest::Create<ConstructionSpot>();
+    spot->get_transform()->set_position(Vector3{10.0f, 2.0f, 0.0f});
+    g_gizmoPreview = gametest::Create<GameBehaviour>()->get_gameObject();
+    g_gizmoPreview->get_transform()->set_position(Vector3{40.0f, 5.0f, 0.0f});
+    m_level->OnDrawGizmos();
+    ASSERT_EQ(g_gizmoLines.size(), 1u);
+    EXPECT_EQ(g_gizmoLines[0].first.x, 10.0f);
+    EXPECT_EQ(g_gizmoLines[0].second.x, 40.0f);
+    ASSERT_EQ(g_gizmoBoxes.size(), 2u);
+    const Vector3 centres[] = {{11.0f, 4.0f, 0.0f}, {40.0f, 4.0f, 0.0f}};
+    const float widths[] = {12.0f, 8.0f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(g_gizmoBoxes[i].first.x, centres[i].x, 1e-4f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].first.y, centres[i].y, 1e-4f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].second.x, widths[i], 1e-3f) << i;
+        EXPECT_NEAR(g_gizmoBoxes[i].second.y, widths[i] * 0.75f, 1e-3f) << i;
+    }
+    g_gizmoLines.clear();
+    g_gizmoBoxes.clear();
+    g_gizmoPreview = nullptr;
 }
 
 TEST_F(LevelTest, AMissingModeIsLoggedOnceAndNeverThrows)
@@ -1317,6 +1368,13 @@ TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftThe
             EXPECT_EQ(m_driver->get_Remaining(), 0);
             m_build->CancelDrag();
             EXPECT_EQ(m_driver->get_Remaining(), 1);
+            // Pausing drops the part in hand and gives its unit back; resuming does nothing.
+            m_build->SelectFromPanel(m_driver);
+            EventManager::Send<PauseChangedEvent>(PauseChangedEvent{false});
+            EXPECT_TRUE(m_build->IsDragging());
+            EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true});
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
 
             // A panel drag dropped on a cell: the unit taken at the press is the placed part's, and
             // every announced count is one the stock really had.
@@ -1385,6 +1443,21 @@ TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFire
                 }
             });
     }
+    // A part put down by tap-to-place is an edit too: the quiet time starts again from it.
+    Checked(
+        [&]
+        {
+            g_hints.clear();
+            GameProgress::SetInt(rt::StringNew(BuildModeController::kIdleHintCountKey), 2, 1);
+            m_build->m_idleHintDone = false;
+            gametest::Engine().gameTime = 100.0f;
+            m_build->MarkChanged();
+            gametest::Engine().gameTime = 110.0f;
+            ASSERT_TRUE(m_build->PlaceFromEntry(0, 0, m_frame));
+            gametest::Engine().gameTime = 116.0f;
+            m_build->CheckIdleHint();
+            EXPECT_TRUE(g_hints.empty()) << "six quiet seconds after the placement";
+        });
     EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
 }
 } // namespace level_tests
@@ -1715,6 +1788,44 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
 
 namespace level_tests
 {
+// A tap on a part that takes the chosen entry's part puts it into that cell at the release; a part
+// that does not take it is left alone.
+TEST_F(LevelPointerTest, ATapReleasedOnAHolderStacksTheChosenPartIntoIt)
+{
+    gametest::RegisterStackingTestParts();
+    Checked(
+        [&]
+        {
+            auto template_ = [](auto* part, int32_t type)
+            {
+                part->m_partType = type;
+                gametest::NativeOf(part->get_gameObject())->active = false;
+                return static_cast<BasePart*>(part);
+            };
+            PartStockEntry* holders =
+                m_build->AddEntry(template_(gametest::Create<gametest::HolderPart>(), 7), 1);
+            PartStockEntry* stacked =
+                m_build->AddEntry(template_(gametest::Create<gametest::StackedPart>(), 8), 2);
+            ASSERT_TRUE(m_build->DropEntryAt(holders, 0, 0));
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            m_build->m_touchMode = true;
+            m_build->m_editor = false;
+            m_build->HighlightPanelEntry(stacked);
+            MouseFrame(1, 0, 0, true, true, false);
+            MouseFrame(1, 0, 0, false, false, true);
+            EXPECT_EQ(stacked->get_Remaining(), 2) << "a frame takes no stacked part";
+            MouseFrame(0, 0, 0, true, true, false);
+            EXPECT_EQ(stacked->get_Remaining(), 2) << "nothing at the press";
+            MouseFrame(0, 0, 0, false, false, true);
+            EXPECT_EQ(stacked->get_Remaining(), 1);
+            BasePart* holder = m_vehicle->FindPartAt(0, 0);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->m_partType, 7);
+            ASSERT_NE(holder->get_LinkedPart(), nullptr);
+            EXPECT_EQ(holder->get_LinkedPart()->m_partType, 8);
+        });
+}
+
 TEST_F(LevelPointerTest, TapsOnEmptyCellsPlaceTheChosenEntryWhileStockLasts)
 {
     Checked(
@@ -2583,16 +2694,15 @@ TEST_F(LevelPointerTest, AConfirmedTypePutsThePickedUpPartBackOnlyOnceAndOnlyFor
                 }
                 ASSERT_EQ(m_frame->get_Remaining(), c.pickUp ? 2 : 1);
                 g_placed.clear();
-                auto* event = rt::NewObject<SelectedPartTypeEvent>();
-                event->partType = c.confirmed;
-                EventManager::Send<SelectedPartTypeEvent>(event);
+                const PartVariantSelectedEvent event{c.confirmed, 0};
+                EventManager::Send<PartVariantSelectedEvent>(event);
                 EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "confirmed " << c.confirmed;
                 if (c.pickUp)
                 {
                     EXPECT_EQ(m_vehicle->FindPartAt(0, 0) != nullptr, c.placedBack);
                     EXPECT_EQ(m_frame->get_Remaining(), c.placedBack ? 1 : 2);
                 }
-                EventManager::Send<SelectedPartTypeEvent>(event);
+                EventManager::Send<PartVariantSelectedEvent>(event);
                 EXPECT_EQ(g_placed.size(), c.placedBack ? 1u : 0u) << "a second confirmation placed again";
             });
     }

@@ -329,8 +329,9 @@ void Contraption::FinishComponentRebuild()
 void Contraption::UpdateCoreComponents()
 {
     m_coreComponents->Clear();
-    // Without a driver there is nothing to be attached to, ropes or not.
-    if (!BasePart::IsLive(m_driverPart))
+    // Without ropes a destroyed driver leaves nothing attached; with ropes the search still starts at
+    // the component the driver was last assigned to. A vehicle that never had a driver has none.
+    if (m_driverPart == nullptr || (m_ropes->get_Count() == 0 && !BasePart::IsLive(m_driverPart)))
         return;
     ComponentSearch* s = m_componentSearch;
     s->m_queue->Clear();

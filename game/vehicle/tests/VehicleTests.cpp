@@ -39,6 +39,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
 
@@ -186,15 +187,8 @@ void RegisterVehicleBodies()
         });
 }
 
-// A part kind that stacks into a holder and a holder that takes it.
-struct StackedPart : BasePart
-{
-    bool CanBeStackedOverride() { return true; }
-};
-struct HolderPart : BasePart
-{
-    bool AcceptsOverride() { return true; }
-};
+using gametest::HolderPart;
+using gametest::StackedPart;
 // A part that adds a part to the vehicle when assembled, as loose ends and rope nodes do.
 struct SpawnerPart : BasePart
 {
@@ -228,10 +222,7 @@ void RegisterVehicleTestClasses()
     done = true;
     rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-    rt::ClassBuilder<StackedPart, BasePart>(image, "GameTests", "StackedPart")
-        .method<&StackedPart::CanBeStackedOverride>("CanBeStacked", V);
-    rt::ClassBuilder<HolderPart, BasePart>(image, "GameTests", "HolderPart")
-        .method<&HolderPart::AcceptsOverride>("AcceptsStackedPart", V);
+    gametest::RegisterStackingTestParts();
     rt::ClassBuilder<SpawnerPart, BasePart>(image, "GameTests", "SpawnerPart")
         .method<&SpawnerPart::OnAssembledOverride>("OnAssembled", V)
         .method<&SpawnerPart::OnLevelStartedOverride>("OnLevelStarted", V);
@@ -666,6 +657,31 @@ TEST_F(Vehicle, RopeLinksComponentsUntilCut)
     rope->Cut();
     EXPECT_FALSE(vehicle->IsAttachedToCore(loose, nullptr));
     EXPECT_TRUE(vehicle->IsAttachedToCore(driver, nullptr));
+}
+
+TEST_F(Vehicle, ADestroyedDriverStillAnchorsItsRopesButNotWithoutThem)
+{
+    BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
+    BasePart* body = Put(1, 0, 5);
+    BasePart* loose = Put(5, 0, 5);
+    Join(driver, body);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
+    vehicle->PlacePart(2, 0, rope, false);
+    rope->SetEnds(body, loose);
+    vehicle->m_ropes->Add(rope);
+    vehicle->m_driverPart = driver;
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    gametest::Destroy(driver);
+    ASSERT_FALSE(BasePart::IsLive(driver));
+    // The driver's last component and the component its rope holds stay attached.
+    vehicle->UpdateCoreComponents();
+    EXPECT_TRUE(vehicle->IsAttachedToCore(body, nullptr));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
+    vehicle->m_ropes->Clear();
+    vehicle->UpdateCoreComponents();
+    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(body, nullptr));
 }
 
 TEST_F(Vehicle, StackedPairIsOneComponentWithoutJoint)

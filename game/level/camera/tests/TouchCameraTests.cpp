@@ -19,6 +19,7 @@
 #include "game/level/SnapshotCamera.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -733,6 +734,17 @@ TEST_F(TouchCameraTest, KeypadPlusZoomsInAndTheKeyZoomEndsWithTheFrame)
     m_level.state = 7;
     m_camera->Update();
     EXPECT_EQ(m_camera->m_keyZoom, 0.0f);
+
+    // The keys reach the camera through the input hub's first and third events while it is enabled.
+    m_camera->OnEnable();
+    InputListenerHub::RaiseEvent1(270);
+    InputListenerHub::RaiseEvent3(270);
+    InputListenerHub::RaiseEvent2(270);
+    EXPECT_NEAR(m_camera->m_keyZoom, 2.0f / 60.0f, 1e-6f);
+    m_camera->OnDisable();
+    InputListenerHub::RaiseEvent1(269);
+    InputListenerHub::RaiseEvent3(269);
+    EXPECT_NEAR(m_camera->m_keyZoom, 2.0f / 60.0f, 1e-6f);
 }
 // A limits record of the level's own, read by its field names.
 struct OwnLimits : rt::Object
