@@ -612,9 +612,16 @@ void JobQueue::WakeWorkers(int32_t jobCount)
 // then blocks outside the queue therefore delays its job by at most two epochs and never strands it.
 bool JobQueue::OweWake()
 {
-    if (m_WorkerCount == 0 || t_OwedSerial != 0)
+    if (m_WorkerCount == 0)
         return false;
     uint64_t owed = AtomicLoad(&m_OwedWakes);
+    if (t_OwedSerial != 0)
+    {
+        // One kept wake-up per thread; one from two epochs back has been handed to a worker.
+        if (t_OwedSerial != m_Serial || OwedEpoch(owed) - t_OwedEpoch < 2)
+            return false;
+        t_OwedSerial = 0;
+    }
     do
     {
         if (OwedInCurrentEpoch(owed) == 0xffffu)

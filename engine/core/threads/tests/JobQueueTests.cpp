@@ -927,7 +927,7 @@ TEST(JobQueueOutsideBlockTest, JobOfASchedulerBlockedOutsideTheQueueStillRuns)
                 continue;
             for (int round = 0; round < 10; ++round)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 OutsideBlocker blocker;
                 blocker.queue = &queue;
                 JobFence fence;
