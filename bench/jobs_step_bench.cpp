@@ -6,12 +6,18 @@
 // (wall_per_cpu), the mean time from the schedule call to the start of the work (start_us) and
 // from the end of the work to the main thread seeing the flag (tail_us), and the share of steps
 // the main thread ran itself (main_ran).
+//
+// BM_ScheduleThenBlockOutside: the main thread schedules one job and then blocks on a condition
+// variable that only the job signals, without helping the queue; the time from the schedule call
+// to the start of the job (manual time) is what such a scheduler waits for a worker.
 #include "engine/core/threads/JobQueue.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -102,6 +108,47 @@ void BM_PhysicsLikeStep(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicsLikeStep)
     ->Arg(0)
+    ->Arg(1)
+    ->Arg(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+struct OutsideWait
+{
+    std::mutex mutex;
+    std::condition_variable started;
+    bool running = false;
+    Clock::time_point startedAt;
+};
+
+void SignalStart(void* data)
+{
+    OutsideWait* wait = static_cast<OutsideWait*>(data);
+    std::lock_guard<std::mutex> lock(wait->mutex);
+    wait->startedAt = Clock::now();
+    wait->running = true;
+    wait->started.notify_one();
+}
+
+void BM_ScheduleThenBlockOutside(benchmark::State& state)
+{
+    JobQueue queue((uint32_t)state.range(0), 0x40000, -1, 0, "Bench Outside Jobs", "Bench Outside Worker");
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        OutsideWait wait;
+        const Clock::time_point start = Clock::now();
+        JobFence fence;
+        queue.ScheduleJob(fence, &SignalStart, &wait, kJobScheduleImmediate);
+        {
+            std::unique_lock<std::mutex> lock(wait.mutex);
+            wait.started.wait(lock, [&wait] { return wait.running; });
+        }
+        state.SetIterationTime(std::chrono::duration<double>(wait.startedAt - start).count());
+        queue.SyncFence(fence);
+    }
+}
+BENCHMARK(BM_ScheduleThenBlockOutside)
     ->Arg(1)
     ->Arg(7)
     ->UseManualTime()

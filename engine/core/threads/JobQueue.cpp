@@ -12,6 +12,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <new>
 
@@ -299,6 +303,34 @@ thread_local const JobQueue* t_WorkerQueue = nullptr;
 thread_local uint32_t t_WorkerStack = 0;
 // Where a thread that is not a worker pushes its next ready jobs and starts looking for one.
 thread_local uint32_t t_ReadyCursor = 0;
+
+// The wake-up the calling thread kept (JobQueue::OweWake): the serial of its queue (0: none) and
+// the standby epoch it was counted in. Serials rather than queue addresses, so that a queue made
+// where a destroyed one was is not taken for it.
+thread_local uint32_t t_OwedSerial = 0;
+thread_local uint32_t t_OwedEpoch = 0;
+uint32_t s_QueueSerial = 0;
+
+// The standby's epoch length. A kept wake-up that is still owed after a whole epoch is handed to a
+// worker: long enough for a scheduler to reach its next take, short against a frame.
+const long kStandbyTickNs = 50000;
+// Epochs the standby keeps counting with nothing owed before it sleeps until the next kept
+// wake-up: jobs come in bursts (a step and its continuation, a frame's parallel-fors), and while
+// the standby counts, keeping a wake-up costs the scheduler no system call.
+const int kStandbyLingerTicks = 20;
+
+inline uint32_t OwedEpoch(uint64_t owed)
+{
+    return (uint32_t)(owed >> 32);
+}
+inline uint32_t OwedInPreviousEpoch(uint64_t owed)
+{
+    return (uint32_t)(owed >> 16) & 0xffffu;
+}
+inline uint32_t OwedInCurrentEpoch(uint64_t owed)
+{
+    return (uint32_t)owed & 0xffffu;
+}
 } // namespace
 
 struct alignas(64) JobReadyStack
@@ -314,7 +346,8 @@ JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBas
     : m_WorkerCount(workerCount), m_Workers(nullptr), m_WakeSemaphore((int64_t)workerCount), m_PendingJobs(0),
       m_TakenJobs(0),
       m_ActiveWorkers(0), m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0),
-      m_CancelJobs(0), m_StartedWorkers(0), m_ShutDown(false)
+      m_CancelJobs(0), m_StartedWorkers(0), m_ShutDown(false), m_OwedWakes(0), m_StandbyArmed(0),
+      m_StandbyQuit(0), m_Serial(AtomicIncrement(&s_QueueSerial)), m_Standby(nullptr)
 {
     AcquireFreeLists();
     m_ReadyStackCount = workerCount > 0 ? workerCount : 1;
@@ -338,6 +371,9 @@ JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBas
         const int32_t mask = processorBase < 0 ? -1 : (int32_t)(1u << (((uint32_t)processorBase + i) % 32));
         worker->Run(&JobQueue::WorkerEntry, this, 0, mask);
     }
+    m_Standby = new (TORVO_MALLOC_ALIGNED(kMemThread, sizeof(Thread), 16)) Thread();
+    m_Standby->SetName("Job Standby");
+    m_Standby->Run(&JobQueue::StandbyEntry, this);
 }
 
 JobQueue::~JobQueue()
@@ -385,6 +421,16 @@ void JobQueue::Shutdown(int32_t quitMode)
     if (m_Workers != nullptr)
         TORVO_FREE(kMemThread, m_Workers);
     m_Workers = nullptr;
+    // The standby outlives the workers: a worker's last job may still wait for a wake-up it owes.
+    if (m_Standby != nullptr)
+    {
+        AtomicStore(&m_StandbyQuit, 1);
+        m_StandbySemaphore.Signal();
+        m_Standby->WaitForExit(true);
+        m_Standby->~Thread();
+        TORVO_FREE(kMemThread, m_Standby);
+        m_Standby = nullptr;
+    }
 
     while (RunMainQueueItem())
     {
@@ -530,6 +576,8 @@ void JobQueue::WorkerLoop()
         if (SpinForWork(nullptr, 0))
             continue;
         batch.Flush();
+        // Nothing was ready while it spun, so whatever it scheduled has been taken.
+        SettleOwedWake();
         if (GetPendingJobCount() < AtomicLoad(&m_ActiveWorkers))
         {
             AtomicDecrement(&m_ActiveWorkers);
@@ -553,6 +601,113 @@ void JobQueue::WakeWorkers(int32_t jobCount)
     const int32_t n = jobCount < workers ? jobCount : workers;
     if (n > 0)
         m_WakeSemaphore.Signal(n);
+}
+
+// A thread that makes a job ready and then helps the queue (a waiter, a worker back in its loop,
+// the physics step's helping loop) would otherwise wake a worker only to race it for that job, and
+// the woken worker can take the scheduler's own processor while the scheduler waits, runnable. So
+// the scheduler keeps one wake-up, counted in the current standby epoch. It stops owing it when it
+// takes any ready job (RunReadyJob) or finds nothing ready before it sleeps; a wake-up still owed
+// when the standby closes the next epoch is given to a worker then. A thread that schedules and
+// then blocks outside the queue therefore delays its job by at most two epochs and never strands it.
+bool JobQueue::OweWake()
+{
+    if (m_WorkerCount == 0)
+        return false;
+    uint64_t owed = AtomicLoad(&m_OwedWakes);
+    if (t_OwedSerial != 0)
+    {
+        // One kept wake-up per thread; one from two epochs back has been handed to a worker.
+        if (t_OwedSerial != m_Serial || OwedEpoch(owed) - t_OwedEpoch < 2)
+            return false;
+        t_OwedSerial = 0;
+    }
+    do
+    {
+        if (OwedInCurrentEpoch(owed) == 0xffffu)
+            return false;
+    } while (!__atomic_compare_exchange_n(&m_OwedWakes, &owed, owed + 1, false, __ATOMIC_SEQ_CST,
+                                          __ATOMIC_SEQ_CST));
+    t_OwedSerial = m_Serial;
+    t_OwedEpoch = OwedEpoch(owed);
+    // The standby clears the flag before its last look at the count: one of the two sees the other.
+    if (AtomicLoad(&m_StandbyArmed) == 0 && AtomicCompareExchange(&m_StandbyArmed, 0, 1))
+        m_StandbySemaphore.Signal();
+    return true;
+}
+
+void JobQueue::SettleOwedWake()
+{
+    if (t_OwedSerial != m_Serial)
+        return;
+    t_OwedSerial = 0;
+    const uint32_t epoch = t_OwedEpoch;
+    uint64_t owed = AtomicLoad(&m_OwedWakes);
+    for (;;)
+    {
+        uint64_t settled;
+        if (OwedEpoch(owed) == epoch)
+            settled = owed - 1;
+        else if (OwedEpoch(owed) == epoch + 1)
+            settled = owed - (1ull << 16);
+        else
+            return; // the standby has handed it to a worker
+        if (__atomic_compare_exchange_n(&m_OwedWakes, &owed, settled, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            return;
+    }
+}
+
+void* JobQueue::StandbyEntry(void* queue)
+{
+    static_cast<JobQueue*>(queue)->StandbyLoop();
+    return nullptr;
+}
+
+// Sleeps until a wake-up is owed, then closes an epoch every kStandbyTickNs: the wake-ups owed
+// from the epoch that ends become worker wake-ups, those of the current one move to the previous.
+// After kStandbyLingerTicks epochs with nothing owed it sleeps again.
+void JobQueue::StandbyLoop()
+{
+#if defined(__linux__)
+    // A batch thread, like the workers, so that arming it does not preempt the scheduler; a fine
+    // timer slack keeps its epochs near their length.
+    sched_param batchParam{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batchParam);
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
+    AtomicStore(&m_StandbyArmed, 1);
+    int idleTicks = kStandbyLingerTicks;
+    while (AtomicLoad(&m_StandbyQuit) == 0)
+    {
+        if ((uint32_t)AtomicLoad(&m_OwedWakes) == 0 && idleTicks >= kStandbyLingerTicks)
+        {
+            AtomicStore(&m_StandbyArmed, 0);
+            if ((uint32_t)AtomicLoad(&m_OwedWakes) == 0 && AtomicLoad(&m_StandbyQuit) == 0)
+                m_StandbySemaphore.WaitForSignal();
+            AtomicStore(&m_StandbyArmed, 1);
+            idleTicks = 0;
+            continue;
+        }
+        timespec tick{0, kStandbyTickNs};
+        while (clock_nanosleep(CLOCK_MONOTONIC, 0, &tick, &tick) != 0)
+        {
+        }
+        uint64_t owed = AtomicLoad(&m_OwedWakes);
+        if ((uint32_t)owed == 0)
+        {
+            ++idleTicks;
+            continue;
+        }
+        idleTicks = 0;
+        uint64_t next;
+        do
+        {
+            next = ((uint64_t)(OwedEpoch(owed) + 1) << 32) | ((uint64_t)OwedInCurrentEpoch(owed) << 16);
+        } while (!__atomic_compare_exchange_n(&m_OwedWakes, &owed, next, false, __ATOMIC_SEQ_CST,
+                                              __ATOMIC_SEQ_CST));
+        if (const uint32_t stale = OwedInPreviousEpoch(owed))
+            WakeWorkers((int32_t)stale);
+    }
 }
 
 bool JobQueue::HelpWithOneJob()
@@ -631,14 +786,21 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
     AtomicAdd(&m_PendingJobs, (uint32_t)count);
     AtomicStoreRelaxed(&group->mode, mode);
 
+    int32_t wake = count;
     if (mode == kJobScheduleImmediate)
     {
         group->state.Store(nullptr, version + 1);
         JobNode* first = static_cast<JobNode*>(list);
         if (IsRealDependency(group->dependency))
+        {
             AttachJobs(first, group->last, group->dependency, group->dependencyVersion);
+        }
         else
+        {
             PushReady(first, group->last);
+            if (OweWake())
+                --wake;
+        }
     }
     else if (mode == kJobScheduleMainThread)
     {
@@ -655,7 +817,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
         m_GroupQueue->Enqueue(group->link);
     }
     PrefetchNextFreeGroup();
-    WakeWorkers(count);
+    WakeWorkers(wake);
     return fence;
 }
 
@@ -864,6 +1026,8 @@ bool JobQueue::RunReadyJob(JobGroup** ranGroup, bool* completed)
     JobNode* node = PopReady();
     if (node == nullptr)
         return false;
+    if (t_OwedSerial != 0)
+        SettleOwedWake();
     JobGroup* group = node->group;
     const int result = ExecuteJob(node, group->state.GetVersion() + 1, 1);
     if (ranGroup != nullptr)
@@ -1014,6 +1178,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMai
         marker->data = semaphore;
         marker->index = 0;
         marker->group = nullptr;
+        // Nothing was ready while it spun: what this thread scheduled has been taken.
+        SettleOwedWake();
         if (group->state.TryPushRange(marker, marker, version))
             semaphore->WaitForSignal();
         else

@@ -115,6 +115,8 @@ private:
 
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
+    static void* StandbyEntry(void* queue);
+    void StandbyLoop();
 
     JobGroup* CreateGroup(int32_t jobCount, const JobFence& dependency);
     JobFence ScheduleGroup(JobGroup* group, int32_t mode);
@@ -129,6 +131,11 @@ private:
     void ReleaseLink(JobGroup* group);
     void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMainQueue);
     void WakeWorkers(int32_t jobCount);
+    // The calling thread keeps the wake-up of one job it just made ready, because it is about to
+    // take a job itself (true), unless it already keeps one or there are no workers (false).
+    bool OweWake();
+    // The calling thread took a job or is about to sleep: the wake-up it kept is no longer owed.
+    void SettleOwedWake();
     // Spins briefly; true as soon as there is work, a quit request, or (with a group) the group
     // has left the scheduled state of fenceVersion.
     bool SpinForWork(const JobGroup* group, uint32_t fenceVersion);
@@ -169,6 +176,18 @@ private:
     // Workers started so far; each takes the next ready stack.
     int32_t m_StartedWorkers;
     bool m_ShutDown;
+    // Wake-ups that scheduling threads kept for themselves (see OweWake): the standby epoch in
+    // bits 32-63, the count kept during the previous epoch in bits 16-31 and during the current
+    // one in bits 0-15. The standby thread ends an epoch every kStandbyTickNs while any are owed
+    // and wakes a worker for each wake-up still owed from the epoch before, so no job made ready
+    // waits longer than two epochs for a thread, whatever its scheduler does meanwhile.
+    alignas(64) uint64_t m_OwedWakes;
+    // 1 while the standby thread counts epochs; 0 while it sleeps on m_StandbySemaphore.
+    alignas(64) int32_t m_StandbyArmed;
+    int32_t m_StandbyQuit;
+    uint32_t m_Serial;
+    Semaphore m_StandbySemaphore;
+    Thread* m_Standby;
 };
 
 // The global queue "Torvo Job System" with min(processor count - 1, 128) workers "Worker Thread".

@@ -4,6 +4,7 @@
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/threads/internal/JobQueueTestAccess.h"
+#include "engine/core/threads/tests/OutsideLatch.h"
 
 #include <gtest/gtest.h>
 
@@ -868,6 +869,91 @@ TEST(JobQueueContinuationTest, WorkScheduledFromJobsStartsWithoutHelp)
                     << c.name << ", " << workers << " workers, round " << round << ": " << chain.links.load()
                     << " of " << c.length << " links ran";
                 queue.SyncFence(first);
+            }
+        }
+    }
+}
+
+// ---- A scheduler that blocks outside the queue --------------------------------------------------
+
+// A thread that makes a job ready and then blocks on something only that job releases, without
+// helping the queue (a standard condition variable): the job must still get a thread. The
+// scheduler is the main thread, a job on a worker, a job the main thread runs while helping, or a
+// thread of its own; each round gives the workers time to fall asleep first.
+struct OutsideBlocker
+{
+    JobQueue* queue = nullptr;
+    threads_test::OutsideLatch latch;
+    std::atomic<bool> released{false};
+};
+
+void ScheduleLatchJobAndBlock(void* data)
+{
+    OutsideBlocker* blocker = static_cast<OutsideBlocker*>(data);
+    JobFence fence;
+    blocker->queue->ScheduleJob(fence, &threads_test::OutsideLatch::OpenJob, &blocker->latch, kJobScheduleImmediate);
+    blocker->released = blocker->latch.WaitOpen();
+}
+
+enum BlockingScheduler
+{
+    kMainThreadBlocks,
+    kWorkersJobBlocks,
+    kHelpedJobBlocks,
+    kOtherThreadBlocks,
+};
+
+TEST(JobQueueOutsideBlockTest, JobOfASchedulerBlockedOutsideTheQueueStillRuns)
+{
+    struct Case
+    {
+        const char* name;
+        BlockingScheduler scheduler;
+        // A job on a worker that blocks needs a second worker for what it scheduled.
+        uint32_t minWorkers;
+    };
+    const Case cases[] = {
+        {"main thread", kMainThreadBlocks, 1},
+        {"job on a worker", kWorkersJobBlocks, 2},
+        {"job the main thread runs while helping", kHelpedJobBlocks, 1},
+        {"thread of its own", kOtherThreadBlocks, 1},
+    };
+    for (uint32_t workers : {1u, 2u, 7u})
+    {
+        JobQueue queue(workers, 0x10000, -1, 0, "Outside Blocks", "Outside Blocks");
+        for (const Case& c : cases)
+        {
+            if (workers < c.minWorkers)
+                continue;
+            for (int round = 0; round < 10; ++round)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                OutsideBlocker blocker;
+                blocker.queue = &queue;
+                JobFence fence;
+                switch (c.scheduler)
+                {
+                case kMainThreadBlocks:
+                    ScheduleLatchJobAndBlock(&blocker);
+                    break;
+                case kWorkersJobBlocks:
+                    queue.ScheduleJob(fence, &ScheduleLatchJobAndBlock, &blocker, kJobScheduleImmediate);
+                    // Not helped: the job must start on a worker.
+                    while (!JobQueue::IsFenceDone(fence) && !blocker.released.load())
+                        std::this_thread::yield();
+                    break;
+                case kHelpedJobBlocks:
+                    queue.ScheduleJob(fence, &ScheduleLatchJobAndBlock, &blocker, kJobScheduleImmediate);
+                    while (!JobQueue::IsFenceDone(fence))
+                        queue.HelpWithOneJob();
+                    break;
+                case kOtherThreadBlocks:
+                    std::thread([&blocker] { ScheduleLatchJobAndBlock(&blocker); }).join();
+                    break;
+                }
+                queue.SyncFence(fence);
+                ASSERT_TRUE(blocker.released.load())
+                    << c.name << ", " << workers << " workers, round " << round << ": the scheduled job never ran";
             }
         }
     }

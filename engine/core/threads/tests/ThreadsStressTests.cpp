@@ -6,10 +6,12 @@
 #include "engine/core/threads/StreamBuffer.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/threads/VersionedList.h"
+#include "engine/core/threads/tests/OutsideLatch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -407,6 +409,137 @@ TEST(ThreadsStressTest, ShutdownWhileOtherThreadsStillWait)
                 EXPECT_EQ(200, work[i].items.load());
             }
         }
+        delete queue;
+    }
+}
+// Threads that schedule work and then do anything but help: block on a latch only their job
+// opens, run a job that blocks the same way on a worker, or watch a chain of continuations from
+// outside the queue; mixed with plain parallel-fors. Every job must run exactly once and every
+// latch open, however the schedulers' kept wake-ups and the workers' sleeps interleave.
+struct OutsideChain
+{
+    OutsideChain(JobQueue* q, std::atomic<int>* r, int n) : queue(q), runs(r), length(n) {}
+    JobQueue* queue;
+    std::atomic<int>* runs;
+    std::atomic<int> links{0};
+    int length;
+    std::atomic<bool> done{false};
+};
+void OutsideChainLink(void* data)
+{
+    OutsideChain* chain = static_cast<OutsideChain*>(data);
+    chain->runs->fetch_add(1);
+    if (chain->links.fetch_add(1) + 1 >= chain->length)
+    {
+        chain->done = true;
+        return;
+    }
+    JobFence next;
+    chain->queue->ScheduleJob(next, &OutsideChainLink, chain, kJobScheduleImmediate);
+}
+
+struct OutsideRound
+{
+    OutsideRound(JobQueue* q, std::atomic<int>* r, std::atomic<int>* b) : queue(q), runs(r), blockingJobs(b) {}
+    JobQueue* queue;
+    std::atomic<int>* runs;
+    // At most one job blocks a worker at a time, so the others can still run what it waits for.
+    std::atomic<int>* blockingJobs;
+    threads_test::OutsideLatch latch;
+    std::atomic<bool> opened{false};
+};
+void CountAndOpen(void* data)
+{
+    OutsideRound* round = static_cast<OutsideRound*>(data);
+    round->runs->fetch_add(1);
+    round->latch.Open();
+}
+void ScheduleOpenAndMaybeBlock(void* data)
+{
+    OutsideRound* round = static_cast<OutsideRound*>(data);
+    round->runs->fetch_add(1);
+    JobFence fence;
+    round->queue->ScheduleJob(fence, &CountAndOpen, round, kJobScheduleImmediate);
+    if (round->blockingJobs->fetch_add(1) == 0)
+        round->opened = round->latch.WaitOpen();
+    else
+        round->opened = true;
+    round->blockingJobs->fetch_sub(1);
+}
+
+void ScheduleAndLookAway(JobQueue* queue, int rounds, int seed, std::atomic<int>& runs, std::atomic<int>& expected,
+                         std::atomic<int>& blockingJobs, std::atomic<int>& errors)
+{
+    for (int r = 0; r < rounds; ++r)
+    {
+        switch ((r + seed) % 4)
+        {
+        case 0:
+        {
+            OutsideRound round(queue, &runs, &blockingJobs);
+            JobFence fence;
+            queue->ScheduleJob(fence, &CountAndOpen, &round, kJobScheduleImmediate);
+            expected.fetch_add(1);
+            if (!round.latch.WaitOpen())
+                errors.fetch_add(1);
+            queue->SyncFence(fence);
+            break;
+        }
+        case 1:
+        {
+            OutsideRound round(queue, &runs, &blockingJobs);
+            JobFence fence;
+            queue->ScheduleJob(fence, &ScheduleOpenAndMaybeBlock, &round, kJobScheduleImmediate);
+            expected.fetch_add(2);
+            queue->SyncFence(fence);
+            if (!round.opened.load() || !round.latch.WaitOpen())
+                errors.fetch_add(1);
+            break;
+        }
+        case 2:
+        {
+            OutsideChain chain(queue, &runs, 1 + (r + seed) % 12);
+            JobFence fence;
+            queue->ScheduleJob(fence, &OutsideChainLink, &chain, kJobScheduleImmediate);
+            expected.fetch_add(chain.length);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!chain.done.load() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            if (!chain.done.load())
+                errors.fetch_add(1);
+            queue->SyncFence(fence);
+            break;
+        }
+        default:
+        {
+            Work work;
+            JobFence fence;
+            const int count = 1 + (r * 5 + seed) % 24;
+            queue->ScheduleJobForEach(fence, &WorkItem, &work, count, &WorkCombine, kJobScheduleImmediate);
+            queue->SyncFence(fence);
+            if (work.items.load() != count || work.combines.load() != 1)
+                errors.fetch_add(1);
+            break;
+        }
+        }
+    }
+}
+
+TEST(ThreadsStressTest, JobsOfSchedulersThatLookAwayAllRunOnce)
+{
+    for (uint32_t workers : {2u, 7u})
+    {
+        JobQueue* queue = new JobQueue(workers, 0x10000, -1, 0, "Stress Away", "Stress Away");
+        std::atomic<int> runs{0}, expected{0}, blockingJobs{0}, errors{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&, t]
+                                 { ScheduleAndLookAway(queue, 100 * kScale, t, runs, expected, blockingJobs, errors); });
+        ScheduleAndLookAway(queue, 100 * kScale, 6, runs, expected, blockingJobs, errors);
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(0, errors.load()) << workers << " workers";
+        EXPECT_EQ(expected.load(), runs.load()) << workers << " workers";
         delete queue;
     }
 }
