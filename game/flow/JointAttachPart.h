@@ -1,7 +1,7 @@
 // A vehicle part that fixes itself to another part of the vehicle: when the running vehicle has joined
 // its parts, it adds a fixed joint on the target's object holding its own body, with the two parts'
 // break forces summed and no joint preprocessing, and registers that joint with the vehicle as the
-// connection between the two.
+// connection between the two; its collider then ignores the colliders of the target's objects.
 #pragma once
 
 #include "game/vehicle/parts/BasePart.h"

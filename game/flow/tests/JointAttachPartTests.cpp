@@ -3,13 +3,16 @@
 // vehicle records the pair; without a live target nothing happens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/JointAttachPart.h"
@@ -28,6 +31,7 @@ struct JointRecord
     int32_t preprocessing = -1;
 };
 std::map<gametest::NativeObject*, JointRecord> g_joints;
+std::vector<std::pair<TE::Collider*, TE::Collider*>> g_ignored;
 
 // The joint bodies, replaced for these tests and restored after.
 std::vector<std::pair<const char*, const void*>> g_overridden;
@@ -55,6 +59,13 @@ protected:
     {
         gametest::ResetEngine();
         g_joints.clear();
+        g_ignored.clear();
+        Override<Id::Physics_IgnoreCollision>(
+            [](TE::Collider* a, TE::Collider* b, int32_t ignore)
+            {
+                if (ignore != 0)
+                    g_ignored.emplace_back(a, b);
+            });
         Override<Id::Joint_set_connectedBody>([](TE::Joint* j, TE::Rigidbody* r)
                                               { g_joints[gametest::NativeOf(j)].connectedBody = r; });
         Override<Id::Joint_set_breakForce>([](TE::Joint* j, float v)
@@ -101,6 +112,31 @@ TEST_F(JointAttachPartTest, TheJointStepFixesThePartToItsTargetAndTheVehicleReco
     EXPECT_EQ(joint.preprocessing, 0) << "preprocessing is off even when both parts allow it";
 }
 
+TEST_F(JointAttachPartTest, ThePartsColliderIgnoresTheActiveObjectsCollidersBelowTheTarget)
+{
+    auto* own = rt::Cast<TE::Collider>(gametest::AddSibling(m_part, rt::ClassOf<TE::BoxCollider>()));
+    auto* onTarget = rt::Cast<TE::Collider>(gametest::AddSibling(m_target, rt::ClassOf<TE::BoxCollider>()));
+    auto* child = gametest::Create<TE::BoxCollider>();
+    gametest::Place(child, "child", m_target);
+    auto* hidden = gametest::Create<TE::BoxCollider>();
+    gametest::Place(hidden, "hidden", m_target);
+    auto* belowHidden = gametest::Create<TE::SphereCollider>();
+    gametest::Place(belowHidden, "below hidden", hidden);
+    auto* grandchild = gametest::Create<TE::SphereCollider>();
+    gametest::Place(grandchild, "grandchild", child);
+    hidden->get_gameObject()->SetActive(false);
+    belowHidden->get_gameObject()->SetActive(true);
+
+    m_part->set_Target(m_target);
+    m_part->OnAssembled();
+
+    std::vector<std::pair<TE::Collider*, TE::Collider*>> expected = {
+        {own, onTarget}, {own, child}, {own, grandchild}, {own, belowHidden}};
+    std::sort(expected.begin(), expected.end());
+    std::sort(g_ignored.begin(), g_ignored.end());
+    EXPECT_EQ(g_ignored, expected) << "the inactive child is searched, its own collider is not ignored";
+}
+
 TEST_F(JointAttachPartTest, WithoutALiveTargetTheStepDoesNothing)
 {
     m_part->OnAssembled();
@@ -109,5 +145,6 @@ TEST_F(JointAttachPartTest, WithoutALiveTargetTheStepDoesNothing)
     m_part->OnAssembled();
     EXPECT_EQ(m_vehicle->m_jointConnections->get_Count(), 0);
     EXPECT_TRUE(g_joints.empty());
+    EXPECT_TRUE(g_ignored.empty());
 }
 } // namespace joint_attach_tests
