@@ -106,6 +106,7 @@ void PagedSelectionView::Awake()
 void PagedSelectionView::Start()
 {
     rt::String* key = rt::StringNew(game::kPagedNoticeKey);
+    // The level data helper is not built yet: the pending notice is not shown, only its flag cleared.
     if (GameProgress::GetBool(key, false, 1, nullptr))
         GameProgress::DeleteKey(key, 1);
 }
@@ -113,6 +114,7 @@ void PagedSelectionView::Start()
 void PagedSelectionView::OnEnable()
 {
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PagedSelectionView::OnKey>(this));
+    // The input hub has no axis event yet: OnAxis is not added to it.
     GoToPage(GetSavedPage());
 }
 

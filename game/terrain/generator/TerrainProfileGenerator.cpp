@@ -561,21 +561,28 @@ private:
 };
 } // namespace
 
+TerrainMeshBuilder* TerrainProfileGenerator::GetTerrain()
+{
+    if (TE::Object::RtIsNull(m_terrain))
+        m_terrain = get_gameObject()->GetComponent<TerrainMeshBuilder>();
+    return m_terrain;
+}
+
 void TerrainProfileGenerator::GenerateTerrain()
 {
-    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    MeshBuilderTarget target(*TE::Deref(GetTerrain()));
     Generate(target);
 }
 
 void TerrainProfileGenerator::SmoothTerrain()
 {
-    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    MeshBuilderTarget target(*TE::Deref(GetTerrain()));
     Smooth(target);
 }
 
 void TerrainProfileGenerator::AssignTerrainTextures()
 {
-    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    MeshBuilderTarget target(*TE::Deref(GetTerrain()));
     AssignTextures(target);
 }
 

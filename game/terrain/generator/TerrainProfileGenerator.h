@@ -97,7 +97,9 @@ struct TerrainProfileGenerator : TorvoEngine::MonoBehaviour
     void AssignTextures(TerrainProfileTarget& terrain);
     // The script-facing forms over the terrain component this generator shapes (NullReferenceException
     // without one).
-    TerrainMeshBuilder* GetTerrain() { return m_terrain; }
+    // The cached terrain component, looked up on the same game object when the cache is empty or its
+    // component was destroyed.
+    TerrainMeshBuilder* GetTerrain();
     void GenerateTerrain();
     void SmoothTerrain();
     void AssignTerrainTextures();

@@ -261,7 +261,7 @@ TEST_F(TerrainMesh, TheProfileGeneratorShapesItsTerrainComponent)
     auto* generator = terrain->get_gameObject()->AddComponent<TerrainProfileGenerator>();
     generator->m_replaceAll = true;
     generator->m_weights->operator[](0) = 1.0f;
-    generator->m_terrain = terrain;
+    // The empty cache is filled from the same game object.
     ASSERT_EQ(generator->GetTerrain(), terrain);
 
     generator->GenerateTerrain();
@@ -277,7 +277,15 @@ TEST_F(TerrainMesh, TheProfileGeneratorShapesItsTerrainComponent)
     }
     EXPECT_EQ(FilterMesh(terrain->m_edgeMesh->get_GameObject())->get_vertexCount(), 2 * count);
 
-    // Without a terrain the script-facing forms raise the null reference.
+    // A cache emptied again finds the terrain anew; on an object without a terrain the script-facing
+    // forms raise the null reference.
     generator->m_terrain = nullptr;
-    EXPECT_ANY_THROW(generator->SmoothTerrain());
+    EXPECT_NO_THROW(generator->SmoothTerrain());
+    EXPECT_EQ(generator->m_terrain, terrain);
+    auto* bare = rt::NewObject<TE::GameObject>(rt::StringNew("NoTerrain"));
+    auto* lone = bare->AddComponent<TerrainProfileGenerator>();
+    EXPECT_EQ(lone->GetTerrain(), nullptr);
+    EXPECT_ANY_THROW(lone->SmoothTerrain());
+    EXPECT_ANY_THROW(lone->GenerateTerrain());
+    TE::Object::DestroyImmediate(bare);
 }

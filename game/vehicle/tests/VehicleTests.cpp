@@ -410,6 +410,34 @@ TEST_F(Vehicle, PlacePartCasesAToD)
     EXPECT_FLOAT_EQ(PoseOf(other).local.z, -0.1f + (3 + 2) / -100000.0f);
 }
 
+TEST_F(Vehicle, TakingOrRemovingAPartWithACellPartner)
+{
+    const auto pair = [&](int32_t x)
+    {
+        auto* stacked = MakePart<StackedPart>(7);
+        vehicle->PlacePart(x, 0, stacked, false);
+        auto* holder = MakePart<HolderPart>(5);
+        vehicle->PlacePart(x, 0, holder, false);
+        return std::pair<BasePart*, BasePart*>{holder, stacked};
+    };
+    BasePart* other = Put(4, 0, 5);
+    const auto [kept, partner] = pair(0);
+    // Removing clears both sides of the pairing and takes out the part alone.
+    vehicle->RemovePart(kept);
+    EXPECT_EQ(kept->m_linkedPart, nullptr);
+    EXPECT_EQ(partner->m_linkedBy, nullptr);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(kept));
+    EXPECT_TRUE(vehicle->get_Parts()->Contains(partner));
+    // Taking the cell takes its occupant and the occupant's partner out of the list.
+    const auto [holder, stacked] = pair(2);
+    EXPECT_EQ(vehicle->TakePartAt(2, 0), holder);
+    EXPECT_EQ(vehicle->FindPartAt(2, 0), nullptr);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(holder));
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(stacked));
+    EXPECT_EQ(vehicle->FindPartAt(4, 0), other);
+    EXPECT_TRUE(vehicle->get_Parts()->Contains(other));
+}
+
 TEST_F(Vehicle, GridQueriesRemovalAndKeys)
 {
     EXPECT_EQ(Contraption::CellKey(0, 1), 1000);
