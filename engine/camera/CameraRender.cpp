@@ -411,6 +411,7 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     if ((renderFlags & kRenderReplacement) == 0)
         if (auto postRender = GetCameraScriptCallbacks().postRender)
             postRender(*this);
+    // The realtime global illumination runtime is not built yet: it has no per-camera step to run here.
     if (device != nullptr)
         device->SetInvertFrontFace(false);
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
@@ -424,6 +425,7 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
 
     m_CurrentTargetTexture = m_TargetTexture;
     m_IsRendering = false;
+    // The legacy GUI layer is not built yet: no GUI layer of the game object is drawn before these buffers.
     if (renders)
         RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 

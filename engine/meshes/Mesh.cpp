@@ -334,6 +334,12 @@ void Mesh::AfterLoad(int32_t awakeMode)
     if (m_MeshID == 0)
         m_MeshID = GetMeshHandlePool().Allocate();
     UploadMeshData(!m_IsReadable);
+    // The physics meshes the stored usage flags ask for (4 triangle, 2 convex) are built once loaded,
+    // unless the record brought them baked.
+    if ((m_MeshUsageFlags & 4) != 0 && m_CollisionData.triangleMesh == nullptr)
+        GetSharedTriangleMesh();
+    if ((m_MeshUsageFlags & 2) != 0 && m_CollisionData.convexMesh == nullptr)
+        GetSharedConvexMesh();
 }
 
 bool Mesh::IsMeshIDLive(uint32_t meshID)

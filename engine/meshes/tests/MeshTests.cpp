@@ -174,6 +174,49 @@ TEST_F(MeshTest, BoundsListenersHearChangesAndTheDeletionAndTheIDIsReturned)
     EXPECT_FALSE(Mesh::IsMeshIDLive(id));
 }
 
+namespace
+{
+// A cooker that counts the meshes it builds, per kind.
+struct CountingCooker : MeshCollisionCooker
+{
+    int triangles = 0;
+    int convexes = 0;
+    int handles[2] = {};
+    void* CreateSharedCollisionMesh(Mesh&, bool convex) override
+    {
+        ++(convex ? convexes : triangles);
+        return &handles[convex ? 1 : 0];
+    }
+    void ReleaseSharedCollisionMesh(void*, bool) override {}
+};
+} // namespace
+
+// The load builds the physics meshes the usage flags ask for, each once, and no others.
+TEST_F(MeshTest, LoadingBuildsThePhysicsMeshesTheUsageFlagsAskFor)
+{
+    struct Case
+    {
+        uint32_t usageFlags;
+        int triangles;
+        int convexes;
+    };
+    const Case cases[] = {{0, 0, 0}, {2, 0, 1}, {4, 1, 0}, {6, 1, 1}, {9, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.usageFlags);
+        CountingCooker cooker;
+        SetMeshCollisionCooker(&cooker);
+        Mesh* loaded = CreateObjectOfClass<Mesh>();
+        loaded->m_MeshUsageFlags = c.usageFlags;
+        loaded->AfterLoad(0);
+        loaded->AfterLoad(0); // a mesh already built is not built again
+        EXPECT_EQ(cooker.triangles, c.triangles);
+        EXPECT_EQ(cooker.convexes, c.convexes);
+        DestroyObject(loaded);
+        SetMeshCollisionCooker(nullptr);
+    }
+}
+
 TEST_F(MeshTest, SwapIndexBytesSwapsEachIndex)
 {
     SharedMeshData& data = mesh->GetWritableSharedData();
