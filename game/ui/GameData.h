@@ -80,6 +80,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::Object* m_rotateSound;
     TorvoEngine::Object* m_pickUpSound;
     TorvoEngine::Object* m_dropSound;
+    // The power-up sounds (AudioClips): glue, boost, core component and core attachment switched on.
+    TorvoEngine::Object* m_glueSound;
+    TorvoEngine::Object* m_boostSound;
+    TorvoEngine::Object* m_coreComponentSound;
+    TorvoEngine::Object* m_coreAttachmentSound;
     // The three single-instance effect prefabs E1, E2 and E3 (each with an EffectSprite and a renderer)
     // the effect manager instantiates once and replays.
     TorvoEngine::GameObject* m_singleEffect1;

@@ -8,12 +8,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SaveCipher.h"
@@ -902,6 +904,16 @@ float Contraption::GetBoostFactor()
 {
     GameData* data = TuningData();
     return data != nullptr ? data->m_boostFactor : GameData::kDefaultBoostFactor;
+}
+
+void Contraption::PlayPowerUpSound(Object* GameData::*clip)
+{
+    GameData* data = TuningData();
+    if (data == nullptr || !Live(data->*clip))
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!Object::RtIsNull(audio))
+        audio->Play(rt::As<AudioClip>(data->*clip));
 }
 
 bool Contraption::AnyPartFlagSet()

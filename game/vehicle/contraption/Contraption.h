@@ -9,6 +9,7 @@
 #include "game/vehicle/contraption/ContraptionTypes.h"
 
 struct BasePart;
+struct GameData;
 struct GlueEffect;
 struct Rope;
 
@@ -307,6 +308,9 @@ struct Contraption : GameBehaviour
     // The game data's boost factor (the power factor of a boosted vehicle); without game data, the
     // data's own default.
     static float GetBoostFactor();
+    // One power-up sound of the game data (glue, boost, core component or core attachment) through the
+    // audio manager; nothing without game data, clip or audio manager.
+    static void PlayPowerUpSound(TorvoEngine::Object* GameData::*clip);
     void AssembleForRun();
     static bool CanConnect(BasePart* a, BasePart* b, int32_t dir);
     bool CanConnectToNeighbour(BasePart* part, int32_t dir);

@@ -16,6 +16,7 @@
 #include "game/level/LevelManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -81,6 +82,7 @@ void Contraption::ApplyGlue(int32_t kind)
     {
         effect = get_gameObject()->AddComponent<GlueEffect>();
         m_glueEffect = effect;
+        PlayPowerUpSound(&GameData::m_glueSound);
         ReportAchievement(kGlueAchievement);
     }
     m_glueEnabled = true;
@@ -108,7 +110,10 @@ void Contraption::ApplyBoost()
 {
     const float boost = GetBoostFactor();
     if (m_powerFactor != boost)
+    {
         ReportAchievement(kBoostAchievement);
+        PlayPowerUpSound(&GameData::m_boostSound);
+    }
     m_powerFactor = boost;
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
@@ -140,6 +145,8 @@ void Contraption::SetCoreComponentEnabled(bool on)
     if (on == m_coreComponentEnabled)
         return;
     m_coreComponentEnabled = on;
+    if (on)
+        PlayPowerUpSound(&GameData::m_coreComponentSound);
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
@@ -158,6 +165,8 @@ void Contraption::SetCoreAttachmentEnabled(bool on)
     if (on == m_coreAttachmentEnabled)
         return;
     m_coreAttachmentEnabled = on;
+    if (on)
+        PlayPowerUpSound(&GameData::m_coreAttachmentSound);
     UpdateCoreAttachment();
 }
 

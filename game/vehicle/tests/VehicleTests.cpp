@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <vector>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
@@ -2180,6 +2181,56 @@ TEST_F(VehicleSound, ADetachingPartPlaysItsMaterialsDetachSoundAtItsPlace)
             << material;
         m_part->Detach(false);
         EXPECT_EQ(Placed().size(), sound.empty() ? 0u : 1u) << "without effects nothing more plays";
+    }
+}
+
+// Each power-up plays its sound when it is switched on; repeats, switching off and a boost whose
+// factor already is the game data's play nothing.
+TEST_F(VehicleSound, PowerUpsPlayTheirSoundOnlyWhenSwitchedOn)
+{
+    static gametest::NativeObject native;
+    auto clip = []
+    {
+        auto* made = static_cast<AudioClip*>(rt::ObjectNew(rt::ClassOf<AudioClip>()));
+        made->m_NativePtr = &native;
+        return made;
+    };
+    m_data->m_glueSound = clip();
+    m_data->m_boostSound = clip();
+    m_data->m_coreComponentSound = clip();
+    m_data->m_coreAttachmentSound = clip();
+    Contraption* v = vehicle;
+    const struct
+    {
+        const char* step;
+        void (*run)(Contraption*);
+        Object* played; // the one sound the step adds (null: none)
+    } steps[] = {
+        {"glue added", [](Contraption* c) { c->ApplyGlue(2); }, m_data->m_glueSound},
+        {"glue again with another kind", [](Contraption* c) { c->ApplyGlue(3); }, nullptr},
+        {"boost on", [](Contraption* c) { c->SetBoostEnabled(true); }, m_data->m_boostSound},
+        {"boost on again", [](Contraption* c) { c->SetBoostEnabled(true); }, nullptr},
+        {"boost applied at the data's factor", [](Contraption* c) { c->ApplyBoost(); }, nullptr},
+        {"boost off", [](Contraption* c) { c->SetBoostEnabled(false); }, nullptr},
+        {"core component on", [](Contraption* c) { c->SetCoreComponentEnabled(true); },
+         m_data->m_coreComponentSound},
+        {"core component off", [](Contraption* c) { c->SetCoreComponentEnabled(false); }, nullptr},
+        {"core attachment on", [](Contraption* c) { c->SetCoreAttachmentEnabled(true); },
+         m_data->m_coreAttachmentSound},
+        {"core attachment on again", [](Contraption* c) { c->SetCoreAttachmentEnabled(true); }, nullptr},
+        {"core attachment off", [](Contraption* c) { c->SetCoreAttachmentEnabled(false); }, nullptr},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.step);
+        const int32_t before = m_audio->m_played == nullptr ? 0 : m_audio->m_played->get_Count();
+        s.run(v);
+        const int32_t after = m_audio->m_played == nullptr ? 0 : m_audio->m_played->get_Count();
+        ASSERT_EQ(after - before, s.played != nullptr ? 1 : 0);
+        if (s.played != nullptr)
+        {
+            EXPECT_EQ(static_cast<Object*>(m_audio->m_played->get_Item(after - 1)), s.played);
+        }
     }
 }
 
