@@ -213,7 +213,8 @@ void SpriteFlash::Update()
         {
             ApplyProgress(m_flashMaterials->Data()[i]);
             if (m_progress >= 1.0f)
-                TE::Deref(m_sprites->Data()[i]->get_Renderer())->set_sharedMaterial(m_savedMaterials->Data()[i]);
+                TE::Deref(m_sprites->Data()[i]->get_Renderer())
+                    ->set_sharedMaterial(m_savedMaterials->Data()[i]);
         }
         if (m_progress >= 1.0f)
         {
