@@ -873,6 +873,8 @@ rt::Iterator AssetBundleManager::ShowNotice(bool required)
         TE::Resources::Load(S(required ? game::kRequiredBundleNotice : game::kOptionalBundleNotice));
     if (prefab != nullptr)
         m_notice = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    // The screens' text elements, action component and text wrapping are not built yet: the notice's
+    // texts are neither hidden for these two frames nor wrapped, and its button is not wired.
     co_yield nullptr;
     co_yield nullptr;
     m_noticeShown = true;
