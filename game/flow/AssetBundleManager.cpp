@@ -6,6 +6,8 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/input/Time.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/FlowConstants.h"
@@ -194,6 +196,8 @@ void AssetBundleManager::Awake()
             rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
     }
     TE::Object::DontDestroyOnLoad(get_gameObject());
+    EventManager::AddListener<ModeChangedEvent>(
+        EventManager::Handler<ModeChangedEvent, &AssetBundleManager::OnModeChanged>(this));
 }
 
 void AssetBundleManager::OnDestroy()
@@ -205,6 +209,8 @@ void AssetBundleManager::OnDestroy()
         rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
     OnlineServicesManager::remove_ServicesFailed(
         rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
+    EventManager::RemoveListener<ModeChangedEvent>(
+        EventManager::Handler<ModeChangedEvent, &AssetBundleManager::OnModeChanged>(this));
     if (s_entries != nullptr)
         for (auto kv : *s_entries)
             kv.Value->Unload(true);
@@ -668,6 +674,22 @@ void AssetBundleManager::ResetToBuiltIn()
     }
 }
 
+void AssetBundleManager::OnModeChanged(ModeChangedEvent event)
+{
+    rt::Frame frame;
+    if (event.sceneName == nullptr || m_definitions == nullptr)
+        return;
+    const std::string scene = rt::StringToUtf8(event.sceneName);
+    if (scene != game::kSceneHome && scene != game::kSceneSetASelect)
+        return;
+    for (int32_t i = 0; i < m_definitions->get_Count(); ++i)
+    {
+        BundleSpec* spec = m_definitions->get_Item(i);
+        if (spec != nullptr && rt::StringStartsWith(spec->m_name, S(game::kEpisodeBundlePrefix)))
+            UnloadBundle(spec->m_name, true);
+    }
+}
+
 // --- Loading and queries ------------------------------------------------------------------------------
 
 void AssetBundleManager::LoadBundle(rt::String* name, GameAction* onLoaded)
@@ -851,6 +873,8 @@ rt::Iterator AssetBundleManager::ShowNotice(bool required)
         TE::Resources::Load(S(required ? game::kRequiredBundleNotice : game::kOptionalBundleNotice));
     if (prefab != nullptr)
         m_notice = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    // The screens' text elements, action component and text wrapping are not built yet: the notice's
+    // texts are neither hidden for these two frames nor wrapped, and its button is not wired.
     co_yield nullptr;
     co_yield nullptr;
     m_noticeShown = true;
@@ -895,6 +919,7 @@ void AssetBundleManager::RegisterClass(rt::Image* image)
         .method<&M::IsBundleDownloading>("IsBundleDownloading", S)
         .method<&M::AnyBundleLoading>("AnyBundleLoading", S)
         .method<&M::UnloadBundle>("UnloadBundle", S)
+        .method<&M::OnModeChanged>("OnModeChanged")
         .method<&M::GetEpisodeBundleName>("GetEpisodeBundleName", S)
         .method<&M::CheckAllLoaded>("CheckAllLoaded", S)
         .method<&M::GetFileHash>("GetFileHash", S)

@@ -16,6 +16,8 @@
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
 
+struct ModeChangedEvent;
+
 using BundleCatalogue = rt::Dictionary<rt::String*, BundleEntry*>;
 
 struct AssetBundleManager : TorvoEngine::MonoBehaviour
@@ -46,6 +48,8 @@ struct AssetBundleManager : TorvoEngine::MonoBehaviour
 
     void OnServicesReady();
     void OnServicesFailed();
+    // Leaving for one of the menu scenes unloads the episode bundles with their assets.
+    void OnModeChanged(ModeChangedEvent event);
     void StartInitialisation();
     static void RequestReset() { s_resetRequested = true; }
     void ResetToBuiltIn();

@@ -85,6 +85,8 @@ inline constexpr const char* kTextAssetSuffix = ".txt";
 // The notice prefabs shown when bundles are missing (a required one, or only optional ones).
 inline constexpr const char* kRequiredBundleNotice = "UI/BundleMissingRequired";
 inline constexpr const char* kOptionalBundleNotice = "UI/BundleMissingOptional";
+// The prefix of the episode bundles, unloaded when the game goes to the home or set-selection scene.
+inline constexpr const char* kEpisodeBundlePrefix = "episode";
 // Log texts of the bundle catalogue.
 inline constexpr const char* kLogBundleDownloaded = "Bundle downloaded: ";
 inline constexpr const char* kLogBundleDownloadedTo = " at ";

@@ -175,7 +175,7 @@ void SpriteFlash::Play()
         ResourceIndexer* indexer = ResourceIndexer::get_Instance();
         for (int32_t i = 0; i < n; ++i)
         {
-            TE::Material* saved = m_sprites->Data()[i]->get_Renderer()->get_sharedMaterial();
+            TE::Material* saved = TE::Deref(m_sprites->Data()[i]->get_Renderer())->get_sharedMaterial();
             m_savedMaterials->Data()[i] = saved;
             TE::Material* variant = indexer->GetMaterialVariant(saved, kMaterialVariantFlash);
             m_flashMaterials->Data()[i] = variant;
@@ -188,7 +188,7 @@ void SpriteFlash::Play()
     }
     for (int32_t i = 0; i < m_sprites->Length(); ++i)
     {
-        m_sprites->Data()[i]->get_Renderer()->set_sharedMaterial(m_flashMaterials->Data()[i]);
+        TE::Deref(m_sprites->Data()[i]->get_Renderer())->set_sharedMaterial(m_flashMaterials->Data()[i]);
         ApplyProgress(m_flashMaterials->Data()[i]);
     }
     m_progress = 0.0f;
@@ -213,7 +213,8 @@ void SpriteFlash::Update()
         {
             ApplyProgress(m_flashMaterials->Data()[i]);
             if (m_progress >= 1.0f)
-                m_sprites->Data()[i]->get_Renderer()->set_sharedMaterial(m_savedMaterials->Data()[i]);
+                TE::Deref(m_sprites->Data()[i]->get_Renderer())
+                    ->set_sharedMaterial(m_savedMaterials->Data()[i]);
         }
         if (m_progress >= 1.0f)
         {

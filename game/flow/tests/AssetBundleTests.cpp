@@ -17,6 +17,8 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
@@ -406,6 +408,45 @@ TEST_F(BundleCatalogueTest, AStartUpLoadThatFailsStillEndsTheStartUp)
     EXPECT_TRUE(AssetBundleManager::s_isReady);
     EXPECT_EQ(g_readyCalls, 1);
     EXPECT_TRUE(Logged(game::kLogBundleLoadFailed));
+}
+
+// Going to a menu scene unloads the episode bundles with their assets; other scenes and the other
+// bundles are left alone, and a destroyed manager no longer listens.
+TEST_F(BundleCatalogueTest, AModeChangeToAMenuSceneUnloadsTheEpisodeBundles)
+{
+    OnlineServicesManager::SetAssets(nullptr);
+    AssetBundleManager* manager = StartWithServices();
+    RunFrames(3);
+    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    AssetBundleManager::LoadBundle(S("extras"), nullptr);
+    RunFrames(3);
+    ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    const struct
+    {
+        const char* scene;
+        bool episodesLoaded;
+    } cases[] = {{game::kSceneLevel, true}, {"", true}, {game::kSceneHome, false}};
+    for (const auto& c : cases)
+    {
+        ModeChangedEvent event{};
+        event.sceneName = S(c.scene);
+        EventManager::Send<ModeChangedEvent>(event);
+        EXPECT_EQ(AssetBundleManager::IsBundleLoaded(S("episode1")), c.episodesLoaded) << c.scene;
+        EXPECT_EQ(AssetBundleManager::IsBundleLoaded(S("episode2")), c.episodesLoaded) << c.scene;
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras"))) << c.scene;
+    }
+    EXPECT_EQ(gametest::Engine().unloadedBundles, 2);
+    AssetBundleManager::LoadBundle(S("episode1"), nullptr);
+    RunFrames(3);
+    ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    ModeChangedEvent toSelection{};
+    toSelection.sceneName = S(game::kSceneSetASelect);
+    EventManager::Send<ModeChangedEvent>(toSelection);
+    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    manager->OnDestroy();
+    const int unloaded = gametest::Engine().unloadedBundles;
+    EventManager::Send<ModeChangedEvent>(toSelection);
+    EXPECT_EQ(gametest::Engine().unloadedBundles, unloaded);
 }
 
 TEST_F(BundleCatalogueTest, AnEntryWithoutALocalHashIsOutdatedWheneverTheServerKnowsTheFile)

@@ -186,6 +186,12 @@ TEST(SpriteFlash, FlashesForOneSecondAndRepeatsAfterItsInterval)
     flash->Update();
     EXPECT_TRUE(flash->m_running);
     EXPECT_EQ(flash->m_flashMaterials->Data()[0], variant);
+
+    // A sprite without a renderer stops the flash with the null-reference error, not a crash.
+    auto* bare = MakeInactive<ScreenRelativeSprite>("Bare");
+    bare->m_spriteId = S("star");
+    bare->get_gameObject()->SetActive(true);
+    EXPECT_THROW(SpriteFlash::Add(bare->get_gameObject()), rt::ManagedException);
 }
 } // namespace
 
