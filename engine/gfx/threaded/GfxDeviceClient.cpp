@@ -1084,6 +1084,8 @@ void GfxDeviceClient::EndFrameStats()
 {
     m_StatsWindowOpen = false;
     GfxDevice::EndFrameStats();
+    // The frame time counts the main thread's work, not its waits for room in the ring.
+    GetFrameStats().SubtractFrameTime((float)m_Contexts[0].stream->GetWriterSleepTime());
     if (RecordsS())
         Command(kGfxCmd_EndFrameStats);
     else

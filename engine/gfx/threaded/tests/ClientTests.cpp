@@ -296,6 +296,30 @@ TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNoth
     }
 }
 
+// The client's frame time is the main thread's work: the time its ring writer spent waiting for room is
+// taken off at the end of the window (and the wait total starts again at 0 with the next window).
+TEST(ClientOperations, FrameTimeLeavesOutTheWritersWaitForRoom)
+{
+    static float now = 0.0f;
+    GfxDeviceStats::SetClockForTests([] { return now; });
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        client->GetMainStream()->SetWriterSleepTime(5.0);
+        now = 1.0f;
+        client->BeginFrameStats();
+        EXPECT_EQ(0.0, client->GetMainStream()->GetWriterSleepTime()) << threaded;
+        client->GetMainStream()->SetWriterSleepTime(0.25);
+        now = 2.0f;
+        client->EndFrameStats();
+        EXPECT_FLOAT_EQ(0.75f, client->GetFrameStats().GetFrameTime()) << threaded;
+        Finish(*client);
+        delete client;
+    }
+    GfxDeviceStats::SetClockForTests(nullptr);
+}
+
 TEST(ClientOperations, GettersAnswerFromTheMirrors)
 {
     RecordingDeviceEnvironment environment;
