@@ -268,7 +268,7 @@ TEST(ClientOperations, BufferWritesMapTheWholeBufferAndSendNothingForZeroBytes)
 }
 
 // A recorded sheet travels as a copy: the caller changes its sheet right after the call and the render
-// thread still applies what it held then; an empty sheet recorded for the render thread applies nothing.
+// thread still applies what it held then; an empty sheet neither records nor reaches the real device.
 TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNothing)
 {
     for (int threaded = 0; threaded < 2; ++threaded)
@@ -287,10 +287,7 @@ TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNoth
         client->SetShaderPropertiesCopied(ShaderPropertySheet());
         Finish(*client);
         EXPECT_EQ(1u, real->Count("SetShaderPropertiesCopied(2,0.25)")) << threaded;
-        if (threaded != 0)
-        {
-            EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(0"));
-        }
+        EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(0")) << threaded;
         EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(2,0.75)")) << threaded;
         delete client;
     }
