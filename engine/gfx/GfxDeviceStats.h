@@ -30,6 +30,8 @@ public:
     void ResetFrameStats();
     void BeginFrameStats();
     void EndFrameStats();
+    // Takes time spent outside the measured work (a writer waiting for room in a full ring) off the frame.
+    void SubtractFrameTime(float seconds) { m_FrameTime -= seconds; }
     // Copies the counters, the time counters and the screen bytes from `from`.
     void CopyCountersFrom(const GfxDeviceStats& from);
 

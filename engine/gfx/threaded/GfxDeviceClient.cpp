@@ -518,12 +518,15 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension,
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
+    // A sheet without properties sets nothing: nothing is recorded and the real device is not called.
+    if (properties.GetPropertyCount() == 0)
+        return;
     // A recorded sheet travels in its flat form, so the stream owns a copy and the caller may change or
-    // free its sheet at once; an empty sheet records size 0.
+    // free its sheet at once.
     if (RecordsS())
     {
         Command(kGfxCmd_SetShaderPropertiesCopied);
-        const size_t size = properties.GetPropertyCount() == 0 ? 0 : properties.GetFlatSize();
+        const size_t size = properties.GetFlatSize();
         Write<uint64_t>(size, true);
         if (size != 0)
         {
@@ -1084,6 +1087,8 @@ void GfxDeviceClient::EndFrameStats()
 {
     m_StatsWindowOpen = false;
     GfxDevice::EndFrameStats();
+    // The frame time counts the main thread's work, not its waits for room in the ring.
+    GetFrameStats().SubtractFrameTime((float)m_Contexts[0].stream->GetWriterSleepTime());
     if (RecordsS())
         Command(kGfxCmd_EndFrameStats);
     else

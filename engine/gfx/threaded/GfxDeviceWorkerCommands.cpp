@@ -834,6 +834,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         break;
     case kGfxCmd_EndFrameStats:
         d.EndFrameStats();
+        // The render-thread time counts the worker's work, not its waits for commands.
+        d.GetFrameStats().SubtractFrameTime((float)s.GetReaderSleepTime());
         break;
     case kGfxCmd_SaveStats:
         d.SaveStats();

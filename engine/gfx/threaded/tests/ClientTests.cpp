@@ -268,7 +268,7 @@ TEST(ClientOperations, BufferWritesMapTheWholeBufferAndSendNothingForZeroBytes)
 }
 
 // A recorded sheet travels as a copy: the caller changes its sheet right after the call and the render
-// thread still applies what it held then; an empty sheet recorded for the render thread applies nothing.
+// thread still applies what it held then; an empty sheet neither records nor reaches the real device.
 TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNothing)
 {
     for (int threaded = 0; threaded < 2; ++threaded)
@@ -287,13 +287,34 @@ TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNoth
         client->SetShaderPropertiesCopied(ShaderPropertySheet());
         Finish(*client);
         EXPECT_EQ(1u, real->Count("SetShaderPropertiesCopied(2,0.25)")) << threaded;
-        if (threaded != 0)
-        {
-            EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(0"));
-        }
+        EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(0")) << threaded;
         EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(2,0.75)")) << threaded;
         delete client;
     }
+}
+
+// The client's frame time is the main thread's work: the time its ring writer spent waiting for room is
+// taken off at the end of the window (and the wait total starts again at 0 with the next window).
+TEST(ClientOperations, FrameTimeLeavesOutTheWritersWaitForRoom)
+{
+    static float now = 0.0f;
+    GfxDeviceStats::SetClockForTests([] { return now; });
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        client->GetMainStream()->SetWriterSleepTime(5.0);
+        now = 1.0f;
+        client->BeginFrameStats();
+        EXPECT_EQ(0.0, client->GetMainStream()->GetWriterSleepTime()) << threaded;
+        client->GetMainStream()->SetWriterSleepTime(0.25);
+        now = 2.0f;
+        client->EndFrameStats();
+        EXPECT_FLOAT_EQ(0.75f, client->GetFrameStats().GetFrameTime()) << threaded;
+        Finish(*client);
+        delete client;
+    }
+    GfxDeviceStats::SetClockForTests(nullptr);
 }
 
 TEST(ClientOperations, GettersAnswerFromTheMirrors)

@@ -302,6 +302,31 @@ TEST(CommandStreamReader, ABufferWriteOutsideTheBufferIsRefusedAndTheNextCommand
     ResetGfxDeviceGlobalsForTests();
 }
 
+// The render-thread frame time leaves out the time the reader slept waiting for commands; the wait total
+// starts again at 0 with each statistics window.
+TEST(CommandStreamReader, FrameTimeLeavesOutTheReadersWaitForCommands)
+{
+    ResetGfxDeviceGlobalsForTests();
+    static float now = 0.0f;
+    GfxDeviceStats::SetClockForTests([] { return now; });
+    WorkerOverRecordingDevice w;
+    StreamBuffer ring;
+    ring.Create(StreamBuffer::kModeThreaded, 4096);
+    ring.WriteValue<uint32_t>(kGfxCmd_BeginFrameStats);
+    ring.WriteValue<uint32_t>(kGfxCmd_EndFrameStats);
+    ring.PublishWrite();
+    ring.SetReaderSleepTime(5.0);
+    now = 1.0f;
+    EXPECT_TRUE(w.worker.ExecuteCommand(ring));
+    EXPECT_EQ(0.0, ring.GetReaderSleepTime());
+    ring.SetReaderSleepTime(0.25);
+    now = 2.0f;
+    EXPECT_TRUE(w.worker.ExecuteCommand(ring));
+    EXPECT_FLOAT_EQ(0.75f, w.device->GetFrameStats().GetFrameTime());
+    GfxDeviceStats::SetClockForTests(nullptr);
+    ResetGfxDeviceGlobalsForTests();
+}
+
 TEST(CommandStreamReader, AStreamCutInsideAPayloadEndsWithoutACall)
 {
     ResetGfxDeviceGlobalsForTests();
