@@ -67,8 +67,7 @@ void RenderManager::Destroy()
     {
         // The behaviours still linked keep their nodes; they only leave the list.
         BehaviourListNode& list = g_RenderManager->m_RenderObjectBehaviours;
-        while (!list.IsEmptySentinel())
-            list.next->Unlink();
+        list.UnlinkAll();
         list.prev = list.next = nullptr;
     }
     delete g_RenderManager;
@@ -82,14 +81,7 @@ void RenderManager::InvokeRenderObjectBehaviours()
     // called, so one that unlinks itself or another never breaks the walk and none is called twice.
     BehaviourListNode pending;
     pending.MakeSentinel();
-    if (!m_RenderObjectBehaviours.IsEmptySentinel())
-    {
-        pending.next = m_RenderObjectBehaviours.next;
-        pending.prev = m_RenderObjectBehaviours.prev;
-        pending.next->prev = &pending;
-        pending.prev->next = &pending;
-        m_RenderObjectBehaviours.MakeSentinel();
-    }
+    m_RenderObjectBehaviours.SpliceToEnd(pending);
     while (!pending.IsEmptySentinel())
     {
         BehaviourListNode* node = pending.next;

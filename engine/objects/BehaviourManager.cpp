@@ -200,32 +200,13 @@ FixedBehaviourManager* g_FixedBehaviourManager = nullptr;
 LateBehaviourManager* g_LateBehaviourManager = nullptr;
 UpdateManager* g_UpdateManager = nullptr;
 
-void UnlinkAll(BehaviourListNode& head)
-{
-    while (!head.IsEmptySentinel())
-        head.next->Unlink();
-}
-
-// Moves every node of source to the end of target, keeping their order.
-void SpliceToEnd(BehaviourListNode& source, BehaviourListNode& target)
-{
-    if (source.IsEmptySentinel())
-        return;
-    BehaviourListNode* first = source.next;
-    BehaviourListNode* last = source.prev;
-    first->prev = target.prev;
-    target.prev->next = first;
-    last->next = &target;
-    target.prev = last;
-    source.MakeSentinel();
-}
 } // namespace
 
 BaseBehaviourManager::Lists::~Lists()
 {
     calls.Clear();
-    UnlinkAll(active);
-    UnlinkAll(pending);
+    active.UnlinkAll();
+    pending.UnlinkAll();
 }
 
 BaseBehaviourManager::~BaseBehaviourManager()
@@ -293,7 +274,7 @@ template <void (Behaviour::*Operation)(), BehaviourPass Pass> void BaseBehaviour
         if (lists.calls.mirrorsActive)
             for (BehaviourListNode* node = lists.pending.next; node != &lists.pending; node = node->next)
                 lists.calls.Append(*node, Pass);
-        SpliceToEnd(lists.pending, lists.active);
+        lists.pending.SpliceToEnd(lists.active);
     }
 
     for (auto& entry : m_Lists)

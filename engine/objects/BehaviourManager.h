@@ -138,6 +138,25 @@ struct BehaviourListNode
         pos.prev->next = this;
         pos.prev = this;
     }
+    // For a sentinel head: unlinks every node of the list.
+    void UnlinkAll()
+    {
+        while (!IsEmptySentinel())
+            next->Unlink();
+    }
+    // For a sentinel head: moves every node of this list to the end of target, keeping their order.
+    void SpliceToEnd(BehaviourListNode& target)
+    {
+        if (IsEmptySentinel())
+            return;
+        BehaviourListNode* first = next;
+        BehaviourListNode* last = prev;
+        first->prev = target.prev;
+        target.prev->next = first;
+        last->next = &target;
+        target.prev = last;
+        MakeSentinel();
+    }
 };
 
 // The prepared calls of one group's active list, in its order. An entry is fast (its call is made

@@ -684,9 +684,9 @@ void AssetBundleManager::OnModeChanged(ModeChangedEvent event)
         return;
     for (int32_t i = 0; i < m_definitions->get_Count(); ++i)
     {
-        BundleSpec* spec = m_definitions->get_Item(i);
-        if (spec != nullptr && rt::StringStartsWith(spec->m_name, S(game::kEpisodeBundlePrefix)))
-            UnloadBundle(spec->m_name, true);
+        BundleSpec* definition = m_definitions->get_Item(i);
+        if (definition != nullptr && rt::StringStartsWith(definition->m_name, S(game::kEpisodeBundlePrefix)))
+            UnloadBundle(definition->m_name, true);
     }
 }
 
