@@ -577,6 +577,47 @@ TEST_F(LevelTest, TheStandardModeResolvesResumeByWhereItCameFrom)
     }
 }
 
+// Outside play mode the level's own lists give the count; the player's grants join only on a level
+// with the stock intro, and never for the cake race.
+TEST_F(LevelTest, ThePartCountOutsidePlayModeAddsTheListsAndTheGrantsByTheFlags)
+{
+    g_isPlaying = false;
+    const auto count = [](int32_t type, int32_t n)
+    {
+        auto* entry = rt::NewObject<PartCount>();
+        entry->m_partType = type;
+        entry->m_count = n;
+        return entry;
+    };
+    m_level->m_partCounts->Add(count(5, 9));
+    m_level->m_partCounts->Add(count(36, 2));
+    m_level->m_partCounts->Add(count(36, 50)); // only the first entry of a type counts
+    m_level->m_extraPartCounts->Add(count(36, 3));
+    GameProgress::AddParts(36, 4, false);
+    const struct
+    {
+        bool extra, stockIntro, skipGrants, cakeRace;
+        int32_t expected;
+        bool allows36;
+    } cases[] = {
+        {false, false, false, false, 2, true}, {true, false, false, false, 5, true},
+        {true, true, false, false, 9, false},  {true, true, true, false, 5, false},
+        {true, true, false, true, 5, false},
+    };
+    for (const auto& c : cases)
+    {
+        m_level->m_useExtraPartCounts = c.extra;
+        m_level->m_stockIntroLevel = c.stockIntro;
+        m_level->m_skipGlobalPartGrants = c.skipGrants;
+        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceGameMode>() : nullptr;
+        EXPECT_EQ(m_level->GetPartCount(36), c.expected)
+            << c.extra << c.stockIntro << c.skipGrants << c.cakeRace;
+        EXPECT_EQ(m_level->HasPartType36(), c.allows36) << c.extra << c.stockIntro;
+    }
+    m_level->m_gameMode = nullptr;
+    EXPECT_EQ(m_level->GetPartCount(42), 0);
+}
+
 TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
 {
     LevelGameMode* mode = UseMode<DefaultLevelMode>();
