@@ -1,9 +1,12 @@
 #include "engine/scripting/Scripting.h"
 
+#include <string_view>
+
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/ScriptingConversions.h"
+#include "platform/runtime/Corlib.h"
 
 using namespace scripting_detail;
 
@@ -57,7 +60,13 @@ void RaiseTorvoException(const char* format, ...)
     rt::Image* image = s_FirstScriptImage != nullptr ? s_FirstScriptImage : rt::ImageLoaded("TorvoEngine");
     va_list args;
     va_start(args, format);
-    RaiseFormatted(image, "TorvoEngine", "TorvoException", format, args);
+    rt::Object* exception = rt::ExceptionFromNameV(image, "TorvoEngine", "TorvoException", format, args);
+    va_end(args);
+    // The engine exception's message constructor sets the result code E_POINTER; an exception made by
+    // name does not run it, so the code is set here (not on the base exception of a missing class).
+    if (std::string_view(rt::ClassGetName(rt::ObjectGetClass(exception))) == "TorvoException")
+        static_cast<rt::Exception*>(exception)->m_hresult = static_cast<int32_t>(0x80004003u);
+    rt::Raise(exception);
 }
 
 #define TORVO_SCRIPTING_RAISE(function, nameSpace, name)                                                     \

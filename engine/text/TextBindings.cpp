@@ -13,6 +13,7 @@
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/shaders/Material.h"
@@ -238,14 +239,14 @@ int32_t TextGenerator_get_lineCount(TE::TextGenerator* self)
 
 // Copies n records of `size` bytes into the list's items array (a new one of the record class when the
 // current one is shorter), then sets the size and moves the version on.
-void FillList(rt::Object* listObject, const char* className, const void* records, int32_t n, int32_t size)
+void FillList(rt::Object* listObject, ScriptingClassPtr klass, const char* className, const void* records,
+              int32_t n, int32_t size)
 {
     auto* list = reinterpret_cast<rt::List<uint8_t>*>(listObject);
     ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(list->m_items);
     const int32_t length = items != nullptr ? Scripting::ArrayGetLength(items) : 0;
     if (length < n)
     {
-        ScriptingClassPtr klass = Scripting::ClassFromName(kScriptNamespace, className);
         if (klass == nullptr)
         {
             TORVO_ERROR(Format("The script class %s.%s is missing.", kScriptNamespace, className));
@@ -268,44 +269,76 @@ void TextGenerator_GetVerticesInternal(TE::TextGenerator* self, rt::Object* list
 {
     CheckList(list);
     const NativeTextGenerator& generator = Generator(self);
-    FillList(list, "UIVertex", generator.GetVertices().data(), (int32_t)generator.GetVertices().size(),
+    FillList(list, GetTextRenderingScriptClasses().uiVertex, "UIVertex", generator.GetVertices().data(), (int32_t)generator.GetVertices().size(),
              (int32_t)sizeof(TextRenderingPrivate::UIVertex));
 }
 void TextGenerator_GetCharactersInternal(TE::TextGenerator* self, rt::Object* list)
 {
     CheckList(list);
     const NativeTextGenerator& generator = Generator(self);
-    FillList(list, "UICharInfo", generator.GetCharacters().data(), (int32_t)generator.GetCharacters().size(),
+    FillList(list, GetTextRenderingScriptClasses().uiCharInfo, "UICharInfo", generator.GetCharacters().data(), (int32_t)generator.GetCharacters().size(),
              (int32_t)sizeof(TextRenderingPrivate::UICharInfo));
 }
 void TextGenerator_GetLinesInternal(TE::TextGenerator* self, rt::Object* list)
 {
     CheckList(list);
     const NativeTextGenerator& generator = Generator(self);
-    FillList(list, "UILineInfo", generator.GetLines().data(), (int32_t)generator.GetLines().size(),
+    FillList(list, GetTextRenderingScriptClasses().uiLineInfo, "UILineInfo", generator.GetLines().data(), (int32_t)generator.GetLines().size(),
              (int32_t)sizeof(TextRenderingPrivate::UILineInfo));
 }
 
 // The font's script-side texture-rebuilt event: a static call of Font.InvokeTextureRebuilt_Internal with the
-// font's script object.
+// font's script object; not sent when the method is missing (logged when the table was filled).
 void NotifyScriptsOfTextureRebuild(Font& font)
 {
-    ScriptingClassPtr klass = Scripting::ClassFromName(kScriptNamespace, "Font");
-    if (klass == nullptr)
-        return;
-    const ScriptingMethodPair method = Scripting::ClassGetMethodFromName(
-        klass, "InvokeTextureRebuilt_Internal", 1, Scripting::kMethodLookupStatic);
+    const ScriptingMethodPair& method = GetTextRenderingScriptClasses().fontInvokeTextureRebuilt;
     if (method.method == nullptr)
-    {
-        TORVO_ERROR(Format("Unable to find method %s in [%s]%s.%s", "InvokeTextureRebuilt_Internal",
-                           "TorvoEngine.dll", kScriptNamespace, "Font"));
         return;
-    }
     void* arguments[] = {Scripting::GetOrCreateScriptingObject(&font)};
     ScriptingObjectPtr exception = nullptr;
     Scripting::RuntimeInvoke(method.method, nullptr, arguments, &exception);
 }
+
+// --- the text-rendering script table -----------------------------------------------------------------
+constexpr const char* kScriptAssembly = "TorvoEngine.dll";
+TextRenderingScriptClasses* s_ScriptClasses = nullptr;
+
+void FillTextRenderingScriptClasses()
+{
+    if (s_ScriptClasses == nullptr)
+        return;
+    TextRenderingScriptClasses& t = *s_ScriptClasses;
+    t.uiVertex = Scripting::ClassFromNameNested(kScriptAssembly, kScriptNamespace, "UIVertex");
+    t.uiCharInfo = Scripting::ClassFromNameNested(kScriptAssembly, kScriptNamespace, "UICharInfo");
+    t.uiLineInfo = Scripting::ClassFromNameNested(kScriptAssembly, kScriptNamespace, "UILineInfo");
+    t.characterInfo = Scripting::ClassFromNameNested(kScriptAssembly, kScriptNamespace, "CharacterInfo");
+    t.textGenerator = Scripting::ClassFromNameNested(kScriptAssembly, kScriptNamespace, "TextGenerator");
+    t.fontInvokeTextureRebuilt =
+        Scripting::RequireMethod(kScriptAssembly, kScriptNamespace, "Font", "InvokeTextureRebuilt_Internal");
+}
+
+void FreeTextRenderingScriptClasses()
+{
+    LabeledDelete(s_ScriptClasses, kMemMono);
+    s_ScriptClasses = nullptr;
+}
 } // namespace
+
+TextRenderingScriptClasses& GetTextRenderingScriptClasses()
+{
+    if (s_ScriptClasses == nullptr)
+    {
+        static bool registered = false;
+        if (!registered)
+        {
+            RegisterScriptingClassCacheCallbacks(&FillTextRenderingScriptClasses, &FreeTextRenderingScriptClasses);
+            registered = true;
+        }
+        s_ScriptClasses = LabeledNew<TextRenderingScriptClasses>(kMemMono);
+        FillTextRenderingScriptClasses();
+    }
+    return *s_ScriptClasses;
+}
 
 void RegisterTextBindings()
 {

@@ -5,6 +5,8 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 
+// Waits for the canvas UI toolkit: the canvas keeps its batch building in a CanvasBatchData
+// (engine/camera) and releases it in its clean-up before destruction and after its manager removal.
 class Canvas : public Behaviour
 {
     TORVO_DECLARE_CLASS(Canvas, Behaviour, 223)

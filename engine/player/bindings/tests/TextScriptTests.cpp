@@ -12,8 +12,10 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/text/Text.h"
 #include "engine/text/Font.h"
+#include "engine/text/TextBindings.h"
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/tests/SyntheticFont.h"
@@ -257,6 +259,25 @@ TEST_F(TextScriptTest, TextureRebuiltHandlersAndTheFontsOwnCallback)
     EXPECT_EQ(TE::Font::textureRebuilt, nullptr);
     EXPECT_THAT(Raised([] { TE::Font::InvokeTextureRebuilt_Internal(nullptr); }),
                 testing::StartsWith("NullReferenceException"));
+}
+
+// The script classes and the method the text bodies use come from one table, made on first use, freed
+// when the runtime drops its class tables and made again at the next use.
+TEST_F(TextScriptTest, TheScriptTableHoldsTheRecordClassesAndTheRebuildMethodAndIsMadeAgain)
+{
+    const TextRenderingScriptClasses first = GetTextRenderingScriptClasses();
+    auto scriptClass = [](rt::Class* klass) { return reinterpret_cast<ScriptingClassPtr>(klass); };
+    EXPECT_EQ(first.uiVertex, scriptClass(rt::ClassOf<TE::UIVertex>()));
+    EXPECT_EQ(first.uiCharInfo, scriptClass(rt::ClassOf<TE::UICharInfo>()));
+    EXPECT_EQ(first.uiLineInfo, scriptClass(rt::ClassOf<TE::UILineInfo>()));
+    EXPECT_EQ(first.textGenerator, scriptClass(rt::ClassOf<TE::TextGenerator>()));
+    ASSERT_NE(first.fontInvokeTextureRebuilt.method, nullptr);
+    EXPECT_STREQ(Scripting::MethodGetName(first.fontInvokeTextureRebuilt.method), "InvokeTextureRebuilt_Internal");
+    RunScriptingClassCacheClearCallbacks();
+    RunScriptingClassCacheFillCallbacks();
+    const TextRenderingScriptClasses& again = GetTextRenderingScriptClasses();
+    EXPECT_EQ(again.uiVertex, scriptClass(rt::ClassOf<TE::UIVertex>()));
+    EXPECT_EQ(again.fontInvokeTextureRebuilt.method, first.fontInvokeTextureRebuilt.method);
 }
 
 TEST_F(TextScriptTest, TextMeshValuesReachTheComponent)

@@ -6,6 +6,7 @@
 #include "engine/scripting/RepeatingInvoke.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 
 using namespace bhtest;
@@ -88,6 +89,8 @@ TEST_F(RepeatingInvokeTest, TooSmallRateRaisesAndSchedulesNothing)
         {
             EXPECT_EQ(e.Message(), "Invoke repeat rate has to be larger than 0.00001F)");
             EXPECT_STREQ(rt::ClassGetName(e.GetClass()), "TorvoException");
+            // The result code of the engine exception's constructors (E_POINTER).
+            EXPECT_EQ(static_cast<rt::Exception*>(e.Get())->m_hresult, static_cast<int32_t>(0x80004003u));
         }
     }
     EXPECT_FALSE(IsInvokingAny(*m_Behaviour));
