@@ -507,8 +507,8 @@ bool RenderTexture::Create()
     // A depth surface that is neither sampled nor has a buffer is never drawn into.
     if (!depthID.IsValid() && m_DepthFormat == 0)
         depthFlags |= kSurfaceCreateNeverUsed;
-    m_DepthSurface =
-        device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat, depthFlags);
+    m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension,
+                                                     m_DepthFormat, depthFlags);
     auto failed = [](const RenderSurface* s)
     { return s == nullptr || (s->flags & kSurfaceCreateFailed) != 0; };
     if (failed(m_ColorSurface) || failed(m_DepthSurface) || (needsResolve && failed(m_ResolveSurface)))

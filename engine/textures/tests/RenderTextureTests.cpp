@@ -273,7 +273,8 @@ TEST_F(RenderTextures, DepthTargetsExposureAndAccounting)
     bare->SetDepthFormat(0);
     ASSERT_TRUE(bare->Create());
     EXPECT_NE(0u, bare->GetDepthSurface()->flags & kSurfaceCreateNeverUsed);
-    EXPECT_EQ(0u, depth->GetDepthSurface()->flags & kSurfaceCreateNeverUsed) << "a depth target has its buffer";
+    EXPECT_EQ(0u, depth->GetDepthSurface()->flags & kSurfaceCreateNeverUsed)
+        << "a depth target has its buffer";
     RenderSurface* color = t->GetColorSurface();
     RenderTexture::ReleaseAll();
     EXPECT_FALSE(t->IsCreated());
