@@ -510,7 +510,8 @@ bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool v
         if (usable >= 2)
             entry.passKey |= kPassKeyMultiPass;
         if (pass->kind == Tintwork::kPassGrab &&
-            Tintwork::PrepareGrabPass(loop.m_Grabs, pass->grabTextureName, grabCamera, nullptr, device))
+            Tintwork::PrepareGrabPass(loop.m_Grabs, pass->grabTextureName, grabCamera,
+                                      &GetGlobalShaderState().properties, device))
             entry.passKey |= kPassKeyGrab;
         first = false;
         loop.m_PassEntries.push_back(entry);
@@ -553,6 +554,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     grabCamera.y = pixels.y;
     grabCamera.width = pixels.width;
     grabCamera.height = pixels.height;
+    grabCamera.hdr = camera.IsUsingHDR();
     for (uint32_t n = 0; n < static_cast<uint32_t>(loop->m_Objects.size()); ++n)
     {
         // Every object keeps an (empty) light block.

@@ -13,6 +13,8 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/ObjectReferenceTransfer.h"
+#include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -66,6 +68,21 @@ SharedMaterialData* NewSharedData(const SharedMaterialData* from)
     return from != nullptr ? new (memory) SharedMaterialData(*from) : new (memory) SharedMaterialData();
 }
 
+constexpr uint32_t kTexEnvVectorMetaFlag = 0x200000;
+
+// The texture of a saved texture property: an instance ID stored as a texture reference (the texture
+// classes live above this module).
+struct TextureReference
+{
+    int32_t instanceID = 0;
+    static const char* GetTypeString() { return "PPtr<Texture>"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        ObjectReference::Transfer(instanceID, transfer);
+    }
+};
+
 bool ByNameBytes(FastPropertyName a, FastPropertyName b)
 {
     const char* x = a.GetName();
@@ -111,15 +128,19 @@ template <class TransferFunction> void TorvoColor::Transfer(TransferFunction& tr
 
 template <class TransferFunction> void TorvoTexEnv::Transfer(TransferFunction& transfer)
 {
-    PPtr<Object> ref = PPtr<Object>::FromInstanceID(texture);
+    TextureReference ref{texture};
     transfer.Transfer(ref, "m_Texture");
-    texture = ref.GetInstanceID();
+    texture = ref.instanceID;
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        transfer.Transfer(scale[0], "m_Scale.x");
-        transfer.Transfer(scale[1], "m_Scale.y");
-        transfer.Transfer(offset[0], "m_Offset.x");
-        transfer.Transfer(offset[1], "m_Offset.y");
+        // Scale and offset are stored as two-float vectors, marked with the compact-pair meta flag.
+        Vector2f s(scale[0], scale[1]), o(offset[0], offset[1]);
+        transfer.Transfer(s, "m_Scale", kTexEnvVectorMetaFlag);
+        transfer.Transfer(o, "m_Offset", kTexEnvVectorMetaFlag);
+        scale[0] = s.x;
+        scale[1] = s.y;
+        offset[0] = o.x;
+        offset[1] = o.y;
     }
 }
 
@@ -929,6 +950,8 @@ Material* GetDefaultStandardMaterial()
     {
         ScriptMapper* mapper = GetScriptMapperPtr();
         Shader* shader = mapper != nullptr ? mapper->FindShader("Standard") : nullptr;
+        if (shader == nullptr)
+            shader = Shader::GetErrorShader();
         s_DefaultStandardMaterial = Material::CreateMaterial(shader, 61);
     }
     return s_DefaultStandardMaterial;
@@ -940,6 +963,8 @@ Material* GetStencilWriteMaterial()
     {
         ScriptMapper* mapper = GetScriptMapperPtr();
         Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+        if (shader == nullptr)
+            shader = Shader::GetErrorShader();
         s_StencilWriteMaterial = Material::CreateMaterial(shader, 61);
     }
     return s_StencilWriteMaterial;

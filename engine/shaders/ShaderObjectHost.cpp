@@ -62,14 +62,17 @@ Tintwork::RuntimeShader* ShaderObjectHost::GetErrorShader()
     return Shader::GetDefaultParsedShader();
 }
 
-Tintwork::GrabTexture* ShaderObjectHost::AcquireGrabTexture(int32_t width, int32_t height, int32_t)
+Tintwork::GrabTexture* ShaderObjectHost::AcquireGrabTexture(int32_t width, int32_t height, int32_t format)
 {
     if (!IsGfxDevice())
         return nullptr;
     GfxDevice& device = GetGfxDevice();
+    // The request names the default HDR format (9) or the default format (7); the device says which
+    // surface format each is.
+    const int32_t surfaceFormat = format == 9 ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat();
     auto t = std::make_unique<Tintwork::GrabTexture>();
     t->texture = device.CreateTextureID();
-    t->color = device.CreateRenderColorSurface(t->texture, width, height, 1, 1, 2, 0, 0);
+    t->color = device.CreateRenderColorSurface(t->texture, width, height, 1, 1, 2, surfaceFormat, 0);
     if (t->color == nullptr)
         return nullptr;
     t->width = width;

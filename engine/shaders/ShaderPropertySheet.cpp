@@ -219,11 +219,16 @@ int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, cons
     return FindProperty(kind, name);
 }
 
-void ShaderPropertySheet::SetFloat(FastPropertyName name, float value)
+void ShaderPropertySheet::SetFloat(FastPropertyName name, float value, uint32_t flags)
 {
+    const int32_t existing = FindProperty(kShaderPropFloat, name);
+    const bool color =
+        (flags & kShaderPropFlagColor) != 0 || (existing >= 0 && IsColorDescriptor(m_DescriptorAt[existing]));
+    if (color && IsShaderColorSpaceLinear())
+        value = GammaToLinearSpace(value);
     uint32_t word;
     std::memcpy(&word, &value, 4);
-    SetWords(kShaderPropFloat, name, &word, 1);
+    SetWords(kShaderPropFloat, name, &word, 1, flags & kShaderPropFlagMask);
 }
 
 void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4], uint32_t flags)

@@ -105,7 +105,9 @@ public:
     // Values. A descriptor holds the byte offset of the value in the value buffer (bits 0 to 19) and the
     // array size (bits 20 to 29, 0 meaning 1). Each setter replaces the value of a property of that kind
     // and name, or adds the property (merged at once).
-    void SetFloat(FastPropertyName name, float value);
+    // With kShaderPropFlagColor (or on a property already flagged so) the value is a gamma-space colour
+    // value, held converted to linear while the colour space is linear.
+    void SetFloat(FastPropertyName name, float value, uint32_t flags = 0);
     // With kShaderPropFlagColor (or on a property already flagged so) the value is a gamma-space colour:
     // x, y and z are held converted to linear while the colour space is linear (never w).
     void SetVector(FastPropertyName name, const float value[4], uint32_t flags = 0);

@@ -503,9 +503,12 @@ bool RenderTexture::Create()
                                                            m_Dimension, format, colorFlags);
     if (format == kRTFormatShadowmap)
         m_ShadowSamplingMode = 0;
-    m_DepthSurface =
-        device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat,
-                                        m_DepthSurfaceOption ? uint32_t(kSurfaceCreateSampleOnly) : 0u);
+    uint32_t depthFlags = m_DepthSurfaceOption ? uint32_t(kSurfaceCreateSampleOnly) : 0u;
+    // A depth surface that is neither sampled nor has a buffer is never drawn into.
+    if (!depthID.IsValid() && m_DepthFormat == 0)
+        depthFlags |= kSurfaceCreateNeverUsed;
+    m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension,
+                                                     m_DepthFormat, depthFlags);
     auto failed = [](const RenderSurface* s)
     { return s == nullptr || (s->flags & kSurfaceCreateFailed) != 0; };
     if (failed(m_ColorSurface) || failed(m_DepthSurface) || (needsResolve && failed(m_ResolveSurface)))

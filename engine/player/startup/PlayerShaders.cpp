@@ -1,5 +1,7 @@
 #include "engine/player/startup/PlayerShaders.h"
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/gfx/batching/MeshNodeBatch.h"
 #include "engine/meshes/RendererClasses.h"
@@ -22,12 +24,28 @@ public:
     {
         if (const TimeManager* manager = GetTimeManagerPtr())
         {
-            time = manager->GetCurTime();
+            // Shader time counts from the load of the scene: the frame time plus the scene-load offset.
+            time = manager->GetTimeSinceSceneLoad();
             deltaTime = manager->GetDeltaTime();
             smoothDeltaTime = manager->GetSmoothDeltaTime();
             return;
         }
         ShaderObjectHost::GetTime(time, deltaTime, smoothDeltaTime);
+    }
+    // Grab passes copy the current camera's pixel rectangle, in HDR when the camera renders in HDR.
+    bool GetCurrentCamera(Tintwork::GrabCamera& out) override
+    {
+        RenderManager* manager = GetRenderManager();
+        const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf pixels = camera->GetPixelRect();
+        out.x = pixels.x;
+        out.y = pixels.y;
+        out.width = pixels.width;
+        out.height = pixels.height;
+        out.hdr = camera->IsUsingHDR();
+        return true;
     }
     bool IsLinearColorSpace() override
     {

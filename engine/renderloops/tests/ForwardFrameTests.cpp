@@ -246,6 +246,11 @@ TEST_F(ForwardFrame, MultiPassAndGrabPassObjects)
     EXPECT_EQ(before.counts.draws + 3, counts.draws);
     EXPECT_EQ(1, counts.grabCopies);
     EXPECT_EQ(0, before.counts.grabCopies);
+    // The prepared grab also publishes its texture in the global shader properties.
+    const ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+    const int32_t published = globals.FindProperty(kShaderPropTexture, FastPropertyName("_GrabTexture"));
+    ASSERT_GE(published, 0);
+    EXPECT_NE(0u, static_cast<const ShaderSheetTextureValue*>(globals.GetValue(published))->textureID);
 }
 
 // A renderer whose stored sorting layer the tag manager no longer knows is put back on the default layer

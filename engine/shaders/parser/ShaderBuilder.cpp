@@ -457,17 +457,19 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
     for (const ParserProperty& p : tree.properties)
     {
         const FastPropertyName name(p.name.c_str());
+        const uint32_t gamma = (p.flags & kPropFlagGamma) != 0 ? kShaderPropFlagColor : 0u;
         switch (p.type)
         {
         case kPropColor:
             defaults.SetVector(name, p.defaultValue, kShaderPropFlagColor);
             break;
         case kPropVector:
-            defaults.SetVector(name, p.defaultValue);
+            // A vector or number marked Gamma holds a colour-space value, converted like a colour.
+            defaults.SetVector(name, p.defaultValue, gamma);
             break;
         case kPropFloat:
         case kPropRange:
-            defaults.SetFloat(name, p.defaultValue[0]);
+            defaults.SetFloat(name, p.defaultValue[0], gamma);
             break;
         case kPropTexture:
         {

@@ -16,6 +16,8 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -184,6 +186,21 @@ TEST(ShaderObjects, WithoutAnErrorShaderAFailedShaderAnswersNeutrally)
     delete shader->MakeProperties();
     Object::DeleteInstance(shader);
     Tintwork::SetShaderHost(nullptr);
+}
+
+TEST(ShaderObjects, GrabTexturesTakeTheDevicesDefaultOrHDRFormat)
+{
+    ShaderObjectHost host;
+    GfxDevice& device = GetGfxDevice();
+    ASSERT_NE(device.GetDefaultRTFormat(), device.GetDefaultHDRRTFormat());
+    Tintwork::GrabTexture* hdr = host.AcquireGrabTexture(8, 4, 9);
+    Tintwork::GrabTexture* plain = host.AcquireGrabTexture(8, 4, 7);
+    ASSERT_TRUE(hdr != nullptr && plain != nullptr);
+    EXPECT_EQ(device.GetDefaultHDRRTFormat(), hdr->color->format);
+    EXPECT_EQ(device.GetDefaultRTFormat(), plain->color->format);
+    EXPECT_EQ(8, hdr->color->width);
+    EXPECT_EQ(4, hdr->color->height);
+    host.ReleaseAllGrabTextures();
 }
 
 TEST(ScriptMapper, FindsByNameOldNameAndPrefersUnhiddenShaders)
@@ -604,6 +621,37 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     EXPECT_EQ(actual, std::vector<uint8_t>(again.begin(), again.end()));
 }
 
+// A saved texture's scale and offset are two-float vectors in the material's type tree, each marked with
+// the compact-pair meta flag, after the texture reference.
+TEST_F(MaterialWorld, SavedTextureScaleAndOffsetAreVectorNodesInTheTypeTree)
+{
+    Material* material = Make(diffuse);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = TorvoTexEnv();
+    TypeTree tree;
+    GenerateTypeTree(*material, "Material", tree);
+    std::vector<std::string> fields;
+    for (uint32_t n = 0; n < tree.GetNodeCount(); ++n)
+    {
+        const TypeTreeIterator it(&tree, n);
+        if (std::string(it.Type()) != "TorvoTexEnv")
+            continue;
+        for (TypeTreeIterator child = it.FirstChild(); !child.IsNull(); child = child.Next())
+        {
+            fields.push_back(std::string(child.Name()) + ":" + child.Type());
+            if (std::string(child.Type()) != "Vector2f")
+                continue;
+            EXPECT_NE(0u, child->m_MetaFlag & 0x200000u) << child.Name();
+            std::string members;
+            for (TypeTreeIterator m = child.FirstChild(); !m.IsNull(); m = m.Next())
+                members += std::string(m.Name()) + ":" + m.Type() + " ";
+            EXPECT_EQ("x:float y:float ", members) << child.Name();
+        }
+        break;
+    }
+    EXPECT_EQ((std::vector<std::string>{"m_Texture:PPtr<Texture>", "m_Scale:Vector2f", "m_Offset:Vector2f"}),
+              fields);
+}
+
 TEST_F(MaterialWorld, InstantiatedMaterialsBelongToOneRendererEach)
 {
     // Any object stands in for a renderer: only its instance ID counts.
@@ -720,6 +768,7 @@ TEST_F(MaterialWorld, ResetCopyPropertiesAndTheStencilWriteMaterial)
     EXPECT_EQ(stencil, GetStencilWriteMaterial()) << "made once";
     EXPECT_EQ(61u, stencil->GetHideFlags());
     EXPECT_EQ(world.errorShader, stencil->GetShader());
+    EXPECT_STREQ(world.errorShader->GetName(), stencil->GetName()) << "made over the error shader itself";
 
     EXPECT_EQ(2147483647, Shader::GetGlobalMaximumLOD());
 }

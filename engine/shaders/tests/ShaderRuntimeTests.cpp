@@ -425,4 +425,34 @@ TEST_F(Runtime, BuilderRulesForPasses)
     EXPECT_EQ(2.0f, sub.GetPass(2)->state.depthBias.value);
     EXPECT_EQ(1, sub.shadowCasterPass);
 }
+
+// Defaults marked Gamma are held like colours: converted to linear while the colour space is linear, read
+// back in gamma; unmarked numbers and vectors are stored as written.
+TEST_F(Runtime, GammaMarkedDefaultsAreConvertedLikeColours)
+{
+    host->linear = true;
+    RuntimeShader* s = BuildWithPrograms(
+        "gamma", "Shader \"G\" { Properties { [Gamma] _GF (\"a\", Float) = 0.5 _PF (\"b\", Float) = 0.5 "
+                 "[Gamma] _GR (\"c\", Range(0, 1)) = 0.5 [Gamma] _GV (\"d\", Vector) = (0.5, 0.5, 0.5, 0.5) "
+                 "_PV (\"e\", Vector) = (0.5, 0.5, 0.5, 0.5) } SubShader { " +
+                     RunnablePass("") + " } }");
+    ASSERT_NE(nullptr, s);
+    const ShaderPropertySheet& d = *s->defaultProperties;
+    const float linearHalf = GammaToLinearSpace(0.5f);
+    const auto stored = [&](uint32_t kind, const char* name, int component)
+    {
+        const int32_t i = d.FindProperty(kind, FastPropertyName(name));
+        EXPECT_GE(i, 0) << name;
+        return i >= 0 ? static_cast<const float*>(d.GetValue(i))[component] : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(linearHalf, stored(kShaderPropFloat, "_GF", 0));
+    EXPECT_FLOAT_EQ(linearHalf, stored(kShaderPropFloat, "_GR", 0));
+    EXPECT_FLOAT_EQ(0.5f, stored(kShaderPropFloat, "_PF", 0));
+    EXPECT_FLOAT_EQ(linearHalf, stored(kShaderPropVector, "_GV", 0));
+    EXPECT_FLOAT_EQ(0.5f, stored(kShaderPropVector, "_GV", 3));
+    EXPECT_FLOAT_EQ(0.5f, stored(kShaderPropVector, "_PV", 0));
+    float back = 0.0f;
+    ASSERT_TRUE(d.GetFloat(FastPropertyName("_GF"), back));
+    EXPECT_NEAR(0.5f, back, 1e-5f);
+}
 } // namespace

@@ -267,6 +267,14 @@ TEST_F(RenderTextures, DepthTargetsExposureAndAccounting)
     EXPECT_EQ(RenderTexture::GetAccountedBytes() - before, 524288);
     EXPECT_EQ(RenderTexture::FindBySurface(t->GetColorSurface()), t);
     EXPECT_EQ(RenderTexture::FindBySurface(t->GetDepthSurface()), t);
+    EXPECT_EQ(0u, t->GetDepthSurface()->flags & kSurfaceCreateNeverUsed);
+    // Without a depth buffer and not exposed, the depth surface is marked as never used.
+    RenderTexture* bare = Make();
+    bare->SetDepthFormat(0);
+    ASSERT_TRUE(bare->Create());
+    EXPECT_NE(0u, bare->GetDepthSurface()->flags & kSurfaceCreateNeverUsed);
+    EXPECT_EQ(0u, depth->GetDepthSurface()->flags & kSurfaceCreateNeverUsed)
+        << "a depth target has its buffer";
     RenderSurface* color = t->GetColorSurface();
     RenderTexture::ReleaseAll();
     EXPECT_FALSE(t->IsCreated());

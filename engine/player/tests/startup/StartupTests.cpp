@@ -15,8 +15,10 @@
 
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
@@ -44,6 +46,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/shaders/ShaderErrors.h"
+#include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderParser.h"
 #include "engine/shaders/parser/ParserTree.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
@@ -52,6 +55,7 @@
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -251,6 +255,52 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     ASSERT_EQ(1u, roots.size());
     ASSERT_NE(nullptr, roots[0]->GetGameObjectPtr());
     EXPECT_STREQ("Sample Root", roots[0]->GetGameObjectPtr()->GetName());
+    {
+        // The shaders' time counts from the scene load, not from the start of the player.
+        TimeManager* time = GetTimeManagerPtr();
+        ASSERT_NE(nullptr, time);
+        timeinput_test::VirtualClock clock;
+        time->SetClock(&clock);
+        time->ResetTime(true);
+        for (int i = 0; i < 4; ++i)
+        {
+            clock.Advance(0.25);
+            time->Update();
+        }
+        time->DidFinishLoadingScene();
+        clock.Advance(0.25);
+        time->Update();
+        clock.Advance(0.25);
+        time->Update();
+        ASSERT_GT(time->GetCurTime(), time->GetTimeSinceSceneLoad());
+        double shaderTime = -1.0;
+        float dt = 0.0f, sdt = 0.0f;
+        ASSERT_NE(nullptr, Tintwork::GetShaderHost());
+        Tintwork::GetShaderHost()->GetTime(shaderTime, dt, sdt);
+        EXPECT_DOUBLE_EQ(time->GetTimeSinceSceneLoad(), shaderTime);
+        time->SetClock(&GetSystemRealTimeClock());
+        time->ResetTime(true);
+    }
+    {
+        // Grab passes find the current camera through the shader host: its pixel rectangle and HDR use.
+        Tintwork::GrabCamera grab;
+        EXPECT_FALSE(Tintwork::GetShaderHost()->GetCurrentCamera(grab));
+        const char* const classes[] = {"Transform", "Camera", nullptr};
+        GameObject* object = CreateGameObject("Grabbing camera", classes);
+        ASSERT_NE(nullptr, object);
+        Camera* camera = object->QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+        GetRenderManager()->SetCurrentCameraID(camera->GetInstanceID());
+        ASSERT_TRUE(Tintwork::GetShaderHost()->GetCurrentCamera(grab));
+        const Rectf pixels = camera->GetPixelRect();
+        EXPECT_EQ(pixels.x, grab.x);
+        EXPECT_EQ(pixels.y, grab.y);
+        EXPECT_EQ(pixels.width, grab.width);
+        EXPECT_EQ(pixels.height, grab.height);
+        EXPECT_EQ(camera->IsUsingHDR(), grab.hdr);
+        GetRenderManager()->SetCurrentCameraID(0);
+        DestroyObject(object);
+    }
 
     // The background workers, once something started them, stop with the engine's clean-up.
     ASSERT_TRUE(BackgroundWorkerQueue::Get().IsStarted());
