@@ -117,8 +117,8 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
 
 void BaseRenderer::FillProbeData(RenderNode& node)
 {
-    // No reflection probes and no proxy volumes exist yet: the node keeps the "none" values. Usage 2
-    // without a proxy volume falls back to blend probes.
+    // Waits for the reflection probes, the light-probe proxy volumes and the light-probe data: until they
+    // exist the node keeps the "none" values. Usage 2 without a proxy volume falls back to blend probes.
     uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     if (usage == 2)
     {

@@ -106,6 +106,7 @@ void GraphicsSettings::WarmupPreloadedShaders()
     }
 }
 
+// Waits for the shader-variant collection class: its warm-up is the handler set here.
 void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 {
     g_WarmUpHandler = handler;
@@ -119,7 +120,8 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 void RegisterGraphicsSettingsClassCallbacks()
 {
     // The class initialisation and clean-up create and destroy the render manager (and its renderer
-    // scene).
+    // scene). Waits for the halo manager: once it exists, it is created after the render manager and
+    // destroyed before it.
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic,
                            &RenderManager::Create, nullptr, &RenderManager::Destroy);
 }

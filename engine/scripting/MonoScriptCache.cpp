@@ -115,6 +115,7 @@ FixedMessage g_FixedMessages[kScriptMessageFixedCount] = {
     {"OnDestroy", nullptr},
     {"OnAudioFilterRead", &ValidateAudioFilterRead},
     {"OnDidApplyAnimationProperties", nullptr},
+    // Entries 22 to 28 wait for the animator controllers, which register their state messages here.
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},

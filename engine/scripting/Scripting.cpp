@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/UnicodeConversion.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/ScriptingConversions.h"
 #include "platform/runtime/Corlib.h"
@@ -126,7 +128,17 @@ std::string StringToEngineString(ScriptingStringPtr string)
 {
     if (string == nullptr)
         return std::string();
-    return rt::StringToUtf8(S(string));
+    // The engine's own converter: a lone surrogate keeps its three-byte form instead of becoming U+FFFD.
+    const size_t count = (size_t)rt::StringLength(S(string));
+    if (count == 0)
+        return std::string();
+    char* buffer = static_cast<char*>(TORVO_MALLOC(kMemTempAlloc, count * 4));
+    size_t written = 0;
+    ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(rt::StringChars(S(string))), count, buffer,
+                       &written);
+    std::string result(buffer, written);
+    TORVO_FREE(kMemTempAlloc, buffer);
+    return result;
 }
 
 int32_t StringLength(ScriptingStringPtr string)

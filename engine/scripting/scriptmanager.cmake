@@ -16,6 +16,6 @@ torvo_test(NAME engine_scripting_scriptmanager_tests PROGRAM engine_scripting_te
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ObjectReferenceTransferTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoScriptTests.cpp
-  DEPS engine_scripting platform_runtime_lib engine_testsupport)
+  DEPS engine_scripting engine_scripting_serialization platform_runtime_lib engine_testsupport)
 # Its file-local names clash with a neighbour's in a unity batch.
 torvo_unity_skip(engine_scripting MonoScriptCache.cpp)

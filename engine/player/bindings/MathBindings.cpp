@@ -129,19 +129,22 @@ void RegisterValueTypeBodies()
         });
 }
 
-// The smallest power of two not below value, on the unsigned pattern of value - 1; 0 for 0 and
-// negative values.
-int32_t NextPowerOfTwo(int32_t value)
+// The smallest power of two not below value read as an unsigned number, wrapping: 0 for 0 and for
+// values above 2^31.
+uint32_t NextPowerOfTwoUnsigned(uint32_t value)
 {
-    if (value <= 0)
-        return 0;
-    uint32_t v = static_cast<uint32_t>(value) - 1u;
+    uint32_t v = value - 1u;
     v |= v >> 16;
     v |= v >> 8;
     v |= v >> 4;
     v |= v >> 2;
     v |= v >> 1;
-    return static_cast<int32_t>(v + 1u);
+    return v + 1u;
+}
+
+int32_t NextPowerOfTwo(int32_t value)
+{
+    return static_cast<int32_t>(NextPowerOfTwoUnsigned(static_cast<uint32_t>(value)));
 }
 
 // --- the script API's generator --------------------------------------------------------------------
@@ -184,11 +187,13 @@ void RegisterRandomBodies()
 {
     icall::Register<Id::Mathf_NextPowerOfTwo>(&NextPowerOfTwo);
     icall::Register<Id::Mathf_ClosestPowerOfTwo>(
-        [](int32_t value)
+        [](int32_t signedValue)
         {
-            const int32_t n = NextPowerOfTwo(value);
-            const int32_t half = n / 2;
-            return value - half < n - value ? half : n;
+            // Unsigned throughout: the power below is next / 2, a tie goes to the power above.
+            const uint32_t value = static_cast<uint32_t>(signedValue);
+            const uint32_t next = NextPowerOfTwoUnsigned(value);
+            const uint32_t previous = next / 2u;
+            return static_cast<int32_t>(value - previous < next - value ? previous : next);
         });
     // The noise mapped from about -0.69..0.79 onto 0..1.
     icall::Register<Id::Mathf_PerlinNoise>([](float x, float y)

@@ -334,7 +334,8 @@ void RegisterMeshBindings()
                 LogError(Format("Not allowed to call RecalculateNormals() on mesh '%s'", mesh.GetName()),
                          mesh.GetInstanceID());
         });
-    icall::Register<Id::Mesh_Optimize>([](TE::Mesh* self) { Self(self); });
+    // Empty on this platform: it returns at once, whatever the receiver.
+    icall::Register<Id::Mesh_Optimize>([](TE::Mesh*) {});
     icall::Register<Id::Mesh_get_vertexCount>([](TE::Mesh* self)
                                               { return static_cast<int32_t>(Self(self).GetVertexCount()); });
     icall::Register<Id::Mesh_get_subMeshCount>(

@@ -81,7 +81,10 @@ public:
     PreparedPath(const PreparedPath&) = delete;
     PreparedPath& operator=(const PreparedPath&) = delete;
 
-    std::string_view View() const { return m_View; }
+    std::string_view View() const
+    {
+        return m_View;
+    }
 
 private:
     char m_Inline[256];
@@ -156,6 +159,7 @@ TE::Object* Load(rt::String* path, rt::Object* type)
                 found = Match(it->second.Dereference(), klass, type, *manager);
         }
     }
+    // Waits for the procedural material system: once it exists, it finishes generating what was loaded here.
     return reinterpret_cast<TE::Object*>(found);
 }
 
@@ -175,6 +179,7 @@ rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
                 if (ScriptingObjectPtr match = Match(it->second.Dereference(), klass, type, *manager))
                     found.push_back(match);
     }
+    // Waits for the procedural material system: once it exists, it finishes generating what was loaded here.
     ScriptingClassPtr objectClass = reinterpret_cast<ScriptingClassPtr>(rt::ClassOf<TE::Object>());
     ScriptingArrayPtr array = Scripting::ArrayNew(objectClass, static_cast<int32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)

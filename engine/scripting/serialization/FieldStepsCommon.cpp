@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/core/utilities/UnicodeConversion.h"
 
 #include "engine/objects/Object.h"
 #include "engine/objects/PPtr.h"
@@ -323,8 +324,11 @@ void ManagedStringToUtf8(rt::String* string, dynamic_array<char>& out)
         ++used;
     if (used == 0)
         return;
-    const std::string utf8 = rt::StringToUtf8(used == length ? string : rt::StringNewUtf16(chars, used));
-    out.assign(utf8.data(), utf8.data() + utf8.size());
+    // The engine's converter, as for every managed string that becomes an engine string.
+    out.resize_uninitialized((size_t)used * 4);
+    size_t written = 0;
+    ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(chars), (size_t)used, out.data(), &written);
+    out.resize_uninitialized(written);
 }
 
 rt::String* NewStringFromStoredBytes(const char* bytes, size_t length)

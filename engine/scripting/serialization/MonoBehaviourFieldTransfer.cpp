@@ -4,6 +4,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/ScriptFieldTransferHooks.h"
 #include "engine/scripting/ScriptingManager.h"
@@ -53,6 +54,14 @@ bool IsLoadedScriptImage(ScriptingImagePtr image)
     return manager != nullptr && manager->GetAssemblyIndex(image) >= 0;
 }
 
+// The script asset of a class, named by the depth message: the first script the manager registered for it.
+int32_t ScriptAssetInstanceIDOfClass(ScriptingClassPtr klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoScript* script = manager != nullptr ? manager->FindRuntimeScriptByClass(klass) : nullptr;
+    return script != nullptr ? script->GetInstanceID() : 0;
+}
+
 ScriptingObjectPtr ResolveThroughBehaviourLookup(int32_t instanceID, uint32_t transferFlags)
 {
     return Scripting::InstanceIDToScriptingObject(instanceID, transferFlags);
@@ -95,6 +104,7 @@ void RefillFieldSerializationClasses()
     FillFieldSerializationClassesByName(classes);
     classes.guiStyle = guiStyle;
     classes.isScriptImage = &IsLoadedScriptImage;
+    classes.scriptInstanceIdForClass = &ScriptAssetInstanceIDOfClass;
     SetFieldSerializationClasses(classes);
 }
 
@@ -104,6 +114,7 @@ void DropFieldSerializationClasses()
     FieldSerializationClasses classes;
     classes.guiStyle = GetFieldSerializationClasses().guiStyle;
     classes.isScriptImage = &IsLoadedScriptImage;
+    classes.scriptInstanceIdForClass = &ScriptAssetInstanceIDOfClass;
     SetFieldSerializationClasses(classes);
 }
 } // namespace

@@ -107,6 +107,15 @@ TEST(ScriptingStrings, ConvertBothWays)
     EXPECT_EQ(Scripting::StringToEngineString(s), "h\xC3\xA9llo \xE2\x82\xAC");
     ScriptingStringPtr part = Scripting::StringNewWithLength("abcdef", 3);
     EXPECT_EQ(Scripting::StringToEngineString(part), "abc");
+    // Surrogates: a pair gives one four-byte character, a lone one its own three-byte form.
+    const char16_t pair[] = {0xD83D, 0xDE00};
+    EXPECT_EQ(
+        Scripting::StringToEngineString(reinterpret_cast<ScriptingStringPtr>(rt::StringNewUtf16(pair, 2))),
+        "\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'a', 0xDC00};
+    EXPECT_EQ(
+        Scripting::StringToEngineString(reinterpret_cast<ScriptingStringPtr>(rt::StringNewUtf16(lone, 2))),
+        "a\xED\xB0\x80");
 }
 
 TEST(ScriptingObjects, NewObjectHasZeroedFieldsAndConstructorRunsOnRequest)

@@ -66,10 +66,22 @@ TEST(RandomBindings, DrawsEqualAnIndependentXorshiftAndTheSavedStateRepeatsThem)
 
 TEST(MathBindings, PowersOfTwo)
 {
-    const int32_t closest[][2] = {{3, 4}, {5, 4}, {6, 8}, {0, 0}, {1, 1}, {-5, 0}};
+    // Unsigned arithmetic: above 2^30 the power below is 2^30 and the power above 2^31 (INT32_MIN).
+    const int32_t closest[][2] = {{3, 4},
+                                  {5, 4},
+                                  {6, 8},
+                                  {0, 0},
+                                  {1, 1},
+                                  {-5, 0},
+                                  {24, 32},
+                                  {23, 16},
+                                  {1500000000, 1 << 30},
+                                  {2000000000, INT32_MIN},
+                                  {INT32_MIN, INT32_MIN}};
     for (const auto& c : closest)
         EXPECT_EQ(Mathf::ClosestPowerOfTwo(c[0]), c[1]) << c[0];
-    const int32_t next[][2] = {{0, 0}, {1, 1}, {5, 8}, {1024, 1024}, {-3, 0}, {(1 << 30) + 1, INT32_MIN}};
+    const int32_t next[][2] = {
+        {0, 0}, {1, 1}, {5, 8}, {1024, 1024}, {-3, 0}, {(1 << 30) + 1, INT32_MIN}, {INT32_MIN, INT32_MIN}};
     for (const auto& c : next)
         EXPECT_EQ(Mathf::NextPowerOfTwo(c[0]), c[1]) << c[0];
 }
@@ -171,7 +183,8 @@ TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
     } layers[] = {{"Default", 0}, {"Water", 4}, {"UI", 5}, {"water", -1}, {"NoSuchLayer", -1}};
     for (const auto& c : layers)
     {
-        EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(rt::StringNew(c.name)), c.layer) << c.name;
+        EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(rt::StringNew(c.name)), c.layer)
+            << c.name;
         EXPECT_EQ(TorvoEngine::LayerMask::NameToLayer(rt::StringNew(c.name)), c.layer) << c.name;
     }
     // Scripts reach the mask as the engine's value type: its word, its value, the conversions, the lookup.

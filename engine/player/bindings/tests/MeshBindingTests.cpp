@@ -315,6 +315,11 @@ TEST_F(MeshBindingTest, AMeshWithoutScriptAccessLogsAndAnswersEmptyArrays)
     mesh->RecalculateNormals();
     EXPECT_EQ(log.CountExact("Not allowed to call RecalculateNormals() on mesh 'Locked'"), 1u);
     EXPECT_FALSE(Native(mesh)->GetSharedData().vertexData.HasChannel(kShaderChannelNormal));
+
+    // Optimize does nothing on this platform, not even look at its receiver.
+    TE::Mesh* gone = MakeMesh();
+    DestroyObject(Native(gone));
+    EXPECT_EQ(bindtest::Raised([&] { gone->Optimize(); }), "no exception");
 }
 
 TEST_F(MeshBindingTest, CombinedMeshesTakeTheirMatricesAndOneSubMeshWhenMerged)

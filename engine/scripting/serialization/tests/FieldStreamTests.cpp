@@ -503,6 +503,7 @@ TEST(FieldStream, StringsAndShortValues)
         {u"", 0, "00 00 00 00"},
         {u"abcd", 4, "04 00 00 00 61 62 63 64"},
         {u"ab\0cd", 5, "02 00 00 00 61 62 00 00"}, // cut at the zero character
+        {u"\xDC00", 1, "03 00 00 00 ED B0 80 00"}, // a lone surrogate keeps its three-byte form
     };
     for (const Case& c : cases)
     {

@@ -12,6 +12,8 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/ScriptingBridgeImpl.h"
+#include "engine/scripting/serialization/FieldTransferPlan.h"
+#include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/scripting/tests/scriptmanager/ScriptManagerTestClasses.h"
 #include "engine/scripting/tests/scriptmanager/ScriptManagerTestSupport.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -195,6 +197,19 @@ TEST_F(RegisteredScripts, LookupsSkipAndEraseDeadEntries)
     Object::DeleteInstance(liveBase);
     EXPECT_EQ(manager->FindRuntimeScriptByName("Recorder"), nullptr);
     EXPECT_TRUE(manager->GetRegisteredScripts().empty());
+}
+
+TEST_F(RegisteredScripts, FieldDepthMessagesNameTheScriptOfTheDeclaringClass)
+{
+    MonoScript* base = NewScript("BaseScript");
+    const FieldSerializationClasses saved = GetFieldSerializationClasses();
+    InstallScriptFieldSerialization();
+    const auto lookup = GetFieldSerializationClasses().scriptInstanceIdForClass;
+    SetFieldSerializationClasses(saved);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup(GameClass("BaseScript")), base->GetInstanceID());
+    EXPECT_EQ(lookup(GameClass("Recorder")), 0); // no script of that class is registered
+    Object::DeleteInstance(base);
 }
 
 TEST_F(RegisteredScripts, ScriptsOfOneClassShareOneCacheThatGoesWithTheLastScript)
