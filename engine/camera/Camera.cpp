@@ -12,6 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(Camera, "Camera")
 
@@ -695,6 +696,8 @@ void RegisterCameraClass()
         Camera::kClassID, &Camera::RegisterClassInfoStatic,
         []
         {
+            // Files of older versions store the projection switch as "is ortho graphic".
+            RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
             RegisterMessageCallback(Camera::kClassID, kOnTransformChanged,
                                     &MemberMessageHandler<Camera, &Camera::OnTransformChanged>,
                                     kMessageParamInt);

@@ -88,9 +88,10 @@ void FileSystemEntry::Set(const char* path)
     Reset();
     SetPathOnly(path);
     FileSystem* fileSystem = ::GetFileSystem();
-    if (fileSystem == nullptr)
+    if (fileSystem == nullptr || path == nullptr)
         return;
-    if (FileSystemHandler* handler = fileSystem->FindHandler(m_Path))
+    // The handler is chosen by the path as given, before its separators are turned into '/'.
+    if (FileSystemHandler* handler = fileSystem->FindHandler(path))
         handler->BindEntry(*this);
 }
 

@@ -661,10 +661,10 @@ std::string LocalFileSystemPosix::GetUserConfigFolder()
     return folder;
 }
 
+// The local handler keeps no error text: reasons stay in the entries' last errors.
 std::string LocalFileSystemPosix::GetLastErrorText()
 {
-    const int error = errno;
-    return error != 0 ? std::strerror(error) : std::string();
+    return std::string();
 }
 
 // The device variant

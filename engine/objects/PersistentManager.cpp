@@ -671,9 +671,12 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID)
     if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
         return false;
     SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
-    if (file == nullptr)
-        return false;
-    const ClassInfo* info = Object::FindClassInfo(file->GetClassID(key.pathID));
+    return file != nullptr && IsClassOfObjectProducible(*file, key.pathID);
+}
+
+bool PersistentManager::IsClassOfObjectProducible(const SerializedFile& file, int64_t pathID)
+{
+    const ClassInfo* info = Object::FindClassInfo(file.GetClassID(pathID));
     return info != nullptr && !info->isAbstract && info->factory != nullptr;
 }
 
@@ -1141,8 +1144,10 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
             continue;
         if (!batch.empty() && (key.serializedFileIndex != batchIndex || batch.size() == kReadBatchSize))
             readBatch();
+        // Objects that are not available (not in the file, destroyed, or of a class that cannot be
+        // produced) are skipped without a read.
         SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
-        if (file == nullptr)
+        if (file == nullptr || !IsClassOfObjectProducible(*file, key.pathID))
             continue;
         if (!batch.empty() && file != batchFile)
             readBatch();

@@ -247,6 +247,8 @@ private:
     void RegisterExternals(int32_t index);
     void ReleaseSlot(int32_t index, bool freeDestroyedList);
     bool IsDestroyed(int32_t index, int64_t pathID) const;
+    // The stored class of the object is registered, not abstract and can be produced.
+    static bool IsClassOfObjectProducible(const SerializedFile& file, int64_t pathID);
     Object* ProduceObject(SerializedFile& file, int64_t pathID, int32_t instanceID);
     ActivationEntry* CreateActivationEntry(SerializedFile& file, int64_t pathID, int32_t instanceID,
                                            bool requested);

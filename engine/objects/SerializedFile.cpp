@@ -586,6 +586,15 @@ void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t f
     const ClassInfo* record = Object::FindClassInfo(object.GetStoredClassID());
     TypeTreeWriter writer(tree, flags);
     writer.SetObjectRange(&object, record ? (size_t)record->size : 0);
+    // A script behaviour's fields live in its script instance: their offsets are recorded in that range.
+    if (object.GetStoredClassID() == kScriptBehaviourClassID)
+        if (ScriptingObjectPtr instance = object.GetCachedScriptObject())
+        {
+            ScriptingBridge& bridge = GetScriptingBridge();
+            const int32_t instanceSize = bridge.ClassGetInstanceSize(bridge.ObjectGetClass(instance));
+            if (instanceSize > 0)
+                writer.SetSecondRange(instance, (size_t)instanceSize);
+        }
     object.TransferTypeTree(writer);
 }
 

@@ -105,6 +105,8 @@ struct OverlapCollector : PxOverlapCallback
 };
 
 // The broad phase of the batched casts: records every accepted shape and keeps no hit itself.
+// Waits for height-field shapes (terrain colliders over the kit's height fields): those would keep the
+// last candidate places however many other shapes are found.
 class CollectBroadphaseCandidates : public CastFilter
 {
 public:

@@ -19,6 +19,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/TagManager.h"
+#include "engine/serialize/SafeBinaryReader.h"
 #include "engine/text/TextMesh.h"
 
 namespace
@@ -146,4 +147,25 @@ TEST(CameraAndRendererClasses, MainCameraSearchFindsTheEnabledTaggedCamera)
     EXPECT_EQ(disabled, FindMainCamera());
     for (GameObject* gameObject : {untagged, first, second})
         DestroyObject(gameObject);
+}
+
+// Older stored names of the camera and renderer fields are found under their classes once the player has
+// registered them.
+TEST(CameraAndRendererClasses, FormerFieldNamesAreRegisteredAtStartUp)
+{
+    struct Case
+    {
+        const char* type;
+        const char* current;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Camera", "orthographic", "is ortho graphic"},
+        {"RenderSettings", "m_AmbientLight", "m_Ambient"},
+        {"RenderSettings", "m_AmbientIntensity", "m_AmbientSkyboxAmount"},
+        {"MeshFilter", "m_Mesh", "m_LodMesh"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(IsFormerFieldName(c.type, c.current, c.stored)) << c.type << " " << c.stored;
+    EXPECT_FALSE(IsFormerFieldName("MeshFilter", "orthographic", "is ortho graphic"));
 }

@@ -57,15 +57,12 @@ public:
     bool Write(uint64_t, const void*, uint64_t*) override { return false; }
     bool Seek(int64_t offset, FileOrigin origin) override
     {
-        int64_t target;
-        if (origin == kFileOriginBegin)
-            target = offset;
-        else if (origin == kFileOriginCurrent)
+        // Any origin other than current and end counts from the beginning.
+        int64_t target = offset;
+        if (origin == kFileOriginCurrent)
             target = (int64_t)m_Position + offset;
         else if (origin == kFileOriginEnd)
             target = (int64_t)m_Node->size - offset;
-        else
-            return false;
         if (target < 0 || (uint64_t)target >= m_Node->size)
             return false;
         m_Position = (uint64_t)target;

@@ -330,7 +330,8 @@ TEST_F(FileOperations, MakeDirectoryTreeAndFolderSize)
     LogCapture log;
     EXPECT_FALSE(CreateDirectory(Plain("x/file").c_str()));
     EXPECT_FALSE(CreateDirectory(Plain("nothere/sub").c_str()));
-    EXPECT_TRUE(log.Contains("CreateDirectory '" + Plain("nothere/sub") + "' failed: "));
+    // The local handler keeps no error text, so the line ends after "failed: ".
+    EXPECT_TRUE(log.Contains("CreateDirectory '" + Plain("nothere/sub") + "' failed: \n"));
     uint8_t bytes[4] = {};
     EXPECT_EQ(ReadFileBytes(Plain("x/file").c_str(), bytes, 1, 4), 4u);
     EXPECT_EQ(std::string((char*)bytes, 4), "2345");

@@ -144,6 +144,19 @@ TEST_F(FileSystemCore, BackslashesBecomeSlashesAndFileNamesAreTheLastComponent)
     EXPECT_STREQ(mixed.GetFileName(), "name");
     FileSystemEntry plain("justaname");
     EXPECT_STREQ(plain.GetFileName(), "justaname");
+
+    // The handler is the one of the path as written: a prefix spelled with a backslash is not the
+    // mounted prefix, though the stored path then reads like it.
+    FakeArchiveHandler prefixed("pre:/");
+    ASSERT_TRUE(GetFileSystem()->Mount(&prefixed));
+    FileSystemEntry slashed("pre:/x");
+    FileSystemEntry backslashed("pre:\\x");
+    EXPECT_EQ(slashed.GetFileSystem(), &prefixed);
+    EXPECT_STREQ(backslashed.Path(), "pre:/x");
+    EXPECT_EQ(backslashed.GetFileSystem(), GetFileSystem()->GetRootHandler());
+    backslashed.Reset();
+    slashed.Reset();
+    EXPECT_TRUE(GetFileSystem()->Unmount(&prefixed));
 }
 
 TEST_F(FileSystemCore, WithoutMountsTheLocalHandlerServesEveryPath)

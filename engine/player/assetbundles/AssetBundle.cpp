@@ -78,7 +78,8 @@ template <class TransferFunction> void AssetBundle::Transfer(TransferFunction& t
         if (transfer.IsVersion(1))
         {
             // The first layout: a map from path to asset and the main asset as a plain reference.
-            std::map<std::string, PPtr<Object>> container;
+            // A multimap, as the container: entries stored under the same path all stay.
+            std::multimap<std::string, PPtr<Object>> container;
             transfer.Transfer(container, "m_Container");
             if (transfer.DidReadLastProperty())
             {

@@ -105,6 +105,10 @@ TEST_F(ArchiveFileSystemTest, OpenReadSeekAndMissingEntries)
         EXPECT_EQ(fs.Position(entry), m_Level.size() - 10);
         EXPECT_FALSE(fs.Seek(entry, (int64_t)m_Level.size(), kFileOriginBegin));
         EXPECT_TRUE(fs.Seek(entry, (int64_t)m_Level.size() - 1, kFileOriginBegin));
+        // An origin outside the three counts from the beginning.
+        EXPECT_TRUE(fs.Seek(entry, 3, (FileOrigin)0));
+        EXPECT_EQ(fs.Position(entry), 3u);
+        EXPECT_TRUE(fs.Seek(entry, (int64_t)m_Level.size() - 1, kFileOriginBegin));
         EXPECT_TRUE(fs.Seek(entry, -5, kFileOriginCurrent));
         uint8_t b[8];
         ASSERT_TRUE(fs.Read(entry, 8, b, &got));

@@ -607,6 +607,38 @@ TEST_F(PersistentManagerTest, MissingFileOrPathIdGivesNullWithoutMessages)
     EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("absent.assets"));
 }
 
+// A bulk load skips an object whose stored class no factory produces, as it skips one that is not in
+// its file: no read, no message, and the other objects of the list load.
+TEST_F(PersistentManagerTest, BulkLoadSkipsObjectsOfClassesThatCannotBeProduced)
+{
+    constexpr int32_t kUnregisteredClassID = 1099;
+    ASSERT_EQ(nullptr, Object::FindClassInfo(kUnregisteredClassID));
+    PRecord* record = CreateObjectOfClass<PRecord>();
+    record->m_Value = 7;
+    const dynamic_array<uint8_t> recordBytes = StreamOut(*record, TransferFileReferences);
+    Object::DeleteInstance(record);
+    const uint8_t otherBytes[4] = {1, 2, 3, 4};
+    SerializedFileWriter writer(17, false);
+    const int32_t recordKey = writer.AddType(PRecord::kClassID, nullptr);
+    const int32_t otherKey = writer.AddType(kUnregisteredClassID, nullptr);
+    writer.AddObject(1, recordKey, (int16_t)PRecord::kClassID, recordBytes.data(), recordBytes.size());
+    writer.AddObject(2, otherKey, (int16_t)kUnregisteredClassID, otherBytes, sizeof(otherBytes));
+    WriteBytes("unproducible.assets", writer.Write());
+
+    PersistentManager& manager = GetPersistentManager();
+    const std::vector<int32_t> ids = {Id("unproducible.assets", 2), Id("unproducible.assets", 1)};
+    EXPECT_FALSE(manager.IsObjectAvailable(ids[0]));
+    LogCapture log;
+    manager.LoadObjectsThreaded(ids);
+    manager.IntegrateAllThreadedObjects();
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(nullptr, Object::IDToPointer(ids[0]));
+    PRecord* loaded = dynamic_cast<PRecord*>(Object::IDToPointer(ids[1]));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(7, loaded->m_Value);
+    Object::DeleteInstance(loaded);
+}
+
 TEST_F(PersistentManagerTest, ExternalNamesFromFilesStayBelowTheDataFolder)
 {
     // A file whose external list names an absolute path and a parent-folder path: neither is opened,

@@ -310,7 +310,7 @@ namespace
 struct BundleLayoutV1
 {
     std::string m_Name;
-    std::map<std::string, PPtr<Object>> m_Container;
+    std::multimap<std::string, PPtr<Object>> m_Container;
     PPtr<Object> m_MainAsset;
 
     DECLARE_SERIALIZE(AssetBundle)
@@ -368,8 +368,10 @@ TEST_F(AssetBundleObjectTest, SafeReadOfStoredVersions)
     // Version 1: entries get preload index and size 0; the other fields keep their values.
     BundleLayoutV1 old;
     old.m_Name = "old";
-    old.m_Container["assets/a.asset"] = PPtr<Object>::FromInstanceID(-500);
-    old.m_Container["assets/b.asset"] = PPtr<Object>::FromInstanceID(-502);
+    old.m_Container.emplace("assets/a.asset", PPtr<Object>::FromInstanceID(-500));
+    old.m_Container.emplace("assets/b.asset", PPtr<Object>::FromInstanceID(-502));
+    // Two assets stored under one path: both entries come back, in stored order.
+    old.m_Container.emplace("assets/b.asset", PPtr<Object>::FromInstanceID(-504));
     old.m_MainAsset = PPtr<Object>::FromInstanceID(-502);
     TypeTree oldTree;
     {
@@ -390,7 +392,8 @@ TEST_F(AssetBundleObjectTest, SafeReadOfStoredVersions)
     EXPECT_STREQ("old", read->GetName());
     EXPECT_EQ(0u, read->m_RuntimeCompatibility);
     EXPECT_STREQ("kept", read->m_AssetBundleName.c_str());
-    ASSERT_EQ(2u, read->m_Container.size());
+    ASSERT_EQ(3u, read->m_Container.size());
+    EXPECT_EQ((std::vector<int32_t>{-502, -504}), Ids(read->FindAssetRange("assets/b.asset")));
     const AssetInfo& b = read->m_Container.find("assets/b.asset")->second;
     EXPECT_EQ(0, b.preloadIndex);
     EXPECT_EQ(0, b.preloadSize);

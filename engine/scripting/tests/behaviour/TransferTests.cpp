@@ -5,6 +5,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/SerializedFile.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
@@ -80,6 +81,41 @@ TEST(MonoBehaviourTransfer, ScriptReferenceAndNameFollowTheBehaviourFields)
     EXPECT_EQ(copy->GetScriptFullClassName(), "Tests.Receiver");
 
     Object::DeleteInstance(copy);
+    DestroyGameObject(go);
+    Object::DeleteInstance(script);
+}
+
+// The layout a file's stored tree is compared with records where each field lives: the behaviour's own
+// fields inside the behaviour, the script's fields inside the script instance (bit 31 set).
+TEST(MonoBehaviourTransfer, GeneratedTreeRecordsScriptFieldOffsetsInTheInstance)
+{
+    World world;
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Tests", "Tagged"));
+    ASSERT_NE(script, nullptr);
+    GameObject* go = NewGameObject("Holder");
+    MonoBehaviour* behaviour = AddScript(*go, "Tagged");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    Tagged* instance = reinterpret_cast<Tagged*>(behaviour->GetInstance());
+
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*behaviour, tree, 0);
+    uint32_t tagOffset = kTypeTreeNoByteOffset;
+    uint32_t enabledOffset = kTypeTreeNoByteOffset;
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        if (it->m_Depth != 1)
+            continue;
+        if (std::string(it.Name()) == "tag")
+            tagOffset = it.GetByteOffset();
+        if (std::string(it.Name()) == "m_Enabled")
+            enabledOffset = it.GetByteOffset();
+    }
+    const uint32_t inInstance = (uint32_t)((uintptr_t)&instance->tag - (uintptr_t)instance);
+    EXPECT_EQ(tagOffset, inInstance | 0x80000000u);
+    EXPECT_EQ(enabledOffset & 0x80000000u, 0u);
+    EXPECT_NE(enabledOffset, kTypeTreeNoByteOffset);
+
     DestroyGameObject(go);
     Object::DeleteInstance(script);
 }
