@@ -577,22 +577,26 @@ TEST(Physics2DStep, AnimatorRootMotionPlacesKinematicBodiesAndDrivesDynamicOnes)
     w.time->ResetTime(true);
     const float s = w.time->GetInvDeltaTime();
     ASSERT_GT(s, 0.0f);
-    const Quaternionf quarterTurn(0, 0, 0.70710677f, 0.70710677f);
+    // The animator's record of this frame: the root's delta and a quarter turn about z.
+    auto moveRoot = [](GameObject* go, const Vector3f& delta, AnimatorMoveRecord& record)
+    {
+        record.positionDelta = delta;
+        record.targetRotation = Quaternionf(0, 0, 0.70710677f, 0.70710677f);
+        MessageData data = MessageData::Record(100006, &record);
+        go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    };
 
     // Kinematic: moved by the delta and turned to the target at once; a handled record moves nothing.
     GameObject* rider = w.Make("Rider", kBodyBox, 1, 2);
     Rigidbody2D* kinematic = Get<Rigidbody2D>(rider);
     kinematic->SetIsKinematic(true);
     AnimatorMoveRecord record;
-    record.positionDelta = Vector3f(0.5f, 0.25f, 0);
-    record.targetRotation = quarterTurn;
-    MessageData data = MessageData::Record(100006, &record);
-    rider->SendMessage(kOnAnimatorMoveBuiltin, data);
+    moveRoot(rider, Vector3f(0.5f, 0.25f, 0), record);
     EXPECT_TRUE(record.handled);
     EXPECT_NEAR(kinematic->GetPosition().x, 1.5f, 1e-5f);
     EXPECT_NEAR(kinematic->GetPosition().y, 2.25f, 1e-5f);
     EXPECT_NEAR(kinematic->GetBody()->GetAngle(), 1.5707964f, 1e-5f);
-    rider->SendMessage(kOnAnimatorMoveBuiltin, data);
+    moveRoot(rider, Vector3f(0.5f, 0.25f, 0), record);
     EXPECT_NEAR(kinematic->GetPosition().x, 1.5f, 1e-5f);
 
     // Dynamic, gravity weight 0: the velocity covers the delta this frame and gravity is cancelled for
@@ -600,10 +604,7 @@ TEST(Physics2DStep, AnimatorRootMotionPlacesKinematicBodiesAndDrivesDynamicOnes)
     GameObject* walker = w.Make("Walker", kBodyBox, 5, 0);
     Rigidbody2D* dynamic = Get<Rigidbody2D>(walker);
     AnimatorMoveRecord walk;
-    walk.positionDelta = Vector3f(0.1f, 0, 0);
-    walk.targetRotation = quarterTurn;
-    MessageData walkData = MessageData::Record(100006, &walk);
-    walker->SendMessage(kOnAnimatorMoveBuiltin, walkData);
+    moveRoot(walker, Vector3f(0.1f, 0, 0), walk);
     EXPECT_TRUE(walk.handled);
     EXPECT_NEAR(dynamic->GetVelocity().x, 0.1f * s, 1e-4f);
     EXPECT_NEAR(dynamic->GetVelocity().y, 0.0f, 1e-5f);
