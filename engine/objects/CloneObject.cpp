@@ -282,10 +282,20 @@ Object* CloneObjectWithParent(Object& source, Transform& parent, bool keepWorldP
         Transform* cloneTransform = TransformOf(*clone);
         if (keepWorldPose && sourceTransform != nullptr && cloneTransform != nullptr)
         {
+            // A rect transform keeps its source's rectangle and world position through its layout
+            // fields, as a reparent with the world pose kept does.
+            const RectTransformReparentHooks& rectHooks = GetRectTransformReparentHooks();
+            const bool isRect = cloneTransform->GetClassID() == kClassRectTransform &&
+                                rectHooks.capture != nullptr && rectHooks.restore != nullptr;
+            RectTransformReparentState rectState;
+            if (isRect)
+                rectHooks.capture(*sourceTransform, rectState);
             Vector3f position;
             Quaternionf rotation;
             sourceTransform->GetPositionAndRotation(position, rotation);
             cloneTransform->SetWorldPose(position, rotation, sourceTransform->GetWorldScaleMatrix());
+            if (isRect)
+                rectHooks.restore(*cloneTransform, rectState);
         }
     }
     CloneAwake(table);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/math/AABB.h"
+#include "engine/meshes/RendererBounds.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -63,6 +65,13 @@ Rigidbody2D* OwnerOfBody(const b2Body* constBody)
     return body != nullptr ? reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer) : nullptr;
 }
 
+// "OnSetPolygon2D" carries the list of paths a box is fitted around.
+void SetBoxPolygonPathsHandler(Object* receiver, int32_t, MessageData& data)
+{
+    if (const auto* paths = static_cast<const std::vector<std::vector<Vector2f>>*>(data.GetRecord()))
+        static_cast<BoxCollider2D*>(receiver)->SetPolygonPaths(*paths);
+}
+
 void Collider2DPostInitialize()
 {
     RegisterMessageCallback(Collider2D::kClassID, kOnTransformChanged,
@@ -70,6 +79,8 @@ void Collider2DPostInitialize()
                             kMessageParamInt);
     RegisterMessageCallback(Collider2D::kClassID, kOnLayersChanged,
                             &MemberMessageHandler<Collider2D, &Collider2D::LayersChanged>, kMessageParamNone);
+    RegisterMessageCallback(BoxCollider2D::kClassID, kOnSetPolygon2D, &SetBoxPolygonPathsHandler,
+                            kOnSetPolygon2D.parameterCode);
 }
 
 float Cross2D(const Vector2f& a, const Vector2f& b)
@@ -579,6 +590,17 @@ void BoxCollider2D::SetSize(const Vector2f& size)
     Recreate(true, nullptr);
 }
 
+void BoxCollider2D::FitToRendererBounds()
+{
+    // The fields only: the fixtures are built when the collider is next created.
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !GetRendererLocalBounds(*go, bounds))
+        return;
+    m_Size = Vector2f(2.0f * bounds.GetExtent().x, 2.0f * bounds.GetExtent().y);
+    m_Offset = Vector2f(bounds.GetCenter().x, bounds.GetCenter().y);
+}
+
 void BoxCollider2D::SetPolygonPaths(const std::vector<std::vector<Vector2f>>& paths)
 {
     Vector2f lo(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity());
@@ -652,6 +674,16 @@ void CircleCollider2D::Create(const Rigidbody2D* ignoreBody)
     b2FixtureDef def;
     def.shape = &shape;
     CreateFixtures(m, def, body, nullptr);
+}
+
+void CircleCollider2D::FitToRendererBounds()
+{
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !GetRendererLocalBounds(*go, bounds))
+        return;
+    m_Radius = ClampCollider2D(std::max(bounds.GetExtent().x, bounds.GetExtent().y), 0.0001f, 1000000.0f);
+    m_Offset = Vector2f(bounds.GetCenter().x, bounds.GetCenter().y);
 }
 
 void CircleCollider2D::SetRadius(float radius)

@@ -83,6 +83,9 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void Create(const Rigidbody2D* ignoreBody) override;
+    // A new box fits the game object's renderer (FitToRendererBounds).
+    void ApplyDefaults() override { FitToRendererBounds(); }
+    void FitToRendererBounds();
     void SetSize(const Vector2f& size);
     // The handler of "OnSetPolygon2D": the box around every point of every path.
     void SetPolygonPaths(const std::vector<std::vector<Vector2f>>& paths);
@@ -102,6 +105,9 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void Create(const Rigidbody2D* ignoreBody) override;
+    // A new circle fits the game object's renderer (FitToRendererBounds).
+    void ApplyDefaults() override { FitToRendererBounds(); }
+    void FitToRendererBounds();
     void SetRadius(float radius);
 
     float m_Radius = 0.5f;

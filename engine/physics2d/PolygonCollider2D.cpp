@@ -270,6 +270,8 @@ void PolygonCollider2D::Create(const Rigidbody2D* ignoreBody)
 
 void PolygonCollider2D::FitToRendererBounds()
 {
+    // A sprite's outline comes through the hooks the sprite module installs; until sprite renderers
+    // carry a sprite, every fit is the pentagon below.
     GameObject* go = GetGameObjectPtr();
     const Polygon2DSpriteHooks& hooks = SpriteHooks();
     if (go != nullptr && hooks.resolveSprite != nullptr)

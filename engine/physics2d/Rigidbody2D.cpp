@@ -13,6 +13,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Joint2D.h"
+#include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -54,6 +55,8 @@ void Rigidbody2DPostInitialize()
     RegisterMessageCallback(Rigidbody2D::kClassID, kOnLayersChanged,
                             &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::LayersChanged>,
                             kMessageParamNone);
+    RegisterMessageCallback(Rigidbody2D::kClassID, kOnAnimatorMoveBuiltin,
+                            &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::ApplyRootMotion>, 100006);
 }
 } // namespace
 
@@ -775,7 +778,49 @@ void Rigidbody2D::TransformChanged(MessageData& data)
         RecreateAttachedJoints();
 }
 
-void Rigidbody2D::ApplyRootMotion(MessageData&) {}
+// The animator's root motion: a kinematic body is placed at once, a dynamic one is given the velocity
+// that covers the delta this frame (its fall kept by the gravity weight) and turns through MoveRotation.
+void Rigidbody2D::ApplyRootMotion(MessageData& data)
+{
+    AnimatorMoveRecord* record = static_cast<AnimatorMoveRecord*>(data.GetRecord());
+    if (m_Body == nullptr || record == nullptr || record->handled)
+        return;
+    const float angle = ZAngleOfRotation(record->targetRotation);
+    if (m_Body->GetType() == b2_kinematicBody)
+    {
+        const b2Vec2 p = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(p.x + record->positionDelta.x, p.y + record->positionDelta.y), angle);
+    }
+    else
+    {
+        Transform* transform = GetGameObject().GetTransform();
+        const Quaternionf r = transform != nullptr ? transform->GetRotation() : Quaternionf::identity;
+        const Quaternionf inverse = Inverse(r);
+        const Vector2f now = GetVelocity();
+        const TimeManager* time = GetTimeManagerPtr();
+        const float s = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const float w = record->gravityWeight;
+        if (m_GravityScale > 0.0f)
+        {
+            const Vector2f g = GetPhysics2DSettings().m_Gravity;
+            const float k = -(1.0f - w) * m_GravityScale * m_Mass;
+            AddForce(Vector2f(k * g.x, k * g.y));
+        }
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            Vector3f u = RotateVectorByQuat(inverse, record->positionDelta * s);
+            u.y = w * RotateVectorByQuat(inverse, Vector3f(now.x, now.y, 0.0f)).y + (1.0f - w) * u.y;
+            const Vector3f v = RotateVectorByQuat(r, u);
+            if (v.x * v.x + v.y * v.y > 0.0f)
+                m_Body->SetAwake(true);
+            m_Body->SetLinearVelocity(b2Vec2(v.x, v.y));
+        }
+        MoveRotation(angle);
+    }
+    if (m_Body != nullptr)
+        m_Body->SetAwake(true);
+    record->handled = true;
+}
 
 Rigidbody2D* FindAttachedRigidbody2D(GameObject* gameObject, const Rigidbody2D* excluded)
 {

@@ -5,8 +5,8 @@
 //
 // One template serves float, Vector3f and Quaternionf values. Evaluate,
 // EvaluateWithoutCache and the key-editing helpers exist for float only;
-// EvaluateClamp, CloseCurveLoop, SmoothTangentsCyclic, CopyCurveRange and InterpolateKey for all
-// three; FixLastKeyHemisphere for rotations.
+// EvaluateClamp, AddLoopKey, SmoothTangentsCyclic, CopyCurveRange and InterpolateKey for all
+// three; EnsureQuaternionContinuity for rotations.
 //
 // The Transfer members are templates over the transfer kind; this header does
 // not depend on the serialization module, code that serializes curves does.
@@ -556,7 +556,7 @@ public:
 
     // Closes a loop: a key at time with the first key's value and its out slope as both slopes
     // (none when a key has exactly that time), then looping smoothing of the first and last key.
-    void CloseCurveLoop(float time)
+    void AddLoopKey(float time)
     {
         if (!IsValid())
             return;
@@ -569,7 +569,7 @@ public:
     // A rotation curve ending on the far hemisphere of its previous key takes the nearer sign of
     // the same rotation, so that the last segment turns the short way; then the last key is
     // smoothed as part of a loop.
-    void FixLastKeyHemisphere() requires std::is_same_v<T, Quaternionf>
+    void EnsureQuaternionContinuity() requires std::is_same_v<T, Quaternionf>
     {
         const int n = GetKeyCount();
         if (n < 2)

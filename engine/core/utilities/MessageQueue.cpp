@@ -13,6 +13,11 @@ MessageQueue& MessageQueue::Get()
     return *g_MessageQueue.Get();
 }
 
+MessageQueue* MessageQueue::GetIfExists()
+{
+    return g_MessageQueue.GetIfExists();
+}
+
 LockFreeQueueNode* MessageQueue::AllocateNode()
 {
     void* memory =

@@ -30,6 +30,8 @@ public:
 
     // The process-wide queue (created in the start-up pass, or on first use).
     static MessageQueue& Get();
+    // The process-wide queue when the start-up pass has made it, else null (nothing is created).
+    static MessageQueue* GetIfExists();
 
     // A free node, or a new one.
     LockFreeQueueNode* TakeNode();

@@ -94,6 +94,11 @@ void SetRectTransformReparentHooks(const RectTransformReparentHooks& hooks)
     s_RectHooks = hooks;
 }
 
+const RectTransformReparentHooks& GetRectTransformReparentHooks()
+{
+    return s_RectHooks;
+}
+
 void RegisterTransformClassCallbacks()
 {
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClassInfoStatic, nullptr, nullptr,

@@ -50,6 +50,7 @@ struct RectTransformReparentHooks
     void (*restore)(Transform& transform, const RectTransformReparentState& state) = nullptr;
 };
 void SetRectTransformReparentHooks(const RectTransformReparentHooks& hooks);
+const RectTransformReparentHooks& GetRectTransformReparentHooks();
 
 class Transform : public Torvo::Component
 {

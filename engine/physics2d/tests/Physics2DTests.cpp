@@ -21,6 +21,10 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/math/Plane.h"
+#include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DestroyObject.h"
@@ -30,6 +34,7 @@
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DClasses.h"
 #include "engine/physics2d/Physics2DManager.h"
@@ -127,6 +132,9 @@ void RegisterClasses2D()
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    // Meshes and their renderers: colliders fit the renderer they are added beside.
+    RegisterMeshClassCallbacks();
+    RegisterMeshesClassCallbacks();
     RegisterClassCallbacks(Recorder2D::kClassID, &Recorder2D::RegisterClassInfoStatic, nullptr,
                            &RegisterRecorderHandlers, nullptr);
 }
@@ -561,6 +569,103 @@ TEST(Physics2DStep, PosesAreWrittenBackKeepingZAndTilt)
     w.Steps(1);
     EXPECT_FLOAT_EQ(body->GetPosition().x, 0.0f);
     EXPECT_FLOAT_EQ(go->GetTransform()->GetPosition().z, 7.0f);
+}
+
+TEST(Physics2DStep, AnimatorRootMotionPlacesKinematicBodiesAndDrivesDynamicOnes)
+{
+    World2D w;
+    w.time->ResetTime(true);
+    const float s = w.time->GetInvDeltaTime();
+    ASSERT_GT(s, 0.0f);
+    // The animator's record of this frame: the root's delta and a quarter turn about z.
+    auto moveRoot = [](GameObject* go, const Vector3f& delta, AnimatorMoveRecord& record)
+    {
+        record.positionDelta = delta;
+        record.targetRotation = Quaternionf(0, 0, 0.70710677f, 0.70710677f);
+        MessageData data = MessageData::Record(100006, &record);
+        go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    };
+
+    // Kinematic: moved by the delta and turned to the target at once; a handled record moves nothing.
+    GameObject* rider = w.Make("Rider", kBodyBox, 1, 2);
+    Rigidbody2D* kinematic = Get<Rigidbody2D>(rider);
+    kinematic->SetIsKinematic(true);
+    AnimatorMoveRecord record;
+    moveRoot(rider, Vector3f(0.5f, 0.25f, 0), record);
+    EXPECT_TRUE(record.handled);
+    EXPECT_NEAR(kinematic->GetPosition().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(kinematic->GetPosition().y, 2.25f, 1e-5f);
+    EXPECT_NEAR(kinematic->GetBody()->GetAngle(), 1.5707964f, 1e-5f);
+    moveRoot(rider, Vector3f(0.5f, 0.25f, 0), record);
+    EXPECT_NEAR(kinematic->GetPosition().x, 1.5f, 1e-5f);
+
+    // Dynamic, gravity weight 0: the velocity covers the delta this frame and gravity is cancelled for
+    // the step, so the body does not fall.
+    GameObject* walker = w.Make("Walker", kBodyBox, 5, 0);
+    Rigidbody2D* dynamic = Get<Rigidbody2D>(walker);
+    AnimatorMoveRecord walk;
+    moveRoot(walker, Vector3f(0.1f, 0, 0), walk);
+    EXPECT_TRUE(walk.handled);
+    EXPECT_NEAR(dynamic->GetVelocity().x, 0.1f * s, 1e-4f);
+    EXPECT_NEAR(dynamic->GetVelocity().y, 0.0f, 1e-5f);
+    w.Steps(1);
+    EXPECT_NEAR(dynamic->GetVelocity().x, 0.1f * s, 1e-3f);
+    EXPECT_NEAR(dynamic->GetVelocity().y, 0.0f, 1e-4f);
+    EXPECT_GT(dynamic->GetBody()->GetAngle(), 0.0f);
+}
+
+// A box or circle added to a game object that draws a mesh takes its size and offset from the
+// renderer's local bounds; "OnSetPolygon2D" fits a box around the paths it carries.
+TEST(Physics2DShapes, BoxAndCircleFitTheRendererAndTheBoxFitsPolygonPaths)
+{
+    World2D w;
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    const Vector3f vertices[] = {Vector3f(-1, 0, 0), Vector3f(3, 0, 0), Vector3f(3, 1, 0), Vector3f(-1, 1, 0)};
+    mesh->ResizeVertices(4, ChannelBit(kShaderChannelVertex));
+    StridedPointer p = mesh->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(p.data + i * p.stride, &vertices[i], sizeof(Vector3f));
+    mesh->RecalculateBounds();
+    const char* const kDrawn[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+    struct Case
+    {
+        const char* collider;
+        Vector2f size;
+        float radius;
+    };
+    const Case cases[] = {{"BoxCollider2D", Vector2f(4, 1), 0}, {"CircleCollider2D", Vector2f(0, 0), 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.collider);
+        GameObject* go = w.Make(c.collider, kDrawn, 0, 0);
+        go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        Collider2D* collider = static_cast<Collider2D*>(AddComponentByName(*go, c.collider, nullptr));
+        ASSERT_NE(collider, nullptr);
+        EXPECT_FLOAT_EQ(collider->m_Offset.x, 1.0f);
+        EXPECT_FLOAT_EQ(collider->m_Offset.y, 0.5f);
+        if (BoxCollider2D* box = dynamic_instanceID_cast<BoxCollider2D>(collider))
+        {
+            EXPECT_FLOAT_EQ(box->m_Size.x, c.size.x);
+            EXPECT_FLOAT_EQ(box->m_Size.y, c.size.y);
+            std::vector<std::vector<Vector2f>> paths = {{{0, 0}, {2, 0}}, {{2, 6}}};
+            MessageData data = MessageData::Record(kOnSetPolygon2D.parameterCode, &paths);
+            go->SendMessage(kOnSetPolygon2D, data);
+            EXPECT_FLOAT_EQ(box->m_Offset.x, 1.0f);
+            EXPECT_FLOAT_EQ(box->m_Offset.y, 3.0f);
+            EXPECT_FLOAT_EQ(box->m_Size.x, 2.0f);
+            EXPECT_FLOAT_EQ(box->m_Size.y, 6.0f);
+        }
+        if (CircleCollider2D* circle = dynamic_instanceID_cast<CircleCollider2D>(collider))
+        {
+            EXPECT_FLOAT_EQ(circle->m_Radius, c.radius);
+        }
+        EXPECT_FALSE(collider->GetFixtures().empty());
+    }
+    for (int32_t id : w.objects)
+        if (Object* o = Object::IDToPointer(id))
+            DestroyObject(o);
+    w.objects.clear();
+    DestroyObject(mesh);
 }
 
 TEST(Physics2DShapes, ValidatePolygonShapeCases)

@@ -66,7 +66,8 @@ void Init(ScriptCurve* self, rt::Array<ScriptKey>* keys)
 {
     if (self == nullptr)
         Scripting::RaiseNullExceptionObject();
-    auto* curve = LabeledNew<AnimationCurve>(kMemAnimation, kMemAnimation);
+    // The curve object under the animation label; its keys, as every script curve's, under DynamicArray.
+    auto* curve = LabeledNew<AnimationCurve>(kMemAnimation, kMemDynamicArray);
     AssignKeys(*curve, keys);
     self->m_Ptr = curve;
 }

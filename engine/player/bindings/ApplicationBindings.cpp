@@ -208,8 +208,7 @@ const AdvertisingIdentifierScriptingHooks kAdvertisingHooks = {&AdvertisingHandl
 
 bool RequestAdvertisingIdentifier(TE::AdvertisingIdentifierCallback* callback)
 {
-    GetAdvertisingIdentifierRequests().Request(callback);
-    return true;
+    return GetAdvertisingIdentifierRequests().Request(callback);
 }
 void OpenURL(rt::String* url)
 {

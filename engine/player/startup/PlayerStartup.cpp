@@ -18,6 +18,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/MessageQueue.h"
 #include "engine/core/utilities/PathNameUtility.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
@@ -295,12 +296,14 @@ void IntegrateFinishedLoads()
         preload->UpdatePreloadingFrame();
 }
 
-// The work other threads queued for the main thread on the background workers' list; while the workers
-// are not started the list is kept for later.
+// The work other threads queued for the main thread: the background workers' list (while the workers
+// are not started the list is kept for later), then the messages posted to the main-thread queue.
 void RunMainThreadDispatchQueue()
 {
     if (BackgroundWorkerQueue* queue = BackgroundWorkerQueue::GetIfExists())
         queue->ExecuteMainThreadJobs();
+    if (MessageQueue* messages = MessageQueue::GetIfExists())
+        messages->RunAll();
 }
 
 // The frame's turn of the job queue's main-thread queue: at most one job, without waiting for the others.

@@ -351,7 +351,7 @@ TEST(AnimationCurve, MoveKeyKeepsOldTimeNearNeighbours)
 TEST(AnimationCurve, LoopKeyAndQuaternionContinuity)
 {
     AnimationCurve curve = MakeCurve({Keyframe(0.0f, 1.0f, 0.0f, 0.5f), Keyframe(1.0f, 3.0f)});
-    curve.CloseCurveLoop(2.0f);
+    curve.AddLoopKey(2.0f);
     ASSERT_EQ(3, curve.GetKeyCount());
     EXPECT_EQ(1.0f, curve.GetKey(2).value);
     // Key 0: previous is n - 2 (time 1, value 3): dxa = -1 -> 0.5 * (1 - 3) / -1 + 0.5 * (3 - 1) / 1 = 2.
@@ -359,13 +359,13 @@ TEST(AnimationCurve, LoopKeyAndQuaternionContinuity)
     // Last key: next is key 1: 0.5 * (1 - 3) / 1 + 0.5 * (3 - 1) / -1 = -2.
     EXPECT_FLOAT_EQ(-2.0f, curve.GetKey(2).inSlope);
     AnimationCurve invalid;
-    invalid.CloseCurveLoop(1.0f);
+    invalid.AddLoopKey(1.0f);
     EXPECT_EQ(0, invalid.GetKeyCount());
 
     AnimationCurveQuat q;
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0, 0, -1)));
-    q.FixLastKeyHemisphere();
+    q.EnsureQuaternionContinuity();
     EXPECT_EQ(1.0f, q.GetKey(1).value.w);
 }
 
@@ -456,7 +456,7 @@ TEST(AnimationCurve, CyclicSmoothingWeightsAndLoopClosing)
 
     // Closing at the time of an existing key adds nothing but still smooths both ends.
     AnimationCurve closed = MakeCurve({Keyframe(0.0f, 1.0f), Keyframe(1.0f, 3.0f), Keyframe(2.0f, 1.0f)});
-    closed.CloseCurveLoop(2.0f);
+    closed.AddLoopKey(2.0f);
     EXPECT_EQ(3, closed.GetKeyCount());
     EXPECT_EQ(3.0f, closed.GetKey(1).value);
 
@@ -464,10 +464,10 @@ TEST(AnimationCurve, CyclicSmoothingWeightsAndLoopClosing)
     AnimationCurveQuat q;
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0.6f, 0, 0.8f)));
-    q.FixLastKeyHemisphere();
+    q.EnsureQuaternionContinuity();
     EXPECT_EQ(0.8f, q.GetKey(1).value.w);
     q.GetKeys()[1].value = Quaternionf(0, -0.6f, 0, -0.8f);
-    q.FixLastKeyHemisphere();
+    q.EnsureQuaternionContinuity();
     EXPECT_EQ(0.6f, q.GetKey(1).value.y);
     EXPECT_EQ(0.8f, q.GetKey(1).value.w);
 }

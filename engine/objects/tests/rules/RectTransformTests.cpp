@@ -140,7 +140,7 @@ TEST_F(RectTransformTest, LocalMovesFoldIntoTheAnchoredPosition)
     ExpectRect(child->GetRect(), before.x, before.y, before.width, before.height);
 }
 
-TEST_F(RectTransformTest, ReparentKeepsSizeAndWorldPosition)
+TEST_F(RectTransformTest, ReparentAndCloneUnderAParentKeepSizeAndWorldPosition)
 {
     RectTransform* small = MakeRect("Small", nullptr);
     RectTransform* large = MakeRect("Large", nullptr);
@@ -153,15 +153,24 @@ TEST_F(RectTransformTest, ReparentKeepsSizeAndWorldPosition)
     child->SetAnchoredPosition(Vector2f(5, 5));
     const Rectf before = child->GetRect();
     const Vector3f world = child->GetPosition();
+    auto expectKept = [&](RectTransform& rect)
+    {
+        const Rectf after = rect.GetRect();
+        EXPECT_NEAR(after.width, before.width, 1e-3f);
+        EXPECT_NEAR(after.height, before.height, 1e-3f);
+        const Vector3f now = rect.GetPosition();
+        EXPECT_NEAR(now.x, world.x, 1e-3f);
+        EXPECT_NEAR(now.y, world.y, 1e-3f);
+        EXPECT_NEAR(now.z, world.z, 1e-3f);
+    };
 
+    // A clone placed under the large father with its world pose kept, then the child itself moved there.
+    GameObject* clone = static_cast<GameObject*>(CloneObjectWithParent(child->GetGameObject(), *large, true));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->GetTransform()->GetClassID(), kClassRectTransform);
+    expectKept(*static_cast<RectTransform*>(clone->GetTransform()));
     ASSERT_TRUE(child->SetParent(large, kKeepWorldPose));
-    const Rectf after = child->GetRect();
-    EXPECT_NEAR(after.width, before.width, 1e-3f);
-    EXPECT_NEAR(after.height, before.height, 1e-3f);
-    const Vector3f now = child->GetPosition();
-    EXPECT_NEAR(now.x, world.x, 1e-3f);
-    EXPECT_NEAR(now.y, world.y, 1e-3f);
-    EXPECT_NEAR(now.z, world.z, 1e-3f);
+    expectKept(*child);
 }
 
 TEST_F(RectTransformTest, RectTransformReplacesAPlainTransform)

@@ -48,6 +48,11 @@ TEST(AnimationCurveBindings, ShapeConstructorsGiveTheirTwoKeys)
     ExpectKey((*keys)[0], 0, 1, 0, 0);
     ExpectKey((*keys)[1], 1, 3, 0, 0);
     EXPECT_EQ(rt::NewObject<ScriptCurve>()->get_keys()->Length(), 0);
+    // A script curve keeps its keys under the DynamicArray label and starts with rotation order 4.
+    const ::AnimationCurve* native = static_cast<const ::AnimationCurve*>(linear->m_Ptr);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetKeys().get_label(), kMemDynamicArray);
+    EXPECT_EQ(native->GetRotationOrder(), 4);
 }
 
 TEST(AnimationCurveBindings, WrapModesAreStoredAsTheirInternalCodes)

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/application/ApplicationInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/DestroyObject.h"
@@ -840,6 +841,13 @@ TEST(CoreBindingsApplication, AdvertisingIdentifierWithoutFrameworkCallsBackEmpt
     EXPECT_EQ(advertising::s_Calls, 1);
     EXPECT_EQ(advertising::s_Identifier, "");
     EXPECT_FALSE(advertising::s_Tracking);
+
+    // The request list's state 1 answers false to the script, after the callback still ran.
+    AdvertisingIdentifierRequests& requests = GetAdvertisingIdentifierRequests();
+    requests.m_State = 1;
+    EXPECT_FALSE(Application::RequestAdvertisingIdentifierAsync(callback));
+    requests.m_State = 0;
+    EXPECT_EQ(advertising::s_Calls, 2);
 }
 
 // --- application --------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/core/utilities/MessageQueue.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
@@ -217,7 +218,16 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
             first, [](void*) { s_Ran.push_back(1); }, nullptr);
         GetJobQueue()->ScheduleMainThreadJob(
             second, [](void*) { s_Ran.push_back(2); }, nullptr);
+        // A message posted to the main-thread message queue runs in the same step.
+        struct PostedMessage : QueuedMessage
+        {
+            void Execute() override { s_Ran.push_back(0); }
+        };
+        MessageQueue::Get().Post(NewQueuedMessage<PostedMessage>());
         services.runMainThreadDispatchQueue();
+        EXPECT_EQ(s_Ran, std::vector<int>{0});
+        EXPECT_TRUE(MessageQueue::Get().IsEmpty());
+        s_Ran.clear();
         services.waitForAllJobs();
         EXPECT_EQ(s_Ran, std::vector<int>{1});
         services.memoryFrameMaintenance();
