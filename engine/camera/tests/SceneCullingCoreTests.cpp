@@ -1422,6 +1422,25 @@ TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorp
 // Integer arrays given their memory label in braces would take the label as their one element (the
 // label is an integer); a fresh culling would then send "OnWillRenderObject" to the object whose
 // instance ID equals the label's value.
+// A component that wants "OnWillRenderObject", added or removed while the renderer is in the scene, turns the
+// node's request on and off at once, without waiting for a bounds change.
+TEST(SceneCullingCore, AddingAWillRenderListenerUpdatesTheSceneNode)
+{
+    std::vector<GameObject*> objects;
+    MeshRenderer* renderer = MakeRenderer("Plain", Vector3f(0, 0, 10), Vector3f(1, 1, 1), false);
+    objects.push_back(&renderer->GetGameObject());
+    Renderer::FlushPendingSceneUpdates(true);
+    ASSERT_TRUE(renderer->IsInScene());
+    auto wants = [&] { return GetRendererScene().GetNode(renderer->GetSceneHandle()).needsWillRenderMessage; };
+    EXPECT_EQ(wants(), 0);
+    Torvo::Component* listener = AddComponent(renderer->GetGameObject(), VisibilityListener::kClassID);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(wants(), 1);
+    DestroyObject(listener);
+    EXPECT_EQ(wants(), 0);
+    Destroy(objects);
+}
+
 TEST(SceneCullingCore, AFreshCullingHoldsNoWillRenderReceivers)
 {
     CameraCullingData data;
