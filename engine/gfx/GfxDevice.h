@@ -651,7 +651,11 @@ void DestroyGfxDevice();
 
 // ---- creation and threading choice ----
 
+// The client mode (GfxClientMode) the creation settled on: 1 only while a render thread replays the
+// client's commands.
 int32_t GetGfxThreadingMode();
+// The threading mode the command line asked for (GfxThreadingMode; automatic without options).
+int32_t GetGfxThreadingOption();
 void SetGfxThreadingMode(int32_t mode);
 // Reads "force-gfx-direct", "force-gfx-st" and "force-gfx-mt" (the first present in that order wins).
 void ParseGfxThreadingOptions();

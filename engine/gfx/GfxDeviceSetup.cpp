@@ -273,6 +273,11 @@ void DestroyGfxDevice()
 
 int32_t GetGfxThreadingMode()
 {
+    return g_ClientMode.load();
+}
+
+int32_t GetGfxThreadingOption()
+{
     return g_ThreadingMode.load();
 }
 
@@ -437,7 +442,7 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     const bool batchOrAutomated = HasArgument("batchmode") || HasArgument("automated");
     const int32_t renderer = GetRendererFromApiChoice(ApiChoice());
     const GfxCreationChoice choice =
-        ChooseGfxCreation(flags, cpus, batchOrAutomated, GetGfxThreadingMode(), renderer);
+        ChooseGfxCreation(flags, cpus, batchOrAutomated, GetGfxThreadingOption(), renderer);
     GfxDevice* device = CreateClientOrRealGfxDevice(renderer, choice.factoryFlags);
     if (device == nullptr)
         return nullptr;

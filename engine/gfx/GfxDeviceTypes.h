@@ -368,6 +368,12 @@ struct GfxTextureBinding
 };
 static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings are 12 bytes");
 
+// Bits of GfxTextureSamplerParams::flags: the texture has mip maps, it is read as sRGB, and its shadow
+// sampling mode (0 compare depths, 1 raw depth, 2 none) in bits 4 to 7.
+constexpr uint32_t kSamplerHasMipMaps = 1u << 0;
+constexpr uint32_t kSamplerSRGB = 1u << 1;
+constexpr uint32_t kSamplerShadowModeShift = 4;
+
 // Sampler settings for SetTextureParams.
 struct GfxTextureSamplerParams
 {

@@ -309,6 +309,49 @@ void CombineMeshes(const std::vector<CombineInstance>& inputs, Mesh& destination
         base += count;
     }
 
+    // Skin: when an input is skinned and has bind poses, every input's bone indices move past the bind poses
+    // of the inputs before it; unskinned inputs get empty influences and unmatched hash lists zeros.
+    bool skinned = false;
+    size_t bindPoseTotal = 0;
+    for (const CombineInstance* input : valid)
+    {
+        const SharedMeshData& data = input->mesh->GetSharedData();
+        skinned = skinned || (!data.m_Skin.empty() && !data.m_BindPose.empty());
+        bindPoseTotal += data.m_BindPose.size();
+    }
+    out.m_Skin.clear();
+    out.m_BindPose.clear();
+    destination.m_BoneNameHashes.clear();
+    if (skinned)
+    {
+        out.m_Skin.resize_initialized(static_cast<size_t>(vertexTotal), BoneInfluence{});
+        out.m_BindPose.resize_initialized(bindPoseTotal, Matrix4x4f(Matrix4x4f::kIdentity));
+        destination.m_BoneNameHashes.resize_initialized(bindPoseTotal, 0u);
+        size_t vertexOffset = 0, poseOffset = 0;
+        for (const CombineInstance* input : valid)
+        {
+            const Mesh& mesh = *input->mesh;
+            const SharedMeshData& data = mesh.GetSharedData();
+            if (data.m_Skin.size() == mesh.GetVertexCount())
+                for (size_t v = 0; v < data.m_Skin.size(); ++v)
+                {
+                    BoneInfluence influence = data.m_Skin[v];
+                    for (int32_t& bone : influence.boneIndex)
+                        bone += static_cast<int32_t>(poseOffset);
+                    out.m_Skin[vertexOffset + v] = influence;
+                }
+            for (size_t b = 0; b < data.m_BindPose.size(); ++b)
+            {
+                out.m_BindPose[poseOffset + b] = data.m_BindPose[b];
+                if (mesh.m_BoneNameHashes.size() == data.m_BindPose.size())
+                    destination.m_BoneNameHashes[poseOffset + b] = mesh.m_BoneNameHashes[b];
+            }
+            vertexOffset += mesh.GetVertexCount();
+            poseOffset += data.m_BindPose.size();
+        }
+        destination.m_RootBoneNameHash = valid.front()->mesh->m_RootBoneNameHash;
+    }
+
     // Indices: one sub-mesh for all, or one per valid input; a mirroring matrix reverses the winding.
     out.m_IndexBuffer.clear();
     out.m_SubMeshes.clear();

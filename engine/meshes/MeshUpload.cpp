@@ -207,6 +207,8 @@ DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool emulateStrips) const
     return sub != nullptr ? ::GetSubMeshDrawRange(*sub, emulateStrips) : DrawRange();
 }
 
+// The skin GPU buffers (GetSkinBuffer: 32-, 16- and 4-byte records for four, two and one bones, made once per
+// form and deleted with the other device data) wait for GPU skinning of the skinned mesh renderer.
 void Mesh::ReleaseGPUData()
 {
     if (m_RenderingData == nullptr)

@@ -85,6 +85,13 @@ void Renderer::Deactivate(int32_t deactivationMode)
     UnlinkPending();
 }
 
+void Renderer::WantedMessageFlagsChanged(uint32_t newUnion)
+{
+    if (m_SceneHandle != -1)
+        GetRendererScene().GetNode(m_SceneHandle).needsWillRenderMessage =
+            (newUnion & kWillRenderObjectMessageGroup) != 0;
+}
+
 void Renderer::BecameVisible()
 {
     BaseRenderer::BecameVisible();

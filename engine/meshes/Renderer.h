@@ -28,6 +28,9 @@ public:
     void AfterLoad(int32_t awakeMode) override;
     void CheckConsistency() override;
     void Deactivate(int32_t deactivationMode) override;
+    // A component added or removed on the game object changes whether the scene node asks for
+    // "OnWillRenderObject".
+    void WantedMessageFlagsChanged(uint32_t newUnion) override;
 
     // BaseRenderer.
     void BecameVisible() override;

@@ -1,7 +1,7 @@
 // The stored form of Renderer in every transfer kind: enabled, the shadow, motion-vector and probe
 // usages, the lightmap indices and tiling, the materials and sub-mesh indices, the static-batch root,
-// the probe anchor and volume override, and the sorting layer and order. This build has no shadows,
-// probes or lightmaps, so those fields are read and written with their defaults and not kept.
+// the probe anchor and volume override, and the sorting layer and order. The shadow, probe and lightmap
+// settings are kept in the renderer's flag word and lighting record, so copies and saved files carry them.
 #include <vector>
 
 #include "engine/meshes/Renderer.h"
@@ -33,19 +33,45 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(1));
-    uint8_t castShadows = 1, receiveShadows = 1, motionVectors = 1, lightProbeUsage = 1, reflectionProbeUsage = 1;
+    // Each byte holds the low bits of its flag field: two bits for shadow casting and the probe usages, one
+    // for the others.
+    const uint32_t flags = GetFlags();
+    uint8_t castShadows = (flags >> kRendererCastShadowsShift) & 3u;
+    uint8_t receiveShadows = (flags & kRendererReceiveShadowsBit) != 0 ? 1 : 0;
+    uint8_t motionVectors = (flags & kRendererMotionVectorsBit) != 0 ? 1 : 0;
+    uint8_t lightProbeUsage = (flags >> kRendererLightProbeUsageShift) & 3u;
+    uint8_t reflectionProbeUsage = (flags >> kRendererReflectionProbeUsageShift) & 3u;
     transfer.Transfer(castShadows, "m_CastShadows");
     transfer.Transfer(receiveShadows, "m_ReceiveShadows", static_cast<TransferMetaFlags>(256));
     transfer.Transfer(motionVectors, "m_MotionVectors", static_cast<TransferMetaFlags>(256));
     transfer.Transfer(lightProbeUsage, "m_LightProbeUsage");
     transfer.Transfer(reflectionProbeUsage, "m_ReflectionProbeUsage");
     transfer.Align();
-    uint16_t lightmapIndex = 0xFFFF, lightmapIndexDynamic = 0xFFFF;
-    transfer.Transfer(lightmapIndex, "m_LightmapIndex", static_cast<TransferMetaFlags>(kLightmapFlags));
-    transfer.Transfer(lightmapIndexDynamic, "m_LightmapIndexDynamic", static_cast<TransferMetaFlags>(kLightmapFlags));
-    StoredVector4 tiling, tilingDynamic;
+    if constexpr (TransferFunction::IsReading())
+    {
+        const uint32_t stored = ((castShadows & 3u) << kRendererCastShadowsShift) |
+                                ((receiveShadows & 1u) != 0 ? kRendererReceiveShadowsBit : 0u) |
+                                ((motionVectors & 1u) != 0 ? kRendererMotionVectorsBit : 0u) |
+                                ((lightProbeUsage & 3u) << kRendererLightProbeUsageShift) |
+                                ((reflectionProbeUsage & 3u) << kRendererReflectionProbeUsageShift);
+        const uint32_t fields = (3u << kRendererCastShadowsShift) | kRendererReceiveShadowsBit |
+                                kRendererMotionVectorsBit | (3u << kRendererLightProbeUsageShift) |
+                                (3u << kRendererReflectionProbeUsageShift);
+        SetRendererFlags((GetFlags() & ~fields) | stored);
+    }
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", static_cast<TransferMetaFlags>(kLightmapFlags));
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", static_cast<TransferMetaFlags>(kLightmapFlags));
+    StoredVector4 tiling{m_LightmapTilingOffset.x, m_LightmapTilingOffset.y, m_LightmapTilingOffset.z,
+                         m_LightmapTilingOffset.w};
+    StoredVector4 tilingDynamic{m_LightmapTilingOffsetDynamic.x, m_LightmapTilingOffsetDynamic.y,
+                                m_LightmapTilingOffsetDynamic.z, m_LightmapTilingOffsetDynamic.w};
     transfer.Transfer(tiling, "m_LightmapTilingOffset", static_cast<TransferMetaFlags>(kLightmapFlags));
     transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic", static_cast<TransferMetaFlags>(kLightmapFlags));
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_LightmapTilingOffset = Vector4f(tiling.x, tiling.y, tiling.z, tiling.w);
+        m_LightmapTilingOffsetDynamic = Vector4f(tilingDynamic.x, tilingDynamic.y, tilingDynamic.z, tilingDynamic.w);
+    }
 
     // The materials are kept as instance IDs and stored as references.
     std::vector<PPtr<Material>> materials;
@@ -61,10 +87,15 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     }
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", static_cast<TransferMetaFlags>(1));
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", static_cast<TransferMetaFlags>(1));
-    PPtr<Transform> probeAnchor;
+    PPtr<Transform> probeAnchor = PPtr<Transform>::FromInstanceID(m_ProbeAnchor);
     transfer.Transfer(probeAnchor, "m_ProbeAnchor");
-    PPtr<GameObject> volumeOverride;
+    PPtr<GameObject> volumeOverride = PPtr<GameObject>::FromInstanceID(m_LightProbeVolumeOverride);
     transfer.Transfer(volumeOverride, "m_LightProbeVolumeOverride");
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    {
+        m_ProbeAnchor = probeAnchor.GetInstanceID();
+        m_LightProbeVolumeOverride = volumeOverride.GetInstanceID();
+    }
     transfer.Align();
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", static_cast<TransferMetaFlags>(1));
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", static_cast<TransferMetaFlags>(1));

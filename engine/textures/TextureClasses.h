@@ -37,12 +37,6 @@ struct GLTextureSettings
     }
 };
 
-// Bits of GfxTextureSamplerParams::flags that textures send: mip maps, sRGB reads, and the shadow
-// sampling mode in bits 4 to 7.
-constexpr uint32_t kSamplerHasMipMaps = 1u << 0;
-constexpr uint32_t kSamplerSRGB = 1u << 1;
-constexpr uint32_t kSamplerShadowModeShift = 4;
-
 class Texture : public NamedObject
 {
     TORVO_DECLARE_CLASS(Texture, NamedObject, 27)

@@ -39,6 +39,7 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -1422,6 +1423,56 @@ TEST(SceneCullingCore, CameraAndRendererRecordsMakeAFileForTheSerializedFileCorp
 // Integer arrays given their memory label in braces would take the label as their one element (the
 // label is an integer); a fresh culling would then send "OnWillRenderObject" to the object whose
 // instance ID equals the label's value.
+// A component that wants "OnWillRenderObject", added or removed while the renderer is in the scene, turns the
+// node's request on and off at once, without waiting for a bounds change.
+TEST(SceneCullingCore, AddingAWillRenderListenerUpdatesTheSceneNode)
+{
+    std::vector<GameObject*> objects;
+    MeshRenderer* renderer = MakeRenderer("Plain", Vector3f(0, 0, 10), Vector3f(1, 1, 1), false);
+    objects.push_back(&renderer->GetGameObject());
+    Renderer::FlushPendingSceneUpdates(true);
+    ASSERT_TRUE(renderer->IsInScene());
+    auto wants = [&] { return GetRendererScene().GetNode(renderer->GetSceneHandle()).needsWillRenderMessage; };
+    EXPECT_EQ(wants(), 0);
+    Torvo::Component* listener = AddComponent(renderer->GetGameObject(), VisibilityListener::kClassID);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(wants(), 1);
+    DestroyObject(listener);
+    EXPECT_EQ(wants(), 0);
+    Destroy(objects);
+}
+
+// A copy of a renderer (as Instantiate makes it) keeps its shadow, probe and lightmap settings and its
+// probe anchor, which the stored record carries.
+TEST(SceneCullingCore, ARendererCopyKeepsItsLightingSettings)
+{
+    std::vector<GameObject*> objects;
+    MeshRenderer* renderer = MakeRenderer("Lit", Vector3f(0, 0, 10), Vector3f(1, 1, 1), false);
+    objects.push_back(&renderer->GetGameObject());
+    renderer->SetCastShadows(0);
+    renderer->SetReceiveShadows(false);
+    renderer->SetLightProbeUsage(2);
+    renderer->m_LightmapIndex = 3;
+    renderer->m_LightmapTilingOffset = Vector4f(2, 2, 0.5f, 0.25f);
+    renderer->m_ProbeAnchor = renderer->GetGameObject().GetTransform()->GetInstanceID();
+    GameObject* copy = dynamic_instanceID_cast<GameObject>(CloneObject(renderer->GetGameObject()));
+    ASSERT_NE(copy, nullptr);
+    objects.push_back(copy);
+    MeshRenderer* copied = copy->QueryComponent<MeshRenderer>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetCastShadows(), 0u);
+    EXPECT_FALSE(copied->GetReceiveShadows());
+    EXPECT_TRUE(copied->GetMotionVectors());
+    EXPECT_EQ(copied->GetLightProbeUsage(), 2u);
+    EXPECT_EQ(copied->GetReflectionProbeUsage(), 1u);
+    EXPECT_EQ(copied->GetRendererType(), renderer->GetRendererType());
+    EXPECT_EQ(copied->m_LightmapIndex, 3);
+    EXPECT_EQ(copied->m_LightmapTilingOffset, Vector4f(2, 2, 0.5f, 0.25f));
+    // The anchor was inside the copied hierarchy: the copy points at its own transform.
+    EXPECT_EQ(copied->m_ProbeAnchor, copy->GetTransform()->GetInstanceID());
+    Destroy(objects);
+}
+
 TEST(SceneCullingCore, AFreshCullingHoldsNoWillRenderReceivers)
 {
     CameraCullingData data;

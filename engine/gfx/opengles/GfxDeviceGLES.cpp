@@ -2078,6 +2078,8 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding*
         if (binding.unit < 0 || binding.unit >= kMaxTextureUnitsGLES)
             continue;
         const TextureRecordGLES* record = FindTextureRecord(TextureID(binding.textureID));
+        // A texture that compute last wrote needs the texture-fetch barrier first: that waits for the
+        // compute side of this device (random-write times and pending barrier bits), not built yet.
         if (record != nullptr)
             m_Api.BindTextureForUnit(m_LayerState, record->glName, record->dimension, (uint32_t)binding.unit,
                                      4);
@@ -2092,10 +2094,14 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension,
     if (dimension < 2 || dimension > 5)
         return;
     TextureRecordGLES& record = TextureRecord(texture, dimension);
-    const bool mips = record.mipCount > 1;
+    // The caller's flags say whether the texture has mip maps, whether it is read as sRGB and how a
+    // shadow map compares (0 against the reference, 1 not at all, 2 left as it is).
+    const bool mips = (params.flags & kSamplerHasMipMaps) != 0;
+    const int32_t compareMode = static_cast<int32_t>((params.flags >> kSamplerShadowModeShift) & 0xFu);
+    const int32_t sRGBDecode = (params.flags & kSamplerSRGB) != 0 ? 0 : 1;
     m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
     const int32_t filter = params.filter == 2 && !mips ? 1 : params.filter;
     m_Api.SetTextureParams(dimension, filter, params.wrapU,
-                           std::min(params.anisotropy, GetDeviceCapsGLES().maxAnisotropy), mips, 1,
-                           params.mipBias, 0);
+                           std::min(params.anisotropy, GetDeviceCapsGLES().maxAnisotropy), mips, compareMode,
+                           params.mipBias, sRGBDecode);
 }

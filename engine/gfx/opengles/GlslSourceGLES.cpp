@@ -202,6 +202,9 @@ bool ScanVertexAttributesGLES(const std::string& vertex, int32_t maxAttribs, Cha
                 inputs.Bind(input, channel);
         }
     }
+    // Past the platform's attribute count nothing more is bound; the link still follows.
+    if (!ok)
+        return false;
     if (CountOf(vertex, "INTERNALTESSPOS") >= 2)
     {
         inputs.Bind(0, 0);

@@ -122,7 +122,7 @@ TEST_P(GfxCreationChoice, FlagsLogLineAndClientMode)
     const int32_t renderer = GetRendererFromApiChoice(row.apiChoice);
     const ::GfxCreationChoice choice =
         ChooseGfxCreation(0, row.processors, HasArgument("batchmode") || HasArgument("automated"),
-                          GetGfxThreadingMode(), renderer);
+                          GetGfxThreadingOption(), renderer);
     EXPECT_EQ(choice.factoryFlags, row.factoryFlags);
 
     GfxDevice* device = CreateGfxDevice(0);
@@ -150,6 +150,8 @@ TEST_P(GfxCreationChoice, FlagsLogLineAndClientMode)
     }
     EXPECT_EQ(g_Console, row.consoleLine);
     EXPECT_EQ(GetGfxClientMode(), row.clientMode);
+    // What scripts read as the multi-threaded flag: the client mode, not the option asked for.
+    EXPECT_EQ(GetGfxThreadingMode(), row.clientMode);
     if (device != nullptr)
     {
         EXPECT_EQ(&GetGfxDevice(), device);
@@ -285,7 +287,7 @@ TEST(GfxThreadingOptions, FirstPresentInOrderDirectStMt)
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         InitCommandLine(static_cast<int>(argv.size()), argv.data());
         ParseGfxThreadingOptions();
-        EXPECT_EQ(GetGfxThreadingMode(), c.mode);
+        EXPECT_EQ(GetGfxThreadingOption(), c.mode);
     }
     const char* none[] = {"test"};
     InitCommandLine(1, none);

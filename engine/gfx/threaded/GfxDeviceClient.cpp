@@ -128,6 +128,8 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     m_RealDevice = device;
     SetRenderer(device->GetRenderer());
     GfxDevice::SetDeviceSetting(device->GetDeviceSetting());
+    // The back-end value stored after the device setting (2 on the Metal device) and the thread flag of
+    // OnDeviceCreated wait for the Metal device, the only back end that sets or reads them.
     m_FrameCounter = device->GetFrameCounter();
     m_BackBufferColor->realSurface.store(device->GetBackBufferColorSurface(), std::memory_order_release);
     m_BackBufferDepth->realSurface.store(device->GetBackBufferDepthSurface(), std::memory_order_release);

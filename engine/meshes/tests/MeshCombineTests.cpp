@@ -171,4 +171,47 @@ TEST_F(MeshCombine, RefusalsLeaveTheDestinationUnchanged)
     CombineMeshes({{quad, 0, Scale(1, 1, 1)}}, *destination, true, true);
     EXPECT_EQ(log.Count("Cannot combine into mesh that does not allow access: Target"), 1u);
 }
+
+TEST_F(MeshCombine, SkinsFollowTheirVerticesWithBoneIndicesPastTheEarlierBindPoses)
+{
+    // First input: two bind poses with their hashes, every vertex on bone 1. Second: no skin. Third: one
+    // bind pose without hashes, every vertex on bone 0.
+    auto skin = [](Mesh* mesh, size_t poses, int32_t bone, std::vector<uint32_t> hashes, uint32_t root)
+    {
+        SharedMeshData& data = mesh->GetWritableSharedData();
+        BoneInfluence influence;
+        influence.weight[0] = 1.0f;
+        influence.boneIndex[0] = bone;
+        data.m_Skin.resize_initialized(mesh->GetVertexCount(), influence);
+        for (size_t p = 0; p < poses; ++p)
+        {
+            Matrix4x4f pose(Matrix4x4f::kIdentity);
+            pose.Get(0, 3) = static_cast<float>(10 * mesh->GetInstanceID() + p);
+            data.m_BindPose.push_back(pose);
+        }
+        for (uint32_t h : hashes)
+            mesh->m_BoneNameHashes.push_back(h);
+        mesh->m_RootBoneNameHash = root;
+    };
+    Mesh* first = MakeQuad(false, false);
+    skin(first, 2, 1, {11, 12}, 77);
+    Mesh* plain = MakeQuad(false, false);
+    Mesh* third = MakeQuad(false, false);
+    skin(third, 1, 0, {}, 88);
+    Mesh* destination = MakeDestination();
+    CombineMeshes({{first, 0, Scale(1, 1, 1)}, {plain, 0, Scale(1, 1, 1)}, {third, 0, Scale(1, 1, 1)}},
+                  *destination, true, false);
+    const SharedMeshData& out = destination->GetSharedData();
+    ASSERT_EQ(out.m_Skin.size(), 12u);
+    EXPECT_EQ(out.m_Skin[0].boneIndex[0], 1);
+    EXPECT_FLOAT_EQ(out.m_Skin[0].weight[0], 1.0f);
+    EXPECT_FLOAT_EQ(out.m_Skin[4].weight[0], 0.0f); // the unskinned input
+    EXPECT_EQ(out.m_Skin[8].boneIndex[0], 2);        // past the first input's two bind poses
+    ASSERT_EQ(out.m_BindPose.size(), 3u);
+    EXPECT_FLOAT_EQ(out.m_BindPose[1].Get(0, 3), first->GetSharedData().m_BindPose[1].Get(0, 3));
+    EXPECT_FLOAT_EQ(out.m_BindPose[2].Get(0, 3), third->GetSharedData().m_BindPose[0].Get(0, 3));
+    EXPECT_EQ(std::vector<uint32_t>(destination->m_BoneNameHashes.begin(), destination->m_BoneNameHashes.end()),
+              (std::vector<uint32_t>{11, 12, 0}));
+    EXPECT_EQ(destination->m_RootBoneNameHash, 77u);
+}
 } // namespace

@@ -167,14 +167,26 @@ public:
         if (TimeManager* time = GetTimeManagerPtr())
             time->SetPause(true);
     }
-    // Leaving the application (and quitting) releases a locked cursor. The device screen has no windowed
-    // mode, so quitting has no full-screen state to leave.
+    // Leaving the application takes the focus from the screen and releases a locked cursor; quitting also
+    // shows the cursor again. The device screen has no windowed mode, so quitting has no full-screen state
+    // to leave.
     void ScreenLostApplication() override
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
-            screen->SetCursorLockState(0);
+        {
+            screen->SetFocusFlag(false);
+            screen->SetCursorLockRequest(false);
+        }
     }
-    void ScreenLeaveFullscreenAndLock() override { ScreenLostApplication(); }
+    void ScreenLeaveFullscreenAndLock() override
+    {
+        ScreenLostApplication();
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorOption1(true);
+            screen->SetCursorLockState(0);
+        }
+    }
     // Legacy networking is not built yet: no network manager gets its quit call here.
     void StopPreloadManager() override { ::StopPreloadManager(); }
 };

@@ -90,4 +90,48 @@ TEST(GlesDeviceScene, ShortTextureDataIsRefused)
     EXPECT_EQ(record->mipCount, 2);
     device.DeleteTexture(texture);
 }
+
+TEST(GlesDeviceScene, SamplerParamsFollowTheCallersFlags)
+{
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    const TextureID texture = device.CreateTextureID();
+    std::vector<uint8_t> data(8 * 8 * 4 + 4 * 4 * 4);
+    device.UploadTexture2D(texture, 2, data.data(), data.size(), 8, 8, 4, 2, 0, 0, 0);
+    ASSERT_NE(device.FindTextureRecord(texture), nullptr);
+    FunctionTableGLES& gl = device.Api();
+    const bool decodeControl = gl.GetCaps().hasSRGBDecode;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        GLint minFilter, compareMode, decode;
+    };
+    // Trilinear on a texture with two levels; mode 2 leaves the compare mode as the case before set it.
+    const Case cases[] = {
+        {"no mip maps asked for: bilinear", 1u << kSamplerShadowModeShift, GL_LINEAR, GL_NONE, GL_SKIP_DECODE_EXT},
+        {"mip maps, compare depths", kSamplerHasMipMaps, GL_LINEAR_MIPMAP_LINEAR, GL_COMPARE_REF_TO_TEXTURE,
+         GL_SKIP_DECODE_EXT},
+        {"sRGB read, compare left alone", kSamplerHasMipMaps | kSamplerSRGB | (2u << kSamplerShadowModeShift),
+         GL_LINEAR_MIPMAP_LINEAR, GL_COMPARE_REF_TO_TEXTURE, GL_DECODE_EXT},
+    };
+    for (const Case& c : cases)
+    {
+        GfxTextureSamplerParams params;
+        params.filter = 2;
+        params.flags = c.flags;
+        device.SetTextureParams(texture, 2, params);
+        GLint value = 0;
+        gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+        EXPECT_EQ(value, c.minFilter) << c.name;
+        gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &value);
+        EXPECT_EQ(value, c.compareMode) << c.name;
+        if (decodeControl)
+        {
+            gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, &value);
+            EXPECT_EQ(value, c.decode) << c.name;
+        }
+    }
+    device.DeleteTexture(texture);
+}
 } // namespace

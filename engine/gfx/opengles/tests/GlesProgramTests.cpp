@@ -151,6 +151,19 @@ TEST_F(GlesProgramParams, AttributesBindToFixedLocations)
     EXPECT_EQ(tangent->Channels().channel[7], kShaderChannelTangent);
     EXPECT_EQ(bound("6", "in_TANGENT0"), 1u);
 
+    // An attribute past the platform's count stops the binding: the rows after it, the tessellation
+    // position and the tangent stay unbound.
+    {
+        ChannelAssignsGLES scanned;
+        std::vector<AttributeBindingGLES> bindings;
+        EXPECT_FALSE(ScanVertexAttributesGLES("_glesVertex _glesMultiTexCoord1 _glesMultiTexCoord7 in_TANGENT0 "
+                                              "TANGENT in_INTERNALTESSPOS0 INTERNALTESSPOS",
+                                              6, scanned, bindings));
+        ASSERT_EQ(bindings.size(), 2u);
+        EXPECT_EQ(bindings[1].location, 4);
+        EXPECT_EQ(scanned.inputMask, (1u << 0) | (1u << 5));
+    }
+
     // Vertex inputs to locations: 4 to 11 one below, 12 to 27 from 0; input 3 has none.
     const int32_t inputsToLocations[][2] = {{0, 0},   {1, 1},  {2, 2},   {3, -1}, {4, 3},
                                             {11, 10}, {12, 0}, {27, 15}, {28, -1}};

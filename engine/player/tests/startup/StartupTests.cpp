@@ -30,6 +30,7 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ApplicationPause.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -363,6 +364,40 @@ TEST(PlayerStartup, EveryPauseStateButRunningHoldsTheAudio)
     if (module != nullptr)
         SetAudioModule(nullptr);
     ResetPlayerPauseForTests();
+    EXPECT_TRUE(PlayerStop(true));
+}
+
+// Leaving for the background takes the focus from the screen and drops the cursor lock request; quitting also
+// shows the cursor and unlocks it.
+TEST(PlayerStartup, BackgroundAndQuitReleaseTheScreensFocusAndCursor)
+{
+    class Screen : public ScreenManager
+    {
+    public:
+        int32_t GetWidth() const override { return 64; }
+        int32_t GetHeight() const override { return 64; }
+        void SetCursorLockState(int32_t state) override { calls.push_back("lock " + std::to_string(state)); }
+        void SetCursorOption1(bool visible) override { calls.push_back(visible ? "show" : "hide"); }
+        std::vector<std::string> calls;
+    };
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    ScreenManager* previous = GetScreenManagerPtr();
+    Screen screen;
+    SetScreenManager(&screen);
+    screen.SetFocusFlag(true);
+    screen.SetCursorLockRequest(true);
+    screen.calls.clear();
+    ResetPlayerPauseForTests();
+    SetPlayerPause(kPlayerPausedInBackground, false);
+    EXPECT_FALSE(screen.GetFocusFlag());
+    EXPECT_FALSE(screen.GetCursorLockRequest());
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"show", "lock 0"}));
+    screen.calls.clear();
+    GetApplicationLifecycleServices().ScreenLeaveFullscreenAndLock();
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"show", "lock 0", "show", "lock 0"}));
+    ResetPlayerPauseForTests();
+    SetScreenManager(previous);
     EXPECT_TRUE(PlayerStop(true));
 }
 
