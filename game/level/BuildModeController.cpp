@@ -32,6 +32,16 @@
 
 namespace TE = TorvoEngine;
 
+namespace
+{
+// The session's game data, else the scene's.
+GameData* CurrentGameData()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return data != nullptr ? data : GameData::get_Instance();
+}
+} // namespace
+
 int32_t PartStockEntry::get_PartType()
 {
     return TE::Deref(m_part)->m_partType;
@@ -497,14 +507,24 @@ void BuildModeController::DestroyPreview()
     m_dragPreview = nullptr;
 }
 
+BasePart* BuildModeController::DraggedPart(PartStockEntry* entry)
+{
+    if (!m_dragFromGrid || m_variantIndex <= 0)
+        return entry->m_part;
+    GameData* data = CurrentGameData();
+    BasePart* variant = data != nullptr ? data->GetPart(entry->get_PartType(), m_variantIndex) : nullptr;
+    return TE::Object::op_Implicit(variant) ? variant : entry->m_part;
+}
+
 void BuildModeController::CreatePreview(PartStockEntry* entry)
 {
     DestroyPreview();
-    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+    BasePart* part = entry != nullptr ? DraggedPart(entry) : nullptr;
+    if (!TE::Object::op_Implicit(part))
         return;
     // The part's looks are its visual child: a part without one has nothing to show apart from its
     // body, which must not follow the pointer.
-    TE::Transform* own = entry->m_part->get_transform();
+    TE::Transform* own = part->get_transform();
     if (own->get_childCount() == 0)
         return;
     auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(own->GetChild(0)->get_gameObject()));
@@ -759,8 +779,9 @@ void BuildModeController::ProcessPointer()
     entry->m_variantIndex = m_variantIndex;
     MarkChanged();
     BasePart* placed = nullptr;
-    if (level->IsCellAllowed(x, y) && m_contraption->CanPlacePartAt(x, y, entry->m_part))
-        placed = PlacePart(x, y, entry->m_part);
+    BasePart* dropped = DraggedPart(entry);
+    if (level->IsCellAllowed(x, y) && m_contraption->CanPlacePartAt(x, y, dropped))
+        placed = PlacePart(x, y, dropped);
     if (TE::Object::op_Implicit(placed))
     {
         // The unit in hand becomes the placed part, so the drag ends without giving it back (counting
@@ -817,10 +838,7 @@ void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
 
 void BuildModeController::BuildStock()
 {
-    // The session's game data, else the scene's.
-    auto* data = rt::As<GameData>(get_GameData());
-    if (data == nullptr)
-        data = GameData::get_Instance();
+    GameData* data = CurrentGameData();
     LevelManager* level = Level();
     // The level's counts come from its mode object while the game plays; before the level made one
     // there is no stock to build.

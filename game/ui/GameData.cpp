@@ -72,6 +72,16 @@ CustomPartSet* GameData::GetCustomPartSet(int32_t partType)
     return nullptr;
 }
 
+BasePart* GameData::GetPart(int32_t partType, int32_t variant)
+{
+    if (variant <= 0)
+        return GetPartPrefab(partType);
+    CustomPartSet* set = GetCustomPartSet(partType);
+    if (set == nullptr || variant > set->m_variants->get_Count())
+        return nullptr;
+    return set->m_variants->get_Item(variant - 1);
+}
+
 void GameData::Awake()
 {
     m_index = 0;
@@ -224,5 +234,6 @@ void GameData::RegisterClass(rt::Image* image)
         .method<&GameData::get_Index>("get_Index")
         .method<&GameData::set_Index>("set_Index")
         .method<&GameData::GetPartPrefab>("GetPartPrefab")
-        .method<&GameData::GetCustomPartSet>("GetCustomPartSet");
+        .method<&GameData::GetCustomPartSet>("GetCustomPartSet")
+        .method<&GameData::GetPart>("GetPart");
 }
