@@ -249,6 +249,8 @@ void LevelManager::OnKeyPressed(int32_t key)
         for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
             TE::Object::DestroyImmediate((*found)[i]->get_gameObject());
     }
+    // Waits for the game screens: in state 6 the keys '1' to '5' activate the HUD panel's gadget
+    // buttons by their counts, and the panel has no gadget button list yet.
 }
 
 // --- set-up -----------------------------------------------------------------------------------------
