@@ -131,6 +131,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_introTrailEffect;
     TorvoEngine::GameObject* m_introPlacementEffect;
     TorvoEngine::GameObject* m_stockIntroPresenter;
+    // The building screen the level's grid set-up instantiates at the construction spot (optional: a
+    // scene may carry its own).
+    TorvoEngine::GameObject* m_buildScreenPrefab;
 
     void Ctor();
     void Awake();

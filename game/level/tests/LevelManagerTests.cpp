@@ -660,6 +660,40 @@ TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
     }
 }
 
+// The grid set-up puts the game data's building screen at the construction spot, named as its prefab;
+// without one it moves the building screen the level already has.
+TEST_F(LevelTest, TheGridSetUpInstantiatesTheGameDataBuildScreenAtTheSpot)
+{
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    auto* scene = gametest::Create<BuildModeController>();
+    auto* prefab = gametest::Create<BuildModeController>();
+    gametest::NativeOf(prefab->get_gameObject())->name = "BuildScreen";
+    struct Case
+    {
+        const char* what;
+        bool prefab;
+    } cases[] = {{"the game data's screen", true}, {"the level's own screen", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        data->m_buildScreenPrefab = c.prefab ? prefab->get_gameObject() : nullptr;
+        m_level->m_buildModeController = scene;
+        m_level->SetUpGrid(5, 3, -2, 2, 4, 2, -1);
+        BuildModeController* screen = m_level->get_BuildModeController();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_NE(screen, prefab) << "the prefab itself is never used";
+        EXPECT_EQ(screen == scene, !c.prefab);
+        if (c.prefab)
+            EXPECT_EQ(rt::StringToUtf8(screen->get_gameObject()->get_name()), "BuildScreen");
+        const Vector3 at = screen->get_transform()->get_position();
+        EXPECT_EQ(at.x, 4.0f);
+        EXPECT_EQ(at.y, 2.0f);
+        EXPECT_EQ(at.z, -1.0f);
+    }
+    GameBehaviour::s_gameData = nullptr;
+}
+
 TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)
 {
     Checked(
