@@ -24,6 +24,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/ScreenHost.h"
+#include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -1034,6 +1035,11 @@ void BuildModeController::RefundPart(BasePart* part)
     TE::Object::Destroy(part->get_gameObject());
 }
 
+void BuildModeController::ShowUnlockNotice()
+{
+    LevelUnlocks::ShowUnlockNotice();
+}
+
 void BuildModeController::SetScreenActive(bool active, bool keepPanel)
 {
     if (TE::Object::op_Implicit(m_panel))
@@ -1214,6 +1220,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::ClearContraption>("ClearContraption")
         .method<&B::RefundPart>("RefundPart")
         .method<&B::SetScreenActive>("SetScreenActive")
+        .method<&B::ShowUnlockNotice>("ShowUnlockNotice", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&B::UseGlue>("UseGlue")
         .method<&B::SetCoreComponent>("SetCoreComponent")
         .method<&B::SetBoost>("SetBoost")

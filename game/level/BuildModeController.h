@@ -170,6 +170,8 @@ struct BuildModeController : GameBehaviour
     // when shown, the screen's object active while shown or keeping its panel, the behaviour enabled
     // while shown.
     void SetScreenActive(bool active, bool keepPanel);
+    // The level-gating rule's unlock notice (LevelUnlocks::ShowUnlockNotice).
+    static void ShowUnlockNotice();
     // The power-up buttons, forwarded to the vehicle being built.
     void UseGlue();
     void SetCoreComponent(bool on);

@@ -18,6 +18,7 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
 #include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
@@ -257,8 +258,8 @@ void OnCommand(UICommandEvent event)
 }
 TorvoEngine::GameObject* g_camera = nullptr;
 
-// The gating rule's hint: the popup in front of the camera while the progressive unlock is on, the UI
-// command otherwise; a popup that does not load shows nothing.
+// The gating rule's hint (its unlock notice): the popup in front of the camera while the progressive unlock
+// is on, the UI command otherwise; a popup that does not load shows nothing.
 TEST_F(LevelUnlocksTest, ThePendingNoticeShowsTheHintPopupInFrontOfTheCameraOrSendsTheUICommand)
 {
     namespace TE = TorvoEngine;
@@ -306,6 +307,13 @@ TEST_F(LevelUnlocksTest, ThePendingNoticeShowsTheHintPopupInFrontOfTheCameraOrSe
         }
         EXPECT_EQ(g_commands, c.commands);
     }
+    // The unlock notice of the rule and of the construction controller is the same hint.
+    gametest::InstallBuildConfig(R"({"appVersion":"1"})");
+    g_commands.clear();
+    LevelUnlocks::ShowUnlockNotice();
+    BuildModeController::ShowUnlockNotice();
+    EXPECT_EQ(g_commands,
+              (std::vector<int32_t>{LevelDataHelper::kHintCommand, LevelDataHelper::kHintCommand}));
     EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
     g_camera = nullptr;
     gametest::PutBackBodies();
