@@ -6,13 +6,17 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/FlowConstants.h"
+#include "game/flow/PressButton.h"
 #include "game/services/Assets.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Crypto.h"
 #include "platform/runtime/lib/Files.h"
@@ -22,6 +26,8 @@ namespace
 {
 namespace TE = TorvoEngine;
 constexpr int32_t kLocal = 1;
+// Characters per line of the notice's texts, in the languages of wide glyphs and in the others.
+constexpr int32_t kNoticeLineSpecial = 16, kNoticeLine = 32;
 
 rt::String* S(const char* text)
 {
@@ -865,6 +871,24 @@ void AssetBundleManager::RetryAfterNotice()
     StartPass(false);
 }
 
+// The notice's texts (its text meshes, inactive ones included) with their renderers switched on or off.
+void AssetBundleManager::SetNoticeTextsVisible(bool visible)
+{
+    rt::Frame frame;
+    if (TE::Object::RtIsNull(m_notice))
+        return;
+    rt::Array<TE::TextMesh*>* texts = m_notice->GetComponentsInChildren<TE::TextMesh>(true);
+    const bool special = visible && TextLocalization::IsCurrentLanguageSpecial();
+    for (int32_t i = 0; texts != nullptr && i < texts->Length(); ++i)
+    {
+        TE::TextMesh* text = (*texts)[i];
+        if (auto* renderer = text->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(visible);
+        if (visible)
+            TextLocalization::WrapText(text, special ? kNoticeLineSpecial : kNoticeLine);
+    }
+}
+
 rt::Iterator AssetBundleManager::ShowNotice(bool required)
 {
     if (m_noticeShown)
@@ -873,10 +897,21 @@ rt::Iterator AssetBundleManager::ShowNotice(bool required)
         TE::Resources::Load(S(required ? game::kRequiredBundleNotice : game::kOptionalBundleNotice));
     if (prefab != nullptr)
         m_notice = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
-    // The screens' text elements, action component and text wrapping are not built yet: the notice's
-    // texts are neither hidden for these two frames nor wrapped, and its button is not wired.
+    // The texts stay hidden until they have been laid out, two frames on, and are wrapped then.
+    SetNoticeTextsVisible(false);
+    // A missing required bundle offers a new try; without an optional one the game goes on with what it has.
+    rt::Array<PressButton*>* buttons =
+        TE::Object::RtIsNull(m_notice) ? nullptr : m_notice->GetComponentsInChildren<PressButton>(true);
+    if (buttons != nullptr && buttons->Length() > 0)
+    {
+        auto* action = rt::NewObject<MethodReference>();
+        action->Bind(this, S(required ? "RetryAfterNotice" : "OnServicesFailed"));
+        (*buttons)[0]->m_action = action;
+    }
+    // Waits for the screens: the further component that BuildConfig option 4 adds to the notice.
     co_yield nullptr;
     co_yield nullptr;
+    SetNoticeTextsVisible(true);
     m_noticeShown = true;
 }
 

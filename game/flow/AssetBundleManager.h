@@ -95,6 +95,7 @@ struct AssetBundleManager : TorvoEngine::MonoBehaviour
     }
     void RetryAfterNotice();
     rt::Iterator ShowNotice(bool required);
+    void SetNoticeTextsVisible(bool visible);
 
     // The MD5 of the file's bytes as lower-case hexadecimal text (the asset service's form); empty
     // for an absent file.

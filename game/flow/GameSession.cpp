@@ -20,6 +20,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/ui/GameConfiguration.h"
@@ -391,7 +392,7 @@ void GameSession::StartNextLevel()
     // the player is told once; with none or three stars the next level opens.
     if (!blocked && progressive && LevelUnlocks::IsLevelLocked(m_episodeIndex, next) && (stars == 1 || stars == 2))
     {
-        // The level data helper's pending notice is not built yet: the gating rule's hint is not shown.
+        LevelDataHelper::ShowPendingNotice();
         GameProgress::SetBool(Str(game::kLockedLevelTriedKey), true, kLocalFlag);
         EventManager::Send<UICommandEvent>(UICommandEvent{3});
         blocked = true;

@@ -16,6 +16,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/ScreenConstants.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
@@ -106,9 +107,11 @@ void PagedSelectionView::Awake()
 void PagedSelectionView::Start()
 {
     rt::String* key = rt::StringNew(game::kPagedNoticeKey);
-    // The level data helper is not built yet: the pending notice is not shown, only its flag cleared.
     if (GameProgress::GetBool(key, false, 1, nullptr))
+    {
         GameProgress::DeleteKey(key, 1);
+        LevelDataHelper::ShowPendingNotice();
+    }
 }
 
 void PagedSelectionView::OnEnable()

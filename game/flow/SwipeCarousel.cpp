@@ -15,6 +15,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/ScreenConstants.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
@@ -86,7 +87,10 @@ void SwipeCarousel::Start()
 {
     rt::String* key = rt::StringNew(game::kCarouselNoticeKey);
     if (GameProgress::GetBool(key, false, 1, nullptr))
+    {
         GameProgress::DeleteKey(key, 1);
+        LevelDataHelper::ShowPendingNotice();
+    }
 }
 
 void SwipeCarousel::OnEnable()

@@ -24,6 +24,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/ScreenHost.h"
+#include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -31,6 +32,16 @@
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
+
+namespace
+{
+// The session's game data, else the scene's.
+GameData* CurrentGameData()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return data != nullptr ? data : GameData::get_Instance();
+}
+} // namespace
 
 int32_t PartStockEntry::get_PartType()
 {
@@ -497,14 +508,24 @@ void BuildModeController::DestroyPreview()
     m_dragPreview = nullptr;
 }
 
+BasePart* BuildModeController::DraggedPart(PartStockEntry* entry)
+{
+    if (!m_dragFromGrid || m_variantIndex <= 0)
+        return entry->m_part;
+    GameData* data = CurrentGameData();
+    BasePart* variant = data != nullptr ? data->GetPart(entry->get_PartType(), m_variantIndex) : nullptr;
+    return TE::Object::op_Implicit(variant) ? variant : entry->m_part;
+}
+
 void BuildModeController::CreatePreview(PartStockEntry* entry)
 {
     DestroyPreview();
-    if (entry == nullptr || !TE::Object::op_Implicit(entry->m_part))
+    BasePart* part = entry != nullptr ? DraggedPart(entry) : nullptr;
+    if (!TE::Object::op_Implicit(part))
         return;
     // The part's looks are its visual child: a part without one has nothing to show apart from its
     // body, which must not follow the pointer.
-    TE::Transform* own = entry->m_part->get_transform();
+    TE::Transform* own = part->get_transform();
     if (own->get_childCount() == 0)
         return;
     auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(own->GetChild(0)->get_gameObject()));
@@ -759,8 +780,9 @@ void BuildModeController::ProcessPointer()
     entry->m_variantIndex = m_variantIndex;
     MarkChanged();
     BasePart* placed = nullptr;
-    if (level->IsCellAllowed(x, y) && m_contraption->CanPlacePartAt(x, y, entry->m_part))
-        placed = PlacePart(x, y, entry->m_part);
+    BasePart* dropped = DraggedPart(entry);
+    if (level->IsCellAllowed(x, y) && m_contraption->CanPlacePartAt(x, y, dropped))
+        placed = PlacePart(x, y, dropped);
     if (TE::Object::op_Implicit(placed))
     {
         // The unit in hand becomes the placed part, so the drag ends without giving it back (counting
@@ -817,10 +839,7 @@ void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
 
 void BuildModeController::BuildStock()
 {
-    // The session's game data, else the scene's.
-    auto* data = rt::As<GameData>(get_GameData());
-    if (data == nullptr)
-        data = GameData::get_Instance();
+    GameData* data = CurrentGameData();
     LevelManager* level = Level();
     // The level's counts come from its mode object while the game plays; before the level made one
     // there is no stock to build.
@@ -1016,6 +1035,11 @@ void BuildModeController::RefundPart(BasePart* part)
     TE::Object::Destroy(part->get_gameObject());
 }
 
+void BuildModeController::ShowUnlockNotice()
+{
+    LevelUnlocks::ShowUnlockNotice();
+}
+
 void BuildModeController::SetScreenActive(bool active, bool keepPanel)
 {
     if (TE::Object::op_Implicit(m_panel))
@@ -1196,6 +1220,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::ClearContraption>("ClearContraption")
         .method<&B::RefundPart>("RefundPart")
         .method<&B::SetScreenActive>("SetScreenActive")
+        .method<&B::ShowUnlockNotice>("ShowUnlockNotice", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&B::UseGlue>("UseGlue")
         .method<&B::SetCoreComponent>("SetCoreComponent")
         .method<&B::SetBoost>("SetBoost")

@@ -170,6 +170,8 @@ struct BuildModeController : GameBehaviour
     // when shown, the screen's object active while shown or keeping its panel, the behaviour enabled
     // while shown.
     void SetScreenActive(bool active, bool keepPanel);
+    // The level-gating rule's unlock notice (LevelUnlocks::ShowUnlockNotice).
+    static void ShowUnlockNotice();
     // The power-up buttons, forwarded to the vehicle being built.
     void UseGlue();
     void SetCoreComponent(bool on);
@@ -215,6 +217,9 @@ struct BuildModeController : GameBehaviour
     void EndDrag() { SelectEntry(-1, false, 0, 0); }
     // The drag's preview: a copy of the entry part's visual child (none for a part without one) at
     // the size of a cell on the HUD, its renderers on the drag layer; any earlier preview goes first.
+    // The part a drag shows and drops: for a drag from the grid the game data's variant of the entry's
+    // type that the picked-up part was (the entry's part when there is none), else the entry's part.
+    BasePart* DraggedPart(PartStockEntry* entry);
     void CreatePreview(PartStockEntry* entry);
     void DestroyPreview();
     // Moves the preview to the pointer's world point (z 2 in front of the game's camera) plus the

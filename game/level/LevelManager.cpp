@@ -249,6 +249,8 @@ void LevelManager::OnKeyPressed(int32_t key)
         for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
             TE::Object::DestroyImmediate((*found)[i]->get_gameObject());
     }
+    // Waits for the game screens: in state 6 the keys '1' to '5' activate the HUD panel's gadget
+    // buttons by their counts, and the panel has no gadget button list yet.
 }
 
 // --- set-up -----------------------------------------------------------------------------------------
@@ -747,6 +749,19 @@ void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, i
                            std::to_string(lastColumn) + " reach past " + std::to_string(kCellKeyColumnLimit) +
                            " either way; cells of different rows share their keys")
                               .c_str()));
+    // The game data's building screen when it has one, else the scene's.
+    auto* data = rt::As<GameData>(get_GameData());
+    TE::GameObject* prefab = data != nullptr ? data->m_buildScreenPrefab : nullptr;
+    if (TE::Object::op_Implicit(prefab))
+    {
+        auto* screen = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+        if (TE::Object::op_Implicit(screen))
+        {
+            screen->set_name(prefab->get_name());
+            m_buildModeController = screen->GetComponent<BuildModeController>();
+            screen->get_transform()->set_position(m_constructionPosition);
+        }
+    }
     if (!TE::Object::op_Implicit(m_buildModeController))
         m_buildModeController = TE::Object::FindObjectOfType<BuildModeController>();
     if (TE::Object::op_Implicit(m_buildModeController))

@@ -72,6 +72,16 @@ CustomPartSet* GameData::GetCustomPartSet(int32_t partType)
     return nullptr;
 }
 
+BasePart* GameData::GetPart(int32_t partType, int32_t variant)
+{
+    if (variant <= 0)
+        return GetPartPrefab(partType);
+    CustomPartSet* set = GetCustomPartSet(partType);
+    if (set == nullptr || variant > set->m_variants->get_Count())
+        return nullptr;
+    return set->m_variants->get_Item(variant - 1);
+}
+
 void GameData::Awake()
 {
     m_index = 0;
@@ -219,10 +229,12 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_introTrailEffect", &GameData::m_introTrailEffect, Pub)
         .field("m_introPlacementEffect", &GameData::m_introPlacementEffect, Pub)
         .field("m_stockIntroPresenter", &GameData::m_stockIntroPresenter, Pub)
+        .field("m_buildScreenPrefab", &GameData::m_buildScreenPrefab, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")
         .method<&GameData::set_Index>("set_Index")
         .method<&GameData::GetPartPrefab>("GetPartPrefab")
-        .method<&GameData::GetCustomPartSet>("GetCustomPartSet");
+        .method<&GameData::GetCustomPartSet>("GetCustomPartSet")
+        .method<&GameData::GetPart>("GetPart");
 }

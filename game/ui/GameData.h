@@ -131,6 +131,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_introTrailEffect;
     TorvoEngine::GameObject* m_introPlacementEffect;
     TorvoEngine::GameObject* m_stockIntroPresenter;
+    // The building screen the level's grid set-up instantiates at the construction spot (optional: a
+    // scene may carry its own).
+    TorvoEngine::GameObject* m_buildScreenPrefab;
 
     void Ctor();
     void Awake();
@@ -147,6 +150,9 @@ struct GameData : Singleton<GameData>
     // The custom-part set of the part type, or null; part type 42 has none until the local progress
     // store holds kPart42VariantsKey.
     CustomPartSet* GetCustomPartSet(int32_t partType);
+    // The part of a type and variant: for variant 0 or less the part prefab's, for n the n-th variant of
+    // the custom set (counted from 1); null when there is no such prefab or variant.
+    BasePart* GetPart(int32_t partType, int32_t variant);
 
     // The level names of this data as the progress totals and the data upgrade walk them: each
     // episode's levels, set B as the sandbox list and set A as the third level list.

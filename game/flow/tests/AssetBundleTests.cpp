@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,14 +18,18 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/FlowConstants.h"
+#include "game/flow/PressButton.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
 
 namespace bundle_tests
 {
@@ -447,6 +452,77 @@ TEST_F(BundleCatalogueTest, AModeChangeToAMenuSceneUnloadsTheEpisodeBundles)
     const int unloaded = gametest::Engine().unloadedBundles;
     EventManager::Send<ModeChangedEvent>(toSelection);
     EXPECT_EQ(gametest::Engine().unloadedBundles, unloaded);
+}
+
+std::map<const void*, std::string> g_noticeTexts;
+std::map<const void*, bool> g_noticeRenderers;
+TorvoEngine::GameObject* g_noticePrefab = nullptr;
+
+// The notice's texts are hidden while it is laid out and come back after two frames wrapped to the
+// language's line length; its button runs the manager's retry for a required bundle and the manager's
+// going-on for an optional one.
+TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenWrapsThemAndWiresItsButton)
+{
+    namespace TE = TorvoEngine;
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                                 { g_noticeTexts[gametest::NativeOf(m)] = U(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m)
+                                                 { return S(g_noticeTexts[gametest::NativeOf(m)]); });
+    gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
+                                                    { g_noticeRenderers[gametest::NativeOf(r)] = on; });
+    gametest::ReplaceBody<Id::Resources_Load>([](rt::String*, rt::Object*) -> TE::Object*
+                                              { return g_noticePrefab; });
+    // The prefab's instance is the prepared notice itself.
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>([](TE::Object* original) { return original; });
+    const std::string message = "The episode could not be loaded please try again";
+    struct Case
+    {
+        const char* what;
+        bool required;
+        const char* language;
+        const char* action;
+        std::string wrapped;
+    } cases[] = {
+        {"a required bundle", true, "en", "RetryAfterNotice", TextLocalization::Wrap(message, 32)},
+        {"an optional bundle", false, "en", "OnServicesFailed", TextLocalization::Wrap(message, 32)},
+        {"a wide-glyph language", true, "ja", "RetryAfterNotice", TextLocalization::Wrap(message, 16)},
+    };
+    ASSERT_NE(TextLocalization::Wrap(message, 32), TextLocalization::Wrap(message, 16));
+    AssetBundleManager* manager = Manager();
+    auto* localization = gametest::Create<LocalizationManager>();
+    Singleton<LocalizationManager>::s_instance = localization;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_noticeTexts.clear();
+        g_noticeRenderers.clear();
+        localization->m_currentLanguage = S(c.language);
+        auto* button = gametest::Create<PressButton>();
+        g_noticePrefab = button->get_gameObject();
+        auto* title = gametest::Create<TE::TextMesh>();
+        gametest::Place(title, "Title", button);
+        auto* titleRenderer =
+            static_cast<TE::Renderer*>(gametest::AddSibling(title, rt::ClassOf<TE::Renderer>()));
+        title->set_text(S(message));
+        manager->m_noticeShown = false;
+        manager->StartCoroutine(manager->ShowNotice(c.required));
+        EXPECT_FALSE(g_noticeRenderers[gametest::NativeOf(titleRenderer)]);
+        EXPECT_EQ(g_noticeTexts[gametest::NativeOf(title)], message);
+        ASSERT_NE(button->m_action, nullptr);
+        EXPECT_EQ(U(button->m_action->get_MethodName()), c.action);
+        EXPECT_EQ(button->m_action->get_Target(), manager->get_gameObject());
+        RunFrames(1);
+        EXPECT_FALSE(g_noticeRenderers[gametest::NativeOf(titleRenderer)]) << "shown after one frame";
+        EXPECT_FALSE(manager->m_noticeShown);
+        RunFrames(1);
+        EXPECT_TRUE(g_noticeRenderers[gametest::NativeOf(titleRenderer)]);
+        EXPECT_EQ(g_noticeTexts[gametest::NativeOf(title)], c.wrapped);
+        EXPECT_TRUE(manager->m_noticeShown);
+    }
+    Singleton<LocalizationManager>::s_instance = nullptr;
+    g_noticePrefab = nullptr;
+    gametest::PutBackBodies();
 }
 
 TEST_F(BundleCatalogueTest, AnEntryWithoutALocalHashIsOutdatedWheneverTheServerKnowsTheFile)

@@ -22,6 +22,7 @@
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelNeighbours.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
@@ -769,9 +770,17 @@ TEST_F(GameSessionTest, ProgressWalksTheLevelListsOfTheSessionsGameData)
     EXPECT_EQ(GameProgress::GetTotalStars(), 0);
 }
 // With the progressive-unlock build option, a level past the episode's unlock count stays closed
-// after one or two stars (the player is told, the attempt is recorded); three stars raise the count.
+// after one or two stars (the player is told and shown the hint popup, the attempt is recorded); three
+// stars raise the count.
 TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
 {
+    gametest::Engine().resources[LevelDataHelper::kHintPopupPath] = "Hint";
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_Internal_CloneSingle>(
+        [](TorvoEngine::Object* original)
+        {
+            ++gametest::Engine().clones;
+            return original;
+        });
     EventManager::AddListener<UICommandEvent>(
         rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
     m_session->SelectEpisode(View(10)); // episode 1; unlock count 6 by default
@@ -792,6 +801,7 @@ TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
         GameProgress::DeleteKey(S(game::kLockedLevelTriedKey), 1);
         GameProgress::SetInt(S("L5_stars"), c.stars, 1);
         g_commands.clear();
+        gametest::Engine().clones = 0;
         gametest::Engine().requestedScenes.clear();
         m_session->m_levelIndex = 5; // the next level, L6, is the sixth regular level
         m_session->StartNextLevel();
@@ -802,7 +812,9 @@ TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
         EXPECT_EQ(g_commands, c.starts ? std::vector<int32_t>{} : std::vector<int32_t>{3}) << what;
         EXPECT_EQ(GameProgress::GetBool(S(game::kLockedLevelTriedKey), false, 1, nullptr), !c.starts) << what;
         EXPECT_EQ(GameProgress::GetIndexedSetting(1), c.count) << what;
+        EXPECT_EQ(gametest::Engine().clones, c.starts ? 0 : 1) << what << ": the hint popup";
     }
+    gametest::PutBackBodies();
 
     // The gating rule itself: bonus levels and other episodes' negative indices are never locked;
     // three stars on the level before raise the count when the level is one short of it.

@@ -34,6 +34,7 @@
 #include "game/flow/ProductButton.h"
 #include "game/flow/ScreenConstants.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
@@ -1576,6 +1577,48 @@ TEST_F(PagedViewTest, SwipesTurnPagesShortOnesSnapBackAndDragsStayInsideTheRow)
     Touch(false, true, false, 900.0f);
     view->Update();
     EXPECT_FLOAT_EQ(ContainerX(view), view->m_maxX);
+}
+
+std::vector<int32_t> g_uiCommands;
+void OnUICommand(UICommandEvent event)
+{
+    g_uiCommands.push_back(event.command);
+}
+
+// A screen the player returns to after trying a locked level shows the gating rule's hint once: its
+// start clears the pending flag and shows the notice (the UI command, with the progressive unlock off).
+TEST_F(PagedViewTest, BothReturnScreensShowThePendingNoticeOnceAtTheirStart)
+{
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnUICommand>());
+    struct Case
+    {
+        const char* screen;
+        const char* key;
+        bool pending;
+        std::vector<int32_t> commands;
+    } cases[] = {
+        {"paged view", game::kPagedNoticeKey, true, {LevelDataHelper::kHintCommand}},
+        {"paged view", game::kPagedNoticeKey, false, {}},
+        {"carousel", game::kCarouselNoticeKey, true, {LevelDataHelper::kHintCommand}},
+        {"carousel", game::kCarouselNoticeKey, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.screen) + (c.pending ? ", notice pending" : ", none pending"));
+        if (c.pending)
+            GameProgress::SetBool(S(c.key), true, 1);
+        g_uiCommands.clear();
+        const bool paged = std::string(c.screen) == "paged view";
+        for (int start = 0; start < 2; ++start)
+            if (paged)
+                MakeView(3)->Start();
+            else
+                Make(3)->Start();
+        EXPECT_EQ(g_uiCommands, c.commands);
+        EXPECT_FALSE(GameProgress::HasKey(S(c.key), 1, nullptr));
+    }
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
 }
 
 TEST_F(PagedViewTest, ThePageIsRememberedAndAScreenChangeGoesBackToTheFirstPage)

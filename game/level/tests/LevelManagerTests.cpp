@@ -38,8 +38,8 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
-#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
+#include "game/level/LevelGridFrame.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/PartSelectorPanel.h"
@@ -53,6 +53,7 @@
 #include "game/services/ReplayRecording.h"
 #include "game/services/StoredCounter.h"
 #include "game/terrain/LevelDataLoader.h"
+#include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
@@ -187,6 +188,7 @@ void RegisterLevelBodies()
                 auto* to = rt::As<BasePart>(copy);
                 to->m_partType = part->m_partType;
                 to->m_tapAction = part->m_tapAction;
+                to->m_customPartIndex = part->m_customPartIndex;
                 to->m_gridMinX = part->m_gridMinX;
                 to->m_gridMaxX = part->m_gridMaxX;
                 to->m_gridMinY = part->m_gridMinY;
@@ -656,6 +658,40 @@ TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
             EXPECT_NE(gametest::LogLines()[0].find("500"), std::string::npos);
         }
     }
+}
+
+// The grid set-up puts the game data's building screen at the construction spot, named as its prefab;
+// without one it moves the building screen the level already has.
+TEST_F(LevelTest, TheGridSetUpInstantiatesTheGameDataBuildScreenAtTheSpot)
+{
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    auto* scene = gametest::Create<BuildModeController>();
+    auto* prefab = gametest::Create<BuildModeController>();
+    gametest::NativeOf(prefab->get_gameObject())->name = "BuildScreen";
+    struct Case
+    {
+        const char* what;
+        bool prefab;
+    } cases[] = {{"the game data's screen", true}, {"the level's own screen", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        data->m_buildScreenPrefab = c.prefab ? prefab->get_gameObject() : nullptr;
+        m_level->m_buildModeController = scene;
+        m_level->SetUpGrid(5, 3, -2, 2, 4, 2, -1);
+        BuildModeController* screen = m_level->get_BuildModeController();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_NE(screen, prefab) << "the prefab itself is never used";
+        EXPECT_EQ(screen == scene, !c.prefab);
+        if (c.prefab)
+            EXPECT_EQ(rt::StringToUtf8(screen->get_gameObject()->get_name()), "BuildScreen");
+        const Vector3 at = screen->get_transform()->get_position();
+        EXPECT_EQ(at.x, 4.0f);
+        EXPECT_EQ(at.y, 2.0f);
+        EXPECT_EQ(at.z, -1.0f);
+    }
+    GameBehaviour::s_gameData = nullptr;
 }
 
 TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)
@@ -2752,6 +2788,57 @@ TEST_F(LevelPointerTest, AConfirmedTypePutsThePickedUpPartBackOnlyOnceAndOnlyFor
 
 // The building screen's edits sound through the game's audio manager: a tap that turns a part, a
 // pick-up from the grid, a drop on a cell and a refused drop.
+// A part picked up from the grid is dropped as the game data's variant it was (the entry's own part
+// when the data has no such variant); GetPart counts the variants of a custom set from 1.
+TEST_F(LevelPointerTest, APartMovedOnTheGridKeepsItsVariant)
+{
+    auto* data = gametest::Create<GameData>();
+    BasePart* plain = PartTemplate(5);
+    data->m_partPrefabs->Add(plain);
+    auto* set = rt::NewObject<CustomPartSet>();
+    set->m_partType = 5;
+    for (int32_t n : {1, 2})
+    {
+        BasePart* variant = PartTemplate(5);
+        variant->m_customPartIndex = n;
+        set->m_variants->Add(variant);
+    }
+    data->m_customPartSets->Add(set);
+    GameBehaviour::s_gameData = data;
+    EXPECT_EQ(data->GetPart(5, 0), plain);
+    EXPECT_EQ(data->GetPart(5, -1), plain);
+    EXPECT_EQ(data->GetPart(5, 2), set->m_variants->get_Item(1));
+    EXPECT_EQ(data->GetPart(5, 3), nullptr) << "past the set's two variants";
+    EXPECT_EQ(data->GetPart(33, 1), nullptr) << "a type without a set";
+    struct Case
+    {
+        int32_t picked;  // the variant of the part on the grid
+        int32_t dropped; // the variant of the part placed by the drop
+    } cases[] = {{2, 2}, {1, 1}, {0, 0}, {3, 0}};
+    for (const Case& c : cases)
+        Checked(
+            [&]
+            {
+                SCOPED_TRACE(c.picked);
+                m_build->ClearContraption();
+                m_build->m_touchMode = false;
+                m_build->m_editor = true;
+                ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+                m_vehicle->FindPartAt(0, 0)->m_customPartIndex = c.picked;
+                g_placed.clear();
+                MouseFrame(0, 0, 0, true, true, false);
+                MouseFrame(-1, 0, 0, false, true, false);
+                ASSERT_TRUE(m_build->IsDragging());
+                MouseFrame(-1, 0, 0, false, false, true);
+                BasePart* moved = m_vehicle->FindPartAt(-1, 0);
+                ASSERT_NE(moved, nullptr);
+                EXPECT_EQ(moved->m_customPartIndex, c.dropped);
+                ASSERT_EQ(g_placed.size(), 1u);
+                EXPECT_EQ(g_placed[0].variantIndex, c.picked) << "the entry remembers the picked variant";
+            });
+    GameBehaviour::s_gameData = nullptr;
+}
+
 TEST_F(LevelPointerTest, TurningPickingUpDroppingAndARefusedDropEachPlayTheirSound)
 {
     auto clip = []

@@ -6,6 +6,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/lib/Text.h"
@@ -187,6 +188,11 @@ bool LevelUnlocks::AreAllLevelsDone()
 bool LevelUnlocks::IsProgressiveUnlockOn()
 {
     return IsBuildOptionOn(&BuildConfig::get_Option08);
+}
+
+void LevelUnlocks::ShowUnlockNotice()
+{
+    LevelDataHelper::ShowPendingNotice();
 }
 
 bool LevelUnlocks::IsLevelLocked(int32_t episodeIndex, int32_t levelIndex)

@@ -60,4 +60,7 @@ struct LevelUnlocks
     // level when its regular position + 1 reaches the stored unlock count. When the position + 2
     // equals the count and the level before has 3 stars, the count is raised by one first.
     static bool IsLevelLocked(int32_t episodeIndex, int32_t levelIndex);
+    // The notice of a level the progressive unlock keeps closed: the level data helper's hint (the
+    // popup with the option on, UI command 31 with it off).
+    static void ShowUnlockNotice();
 };

@@ -461,6 +461,8 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
     ShowProto();
     if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
         build->SetScreenActive(true, true);
+    // Waits for the props: switching on the props of the saved area when the progress store's saved
+    // scene name is this scene needs the keys of that name and area, which nothing writes yet.
 }
 
 int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)

@@ -5,13 +5,21 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/ui/GameData.h"
@@ -242,5 +250,72 @@ TEST_F(LevelUnlocksTest, AllCompletedChecksTable)
     // A level completed with value 2 is not completed.
     Complete(Name(0, 3), 2);
     EXPECT_FALSE(LevelUnlocks::AreAllOrdinaryLevelsCompleted());
+}
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
+}
+TorvoEngine::GameObject* g_camera = nullptr;
+
+// The gating rule's hint (its unlock notice): the popup in front of the camera while the progressive unlock
+// is on, the UI command otherwise; a popup that does not load shows nothing.
+TEST_F(LevelUnlocksTest, ThePendingNoticeShowsTheHintPopupInFrontOfTheCameraOrSendsTheUICommand)
+{
+    namespace TE = TorvoEngine;
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>([](TE::Object* original) { return original; });
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
+        [](rt::String* tag) -> TE::GameObject*
+        { return rt::StringToUtf8(tag) == game::kMainCameraTag ? g_camera : nullptr; });
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
+    struct Case
+    {
+        const char* what;
+        bool progressive, prefab, camera;
+        bool shown;
+        TE::Vector3 position;
+        std::vector<int32_t> commands;
+    } cases[] = {
+        {"in front of the camera", true, true, true, true, {3, 4, 5}, {}},
+        {"no camera: where the prefab is", true, true, false, true, {0, 0, 0}, {}},
+        {"no prefab", true, false, true, false, {}, {}},
+        {"progressive unlock off", false, true, true, false, {}, {LevelDataHelper::kHintCommand}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gametest::InstallBuildConfig(c.progressive ? R"({"appVersion":"1","option08":true})"
+                                                   : R"({"appVersion":"1"})");
+        gametest::Engine().resources.clear();
+        if (c.prefab)
+            gametest::Engine().resources[LevelDataHelper::kHintPopupPath] = "Hint";
+        g_camera = c.camera ? rt::NewObject<TE::GameObject>(S("Camera")) : nullptr;
+        if (g_camera != nullptr)
+            g_camera->get_transform()->set_position(TE::Vector3{3, 4, 0});
+        g_commands.clear();
+        TE::GameObject* popup = LevelDataHelper::ShowPendingNotice();
+        EXPECT_EQ(popup != nullptr, c.shown);
+        if (popup != nullptr)
+        {
+            EXPECT_EQ(rt::StringToUtf8(popup->get_name()), LevelDataHelper::kHintPopupName);
+            const TE::Vector3 at = popup->get_transform()->get_position();
+            EXPECT_FLOAT_EQ(at.x, c.position.x);
+            EXPECT_FLOAT_EQ(at.y, c.position.y);
+            EXPECT_FLOAT_EQ(at.z, c.position.z);
+        }
+        EXPECT_EQ(g_commands, c.commands);
+    }
+    // The unlock notice of the rule and of the construction controller is the same hint.
+    gametest::InstallBuildConfig(R"({"appVersion":"1"})");
+    g_commands.clear();
+    LevelUnlocks::ShowUnlockNotice();
+    BuildModeController::ShowUnlockNotice();
+    EXPECT_EQ(g_commands,
+              (std::vector<int32_t>{LevelDataHelper::kHintCommand, LevelDataHelper::kHintCommand}));
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+    g_camera = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace unlock_tests
