@@ -16,6 +16,8 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 
+// Waits for the game's native plug-ins: its remote-notification plug-in replaces this name
+// with its subclass "TazelNotifications" before main runs.
 const char* g_TorvoAppControllerClassName = "TorvoAppController";
 
 namespace
@@ -303,6 +305,15 @@ void TorvoAppController::DidReceiveRemoteNotification(ak::Application& app, cons
     ak::NotificationCenter::Default().Post(kTorvoDidReceiveRemoteNotification, this, payload);
     if (g_ShellHooks.serviceReceivedRemoteNotification != nullptr)
         g_ShellHooks.serviceReceivedRemoteNotification(payload);
+}
+
+// Handled as a plain payload; the fetch finds no data.
+void TorvoAppController::DidReceiveRemoteNotificationForFetch(ak::Application& app, const ak::Value& payload,
+                                                              const std::function<void(int32_t)>& completion)
+{
+    DidReceiveRemoteNotification(app, payload);
+    if (completion)
+        completion(1);
 }
 
 void TorvoAppController::DidRegisterForRemoteNotifications(ak::Application&, const std::string& token)

@@ -771,6 +771,11 @@ TEST_F(AppControllerNotificationTest, PushPayloadsBecomeRecords)
         {"no aps: defaults and every key in user info",
          dict({{"gift", ak::Value("coins")}, {"count", ak::Value(5)}}), "", true, 0, "", {"gift", "count"}},
     };
+    // A payload that may start a background fetch is recorded the same way; the fetch finds no data (1).
+    std::vector<int32_t> fetchResults;
+    ak::DeliverPushPayload(cases[0].payload, [&](int32_t result) { fetchResults.push_back(result); });
+    EXPECT_EQ(fetchResults, std::vector<int32_t>{1});
+    EXPECT_EQ(GetRemoteNotificationCount(), 1);
     for (const Case& c : cases)
     {
         ResetNotificationServicesForTests();

@@ -941,10 +941,11 @@ void Application::ReceiveLocalNotification(const Value& notification)
         m_Delegate->DidReceiveLocalNotification(*this, notification);
 }
 
-void Application::ReceiveRemoteNotification(const Value& payload)
+void Application::ReceiveRemoteNotification(const Value& payload,
+                                            const std::function<void(int32_t)>& fetchCompletion)
 {
     if (m_Launched && !m_Terminated && m_Delegate)
-        m_Delegate->DidReceiveRemoteNotification(*this, payload);
+        m_Delegate->DidReceiveRemoteNotificationForFetch(*this, payload, fetchCompletion);
 }
 
 void Application::RequestStop(int exitCode)
