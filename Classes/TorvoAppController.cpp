@@ -580,12 +580,13 @@ void TorvoAppController::repaintDisplayLink()
 
 void TorvoAppController::repaint()
 {
-    // A keyboard a script opened during the last frame shows now, not inside the opening call.
-    KeyboardBridgeShowPending();
     if (g_ShellHooks.checkOrientationRequest != nullptr)
         g_ShellHooks.checkOrientationRequest();
     if (g_ShellHooks.recreateSurfaceIfNeeded != nullptr)
         g_ShellHooks.recreateSurfaceIfNeeded();
+    // A keyboard a script opened during the last frame shows now, not inside the opening call, in the
+    // orientation just applied.
+    KeyboardBridgeShowPending();
     if (!PlayerIsPausedIOS())
         frameBody();
 }

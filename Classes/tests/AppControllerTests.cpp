@@ -24,6 +24,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/AdViews.h"
 #include "Classes/Torvo/WebViewController.h"
@@ -591,6 +592,29 @@ TEST_F(AppControllerTest, AnExceptionEscapingAFrameDoesNotEndTheProcess)
     EXPECT_EQ(g_Frames, before + 6);
     EXPECT_FALSE(IsInsidePlayerLoop());
     EXPECT_FALSE(ak::Application::Shared().StopRequested());
+}
+
+// A repaint applies the orientation request and the surface check before it shows a keyboard that
+// waits to be shown, so the keyboard comes up in the new orientation.
+TEST_F(AppControllerTest, RepaintShowsAWaitingKeyboardAfterTheOrientationAndSurfaceSteps)
+{
+    static std::vector<std::string> s_Steps;
+    s_Steps.clear();
+    ShellServiceHooks shell;
+    shell.checkOrientationRequest = []
+    { s_Steps.push_back(KeyboardBridgeIsShowPending() ? "orientation, keyboard waiting" : "orientation"); };
+    shell.recreateSurfaceIfNeeded = []
+    { s_Steps.push_back(KeyboardBridgeIsShowPending() ? "surface, keyboard waiting" : "surface"); };
+    SetShellServiceHooks(shell);
+    LaunchAndStart();
+    KeyboardBridgeRecord* keyboard = KeyboardBridgeCreate("", 0, false, false, false, false, "");
+    s_Steps.clear();
+    controller->repaint();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"orientation, keyboard waiting", "surface, keyboard waiting"}));
+    EXPECT_FALSE(KeyboardBridgeIsShowPending());
+    KeyboardBridgeHide();
+    KeyboardBridgeDestroy(keyboard);
+    SetShellServiceHooks(ShellServiceHooks());
 }
 
 TEST_F(AppControllerTest, PresentReachesTheDisplayOnlyWhileActiveAndNotSkipped)
