@@ -341,6 +341,7 @@ void PlayerCleanupIOS()
     if (g_CleanedUp)
         return;
     g_CleanedUp = true;
+    UninstallAssetCatalogFileSystem();
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
     // Preferences written during the session (also by the quit messages) reach the disk; a quit that no
