@@ -123,6 +123,7 @@ void InstallShellPlayerLoopServices()
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.processDeferredPlatformEvents = &ProcessDeferredPlatformEvents;
     services.deliverNativeMessages = &DeliverNativeMessages;
+    InstallScriptMessageReceiver();
     services.getScreenSize = &ShellScreenSize;
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };

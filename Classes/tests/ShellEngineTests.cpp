@@ -21,6 +21,9 @@
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerLoop.h"
@@ -395,6 +398,30 @@ TEST(NativeMessageQueueTest, PostsFromOtherThreadsKeepTheirOrder)
         EXPECT_EQ(entry.substr(1), std::to_string(next));
         ++next;
     }
+    SetNativeMessageReceiver(NativeMessageReceiver());
+}
+
+// The player's receiver: only active game objects are found by name; one without a script component
+// that has the method reports the missing receiver.
+TEST(NativeMessageQueueTest, ThePlayersReceiverFindsActiveGameObjectsByName)
+{
+    InstallScriptMessageReceiver();
+    const char* const transform[] = {"Transform", nullptr};
+    GameObject* pump = CreateGameObject("Pump", transform);
+    GameObject* hidden = CreateGameObject("Hidden", transform);
+    ASSERT_NE(pump, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(pump->GetTransformComponent(), nullptr);
+    hidden->SetActive(false);
+    ConsoleCapture console;
+    PostMessageToGameObject("Pump", "Fill", "x");
+    PostMessageToGameObject("Hidden", "Fill", "x");
+    DeliverNativeMessages();
+    EXPECT_EQ(ConsoleCapture::s_Lines,
+              (std::vector<std::string>{"SendMessage: object Pump does not have receiver for function Fill!\n",
+                                        "SendMessage: object Hidden not found!\n"}));
+    DestroyObject(pump);
+    DestroyObject(hidden);
     SetNativeMessageReceiver(NativeMessageReceiver());
 }
 

@@ -11,6 +11,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
@@ -26,6 +28,9 @@ void RegisterClasses()
     RegisterDelayedCallManagerClassCallbacks();
     RegisterBuildSettingsClassCallbacks();
     RegisterPlayerSettingsClassCallbacks();
+    // Native messages find game objects by their transforms.
+    RegisterNamedObjectClassCallbacks();
+    RegisterTransformClassCallbacks();
 }
 } // namespace
 
