@@ -4,6 +4,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/camera/CameraClasses.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -31,6 +32,7 @@ void RegisterClasses()
     // Native messages find game objects by their transforms.
     RegisterNamedObjectClassCallbacks();
     RegisterTransformClassCallbacks();
+    RegisterCameraClassCallbacks();
 }
 } // namespace
 
