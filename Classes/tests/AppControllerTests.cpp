@@ -1291,7 +1291,10 @@ TEST_F(AppControllerTest, AWebPageShowsOnTheKeyWindowAFailureInRedAndCloseLetsTh
     EXPECT_EQ(page.webView()->CurrentURL(), "about:blank");
 
     PlayerSetPausedIOS(true);
+    g_Events.clear();
     ASSERT_TRUE(page.closeButton()->Tap());
+    // Closing sets the pause state alone; no pause message reaches the scripts.
+    EXPECT_TRUE(g_Events.empty());
     EXPECT_EQ(page.webView()->Superview(), nullptr);
     EXPECT_EQ(page.closeButton()->Superview(), nullptr);
     EXPECT_TRUE(ak::IsStatusBarHidden());
