@@ -551,9 +551,13 @@ TEST_F(AppControllerTest, ALockedControllerIgnoresTransitionsItDoesNotAllowAndPo
     EXPECT_EQ(controller->interfaceOrientation(), 3);
     EXPECT_EQ(controller->rootController(), landscape);
     // A size change without a turn keeps the allowed orientation and still goes through.
+    // View animations follow the settings' OS autorotation while the turn runs and are on again after.
+    settings->useOSAutorotation = false;
     ak::TransitionCoordinator resize;
     landscape->ViewWillTransitionToSize(ak::Size{667, 375}, resize);
+    EXPECT_FALSE(ak::View::AreAnimationsEnabled());
     resize.RunCompletions();
+    EXPECT_TRUE(ak::View::AreAnimationsEnabled());
     EXPECT_EQ(controller->interfaceOrientation(), 3);
     screen.ResetForTests();
 }

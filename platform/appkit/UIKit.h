@@ -167,6 +167,11 @@ public:
     double ContentScaleFactor() const { return m_ContentScale; }
     void SetContentScaleFactor(double scale);
 
+    // The process-wide switch of view animations (on at start): changes while it is off take effect at
+    // once.
+    static void SetAnimationsEnabled(bool enabled);
+    static bool AreAnimationsEnabled();
+
     // The view's own rotation relative to its parent (identity by default); it does not change the frame.
     AffineTransform transform;
     bool multipleTouchEnabled = false;

@@ -329,6 +329,21 @@ uintptr_t Layer::NativeWindow() const
     return backend ? backend->NativeWindowFor(*this) : 0;
 }
 
+namespace
+{
+std::atomic<bool> g_ViewAnimationsEnabled{true};
+} // namespace
+
+void View::SetAnimationsEnabled(bool enabled)
+{
+    g_ViewAnimationsEnabled.store(enabled);
+}
+
+bool View::AreAnimationsEnabled()
+{
+    return g_ViewAnimationsEnabled.load();
+}
+
 View::View() = default;
 View::View(Rect frame) : m_Frame(frame) {}
 
