@@ -210,15 +210,11 @@ void TorvoView::willRotateToOrientation(int32_t newOrientation, int32_t oldOrien
     PublishContentOrientation(m_CurOrientation);
 }
 
-// After a turn that changed the size: the new surface, then one frame that shows the turned picture.
 void TorvoView::didRotate()
 {
     if (!m_RecreateView)
         return;
     recreateGLESSurface();
-    TorvoAppController* controller = GetAppController();
-    if (controller != nullptr && GetShellStateFlags().engineStarted && !PlayerIsPausedIOS())
-        controller->runFrameBody();
 }
 
 void TorvoView::recreateGLESSurfaceIfNeeded()

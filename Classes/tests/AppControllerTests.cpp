@@ -621,36 +621,6 @@ TEST_F(AppControllerTest, RepaintShowsAWaitingKeyboardAfterTheOrientationAndSurf
     SetShellServiceHooks(ShellServiceHooks());
 }
 
-// A turn that changed the view's size recreates the surface and then runs one more frame; a turn without
-// a size change, or one while the player is paused, runs none.
-TEST_F(AppControllerTest, ATurnThatChangedTheSizeRunsAFrameAfterTheRecreation)
-{
-    LaunchAndStart();
-    TorvoView* view = dynamic_cast<TorvoView*>(controller->torvoView());
-    ASSERT_NE(view, nullptr);
-    const ak::Size size = view->Bounds().size;
-    int frames = g_Frames;
-    view->didRotate();
-    EXPECT_EQ(g_Frames, frames);
-
-    view->SetFrame(ak::Rect{ak::Point{}, ak::Size{size.height, size.width}});
-    view->LayoutSubviews();
-    ASSERT_TRUE(view->recreateView());
-    ASSERT_TRUE(controller->gfxInited());
-    view->didRotate();
-    // The recreation's frame fills the new surface unpresented; the turn's own frame follows.
-    EXPECT_EQ(g_Frames, frames + 2);
-    EXPECT_FALSE(view->recreateView());
-
-    view->SetFrame(ak::Rect{ak::Point{}, size});
-    view->LayoutSubviews();
-    controller->setPaused(true);
-    frames = g_Frames;
-    view->didRotate();
-    EXPECT_EQ(g_Frames, frames);
-    controller->setPaused(false);
-}
-
 TEST_F(AppControllerTest, PresentReachesTheDisplayOnlyWhileActiveAndNotSkipped)
 {
     static int s_Presents = 0;
