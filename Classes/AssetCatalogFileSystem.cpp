@@ -174,6 +174,16 @@ void InstallAssetCatalogFileSystem()
         files->Mount(g_Handler);
 }
 
+void UninstallAssetCatalogFileSystem()
+{
+    if (g_Handler == nullptr)
+        return;
+    if (FileSystem* files = GetFileSystem(); files != nullptr && files->IsMounted(g_Handler))
+        files->Unmount(g_Handler);
+    delete g_Handler;
+    g_Handler = nullptr;
+}
+
 AssetCatalogFileSystemHandler* GetAssetCatalogFileSystem()
 {
     return g_Handler;

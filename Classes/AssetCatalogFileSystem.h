@@ -61,3 +61,5 @@ private:
 // Mounts the "res:" handler into the engine's file system (once; nothing without a file system).
 void InstallAssetCatalogFileSystem();
 AssetCatalogFileSystemHandler* GetAssetCatalogFileSystem();
+// The player's clean-up: unmounts the handler, destroys it and forgets it.
+void UninstallAssetCatalogFileSystem();

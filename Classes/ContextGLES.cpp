@@ -1,6 +1,7 @@
 #include "Classes/ContextGLES.h"
 
 #include "Classes/TorvoAppController.h"
+#include "engine/camera/RenderManager.h"
 #include "platform/gles/EAGL.h"
 
 namespace
@@ -30,6 +31,8 @@ bool Create()
     if (g_Surface == nullptr)
         g_Surface = QuerySurfaceContext();
     gles::EAGLContext::SetCurrentContext(g_Surface);
+    if (RenderManager* cameras = GetRenderManager())
+        cameras->OnScreenSizeChanged();
     return g_Shared != nullptr;
 }
 

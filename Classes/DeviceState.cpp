@@ -3,15 +3,15 @@
 #include "Classes/DeviceSettings.h"
 #include "Classes/FileSystemPaths.h"
 #include "Classes/OSVersion.h"
+#include "engine/player/bindings/CoreBindings.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
+#include "platform/net/Reachability.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <string>
 #include <typeinfo>
 
@@ -178,25 +178,8 @@ const char* GetLaunchStoryboardName()
 
 int GetInternetReachability()
 {
-    // This platform has no carrier network: reachable means an interface other than loopback is up and
-    // has an internet address.
-    struct ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return 0;
-    int answer = 0;
-    for (struct ifaddrs* a = list; a != nullptr; a = a->ifa_next)
-    {
-        if (a->ifa_addr == nullptr || (a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0 ||
-            (a->ifa_flags & IFF_RUNNING) == 0)
-            continue;
-        if (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6)
-        {
-            answer = 2;
-            break;
-        }
-    }
-    ::freeifaddrs(list);
-    return answer;
+    // The zero IPv4 address stands for the internet in general; the flags decide as the script answer does.
+    return InternetReachabilityFromFlags(net::GetReachabilityFlags(net::ReachabilityAddress{}));
 }
 
 bool SetFileBackupExclusion(const char* path, uint32_t oldFlags, uint32_t newFlags)

@@ -1,6 +1,11 @@
 #include "Classes/NativeMessageQueue.h"
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/ScriptingObjectOperations.h"
 
 namespace
 {
@@ -59,6 +64,52 @@ MessageValue LimitMessageValue(const MessageValue& value)
 void SetNativeMessageReceiver(const NativeMessageReceiver& receiver)
 {
     g_Receiver = receiver;
+}
+
+ScriptingObjectPtr MessageValueToScripting(const MessageValue& value)
+{
+    const ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    const CoreScriptingClasses& classes = manager->GetCoreClasses();
+    switch (value.kind)
+    {
+    case MessageValue::kInteger:
+        return classes.int32 != nullptr ? Scripting::Box(classes.int32, &value.integer) : nullptr;
+    case MessageValue::kReal:
+        return classes.single != nullptr ? Scripting::Box(classes.single, &value.real) : nullptr;
+    case MessageValue::kText:
+        return reinterpret_cast<ScriptingObjectPtr>(
+            Scripting::StringNewWithLength(value.text.data(), value.text.size()));
+    case MessageValue::kArray:
+    {
+        if (classes.systemObject == nullptr)
+            return nullptr;
+        ScriptingArrayPtr array =
+            Scripting::ArrayNew(classes.systemObject, static_cast<int32_t>(value.items.size()));
+        for (size_t i = 0; i < value.items.size(); ++i)
+            Scripting::ArraySetPointer(array, static_cast<int32_t>(i), MessageValueToScripting(value.items[i]));
+        return reinterpret_cast<ScriptingObjectPtr>(array);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void InstallScriptMessageReceiver()
+{
+    NativeMessageReceiver receiver;
+    receiver.findActiveGameObject = [](const char* name) -> void*
+    {
+        Transform* found = FindActiveTransformWithPath(name);
+        return found != nullptr ? found->GetGameObjectPtr() : nullptr;
+    };
+    receiver.callMethod = [](void* gameObject, const char* method, const MessageValue& argument)
+    {
+        return Scripting::SendScriptingMessage(*static_cast<GameObject*>(gameObject), method,
+                                               MessageValueToScripting(argument));
+    };
+    SetNativeMessageReceiver(receiver);
 }
 
 NativeMessageQueue& NativeMessageQueue::Instance()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/scripting/ScriptingTypes.h"
 
 // A message argument: 2 integer, 3 floating point, 4 text, 5 array; other kinds pass no argument.
 struct MessageValue
@@ -44,6 +45,11 @@ struct NativeMessageReceiver
     bool (*callMethod)(void* gameObject, const char* method, const MessageValue& argument) = nullptr;
 };
 void SetNativeMessageReceiver(const NativeMessageReceiver& receiver);
+// The player's receiver: active game objects by path and the methods of their script components.
+void InstallScriptMessageReceiver();
+// The argument as the script method gets it (after LimitMessageValue): a boxed int or float, a string,
+// an object array of the converted items, or null for any other kind.
+ScriptingObjectPtr MessageValueToScripting(const MessageValue& value);
 
 class NativeMessageQueue
 {

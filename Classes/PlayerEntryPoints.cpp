@@ -123,6 +123,7 @@ void InstallShellPlayerLoopServices()
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.processDeferredPlatformEvents = &ProcessDeferredPlatformEvents;
     services.deliverNativeMessages = &DeliverNativeMessages;
+    InstallScriptMessageReceiver();
     services.getScreenSize = &ShellScreenSize;
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };
@@ -341,6 +342,7 @@ void PlayerCleanupIOS()
     if (g_CleanedUp)
         return;
     g_CleanedUp = true;
+    UninstallAssetCatalogFileSystem();
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
     // Preferences written during the session (also by the quit messages) reach the disk; a quit that no

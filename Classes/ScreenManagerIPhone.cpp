@@ -6,6 +6,7 @@
 #include "Classes/DeviceSettings.h"
 #include "Classes/DeviceState.h"
 #include "Classes/ScreenOrientation.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/textures/LowerResBlitTexture.h"
@@ -146,6 +147,9 @@ void ScreenManagerIPhone::SetScreenSizeFromSurface(int32_t width, int32_t height
 {
     m_State.width = width;
     m_State.height = height;
+    // Cameras whose aspect follows the screen take the new one at once, not only at their next render.
+    if (RenderManager* cameras = GetRenderManager())
+        cameras->OnScreenSizeChanged();
 }
 
 int32_t ScreenManagerIPhone::GetOrientationToApply() const

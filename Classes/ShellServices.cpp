@@ -2,6 +2,7 @@
 // steps, the view hierarchy's orientation step, the main display's context for the engine's OpenGL ES
 // device and its back buffer.
 #include "Classes/ContextGLES.h"
+#include "Classes/DeferredEvents.h"
 #include "Classes/Keyboard.h"
 #include "Classes/Notifications.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -99,6 +100,17 @@ void RecreateScriptDisplayList(const std::vector<uintptr_t>& screens)
     invocation.InvokeIgnoringException();
 }
 
+// The deferred platform events' static script calls; an exception stays inside its invocation, which
+// logs it. Before the script runtime runs there is no one to tell.
+void InvokeDeferredStatic(const char* nameSpace, const char* className, const char* method)
+{
+    if (!IsScriptingRuntimeStarted())
+        return;
+    ScriptingInvocationNoArgs invocation("", nameSpace, className, method);
+    if (invocation.HasMethod())
+        invocation.InvokeIgnoringException();
+}
+
 bool IsScreenAvailable(int32_t index)
 {
     const std::vector<std::shared_ptr<ak::Screen>> screens = ak::Screen::Screens();
@@ -148,6 +160,9 @@ void InstallShellDisplayServices()
     displayList.isDisplayAvailable = &IsScreenAvailable;
     displayList.recreateDisplayList = &RecreateScriptDisplayList;
     SetDisplayManagerQueries(displayList);
+    DeferredEventScriptCalls deferred;
+    deferred.invokeStatic = &InvokeDeferredStatic;
+    SetDeferredEventScriptCalls(deferred);
 }
 
 void InstallShellDeviceOptionsGLES()

@@ -15,6 +15,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -116,9 +117,9 @@ void RegisterSystemInfo()
     icall::Register<Id::SystemInfo_get_deviceUniqueIdentifier>([] { return Text(DeviceUniqueIdentifier()); });
     icall::Register<Id::SystemInfo_get_deviceName>([] { return Text(DeviceName()); });
     icall::Register<Id::SystemInfo_get_deviceModel>([] { return Text(DeviceMachine()); });
-    icall::Register<Id::SystemInfo_get_supportsAccelerometer>([] { return true; });
+    icall::Register<Id::SystemInfo_get_supportsAccelerometer>(&SupportsAccelerometer);
     icall::Register<Id::SystemInfo_get_supportsGyroscope>([] { return IsGyroAvailable(); });
-    icall::Register<Id::SystemInfo_get_supportsLocationService>([] { return true; });
+    icall::Register<Id::SystemInfo_get_supportsLocationService>(&SupportsLocationService);
     icall::Register<Id::SystemInfo_get_deviceType>([] { return TorvoEngine::DeviceType::Handheld; });
 }
 

@@ -16,6 +16,8 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 
+// Waits for the game's native plug-ins: its remote-notification plug-in replaces this name
+// with its subclass "TazelNotifications" before main runs.
 const char* g_TorvoAppControllerClassName = "TorvoAppController";
 
 namespace
@@ -305,6 +307,15 @@ void TorvoAppController::DidReceiveRemoteNotification(ak::Application& app, cons
         g_ShellHooks.serviceReceivedRemoteNotification(payload);
 }
 
+// Handled as a plain payload; the fetch finds no data.
+void TorvoAppController::DidReceiveRemoteNotificationForFetch(ak::Application& app, const ak::Value& payload,
+                                                              const std::function<void(int32_t)>& completion)
+{
+    DidReceiveRemoteNotification(app, payload);
+    if (completion)
+        completion(1);
+}
+
 void TorvoAppController::DidRegisterForRemoteNotifications(ak::Application&, const std::string& token)
 {
     ak::NotificationCenter::Default().Post(kTorvoDidRegisterForRemoteNotificationsWithDeviceToken, this,
@@ -569,12 +580,13 @@ void TorvoAppController::repaintDisplayLink()
 
 void TorvoAppController::repaint()
 {
-    // A keyboard a script opened during the last frame shows now, not inside the opening call.
-    KeyboardBridgeShowPending();
     if (g_ShellHooks.checkOrientationRequest != nullptr)
         g_ShellHooks.checkOrientationRequest();
     if (g_ShellHooks.recreateSurfaceIfNeeded != nullptr)
         g_ShellHooks.recreateSurfaceIfNeeded();
+    // A keyboard a script opened during the last frame shows now, not inside the opening call, in the
+    // orientation just applied.
+    KeyboardBridgeShowPending();
     if (!PlayerIsPausedIOS())
         frameBody();
 }

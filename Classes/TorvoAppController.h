@@ -86,6 +86,8 @@ public:
     uint32_t SupportedInterfaceOrientationsForWindow(ak::Application&, ak::Window*) override;
     void DidReceiveLocalNotification(ak::Application&, const ak::Value& notification) override;
     void DidReceiveRemoteNotification(ak::Application&, const ak::Value& payload) override;
+    void DidReceiveRemoteNotificationForFetch(ak::Application&, const ak::Value& payload,
+                                              const std::function<void(int32_t)>& completion) override;
     void DidRegisterForRemoteNotifications(ak::Application&, const std::string& token) override;
     void DidFailToRegisterForRemoteNotifications(ak::Application&, const std::string& error) override;
 

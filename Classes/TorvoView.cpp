@@ -371,6 +371,8 @@ void TorvoViewControllerBase::ViewWillTransitionToSize(ak::Size size, ak::Transi
     const int32_t next = ClampOrientation(OrientationAfterTransform(current, coordinator.targetTransform));
     if ((SupportedInterfaceOrientations() & (1u << next)) != 0)
     {
+        // The turn animates only when the player settings leave the rotation to the system.
+        ak::View::SetAnimationsEnabled(QueryUseOSAutorotation());
         KeyboardDelegate::StartReorientation();
         if (TorvoAppController* app = GetAppController())
             app->interfaceWillChangeOrientationTo(next);
@@ -384,6 +386,7 @@ void TorvoViewControllerBase::ViewWillTransitionToSize(ak::Size size, ak::Transi
                                          if (TorvoAppController* app = GetAppController())
                                              app->interfaceDidChangeOrientationFrom(current);
                                          KeyboardDelegate::FinishReorientation();
+                                         ak::View::SetAnimationsEnabled(true);
                                      });
     }
     ak::ViewController::ViewWillTransitionToSize(size, coordinator);

@@ -1,7 +1,7 @@
 #include "Classes/Torvo/WebViewController.h"
 
-#include "Classes/PlayerEntryPoints.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/objects/ApplicationPause.h"
 
 std::string LocalizedErrorDescription(const std::string& domain, int code)
 {
@@ -44,7 +44,8 @@ void WebViewController::action()
     m_webView->RemoveFromSuperview();
     m_closeButton->RemoveFromSuperview();
     ak::SetStatusBarHidden(true);
-    PlayerSetPausedIOS(false);
+    // Only the pause state: closing the page sends no pause message to the scripts.
+    SetPlayerPause(kPlayerRunning, true);
 }
 
 void WebViewController::DidFailLoad(wv::WebView& view, const std::string& domain, int code)

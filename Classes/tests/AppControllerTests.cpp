@@ -24,6 +24,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/AdViews.h"
 #include "Classes/Torvo/WebViewController.h"
@@ -550,9 +551,13 @@ TEST_F(AppControllerTest, ALockedControllerIgnoresTransitionsItDoesNotAllowAndPo
     EXPECT_EQ(controller->interfaceOrientation(), 3);
     EXPECT_EQ(controller->rootController(), landscape);
     // A size change without a turn keeps the allowed orientation and still goes through.
+    // View animations follow the settings' OS autorotation while the turn runs and are on again after.
+    settings->useOSAutorotation = false;
     ak::TransitionCoordinator resize;
     landscape->ViewWillTransitionToSize(ak::Size{667, 375}, resize);
+    EXPECT_FALSE(ak::View::AreAnimationsEnabled());
     resize.RunCompletions();
+    EXPECT_TRUE(ak::View::AreAnimationsEnabled());
     EXPECT_EQ(controller->interfaceOrientation(), 3);
     screen.ResetForTests();
 }
@@ -591,6 +596,29 @@ TEST_F(AppControllerTest, AnExceptionEscapingAFrameDoesNotEndTheProcess)
     EXPECT_EQ(g_Frames, before + 6);
     EXPECT_FALSE(IsInsidePlayerLoop());
     EXPECT_FALSE(ak::Application::Shared().StopRequested());
+}
+
+// A repaint applies the orientation request and the surface check before it shows a keyboard that
+// waits to be shown, so the keyboard comes up in the new orientation.
+TEST_F(AppControllerTest, RepaintShowsAWaitingKeyboardAfterTheOrientationAndSurfaceSteps)
+{
+    static std::vector<std::string> s_Steps;
+    s_Steps.clear();
+    ShellServiceHooks shell;
+    shell.checkOrientationRequest = []
+    { s_Steps.push_back(KeyboardBridgeIsShowPending() ? "orientation, keyboard waiting" : "orientation"); };
+    shell.recreateSurfaceIfNeeded = []
+    { s_Steps.push_back(KeyboardBridgeIsShowPending() ? "surface, keyboard waiting" : "surface"); };
+    SetShellServiceHooks(shell);
+    LaunchAndStart();
+    KeyboardBridgeRecord* keyboard = KeyboardBridgeCreate("", 0, false, false, false, false, "");
+    s_Steps.clear();
+    controller->repaint();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"orientation, keyboard waiting", "surface, keyboard waiting"}));
+    EXPECT_FALSE(KeyboardBridgeIsShowPending());
+    KeyboardBridgeHide();
+    KeyboardBridgeDestroy(keyboard);
+    SetShellServiceHooks(ShellServiceHooks());
 }
 
 TEST_F(AppControllerTest, PresentReachesTheDisplayOnlyWhileActiveAndNotSkipped)
@@ -771,6 +799,11 @@ TEST_F(AppControllerNotificationTest, PushPayloadsBecomeRecords)
         {"no aps: defaults and every key in user info",
          dict({{"gift", ak::Value("coins")}, {"count", ak::Value(5)}}), "", true, 0, "", {"gift", "count"}},
     };
+    // A payload that may start a background fetch is recorded the same way; the fetch finds no data (1).
+    std::vector<int32_t> fetchResults;
+    ak::DeliverPushPayload(cases[0].payload, [&](int32_t result) { fetchResults.push_back(result); });
+    EXPECT_EQ(fetchResults, std::vector<int32_t>{1});
+    EXPECT_EQ(GetRemoteNotificationCount(), 1);
     for (const Case& c : cases)
     {
         ResetNotificationServicesForTests();
@@ -1232,7 +1265,10 @@ TEST_F(AppControllerTest, AWebPageShowsOnTheKeyWindowAFailureInRedAndCloseLetsTh
     EXPECT_EQ(page.webView()->CurrentURL(), "about:blank");
 
     PlayerSetPausedIOS(true);
+    g_Events.clear();
     ASSERT_TRUE(page.closeButton()->Tap());
+    // Closing sets the pause state alone; no pause message reaches the scripts.
+    EXPECT_TRUE(g_Events.empty());
     EXPECT_EQ(page.webView()->Superview(), nullptr);
     EXPECT_EQ(page.closeButton()->Superview(), nullptr);
     EXPECT_TRUE(ak::IsStatusBarHidden());

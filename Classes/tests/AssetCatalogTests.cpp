@@ -87,6 +87,19 @@ TEST_F(AssetCatalogTest, ThreeSpellingsNameOneAssetAndReadsStopAtTheEnd)
     EXPECT_EQ(GetAssetCatalogFileSystem()->MakeAbsolute("level1"), "res:/level1");
 }
 
+// The player's clean-up takes the handler out of the file system first.
+TEST_F(AssetCatalogTest, ThePlayersCleanupUnmountsTheHandler)
+{
+    ASSERT_NE(GetAssetCatalogFileSystem(), nullptr);
+    PlayerEngineHooks hooks;
+    SetPlayerEngineHooks(hooks);
+    PlayerCleanupIOS();
+    ResetPlayerEngineHooks();
+    ResetPlayerEntryPointsForTests();
+    EXPECT_EQ(GetAssetCatalogFileSystem(), nullptr);
+    EXPECT_FALSE(FileSystemEntry("res:level1").Exists());
+}
+
 TEST_F(AssetCatalogTest, MissingEmptyAndEscapingNamesAreNotFoundAndWritesAreRefused)
 {
     for (const char* path : {"res:nothing", "res:empty", "res:folder", "res:../outside",

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "Classes/DeviceState.h"
+#include "Classes/NativeMessageQueue.h"
 #include "Classes/NotificationBindings.h"
 #include "Classes/NotificationUserInfo.h"
 #include "Classes/Notifications.h"
 #include "Classes/Torvo/AdViews.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
@@ -171,6 +175,48 @@ ak::Value MakeDict(std::vector<std::pair<const char*, ak::Value>> entries)
     for (auto& [key, value] : entries)
         v.Set(key, value);
     return v;
+}
+
+// A native message's argument as script code receives it.
+TEST(NativeMessageScriptValue, KindsBecomeBoxesStringsObjectArraysOrNull)
+{
+    // The scripting manager's core classes give the boxes' classes.
+    MonoManager* manager = CreateObjectOfClass<MonoManager>();
+    ASSERT_NE(manager, nullptr);
+    SetManagerPtrInContext(kMonoManager, manager);
+    manager->FillCoreScriptingClasses();
+    MessageValue integer;
+    integer.kind = MessageValue::kInteger;
+    integer.integer = 42;
+    MessageValue real;
+    real.kind = MessageValue::kReal;
+    real.real = 2.5f;
+    const MessageValue text = MessageValue::Text("garage");
+    MessageValue other;
+    other.kind = 7;
+    MessageValue array;
+    array.kind = MessageValue::kArray;
+    array.items = {integer, text, other};
+
+    ScriptingObjectPtr boxed = MessageValueToScripting(integer);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_STREQ(Scripting::ClassGetName(Scripting::ObjectGetClass(boxed)), "Int32");
+    EXPECT_EQ(*static_cast<int32_t*>(Scripting::Unbox(boxed)), 42);
+    boxed = MessageValueToScripting(real);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_STREQ(Scripting::ClassGetName(Scripting::ObjectGetClass(boxed)), "Single");
+    EXPECT_EQ(*static_cast<float*>(Scripting::Unbox(boxed)), 2.5f);
+    EXPECT_EQ(BodyText(reinterpret_cast<rt::String*>(MessageValueToScripting(text))), "garage");
+    EXPECT_EQ(MessageValueToScripting(other), nullptr);
+
+    ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(MessageValueToScripting(array));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(Scripting::ArrayGetLength(items), 3);
+    EXPECT_EQ(*static_cast<int32_t*>(Scripting::Unbox(Scripting::ArrayGetPointer(items, 0))), 42);
+    EXPECT_EQ(BodyText(reinterpret_cast<rt::String*>(Scripting::ArrayGetPointer(items, 1))), "garage");
+    EXPECT_EQ(Scripting::ArrayGetPointer(items, 2), nullptr);
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    Object::DeleteInstance(manager);
 }
 
 TEST(NotificationScriptStartup, TheRestOfTheIosServiceBodiesAreRegisteredToo)

@@ -18,9 +18,14 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerLoop.h"
@@ -120,6 +125,32 @@ TEST_F(ScreenManagerTest, RequestsSwapToTheOrientationAndReportsCorrectTheOrient
 // A fixed orientation requested before the interface has turned (the player settings' landscape at
 // launch) survives the system's reports of the upright screen, so the shell still applies it; once the
 // interface has turned, the screen is reported sideways and the request stands.
+// A new surface size reaches the cameras whose aspect follows the screen at once.
+TEST_F(ScreenManagerTest, ASurfaceSizeResetsTheImplicitAspectOfOnScreenCameras)
+{
+    static ScreenManagerIPhone* s_Screen = nullptr;
+    s_Screen = &screen;
+    CameraServices& services = GetCameraServices();
+    const CameraServices saved = services;
+    services.getScreenSize = [](int32_t& width, int32_t& height)
+    {
+        width = s_Screen->GetWidth();
+        height = s_Screen->GetHeight();
+    };
+    RenderManager::Create();
+    Camera* camera = CreateObjectOfClass<Camera>();
+    ASSERT_NE(camera, nullptr);
+    GetRenderManager()->AddCamera(*camera);
+    screen.SetScreenSizeFromSurface(750, 1334);
+    camera->ResetAspect();
+    screen.SetScreenSizeFromSurface(1334, 750);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 1334.0f / 750.0f);
+    GetRenderManager()->RemoveCamera(*camera);
+    Object::DeleteInstance(camera);
+    RenderManager::Destroy();
+    services = saved;
+}
+
 TEST_F(ScreenManagerTest, AFixedOrientationSurvivesReportsOfTheScreenBeforeItIsApplied)
 {
     screen.RequestOrientation(kLandscapeLeft);
@@ -395,6 +426,30 @@ TEST(NativeMessageQueueTest, PostsFromOtherThreadsKeepTheirOrder)
         EXPECT_EQ(entry.substr(1), std::to_string(next));
         ++next;
     }
+    SetNativeMessageReceiver(NativeMessageReceiver());
+}
+
+// The player's receiver: only active game objects are found by name; one without a script component
+// that has the method reports the missing receiver.
+TEST(NativeMessageQueueTest, ThePlayersReceiverFindsActiveGameObjectsByName)
+{
+    InstallScriptMessageReceiver();
+    const char* const transform[] = {"Transform", nullptr};
+    GameObject* pump = CreateGameObject("Pump", transform);
+    GameObject* hidden = CreateGameObject("Hidden", transform);
+    ASSERT_NE(pump, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(pump->GetTransformComponent(), nullptr);
+    hidden->SetActive(false);
+    ConsoleCapture console;
+    PostMessageToGameObject("Pump", "Fill", "x");
+    PostMessageToGameObject("Hidden", "Fill", "x");
+    DeliverNativeMessages();
+    EXPECT_EQ(ConsoleCapture::s_Lines,
+              (std::vector<std::string>{"SendMessage: object Pump does not have receiver for function Fill!\n",
+                                        "SendMessage: object Hidden not found!\n"}));
+    DestroyObject(pump);
+    DestroyObject(hidden);
     SetNativeMessageReceiver(NativeMessageReceiver());
 }
 

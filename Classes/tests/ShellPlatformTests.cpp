@@ -343,6 +343,28 @@ TEST_F(ShellFixture, StateAnswersFollowTheApplicationAndTheClock)
     SetOSVersionFlagsForTests(OSVersionFlags());
 }
 
+// The shell's reachability answer reads the same flags as the script answer, so the setting that stands
+// in for the network decides it: none 0, carrier 1, local network 2, anything else not reachable.
+TEST(ReachabilityTest, TheShellAnswerFollowsTheReachabilityFlags)
+{
+    const char* saved = std::getenv("TORVO_NET_REACHABILITY");
+    const std::string previous = saved != nullptr ? saved : "";
+    const struct
+    {
+        const char* setting;
+        int answer;
+    } cases[] = {{"none", 0}, {"carrier", 1}, {"local", 2}, {"satellite", 0}};
+    for (const auto& c : cases)
+    {
+        setenv("TORVO_NET_REACHABILITY", c.setting, 1);
+        EXPECT_EQ(GetInternetReachability(), c.answer) << c.setting;
+    }
+    if (saved != nullptr)
+        setenv("TORVO_NET_REACHABILITY", previous.c_str(), 1);
+    else
+        unsetenv("TORVO_NET_REACHABILITY");
+}
+
 TEST_F(ShellFixture, LaunchStoryboardNameComesFromTheBundleOnce)
 {
     std::ofstream(m_Folder + "/Info.txt") << "UILaunchStoryboardName=s:LaunchScreen\n";

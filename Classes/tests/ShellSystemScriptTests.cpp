@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Classes/DeferredEvents.h"
 #include "Classes/DeviceSettings.h"
 #include "Classes/Keyboard.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -270,7 +271,14 @@ TEST(OpenURLScript, OnlyURLsTheApplicationOpensAreHandedToIt)
 }
 } // namespace
 
-// The player's display services keep the scripts' display list in step with the connected screens.
+int g_DisplaysUpdated = 0;
+void OnDisplaysUpdated()
+{
+    ++g_DisplaysUpdated;
+}
+
+// The player's display services keep the scripts' display list in step with the connected screens, and
+// the next frame's deferred events tell the scripts once.
 TEST(ShellDisplayList, ThePlayersDisplayServicesGiveScriptsOneDisplayPerConnectedScreen)
 {
     ak::Screen main, external;
@@ -287,6 +295,13 @@ TEST(ShellDisplayList, ThePlayersDisplayServicesGiveScriptsOneDisplayPerConnecte
     EXPECT_EQ((*displays)[0]->nativeDisplay, screens[0].get());
     EXPECT_EQ((*displays)[1]->nativeDisplay, screens[1].get());
     EXPECT_EQ(TorvoEngine::Display::main, (*displays)[0]);
+    g_DisplaysUpdated = 0;
+    TorvoEngine::Display::onDisplaysUpdated =
+        rt::NewDelegate<TorvoEngine::DisplaysUpdatedDelegate, &OnDisplaysUpdated>();
+    ProcessDeferredPlatformEvents();
+    ProcessDeferredPlatformEvents();
+    EXPECT_EQ(g_DisplaysUpdated, 1);
+    TorvoEngine::Display::onDisplaysUpdated = nullptr;
     // A screen the display manager does not hold is left out.
     DisplayManager::Destroy();
     ak::Screen::SetScreens({main});
@@ -296,6 +311,8 @@ TEST(ShellDisplayList, ThePlayersDisplayServicesGiveScriptsOneDisplayPerConnecte
     EXPECT_EQ((*TorvoEngine::Display::displays)[0]->nativeDisplay, ak::Screen::Screens()[0].get());
     DisplayManager::Destroy();
     SetDisplayManagerQueries(DisplayManagerQueries());
+    SetDeferredEventScriptCalls(DeferredEventScriptCalls());
+    ResetDeferredEventsForTests();
     SetShellServiceHooks(ShellServiceHooks());
     ak::Screen::SetScreens(ak::DefaultHeadlessScreens());
 }

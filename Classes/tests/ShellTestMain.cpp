@@ -4,6 +4,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/camera/CameraClasses.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -11,6 +12,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
@@ -26,6 +29,10 @@ void RegisterClasses()
     RegisterDelayedCallManagerClassCallbacks();
     RegisterBuildSettingsClassCallbacks();
     RegisterPlayerSettingsClassCallbacks();
+    // Native messages find game objects by their transforms.
+    RegisterNamedObjectClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterCameraClassCallbacks();
 }
 } // namespace
 

@@ -50,7 +50,7 @@ void CreateAudioModule()
     services.audioFixedUpdate = &LoopAudioFixedUpdate;
     services.audioUpdate = &LoopAudioUpdate;
     services.audioPostUpdate = &LoopAudioPostUpdate;
-    CallbackArray<bool>& pause = GetGlobalCallbacks().playerPause;
+    CallbackArray<bool>& pause = GetGlobalCallbacks().pauseStateChanged;
     if (!pause.IsRegistered(&OnPlayerPause))
         pause.Register(&OnPlayerPause);
 }
@@ -63,7 +63,7 @@ void DestroyAudioModule()
     services.audioFixedUpdate = nullptr;
     services.audioUpdate = nullptr;
     services.audioPostUpdate = nullptr;
-    GetGlobalCallbacks().playerPause.Unregister(&OnPlayerPause);
+    GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPlayerPause);
     RemoveScriptAudioModule();
     delete Module();
     SetAudioModule(nullptr);

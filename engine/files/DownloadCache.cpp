@@ -385,7 +385,7 @@ void DownloadCache::ReadIndex()
         if (m_IndexReady.load(std::memory_order_acquire) || m_IndexThread.IsQuitRequested())
             break;
         if (DirectoryExists(path.c_str()))
-            AddEntry(path, GetFolderSize(path.c_str()));
+            AddEntry(path, GetFolderSizeRecursive(path.c_str()));
     }
     ScopedMutexLock lock(m_Mutex);
     WriteCacheInfo(false);
@@ -502,21 +502,33 @@ std::vector<CacheEntry> DownloadCache::GetEntries()
 
 // CachingManager
 
-CachingManager::CachingManager() : m_Cache(nullptr), m_CompressDownloads(false)
+CachingManager::CachingManager() : m_Cache(nullptr), compressCachedBundles(true)
 {
-    OpenCache(GetSharedFolderName(), INT64_MAX, false);
-    CleanTempCacheFolders();
-    m_CompressDownloads = true;
+    SetupDefaultCache();
 }
 
 CachingManager::~CachingManager()
 {
-    LabeledDelete(m_Cache, kMemFile);
+    ReleaseCaches();
 }
 
-void CachingManager::OpenCache(const std::string& name, int64_t maximumBytes, bool appendFlag)
+void CachingManager::SetupDefaultCache()
+{
+    ReleaseCaches();
+    CreateCache(GetSharedFolderName(), INT64_MAX, false);
+    CleanTempCacheFolders();
+    compressCachedBundles = true;
+}
+
+void CachingManager::ReleaseCaches()
 {
     LabeledDelete(m_Cache, kMemFile);
+    m_Cache = nullptr;
+}
+
+void CachingManager::CreateCache(const std::string& name, int64_t maximumBytes, bool appendFlag)
+{
+    ReleaseCaches();
     m_Cache = LabeledNew<DownloadCache>(kMemFile);
     if (DirectoryExists(GetCacheFolder(name, false).c_str()))
         m_Cache->WriteCacheInfo(true);

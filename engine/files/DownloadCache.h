@@ -110,15 +110,20 @@ public:
     CachingManager(const CachingManager&) = delete;
     CachingManager& operator=(const CachingManager&) = delete;
 
+    // The set-up the constructor runs: the "Shared" cache without a size limit, stale temporary
+    // downloads removed, compression of stored bundles on.
+    void SetupDefaultCache();
+    // Destroys the current cache (its index reader stopped first); none is current afterwards.
+    void ReleaseCaches();
     // Replaces the current cache by the named one.
-    void OpenCache(const std::string& name, int64_t maximumBytes, bool appendFlag);
+    void CreateCache(const std::string& name, int64_t maximumBytes, bool appendFlag);
     DownloadCache* GetCurrentCache() const { return m_Cache; }
-    bool GetCompressDownloads() const { return m_CompressDownloads; }
+    bool GetCompressDownloads() const { return compressCachedBundles; }
     void ReleaseEntry(const std::string& path);
 
 private:
     DownloadCache* m_Cache;
-    bool m_CompressDownloads;
+    bool compressCachedBundles;
 };
 
 // The process-wide manager, created and initialised on first call.

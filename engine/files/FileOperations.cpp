@@ -464,7 +464,7 @@ bool MakeDirectoryTree(const char* path)
     return DirectoryExists(path);
 }
 
-uint64_t GetFolderSize(const char* path)
+uint64_t GetFolderSizeRecursive(const char* path)
 {
     if (!DirectoryExists(path))
         return 0;
@@ -474,7 +474,7 @@ uint64_t GetFolderSize(const char* path)
     for (const std::string& item : items)
     {
         if (DirectoryExists(item.c_str()))
-            total += GetFolderSize(item.c_str());
+            total += GetFolderSizeRecursive(item.c_str());
         else
             total += GetPathSize(item.c_str());
     }

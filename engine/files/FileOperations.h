@@ -39,7 +39,7 @@ bool ReadFileRangeChecked(const char* path, void* buffer, uint64_t offset, uint6
 // afterwards. An empty path counts as success.
 bool MakeDirectoryTree(const char* path);
 // For an existing directory, the sum of the sizes of every file below it; 0 for anything else.
-uint64_t GetFolderSize(const char* path);
+uint64_t GetFolderSizeRecursive(const char* path);
 
 // The forms the serialized-file code calls.
 inline bool IsFileCreated(const char* path)

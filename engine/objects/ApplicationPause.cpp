@@ -34,7 +34,7 @@ void SetPlayerPause(int32_t state, bool notify)
         services.ScreenLostApplication();
     g_PlayerPause = state;
     if (notify && (state == kPlayerRunning || state == kPlayerPausedInBackground))
-        GetGlobalCallbacks().playerPause.Invoke(state == kPlayerPausedInBackground);
+        GetGlobalCallbacks().pauseStateChanged.Invoke(state == kPlayerPausedInBackground);
 }
 
 int32_t GetPlayerPause()

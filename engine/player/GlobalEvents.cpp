@@ -52,7 +52,7 @@ void NotifyAfterObjectsCleanup()
 }
 void NotifyPauseStateChanged(bool paused)
 {
-    GetGlobalCallbacks().playerPause.Invoke(paused);
+    GetGlobalCallbacks().pauseStateChanged.Invoke(paused);
 }
 void NotifyPlayerQuitting()
 {

@@ -126,9 +126,11 @@ void SetDesiredColorSpaceFunction(DesiredColorSpaceFunction function)
 
 int32_t GetActiveColorSpace()
 {
-    if (g_DesiredColorSpace == nullptr)
+    // The function answers -1 while no player settings are loaded.
+    const int32_t space = g_DesiredColorSpace != nullptr ? g_DesiredColorSpace() : -1;
+    if (space < 0)
         return -1;
-    g_CachedColorSpace = g_DesiredColorSpace();
+    g_CachedColorSpace = space;
     return g_CachedColorSpace;
 }
 

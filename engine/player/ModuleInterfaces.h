@@ -53,8 +53,8 @@ ILightingModule* GetLightingModule();
 IPauseModule* GetPauseModule();
 
 // Colour space: 0 gamma, 1 linear, -1 not known yet.
-// The player settings install the function that answers their desired colour
-// space while they exist, and clear it (null) when they go away.
+// The player settings' class installs the function that answers the desired colour
+// space of the loaded settings, or -1 while none are loaded.
 typedef int32_t (*DesiredColorSpaceFunction)();
 void SetDesiredColorSpaceFunction(DesiredColorSpaceFunction function);
 // Asks the player settings and caches the answer; -1 (cache unchanged) without them.

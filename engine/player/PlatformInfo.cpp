@@ -27,14 +27,14 @@ int32_t GetRuntimePlatform()
     return 8;
 }
 
-// A desktop Linux machine has neither sensor.
+// The shell's sensors always offer the accelerometer and the location service.
 bool SupportsAccelerometer()
 {
-    return false;
+    return true;
 }
 bool SupportsLocationService()
 {
-    return false;
+    return true;
 }
 
 const char* GetSystemLanguageISOCode(int32_t language)

@@ -3,6 +3,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
@@ -347,8 +348,18 @@ int32_t PlayerSettings::GetAudioCategory(bool& mixWithOthers) const
     return overrideIPodMusic ? 2 : 1;
 }
 
+namespace
+{
+int32_t LoadedSettingsColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetDesiredColorSpace() : -1;
+}
+} // namespace
+
 void PlayerSettings::InitializeClass()
 {
+    SetDesiredColorSpaceFunction(&LoadedSettingsColorSpace);
     RegisterRenamedField("PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb");
     RegisterRenamedField("PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb");
     RegisterRenamedField("PlayerSettings", "iPhoneBundleIdentifier", "bundleIdentifier");

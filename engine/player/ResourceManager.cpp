@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/PPtrTransfer.h"
 
 TORVO_IMPLEMENT_CLASS(ResourceManager, "ResourceManager")
@@ -321,6 +322,8 @@ void ResourceManager::Visit(int32_t instanceID, bool scriptsOnly, std::vector<in
                 classID = live->GetClassID();
             else if (g_StoredClassIDQuery != nullptr)
                 classID = g_StoredClassIDQuery(id);
+            else if (PersistentManager* manager = GetPersistentManagerPtr())
+                classID = manager->GetClassIdOfObject(id); // from the file's object table, not loading it
             if (classID == kMonoScriptClassID)
                 (void)dependency.Dereference();
         }

@@ -6,6 +6,7 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/RenderLoopContext.h"
@@ -97,9 +98,12 @@ RenderTexture* GetCameraDepthTexture(Camera& camera, bool depthNormals)
     RenderTexturePool* pool = GetRenderTexturePool();
     if (pool == nullptr)
         return nullptr;
-    // The depth texture: a depth buffer and the depth colour format; the depth-normals texture 8-bit RGBA.
+    // The depth texture: a depth buffer and the depth colour format; the depth-normals texture 8-bit RGBA,
+    // with a 16-bit depth buffer when the player settings ask for one.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const int32_t depthFormat = depthNormals && settings != nullptr && settings->uiUse16BitDepthBuffer ? 1 : 2;
     RenderTexture* texture =
-        pool->GetTempBuffer(-1, -1, 2, depthNormals ? 0 : 1, 0, kRenderTextureReadWriteLinear, 0, 1);
+        pool->GetTempBuffer(-1, -1, depthFormat, depthNormals ? 0 : 1, 0, kRenderTextureReadWriteLinear, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(depthNormals ? "Camera DepthNormalsTexture" : "Camera DepthTexture");

@@ -5,6 +5,7 @@
 // the virtual clock). The push service hands out a device token or a registration error and delivers
 // payloads when a test says.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +68,9 @@ bool IsRegisteredForRemoteNotifications();
 // Test hooks of the push service.
 void SetPushServiceTokenForTests(const std::string& tokenBytes);
 void SetPushServiceErrorForTests(const std::string& description);
-// Delivers a payload to the delegate as a received remote notification.
-void DeliverPushPayload(const Value& payload);
+// Delivers a payload to the delegate as a received remote notification; with a completion, as one that
+// may start a background fetch, whose result the delegate hands to the completion.
+void DeliverPushPayload(const Value& payload, const std::function<void(int32_t)>& fetchCompletion = nullptr);
 // Forgets the schedule, registrations and test set-up.
 void ResetNotificationsForTests();
 } // namespace ak

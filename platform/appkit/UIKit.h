@@ -167,6 +167,11 @@ public:
     double ContentScaleFactor() const { return m_ContentScale; }
     void SetContentScaleFactor(double scale);
 
+    // The process-wide switch of view animations (on at start): changes while it is off take effect at
+    // once.
+    static void SetAnimationsEnabled(bool enabled);
+    static bool AreAnimationsEnabled();
+
     // The view's own rotation relative to its parent (identity by default); it does not change the frame.
     AffineTransform transform;
     bool multipleTouchEnabled = false;
@@ -415,6 +420,14 @@ public:
     }
     virtual void DidReceiveLocalNotification(Application&, const Value& notification) { (void)notification; }
     virtual void DidReceiveRemoteNotification(Application&, const Value& payload) { (void)payload; }
+    // A payload that may start a background fetch; the completion takes the fetch result (0 new data,
+    // 1 no data, 2 failed). A delegate without this method hears of the payload as above.
+    virtual void DidReceiveRemoteNotificationForFetch(Application& app, const Value& payload,
+                                                      const std::function<void(int32_t)>& completion)
+    {
+        (void)completion;
+        DidReceiveRemoteNotification(app, payload);
+    }
     virtual void DidRegisterForRemoteNotifications(Application&, const std::string& token) { (void)token; }
     virtual void DidFailToRegisterForRemoteNotifications(Application&, const std::string& error)
     {
@@ -463,7 +476,8 @@ public:
     void Terminate();
     bool HandleOpenURL(const std::string& url, const Value& sourceApplication, const Value& annotation);
     void ReceiveLocalNotification(const Value& notification);
-    void ReceiveRemoteNotification(const Value& payload);
+    void ReceiveRemoteNotification(const Value& payload,
+                                   const std::function<void(int32_t)>& fetchCompletion = nullptr);
 
     bool IsLaunched() const { return m_Launched; }
     // Ends the application's main loop with this exit code (ApplicationMain then returns it).

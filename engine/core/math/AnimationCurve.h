@@ -510,7 +510,7 @@ public:
         return s;
     }
 
-    int AddKeyAutoTangents(float time, float value) requires std::is_same_v<T, float>
+    int AddKey(float time, float value) requires std::is_same_v<T, float>
     {
         const int index = AddKey(Keyframe(time, value, 0.0f, 0.0f));
         if (index < 0)
@@ -523,33 +523,18 @@ public:
         return index;
     }
 
-    // Moves a key; a time too close to a neighbour, or equal to another key's, keeps the old time.
+    // Moves a key; a time within 1e-5 of another key's keeps the old time.
     int MoveKey(int index, Keyframe key) requires std::is_same_v<T, float>
     {
         const float old = m_Curve[(size_t)index].time;
         RemoveKeys(index, index + 1);
-        const int s = FindSegment(key.time);
-        if (s < 0)
+        for (const Keyframe& other : m_Curve)
         {
-            // Onto the time of the first or last remaining key: the add would refuse it and
-            // the key would be lost, so it stays at its old time like a key moved too close.
-            for (const Keyframe& other : m_Curve)
+            if (std::abs(key.time - other.time) <= 1e-5f)
             {
-                if (other.time == key.time)
-                {
-                    key.time = old;
-                    break;
-                }
-            }
-        }
-        else
-        {
-            const int n = GetKeyCount();
-            auto near = [&](int i) { return std::abs(key.time - m_Curve[(size_t)i].time) <= 1e-5f; };
-            bool tooClose = (s >= 1 && near(std::min(n - 1, s - 1))) || near(std::min(n - 1, s)) ||
-                            (s + 1 < n && near(std::min(n - 1, s + 1))) || near(n - 1);
-            if (tooClose)
                 key.time = old;
+                break;
+            }
         }
         return AddKey(key);
     }

@@ -159,7 +159,7 @@ struct GlobalCallbacks
     CallbackArray<> reserved20;
     CallbackArray<> reserved21;
     CallbackArray<> reserved22;
-    CallbackArray<bool> playerPause; // 23: (paused)
+    CallbackArray<bool> pauseStateChanged; // 23: (paused)
     CallbackArray<> exitPlayMode; // 24: play mode ended (audio: clips changed at run time are restored)
     CallbackArray<> playerQuitting; // 25: after the quit notification
     CallbackArray<> reserved26;

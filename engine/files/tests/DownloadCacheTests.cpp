@@ -243,13 +243,13 @@ TEST_F(DownloadCacheTest, AnEntryGoesThroughTempLockAndMoveAndTheIndexFindsItAga
     ASSERT_EQ(cache->GetEntries().size(), 1u);
 
     // A second manager's cache reads the index on its thread and finds the entry.
-    manager.OpenCache("Shared", 1ll << 40, false);
+    manager.CreateCache("Shared", 1ll << 40, false);
     DownloadCache* reopened = manager.GetCurrentCache();
     reopened->WaitForIndex();
     const std::vector<CacheEntry> entries = reopened->GetEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].path, entry);
-    EXPECT_EQ(entries[0].size, GetFolderSize(entry.c_str()));
+    EXPECT_EQ(entries[0].size, GetFolderSizeRecursive(entry.c_str()));
     EXPECT_GT(entries[0].time, Now() - 60);
     EXPECT_EQ(reopened->GetBytesUsed(), (int64_t)entries[0].size);
     EXPECT_FALSE(reopened->IsInUse(entry));
@@ -273,7 +273,7 @@ TEST_F(DownloadCacheTest, AnEntryUnderTheFormerNameIsRenamedOnceWithItsIndexReco
     ASSERT_NE(formerName, name);
     const int64_t used = Now() - kDay;
     const std::string former = MakeEntryFolder(formerName, &used, 40);
-    GetCachingManager().OpenCache("Shared", INT64_MAX, false);
+    GetCachingManager().CreateCache("Shared", INT64_MAX, false);
     cache = GetCachingManager().GetCurrentCache();
     cache->WaitForIndex();
     ASSERT_EQ(cache->GetEntries().size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(DownloadCacheTest, IndexingRemovesExpiredEntriesAndKeepsEntriesWithoutInf
     const std::string gone = MakeEntryFolder("expired", &expired);
     const std::string kept = MakeEntryFolder("recent@7", &recent);
     const std::string noInfo = MakeEntryFolder("noinfo", nullptr);
-    GetCachingManager().OpenCache("Shared", 1000000, false);
+    GetCachingManager().CreateCache("Shared", 1000000, false);
     DownloadCache* cache = GetCachingManager().GetCurrentCache();
     cache->WaitForIndex();
     EXPECT_FALSE(PathExists(gone));
@@ -497,7 +497,7 @@ TEST_F(DownloadCacheTest, DestroyingACacheStopsItsIndexThread)
         MakeEntryFolder(Format("entry%03d", i), nullptr, 1);
     for (int round = 0; round < 5; ++round)
     {
-        GetCachingManager().OpenCache("Shared", 1000000, false);
+        GetCachingManager().CreateCache("Shared", 1000000, false);
         DestroyCachingManager(); // may stop the index half way
     }
     GetCachingManager().GetCurrentCache()->WaitForIndex();

@@ -317,15 +317,15 @@ TEST_F(FileOperations, MakeDirectoryTreeAndFolderSize)
     EXPECT_TRUE(MakeDirectoryTree(""));
     ASSERT_TRUE(WriteText(Plain("x/file"), "12345"));
     ASSERT_TRUE(WriteText(Plain("x/y/z/more"), "123"));
-    EXPECT_EQ(GetFolderSize(Plain("x").c_str()), 8u);
-    EXPECT_EQ(GetFolderSize(Plain("x/file").c_str()), 0u); // a plain file counts nothing
-    EXPECT_EQ(GetFolderSize(Plain("missing").c_str()), 0u);
+    EXPECT_EQ(GetFolderSizeRecursive(Plain("x").c_str()), 8u);
+    EXPECT_EQ(GetFolderSizeRecursive(Plain("x/file").c_str()), 0u); // a plain file counts nothing
+    EXPECT_EQ(GetFolderSizeRecursive(Plain("missing").c_str()), 0u);
     // Files of 10, 20 and 5 bytes, one of them two folders down.
     ASSERT_TRUE(MakeDirectoryTree(Plain("sizes/a/b").c_str()));
     ASSERT_TRUE(WriteText(Plain("sizes/ten"), std::string(10, 'x')));
     ASSERT_TRUE(WriteText(Plain("sizes/a/twenty"), std::string(20, 'y')));
     ASSERT_TRUE(WriteText(Plain("sizes/a/b/five"), std::string(5, 'z')));
-    EXPECT_EQ(GetFolderSize(Plain("sizes").c_str()), 35u);
+    EXPECT_EQ(GetFolderSizeRecursive(Plain("sizes").c_str()), 35u);
     EXPECT_FALSE(MakeDirectoryTree(Plain("x/file/sub").c_str()));
     LogCapture log;
     EXPECT_FALSE(CreateDirectory(Plain("x/file").c_str()));

@@ -101,7 +101,7 @@ void RegisterBodies()
                                                 { AssignKeys(Curve(self), keys); });
     icall::Register<Id::AnimationCurve_AddKey>(
         [](ScriptCurve* self, float time, float value)
-        { return static_cast<int32_t>(Curve(self).AddKeyAutoTangents(time, value)); });
+        { return static_cast<int32_t>(Curve(self).AddKey(time, value)); });
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_AddKey_Internal>(
         [](ScriptCurve* self, ScriptKey* key) { return static_cast<int32_t>(Curve(self).AddKey(In(key))); });
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_MoveKey>(

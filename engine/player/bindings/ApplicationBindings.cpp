@@ -106,7 +106,7 @@ bool IsEditor()
 }
 TE::RuntimePlatform Platform()
 {
-    return static_cast<TE::RuntimePlatform>(8);
+    return static_cast<TE::RuntimePlatform>(GetRuntimePlatform());
 }
 bool ReadRunInBackground()
 {

@@ -14,6 +14,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
@@ -31,6 +32,8 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterTextAssetClassCallbacks();
         RegisterGameManagerClassCallbacks();
         RegisterShadersClassCallbacks();
+        // The camera depth textures read the player settings.
+        RegisterPlayerSettingsClassCallbacks();
     };
     return startup;
 }

@@ -13,7 +13,9 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/renderloops/GrabPassCache.h"
+#include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -182,6 +184,34 @@ TEST_F(RenderTexturePoolTest, SizesBelowOneComeFromTheCurrentCamera)
     EXPECT_EQ(360, half->GetDataHeight());
     // A cube never takes its size from the camera.
     EXPECT_EQ(nullptr, Get(0, 0, kTempBufferCube));
+}
+
+// The camera's depth texture has a 24-bit depth buffer; its depth-normals texture takes a 16-bit one when
+// the player settings ask for it.
+TEST_F(RenderTexturePoolTest, CameraDepthTexturesTakeTheirDepthBufferFromThePlayerSettings)
+{
+    UseCamera();
+    const CameraRenderLoopHooks saved = GetCameraRenderLoopHooks();
+    InstallRenderLoopHooks();
+    Object* previous = GetManagerFromContext(kPlayerSettings);
+    PlayerSettings* settings = CreateObjectOfClass<PlayerSettings>();
+    SetManagerPtrInContext(kPlayerSettings, settings);
+    const struct
+    {
+        bool use16Bit, depthNormals;
+        int32_t depthFormat;
+    } cases[] = {{false, true, 2}, {true, true, 1}, {true, false, 2}, {false, false, 2}};
+    for (const auto& c : cases)
+    {
+        settings->uiUse16BitDepthBuffer = c.use16Bit;
+        RenderTexture* texture = GetCameraRenderLoopHooks().getDepthTexture(*m_Camera, c.depthNormals);
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(c.depthFormat, texture->GetDepthFormat()) << c.use16Bit << " " << c.depthNormals;
+        m_Pool->ReleaseTempBuffer(texture);
+    }
+    SetManagerPtrInContext(kPlayerSettings, previous);
+    Object::DeleteInstance(settings);
+    GetCameraRenderLoopHooks() = saved;
 }
 
 TEST_F(RenderTexturePoolTest, BadAntiAliasingAndCubesThatAreNotSquarePowersOfTwoAreRefusedSilently)

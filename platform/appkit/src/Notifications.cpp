@@ -261,9 +261,9 @@ void SetPushServiceErrorForTests(const std::string& description)
     s.token.reset();
 }
 
-void DeliverPushPayload(const Value& payload)
+void DeliverPushPayload(const Value& payload, const std::function<void(int32_t)>& fetchCompletion)
 {
-    Application::Shared().ReceiveRemoteNotification(payload);
+    Application::Shared().ReceiveRemoteNotification(payload, fetchCompletion);
 }
 
 void ResetNotificationsForTests()

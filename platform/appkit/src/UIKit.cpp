@@ -329,6 +329,21 @@ uintptr_t Layer::NativeWindow() const
     return backend ? backend->NativeWindowFor(*this) : 0;
 }
 
+namespace
+{
+std::atomic<bool> g_ViewAnimationsEnabled{true};
+} // namespace
+
+void View::SetAnimationsEnabled(bool enabled)
+{
+    g_ViewAnimationsEnabled.store(enabled);
+}
+
+bool View::AreAnimationsEnabled()
+{
+    return g_ViewAnimationsEnabled.load();
+}
+
 View::View() = default;
 View::View(Rect frame) : m_Frame(frame) {}
 
@@ -941,10 +956,11 @@ void Application::ReceiveLocalNotification(const Value& notification)
         m_Delegate->DidReceiveLocalNotification(*this, notification);
 }
 
-void Application::ReceiveRemoteNotification(const Value& payload)
+void Application::ReceiveRemoteNotification(const Value& payload,
+                                            const std::function<void(int32_t)>& fetchCompletion)
 {
     if (m_Launched && !m_Terminated && m_Delegate)
-        m_Delegate->DidReceiveRemoteNotification(*this, payload);
+        m_Delegate->DidReceiveRemoteNotificationForFetch(*this, payload, fetchCompletion);
 }
 
 void Application::RequestStop(int exitCode)

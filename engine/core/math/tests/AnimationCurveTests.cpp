@@ -316,10 +316,10 @@ TEST(AnimationCurve, SmoothingScalingAndAutoTangents)
     EXPECT_EQ(0.5f, curve.GetKey(1).outSlope);
 
     AnimationCurve autoCurve;
-    EXPECT_EQ(0, autoCurve.AddKeyAutoTangents(0.0f, 0.0f));
-    EXPECT_EQ(1, autoCurve.AddKeyAutoTangents(2.0f, 2.0f));
-    EXPECT_EQ(1, autoCurve.AddKeyAutoTangents(1.0f, 2.0f));
-    EXPECT_EQ(-1, autoCurve.AddKeyAutoTangents(1.0f, 5.0f));
+    EXPECT_EQ(0, autoCurve.AddKey(0.0f, 0.0f));
+    EXPECT_EQ(1, autoCurve.AddKey(2.0f, 2.0f));
+    EXPECT_EQ(1, autoCurve.AddKey(1.0f, 2.0f));
+    EXPECT_EQ(-1, autoCurve.AddKey(1.0f, 5.0f));
     EXPECT_EQ(2.0f, autoCurve.GetKey(0).outSlope); // (2 - 0) / 1
     EXPECT_EQ(1.0f, autoCurve.GetKey(1).outSlope); // 0.5 * 2 + 0.5 * 0
     EXPECT_EQ(0.0f, autoCurve.GetKey(2).inSlope);
@@ -346,6 +346,10 @@ TEST(AnimationCurve, MoveKeyKeepsOldTimeNearNeighbours)
     EXPECT_EQ(before, curve.GetKeyCount());
     EXPECT_EQ(2.0f, curve.GetKey(0).time);
     EXPECT_EQ(6.0f, curve.GetKey(0).value);
+    // Before the first key but within 1e-5 of it: kept at its old time too.
+    EXPECT_EQ(3, curve.MoveKey(3, Keyframe(1.999995f, 9.0f)));
+    EXPECT_EQ(5.0f, curve.GetKey(3).time);
+    EXPECT_EQ(2.0f, curve.GetKey(0).time);
 }
 
 TEST(AnimationCurve, LoopKeyAndQuaternionContinuity)

@@ -125,7 +125,7 @@ TEST(GlobalCallbacks, FortyEightArraysWithTheLogArrayAt44)
     EXPECT_EQ(sizeof(GlobalCallbacks), 48 * sizeof(CallbackArray<>));
     EXPECT_EQ(offsetof(GlobalCallbacks, logMessage), 44 * sizeof(CallbackArray<>));
     EXPECT_EQ(offsetof(GlobalCallbacks, preloadThreadWake), 4 * sizeof(CallbackArray<>));
-    EXPECT_EQ(offsetof(GlobalCallbacks, playerPause), 23 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, pauseStateChanged), 23 * sizeof(CallbackArray<>));
     EXPECT_EQ(&GetGlobalCallbacks(), &GetGlobalCallbacks());
 }
 

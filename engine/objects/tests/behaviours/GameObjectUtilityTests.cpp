@@ -206,7 +206,7 @@ protected:
         SetApplicationLifecycleServices(&m_Services);
         SetPlayerServices(&m_Player);
         ResetPlayerPauseForTests();
-        GetGlobalCallbacks().playerPause.Register(&RecordPause);
+        GetGlobalCallbacks().pauseStateChanged.Register(&RecordPause);
         m_Listener = AddComponent<MessageListener>(*m_Child);
         m_InactiveObject = MakeGameObject("Sleeping", false);
         AddComponent<MessageListener>(*m_InactiveObject);
@@ -214,7 +214,7 @@ protected:
     }
     void TearDown() override
     {
-        GetGlobalCallbacks().playerPause.Unregister(&RecordPause);
+        GetGlobalCallbacks().pauseStateChanged.Unregister(&RecordPause);
         DestroyHierarchy(m_InactiveObject);
         ResetPlayerPauseForTests();
         SetPlayerServices(nullptr);

@@ -78,7 +78,7 @@ TEST(AnimationCurveBindings, KeyEditingFollowsTheEngineCurve)
     ::AnimationCurve engine;
     engine.GetKeys().push_back(::Keyframe(1, 10, 0, 0));
     engine.GetKeys().push_back(::Keyframe(3, 30, 0, 0));
-    engine.AddKeyAutoTangents(2.0f, 0.0f);
+    engine.AddKey(2.0f, 0.0f);
     for (int i = 0; i < 3; ++i)
     {
         const ::Keyframe& e = engine.GetKey(i);

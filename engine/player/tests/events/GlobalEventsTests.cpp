@@ -35,7 +35,7 @@ static_assert(
 static_assert(
     kSame<decltype(GlobalCallbacks::assetCollectionRoots), CallbackArray<GenericSlowGarbageCollector&>>);
 static_assert(kSame<decltype(GlobalCallbacks::afterLoadCleanup), CallbackArray<>>);
-static_assert(kSame<decltype(GlobalCallbacks::playerPause), CallbackArray<bool>>);
+static_assert(kSame<decltype(GlobalCallbacks::pauseStateChanged), CallbackArray<bool>>);
 static_assert(kSame<decltype(GlobalCallbacks::logMessage), LogCallbackArray>);
 static_assert(kSame<decltype(GlobalCallbacks::activeSceneChanged), CallbackArray<Scene*, Scene*>>);
 static_assert(kSame<decltype(GlobalCallbacks::gfxDeviceEvent), CallbackArray<int32_t>>);
@@ -66,7 +66,7 @@ TEST(GlobalCallbacks, NamedEventPointsSitAtTheirPositions)
         {&g.afterEngineInitGraphics, 13},
         {&g.beforeObjectsCleanup, 15},
         {&g.afterObjectsCleanup, 16},
-        {&g.playerPause, 23},
+        {&g.pauseStateChanged, 23},
         {&g.playerQuitting, 25},
         {&g.endOfFrameRendererScene, 29},
         {&g.beforeFirstSceneLoad, 30},
@@ -130,7 +130,7 @@ struct GlobalEventsTest : testing::Test
     {
         GlobalCallbacks& g = GetGlobalCallbacks();
         g.levelWasLoaded.Clear();
-        g.playerPause.Clear();
+        g.pauseStateChanged.Clear();
         g.gfxDeviceEvent.Clear();
         g.activeSceneChanged.Clear();
         g.beforeSceneAwake.Clear();
@@ -166,7 +166,7 @@ TEST_F(GlobalEventsTest, ArgumentsArePassedThrough)
 {
     static char tag[] = "awake";
     GlobalCallbacks& g = GetGlobalCallbacks();
-    g.playerPause.Register(&RecordPause);
+    g.pauseStateChanged.Register(&RecordPause);
     g.gfxDeviceEvent.Register(&RecordGfx);
     g.activeSceneChanged.Register(&RecordSceneChange);
     g.afterSceneAwake.Register(&RecordAwake, tag);

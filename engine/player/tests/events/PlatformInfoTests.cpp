@@ -46,8 +46,8 @@ private:
 TEST(PlatformInfo, FixedAnswers)
 {
     EXPECT_EQ(GetRuntimePlatform(), 8);
-    EXPECT_FALSE(SupportsAccelerometer());
-    EXPECT_FALSE(SupportsLocationService());
+    EXPECT_TRUE(SupportsAccelerometer());
+    EXPECT_TRUE(SupportsLocationService());
 }
 
 TEST(PlatformInfo, LanguageCodeTable)

@@ -7,6 +7,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
 #include "engine/textures/Texture2D.h"
@@ -446,6 +447,30 @@ TEST(PlayerSettingsTest, QueriesAndHooks)
     SetPlayerSettingsHooks(hooks);
     EXPECT_EQ(s.GetDesiredColorSpace(), 1);
     SetPlayerSettingsHooks(PlayerSettingsHooks());
+}
+
+// The engine's colour-space query answers through the settings in slot 0: unknown before they are
+// loaded, gamma on a device that does not allow linear even when linear is stored.
+TEST(PlayerSettingsTest, ActiveColorSpaceComesFromTheLoadedSettings)
+{
+    SetPlayerSettingsHooks(PlayerSettingsHooks());
+    Object* previous = GetManagerFromContext(kPlayerSettings);
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    EXPECT_EQ(GetActiveColorSpace(), -1);
+
+    PlayerSettingsHolder h;
+    h.settings->m_ActiveColorSpace = 1;
+    SetManagerPtrInContext(kPlayerSettings, h.settings);
+    EXPECT_EQ(GetActiveColorSpace(), 0);
+    EXPECT_EQ(GetCachedColorSpace(), 0);
+
+    PlayerSettingsHooks hooks;
+    hooks.allowsLinearColorSpace = [] { return true; };
+    SetPlayerSettingsHooks(hooks);
+    EXPECT_EQ(GetActiveColorSpace(), 1);
+    SetPlayerSettingsHooks(PlayerSettingsHooks());
+
+    SetManagerPtrInContext(kPlayerSettings, previous);
 }
 
 struct CursorCall

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/files/AsyncReadManager.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
 #include "engine/serialize/PPtrRemapper.h"
+#include "engine/serialize/SerializedFileFormat.h"
 
 using namespace settings_test;
 using objects_test::LogCapture;
@@ -304,6 +311,51 @@ TEST(ResourceManagerTest, PreloadLoadsScriptsFirstAndEndsOnCycles)
     scope.provider.m_Loads.clear();
     m->PreloadDependencies(kC); // no record: nothing to load
     EXPECT_TRUE(scope.provider.m_Loads.empty());
+}
+
+// Without a query of its own the first pass takes a stored object's class from its file's object table.
+TEST(ResourceManagerTest, PreloadFindsStoredScriptAssetsThroughThePersistentManager)
+{
+    // This program's start-up makes no persistent manager: one lives for this test only.
+    const bool hadReads = GetAsyncReadManagerPtr() != nullptr;
+    PersistentObjectProvider* previousProvider = &GetPersistentObjectProvider();
+    ASSERT_EQ(GetPersistentManagerPtr(), nullptr);
+    CreateAsyncReadManager();
+    InitPersistentManager();
+    PersistentManager& manager = GetPersistentManager();
+    const std::string previousFolder = manager.GetDataFolder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "resource_preload_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    manager.SetDataFolder(pattern);
+    {
+        // Path ID 1 a script asset (class 115), path ID 2 a material (class 21).
+        SerializedFileWriter writer(17, false);
+        const uint8_t bytes[4] = {};
+        writer.AddObject(1, writer.AddType(115, nullptr), 115, bytes, sizeof(bytes));
+        writer.AddObject(2, writer.AddType(21, nullptr), 21, bytes, sizeof(bytes));
+        const dynamic_array<uint8_t> file = writer.Write();
+        FILE* out = std::fopen((pattern + "/preload.assets").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    const int32_t script = manager.PathAndPathIdToInstanceId("preload.assets", 1);
+    const int32_t material = manager.PathAndPathIdToInstanceId("preload.assets", 2);
+
+    Holder<ResourceManager> m;
+    m->SetDependentAssets({Record(kA, {material, script})});
+    {
+        ProviderScope scope;
+        m->PreloadDependencies(kA);
+        EXPECT_EQ(scope.provider.m_Loads, (std::vector<int32_t>{script, material, script}));
+    }
+    manager.SetDataFolder(previousFolder);
+    CleanupPersistentManager();
+    if (hadReads)
+        CreateAsyncReadManager();
+    SetPersistentObjectProvider(previousProvider);
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
 }
 
 // 6.141: the table of methods run when the first scene loads.
