@@ -290,6 +290,8 @@ typedef enum
     FMOD_DSP_TYPE_PITCHSHIFT = 11,
     FMOD_DSP_TYPE_CHORUS = 12,
     FMOD_DSP_TYPE_REVERB = 13,
+    // The kit's built-in effects are types 3, 5, 6, 8, 12 and this one (14 parameters in mB and seconds).
+    FMOD_DSP_TYPE_SFXREVERB = 17,
     FMOD_DSP_TYPE_MAX
 } FMOD_DSP_TYPE;
 
@@ -393,6 +395,8 @@ public:
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     // Runs the description's create callback before returning.
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    // A built-in effect: low-pass (3), high-pass (5), echo (6), distortion (8), chorus (12) or SFX
+    // reverb (17); FMOD_ERR_UNSUPPORTED for any other type.
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT getChannelsPlaying(int* channels);
 

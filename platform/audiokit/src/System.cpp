@@ -1,5 +1,6 @@
 // The kit's system: drivers and outputs, the mixer, channels, channel groups and sounds.
 #include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/src/Effects.h"
 #include "platform/audiokit/src/Kit.h"
 #include "platform/audiokit/src/Memory.h"
 #include "platform/audiokit/src/Output.h"
@@ -3699,24 +3700,22 @@ void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
 }
 } // namespace
 
-FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+namespace
 {
-    KIT_ENTER("System::createDSP");
-    if (!description || !dsp)
-        return FMOD_ERR_INVALID_PARAM;
-    *dsp = nullptr;
-    SystemImpl* s = impl(this);
-    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
-        return FMOD_ERR_INVALID_PARAM;
+// A unit of `description`, listed in the system. `plugindata` is a built-in effect's state, handed to
+// the unit instead of running a create callback.
+FMOD_RESULT newDsp(SystemImpl* s, const FMOD_DSP_DESCRIPTION& description, void* plugindata, DSP** dsp)
+{
     DspImpl* d = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "dsp");
     if (!d)
         return FMOD_ERR_MEMORY;
     d->system = s;
-    d->desc = *description;
+    d->desc = description;
     d->desc.name[sizeof d->desc.name - 1] = 0;
     d->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<DSP*>(d));
-    d->userData = description->userdata;
-    if (d->desc.create)
+    d->state.plugindata = plugindata;
+    d->userData = description.userdata;
+    if (!plugindata && d->desc.create)
     {
         FMOD_RESULT r = d->desc.create(&d->state);
         if (r != FMOD_OK)
@@ -3730,14 +3729,39 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
     *dsp = d;
     return FMOD_OK;
 }
+} // namespace
 
-FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    KIT_ENTER("System::createDSP");
+    if (!description || !dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
+        return FMOD_ERR_INVALID_PARAM;
+    return newDsp(impl(this), *description, nullptr, dsp);
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
     KIT_ENTER("System::createDSPByType");
     if (!dsp)
         return FMOD_ERR_INVALID_PARAM;
     *dsp = nullptr;
-    return FMOD_ERR_UNSUPPORTED; // the kit has no built-in effects yet
+    SystemImpl* s = impl(this);
+    FMOD_DSP_DESCRIPTION description{};
+    void* state = nullptr;
+    FMOD_RESULT r = makeBuiltInEffect(type, s->rate, s->outChannels, &description, &state);
+    if (r != FMOD_OK)
+        return r;
+    r = newDsp(s, description, state, dsp);
+    if (r != FMOD_OK)
+    {
+        FMOD_DSP_STATE unit{};
+        unit.plugindata = state;
+        description.release(&unit);
+    }
+    return r;
 }
 
 FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)

@@ -200,7 +200,7 @@ TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
     EXPECT_EQ(through(g), 0.0f);
     ASSERT_EQ(head->setActive(true), FMOD_OK);
     EXPECT_EQ(through(g), 2.0f * x);
-    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, &head), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_REVERB, &head), FMOD_ERR_UNSUPPORTED);
 }
 
 TEST_F(AudioKitDsp, AddedInputsAreSummedAndDisconnectsCutThem)

@@ -169,6 +169,78 @@ TEST(AudioKitDspThreaded, NoCallbackAfterAnAddedInputIsCutOrReleased)
     ASSERT_EQ(s->release(), FMOD_OK);
 }
 
+// ---- built-in effects changed, reset, moved and released while the mixer thread runs them
+
+TEST(AudioKitEffectThreaded, ParametersChangeWhileMixing)
+{
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::ChannelGroup *a = nullptr, *b = nullptr;
+    ASSERT_EQ(s->createChannelGroup("a", &a), FMOD_OK);
+    ASSERT_EQ(s->createChannelGroup("b", &b), FMOD_OK);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 48000 * 4;
+    info.pcmreadcallback = [](FMOD_SOUND*, void* data, unsigned int bytes) {
+        auto* samples = static_cast<int16_t*>(data);
+        for (unsigned i = 0; i < bytes / 2; ++i)
+            samples[i] = int16_t((i * 7919u) % 20000u) - 10000; // a rough, loud signal
+        return FMOD_RESULT(FMOD_OK);
+    };
+    FMOD::Sound* snd = nullptr;
+    ASSERT_EQ(s->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &snd), FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setChannelGroup(a), FMOD_OK);
+    const FMOD_DSP_TYPE types[] = {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_HIGHPASS, FMOD_DSP_TYPE_ECHO,
+                                   FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_CHORUS, FMOD_DSP_TYPE_SFXREVERB};
+    for (int round = 0; round < 30; ++round)
+    {
+        std::vector<FMOD::DSP*> units;
+        for (FMOD_DSP_TYPE type : types)
+        {
+            FMOD::DSP* dsp = nullptr;
+            ASSERT_EQ(s->createDSPByType(type, &dsp), FMOD_OK);
+            ASSERT_EQ((round % 2 ? a : b)->addDSP(dsp, nullptr), FMOD_OK);
+            units.push_back(dsp);
+        }
+        for (int step = 0; step < 20; ++step)
+        {
+            for (FMOD::DSP* dsp : units)
+            {
+                int n = 0;
+                ASSERT_EQ(dsp->getNumParameters(&n), FMOD_OK);
+                const int index = step % n;
+                float v = 0;
+                ASSERT_EQ(dsp->getParameter(index, &v, nullptr, 0), FMOD_OK);
+                ASSERT_EQ(dsp->setParameter(index, v), FMOD_OK);
+                if (step == 7)
+                {
+                    ASSERT_EQ(dsp->reset(), FMOD_OK);
+                }
+                if (step == 11)
+                {
+                    ASSERT_EQ(dsp->setBypass(true), FMOD_OK);
+                    ASSERT_EQ(dsp->remove(), FMOD_OK);
+                    ASSERT_EQ((round % 2 ? b : a)->addDSP(dsp, nullptr), FMOD_OK);
+                    ASSERT_EQ(dsp->setBypass(false), FMOD_OK);
+                }
+            }
+            if (step % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (FMOD::DSP* dsp : units)
+            ASSERT_EQ(dsp->release(), FMOD_OK);
+    }
+    ASSERT_EQ(snd->release(), FMOD_OK);
+    ASSERT_EQ(s->release(), FMOD_OK);
+}
+
 // ---- stream moves while the mixer and stream threads run
 
 TEST(AudioKitStreamThreaded, SetPositionWhileMixing)
