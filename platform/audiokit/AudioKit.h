@@ -391,7 +391,9 @@ public:
     FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                              Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
-    // A channel whose source is the unit's read callback; it plays until stopped.
+    // A channel whose source is the unit's read callback; it plays until stopped. The unit runs at the
+    // output rate: the channel's frequency starts there, and its mode is software, 3D and looping (0x52);
+    // a frequency set later is kept but does not resample the unit.
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     // Runs the description's create callback before returning.
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);

@@ -354,6 +354,7 @@ public:
             {
                 v.dsp = static_cast<DspImpl*>(c.ptr);
                 v.frequency = float(rate);
+                v.mode = kDspChannelMode;
                 v.sound = nullptr;
             }
             else
@@ -391,6 +392,7 @@ public:
             break;
         case Op::Mode:
             v.mode = c.a;
+            v.is3D = v.is3D && (c.a & FMOD_3D); // made 2D, it leaves its 3D gains; made 3D, update() sends them
             v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
             if (v.sound && v.sound->stream && v.sound->frames)
             {
@@ -654,8 +656,16 @@ public:
             d->desc.read(&d->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
         float gain = v.mute ? 0.0f : v.volume;
         float angle = (v.pan + 1.0f) * 0.785398163f;
-        float gl = outChannels == 1 ? gain : gain * std::cos(angle) * 1.41421356f;
-        float gr = gain * std::sin(angle) * 1.41421356f;
+        float tl = std::cos(angle) * 1.41421356f, tr = std::sin(angle) * 1.41421356f;
+        if (v.is3D)
+        {
+            // As a sound's channel: the pan level blends the 2D pan with the 3D one, roll-off scales both.
+            gain *= v.rolloff;
+            tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3 * 1.41421356f;
+            tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3 * 1.41421356f;
+        }
+        float gl = outChannels == 1 ? gain : gain * tl;
+        float gr = gain * tr;
         for (unsigned i = from; i < kBlockFrames; ++i)
         {
             float* o = out + std::size_t(i) * std::size_t(outChannels);
@@ -3108,6 +3118,17 @@ FMOD_RESULT Channel::getPriority(int* priority)
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     CHANNEL_ENTER("Channel::setMode");
+    // 2D or 3D (3D when both are given) and software or hardware mixing; the kit mixes everything in
+    // software, so the latter is only kept.
+    const FMOD_MODE space = mode & (FMOD_2D | FMOD_3D), mixing = mode & (FMOD_HARDWARE | FMOD_SOFTWARE);
+    if (space || mixing)
+    {
+        if (space)
+            slot.mode = (slot.mode & ~(FMOD_2D | FMOD_3D)) | ((space & FMOD_3D) ? FMOD_3D : FMOD_2D);
+        if (mixing)
+            slot.mode = (slot.mode & ~(FMOD_HARDWARE | FMOD_SOFTWARE)) | mixing;
+        send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
+    }
     FMOD_MODE loop = mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
     if (loop)
     {
@@ -3802,7 +3823,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     slot.paused = paused;
     slot.mute = false;
     slot.priority = 128;
-    slot.mode = FMOD_LOOP_NORMAL;
+    slot.mode = kDspChannelMode;
     for (int k = 0; k < 4; ++k)
     {
         slot.delay[k] = 0;
