@@ -36,6 +36,10 @@ void clearJournal();
 // FMOD_OPENSTATE_LOADING); false lets the held opens go on.
 void holdOpens(System* system, bool hold);
 
+// While `hold` is true the mixer mixes nothing: the blocks the device asks for are silent and the
+// kit's commands wait, as when a device stops taking blocks.
+void holdMixing(System* system, bool hold);
+
 // Holds the stream thread's reads while `hold` is true: playing streams starve (play silence without
 // moving on) once their buffer runs dry, and go on when the reads do.
 void holdStreamReads(System* system, bool hold);

@@ -103,6 +103,10 @@ template <class T> FMOD_RESULT StoreInRange(T& field, float value, float low, fl
 
 // ---------------------------------------------------------------- the system
 
+class SystemImpl;
+// The system whose block this thread is mixing, if any.
+thread_local const SystemImpl* t_mixing = nullptr;
+
 class SystemImpl final : public FMOD::System
 {
 public:
@@ -147,6 +151,21 @@ public:
     std::recursive_mutex renderMutex;
     std::atomic<uint64_t> blocks{0};
     std::atomic<bool> driversChanged{false};
+    // Odd while the mixer is inside a block, even between blocks: one step at each start and end.
+    std::atomic<uint64_t> epoch{0};
+    // A test hook: the mixer leaves the blocks the device asks for silent and unmixed, as when a device
+    // stops taking blocks.
+    std::atomic<bool> holdMix{false};
+    // Objects taken out whose memory commands still in the ring may reach: each is freed once the mixer
+    // has applied the commands queued before it was retired (main thread).
+    struct Retired
+    {
+        void (*free)(void*);
+        void* object;
+        uint64_t ticket;
+        Retired* next;
+    };
+    Retired* retired = nullptr;
 
     GroupImpl* master = nullptr;
     GroupImpl* groups = nullptr;
@@ -219,22 +238,64 @@ public:
         tail.store(t, std::memory_order_release);
     }
 
-    // Returns once the mixer has applied every queued command: from then on no block it mixes can
-    // reach an object those commands took out.
+    // Returns once no block of the mixer can reach what the commands queued so far took out: a block
+    // that starts from now on applies them first, and a block in progress is waited for. That is at most
+    // one block's work, never a wait for the device to want its next block, and it holds no lock while it
+    // waits; the mixer's own thread, calling from inside its block, does not wait for itself.
     void flush()
     {
-        if (!initialised)
+        if (!initialised || t_mixing == this)
             return;
-        uint64_t h = head.load(std::memory_order_acquire);
+        // Pairs with the fence in mixBlock: either that block's start sees the commands pushed so far, or
+        // this load sees the block under way.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const uint64_t e = epoch.load(std::memory_order_relaxed);
+        if (e & 1)
+            while (epoch.load(std::memory_order_acquire) == e)
+                sched_yield();
         if (!device || !device->mixesOnItsOwn())
         {
-            // A capture render on another thread finishes its block first.
-            std::lock_guard<std::recursive_mutex> lock(renderMutex);
-            applyCommands();
+            // Nothing mixes between renders: the commands are applied here unless a render has the mixer.
+            std::unique_lock<std::recursive_mutex> lock(renderMutex, std::try_to_lock);
+            if (lock.owns_lock())
+                applyCommands();
+        }
+        reap();
+    }
+
+    // Frees `object` with `free` once no command still queued can reach it; at once when nothing mixes.
+    void retire(void (*free)(void*), void* object)
+    {
+        Retired* r = initialised ? kitNew<Retired>(FMOD_MEMORY_NORMAL, "retired") : nullptr;
+        if (!r)
+        {
+            if (initialised)
+                while (tail.load(std::memory_order_acquire) < head.load(std::memory_order_relaxed))
+                    sched_yield(); // out of memory: wait for the mixer to apply the commands instead
+            free(object);
             return;
         }
-        while (tail.load(std::memory_order_acquire) < h)
-            sched_yield();
+        *r = Retired{free, object, head.load(std::memory_order_relaxed), retired};
+        retired = r;
+        reap();
+    }
+
+    // Frees what the mixer has applied the commands for (everything when nothing mixes).
+    void reap()
+    {
+        const uint64_t applied = initialised ? tail.load(std::memory_order_acquire) : UINT64_MAX;
+        for (Retired** p = &retired; *p;)
+        {
+            Retired* r = *p;
+            if (r->ticket > applied)
+            {
+                p = &r->next;
+                continue;
+            }
+            *p = r->next;
+            r->free(r->object);
+            kitDelete(r, FMOD_MEMORY_NORMAL, "retired");
+        }
     }
 
     void apply(const Command& c)
@@ -965,8 +1026,17 @@ public:
     // (or the caller's thread when nothing else mixes); allocates nothing.
     void mixBlock(float* out)
     {
-        applyCommands();
         std::size_t n = kBlockFrames * std::size_t(outChannels);
+        if (holdMix.load(std::memory_order_acquire))
+        {
+            std::memset(out, 0, sizeof(float) * n);
+            return;
+        }
+        epoch.fetch_add(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with flush()
+        const SystemImpl* outer = t_mixing;
+        t_mixing = this;
+        applyCommands();
         std::memset(master->mBuf, 0, sizeof(float) * n);
         int maxDepth = 0;
         for (GroupImpl* g = mGroups; g; g = g->mNext)
@@ -993,6 +1063,8 @@ public:
         addGroupInto(master, out);
         clock.store(clock0 + kBlockFrames, std::memory_order_release);
         blocks.fetch_add(1, std::memory_order_release);
+        t_mixing = outer;
+        epoch.fetch_add(1, std::memory_order_release);
     }
 
     // -- channels
@@ -1935,6 +2007,27 @@ void stopStreaming(SystemImpl* sys, SoundImpl* s)
     s->stream = nullptr;
 }
 
+// Takes the sound's stream from the stream thread and closes its file; its buffers stay until the sound
+// is freed.
+void closeStream(SystemImpl* sys, SoundImpl* s)
+{
+    StreamState* st = s->stream;
+    if (!st)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        for (StreamState** p = &sys->streams; *p; p = &(*p)->next)
+            if (*p == st)
+            {
+                *p = st->next;
+                break;
+            }
+    }
+    if (st->close && st->handle)
+        st->close(st->handle, st->user);
+    st->handle = nullptr;
+}
+
 void finishLoad(SoundImpl* snd, FMOD_RESULT r)
 {
     kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
@@ -2135,6 +2228,12 @@ void FMOD::Testing::clearJournal()
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_journalLength = 0;
     g_journal[0] = 0;
+}
+
+void FMOD::Testing::holdMixing(System* system, bool hold)
+{
+    if (system)
+        impl(system)->holdMix.store(hold, std::memory_order_release);
 }
 
 void FMOD::Testing::holdStreamReads(System* system, bool hold)
@@ -2507,6 +2606,7 @@ FMOD_RESULT System::close()
     s->stopStreamer();
     s->applyCommands();
     s->initialised = false;
+    s->reap();
     s->freeRunState();
     return FMOD_OK;
 }
@@ -2539,6 +2639,7 @@ FMOD_RESULT System::update()
             cb(reinterpret_cast<FMOD_CHANNEL*>(handle), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
         s->freeSlot(slot);
     }
+    s->reap();
     if (s->driversChanged.exchange(false) && s->systemCallback)
         s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED,
                           nullptr, nullptr);
@@ -2797,7 +2898,7 @@ FMOD_RESULT Sound::release()
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].sound == snd)
                 s->stopSlot(uint32_t(i));
-        s->flush(); // no block the mixer starts from now on reaches this sound
+        s->flush(); // no block the mixer runs from now on reaches this sound
     }
     for (SoundImpl** p = &s->sounds; *p; p = &(*p)->nextSound)
         if (*p == snd)
@@ -2805,8 +2906,16 @@ FMOD_RESULT Sound::release()
             *p = snd->nextSound;
             break;
         }
-    freeSoundData(snd);
-    kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+    closeStream(s, snd);
+    // Commands still queued (a play, a loop change) may read it: its memory goes once they are applied.
+    s->retire(
+        [](void* p)
+        {
+            auto* x = static_cast<SoundImpl*>(p);
+            freeSoundData(x);
+            kitDelete(x, FMOD_MEMORY_NORMAL, "sound");
+        },
+        snd);
     return FMOD_OK;
 }
 
@@ -3573,7 +3682,7 @@ FMOD_RESULT ChannelGroup::release()
     {
         Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
         s->push(c);
-        s->flush(); // the mixer has left every block that could reach the group
+        s->flush(); // no block the mixer runs from now on reaches the group
     }
     for (GroupImpl** p = &s->groups; *p; p = &(*p)->nextGroup)
         if (*p == g)
@@ -3581,7 +3690,7 @@ FMOD_RESULT ChannelGroup::release()
             *p = g->nextGroup;
             break;
         }
-    deleteGroup(g);
+    s->retire([](void* p) { deleteGroup(static_cast<GroupImpl*>(p)); }, g);
     return FMOD_OK;
 }
 
@@ -3931,7 +4040,7 @@ FMOD_RESULT DSP::release()
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].dsp == d)
                 s->stopSlot(uint32_t(i));
-        s->flush(); // the mixer has left every block that could call the unit
+        s->flush(); // no block the mixer runs from now on calls the unit
     }
     if (d->desc.release)
         d->desc.release(&d->state);
@@ -3941,7 +4050,8 @@ FMOD_RESULT DSP::release()
             *p = d->nextDsp;
             break;
         }
-    kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+    // Commands still queued (a bypass, a move) may write to it: its memory goes once they are applied.
+    s->retire([](void* p) { kitDelete(static_cast<DspImpl*>(p), FMOD_MEMORY_NORMAL, "dsp"); }, d);
     return FMOD_OK;
 }
 

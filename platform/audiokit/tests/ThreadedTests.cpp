@@ -1,6 +1,8 @@
 // Releases of sounds, groups and units while the kit's mixer thread runs: run under AddressSanitizer
 // and ThreadSanitizer, no callback may run after its unit's release returned.
 #include "platform/audiokit/AudioKit.h"
+#include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/tests/KitFixture.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +168,72 @@ TEST(AudioKitDspThreaded, NoCallbackAfterAnAddedInputIsCutOrReleased)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(g_lateReads.load(), 0);
     ASSERT_EQ(target->release(), FMOD_OK);
+    ASSERT_EQ(s->release(), FMOD_OK);
+}
+
+// ---- releases while the device takes no blocks
+
+TEST(AudioKitThreaded, ReleasesReturnWhileTheDeviceTakesNoBlocks)
+{
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    g_lateReads.store(0);
+    Tracked chained, played;
+    auto make = [&](Tracked& t) {
+        FMOD_DSP_DESCRIPTION d{};
+        d.create = trackedCreate;
+        d.read = trackedRead;
+        d.userdata = &t;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
+        return dsp;
+    };
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(s->createChannelGroup("g", &g), FMOD_OK);
+    FMOD::DSP* onGroup = make(chained);
+    ASSERT_EQ(g->addDSP(onGroup, nullptr), FMOD_OK);
+    FMOD::DSP* source = make(played);
+    ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, source, false, nullptr), FMOD_OK);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 48000 * 2;
+    FMOD::Sound* snd = nullptr;
+    ASSERT_EQ(s->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &snd), FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setChannelGroup(g), FMOD_OK);
+    const auto blocks = FMOD::Testing::mixedBlocks(s);
+    ASSERT_TRUE(audiokit_test::waitUntil([&] { return FMOD::Testing::mixedBlocks(s) > blocks + 2; }));
+
+    // The device stops asking for blocks: the releases return all the same, and what the queued
+    // commands still name stays in memory until the mixer has applied them.
+    FMOD::Testing::holdMixing(s, true);
+    std::atomic<bool> done{false};
+    std::thread main([&] {
+        EXPECT_EQ(onGroup->setBypass(true), FMOD_OK);
+        EXPECT_EQ(onGroup->remove(), FMOD_OK);
+        EXPECT_EQ(onGroup->release(), FMOD_OK);
+        chained.released.store(true);
+        EXPECT_EQ(source->release(), FMOD_OK);
+        played.released.store(true);
+        EXPECT_EQ(ch->setVolume(0.5f), FMOD_OK);
+        EXPECT_EQ(snd->release(), FMOD_OK);
+        EXPECT_EQ(g->setVolume(0.5f), FMOD_OK);
+        EXPECT_EQ(g->release(), FMOD_OK);
+        done.store(true);
+    });
+    EXPECT_TRUE(audiokit_test::waitUntil([&] { return done.load(); }, 10.0)) << "a release waited for the device";
+    FMOD::Testing::holdMixing(s, false);
+    main.join();
+    const auto resumed = FMOD::Testing::mixedBlocks(s);
+    ASSERT_TRUE(audiokit_test::waitUntil([&] { return FMOD::Testing::mixedBlocks(s) > resumed + 2; }));
+    ASSERT_EQ(s->update(), FMOD_OK);
+    EXPECT_EQ(g_lateReads.load(), 0);
     ASSERT_EQ(s->release(), FMOD_OK);
 }
 
