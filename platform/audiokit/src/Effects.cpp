@@ -158,6 +158,27 @@ private:
     {
         const float b0 = m_b0, b1 = m_b1, b2 = m_b2, a1 = m_a1, a2 = m_a2;
         const std::size_t stride = std::size_t(channels);
+        if (used == 2 && channels == 2)
+        {
+            // Stereo: the two sides' recurrences side by side.
+            float l1 = m_z1[0], l2 = m_z2[0], r1 = m_z1[1], r2 = m_z2[1];
+            for (unsigned i = 0; i < frames; ++i)
+            {
+                const float vl = in[2 * i], vr = in[2 * i + 1];
+                const float yl = b0 * vl + l1, yr = b0 * vr + r1;
+                l1 = b1 * vl - a1 * yl + l2;
+                r1 = b1 * vr - a1 * yr + r2;
+                l2 = b2 * vl - a2 * yl;
+                r2 = b2 * vr - a2 * yr;
+                out[2 * i] = yl;
+                out[2 * i + 1] = yr;
+            }
+            m_z1[0] = l1;
+            m_z2[0] = l2;
+            m_z1[1] = r1;
+            m_z2[1] = r2;
+            used = 0;
+        }
         for (int c = 0; c < used; ++c)
         {
             float z1 = m_z1[c], z2 = m_z2[c];
@@ -171,9 +192,14 @@ private:
                 z2 = b2 * v - a2 * r;
                 y[i * stride] = r;
             }
-            // A tail decayed below hearing is dropped rather than left to crawl through denormals.
-            m_z1[c] = std::fabs(z1) < 1e-20f ? 0.0f : z1;
-            m_z2[c] = std::fabs(z2) < 1e-20f ? 0.0f : z2;
+            m_z1[c] = z1;
+            m_z2[c] = z2;
+        }
+        // A tail decayed below hearing is dropped rather than left to crawl through denormals.
+        for (int c = 0; c < kMaxMixChannels; ++c)
+        {
+            m_z1[c] = std::fabs(m_z1[c]) < 1e-20f ? 0.0f : m_z1[c];
+            m_z2[c] = std::fabs(m_z2[c]) < 1e-20f ? 0.0f : m_z2[c];
         }
     }
 
@@ -344,12 +370,9 @@ private:
 
     void process(const float* in, float* out, unsigned frames, int channels, int used) override
     {
-        const std::size_t stride = std::size_t(channels), width = std::size_t(m_channels);
-        const unsigned size = m_line.frames;
-        const float most = float(size - 2);
-        float* line = m_line.data;
         // The taps' delays at the block's ends, moved on linearly in between (the rate is at most 20 Hz,
         // so a block is a small part of a turn).
+        const float most = float(m_line.frames - 2);
         float from[3], to[3];
         const double end = m_phase + m_step * double(frames);
         for (int t = 0; t < 3; ++t)
@@ -359,41 +382,65 @@ private:
             to[t] = std::min(most, m_delay * (1.0f + m_depth * float(std::sin(end + shift))));
         }
         m_phase = std::fmod(end, 2.0 * double(kPi));
+        if (used == 2)
+            run<2>(in, out, frames, channels, 2, from, to);
+        else
+            run<0>(in, out, frames, channels, used, from, to);
+    }
+
+    // `N` channels known when compiled (0: `used` of them).
+    template <int N>
+    void run(const float* in, float* out, unsigned frames, int channels, int used, const float* from,
+             const float* to)
+    {
+        const int n = N ? N : used;
+        const std::size_t stride = std::size_t(channels), width = std::size_t(m_channels);
+        const unsigned size = m_line.frames;
+        float* line = m_line.data;
+        const float dry = m_dry, feedback = m_feedback;
+        const float wet[3] = {m_wet[0], m_wet[1], m_wet[2]};
+        float last[kMaxMixChannels];
+        std::copy(std::begin(m_last), std::end(m_last), last);
         const float inv = 1.0f / float(std::max(frames, 1u));
+        float slope[3];
+        for (int t = 0; t < 3; ++t)
+            slope[t] = (to[t] - from[t]) * inv;
         unsigned w = m_pos;
         for (unsigned i = 0; i < frames; ++i)
         {
             const float* x = in + i * stride;
             float* y = out + i * stride;
             float* lw = line + std::size_t(w) * width;
-            for (int c = 0; c < used; ++c)
-                lw[c] = x[c] + m_feedback * m_last[c];
-            float acc[kMaxMixChannels] = {};
-            const float a = float(i) * inv;
+            for (int c = 0; c < n; ++c)
+                lw[c] = x[c] + feedback * last[c];
+            float acc[kMaxMixChannels];
+            for (int c = 0; c < n; ++c)
+                acc[c] = dry * x[c];
             for (int t = 0; t < 3; ++t)
             {
-                const float d = from[t] + (to[t] - from[t]) * a;
-                const float back = std::floor(d);
-                const float frac = d - back;
-                unsigned r0 = w + size - unsigned(back);
+                const float d = from[t] + slope[t] * float(i);
+                const unsigned back = unsigned(d);
+                const float frac = d - float(back);
+                unsigned r0 = w + size - back;
                 r0 = r0 >= size ? r0 - size : r0;
                 const unsigned r1 = r0 == 0 ? size - 1 : r0 - 1;
                 const float* p0 = line + std::size_t(r0) * width;
                 const float* p1 = line + std::size_t(r1) * width;
-                for (int c = 0; c < used; ++c)
+                for (int c = 0; c < n; ++c)
                 {
                     const float v = p0[c] + (p1[c] - p0[c]) * frac;
-                    acc[c] += m_wet[t] * v;
+                    acc[c] += wet[t] * v;
                     if (t == 0)
-                        m_last[c] = v;
+                        last[c] = v;
                 }
             }
-            for (int c = 0; c < used; ++c)
-                y[c] = m_dry * x[c] + acc[c];
+            for (int c = 0; c < n; ++c)
+                y[c] = acc[c];
             if (++w == size)
                 w = 0;
         }
         m_pos = w;
+        std::copy(last, last + kMaxMixChannels, m_last);
     }
 
     Line m_line;

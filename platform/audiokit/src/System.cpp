@@ -2230,6 +2230,18 @@ void FMOD::Testing::clearJournal()
     g_journal[0] = 0;
 }
 
+FMOD_RESULT FMOD::Testing::processDSP(DSP* dsp, const float* in, float* out, unsigned int frames, int channels)
+{
+    if (!dsp || (frames && (!in || !out)) || channels < 1 || channels > kMaxMixChannels)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* d = static_cast<DspImpl*>(dsp);
+    if (d->head || d->group || d->feeds)
+        return FMOD_ERR_INVALID_PARAM;
+    if (out != in)
+        std::memcpy(out, in, sizeof(float) * frames * std::size_t(channels));
+    return d->desc.read ? d->desc.read(&d->state, const_cast<float*>(in), out, frames, channels, channels) : FMOD_OK;
+}
+
 void FMOD::Testing::holdMixing(System* system, bool hold)
 {
     if (system)
