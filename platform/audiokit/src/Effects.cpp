@@ -700,68 +700,48 @@ FMOD_RESULT effectRelease(FMOD_DSP_STATE* state)
     return FMOD_OK;
 }
 
-template <class E, class... A> Effect* make(A&&... args)
+template <class E, bool... High> Effect* make(const FMOD_DSP_PARAMETERDESC* params, int rate, int channels)
 {
-    return kitNew<E>(FMOD_MEMORY_NORMAL, "effect", std::forward<A>(args)...);
+    return kitNew<E>(FMOD_MEMORY_NORMAL, "effect", High..., params, rate, channels);
 }
+
+struct BuiltIn
+{
+    FMOD_DSP_TYPE type;
+    const char* name;
+    const FMOD_DSP_PARAMETERDESC* params;
+    int count;
+    Effect* (*make)(const FMOD_DSP_PARAMETERDESC* params, int rate, int channels);
+};
+
+const BuiltIn kBuiltIns[] = {
+    {FMOD_DSP_TYPE_LOWPASS, "Lowpass", kLowPassParams, 2, make<Biquad, false>},
+    {FMOD_DSP_TYPE_HIGHPASS, "Highpass", kHighPassParams, 2, make<Biquad, true>},
+    {FMOD_DSP_TYPE_ECHO, "Echo", kEchoParams, 5, make<Echo>},
+    {FMOD_DSP_TYPE_DISTORTION, "Distortion", kDistortionParams, 1, make<Distortion>},
+    {FMOD_DSP_TYPE_CHORUS, "Chorus", kChorusParams, 8, make<Chorus>},
+    {FMOD_DSP_TYPE_SFXREVERB, "SFX Reverb", kReverbParams, 14, make<Reverb>},
+};
 
 } // namespace
 
 FMOD_RESULT makeBuiltInEffect(FMOD_DSP_TYPE type, int rate, int channels, FMOD_DSP_DESCRIPTION* desc,
                               void** plugindata)
 {
-    const char* name = nullptr;
-    const FMOD_DSP_PARAMETERDESC* params = nullptr;
-    int count = 0;
-    Effect* e = nullptr;
-    switch (int(type))
-    {
-    case FMOD_DSP_TYPE_LOWPASS:
-        name = "Lowpass";
-        params = kLowPassParams;
-        count = 2;
-        e = make<Biquad>(false, params, rate, channels);
-        break;
-    case FMOD_DSP_TYPE_HIGHPASS:
-        name = "Highpass";
-        params = kHighPassParams;
-        count = 2;
-        e = make<Biquad>(true, params, rate, channels);
-        break;
-    case FMOD_DSP_TYPE_ECHO:
-        name = "Echo";
-        params = kEchoParams;
-        count = 5;
-        e = make<Echo>(params, rate, channels);
-        break;
-    case FMOD_DSP_TYPE_DISTORTION:
-        name = "Distortion";
-        params = kDistortionParams;
-        count = 1;
-        e = make<Distortion>(params, rate, channels);
-        break;
-    case FMOD_DSP_TYPE_CHORUS:
-        name = "Chorus";
-        params = kChorusParams;
-        count = 8;
-        e = make<Chorus>(params, rate, channels);
-        break;
-    case FMOD_DSP_TYPE_SFXREVERB:
-        name = "SFX Reverb";
-        params = kReverbParams;
-        count = 14;
-        e = make<Reverb>(params, rate, channels);
-        break;
-    default:
+    const BuiltIn* b = nullptr;
+    for (const BuiltIn& x : kBuiltIns)
+        if (x.type == type)
+            b = &x;
+    if (!b)
         return FMOD_ERR_UNSUPPORTED;
-    }
+    Effect* e = b->make(b->params, rate, channels);
     if (!e || !e->ready())
     {
         kitDelete(e, FMOD_MEMORY_NORMAL, "effect");
         return FMOD_ERR_MEMORY;
     }
     *desc = FMOD_DSP_DESCRIPTION{};
-    std::snprintf(desc->name, sizeof desc->name, "%s", name);
+    std::snprintf(desc->name, sizeof desc->name, "%s", b->name);
     desc->version = 0x00010000;
     desc->channels = 0;
     desc->read = effectRead;
@@ -769,8 +749,8 @@ FMOD_RESULT makeBuiltInEffect(FMOD_DSP_TYPE type, int rate, int channels, FMOD_D
     desc->reset = effectReset;
     desc->setparameter = effectSetParameter;
     desc->getparameter = effectGetParameter;
-    desc->numparameters = count;
-    desc->paramdesc = const_cast<FMOD_DSP_PARAMETERDESC*>(params);
+    desc->numparameters = b->count;
+    desc->paramdesc = const_cast<FMOD_DSP_PARAMETERDESC*>(b->params);
     *plugindata = e;
     return FMOD_OK;
 }

@@ -246,10 +246,10 @@ public:
     {
         if (!initialised || t_mixing == this)
             return;
-        // Pairs with the fence in mixBlock: either that block's start sees the commands pushed so far, or
-        // this load sees the block under way.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        const uint64_t e = epoch.load(std::memory_order_relaxed);
+        // Pairs with the start of mixBlock (both sequentially consistent): either that block's start sees
+        // the commands pushed so far, or this load sees the block under way.
+        head.fetch_add(0, std::memory_order_seq_cst);
+        const uint64_t e = epoch.load(std::memory_order_seq_cst);
         if (e & 1)
             while (epoch.load(std::memory_order_acquire) == e)
                 sched_yield();
@@ -1032,8 +1032,8 @@ public:
             std::memset(out, 0, sizeof(float) * n);
             return;
         }
-        epoch.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst); // pairs with flush()
+        epoch.fetch_add(1, std::memory_order_seq_cst);
+        (void)head.load(std::memory_order_seq_cst); // pairs with flush(): applyCommands sees at least this
         const SystemImpl* outer = t_mixing;
         t_mixing = this;
         applyCommands();

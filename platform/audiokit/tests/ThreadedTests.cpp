@@ -20,6 +20,18 @@
 namespace
 {
 
+// The record of a user sound of `seconds` of 16-bit samples at 48 kHz.
+FMOD_CREATESOUNDEXINFO userSound(int channels, int seconds)
+{
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.numchannels = channels;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = unsigned(48000 * 2 * channels * seconds);
+    return info;
+}
+
 // ---- threaded mixing
 
 TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
@@ -28,12 +40,7 @@ TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
     ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
     ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
     ASSERT_EQ(s->init(64, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
-    info.length = 48000 * 2;
+    FMOD_CREATESOUNDEXINFO info = userSound(1, 1);
     FMOD::ChannelGroup* g = nullptr;
     for (int i = 0; i < 200; ++i)
     {
@@ -88,6 +95,17 @@ FMOD_RESULT trackedCreate(FMOD_DSP_STATE* state)
     return FMOD_OK;
 }
 
+FMOD::DSP* makeTracked(FMOD::System* s, Tracked& t)
+{
+    FMOD_DSP_DESCRIPTION d{};
+    d.create = trackedCreate;
+    d.read = trackedRead;
+    d.userdata = &t;
+    FMOD::DSP* dsp = nullptr;
+    EXPECT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
+    return dsp;
+}
+
 TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
 {
     FMOD::System* s = nullptr;
@@ -100,12 +118,8 @@ TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
     g_lateReads.store(0);
     for (int i = 0; i < 200; ++i)
     {
-        FMOD_DSP_DESCRIPTION d{};
-        d.create = trackedCreate;
-        d.read = trackedRead;
-        d.userdata = &tracked[std::size_t(i)];
-        FMOD::DSP* dsp = nullptr;
-        ASSERT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
+        FMOD::DSP* dsp = makeTracked(s, tracked[std::size_t(i)]);
+        ASSERT_NE(dsp, nullptr);
         if (i % 2)
         {
             ASSERT_EQ(g->addDSP(dsp, nullptr), FMOD_OK);
@@ -134,15 +148,7 @@ TEST(AudioKitDspThreaded, NoCallbackAfterAnAddedInputIsCutOrReleased)
     ASSERT_EQ(s->createChannelGroup("fx", &g), FMOD_OK);
     std::vector<Tracked> tracked(101);
     g_lateReads.store(0);
-    auto make = [&](Tracked& t) {
-        FMOD_DSP_DESCRIPTION d{};
-        d.create = trackedCreate;
-        d.read = trackedRead;
-        d.userdata = &t;
-        FMOD::DSP* dsp = nullptr;
-        EXPECT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
-        return dsp;
-    };
+    auto make = [&](Tracked& t) { return makeTracked(s, t); };
     FMOD::DSP* target = make(tracked[100]);
     ASSERT_EQ(g->addDSP(target, nullptr), FMOD_OK);
     for (int i = 0; i < 100; ++i)
@@ -181,27 +187,14 @@ TEST(AudioKitThreaded, ReleasesReturnWhileTheDeviceTakesNoBlocks)
     ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
     g_lateReads.store(0);
     Tracked chained, played;
-    auto make = [&](Tracked& t) {
-        FMOD_DSP_DESCRIPTION d{};
-        d.create = trackedCreate;
-        d.read = trackedRead;
-        d.userdata = &t;
-        FMOD::DSP* dsp = nullptr;
-        EXPECT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
-        return dsp;
-    };
+    auto make = [&](Tracked& t) { return makeTracked(s, t); };
     FMOD::ChannelGroup* g = nullptr;
     ASSERT_EQ(s->createChannelGroup("g", &g), FMOD_OK);
     FMOD::DSP* onGroup = make(chained);
     ASSERT_EQ(g->addDSP(onGroup, nullptr), FMOD_OK);
     FMOD::DSP* source = make(played);
     ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, source, false, nullptr), FMOD_OK);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
-    info.length = 48000 * 2;
+    FMOD_CREATESOUNDEXINFO info = userSound(1, 1);
     FMOD::Sound* snd = nullptr;
     ASSERT_EQ(s->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &snd), FMOD_OK);
     FMOD::Channel* ch = nullptr;
@@ -248,12 +241,7 @@ TEST(AudioKitEffectThreaded, ParametersChangeWhileMixing)
     FMOD::ChannelGroup *a = nullptr, *b = nullptr;
     ASSERT_EQ(s->createChannelGroup("a", &a), FMOD_OK);
     ASSERT_EQ(s->createChannelGroup("b", &b), FMOD_OK);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.numchannels = 2;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
-    info.length = 48000 * 4;
+    FMOD_CREATESOUNDEXINFO info = userSound(2, 1);
     info.pcmreadcallback = [](FMOD_SOUND*, void* data, unsigned int bytes) {
         auto* samples = static_cast<int16_t*>(data);
         for (unsigned i = 0; i < bytes / 2; ++i)
