@@ -363,13 +363,7 @@ TEST_F(AudioKitDsp, AGeneratorChannelRunsAtTheOutputRate)
         FMOD_DSP_DESCRIPTION d{};
         d.read = toneRead;
         d.userdata = &tone;
-        d.create = [](FMOD_DSP_STATE* state)
-        {
-            void* user = nullptr;
-            reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
-            state->plugindata = user;
-            return FMOD_RESULT(FMOD_OK);
-        };
+        d.create = audiokit_test::userDataAsState;
         FMOD::DSP* dsp = nullptr;
         ASSERT_EQ(system->createDSP(&d, &dsp), FMOD_OK);
         FMOD::Channel* ch = nullptr;

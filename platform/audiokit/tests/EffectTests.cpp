@@ -23,14 +23,6 @@ struct Signal
     std::size_t pos = 0;
 };
 
-FMOD_RESULT signalCreate(FMOD_DSP_STATE* state)
-{
-    void* user = nullptr;
-    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
-    state->plugindata = user;
-    return FMOD_OK;
-}
-
 FMOD_RESULT signalRead(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int outch)
 {
     auto* s = static_cast<Signal*>(state->plugindata);
@@ -113,7 +105,7 @@ protected:
         m_signal.samples = std::move(signal);
         m_signal.pos = 0;
         FMOD_DSP_DESCRIPTION d{};
-        d.create = signalCreate;
+        d.create = audiokit_test::userDataAsState;
         d.read = signalRead;
         d.userdata = &m_signal;
         FMOD::DSP* source = nullptr;

@@ -87,18 +87,10 @@ FMOD_RESULT trackedRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned i
     return FMOD_OK;
 }
 
-FMOD_RESULT trackedCreate(FMOD_DSP_STATE* state)
-{
-    void* user = nullptr;
-    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
-    state->plugindata = user;
-    return FMOD_OK;
-}
-
 FMOD::DSP* makeTracked(FMOD::System* s, Tracked& t)
 {
     FMOD_DSP_DESCRIPTION d{};
-    d.create = trackedCreate;
+    d.create = audiokit_test::userDataAsState;
     d.read = trackedRead;
     d.userdata = &t;
     FMOD::DSP* dsp = nullptr;
