@@ -153,7 +153,8 @@ struct RefChorus
     std::vector<float> line = std::vector<float>(std::size_t(kRate) / 5 * 2 + 16);
     std::size_t pos = 0;
     double phase = 0.0;
-    float dry = 0.5f, wet = 0.5f, delay = 40.0f * kRate / 1000.0f, depth = 0.03f;
+    float dry = 0.5f, wet = 0.5f, delay = 40.0f * kRate / 1000.0f, depth = 0.03f, feedback = 0.0f;
+    float last[2] = {};
     double step = 2.0 * M_PI * 0.8 / kRate;
     void process(const float* in, float* out)
     {
@@ -168,7 +169,7 @@ struct RefChorus
         for (int i = 0; i < kFrames; ++i)
         {
             for (int c = 0; c < 2; ++c)
-                line[2 * pos + std::size_t(c)] = in[2 * i + c];
+                line[2 * pos + std::size_t(c)] = in[2 * i + c] + feedback * last[c];
             float acc[2] = {};
             for (int t = 0; t < 3; ++t)
             {
@@ -177,8 +178,13 @@ struct RefChorus
                 const float frac = d - float(back);
                 const std::size_t r0 = (pos + size - back) % size, r1 = (r0 + size - 1) % size;
                 for (int c = 0; c < 2; ++c)
-                    acc[c] += wet * (line[2 * r0 + std::size_t(c)] +
-                                     (line[2 * r1 + std::size_t(c)] - line[2 * r0 + std::size_t(c)]) * frac);
+                {
+                    const float v = line[2 * r0 + std::size_t(c)] +
+                                    (line[2 * r1 + std::size_t(c)] - line[2 * r0 + std::size_t(c)]) * frac;
+                    acc[c] += wet * v;
+                    if (t == 0)
+                        last[c] = v; // fed back into the line
+                }
             }
             for (int c = 0; c < 2; ++c)
                 out[2 * i + c] = dry * in[2 * i + c] + acc[c];

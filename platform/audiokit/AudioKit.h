@@ -525,7 +525,8 @@ class DSP
 {
 public:
     // Takes the unit out of its chain and runs its release callback; returns once the mixer can no
-    // longer call it.
+    // longer call it. Like remove() and the releases of sounds and groups it waits at most for a block
+    // the mixer has under way, never for the device to want its next block, and takes no lock for it.
     FMOD_RESULT release();
     // Takes the unit out of its chain; returns once the mixer can no longer call it.
     FMOD_RESULT remove();

@@ -265,7 +265,10 @@ private:
             {
                 const float d = lr[c];
                 y[c] = m_dry * x[c] + m_wet * d;
-                lw[c] = m_decay * (x[c] + d);
+                // A dying echo is dropped below hearing before it turns into slow denormals on its
+                // passes round the line.
+                const float v = m_decay * (x[c] + d);
+                lw[c] = std::fabs(v) < 1e-20f ? 0.0f : v;
             }
             if (++w == size)
                 w = 0;
@@ -598,9 +601,8 @@ private:
             {
                 const float o = at(m_lines[k], m_pos[k], m_length[k]);
                 m_damp[k] += (1.0f - m_pole[k]) * (o - m_damp[k]);
-                // Adding and taking away a tiny constant flushes a decayed tail to zero before it turns
-                // into slow denormals.
-                m_damp[k] = (m_damp[k] + 1e-18f) - 1e-18f;
+                // As in the echo: a decayed tail is dropped before it turns into denormals.
+                m_damp[k] = std::fabs(m_damp[k]) < 1e-20f ? 0.0f : m_damp[k];
                 tap[k] = m_damp[k] * m_gain[k];
                 sum += tap[k];
             }

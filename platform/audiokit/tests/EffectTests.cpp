@@ -236,6 +236,14 @@ TEST_F(AudioKitEffect, EchoRepeatsAnImpulseWithDecay)
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[480], 0.25f);
     EXPECT_FLOAT_EQ(out[960], 0.125f);
+
+    // A dying echo reaches zero without passing through denormals (slow on every pass round the line).
+    ASSERT_EQ(echo->setParameter(3, 1.0f), FMOD_OK);
+    ASSERT_EQ(echo->setParameter(4, 1.0f), FMOD_OK);
+    out = play(impulse(1), 3 * kRate / 2); // 0.5^k would turn subnormal after 127 passes
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_NE(std::fpclassify(out[i]), FP_SUBNORMAL) << i;
+    EXPECT_EQ(out[480 * 99], 0.0f) << "0.5^99 is far below hearing";
 }
 
 TEST_F(AudioKitEffect, DistortionPassesAtZeroAndAddsHarmonics)
