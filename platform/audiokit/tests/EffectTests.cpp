@@ -179,6 +179,25 @@ TEST_F(AudioKitEffect, SixTypesAreBuiltInAndTheRestUnsupported)
     EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, nullptr), FMOD_ERR_INVALID_PARAM);
 }
 
+TEST_F(AudioKitEffect, AUnitRunsAloneOutsideTheMix)
+{
+    init();
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSPByType(FMOD_DSP_TYPE_DISTORTION, &dsp), FMOD_OK);
+    ASSERT_EQ(dsp->setParameter(0, 0.5f), FMOD_OK); // k = 2
+    const float in[4] = {0.5f, -0.5f, 0.0f, 1.0f};
+    float out[4] = {};
+    ASSERT_EQ(FMOD::Testing::processDSP(dsp, in, out, 2, 2), FMOD_OK);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(out[i], 3.0f * in[i] / (1.0f + 2.0f * std::fabs(in[i]))) << i;
+    EXPECT_EQ(FMOD::Testing::processDSP(dsp, in, out, 2, 9), FMOD_ERR_INVALID_PARAM);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    EXPECT_EQ(FMOD::Testing::processDSP(dsp, in, out, 2, 2), FMOD_ERR_INVALID_PARAM) << "the mixer runs it";
+    ASSERT_EQ(dsp->release(), FMOD_OK);
+}
+
 TEST_F(AudioKitEffect, LowAndHighPassAtOneKilohertzOnNoise)
 {
     init();
