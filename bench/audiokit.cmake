@@ -10,4 +10,6 @@ if(SPEEXDSP_FOUND)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/audiokit_bench.cpp
     DEPS platform_audiokit PkgConfig::SPEEXDSP)
   target_include_directories(audiokit_bench PRIVATE ${PROJECT_SOURCE_DIR})
+  # The six built-in effects, each against a scalar loop of the same algorithm.
+  target_sources(audiokit_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/audiokit_effects_bench.cpp)
 endif()

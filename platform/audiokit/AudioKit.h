@@ -290,6 +290,8 @@ typedef enum
     FMOD_DSP_TYPE_PITCHSHIFT = 11,
     FMOD_DSP_TYPE_CHORUS = 12,
     FMOD_DSP_TYPE_REVERB = 13,
+    // The kit's built-in effects are types 3, 5, 6, 8, 12 and this one (14 parameters in mB and seconds).
+    FMOD_DSP_TYPE_SFXREVERB = 17,
     FMOD_DSP_TYPE_MAX
 } FMOD_DSP_TYPE;
 
@@ -389,10 +391,14 @@ public:
     FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                              Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
-    // A channel whose source is the unit's read callback; it plays until stopped.
+    // A channel whose source is the unit's read callback; it plays until stopped. The unit runs at the
+    // output rate: the channel's frequency starts there, and its mode is software, 3D and looping (0x52);
+    // a frequency set later is kept but does not resample the unit.
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     // Runs the description's create callback before returning.
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    // A built-in effect: low-pass (3), high-pass (5), echo (6), distortion (8), chorus (12) or SFX
+    // reverb (17); FMOD_ERR_UNSUPPORTED for any other type.
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT getChannelsPlaying(int* channels);
 
@@ -519,7 +525,8 @@ class DSP
 {
 public:
     // Takes the unit out of its chain and runs its release callback; returns once the mixer can no
-    // longer call it.
+    // longer call it. Like remove() and the releases of sounds and groups it waits at most for a block
+    // the mixer has under way, never for the device to want its next block, and takes no lock for it.
     FMOD_RESULT release();
     // Takes the unit out of its chain; returns once the mixer can no longer call it.
     FMOD_RESULT remove();

@@ -36,6 +36,15 @@ void clearJournal();
 // FMOD_OPENSTATE_LOADING); false lets the held opens go on.
 void holdOpens(System* system, bool hold);
 
+// Runs the unit's read callback on `frames` interleaved frames of `channels` channels on the calling
+// thread, outside any mix (for measurements of a unit alone): `out` starts as a copy of `in`. The unit
+// must not be in a chain or on a channel.
+FMOD_RESULT processDSP(DSP* dsp, const float* in, float* out, unsigned int frames, int channels);
+
+// While `hold` is true the mixer mixes nothing: the blocks the device asks for are silent and the
+// kit's commands wait, as when a device stops taking blocks.
+void holdMixing(System* system, bool hold);
+
 // Holds the stream thread's reads while `hold` is true: playing streams starve (play silence without
 // moving on) once their buffer runs dry, and go on when the reads do.
 void holdStreamReads(System* system, bool hold);

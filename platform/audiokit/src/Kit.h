@@ -85,6 +85,9 @@ struct SoundImpl final : FMOD::Sound
     bool hasLoadInfo = false;
 };
 
+// A unit's channel (System::playDSP): software mixed, 3D, looping; it runs at the output rate.
+constexpr FMOD_MODE kDspChannelMode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;
+
 constexpr int kMaxChain = 16;
 constexpr int kMaxInputs = 8;
 constexpr int kMaxMixChannels = 8;

@@ -1,5 +1,6 @@
 // The kit's system: drivers and outputs, the mixer, channels, channel groups and sounds.
 #include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/src/Effects.h"
 #include "platform/audiokit/src/Kit.h"
 #include "platform/audiokit/src/Memory.h"
 #include "platform/audiokit/src/Output.h"
@@ -102,6 +103,10 @@ template <class T> FMOD_RESULT StoreInRange(T& field, float value, float low, fl
 
 // ---------------------------------------------------------------- the system
 
+class SystemImpl;
+// The system whose block this thread is mixing, if any.
+thread_local const SystemImpl* t_mixing = nullptr;
+
 class SystemImpl final : public FMOD::System
 {
 public:
@@ -146,6 +151,21 @@ public:
     std::recursive_mutex renderMutex;
     std::atomic<uint64_t> blocks{0};
     std::atomic<bool> driversChanged{false};
+    // Odd while the mixer is inside a block, even between blocks: one step at each start and end.
+    std::atomic<uint64_t> epoch{0};
+    // A test hook: the mixer leaves the blocks the device asks for silent and unmixed, as when a device
+    // stops taking blocks.
+    std::atomic<bool> holdMix{false};
+    // Objects taken out whose memory commands still in the ring may reach: each is freed once the mixer
+    // has applied the commands queued before it was retired (main thread).
+    struct Retired
+    {
+        void (*free)(void*);
+        void* object;
+        uint64_t ticket;
+        Retired* next;
+    };
+    Retired* retired = nullptr;
 
     GroupImpl* master = nullptr;
     GroupImpl* groups = nullptr;
@@ -218,22 +238,64 @@ public:
         tail.store(t, std::memory_order_release);
     }
 
-    // Returns once the mixer has applied every queued command: from then on no block it mixes can
-    // reach an object those commands took out.
+    // Returns once no block of the mixer can reach what the commands queued so far took out: a block
+    // that starts from now on applies them first, and a block in progress is waited for. That is at most
+    // one block's work, never a wait for the device to want its next block, and it holds no lock while it
+    // waits; the mixer's own thread, calling from inside its block, does not wait for itself.
     void flush()
     {
-        if (!initialised)
+        if (!initialised || t_mixing == this)
             return;
-        uint64_t h = head.load(std::memory_order_acquire);
+        // Pairs with the start of mixBlock (both sequentially consistent): either that block's start sees
+        // the commands pushed so far, or this load sees the block under way.
+        head.fetch_add(0, std::memory_order_seq_cst);
+        const uint64_t e = epoch.load(std::memory_order_seq_cst);
+        if (e & 1)
+            while (epoch.load(std::memory_order_acquire) == e)
+                sched_yield();
         if (!device || !device->mixesOnItsOwn())
         {
-            // A capture render on another thread finishes its block first.
-            std::lock_guard<std::recursive_mutex> lock(renderMutex);
-            applyCommands();
+            // Nothing mixes between renders: the commands are applied here unless a render has the mixer.
+            std::unique_lock<std::recursive_mutex> lock(renderMutex, std::try_to_lock);
+            if (lock.owns_lock())
+                applyCommands();
+        }
+        reap();
+    }
+
+    // Frees `object` with `free` once no command still queued can reach it; at once when nothing mixes.
+    void retire(void (*free)(void*), void* object)
+    {
+        Retired* r = initialised ? kitNew<Retired>(FMOD_MEMORY_NORMAL, "retired") : nullptr;
+        if (!r)
+        {
+            if (initialised)
+                while (tail.load(std::memory_order_acquire) < head.load(std::memory_order_relaxed))
+                    sched_yield(); // out of memory: wait for the mixer to apply the commands instead
+            free(object);
             return;
         }
-        while (tail.load(std::memory_order_acquire) < h)
-            sched_yield();
+        *r = Retired{free, object, head.load(std::memory_order_relaxed), retired};
+        retired = r;
+        reap();
+    }
+
+    // Frees what the mixer has applied the commands for (everything when nothing mixes).
+    void reap()
+    {
+        const uint64_t applied = initialised ? tail.load(std::memory_order_acquire) : UINT64_MAX;
+        for (Retired** p = &retired; *p;)
+        {
+            Retired* r = *p;
+            if (r->ticket > applied)
+            {
+                p = &r->next;
+                continue;
+            }
+            *p = r->next;
+            r->free(r->object);
+            kitDelete(r, FMOD_MEMORY_NORMAL, "retired");
+        }
     }
 
     void apply(const Command& c)
@@ -353,6 +415,7 @@ public:
             {
                 v.dsp = static_cast<DspImpl*>(c.ptr);
                 v.frequency = float(rate);
+                v.mode = kDspChannelMode;
                 v.sound = nullptr;
             }
             else
@@ -390,6 +453,7 @@ public:
             break;
         case Op::Mode:
             v.mode = c.a;
+            v.is3D = v.is3D && (c.a & FMOD_3D); // made 2D, it leaves its 3D gains; made 3D, update() sends them
             v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
             if (v.sound && v.sound->stream && v.sound->frames)
             {
@@ -653,8 +717,16 @@ public:
             d->desc.read(&d->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
         float gain = v.mute ? 0.0f : v.volume;
         float angle = (v.pan + 1.0f) * 0.785398163f;
-        float gl = outChannels == 1 ? gain : gain * std::cos(angle) * 1.41421356f;
-        float gr = gain * std::sin(angle) * 1.41421356f;
+        float tl = std::cos(angle) * 1.41421356f, tr = std::sin(angle) * 1.41421356f;
+        if (v.is3D)
+        {
+            // As a sound's channel: the pan level blends the 2D pan with the 3D one, roll-off scales both.
+            gain *= v.rolloff;
+            tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3 * 1.41421356f;
+            tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3 * 1.41421356f;
+        }
+        float gl = outChannels == 1 ? gain : gain * tl;
+        float gr = gain * tr;
         for (unsigned i = from; i < kBlockFrames; ++i)
         {
             float* o = out + std::size_t(i) * std::size_t(outChannels);
@@ -954,8 +1026,17 @@ public:
     // (or the caller's thread when nothing else mixes); allocates nothing.
     void mixBlock(float* out)
     {
-        applyCommands();
         std::size_t n = kBlockFrames * std::size_t(outChannels);
+        if (holdMix.load(std::memory_order_acquire))
+        {
+            std::memset(out, 0, sizeof(float) * n);
+            return;
+        }
+        epoch.fetch_add(1, std::memory_order_seq_cst);
+        (void)head.load(std::memory_order_seq_cst); // pairs with flush(): applyCommands sees at least this
+        const SystemImpl* outer = t_mixing;
+        t_mixing = this;
+        applyCommands();
         std::memset(master->mBuf, 0, sizeof(float) * n);
         int maxDepth = 0;
         for (GroupImpl* g = mGroups; g; g = g->mNext)
@@ -982,6 +1063,8 @@ public:
         addGroupInto(master, out);
         clock.store(clock0 + kBlockFrames, std::memory_order_release);
         blocks.fetch_add(1, std::memory_order_release);
+        t_mixing = outer;
+        epoch.fetch_add(1, std::memory_order_release);
     }
 
     // -- channels
@@ -1924,6 +2007,27 @@ void stopStreaming(SystemImpl* sys, SoundImpl* s)
     s->stream = nullptr;
 }
 
+// Takes the sound's stream from the stream thread and closes its file; its buffers stay until the sound
+// is freed.
+void closeStream(SystemImpl* sys, SoundImpl* s)
+{
+    StreamState* st = s->stream;
+    if (!st)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        for (StreamState** p = &sys->streams; *p; p = &(*p)->next)
+            if (*p == st)
+            {
+                *p = st->next;
+                break;
+            }
+    }
+    if (st->close && st->handle)
+        st->close(st->handle, st->user);
+    st->handle = nullptr;
+}
+
 void finishLoad(SoundImpl* snd, FMOD_RESULT r)
 {
     kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
@@ -2124,6 +2228,24 @@ void FMOD::Testing::clearJournal()
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_journalLength = 0;
     g_journal[0] = 0;
+}
+
+FMOD_RESULT FMOD::Testing::processDSP(DSP* dsp, const float* in, float* out, unsigned int frames, int channels)
+{
+    if (!dsp || (frames && (!in || !out)) || channels < 1 || channels > kMaxMixChannels)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* d = static_cast<DspImpl*>(dsp);
+    if (d->head || d->group || d->feeds)
+        return FMOD_ERR_INVALID_PARAM;
+    if (out != in)
+        std::memcpy(out, in, sizeof(float) * frames * std::size_t(channels));
+    return d->desc.read ? d->desc.read(&d->state, const_cast<float*>(in), out, frames, channels, channels) : FMOD_OK;
+}
+
+void FMOD::Testing::holdMixing(System* system, bool hold)
+{
+    if (system)
+        impl(system)->holdMix.store(hold, std::memory_order_release);
 }
 
 void FMOD::Testing::holdStreamReads(System* system, bool hold)
@@ -2496,6 +2618,7 @@ FMOD_RESULT System::close()
     s->stopStreamer();
     s->applyCommands();
     s->initialised = false;
+    s->reap();
     s->freeRunState();
     return FMOD_OK;
 }
@@ -2528,6 +2651,7 @@ FMOD_RESULT System::update()
             cb(reinterpret_cast<FMOD_CHANNEL*>(handle), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
         s->freeSlot(slot);
     }
+    s->reap();
     if (s->driversChanged.exchange(false) && s->systemCallback)
         s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED,
                           nullptr, nullptr);
@@ -2786,7 +2910,7 @@ FMOD_RESULT Sound::release()
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].sound == snd)
                 s->stopSlot(uint32_t(i));
-        s->flush(); // no block the mixer starts from now on reaches this sound
+        s->flush(); // no block the mixer runs from now on reaches this sound
     }
     for (SoundImpl** p = &s->sounds; *p; p = &(*p)->nextSound)
         if (*p == snd)
@@ -2794,8 +2918,16 @@ FMOD_RESULT Sound::release()
             *p = snd->nextSound;
             break;
         }
-    freeSoundData(snd);
-    kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+    closeStream(s, snd);
+    // Commands still queued (a play, a loop change) may read it: its memory goes once they are applied.
+    s->retire(
+        [](void* p)
+        {
+            auto* x = static_cast<SoundImpl*>(p);
+            freeSoundData(x);
+            kitDelete(x, FMOD_MEMORY_NORMAL, "sound");
+        },
+        snd);
     return FMOD_OK;
 }
 
@@ -3107,6 +3239,17 @@ FMOD_RESULT Channel::getPriority(int* priority)
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     CHANNEL_ENTER("Channel::setMode");
+    // 2D or 3D (3D when both are given) and software or hardware mixing; the kit mixes everything in
+    // software, so the latter is only kept.
+    const FMOD_MODE space = mode & (FMOD_2D | FMOD_3D), mixing = mode & (FMOD_HARDWARE | FMOD_SOFTWARE);
+    if (space || mixing)
+    {
+        if (space)
+            slot.mode = (slot.mode & ~(FMOD_2D | FMOD_3D)) | ((space & FMOD_3D) ? FMOD_3D : FMOD_2D);
+        if (mixing)
+            slot.mode = (slot.mode & ~(FMOD_HARDWARE | FMOD_SOFTWARE)) | mixing;
+        send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
+    }
     FMOD_MODE loop = mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
     if (loop)
     {
@@ -3551,7 +3694,7 @@ FMOD_RESULT ChannelGroup::release()
     {
         Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
         s->push(c);
-        s->flush(); // the mixer has left every block that could reach the group
+        s->flush(); // no block the mixer runs from now on reaches the group
     }
     for (GroupImpl** p = &s->groups; *p; p = &(*p)->nextGroup)
         if (*p == g)
@@ -3559,7 +3702,7 @@ FMOD_RESULT ChannelGroup::release()
             *p = g->nextGroup;
             break;
         }
-    deleteGroup(g);
+    s->retire([](void* p) { deleteGroup(static_cast<GroupImpl*>(p)); }, g);
     return FMOD_OK;
 }
 
@@ -3699,24 +3842,22 @@ void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
 }
 } // namespace
 
-FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+namespace
 {
-    KIT_ENTER("System::createDSP");
-    if (!description || !dsp)
-        return FMOD_ERR_INVALID_PARAM;
-    *dsp = nullptr;
-    SystemImpl* s = impl(this);
-    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
-        return FMOD_ERR_INVALID_PARAM;
+// A unit of `description`, listed in the system. `plugindata` is a built-in effect's state, handed to
+// the unit instead of running a create callback.
+FMOD_RESULT newDsp(SystemImpl* s, const FMOD_DSP_DESCRIPTION& description, void* plugindata, DSP** dsp)
+{
     DspImpl* d = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "dsp");
     if (!d)
         return FMOD_ERR_MEMORY;
     d->system = s;
-    d->desc = *description;
+    d->desc = description;
     d->desc.name[sizeof d->desc.name - 1] = 0;
     d->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<DSP*>(d));
-    d->userData = description->userdata;
-    if (d->desc.create)
+    d->state.plugindata = plugindata;
+    d->userData = description.userdata;
+    if (!plugindata && d->desc.create)
     {
         FMOD_RESULT r = d->desc.create(&d->state);
         if (r != FMOD_OK)
@@ -3730,14 +3871,39 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
     *dsp = d;
     return FMOD_OK;
 }
+} // namespace
 
-FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    KIT_ENTER("System::createDSP");
+    if (!description || !dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
+        return FMOD_ERR_INVALID_PARAM;
+    return newDsp(impl(this), *description, nullptr, dsp);
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
     KIT_ENTER("System::createDSPByType");
     if (!dsp)
         return FMOD_ERR_INVALID_PARAM;
     *dsp = nullptr;
-    return FMOD_ERR_UNSUPPORTED; // the kit has no built-in effects yet
+    SystemImpl* s = impl(this);
+    FMOD_DSP_DESCRIPTION description{};
+    void* state = nullptr;
+    FMOD_RESULT r = makeBuiltInEffect(type, s->rate, s->outChannels, &description, &state);
+    if (r != FMOD_OK)
+        return r;
+    r = newDsp(s, description, state, dsp);
+    if (r != FMOD_OK)
+    {
+        FMOD_DSP_STATE unit{};
+        unit.plugindata = state;
+        description.release(&unit);
+    }
+    return r;
 }
 
 FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
@@ -3778,7 +3944,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     slot.paused = paused;
     slot.mute = false;
     slot.priority = 128;
-    slot.mode = FMOD_LOOP_NORMAL;
+    slot.mode = kDspChannelMode;
     for (int k = 0; k < 4; ++k)
     {
         slot.delay[k] = 0;
@@ -3886,7 +4052,7 @@ FMOD_RESULT DSP::release()
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].dsp == d)
                 s->stopSlot(uint32_t(i));
-        s->flush(); // the mixer has left every block that could call the unit
+        s->flush(); // no block the mixer runs from now on calls the unit
     }
     if (d->desc.release)
         d->desc.release(&d->state);
@@ -3896,7 +4062,8 @@ FMOD_RESULT DSP::release()
             *p = d->nextDsp;
             break;
         }
-    kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+    // Commands still queued (a bypass, a move) may write to it: its memory goes once they are applied.
+    s->retire([](void* p) { kitDelete(static_cast<DspImpl*>(p), FMOD_MEMORY_NORMAL, "dsp"); }, d);
     return FMOD_OK;
 }
 

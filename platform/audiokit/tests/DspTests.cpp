@@ -200,7 +200,7 @@ TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
     EXPECT_EQ(through(g), 0.0f);
     ASSERT_EQ(head->setActive(true), FMOD_OK);
     EXPECT_EQ(through(g), 2.0f * x);
-    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, &head), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_REVERB, &head), FMOD_ERR_UNSUPPORTED);
 }
 
 TEST_F(AudioKitDsp, AddedInputsAreSummedAndDisconnectsCutThem)
@@ -240,8 +240,7 @@ TEST_F(AudioKitDsp, AddedInputsAreSummedAndDisconnectsCutThem)
         {da, da, FMOD_ERR_DSP_CONNECTION}, // itself
         {ds, dm, FMOD_ERR_DSP_CONNECTION}, // an added unit takes no inputs
         {dm, da, FMOD_ERR_DSP_CONNECTION}, // a unit in a chain
-        {da, head, FMOD_ERR_INVALID_PARAM},
-        {da, nullptr, FMOD_ERR_INVALID_PARAM},
+        {da, head, FMOD_ERR_INVALID_PARAM}, {da, nullptr, FMOD_ERR_INVALID_PARAM},
     };
     for (const Refused& r : refused)
         EXPECT_EQ(r.to->addInput(r.input, nullptr), r.result);
@@ -321,6 +320,96 @@ TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
     EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
     out = render(2048);
     EXPECT_EQ(out[100], 0.0f);
+}
+
+// A generator: a 440 Hz sine at the rate the system mixes at, on every channel.
+struct Tone
+{
+    int rate = 0;
+    uint64_t frame = 0;
+};
+
+FMOD_RESULT toneRead(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int outch)
+{
+    auto* t = static_cast<Tone*>(state->plugindata);
+    for (unsigned i = 0; i < length; ++i, ++t->frame)
+    {
+        const float v = 0.5f * float(std::sin(2.0 * 3.14159265358979 * 440.0 * double(t->frame) / t->rate));
+        for (int c = 0; c < outch; ++c)
+            out[std::size_t(i) * std::size_t(outch) + std::size_t(c)] = v;
+    }
+    return FMOD_OK;
+}
+
+TEST_F(AudioKitDsp, AGeneratorChannelRunsAtTheOutputRate)
+{
+    for (int rate : {48000, 44100})
+    {
+        SCOPED_TRACE(rate);
+        if (rate != 48000)
+        {
+            ASSERT_EQ(system->release(), FMOD_OK);
+            ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+            ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_CAPTURE), FMOD_OK);
+            ASSERT_EQ(
+                system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, FMOD_DSP_RESAMPLER_LINEAR),
+                FMOD_OK);
+        }
+        init();
+        Tone tone;
+        ASSERT_EQ(system->getSoftwareFormat(&tone.rate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  FMOD_OK);
+        ASSERT_EQ(tone.rate, rate);
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = toneRead;
+        d.userdata = &tone;
+        d.create = audiokit_test::userDataAsState;
+        FMOD::DSP* dsp = nullptr;
+        ASSERT_EQ(system->createDSP(&d, &dsp), FMOD_OK);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &ch), FMOD_OK);
+        // What the channel starts with, and what the bridge sets again.
+        FMOD_MODE mode = 0;
+        float frequency = 0;
+        ASSERT_EQ(ch->getMode(&mode), FMOD_OK);
+        EXPECT_EQ(mode, FMOD_MODE(0x52));
+        ASSERT_EQ(ch->getFrequency(&frequency), FMOD_OK);
+        EXPECT_EQ(frequency, float(rate));
+        ASSERT_EQ(ch->setMode(FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL), FMOD_OK);
+        ASSERT_EQ(ch->setFrequency(float(rate)), FMOD_OK);
+        ASSERT_EQ(ch->getMode(&mode), FMOD_OK);
+        EXPECT_EQ(mode, FMOD_MODE(0x52));
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        ASSERT_EQ(system->update(), FMOD_OK); // at the listener: 3D leaves it as loud, centred
+        auto left = side(render(unsigned(rate)), 0);
+        // One second of output holds 440 whole periods of the tone, and nothing else.
+        double peak = 0, other = 0;
+        for (double hz : {440.0, 220.0, 880.0, 441.0})
+        {
+            const double k = 2.0 * std::cos(2.0 * 3.14159265358979 * hz / rate);
+            double s1 = 0, s2 = 0;
+            for (float x : left)
+            {
+                const double s0 = double(x) + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double p = (s1 * s1 + s2 * s2 - k * s1 * s2) / (double(left.size()) * double(left.size()));
+            (hz == 440.0 ? peak : other) += p;
+        }
+        EXPECT_NEAR(peak, 0.0625, 0.001) << "a 440 Hz tone of amplitude 0.5";
+        EXPECT_LT(other, peak * 1e-6);
+        // Far away, its roll-off turns it down as a sound's channel's would.
+        FMOD_VECTOR far{0, 0, 100};
+        ASSERT_EQ(ch->set3DAttributes(&far, nullptr), FMOD_OK);
+        ASSERT_EQ(system->update(), FMOD_OK);
+        left = side(render(4096), 0);
+        EXPECT_LT(rmsDb(left, 2048), 10.0 * std::log10(0.125) - 30.0);
+        ASSERT_EQ(ch->setMode(FMOD_2D), FMOD_OK);
+        left = side(render(4096), 0);
+        EXPECT_NEAR(rmsDb(left, 2048), 10.0 * std::log10(0.125), 0.1) << "made 2D, it is heard whole again";
+        ASSERT_EQ(dsp->release(), FMOD_OK);
+    }
 }
 
 } // namespace

@@ -32,6 +32,15 @@ template <class Condition> bool waitUntil(Condition condition, double limitSecon
     return true;
 }
 
+// A unit's create callback that hands the description's user data to the unit as its own state.
+inline FMOD_RESULT userDataAsState(FMOD_DSP_STATE* state)
+{
+    void* user = nullptr;
+    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
+    state->plugindata = user;
+    return FMOD_OK;
+}
+
 class KitTest : public ::testing::Test
 {
 protected:
