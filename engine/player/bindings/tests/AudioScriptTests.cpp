@@ -33,6 +33,7 @@ struct Seen
     std::atomic<int> positions{0};
     std::atomic<int64_t> lastPosition{-1};
     std::atomic<uint32_t> next{0}; // the sample index the reader writes next
+    std::atomic<uint64_t> written{0}; // samples the reader wrote in all, across loops
     std::atomic<int> changes{0};
     std::atomic<bool> deviceChanged{true};
 };
@@ -55,6 +56,7 @@ struct Feeder : rt::Object
         for (int32_t i = 0; i < data->Length(); ++i)
             data->Data()[i] = RampAt(n++);
         s_Seen->next = n;
+        s_Seen->written += uint64_t(data->Length());
     }
     void OnPosition(int32_t position)
     {
@@ -150,7 +152,14 @@ TEST_F(AudioScriptTest, AClipsPCMDelegatesFillTheStreamOnTheKitsThread)
     std::vector<float> out;
     for (int block = 0; block < 10; ++block)
     {
-        usleep(10000); // the stream thread's polls keep the ring ahead
+        // The stream thread fills the ring on its own schedule: wait until the reader has written what
+        // this block plays (a loaded machine can hold that thread back), then a little more for the copy
+        // into the ring that follows the delegate's return.
+        const uint64_t needed = uint64_t(block + 1) * 1024 * 2;
+        for (int wait = 0; wait < 10000 && m_Seen->written.load() < needed; ++wait)
+            usleep(1000);
+        ASSERT_GE(m_Seen->written.load(), needed) << "the stream thread never read block " << block;
+        usleep(10000);
         const std::vector<float> part = Render(1024);
         out.insert(out.end(), part.begin(), part.end());
     }
