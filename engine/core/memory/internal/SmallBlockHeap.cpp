@@ -578,6 +578,11 @@ bool SmallBlockHeap::OwnsChunk(const void* block) const
     return ChunkOwner(block) == this;
 }
 
+bool SmallBlockHeap::InAnyChunk(const void* block)
+{
+    return ChunkOwner(block) != nullptr;
+}
+
 inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::PageInChunk(const void* block)
 {
     const uintptr_t address = (uintptr_t)block;
