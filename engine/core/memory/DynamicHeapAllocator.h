@@ -404,7 +404,7 @@ private:
             MemorySpinLockScope lock(m_CacheLock);
             for (ThreadBlockCache* c = m_Caches.load(std::memory_order_relaxed); c; c = c->nextCache)
             {
-                if (!c->inUse.load(std::memory_order_relaxed))
+                if (!c->inUse.load(std::memory_order_acquire))
                 {
                     cache = c;
                     break;
