@@ -24,6 +24,9 @@ constexpr uint64_t kSizeEntryBytes = 2;
 constexpr uint64_t kTableColours = 16;
 constexpr uint64_t kTableColourBytes = 64;
 
+// Emptied pages a thread cache keeps before it returns them to the heap's pool.
+constexpr uint32_t kKeptFreePages = 4;
+
 // Heaps that can have thread caches at once (each instance takes a slot while it lives).
 constexpr int32_t kMaxHeaps = 64;
 
@@ -178,6 +181,10 @@ struct SmallBlockHeap::ThreadCache
     Page* current[kClassCount];
     Page* partial[kClassCount];
     Page* fullPages[kClassCount];
+    // Emptied pages the thread keeps for its next new page (at most kKeptFreePages), so that pages
+    // which empty and refill under churn do not take the heap's pool lock each time.
+    Page* freePages;
+    uint32_t freePageCount;
 };
 
 namespace
@@ -396,7 +403,11 @@ void* SmallBlockHeap::Allocate(uint64_t size)
     uint64_t slot;
     if (page != nullptr && (block = page->localFree) != nullptr)
     {
-        page->localFree = NextFree(block);
+        void* next = NextFree(block);
+        page->localFree = next;
+        // The class's next request reads the next block's link and writes its header: the line
+        // is on its way by then.
+        __builtin_prefetch(next, 1);
         ++page->used;
         slot = SlotOf(page, block);
     }
@@ -504,7 +515,13 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
 
 SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t sizeClass)
 {
-    Page* page = nullptr;
+    Page* page = cache->freePages;
+    if (page != nullptr)
+    {
+        cache->freePages = page->next;
+        --cache->freePageCount;
+    }
+    else
     {
         MemorySpinLockScope lock(m_PoolLock);
         if (m_FreePages != nullptr)
@@ -568,6 +585,13 @@ void SmallBlockHeap::ReleasePage(ThreadCache* cache, Page* page)
     page->blockBytes.store(0, std::memory_order_relaxed);
     page->owner.store(nullptr, std::memory_order_relaxed);
     page->localFree = nullptr;
+    if (cache->freePageCount < kKeptFreePages)
+    {
+        page->next = cache->freePages;
+        cache->freePages = page;
+        ++cache->freePageCount;
+        return;
+    }
     MemorySpinLockScope lock(m_PoolLock);
     page->next = m_FreePages;
     m_FreePages = page;
@@ -674,6 +698,9 @@ SmallBlockHeap::ReleaseResult SmallBlockHeap::DeallocateIfInChunks(void* block)
 {
     if (ChunkOwner(block) != this)
         return kNotInChunks;
+    // The release links the block into a free list: its line is fetched while the page record and
+    // the size table are read.
+    __builtin_prefetch(block, 1);
     return ReleaseInPage(PageInChunk(block), block) ? kReleased : kNotReleased;
 }
 
