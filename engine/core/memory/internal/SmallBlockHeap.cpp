@@ -403,11 +403,7 @@ void* SmallBlockHeap::Allocate(uint64_t size)
     uint64_t slot;
     if (page != nullptr && (block = page->localFree) != nullptr)
     {
-        void* next = NextFree(block);
-        page->localFree = next;
-        // The class's next request reads the next block's link and writes its header: the line
-        // is on its way by then.
-        __builtin_prefetch(next, 1);
+        page->localFree = NextFree(block);
         ++page->used;
         slot = SlotOf(page, block);
     }
@@ -698,9 +694,6 @@ SmallBlockHeap::ReleaseResult SmallBlockHeap::DeallocateIfInChunks(void* block)
 {
     if (ChunkOwner(block) != this)
         return kNotInChunks;
-    // The release links the block into a free list: its line is fetched while the page record and
-    // the size table are read.
-    __builtin_prefetch(block, 1);
     return ReleaseInPage(PageInChunk(block), block) ? kReleased : kNotReleased;
 }
 
