@@ -1,11 +1,12 @@
 #include "engine/core/memory/internal/SmallBlockHeap.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/core/memory/internal/HeapThreadSlots.h"
 
 namespace
 {
@@ -26,9 +27,6 @@ constexpr uint64_t kTableColourBytes = 64;
 
 // Emptied pages a thread cache keeps before it returns them to the heap's pool.
 constexpr uint32_t kKeptFreePages = 4;
-
-// Heaps that can have thread caches at once (each instance takes a slot while it lives).
-constexpr int32_t kMaxHeaps = 64;
 
 // Global chunk map: address bits 22 to 46 name a chunk; two levels of 4096 x 8192 entries.
 constexpr uint32_t kMapLeafBits = 13;
@@ -98,11 +96,6 @@ bool SetChunkOwner(const void* chunk, SmallBlockHeap* heap)
     leaf[index & (kMapLeafEntries - 1)].store(heap, std::memory_order_release);
     return true;
 }
-
-// Heap slots: the generation of the heap that holds each slot, 0 when free.
-MemorySpinLock g_SlotLock;
-uint64_t g_SlotGeneration[kMaxHeaps];
-uint64_t g_NextGeneration = 1;
 } // namespace
 
 // Records of neighbouring pages usually belong to different threads, and each owner writes its
@@ -197,18 +190,6 @@ char* PageStart(const SmallBlockHeap::Page* page)
     return (char*)(chunk + index * kPageBytes);
 }
 
-struct ThreadState
-{
-    uint64_t generation[kMaxHeaps];
-    SmallBlockHeap::ThreadCache* cache[kMaxHeaps];
-    bool keyed;
-    bool dead;
-};
-thread_local ThreadState t_State;
-
-pthread_once_t g_KeyOnce = PTHREAD_ONCE_INIT;
-pthread_key_t g_Key;
-
 void ListPush(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
 {
     page->prev = nullptr;
@@ -232,52 +213,21 @@ void ListRemove(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
 
 // At thread exit the thread's caches go back to their heaps (with their pages and counters) for
 // the next thread to adopt; from then on the thread allocates without a cache.
-struct SmallBlockHeapThreadExit
+void SmallBlockHeap::ReleaseCacheAtExit(void*, void* record)
 {
-    static void Run(void* state)
-    {
-        ThreadState* t = static_cast<ThreadState*>(state);
-        t->dead = true;
-        for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
-        {
-            if (t->generation[slot] == 0)
-                continue;
-            {
-                MemorySpinLockScope lock(g_SlotLock);
-                if (g_SlotGeneration[slot] == t->generation[slot])
-                    t->cache[slot]->inUse.store(false, std::memory_order_release);
-            }
-            t->generation[slot] = 0;
-            t->cache[slot] = nullptr;
-        }
-    }
-    static void CreateKey() { pthread_key_create(&g_Key, &Run); }
-};
+    static_cast<ThreadCache*>(record)->inUse.store(false, std::memory_order_release);
+}
 
 SmallBlockHeap::SmallBlockHeap()
     : m_Slot(-1), m_Generation(0), m_CacheCount(0), m_Caches(nullptr), m_FreePages(nullptr),
       m_Chunks(nullptr), m_BumpChunk(nullptr), m_BumpPage(kPagesPerChunk), m_OrphanBytes(0), m_OrphanCount(0)
 {
-    MemorySpinLockScope lock(g_SlotLock);
-    for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
-    {
-        if (g_SlotGeneration[slot] == 0)
-        {
-            m_Slot = slot;
-            m_Generation = g_NextGeneration++;
-            g_SlotGeneration[slot] = m_Generation;
-            break;
-        }
-    }
+    m_Slot = HeapThreadSlots::Acquire(this, &ReleaseCacheAtExit, m_Generation);
 }
 
 SmallBlockHeap::~SmallBlockHeap()
 {
-    if (m_Slot >= 0)
-    {
-        MemorySpinLockScope lock(g_SlotLock);
-        g_SlotGeneration[m_Slot] = 0;
-    }
+    HeapThreadSlots::Release(m_Slot);
     for (Chunk* chunk = m_Chunks; chunk != nullptr;)
     {
         Chunk* next = chunk->nextChunk;
@@ -295,16 +245,17 @@ SmallBlockHeap::~SmallBlockHeap()
 
 SmallBlockHeap::ThreadCache* SmallBlockHeap::GetCache()
 {
-    ThreadState& t = t_State;
-    if (__builtin_expect(m_Slot >= 0 && t.generation[m_Slot] == m_Generation, 1))
-        return t.cache[m_Slot];
+    if (__builtin_expect(m_Slot >= 0, 1))
+    {
+        if (void* record = HeapThreadSlots::Get(m_Slot, m_Generation)) [[likely]]
+            return static_cast<ThreadCache*>(record);
+    }
     return ClaimCache();
 }
 
 SmallBlockHeap::ThreadCache* SmallBlockHeap::ClaimCache()
 {
-    ThreadState& t = t_State;
-    if (m_Slot < 0 || t.dead)
+    if (m_Slot < 0)
         return nullptr;
     ThreadCache* cache = nullptr;
     {
@@ -330,14 +281,12 @@ SmallBlockHeap::ThreadCache* SmallBlockHeap::ClaimCache()
             m_Caches.store(cache, std::memory_order_release);
         }
     }
-    if (!t.keyed)
+    if (!HeapThreadSlots::Set(m_Slot, m_Generation, cache))
     {
-        pthread_once(&g_KeyOnce, &SmallBlockHeapThreadExit::CreateKey);
-        pthread_setspecific(g_Key, &t);
-        t.keyed = true;
+        // The thread is exiting: it allocates without a cache from now on.
+        cache->inUse.store(false, std::memory_order_release);
+        return nullptr;
     }
-    t.cache[m_Slot] = cache;
-    t.generation[m_Slot] = m_Generation;
     return cache;
 }
 

@@ -79,7 +79,7 @@ private:
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
 
-    friend struct SmallBlockHeapThreadExit;
+    static void ReleaseCacheAtExit(void* heap, void* record);
 
     // Slot in the per-thread cache table and the heap's unique generation (-1 / 0: no caches).
     int32_t m_Slot;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -22,14 +23,6 @@ constexpr int kSteps = 40000;
 #endif
 constexpr int kThreads = 8;
 constexpr int kWaves = 3;
-
-uint32_t NextRandom(uint32_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
 
 struct Block
 {
@@ -73,11 +66,11 @@ TEST(FallbackHeapStress, ThreadsShareBlocksAndExitWhileKeepingSome)
             threads.emplace_back(
                 [&, t]
                 {
-                    uint32_t random = 0x9E3779B9u ^ (uint32_t)(wave * 977 + t * 131 + 1);
+                    std::minstd_rand random((uint32_t)(wave * 977 + t * 131 + 1));
                     std::vector<Block> live;
                     for (int step = 0; step < kSteps; ++step)
                     {
-                        const uint32_t r = NextRandom(random);
+                        const uint32_t r = (uint32_t)random();
                         if (live.size() < 64 && (r & 3) != 0)
                         {
                             // Mostly small blocks (the kept sizes), now and then a larger one.
