@@ -57,8 +57,8 @@ public:
 
     DynamicHeapAllocator(uint64_t poolSize, uint64_t splitLimit, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitLimit(splitLimit), m_SmallPools(nullptr), m_LargePools(nullptr),
-          m_UseLocking(useLocking), m_PoolSize(poolSize), m_LargeBlocks(nullptr), m_Slot(-1),
-          m_Generation(0), m_Caches(nullptr), m_CacheCount(0)
+          m_UseLocking(useLocking), m_PoolSize(poolSize), m_LargeBlocks(nullptr), m_Slot(-1), m_Generation(0),
+          m_Caches(nullptr), m_CacheCount(0)
     {
         if (useLocking)
             m_Slot = HeapThreadSlots::Acquire(this, &ThreadExit, m_Generation);
@@ -182,7 +182,6 @@ private:
     }
 
 public:
-
     void* Reallocate(void* block, uint64_t size, int32_t align) override
     {
         if (!block)
@@ -254,7 +253,8 @@ private:
                 // the pool goes with this block.
                 ReturnThreadBlocks(cache, nullptr);
             }
-            else if (cache && cache->pool == nullptr && LiveBlocks(pool) > 1 && PinAndKeep(cache, pool, list, block))
+            else if (cache && cache->pool == nullptr && LiveBlocks(pool) > 1 &&
+                     PinAndKeep(cache, pool, list, block))
             {
                 return true;
             }
@@ -307,8 +307,7 @@ public:
     }
     int32_t GetAllocationCount() const override
     {
-        return m_AllocationCount.load(std::memory_order_relaxed) -
-               (int32_t)SumKept(&ThreadBlockCache::held);
+        return m_AllocationCount.load(std::memory_order_relaxed) - (int32_t)SumKept(&ThreadBlockCache::held);
     }
 
     bool VerifyIntegrity() override
@@ -386,7 +385,10 @@ private:
         void* kept[kCacheClasses + 1];
     };
 
-    static int32_t LiveBlocks(const PoolRecord* pool) { return pool->liveBlocks.load(std::memory_order_relaxed); }
+    static int32_t LiveBlocks(const PoolRecord* pool)
+    {
+        return pool->liveBlocks.load(std::memory_order_relaxed);
+    }
 
     ThreadBlockCache* CurrentCache()
     {
@@ -418,7 +420,8 @@ private:
                 std::memset((void*)cache, 0, sizeof(ThreadBlockCache));
                 cache->nextCache = m_Caches.load(std::memory_order_relaxed);
                 m_Caches.store(cache, std::memory_order_release);
-                m_CacheCount.store(m_CacheCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+                m_CacheCount.store(m_CacheCount.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_relaxed);
             }
             cache->inUse.store(true, std::memory_order_relaxed);
         }

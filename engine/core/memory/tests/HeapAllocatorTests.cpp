@@ -707,7 +707,8 @@ TEST(DynamicHeapAllocator, ThreadKeptBlocksAreCountedAsReleased)
     void* a = heap.Allocate(200, 16);
     void* b = heap.Allocate(300, 16);
     void* keep = heap.Allocate(64, 16);
-    const uint64_t sa = heap.GetAllocationSize(a), sb = heap.GetAllocationSize(b), sk = heap.GetAllocationSize(keep);
+    const uint64_t sa = heap.GetAllocationSize(a), sb = heap.GetAllocationSize(b),
+                   sk = heap.GetAllocationSize(keep);
     EXPECT_EQ(heap.GetPeakUsedBytes(), sa + sb + sk);
     heap.Deallocate(a);
     heap.Deallocate(b);
