@@ -1,6 +1,14 @@
 #pragma once
 // The pool heap: pools of a fixed size managed by Two-Level Segregated Fit, with requests of a
 // pool size or more served as large C-library blocks. The manager's fallback allocator.
+//
+// A locking heap also keeps, per thread, released small blocks of one pool (the thread's pinned
+// pool) and hands them out again to that thread without taking the heap's lock: under churn most
+// requests and releases never touch the shared lock. Such kept blocks still count as live for
+// their pool (so it stays while a thread holds some) but not in the counters: the used bytes and the
+// block count subtract every thread's kept blocks when read. A release that would leave the pinned
+// pool with kept blocks only returns them first, so a pool goes when its last block does, as
+// without the caches; a thread's kept blocks go back when it exits.
 #include <time.h>
 
 #include <cstring>
@@ -9,7 +17,9 @@
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/LowLevelAllocator.h"
 #include "engine/core/memory/TorvoDefaultAllocator.h"
+#include "engine/core/memory/internal/HeapThreadSlots.h"
 #include "engine/core/memory/internal/MemoryInternal.h"
+#include "engine/core/memory/internal/SmallBlockHeap.h"
 #include "engine/core/memory/internal/SpinLock.h"
 #include "engine/core/memory/internal/Tlsf.h"
 #include "engine/core/utilities/Logging.h"
@@ -28,7 +38,8 @@ public:
         tlsf::Control* tlsf;
         char* memory;
         uint32_t size;
-        int32_t liveBlocks;
+        // Changed under the lock; read without it by the thread caches of threads that pin the pool.
+        std::atomic<int32_t> liveBlocks;
         // Released small blocks kept for reuse, still in use as far as the pool's TLSF structure
         // goes: list k holds blocks of at least 16 * k bytes (16-byte aligned), linked through their
         // first word. A pool whose last live block goes takes its kept blocks with it.
@@ -46,24 +57,67 @@ public:
 
     DynamicHeapAllocator(uint64_t poolSize, uint64_t splitLimit, bool useLocking, const char* name)
         : BaseAllocator(name), m_SplitLimit(splitLimit), m_SmallPools(nullptr), m_LargePools(nullptr),
-          m_UseLocking(useLocking), m_PoolSize(poolSize), m_LargeBlocks(nullptr)
+          m_UseLocking(useLocking), m_PoolSize(poolSize), m_LargeBlocks(nullptr), m_Slot(-1), m_Generation(0),
+          m_Caches(nullptr), m_CacheCount(0)
     {
+        if (useLocking)
+            m_Slot = HeapThreadSlots::Acquire(this, &ThreadExit, m_Generation);
     }
 
     ~DynamicHeapAllocator() override
     {
+        // No thread uses or returns its cache after this; the kept blocks go with the pools.
+        HeapThreadSlots::Release(m_Slot);
         MemorySpinLockScope lock(m_Lock);
         ReleasePools(m_SmallPools);
         ReleasePools(m_LargePools);
+        for (ThreadBlockCache* cache = m_Caches.load(std::memory_order_relaxed); cache;)
+        {
+            ThreadBlockCache* next = cache->nextCache;
+            LLAlloc::Free(cache);
+            cache = next;
+        }
     }
 
     void* Allocate(uint64_t size, int32_t align) override
     {
-        OptionalLock lock(*this);
+        // A kept block of the calling thread, without the lock (and without claiming a cache, which
+        // the first release does).
+        if (size <= kCacheClasses * kCacheGranule && align <= (int32_t)kCacheGranule && m_Slot >= 0)
+        {
+            if (void* record = HeapThreadSlots::Get(m_Slot, m_Generation))
+            {
+                ThreadBlockCache* cache = static_cast<ThreadBlockCache*>(record);
+                const uint64_t rounded = RoundRequest(size, (uint64_t)align);
+                if (cache->small == (rounded < m_SplitLimit))
+                {
+                    if (void* p = TakeFromThread(cache, (rounded + kCacheGranule - 1) / kCacheGranule))
+                        return p;
+                }
+            }
+        }
+        return AllocateInPools(size, align);
+    }
+
+private:
+    // The request's size as the pools round it: to the alignment, then above 32 bytes to a
+    // thirty-second of its power of two.
+    static uint64_t RoundRequest(uint64_t size, uint64_t align)
+    {
+        uint64_t rounded = (size + align - 1) & ~(align - 1);
+        if (rounded > 32)
+        {
+            const uint64_t g = 1ull << ((63 - __builtin_clzll(rounded)) - 5);
+            rounded = (rounded + g - 1) & ~(g - 1);
+        }
+        return rounded;
+    }
+
+    __attribute__((noinline)) void* AllocateInPools(uint64_t size, int32_t align)
+    {
         const uint64_t a = (uint64_t)align;
         if (size > UINT64_MAX - (a - 1))
         {
-            lock.Release();
             ReportSizeOverflow();
             return nullptr;
         }
@@ -73,17 +127,24 @@ public:
             uint64_t g = 1ull << ((63 - __builtin_clzll(rounded)) - 5);
             if (rounded > UINT64_MAX - (g - 1))
             {
-                lock.Release();
                 ReportSizeOverflow();
                 return nullptr;
             }
             rounded = (rounded + g - 1) & ~(g - 1);
         }
-
-        PoolRecord*& list = rounded < m_SplitLimit ? m_SmallPools : m_LargePools;
-        void* p = nullptr;
         const uint64_t cacheClass = (rounded + kCacheGranule - 1) / kCacheGranule;
         const bool cacheable = align <= (int32_t)kCacheGranule && cacheClass <= (uint64_t)kCacheClasses;
+        const bool small = rounded < m_SplitLimit;
+        ThreadBlockCache* cache = m_UseLocking ? CurrentCache() : nullptr;
+        if (cacheable && cache && cache->small == small)
+        {
+            if (void* p = TakeFromThread(cache, cacheClass))
+                return p;
+        }
+
+        OptionalLock lock(*this);
+        PoolRecord*& list = small ? m_SmallPools : m_LargePools;
+        void* p = nullptr;
         if (cacheable && list)
             p = TakeCached(list, cacheClass);
         if (!p && size < m_PoolSize && list)
@@ -92,8 +153,13 @@ public:
         {
             p = SearchPools(list, align, rounded, cacheable ? cacheClass : 0);
             // Kept blocks may be what stands between this request and a new pool.
-            if (!p && FlushCaches(list))
-                p = SearchPools(list, align, rounded, 0);
+            if (!p)
+            {
+                const bool poolsKept = FlushCaches(list);
+                const bool threadKept = ReturnThreadBlocks(cache, &list);
+                if (poolsKept || threadKept)
+                    p = SearchPools(list, align, rounded, 0);
+            }
             if (!p && 2 * size < m_PoolSize)
             {
                 PoolRecord* pool = CreatePool(list, size);
@@ -103,9 +169,10 @@ public:
         }
         if (p)
         {
-            list->liveBlocks++;
+            list->liveBlocks.store(list->liveBlocks.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_relaxed);
             StatAdd(m_UsedBytes, tlsf::BlockSize(p));
-            UpdatePeak();
+            RaisePeakWithCaches(cache);
             CountAllocation(1);
             return p;
         }
@@ -114,6 +181,7 @@ public:
         return AllocateLargeBlock(size, align);
     }
 
+public:
     void* Reallocate(void* block, uint64_t size, int32_t align) override
     {
         if (!block)
@@ -135,7 +203,7 @@ public:
                 if (p)
                 {
                     StatAdd(m_UsedBytes, tlsf::BlockSize(p) - oldSize);
-                    UpdatePeak();
+                    RaisePeakWithCaches(m_UseLocking ? CurrentCache() : nullptr);
                     return p;
                 }
             }
@@ -159,26 +227,38 @@ public:
     {
         if (!block)
             return true;
+        if (m_Slot >= 0)
+        {
+            if (void* record = HeapThreadSlots::Get(m_Slot, m_Generation))
+            {
+                if (KeepInThread(static_cast<ThreadBlockCache*>(record), block))
+                    return true;
+            }
+        }
+        return DeallocateInPools(block);
+    }
+
+private:
+    __attribute__((noinline)) bool DeallocateInPools(void* block)
+    {
+        ThreadBlockCache* cache = m_UseLocking ? CurrentCache() : nullptr;
         OptionalLock lock(*this);
         PoolRecord** list = nullptr;
         if (PoolRecord* pool = FindPool(block, &list))
         {
-            const uint64_t blockSize = tlsf::BlockSize(block);
-            StatSub(m_UsedBytes, blockSize);
-            CountAllocation(-1);
-            pool->liveBlocks--;
-            if (pool->liveBlocks != 0)
-                KeepOrFree(pool, block, blockSize);
-            else
+            if (cache && cache->pool == pool &&
+                (uint64_t)LiveBlocks(pool) == cache->held.load(std::memory_order_relaxed) + 1)
             {
-                {
-                    ListLock listLock(*this);
-                    Unlink(*list, pool);
-                }
-                LLAlloc::Free(pool->memory);
-                StatSub(m_ReservedBytes, pool->size);
-                LLAlloc::Free(pool);
+                // The pool's last block but for this thread's kept ones: they go back first, so that
+                // the pool goes with this block.
+                ReturnThreadBlocks(cache, nullptr);
             }
+            else if (cache && cache->pool == nullptr && LiveBlocks(pool) > 1 &&
+                     PinAndKeep(cache, pool, list, block))
+            {
+                return true;
+            }
+            ReleaseInPool(pool, list, block, tlsf::BlockSize(block), true);
             return true;
         }
         LargeBlockRecord** link = &m_LargeBlocks;
@@ -200,6 +280,7 @@ public:
         return true;
     }
 
+public:
     bool Contains(const void* block) override
     {
         ContainsLock lock(*this);
@@ -219,6 +300,16 @@ public:
         return AllocationHeader::GetSize(block);
     }
 
+    // The kept blocks of the thread caches are released as far as the counters go.
+    uint64_t GetUsedBytes() const override
+    {
+        return m_UsedBytes.load(std::memory_order_relaxed) - SumKept(&ThreadBlockCache::heldBytes);
+    }
+    int32_t GetAllocationCount() const override
+    {
+        return m_AllocationCount.load(std::memory_order_relaxed) - (int32_t)SumKept(&ThreadBlockCache::held);
+    }
+
     bool VerifyIntegrity() override
     {
         MemorySpinLockScope lock(m_Lock);
@@ -228,10 +319,22 @@ public:
     }
 
     // Held across fork() so that the child never inherits a lock taken by another thread.
-    void ForkLock() { m_Lock.Lock(); }
-    void ForkUnlock() { m_Lock.Unlock(); }
-    // In a child after fork() only the forking thread exists, so the lock it holds is made anew.
-    void ForkReinitialize() { new (&m_Lock) MemorySpinLock(); }
+    void ForkLock()
+    {
+        m_CacheLock.Lock();
+        m_Lock.Lock();
+    }
+    void ForkUnlock()
+    {
+        m_Lock.Unlock();
+        m_CacheLock.Unlock();
+    }
+    // In a child after fork() only the forking thread exists, so the locks it holds are made anew.
+    void ForkReinitialize()
+    {
+        new (&m_Lock) MemorySpinLock();
+        new (&m_CacheLock) MemorySpinLock();
+    }
 
     // Inspection for tests and statistics.
     int32_t GetPoolCount(bool small)
@@ -264,6 +367,222 @@ public:
     }
 
 private:
+    // One thread's kept blocks, all of the pinned pool (set while it keeps any). Written by the
+    // thread only; the counters are read by anyone, and the whole record under the heap's lock by the
+    // thread's exit. Records are never freed while the heap lives: exited threads' ones are reused.
+    struct ThreadBlockCache
+    {
+        ThreadBlockCache* nextCache;
+        std::atomic<bool> inUse;
+        std::atomic<uint64_t> heldBytes;
+        std::atomic<uint64_t> held;
+        PoolRecord* pool;
+        PoolRecord** list;
+        const char* begin;
+        const char* end;
+        bool small;
+        // List k: blocks of at least 16 * k bytes, linked through their first word.
+        void* kept[kCacheClasses + 1];
+    };
+
+    static int32_t LiveBlocks(const PoolRecord* pool)
+    {
+        return pool->liveBlocks.load(std::memory_order_relaxed);
+    }
+
+    ThreadBlockCache* CurrentCache()
+    {
+        if (m_Slot < 0)
+            return nullptr;
+        if (void* record = HeapThreadSlots::Get(m_Slot, m_Generation)) [[likely]]
+            return static_cast<ThreadBlockCache*>(record);
+        return ClaimCache();
+    }
+
+    __attribute__((noinline)) ThreadBlockCache* ClaimCache()
+    {
+        ThreadBlockCache* cache = nullptr;
+        {
+            MemorySpinLockScope lock(m_CacheLock);
+            for (ThreadBlockCache* c = m_Caches.load(std::memory_order_relaxed); c; c = c->nextCache)
+            {
+                if (!c->inUse.load(std::memory_order_acquire))
+                {
+                    cache = c;
+                    break;
+                }
+            }
+            if (!cache)
+            {
+                cache = static_cast<ThreadBlockCache*>(LLAlloc::Malloc(sizeof(ThreadBlockCache)));
+                if (!cache)
+                    return nullptr;
+                std::memset((void*)cache, 0, sizeof(ThreadBlockCache));
+                cache->nextCache = m_Caches.load(std::memory_order_relaxed);
+                m_Caches.store(cache, std::memory_order_release);
+                m_CacheCount.store(m_CacheCount.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_relaxed);
+            }
+            cache->inUse.store(true, std::memory_order_relaxed);
+        }
+        if (!HeapThreadSlots::Set(m_Slot, m_Generation, cache))
+        {
+            // The thread is exiting: it allocates without a cache from now on.
+            cache->inUse.store(false, std::memory_order_relaxed);
+            return nullptr;
+        }
+        return cache;
+    }
+
+    static void ThreadExit(void* heap, void* record)
+    {
+        DynamicHeapAllocator* self = static_cast<DynamicHeapAllocator*>(heap);
+        ThreadBlockCache* cache = static_cast<ThreadBlockCache*>(record);
+        {
+            MemorySpinLockScope lock(self->m_Lock);
+            self->ReturnThreadBlocks(cache, nullptr);
+        }
+        cache->inUse.store(false, std::memory_order_release);
+    }
+
+    template <class Counter> uint64_t SumKept(Counter ThreadBlockCache::*counter) const
+    {
+        uint64_t total = 0;
+        for (ThreadBlockCache* c = m_Caches.load(std::memory_order_acquire); c; c = c->nextCache)
+            total += (c->*counter).load(std::memory_order_relaxed);
+        return total;
+    }
+
+    // Raises the peak to the used bytes (kept blocks not counted). The caller's own kept bytes bound
+    // the sum from below, which spares the walk over the caches when the peak cannot move.
+    void RaisePeakWithCaches(const ThreadBlockCache* mine)
+    {
+        const uint64_t counted = m_UsedBytes.load(std::memory_order_relaxed);
+        const uint64_t own = mine ? mine->heldBytes.load(std::memory_order_relaxed) : 0;
+        if (counted - own <= m_PeakUsedBytes.load(std::memory_order_relaxed))
+            return;
+        const uint64_t kept = m_CacheCount.load(std::memory_order_relaxed) > 1 || !mine
+                                  ? SumKept(&ThreadBlockCache::heldBytes)
+                                  : own;
+        SmallBlockHeap::RaisePeak(m_PeakUsedBytes, counted - kept);
+    }
+
+    // A kept block of the thread for a request of size class cacheClass, or null.
+    void* TakeFromThread(ThreadBlockCache* cache, uint64_t cacheClass)
+    {
+        void* p = cache->kept[cacheClass];
+        if (!p)
+            return nullptr;
+        cache->kept[cacheClass] = *(void**)p;
+        const uint64_t held = cache->held.load(std::memory_order_relaxed) - 1;
+        cache->heldBytes.store(cache->heldBytes.load(std::memory_order_relaxed) - tlsf::BlockSize(p),
+                               std::memory_order_relaxed);
+        cache->held.store(held, std::memory_order_relaxed);
+        if (held == 0)
+            cache->pool = nullptr; // unpinned: the pool may go from now on
+        RaisePeakWithCaches(cache);
+        return p;
+    }
+
+    // Whether a released block can wait in a thread cache: a 16-aligned block of a cached size class
+    // within the cache's budget (a sixteenth of a pool).
+    bool Keepable(const ThreadBlockCache* cache, const void* block, uint64_t blockSize) const
+    {
+        const uint64_t cacheClass = blockSize / kCacheGranule;
+        return cacheClass != 0 && cacheClass <= (uint64_t)kCacheClasses &&
+               ((uintptr_t)block & (kCacheGranule - 1)) == 0 &&
+               cache->heldBytes.load(std::memory_order_relaxed) + blockSize <= m_PoolSize / 16;
+    }
+
+    void Keep(ThreadBlockCache* cache, void* block, uint64_t blockSize)
+    {
+        const uint64_t cacheClass = blockSize / kCacheGranule;
+        *(void**)block = cache->kept[cacheClass];
+        cache->kept[cacheClass] = block;
+        cache->heldBytes.store(cache->heldBytes.load(std::memory_order_relaxed) + blockSize,
+                               std::memory_order_relaxed);
+        cache->held.store(cache->held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    // The release without the lock: a block of the pinned pool that leaves other live blocks in it.
+    // The pinned pool cannot go while the thread keeps blocks of it, so its range and record hold.
+    bool KeepInThread(ThreadBlockCache* cache, void* block)
+    {
+        if (!cache->pool || (const char*)block < cache->begin || (const char*)block >= cache->end)
+            return false;
+        const uint64_t blockSize = tlsf::BlockSize(block);
+        if (!Keepable(cache, block, blockSize) ||
+            (uint64_t)LiveBlocks(cache->pool) <= cache->held.load(std::memory_order_relaxed) + 1)
+            return false;
+        Keep(cache, block, blockSize);
+        return true;
+    }
+
+    // Under the lock: the first kept block of an empty cache pins its pool.
+    bool PinAndKeep(ThreadBlockCache* cache, PoolRecord* pool, PoolRecord** list, void* block)
+    {
+        const uint64_t blockSize = tlsf::BlockSize(block);
+        if (!Keepable(cache, block, blockSize))
+            return false;
+        cache->pool = pool;
+        cache->list = list;
+        cache->begin = pool->memory;
+        cache->end = pool->memory + pool->size;
+        cache->small = list == &m_SmallPools;
+        Keep(cache, block, blockSize);
+        return true;
+    }
+
+    // Under the lock: a live block of pool leaves it (the pool goes with its last one); kept for reuse
+    // by the pool when keep is set, else merged at once.
+    void ReleaseInPool(PoolRecord* pool, PoolRecord** list, void* block, uint64_t blockSize, bool keep)
+    {
+        StatSub(m_UsedBytes, blockSize);
+        CountAllocation(-1);
+        const int32_t live = LiveBlocks(pool) - 1;
+        pool->liveBlocks.store(live, std::memory_order_relaxed);
+        if (live != 0)
+        {
+            if (keep)
+                KeepOrFree(pool, block, blockSize);
+            else
+                tlsf::Free(pool->tlsf, block);
+            return;
+        }
+        {
+            ListLock listLock(*this);
+            Unlink(*list, pool);
+        }
+        LLAlloc::Free(pool->memory);
+        StatSub(m_ReservedBytes, pool->size);
+        LLAlloc::Free(pool);
+    }
+
+    // Under the lock: the thread's kept blocks go back to their pool's free space (all of them, or none
+    // when the pool is not in onlyList); answers whether any did.
+    bool ReturnThreadBlocks(ThreadBlockCache* cache, PoolRecord** onlyList)
+    {
+        if (!cache || !cache->pool || (onlyList && cache->list != onlyList))
+            return false;
+        PoolRecord* pool = cache->pool;
+        PoolRecord** list = cache->list;
+        uint64_t count = cache->held.load(std::memory_order_relaxed);
+        for (void*& head : cache->kept)
+        {
+            while (void* p = head)
+            {
+                head = *(void**)p;
+                const uint64_t blockSize = tlsf::BlockSize(p);
+                cache->heldBytes.store(cache->heldBytes.load(std::memory_order_relaxed) - blockSize,
+                                       std::memory_order_relaxed);
+                cache->held.store(--count, std::memory_order_relaxed);
+                ReleaseInPool(pool, list, p, blockSize, false);
+            }
+        }
+        cache->pool = nullptr;
+        return true;
+    }
+
     class OptionalLock
     {
     public:
@@ -494,7 +813,7 @@ private:
         pool->tlsf = control;
         pool->memory = memory;
         pool->size = (uint32_t)bytes;
-        pool->liveBlocks = 0;
+        pool->liveBlocks.store(0, std::memory_order_relaxed);
         pool->cachedBytes = 0;
         for (void*& head : pool->cached)
             head = nullptr;
@@ -555,7 +874,7 @@ private:
         StatAdd(m_ReservedBytes, size);
         StatAdd(m_UsedBytes, size);
         StatAdd(m_OverheadBytes, total - size);
-        UpdatePeak();
+        RaisePeakWithCaches(m_UseLocking ? CurrentCache() : nullptr);
         CountAllocation(1);
         return address;
     }
@@ -607,6 +926,12 @@ private:
     bool m_UseLocking;
     uint64_t m_PoolSize;
     LargeBlockRecord* m_LargeBlocks;
+    // The thread caches (locking heaps only): the heap's slot (-1: none) and the registry.
+    int32_t m_Slot;
+    uint64_t m_Generation;
+    std::atomic<ThreadBlockCache*> m_Caches;
+    std::atomic<uint32_t> m_CacheCount;
+    MemorySpinLock m_CacheLock;
 };
 
 extern template class DynamicHeapAllocator<LowLevelAllocator>;

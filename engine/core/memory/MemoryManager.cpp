@@ -21,6 +21,7 @@
 #include "engine/core/memory/ThreadsafeLinearAllocator.h"
 #include "engine/core/memory/TorvoDefaultAllocator.h"
 #include "engine/core/memory/internal/MemoryInternal.h"
+#include "engine/core/memory/internal/SmallBlockHeap.h"
 #include "engine/core/memory/internal/ThreadTempStack.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -65,6 +66,7 @@ constexpr int32_t kLineReallocateOverflow = 1149;
 constexpr int32_t kLineReallocateOverflowWarning = 1153;
 constexpr int32_t kLineOutOfMemory = 1029;
 constexpr int32_t kLineZeroedOverflow = 840;
+constexpr int32_t kLineInvalidRelease = 1203;
 
 inline int32_t RoundAlignment(int32_t align)
 {
@@ -539,6 +541,11 @@ void* AllocateWithLabel(MemoryManager& m, uint64_t size, int32_t align, MemoryLa
     return p;
 }
 
+__attribute__((noinline, cold)) void ReportInvalidRelease()
+{
+    ReportLogEntry("Invalid memory pointer was detected in LabeledFree!", kLineInvalidRelease, kLogModeError);
+}
+
 void ReleaseThroughOwner(MemoryManager& m, void* ptr)
 {
     if (!Access::Active(m))
@@ -551,6 +558,13 @@ void ReleaseThroughOwner(MemoryManager& m, void* ptr)
     if (BaseAllocator* owner = Access::FindOwner(m, ptr))
     {
         owner->Deallocate(ptr);
+        return;
+    }
+    // No allocator owns it, yet it lies in a default heap's pages: a block released already (or an
+    // address inside one). The C library never made it, so it is reported instead of handed to free().
+    if (SmallBlockHeap::InAnyChunk(ptr))
+    {
+        ReportInvalidRelease();
         return;
     }
     // A block the C library made outside the manager.
@@ -744,6 +758,12 @@ void* LabeledReallocate(void* ptr, uint64_t size, int32_t align, MemoryLabel lab
 
     // The block belongs to another allocator: move it to the requested label's allocator.
     BaseAllocator* owner = Access::FindOwner(m, ptr);
+    if (!owner && SmallBlockHeap::InAnyChunk(ptr))
+    {
+        // Released already: there is nothing to copy from, and the C library cannot size it.
+        ReportInvalidRelease();
+        return nullptr;
+    }
     void* p = AllocateWithLabel(m, size, align, requestedLabel, options, file, line);
     if (!p)
         return nullptr;

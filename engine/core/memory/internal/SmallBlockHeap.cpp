@@ -1,11 +1,12 @@
 #include "engine/core/memory/internal/SmallBlockHeap.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/core/memory/internal/HeapThreadSlots.h"
 
 namespace
 {
@@ -24,8 +25,8 @@ constexpr uint64_t kSizeEntryBytes = 2;
 constexpr uint64_t kTableColours = 16;
 constexpr uint64_t kTableColourBytes = 64;
 
-// Heaps that can have thread caches at once (each instance takes a slot while it lives).
-constexpr int32_t kMaxHeaps = 64;
+// Emptied pages a thread cache keeps before it returns them to the heap's pool.
+constexpr uint32_t kKeptFreePages = 4;
 
 // Global chunk map: address bits 22 to 46 name a chunk; two levels of 4096 x 8192 entries.
 constexpr uint32_t kMapLeafBits = 13;
@@ -95,11 +96,6 @@ bool SetChunkOwner(const void* chunk, SmallBlockHeap* heap)
     leaf[index & (kMapLeafEntries - 1)].store(heap, std::memory_order_release);
     return true;
 }
-
-// Heap slots: the generation of the heap that holds each slot, 0 when free.
-MemorySpinLock g_SlotLock;
-uint64_t g_SlotGeneration[kMaxHeaps];
-uint64_t g_NextGeneration = 1;
 } // namespace
 
 // Records of neighbouring pages usually belong to different threads, and each owner writes its
@@ -178,6 +174,10 @@ struct SmallBlockHeap::ThreadCache
     Page* current[kClassCount];
     Page* partial[kClassCount];
     Page* fullPages[kClassCount];
+    // Emptied pages the thread keeps for its next new page (at most kKeptFreePages), so that pages
+    // which empty and refill under churn do not take the heap's pool lock each time.
+    Page* freePages;
+    uint32_t freePageCount;
 };
 
 namespace
@@ -189,18 +189,6 @@ char* PageStart(const SmallBlockHeap::Page* page)
     const uintptr_t index = ((uintptr_t)page - RecordsStart(chunk)) / sizeof(SmallBlockHeap::Page);
     return (char*)(chunk + index * kPageBytes);
 }
-
-struct ThreadState
-{
-    uint64_t generation[kMaxHeaps];
-    SmallBlockHeap::ThreadCache* cache[kMaxHeaps];
-    bool keyed;
-    bool dead;
-};
-thread_local ThreadState t_State;
-
-pthread_once_t g_KeyOnce = PTHREAD_ONCE_INIT;
-pthread_key_t g_Key;
 
 void ListPush(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
 {
@@ -225,52 +213,21 @@ void ListRemove(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
 
 // At thread exit the thread's caches go back to their heaps (with their pages and counters) for
 // the next thread to adopt; from then on the thread allocates without a cache.
-struct SmallBlockHeapThreadExit
+void SmallBlockHeap::ReleaseCacheAtExit(void*, void* record)
 {
-    static void Run(void* state)
-    {
-        ThreadState* t = static_cast<ThreadState*>(state);
-        t->dead = true;
-        for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
-        {
-            if (t->generation[slot] == 0)
-                continue;
-            {
-                MemorySpinLockScope lock(g_SlotLock);
-                if (g_SlotGeneration[slot] == t->generation[slot])
-                    t->cache[slot]->inUse.store(false, std::memory_order_release);
-            }
-            t->generation[slot] = 0;
-            t->cache[slot] = nullptr;
-        }
-    }
-    static void CreateKey() { pthread_key_create(&g_Key, &Run); }
-};
+    static_cast<ThreadCache*>(record)->inUse.store(false, std::memory_order_release);
+}
 
 SmallBlockHeap::SmallBlockHeap()
     : m_Slot(-1), m_Generation(0), m_CacheCount(0), m_Caches(nullptr), m_FreePages(nullptr),
       m_Chunks(nullptr), m_BumpChunk(nullptr), m_BumpPage(kPagesPerChunk), m_OrphanBytes(0), m_OrphanCount(0)
 {
-    MemorySpinLockScope lock(g_SlotLock);
-    for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
-    {
-        if (g_SlotGeneration[slot] == 0)
-        {
-            m_Slot = slot;
-            m_Generation = g_NextGeneration++;
-            g_SlotGeneration[slot] = m_Generation;
-            break;
-        }
-    }
+    m_Slot = HeapThreadSlots::Acquire(this, &ReleaseCacheAtExit, m_Generation);
 }
 
 SmallBlockHeap::~SmallBlockHeap()
 {
-    if (m_Slot >= 0)
-    {
-        MemorySpinLockScope lock(g_SlotLock);
-        g_SlotGeneration[m_Slot] = 0;
-    }
+    HeapThreadSlots::Release(m_Slot);
     for (Chunk* chunk = m_Chunks; chunk != nullptr;)
     {
         Chunk* next = chunk->nextChunk;
@@ -288,16 +245,17 @@ SmallBlockHeap::~SmallBlockHeap()
 
 SmallBlockHeap::ThreadCache* SmallBlockHeap::GetCache()
 {
-    ThreadState& t = t_State;
-    if (__builtin_expect(m_Slot >= 0 && t.generation[m_Slot] == m_Generation, 1))
-        return t.cache[m_Slot];
+    if (__builtin_expect(m_Slot >= 0, 1))
+    {
+        if (void* record = HeapThreadSlots::Get(m_Slot, m_Generation)) [[likely]]
+            return static_cast<ThreadCache*>(record);
+    }
     return ClaimCache();
 }
 
 SmallBlockHeap::ThreadCache* SmallBlockHeap::ClaimCache()
 {
-    ThreadState& t = t_State;
-    if (m_Slot < 0 || t.dead)
+    if (m_Slot < 0)
         return nullptr;
     ThreadCache* cache = nullptr;
     {
@@ -323,14 +281,12 @@ SmallBlockHeap::ThreadCache* SmallBlockHeap::ClaimCache()
             m_Caches.store(cache, std::memory_order_release);
         }
     }
-    if (!t.keyed)
+    if (!HeapThreadSlots::Set(m_Slot, m_Generation, cache))
     {
-        pthread_once(&g_KeyOnce, &SmallBlockHeapThreadExit::CreateKey);
-        pthread_setspecific(g_Key, &t);
-        t.keyed = true;
+        // The thread is exiting: it allocates without a cache from now on.
+        cache->inUse.store(false, std::memory_order_release);
+        return nullptr;
     }
-    t.cache[m_Slot] = cache;
-    t.generation[m_Slot] = m_Generation;
     return cache;
 }
 
@@ -504,7 +460,13 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
 
 SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t sizeClass)
 {
-    Page* page = nullptr;
+    Page* page = cache->freePages;
+    if (page != nullptr)
+    {
+        cache->freePages = page->next;
+        --cache->freePageCount;
+    }
+    else
     {
         MemorySpinLockScope lock(m_PoolLock);
         if (m_FreePages != nullptr)
@@ -568,6 +530,13 @@ void SmallBlockHeap::ReleasePage(ThreadCache* cache, Page* page)
     page->blockBytes.store(0, std::memory_order_relaxed);
     page->owner.store(nullptr, std::memory_order_relaxed);
     page->localFree = nullptr;
+    if (cache->freePageCount < kKeptFreePages)
+    {
+        page->next = cache->freePages;
+        cache->freePages = page;
+        ++cache->freePageCount;
+        return;
+    }
     MemorySpinLockScope lock(m_PoolLock);
     page->next = m_FreePages;
     m_FreePages = page;
@@ -576,6 +545,11 @@ void SmallBlockHeap::ReleasePage(ThreadCache* cache, Page* page)
 bool SmallBlockHeap::OwnsChunk(const void* block) const
 {
     return ChunkOwner(block) == this;
+}
+
+bool SmallBlockHeap::InAnyChunk(const void* block)
+{
+    return ChunkOwner(block) != nullptr;
 }
 
 inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::PageInChunk(const void* block)

@@ -30,6 +30,9 @@ public:
     void* Allocate(uint64_t size);
     // True when the address lies in a chunk of this heap (live or not).
     bool OwnsChunk(const void* block) const;
+    // True when the address lies in a chunk of any living heap: such an address never came from the
+    // C library, whatever the heaps answer about it.
+    static bool InAnyChunk(const void* block);
     // For addresses in this heap's chunks: whether the address is a live block.
     bool Contains(const void* block) const;
     // Releases a live block of this heap; false for anything else.
@@ -76,7 +79,7 @@ private:
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
 
-    friend struct SmallBlockHeapThreadExit;
+    static void ReleaseCacheAtExit(void* heap, void* record);
 
     // Slot in the per-thread cache table and the heap's unique generation (-1 / 0: no caches).
     int32_t m_Slot;

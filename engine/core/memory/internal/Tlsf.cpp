@@ -62,13 +62,25 @@ inline int Ffs(uint32_t x)
     return x ? __builtin_ctz(x) : -1;
 }
 
+// The size word is read without the lock by the pool heap's thread caches (the size of a block
+// they keep, which only the block's own release changes) while a neighbour's release or split
+// under the lock changes its flag bits: every access is a relaxed atomic one, plain moves on the
+// machine.
+inline size_t SizeWord(const Block* b)
+{
+    return __atomic_load_n(&b->size, __ATOMIC_RELAXED);
+}
+inline void SetSizeWord(Block* b, size_t word)
+{
+    __atomic_store_n(&b->size, word, __ATOMIC_RELAXED);
+}
 inline size_t SizeOf(const Block* b)
 {
-    return b->size & ~(kFreeBit | kPrevFreeBit);
+    return SizeWord(b) & ~(kFreeBit | kPrevFreeBit);
 }
 inline void SetSize(Block* b, size_t size)
 {
-    b->size = size | (b->size & (kFreeBit | kPrevFreeBit));
+    SetSizeWord(b, size | (SizeWord(b) & (kFreeBit | kPrevFreeBit)));
 }
 inline bool IsLast(const Block* b)
 {
@@ -76,27 +88,27 @@ inline bool IsLast(const Block* b)
 }
 inline bool IsFree(const Block* b)
 {
-    return (b->size & kFreeBit) != 0;
+    return (SizeWord(b) & kFreeBit) != 0;
 }
 inline void SetFree(Block* b)
 {
-    b->size |= kFreeBit;
+    SetSizeWord(b, SizeWord(b) | kFreeBit);
 }
 inline void SetUsed(Block* b)
 {
-    b->size &= ~kFreeBit;
+    SetSizeWord(b, SizeWord(b) & ~kFreeBit);
 }
 inline bool IsPrevFree(const Block* b)
 {
-    return (b->size & kPrevFreeBit) != 0;
+    return (SizeWord(b) & kPrevFreeBit) != 0;
 }
 inline void SetPrevFree(Block* b)
 {
-    b->size |= kPrevFreeBit;
+    SetSizeWord(b, SizeWord(b) | kPrevFreeBit);
 }
 inline void SetPrevUsed(Block* b)
 {
-    b->size &= ~kPrevFreeBit;
+    SetSizeWord(b, SizeWord(b) & ~kPrevFreeBit);
 }
 
 inline Block* FromPtr(const void* ptr)
@@ -249,7 +261,7 @@ Block* Split(Block* b, size_t size)
 {
     Block* remaining = OffsetToBlock(ToPtr(b), (ptrdiff_t)(size - kHeaderOverhead));
     size_t remainSize = SizeOf(b) - (size + kHeaderOverhead);
-    remaining->size = 0;
+    SetSizeWord(remaining, 0);
     SetSize(remaining, remainSize);
     SetSize(b, size);
     MarkAsFree(remaining);
@@ -258,7 +270,7 @@ Block* Split(Block* b, size_t size)
 
 Block* Absorb(Block* prev, Block* b)
 {
-    prev->size += SizeOf(b) + kHeaderOverhead;
+    SetSizeWord(prev, SizeWord(prev) + SizeOf(b) + kHeaderOverhead);
     LinkNext(prev);
     return prev;
 }
@@ -383,13 +395,13 @@ Control* Create(void* memory, size_t bytes)
     // The first block's prevPhys lies before the pool; it is never read because the block is
     // marked as having a used predecessor.
     Block* b = OffsetToBlock(pool, -(ptrdiff_t)kHeaderOverhead);
-    b->size = poolBytes;
+    SetSizeWord(b, poolBytes);
     SetFree(b);
     SetPrevUsed(b);
     BlockInsert(c, b);
     // Zero-sized sentinel closing the pool.
     Block* next = LinkNext(b);
-    next->size = 0;
+    SetSizeWord(next, 0);
     SetUsed(next);
     SetPrevFree(next);
     return c;

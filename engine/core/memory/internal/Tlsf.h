@@ -28,8 +28,8 @@ inline size_t BlockSize(const void* ptr)
 {
     if (!ptr)
         return 0;
-    size_t size;
-    std::memcpy(&size, (const char*)ptr - sizeof(size_t), sizeof(size));
+    // Relaxed atomic: a neighbour's release may change the flag bits meanwhile (see Tlsf.cpp).
+    const size_t size = __atomic_load_n((const size_t*)((const char*)ptr - sizeof(size_t)), __ATOMIC_RELAXED);
     return size & ~size_t(3);
 }
 // Number of inconsistencies found (0 when the pool is sound).

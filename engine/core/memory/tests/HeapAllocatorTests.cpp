@@ -698,6 +698,95 @@ TEST(DynamicHeapAllocator, KeptBlocksAreReturnedBeforeANewPool)
     EXPECT_EQ(heap.GetPoolCount(false), 0);
 }
 
+// Blocks a thread keeps for reuse without the lock are released as far as the counters go, come
+// back from the thread's cache on its next requests (raising the peak exactly), and the pool still
+// goes with its last block.
+TEST(DynamicHeapAllocator, ThreadKeptBlocksAreCountedAsReleased)
+{
+    PoolHeap heap(0x10000, 0, true, "pool");
+    void* a = heap.Allocate(200, 16);
+    void* b = heap.Allocate(300, 16);
+    void* keep = heap.Allocate(64, 16);
+    const uint64_t sa = heap.GetAllocationSize(a), sb = heap.GetAllocationSize(b),
+                   sk = heap.GetAllocationSize(keep);
+    EXPECT_EQ(heap.GetPeakUsedBytes(), sa + sb + sk);
+    heap.Deallocate(a);
+    heap.Deallocate(b);
+    EXPECT_EQ(heap.GetUsedBytes(), sk);
+    EXPECT_EQ(heap.GetAllocationCount(), 1);
+    EXPECT_EQ(heap.GetReservedBytes(), 0x10000u) << "the pool stays while a block lives";
+    void* c = heap.Allocate(900, 16);
+    const uint64_t sc = heap.GetAllocationSize(c);
+    EXPECT_EQ(heap.Allocate(200, 16), a) << "the kept block is handed out again";
+    EXPECT_EQ(heap.Allocate(300, 16), b);
+    EXPECT_EQ(heap.GetUsedBytes(), sa + sb + sk + sc);
+    EXPECT_EQ(heap.GetAllocationCount(), 4);
+    EXPECT_EQ(heap.GetPeakUsedBytes(), sa + sb + sk + sc);
+    for (void* p : {a, b, c})
+        heap.Deallocate(p);
+    EXPECT_EQ(heap.GetAllocationCount(), 1);
+    heap.Deallocate(keep);
+    EXPECT_EQ(heap.GetPoolCount(false), 0) << "kept blocks do not hold the pool after its last block";
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(heap.GetPeakUsedBytes(), sa + sb + sk + sc);
+}
+
+// A thread that released blocks made elsewhere keeps them; when it exits they go back, so the pool
+// goes with the last block of the thread that made them. The next thread reuses the exited one's
+// cache record with nothing in it.
+TEST(DynamicHeapAllocator, BlocksKeptByAThreadGoBackWhenItExits)
+{
+    PoolHeap heap(0x10000, 0, true, "pool");
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20; ++i)
+            blocks.push_back(heap.Allocate(32 + 16 * i, 16));
+        std::thread other(
+            [&]
+            {
+                for (int i = 0; i < 10; ++i)
+                    heap.Deallocate(blocks[i]);
+                EXPECT_EQ(heap.GetAllocationCount(), 10);
+            });
+        other.join();
+        EXPECT_EQ(heap.GetAllocationCount(), 10);
+        for (int i = 10; i < 20; ++i)
+            heap.Deallocate(blocks[i]);
+        EXPECT_EQ(heap.GetPoolCount(false), 0) << "round " << round;
+        EXPECT_EQ(heap.GetReservedBytes(), 0u);
+        EXPECT_EQ(heap.GetAllocationCount(), 0);
+        EXPECT_EQ(heap.CheckPools(), 0);
+    }
+}
+
+// A thread's cache belongs to one heap: a heap made after another one is gone (in the same slot)
+// never hands out the blocks the thread kept of the old one.
+TEST(DynamicHeapAllocator, ANewHeapDoesNotUseTheCacheOfAnOldOne)
+{
+    void* old = nullptr;
+    {
+        PoolHeap first(0x10000, 0, true, "first");
+        old = first.Allocate(100, 16);
+        void* other = first.Allocate(100, 16);
+        first.Deallocate(old);
+        EXPECT_EQ(first.Allocate(100, 16), old) << "kept and handed out again";
+        first.Deallocate(old);
+        EXPECT_TRUE(first.Contains(other)) << "the pool goes with the heap, the kept block with it";
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        PoolHeap second(0x10000, 0, true, "second");
+        void* p = second.Allocate(100, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(second.Contains(p));
+        EXPECT_EQ(second.GetAllocationCount(), 1);
+        second.Deallocate(p);
+        EXPECT_EQ(second.GetReservedBytes(), 0u);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The new/delete allocator
 

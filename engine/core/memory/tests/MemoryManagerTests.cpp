@@ -14,6 +14,7 @@
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/DebugAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/memory/TorvoDefaultAllocator.h"
 #include "engine/core/memory/tests/MemoryTestSupport.h"
 #include "engine/core/utilities/CommandLine.h"
 
@@ -478,6 +479,37 @@ TEST(MemoryManager, FreeingWithTheWrongLabelFindsTheOwner)
             EXPECT_EQ(OwnerName(c), "ALLOC_DEFAULT");
             LabeledFree(c, 300);
             EXPECT_FALSE(defaultHeap->Contains(c));
+        });
+}
+
+// A second release of a default-heap page block is refused by the heap; no other allocator owns it
+// and the C library never made it, so it is reported and nothing else happens (handing it to free()
+// would stop the process). A resize of it is refused the same way.
+TEST(MemoryManager, SecondReleaseOfAPageBlockIsReported)
+{
+    if (!TorvoDefaultAllocator<LowLevelAllocator>::kUsePages)
+        GTEST_SKIP() << "not on this machine: size-class pages (every block is the C library's under the "
+                        "address sanitizer, which reports the second release itself)";
+    RunInChild(
+        []
+        {
+            Activate();
+            BaseAllocator* heap = MemoryManager::GetAllocator(kMemDefault);
+            const int32_t count = heap->GetAllocationCount();
+            const uint64_t used = heap->GetUsedBytes();
+            void* keep = LabeledAllocate(64, 16, kMemDefault, 0, "", __LINE__);
+            void* p = LabeledAllocate(64, 16, kMemDefault, 0, "", __LINE__);
+            LabeledFree(p, kMemDefault);
+            ConsoleCapture capture;
+            const MemoryLabel labels[] = {kMemDefault, kMemBaseObject, kMemNewDelete};
+            for (MemoryLabel label : labels)
+                LabeledFree(p, label);
+            EXPECT_EQ(LabeledReallocate(p, 200, 16, kMemDefault, 0, "", __LINE__), nullptr);
+            EXPECT_EQ(ConsoleCapture::Count("Invalid memory pointer was detected in LabeledFree!"), 4);
+            EXPECT_EQ(heap->GetAllocationCount(), count + 1) << "the live block is still counted";
+            EXPECT_EQ(heap->GetUsedBytes(), used + 64);
+            LabeledFree(keep, kMemDefault);
+            EXPECT_EQ(heap->GetAllocationCount(), count);
         });
 }
 
