@@ -258,6 +258,12 @@ TEST_F(AudioKitCodec, RefusesLyingAndChangingInput)
     std::vector<unsigned char> chained = ogg;
     std::vector<unsigned char> ogg2 = makeOgg(stereoTone(rate, 8000), 2, rate, 0.4f, 7);
     chained.insert(chained.end(), ogg2.begin(), ogg2.end());
+    // Nine channels: more than the kit mixes.
+    std::vector<float> nineFrames(9 * 4000);
+    for (std::size_t i = 0; i < nineFrames.size(); ++i)
+        nineFrames[i] = float(std::sin(double(i) * 0.01)) * 0.3f;
+    std::vector<unsigned char> nine = makeOgg(nineFrames, 9, rate, 0.4f, 3);
+    ASSERT_FALSE(nine.empty());
     // The head of an Ogg file only, and one with its pages' bodies overwritten.
     std::vector<unsigned char> head(ogg.begin(), ogg.begin() + 60);
     std::vector<unsigned char> scrambled = ogg;
@@ -273,6 +279,7 @@ TEST_F(AudioKitCodec, RefusesLyingAndChangingInput)
         {"mp3 44100 then 22050", changingRate, FMOD_ERR_FORMAT},
         {"ogg mono then stereo", chained, FMOD_ERR_FORMAT},
         {"ogg head only", head, FMOD_ERR_FORMAT},
+        {"ogg nine channels", nine, FMOD_ERR_FORMAT},
     };
     for (const auto& c : cases)
     {
@@ -391,6 +398,66 @@ TEST_F(AudioKitCodec, UserSoundReadsWholeFloatFrames)
             for (unsigned len : asked)
                 EXPECT_EQ(len % (4u * unsigned(c.channels)), 0u) << len;
         }
+}
+
+// The codec fuzz targets' starting corpora, made by the test writers: every file opens as a stream, but
+// for the chained Ogg file whose links differ, which is refused. With
+// TORVO_WRITE_CODEC_CORPUS=<fuzz/corpus folder> set, the files are also written to its audiokit_ogg/,
+// audiokit_mp3/ and audiokit_autodetect/ folders.
+TEST_F(AudioKitCodec, FuzzCorporaOpen)
+{
+    init();
+    const std::vector<float> mono = tone(440, 0.5, 22050, 3000);
+    const std::vector<float> stereo = stereoTone(44100, 3000);
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } inputs[] = {
+        {"audiokit_ogg", "mono_22050.ogg", makeOgg(mono, 1, 22050, 0.0f)},
+        {"audiokit_ogg", "stereo_44100.ogg", makeOgg(stereo, 2, 44100, 0.0f)},
+        {"audiokit_ogg", "chained.ogg",
+         [&]
+         {
+             auto a = makeOgg(mono, 1, 22050, 0.0f), b = makeOgg(stereo, 2, 44100, 0.0f, 9);
+             a.insert(a.end(), b.begin(), b.end());
+             return a;
+         }()},
+        {"audiokit_mp3", "mono_22050.mp3", makeMp3(mono, 1, 22050)},
+        {"audiokit_mp3", "stereo_44100.mp3", makeMp3(stereo, 2, 44100)},
+        {"audiokit_mp3", "mono_then_stereo.mp3",
+         [&]
+         {
+             auto a = makeMp3(mono, 1, 22050), b = makeMp3(stereo, 2, 44100);
+             a.insert(a.end(), b.begin(), b.end());
+             return a;
+         }()},
+        {"audiokit_autodetect", "pcm16.wav", makeWav(mono, 1, 22050, 16)},
+        {"audiokit_autodetect", "vorbis.ogg", makeOgg(mono, 1, 22050, 0.0f)},
+        {"audiokit_autodetect", "mpeg.mp3", makeMp3(stereo, 2, 44100)},
+    };
+    const char* dir = std::getenv("TORVO_WRITE_CODEC_CORPUS");
+    for (const auto& in : inputs)
+    {
+        SCOPED_TRACE(in.name);
+        ASSERT_FALSE(in.bytes.empty());
+        std::string path = writeFile(in.name, in.bytes);
+        FMOD::Sound* s = nullptr;
+        FMOD_RESULT r = system->createStream(path.c_str(), FMOD_DEFAULT, nullptr, &s);
+        EXPECT_EQ(r, std::strcmp(in.name, "chained.ogg") == 0 ? FMOD_ERR_FORMAT : FMOD_OK);
+        if (s)
+            s->release();
+        if (dir)
+        {
+            std::filesystem::create_directories(std::string(dir) + "/" + in.folder);
+            std::string out = std::string(dir) + "/" + in.folder + "/" + in.name;
+            FILE* f = std::fopen(out.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << out;
+            std::fwrite(in.bytes.data(), 1, in.bytes.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 
 } // namespace
