@@ -63,6 +63,14 @@ bool ByteSource::seekTo(uint64_t to)
     return true;
 }
 
+bool ByteSource::reachesEnd()
+{
+    if (memory)
+        return true;
+    bool whole = seekable() && seekTo(length);
+    return seekTo(0) && whole;
+}
+
 namespace
 {
 

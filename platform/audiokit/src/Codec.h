@@ -29,6 +29,9 @@ struct ByteSource
     bool failed = false; // a read or seek answered an error
 
     bool seekable() const { return memory || seek; }
+    // Whether the whole slice can be reached now: false for a file still arriving (its end cannot be
+    // sought yet). Leaves the position at the start; false as well when that fails.
+    bool reachesEnd();
     std::size_t readBytes(void* dst, std::size_t n);
     bool seekTo(uint64_t to);
 };

@@ -60,11 +60,16 @@ public:
         mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
             mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-        if (mpg123_replace_reader_handle(m_handle, mpegRead, source.seekable() ? mpegSeek : nullptr,
-                                         nullptr) != MPG123_OK ||
+        // A download still arriving is read forwards only; its length comes from the encoder's tag or
+        // an estimate from the file size.
+        m_seekable = source.reachesEnd();
+        if (!m_seekable && source.pos != 0)
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        if (mpg123_replace_reader_handle(m_handle, mpegRead, m_seekable ? mpegSeek : nullptr, nullptr) !=
+                MPG123_OK ||
             mpg123_open_handle(m_handle, &source) != MPG123_OK)
             return FMOD_ERR_FORMAT;
-        if (source.seekable() && !source.memory)
+        if (!source.memory)
             mpg123_set_filesize(m_handle, off_t(source.length));
         long r = 0;
         int ch = 0, enc = 0;
@@ -75,14 +80,12 @@ public:
         type = FMOD_SOUND_TYPE_MPEG;
         channels = ch;
         rate = int(r);
-        if (source.seekable())
-        {
-            // The exact length: every frame is looked at once, then the read starts again at the start.
-            if (mpg123_scan(m_handle) != MPG123_OK && source.starved)
-                return FMOD_ERR_NOTREADY;
-            off_t total = mpg123_length(m_handle);
-            frames = total > 0 ? uint64_t(total) : 0;
-        }
+        // The exact length when the whole file is there: every frame is looked at once, then the read
+        // starts again at the start.
+        if (m_seekable)
+            mpg123_scan(m_handle);
+        off_t total = mpg123_length(m_handle);
+        frames = total > 0 ? uint64_t(total) : 0;
         return FMOD_OK;
     }
 
@@ -130,11 +133,12 @@ public:
 
     bool seek(uint64_t frame) override
     {
-        return source.seekable() && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0;
+        return m_seekable && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0;
     }
 
 private:
     mpg123_handle* m_handle = nullptr;
+    bool m_seekable = false;
 };
 
 } // namespace

@@ -48,8 +48,13 @@ public:
     FMOD_RESULT open()
     {
         ov_callbacks cb{vorbisRead, vorbisSeek, nullptr, vorbisTell};
-        if (!source.seekable())
-            cb.seek_func = nullptr; // read forwards only: no length
+        if (!source.reachesEnd())
+        {
+            // Read forwards only, with no length: a download still arriving, or a file without a seek.
+            if (source.pos != 0)
+                return FMOD_ERR_FILE_COULDNOTSEEK;
+            cb.seek_func = nullptr;
+        }
         if (ov_open_callbacks(&source, &m_file, nullptr, 0, cb) != 0)
             return source.starved && source.pos < source.length ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
         m_open = true;

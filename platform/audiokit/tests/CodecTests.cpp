@@ -3,8 +3,11 @@
 #include "platform/audiokit/tests/CodecWriters.h"
 #include "platform/audiokit/tests/KitFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -457,6 +460,130 @@ TEST_F(AudioKitCodec, FuzzCorporaOpen)
             std::fwrite(in.bytes.data(), 1, in.bytes.size(), f);
             std::fclose(f);
         }
+    }
+}
+
+// A download read while it arrives, through file callbacks that answer as the clip's download callbacks
+// do: FMOD_ERR_NOTREADY past the bytes received, a short read with FMOD_ERR_FILE_EOF at their end, no
+// seek beyond them.
+struct Download
+{
+    std::vector<unsigned char> bytes;
+    std::atomic<std::size_t> received{0};
+    std::size_t pos = 0; // stream thread
+    std::atomic<int> notReady{0};
+
+    static FMOD_RESULT open(const char* name, int, unsigned* size, void** handle, void**)
+    {
+        auto* d = reinterpret_cast<Download*>(const_cast<char*>(name));
+        if (d->received.load() == 0)
+            return FMOD_ERR_NOTREADY;
+        *size = unsigned(d->bytes.size());
+        *handle = d;
+        d->pos = 0;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT close(void*, void*) { return FMOD_OK; }
+    static FMOD_RESULT read(void* handle, void* buffer, unsigned size, unsigned* got, void*)
+    {
+        auto* d = static_cast<Download*>(handle);
+        const std::size_t have = d->received.load();
+        *got = 0;
+        if (d->pos > have)
+        {
+            d->notReady.fetch_add(1);
+            return FMOD_ERR_NOTREADY;
+        }
+        const std::size_t n = std::min<std::size_t>(size, have - d->pos);
+        std::memcpy(buffer, d->bytes.data() + d->pos, n);
+        d->pos += n;
+        *got = unsigned(n);
+        if (n < size && have < d->bytes.size())
+            d->notReady.fetch_add(1);
+        return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT seek(void* handle, unsigned pos, void*)
+    {
+        auto* d = static_cast<Download*>(handle);
+        if (pos > d->received.load())
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        d->pos = pos;
+        return FMOD_OK;
+    }
+};
+
+// The heard samples without the silence of a starving stream.
+std::vector<float> withoutSilence(const std::vector<float>& v)
+{
+    std::vector<float> out;
+    for (float x : v)
+        if (x != 0.0f)
+            out.push_back(x);
+    return out;
+}
+
+TEST_F(AudioKitCodec, DownloadFedStreamsStarveAndGoOn)
+{
+    init();
+    const int rate = 44100;
+    const struct
+    {
+        const char* name;
+        FMOD_SOUND_TYPE type;
+        FMOD_MODE mode; // as the audio manager creates download sounds, but 2D
+    } cases[] = {
+        {"ogg", FMOD_SOUND_TYPE_OGGVORBIS, 0x020000C1},
+        {"mp3", FMOD_SOUND_TYPE_MPEG, 0x000080C1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Download d;
+        d.bytes = encode(c.type, stereoTone(rate, rate * 3), 2, rate);
+        std::string path = writeFile(std::string("whole.") + c.name, d.bytes);
+        FMOD::Sound* sample = nullptr;
+        ASSERT_EQ(system->createSound(path.c_str(), (c.mode & ~FMOD_CREATESTREAM) | FMOD_CREATESAMPLE, nullptr,
+                                      &sample),
+                  FMOD_OK);
+        auto expected = withoutSilence(playLeft(sample, 150 * 1024)); // past its end at the output rate
+        sample->release();
+
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof info;
+        info.decodebuffersize = 16384;
+        info.suggestedsoundtype = c.type;
+        info.useropen = Download::open;
+        info.userclose = Download::close;
+        info.userread = Download::read;
+        info.userseek = Download::seek;
+        FMOD::Sound* s = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(&d), c.mode, &info, &s), FMOD_ERR_NOTREADY)
+            << "nothing has arrived yet";
+        d.received = 8192; // the first bytes: the headers
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(&d), c.mode, &info, &s), FMOD_OK);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+        std::vector<float> heard;
+        bool playing = true;
+        for (int i = 0; i < 4000 && playing; ++i)
+        {
+            auto block = render(1024);
+            auto left = side(block, 0);
+            heard.insert(heard.end(), left.begin(), left.end());
+            d.received = std::min(d.bytes.size(), d.received.load() + 1500);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            ASSERT_EQ(system->update(), FMOD_OK);
+            playing = ch->isPlaying(&playing) == FMOD_OK && playing;
+        }
+        EXPECT_FALSE(playing) << "the stream ended";
+        EXPECT_GT(d.notReady.load(), 0) << "the stream read past the bytes that had arrived";
+        auto got = withoutSilence(heard);
+        std::size_t first = 0;
+        while (first < std::min(got.size(), expected.size()) && got[first] == expected[first])
+            ++first;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_EQ(first, expected.size()) << "the first difference";
+        s->release();
     }
 }
 
