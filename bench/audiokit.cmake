@@ -11,3 +11,11 @@ if(SPEEXDSP_FOUND)
     DEPS platform_audiokit PkgConfig::SPEEXDSP)
   target_include_directories(audiokit_bench PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# In the same program: the kit's Ogg Vorbis stream against libvorbisfile's float read in a plain loop
+# (its fixture written with libvorbisenc).
+if(TARGET audiokit_bench)
+  pkg_check_modules(AUDIOKIT_BENCH_CODECS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg lame)
+  target_sources(audiokit_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/audiokit_codec_bench.cpp)
+  target_link_libraries(audiokit_bench PRIVATE PkgConfig::AUDIOKIT_BENCH_CODECS)
+endif()

@@ -1848,11 +1848,23 @@ void* SystemImpl::streamMain(void* arg)
     auto* s = static_cast<SystemImpl*>(arg);
     while (!s->streamStop.load(std::memory_order_acquire))
     {
+        // A pass that moved some stream on is followed by another at once (a decoder catching up with a
+        // drained ring); one that moved none waits for the mixer to make room.
+        bool moved = false;
         if (!s->holdStreams.load(std::memory_order_acquire))
         {
             std::lock_guard<std::mutex> lock(s->streamMutex);
             for (StreamState* st = s->streams; st; st = st->next)
+            {
+                const uint64_t before = st->produced.load(std::memory_order_relaxed);
                 fillStream(st);
+                moved = moved || st->produced.load(std::memory_order_relaxed) != before;
+            }
+        }
+        if (moved)
+        {
+            sched_yield();
+            continue;
         }
         timespec t{0, 2000000};
         nanosleep(&t, nullptr);
