@@ -66,7 +66,6 @@ void BM_KitOggStream(benchmark::State& state)
         while (playing)
         {
             FMOD::Testing::captureRender(system, out.data(), 1024);
-            system->update();
             playing = channel->isPlaying(&playing) == FMOD_OK && playing;
         }
         benchmark::DoNotOptimize(out.data());

@@ -7,6 +7,7 @@
 #include "platform/audiokit/src/Wav.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -178,6 +179,21 @@ public:
     std::atomic<bool> holdStreams{false};
     bool streamRunning = false;
     pthread_t streamer{};
+    // The stream thread waits here when a pass moved nothing; the mixer wakes it once a ring it reads
+    // from is half empty, rather than letting it sleep out its pause.
+    std::mutex streamWaitMutex;
+    std::condition_variable streamWake;
+    std::atomic<bool> streamIdle{false};
+    void wakeStreamer(const StreamState* st, bool starved)
+    {
+        if (!streamIdle.load(std::memory_order_relaxed))
+            return;
+        const uint64_t have = st->produced.load(std::memory_order_relaxed) -
+                              std::min(st->produced.load(std::memory_order_relaxed),
+                                       st->consumed.load(std::memory_order_relaxed));
+        if ((starved || have < st->capacity / 2) && streamIdle.exchange(false))
+            streamWake.notify_one();
+    }
     static void* streamMain(void* arg);
     void stopStreamer();
 
@@ -851,6 +867,7 @@ public:
             double keep = std::floor(v.pos) - 1.0;
             st->consumed.store(keep > 0.0 ? uint64_t(keep) : 0, std::memory_order_release);
             st->starving.store(starved, std::memory_order_relaxed);
+            wakeStreamer(st, starved);
         }
         if (v.active)
         {
@@ -1866,8 +1883,11 @@ void* SystemImpl::streamMain(void* arg)
             sched_yield();
             continue;
         }
-        timespec t{0, 2000000};
-        nanosleep(&t, nullptr);
+        std::unique_lock<std::mutex> lock(s->streamWaitMutex);
+        s->streamIdle.store(true);
+        s->streamWake.wait_for(lock, std::chrono::milliseconds(2), [s]
+                               { return !s->streamIdle.load() || s->streamStop.load(std::memory_order_acquire); });
+        s->streamIdle.store(false);
     }
     return nullptr;
 }
