@@ -51,21 +51,6 @@ TORVO_ENGINE_TEST_STARTUP()
 namespace
 {
 
-// Power of `hz` in the signal against its whole power (1 for a pure tone), by a Goertzel filter.
-double ToneShare(const std::vector<float>& v, double hz, int rate)
-{
-    const double k = 2.0 * std::cos(2.0 * M_PI * hz / rate);
-    double s1 = 0, s2 = 0, total = 0;
-    for (float x : v)
-    {
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        total += double(x) * x;
-    }
-    return total > 0 ? 2.0 * (s1 * s1 + s2 * s2 - k * s1 * s2) / (double(v.size()) * total) : 0.0;
-}
-
 class AudioCodecClipTest : public ::testing::Test
 {
 protected:
@@ -183,7 +168,7 @@ TEST_F(AudioCodecClipTest, AStreamedOggClipSoundsLikeTheSameClipDecodedAtLoad)
     for (size_t i = 0; i < got.size(); ++i)
         differ += got[i] != expected[i] ? 1 : 0;
     EXPECT_EQ(differ, 0u);
-    EXPECT_GT(ToneShare(std::vector<float>(got.begin() + 4096, got.end()), 1000, m_Rate), 0.95);
+    EXPECT_GT(audiokit_test::toneShare(got, 1000, m_Rate, 4096), 0.95);
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
@@ -211,7 +196,7 @@ TEST_F(AudioCodecClipTest, AnMp3ClipHasItsLengthAndItsTone)
         channel->Stop();
         GetPlayerLoopServices().audioUpdate();
         const std::vector<float> heard = Play(clip, 1024 * 40);
-        EXPECT_GT(ToneShare(std::vector<float>(heard.begin() + 4096, heard.end()), 1000, m_Rate), 0.95);
+        EXPECT_GT(audiokit_test::toneShare(heard, 1000, m_Rate, 4096), 0.95);
     }
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }

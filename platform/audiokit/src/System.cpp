@@ -1694,6 +1694,18 @@ bool seekSource(StreamState* st, uint64_t frame)
     return st->seek && at <= 0xffffffffu && st->seek(st->handle, unsigned(at), st->user) == FMOD_OK;
 }
 
+// The end of the samples was read: a looping stream reads on from its start, another ends.
+void endOfSamples(StreamState* st)
+{
+    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
+    {
+        st->readBytes = 0;
+        return;
+    }
+    st->ended = true;
+    st->eof.store(true, std::memory_order_release);
+}
+
 // A compressed stream: decodes straight into the ring, at most the decode buffer's frames a pass.
 void fillDecoded(StreamState* st)
 {
@@ -1728,15 +1740,8 @@ void fillDecoded(StreamState* st)
         }
         atEnd = got == 0 || (total && st->readBytes / st->frameBytes >= total);
     }
-    if (!atEnd)
-        return;
-    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
-    {
-        st->readBytes = 0;
-        return;
-    }
-    st->ended = true;
-    st->eof.store(true, std::memory_order_release);
+    if (atEnd)
+        endOfSamples(st);
 }
 
 // Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
@@ -1849,15 +1854,8 @@ void fillStream(StreamState* st)
     }
     bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
                  r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
-    if (!atEnd)
-        return;
-    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
-    {
-        st->readBytes = 0;
-        return;
-    }
-    st->ended = true;
-    st->eof.store(true, std::memory_order_release);
+    if (atEnd)
+        endOfSamples(st);
 }
 
 void* SystemImpl::streamMain(void* arg)

@@ -17,24 +17,8 @@ using audiokit_test::makeMp3;
 using audiokit_test::makeOgg;
 using audiokit_test::makeWav;
 using audiokit_test::tone;
+using audiokit_test::toneShare;
 using audiokit_test::waitUntil;
-
-// Power of `hz` in the signal against its whole power (1 for a pure tone), by a Goertzel filter.
-double toneShare(const std::vector<float>& v, double hz, int rate, std::size_t from = 0)
-{
-    const double w = 2.0 * M_PI * hz / rate, k = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0, total = 0;
-    for (std::size_t i = from; i < v.size(); ++i)
-    {
-        const double s0 = v[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        total += double(v[i]) * v[i];
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    const double n = double(v.size() - from);
-    return total > 0 ? 2.0 * power / (n * total) : 0.0;
-}
 
 std::vector<float> stereoTone(int rate, int frames)
 {

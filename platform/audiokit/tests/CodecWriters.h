@@ -6,6 +6,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -131,6 +132,23 @@ inline std::vector<unsigned char> makeMp3(const std::vector<float>& interleaved,
         std::copy(buf.begin(), buf.begin() + std::ptrdiff_t(tag), out.begin());
     lame_close(gf);
     return out;
+}
+
+// Power of `hz` in the signal from `from` on against its whole power there (1 for a pure tone), by a
+// Goertzel filter: how clearly a decoded fixture holds the tone it was written with.
+inline double toneShare(const std::vector<float>& v, double hz, int rate, std::size_t from = 0)
+{
+    const double k = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0, total = 0;
+    for (std::size_t i = from; i < v.size(); ++i)
+    {
+        const double s0 = v[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += double(v[i]) * v[i];
+    }
+    const double n = double(v.size() - std::min(from, v.size()));
+    return total > 0 ? 2.0 * (s1 * s1 + s2 * s2 - k * s1 * s2) / (n * total) : 0.0;
 }
 
 } // namespace audiokit_test
