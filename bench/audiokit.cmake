@@ -13,3 +13,11 @@ if(SPEEXDSP_FOUND)
   # The six built-in effects, each against a scalar loop of the same algorithm.
   target_sources(audiokit_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/audiokit_effects_bench.cpp)
 endif()
+
+# In the same program: the kit's Ogg Vorbis stream against libvorbisfile's float read in a plain loop
+# (its fixture written with libvorbisenc).
+if(TARGET audiokit_bench)
+  pkg_check_modules(AUDIOKIT_BENCH_CODECS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg lame)
+  target_sources(audiokit_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/audiokit_codec_bench.cpp)
+  target_link_libraries(audiokit_bench PRIVATE PkgConfig::AUDIOKIT_BENCH_CODECS)
+endif()

@@ -1,7 +1,6 @@
 // Opens arbitrary bytes as a sample, a stream and raw PCM on a capture-output system, and mixes a block
 // of whatever opened. Nothing may crash, leak or read outside the bytes.
-#include "platform/audiokit/AudioKit.h"
-#include "platform/audiokit/AudioKitTesting.h"
+#include "AudioKitFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +11,6 @@ namespace
 {
 
 constexpr size_t kMaxInput = 64 * 1024;
-
-FMOD::System* kit()
-{
-    static FMOD::System* s = []
-    {
-        FMOD::System* made = nullptr;
-        if (FMOD::System_Create(&made) != FMOD_OK || made->setOutput(FMOD_OUTPUTTYPE_CAPTURE) != FMOD_OK ||
-            made->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK)
-            std::abort();
-        return made;
-    }();
-    return s;
-}
 
 void openAndMix(const uint8_t* data, size_t size, FMOD_MODE mode, bool raw)
 {
@@ -38,15 +24,15 @@ void openAndMix(const uint8_t* data, size_t size, FMOD_MODE mode, bool raw)
         info.format = FMOD_SOUND_FORMAT(1 + (size > 1 ? data[1] % 5 : 0));
     }
     FMOD::Sound* sound = nullptr;
-    if (kit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info, &sound) !=
+    if (fuzz::audioKit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info, &sound) !=
         FMOD_OK)
         return;
     FMOD::Channel* channel = nullptr;
-    if (kit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
+    if (fuzz::audioKit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
     {
         channel->setFrequency(-96000.0f); // backwards, fast: both ends of the sample are read
         std::vector<float> out(2048 * 2);
-        FMOD::Testing::captureRender(kit(), out.data(), 2048);
+        FMOD::Testing::captureRender(fuzz::audioKit(), out.data(), 2048);
     }
     sound->release();
 }

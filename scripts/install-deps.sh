@@ -8,8 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config git
   # clang 16 builds the sanitized tree (its std::source_location names functions as GCC's does)
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (LAME writes the audio kit's MP3 test fixtures)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   # engine dependencies
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev
   lzma-dev liblzma-dev libsparsehash-dev libbox2d-dev libogg-dev libvorbis-dev

@@ -14,6 +14,7 @@ namespace audiokit
 {
 
 class SystemImpl;
+class Decoder;
 
 constexpr unsigned kBlockFrames = 1024;
 constexpr int kMaxChannelsLimit = 4093;
@@ -30,6 +31,9 @@ struct StreamState
     FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr; // user streams
     FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr; // user streams, may be null
     FMOD_SOUND* owner = nullptr;
+    // Compressed streams (Ogg Vorbis, MPEG): frames come decoded to floats, at most `decodeFrames` a read.
+    Decoder* decoder = nullptr;
+    unsigned decodeFrames = 16384;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 1;
     unsigned frameBytes = 1;

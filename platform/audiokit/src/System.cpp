@@ -1,5 +1,6 @@
 // The kit's system: drivers and outputs, the mixer, channels, channel groups and sounds.
 #include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/src/Codec.h"
 #include "platform/audiokit/src/Effects.h"
 #include "platform/audiokit/src/Kit.h"
 #include "platform/audiokit/src/Memory.h"
@@ -7,6 +8,7 @@
 #include "platform/audiokit/src/Wav.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -197,6 +199,21 @@ public:
     std::atomic<bool> holdStreams{false};
     bool streamRunning = false;
     pthread_t streamer{};
+    // The stream thread waits here when a pass moved nothing; the mixer wakes it once a ring it reads
+    // from is half empty, rather than letting it sleep out its pause.
+    std::mutex streamWaitMutex;
+    std::condition_variable streamWake;
+    std::atomic<bool> streamIdle{false};
+    void wakeStreamer(const StreamState* st, bool starved)
+    {
+        if (!streamIdle.load(std::memory_order_relaxed))
+            return;
+        const uint64_t have = st->produced.load(std::memory_order_relaxed) -
+                              std::min(st->produced.load(std::memory_order_relaxed),
+                                       st->consumed.load(std::memory_order_relaxed));
+        if ((starved || have < st->capacity / 2) && streamIdle.exchange(false))
+            streamWake.notify_one();
+    }
     static void* streamMain(void* arg);
     void stopStreamer();
 
@@ -922,6 +939,7 @@ public:
             double keep = std::floor(v.pos) - 1.0;
             st->consumed.store(keep > 0.0 ? uint64_t(keep) : 0, std::memory_order_release);
             st->starving.store(starved, std::memory_order_relaxed);
+            wakeStreamer(st, starved);
         }
         if (v.active)
         {
@@ -1526,6 +1544,28 @@ FMOD_RESULT fillSound(SoundImpl* s, const unsigned char* bytes, std::size_t fram
     return FMOD_OK;
 }
 
+// A user sound's read callback is asked for a whole number of float frames (4 bytes a channel), since
+// its callers fill float arrays of length / 4 elements and copy length bytes back: the frames of the
+// sound's own format that make such a number.
+std::size_t floatFrameUnit(int channels, FMOD_SOUND_FORMAT format)
+{
+    std::size_t frameBytes = std::size_t(channels) * std::size_t(bytesPerSample(format));
+    std::size_t floatBytes = std::size_t(channels) * 4, a = frameBytes, b = floatBytes;
+    while (b)
+    {
+        std::size_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return floatBytes / a; // lcm(frameBytes, floatBytes) / frameBytes
+}
+
+std::size_t roundToFloatFrames(std::size_t frames, int channels, FMOD_SOUND_FORMAT format)
+{
+    std::size_t unit = floatFrameUnit(channels, format);
+    return (frames + unit - 1) / unit * unit;
+}
+
 bool validRaw(const FMOD_CREATESOUNDEXINFO* info)
 {
     return info && info->numchannels >= 1 && info->numchannels <= 8 && info->defaultfrequency > 0 &&
@@ -1547,8 +1587,10 @@ FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
             std::memset(s->data, 0, sizeof(float) * frames * std::size_t(info->numchannels));
         return r;
     }
-    // The callback is asked for whole frames, at most 16384 bytes at a time, into a kit buffer.
-    std::size_t chunkFrames = std::max<std::size_t>(1, 16384 / frameBytes);
+    // The callback is asked for whole float frames (see floatFrameUnit), at most 16384 bytes at a time,
+    // into a kit buffer.
+    const std::size_t unit = floatFrameUnit(info->numchannels, info->format);
+    std::size_t chunkFrames = std::max<std::size_t>(unit, 16384 / frameBytes / unit * unit);
     auto* buf =
         static_cast<unsigned char*>(kitAlloc(chunkFrames * frameBytes, FMOD_MEMORY_NORMAL, "user read"));
     if (!buf)
@@ -1557,15 +1599,56 @@ FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
     while (done < frames)
     {
         std::size_t n = std::min(chunkFrames, frames - done);
-        std::memset(buf, 0, n * frameBytes);
+        const std::size_t ask = roundToFloatFrames(n, info->numchannels, info->format);
+        std::memset(buf, 0, ask * frameBytes);
         info->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s)), buf,
-                              unsigned(n * frameBytes));
+                              unsigned(ask * frameBytes));
         toFloat(buf, info->format, n * std::size_t(info->numchannels),
                 s->data + done * std::size_t(info->numchannels));
         done += n;
     }
     kitFree(buf, FMOD_MEMORY_NORMAL, "user read");
     return FMOD_OK;
+}
+
+// The codec the bytes show; MPEG audio without a recognisable head is still tried when the caller
+// says it is MPEG or asks for a search for its first frame.
+FMOD_SOUND_TYPE codecTypeOf(const unsigned char* head, std::size_t size, FMOD_MODE mode,
+                            const FMOD_CREATESOUNDEXINFO* info)
+{
+    FMOD_SOUND_TYPE kind = detectType(head, size);
+    if (kind == FMOD_SOUND_TYPE_UNKNOWN &&
+        ((mode & FMOD_MPEGSEARCH) || (info && info->suggestedsoundtype == FMOD_SOUND_TYPE_MPEG)))
+        kind = FMOD_SOUND_TYPE_MPEG;
+    return kind;
+}
+
+// A compressed sound held in memory as decoded floats (samples and compressed samples alike).
+FMOD_RESULT loadCompressed(SoundImpl* s, FMOD_SOUND_TYPE kind, const ByteSource& src, FMOD_MODE mode)
+{
+    Decoder* d = nullptr;
+    FMOD_RESULT r = openDecoder(kind, src, mode, &d);
+    if (r == FMOD_ERR_NOTREADY)
+        r = FMOD_ERR_FORMAT; // the whole file is at hand: headers that do not come are not there
+    if (r != FMOD_OK)
+        return r;
+    float* data = nullptr;
+    unsigned frames = 0;
+    r = decodeAll(d, &data, &frames);
+    if (r == FMOD_OK)
+    {
+        s->data = data;
+        s->frames = frames;
+        s->channels = d->channels;
+        s->frequency = float(d->rate);
+        s->type = d->type;
+        s->format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        s->bits = 32;
+        s->loopStart = 0;
+        s->loopEnd = frames ? frames - 1 : 0;
+    }
+    closeDecoder(d);
+    return r;
 }
 
 FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
@@ -1589,6 +1672,10 @@ FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE
     }
     if (mode & FMOD_OPENUSER)
         return loadUser(s, info);
+    // Sample banks and tracker modules are not read by this kit; asked for one, it says so before
+    // touching the file, and a caller retrying without the type has the bytes detected.
+    if (!(mode & FMOD_OPENRAW) && info && refusedType(info->suggestedsoundtype))
+        return FMOD_ERR_FORMAT;
     if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY))
     {
         FMOD_RESULT r = openStream(sys, s, name, mode, info);
@@ -1641,9 +1728,17 @@ FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE
     else
     {
         // The suggested type is only a hint: the bytes say what they are.
+        FMOD_SOUND_TYPE kind = codecTypeOf(bytes, size, mode, info);
         PcmLayout layout;
-        r = looksLikeWav(bytes, size) ? parseWav(bytes, size, &layout) : FMOD_ERR_FORMAT;
-        if (r == FMOD_OK)
+        r = kind == FMOD_SOUND_TYPE_WAV ? parseWav(bytes, size, &layout) : FMOD_ERR_FORMAT;
+        if (kind == FMOD_SOUND_TYPE_OGGVORBIS || kind == FMOD_SOUND_TYPE_MPEG)
+        {
+            ByteSource src;
+            src.memory = bytes;
+            src.length = size;
+            r = loadCompressed(s, kind, src, mode);
+        }
+        else if (r == FMOD_OK)
         {
             std::size_t frameBytes = std::size_t(layout.channels) * std::size_t(layout.bits / 8);
             s->frequency = float(layout.rate);
@@ -1670,6 +1765,8 @@ void freeSoundData(SoundImpl* s)
 // set-position callback (when it has one; its reads simply go on otherwise).
 bool seekSource(StreamState* st, uint64_t frame)
 {
+    if (st->decoder)
+        return st->decoder->seek(frame);
     if (st->pcmRead)
     {
         if (st->pcmSetPosition && frame <= 0xffffffffu)
@@ -1678,6 +1775,56 @@ bool seekSource(StreamState* st, uint64_t frame)
     }
     uint64_t at = uint64_t(st->dataStart) + frame * st->frameBytes;
     return st->seek && at <= 0xffffffffu && st->seek(st->handle, unsigned(at), st->user) == FMOD_OK;
+}
+
+// The end of the samples was read: a looping stream reads on from its start, another ends.
+void endOfSamples(StreamState* st)
+{
+    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
+    {
+        st->readBytes = 0;
+        return;
+    }
+    st->ended = true;
+    st->eof.store(true, std::memory_order_release);
+}
+
+// A compressed stream: decodes straight into the ring, at most the decode buffer's frames a pass.
+void fillDecoded(StreamState* st)
+{
+    const uint64_t p = st->produced.load(std::memory_order_relaxed);
+    const uint64_t c = st->consumed.load(std::memory_order_acquire);
+    const uint64_t room = st->capacity - (p - c);
+    const uint64_t at = p % st->capacity;
+    uint64_t frames = std::min<uint64_t>({room, st->decodeFrames, st->capacity - at});
+    const uint64_t total = st->dataBytes / st->frameBytes;
+    const uint64_t done = st->readBytes / st->frameBytes;
+    if (total)
+        frames = std::min(frames, total > done ? total - done : 0);
+    bool atEnd = total && done >= total;
+    if (!atEnd && frames < 64 && room < st->capacity / 4 && st->capacity - at >= 64)
+        return; // nearly full: wait for room
+    unsigned got = 0;
+    FMOD_RESULT r = FMOD_OK;
+    if (!atEnd && frames > 0)
+    {
+        r = st->decoder->read(st->ring + std::size_t(at) * std::size_t(st->channels), unsigned(frames), &got);
+        got = std::min<unsigned>(got, unsigned(frames));
+        st->readBytes += uint64_t(got) * st->frameBytes;
+        st->produced.store(p + got, std::memory_order_release);
+        if (r == FMOD_ERR_NOTREADY)
+            return; // starving, not ended: the bytes are still arriving
+        if (r != FMOD_OK)
+        {
+            // Bad data or a changed layout: the stream ends where it stands.
+            st->ended = true;
+            st->eof.store(true, std::memory_order_release);
+            return;
+        }
+        atEnd = got == 0 || (total && st->readBytes / st->frameBytes >= total);
+    }
+    if (atEnd)
+        endOfSamples(st);
 }
 
 // Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
@@ -1711,6 +1858,11 @@ void fillStream(StreamState* st)
         st->readBytes = 0;
         st->eof.store(false, std::memory_order_release);
     }
+    if (st->decoder)
+    {
+        fillDecoded(st);
+        return;
+    }
     uint64_t p = st->produced.load(std::memory_order_relaxed);
     uint64_t c = st->consumed.load(std::memory_order_acquire);
     uint64_t room = st->capacity - (p - c);
@@ -1721,11 +1873,14 @@ void fillStream(StreamState* st)
     {
         // A user stream is asked for whole chunks of 16384 bytes (less only at the end of its length),
         // once the ring has room for one.
-        uint64_t chunk = std::max(1u, 16384 / st->frameBytes);
+        const uint64_t unit = floatFrameUnit(st->channels, st->format);
+        uint64_t chunk = std::max<uint64_t>(unit, 16384 / st->frameBytes / unit * unit);
         uint64_t left = st->dataBytes ? (st->dataBytes - st->readBytes) / st->frameBytes : chunk;
         if (room < std::min(chunk, left))
             return;
         frames = std::min(frames, chunk);
+        if (frames > unit)
+            frames = frames / unit * unit;
     }
     if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes)
     {
@@ -1742,8 +1897,10 @@ void fillStream(StreamState* st)
         unsigned want = unsigned(frames) * st->frameBytes;
         if (st->pcmRead)
         {
-            std::memset(st->raw, 0, want);
-            r = st->pcmRead(st->owner, st->raw, want);
+            // Whole float frames are asked for; past the end of the length the frames are dropped.
+            const unsigned ask = unsigned(roundToFloatFrames(frames, st->channels, st->format)) * st->frameBytes;
+            std::memset(st->raw, 0, ask);
+            r = st->pcmRead(st->owner, st->raw, ask);
             got = want;
         }
         else
@@ -1780,15 +1937,8 @@ void fillStream(StreamState* st)
     }
     bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
                  r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
-    if (!atEnd)
-        return;
-    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
-    {
-        st->readBytes = 0;
-        return;
-    }
-    st->ended = true;
-    st->eof.store(true, std::memory_order_release);
+    if (atEnd)
+        endOfSamples(st);
 }
 
 void* SystemImpl::streamMain(void* arg)
@@ -1796,14 +1946,29 @@ void* SystemImpl::streamMain(void* arg)
     auto* s = static_cast<SystemImpl*>(arg);
     while (!s->streamStop.load(std::memory_order_acquire))
     {
+        // A pass that moved some stream on is followed by another at once (a decoder catching up with a
+        // drained ring); one that moved none waits for the mixer to make room.
+        bool moved = false;
         if (!s->holdStreams.load(std::memory_order_acquire))
         {
             std::lock_guard<std::mutex> lock(s->streamMutex);
             for (StreamState* st = s->streams; st; st = st->next)
+            {
+                const uint64_t before = st->produced.load(std::memory_order_relaxed);
                 fillStream(st);
+                moved = moved || st->produced.load(std::memory_order_relaxed) != before;
+            }
         }
-        timespec t{0, 2000000};
-        nanosleep(&t, nullptr);
+        if (moved)
+        {
+            sched_yield();
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(s->streamWaitMutex);
+        s->streamIdle.store(true);
+        s->streamWake.wait_for(lock, std::chrono::milliseconds(2), [s]
+                               { return !s->streamIdle.load() || s->streamStop.load(std::memory_order_acquire); });
+        s->streamIdle.store(false);
     }
     return nullptr;
 }
@@ -1822,6 +1987,8 @@ void freeStream(StreamState* st)
 {
     if (!st)
         return;
+    closeDecoder(st->decoder);
+    st->decoder = nullptr;
     if (st->close && st->handle)
         st->close(st->handle, st->user);
     kitFree(st->raw, FMOD_MEMORY_STREAM_FILE, "stream bytes");
@@ -1855,7 +2022,8 @@ FMOD_RESULT openUserStream(SystemImpl* sys, SoundImpl* s, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_INVALID_PARAM;
     }
     st->rawBytes = std::max(4096u, sys->streamBufferSize);
-    st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
+    // Room for the last read rounded up to whole float frames.
+    st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes + 128, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
     if (!st->raw)
     {
         freeStream(st);
@@ -1864,6 +2032,38 @@ FMOD_RESULT openUserStream(SystemImpl* sys, SoundImpl* s, FMOD_MODE mode, FMOD_C
     s->frequency = float(info->defaultfrequency);
     s->type = FMOD_SOUND_TYPE_USER;
     return finishStreamOpen(s, st, mode);
+}
+
+// The decoder of a compressed stream, reading the slice [offset, offset + total) of the opened file.
+FMOD_RESULT openDecodedStream(SystemImpl*, SoundImpl* s, StreamState* st, FMOD_SOUND_TYPE kind,
+                              unsigned offset, uint64_t total, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* info)
+{
+    // The head already read is read again by the decoder.
+    if (!st->seek || st->seek(st->handle, offset, st->user) != FMOD_OK)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    ByteSource src;
+    src.read = st->read;
+    src.seek = st->seek;
+    src.handle = st->handle;
+    src.user = st->user;
+    src.base = offset;
+    src.length = total;
+    Decoder* d = nullptr;
+    FMOD_RESULT r = openDecoder(kind, src, mode, &d);
+    if (r == FMOD_ERR_NOTREADY)
+        r = FMOD_ERR_FORMAT; // its headers must be there when it opens
+    if (r != FMOD_OK)
+        return r;
+    st->decoder = d;
+    if (info && info->decodebuffersize)
+        st->decodeFrames = std::max(64u, std::min(info->decodebuffersize, 1u << 20));
+    st->channels = d->channels;
+    st->format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    st->dataStart = 0;
+    st->dataBytes = d->frames * uint64_t(d->channels) * sizeof(float);
+    s->frequency = float(d->rate);
+    s->type = d->type;
+    return FMOD_OK;
 }
 
 // Opens a WAV or raw file for streaming: the head is read here, the samples by the stream thread.
@@ -1929,6 +2129,19 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
     {
         unsigned want = unsigned(std::min<uint64_t>(total, st->rawBytes)), got = 0;
         r = fa.read(st->handle, st->raw, want, &got, st->user);
+        got = std::min(got, want);
+        FMOD_SOUND_TYPE kind = codecTypeOf(st->raw, got, mode, info);
+        if ((r == FMOD_OK || r == FMOD_ERR_FILE_EOF || r == FMOD_ERR_NOTREADY) &&
+            (kind == FMOD_SOUND_TYPE_OGGVORBIS || kind == FMOD_SOUND_TYPE_MPEG))
+        {
+            r = openDecodedStream(sys, s, st, kind, offset, total, mode, info);
+            if (r != FMOD_OK)
+            {
+                freeStream(st);
+                return r;
+            }
+            return finishStreamOpen(s, st, mode);
+        }
         PcmLayout layout;
         if ((r != FMOD_OK && r != FMOD_ERR_FILE_EOF) || !looksLikeWav(st->raw, got) ||
             parseWavHead(st->raw, got, std::size_t(total), &layout) != FMOD_OK)
