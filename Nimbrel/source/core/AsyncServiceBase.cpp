@@ -93,9 +93,6 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
 {
     if (!fn)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_stopped)
-        return;
     if (lockOwner)
     {
         const AsyncServiceBase* owner = this;
@@ -105,8 +102,25 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
             inner();
         };
     }
+    // While the token is listed the service's mutex is not needed: stopping sets m_stopped and then
+    // removes the hooks, which marks the token dead, so a callable queued under it now runs only as one
+    // posted before the stop would.
+    if (HookOwnerToken* token = m_liveHookToken.load(std::memory_order_acquire);
+        isHookOwnerTokenListed(token))
+    {
+        installHook(*token, std::move(fn), delaySeconds);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_stopped)
+        return;
     if (!isHookOwnerTokenListed(m_hookToken))
+    {
+        if (m_hookToken)
+            m_retiredHookTokens.push_back(std::move(m_hookToken));
         m_hookToken = findHookOwnerToken(this);
+        m_liveHookToken.store(m_hookToken.get(), std::memory_order_release);
+    }
     installHook(m_hookToken, std::move(fn), delaySeconds);
 }
 

@@ -6,9 +6,11 @@
 #include "Vortel/modules/lang/Object.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lang
 {
@@ -98,8 +100,11 @@ private:
     std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
     bool m_stopped = false;
     // This service's hook token, looked up at the first post and again after its hooks were removed;
-    // guarded by m_mutex.
+    // guarded by m_mutex. A post reads the current one through m_liveHookToken without the mutex, so a
+    // token replaced after its hooks were removed is kept (m_retiredHookTokens) while the service lives.
     mutable std::shared_ptr<HookOwnerToken> m_hookToken;
+    mutable std::vector<std::shared_ptr<HookOwnerToken>> m_retiredHookTokens;
+    mutable std::atomic<HookOwnerToken*> m_liveHookToken{nullptr};
     bool m_synchronizedCallbacks;
 };
 
