@@ -105,8 +105,8 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
     // While the token is listed the service's mutex is not needed: stopping sets m_stopped and then
     // removes the hooks, which marks the token dead, so a callable queued under it now runs only as one
     // posted before the stop would.
-    if (HookOwnerToken* token = m_liveHookToken.load(std::memory_order_acquire);
-        isHookOwnerTokenListed(token))
+    if (const std::shared_ptr<HookOwnerToken>* token = m_hookToken.load(std::memory_order_acquire);
+        token && isHookOwnerTokenListed(*token))
     {
         installHook(*token, std::move(fn), delaySeconds);
         return;
@@ -114,14 +114,15 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_stopped)
         return;
-    if (!isHookOwnerTokenListed(m_hookToken))
+    const std::shared_ptr<HookOwnerToken>* token = m_hookToken.load(std::memory_order_relaxed);
+    if (!token || !isHookOwnerTokenListed(*token))
     {
-        if (m_hookToken)
-            m_retiredHookTokens.push_back(std::move(m_hookToken));
-        m_hookToken = findHookOwnerToken(this);
-        m_liveHookToken.store(m_hookToken.get(), std::memory_order_release);
+        m_hookTokenCells.push_back(
+            std::make_unique<const std::shared_ptr<HookOwnerToken>>(findHookOwnerToken(this)));
+        token = m_hookTokenCells.back().get();
+        m_hookToken.store(token, std::memory_order_release);
     }
-    installHook(m_hookToken, std::move(fn), delaySeconds);
+    installHook(*token, std::move(fn), delaySeconds);
 }
 
 void AsyncServiceBase::postStartFailure(const std::exception& failure, const ErrorCallback& error)

@@ -99,12 +99,11 @@ private:
     AsyncServiceBase* m_owner;
     std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
     bool m_stopped = false;
-    // This service's hook token, looked up at the first post and again after its hooks were removed;
-    // guarded by m_mutex. A post reads the current one through m_liveHookToken without the mutex, so a
-    // token replaced after its hooks were removed is kept (m_retiredHookTokens) while the service lives.
-    mutable std::shared_ptr<HookOwnerToken> m_hookToken;
-    mutable std::vector<std::shared_ptr<HookOwnerToken>> m_retiredHookTokens;
-    mutable std::atomic<HookOwnerToken*> m_liveHookToken{nullptr};
+    // This service's hook tokens, looked up at the first post and again after its hooks were removed
+    // (guarded by m_mutex), each in a cell of its own that does not change once made. A post reads the
+    // current cell through m_hookToken without the mutex, so replaced cells stay while the service lives.
+    mutable std::vector<std::unique_ptr<const std::shared_ptr<HookOwnerToken>>> m_hookTokenCells;
+    mutable std::atomic<const std::shared_ptr<HookOwnerToken>*> m_hookToken{nullptr};
     bool m_synchronizedCallbacks;
 };
 

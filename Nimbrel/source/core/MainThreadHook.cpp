@@ -11,7 +11,7 @@
 namespace hxn::core
 {
 
-struct HookOwnerToken : std::enable_shared_from_this<HookOwnerToken>
+struct HookOwnerToken
 {
     std::recursive_mutex lock;
     bool live = true;               // written under lock
@@ -58,14 +58,6 @@ struct GuardedCallable
     }
 };
 
-void enqueueGuarded(std::shared_ptr<HookOwnerToken> token, std::function<void()> callable, float delaySeconds)
-{
-    // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
-    // argument, so the callable goes onto queue 0 directly, without copies for the dispatch.
-    lang::event::EventProcessor::getDefault().enqueueToQueue(
-        0, GuardedCallable{std::move(token), std::move(callable)}, delaySeconds);
-}
-
 } // namespace
 
 std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner)
@@ -82,23 +74,16 @@ std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner)
 
 bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token)
 {
-    return isHookOwnerTokenListed(token.get());
-}
-
-bool isHookOwnerTokenListed(const HookOwnerToken* token)
-{
     return token && token->listed.load(std::memory_order_acquire);
-}
-
-void installHook(HookOwnerToken& token, std::function<void()> callable, float delaySeconds)
-{
-    enqueueGuarded(token.shared_from_this(), std::move(callable), delaySeconds);
 }
 
 void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
                  float delaySeconds)
 {
-    enqueueGuarded(token, std::move(callable), delaySeconds);
+    // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
+    // argument, so the callable goes onto queue 0 directly, without copies for the dispatch.
+    lang::event::EventProcessor::getDefault().enqueueToQueue(0, GuardedCallable{token, std::move(callable)},
+                                                             delaySeconds);
 }
 
 void installHook(const void* owner, std::function<void()> callable, float delaySeconds)

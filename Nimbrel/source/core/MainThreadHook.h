@@ -21,9 +21,6 @@ std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner);
 bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token);
 void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
                  float delaySeconds);
-// The same through a token the caller keeps alive (posters that read their token without a lock).
-bool isHookOwnerTokenListed(const HookOwnerToken* token);
-void installHook(HookOwnerToken& token, std::function<void()> callable, float delaySeconds);
 
 void installHook(const void* owner, std::function<void()> callable, float delaySeconds);
 void installHook(const void* owner, std::function<void()> callable);
