@@ -5,7 +5,8 @@
 // events that name the file or the folder on its path counting. The kernel queues an event before the
 // writer's call returns, so a look that starts after another process changed a file sees the change.
 //
-// Not thread-safe: its user holds a lock around it.
+// Not thread-safe: its user holds a lock around it. A process forked from the one that set the watch sets
+// its own instead of reading the events its parent waits for.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ private:
     bool counts(int wd, const char* name) const;
 
     int m_fd = -1;
+    int m_pid = 0; // the process that set the watch
     uint64_t m_generation = 0;
     std::vector<std::string> m_paths;
     std::vector<std::string> m_failedPaths;

@@ -78,6 +78,7 @@ uint64_t FileWatch::arm(const std::vector<std::string>& paths)
         return 0;
     }
     m_paths = paths;
+    m_pid = int(::getpid());
     return ++m_generation;
 }
 
@@ -95,6 +96,11 @@ bool FileWatch::quiet(const std::vector<std::string>& paths)
 {
     if (m_fd < 0 || paths != m_paths)
         return false;
+    if (int(::getpid()) != m_pid)
+    {
+        disarm(); // closes this process's copy only
+        return false;
+    }
     alignas(struct inotify_event) char buffer[4096];
     bool changed = false;
     for (;;)

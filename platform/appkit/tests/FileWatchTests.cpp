@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +80,27 @@ TEST(FileWatch, CountsChangesToTheFilesAndTheFoldersOnTheirPaths)
     }
     EXPECT_EQ(watch.arm({"relative/path"}), 0u);
     EXPECT_FALSE(watch.quiet({"relative/path"}));
+    std::filesystem::remove_all(dir);
+}
+
+// A forked process that asks the watch it inherited sets its own: the events its parent waits for stay.
+TEST(FileWatch, AForkedProcessLeavesItsParentsEvents)
+{
+    char pattern[] = "/tmp/file-watch-fork-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::vector<std::string> paths = {dir + "/file"};
+    ak::FileWatch watch;
+    ASSERT_NE(watch.arm(paths), 0u);
+    write(paths[0], "changed");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(watch.quiet(paths) ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(watch.quiet(paths)) << "the parent still sees its change";
     std::filesystem::remove_all(dir);
 }
 
