@@ -93,9 +93,6 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
 {
     if (!fn)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_stopped)
-        return;
     if (lockOwner)
     {
         const AsyncServiceBase* owner = this;
@@ -105,9 +102,27 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
             inner();
         };
     }
-    if (!isHookOwnerTokenListed(m_hookToken))
-        m_hookToken = findHookOwnerToken(this);
-    installHook(m_hookToken, std::move(fn), delaySeconds);
+    // While the token is listed the service's mutex is not needed: stopping sets m_stopped and then
+    // removes the hooks, which marks the token dead, so a callable queued under it now runs only as one
+    // posted before the stop would.
+    if (const std::shared_ptr<HookOwnerToken>* token = m_hookToken.load(std::memory_order_acquire);
+        token && isHookOwnerTokenListed(*token))
+    {
+        installHook(*token, std::move(fn), delaySeconds);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_stopped)
+        return;
+    const std::shared_ptr<HookOwnerToken>* token = m_hookToken.load(std::memory_order_relaxed);
+    if (!token || !isHookOwnerTokenListed(*token))
+    {
+        m_hookTokenCells.push_back(
+            std::make_unique<const std::shared_ptr<HookOwnerToken>>(findHookOwnerToken(this)));
+        token = m_hookTokenCells.back().get();
+        m_hookToken.store(token, std::memory_order_release);
+    }
+    installHook(*token, std::move(fn), delaySeconds);
 }
 
 void AsyncServiceBase::postStartFailure(const std::exception& failure, const ErrorCallback& error)

@@ -6,9 +6,11 @@
 #include "Vortel/modules/lang/Object.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lang
 {
@@ -97,9 +99,11 @@ private:
     AsyncServiceBase* m_owner;
     std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
     bool m_stopped = false;
-    // This service's hook token, looked up at the first post and again after its hooks were removed;
-    // guarded by m_mutex.
-    mutable std::shared_ptr<HookOwnerToken> m_hookToken;
+    // This service's hook tokens, looked up at the first post and again after its hooks were removed
+    // (guarded by m_mutex), each in a cell of its own that does not change once made. A post reads the
+    // current cell through m_hookToken without the mutex, so replaced cells stay while the service lives.
+    mutable std::vector<std::unique_ptr<const std::shared_ptr<HookOwnerToken>>> m_hookTokenCells;
+    mutable std::atomic<const std::shared_ptr<HookOwnerToken>*> m_hookToken{nullptr};
     bool m_synchronizedCallbacks;
 };
 

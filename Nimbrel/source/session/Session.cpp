@@ -23,6 +23,7 @@
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
 #include "platform/appkit/FileStamp.h"
+#include "platform/appkit/FileWatch.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/appkit/NetworkFacts.h"
 #include "platform/appkit/UIKit.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace hxn
 {
@@ -46,7 +48,9 @@ namespace
 // writes and key settings (its change count), a write by another process to either file (its identity,
 // modification time and size), the folders they are in, and the platform's vendor identifier. A device
 // id read from a Wi-Fi address is not kept, nor a pair that comes out differently when read twice
-// (a registry that cannot store the id it makes).
+// (a registry that cannot store the id it makes). Another process's writes are learnt of through a watch
+// on the two files, set before the pair is read; the files' stamps are read again only when the watch
+// reports something or cannot be set.
 struct IdSources
 {
     std::string registryPath;
@@ -56,17 +60,35 @@ struct IdSources
     uint64_t registryChanges = 0;
     std::string platformVendor;
     bool operator==(const IdSources&) const = default;
+    bool sameBesidesStamps(const IdSources& other) const
+    {
+        return registryChanges == other.registryChanges && platformVendor == other.platformVendor &&
+               registryPath == other.registryPath && keychainPath == other.keychainPath;
+    }
+    std::vector<std::string> paths() const { return {registryPath, keychainPath}; }
 };
 
-IdSources currentIdSources()
+// Everything but the files' stamps, which readStamps adds.
+IdSources currentIdSourcesWithoutStamps()
 {
     IdSources sources;
     sources.registryChanges = util::registry::changeCount();
     sources.registryPath = io::PathName(io::getAppDataRoot(), util::registry::kFileName).str();
     sources.keychainPath = ak::KeychainFolder() + "/items";
+    sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
+    return sources;
+}
+
+void readStamps(IdSources& sources)
+{
     sources.registry = ak::FileStampOf(sources.registryPath);
     sources.keychain = ak::FileStampOf(sources.keychainPath);
-    sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
+}
+
+IdSources currentIdSources()
+{
+    IdSources sources = currentIdSourcesWithoutStamps();
+    readStamps(sources);
     return sources;
 }
 
@@ -94,6 +116,9 @@ struct KeptIds
     bool valid = false;
     IdSources sources;
     EnvironmentIds ids;
+    // Speaks for the kept pair while its generation is the one it had when the pair was read.
+    ak::FileWatch watch;
+    uint64_t watchGeneration = 0;
 };
 
 KeptIds& keptIds()
@@ -107,11 +132,27 @@ EnvironmentIds environmentIds()
     if (!ak::WifiInterface().empty())
         return readEnvironmentIds();
     KeptIds& kept = keptIds();
-    IdSources sources = currentIdSources();
+    IdSources sources = currentIdSourcesWithoutStamps();
+    const std::vector<std::string> paths = sources.paths();
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.valid && kept.sources.sameBesidesStamps(sources) && kept.watchGeneration != 0 &&
+            kept.watch.generation() == kept.watchGeneration && kept.watch.quiet(paths))
+            return kept.ids;
+        // Set before the stamps and the ids are read: a write from here on is reported.
+        generation = kept.watch.arm(paths);
+        kept.watchGeneration = 0;
+    }
+    readStamps(sources);
     {
         std::lock_guard<std::mutex> guard(kept.lock);
         if (kept.valid && kept.sources == sources)
+        {
+            if (generation != 0 && kept.watch.generation() == generation)
+                kept.watchGeneration = generation;
             return kept.ids;
+        }
     }
     // Read twice: the first read may store what it made (a new installation id, the vendor identifier
     // copied between the stores); the pair is kept only when the second read finds the same and nothing
@@ -126,6 +167,10 @@ EnvironmentIds environmentIds()
     {
         kept.sources = after;
         kept.ids = again;
+        // The watch speaks for this pair only when no other request set it anew after it was set for
+        // this one (that would have dropped what it had seen meanwhile).
+        if (generation != 0 && kept.watch.generation() == generation)
+            kept.watchGeneration = generation;
     }
     return again;
 }

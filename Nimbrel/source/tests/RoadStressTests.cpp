@@ -96,6 +96,51 @@ TEST(RoadStressTest, AServiceDestroyedOnAnotherThreadWhileItsCallablesRun)
     }
 }
 
+// Workers post without pause while the game thread removes the service's hooks again and again (each
+// removal makes the next post look its token up anew) and finally stops it: what was posted runs at most
+// once, and nothing runs once the stop has returned, also what the workers post after it.
+TEST(RoadStressTest, PostsRacingHookRemovalsAndTheStop)
+{
+    for (int round = 0; round < 10; ++round)
+    {
+        PlainService service(round % 2 == 0);
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> ranAfterStop{false};
+        std::atomic<bool> quit{false};
+        std::atomic<int> ran{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back(
+                [&]
+                {
+                    while (!quit.load())
+                        service.postEvent(
+                            [&]
+                            {
+                                if (stopped.load())
+                                    ranAfterStop = true;
+                                ran.fetch_add(1);
+                            });
+                });
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return ran.load() > 0; })) << round; // the workers post
+        for (int n = 0; n < 50; ++n)
+        {
+            hxn::Services::update();
+            if (n % 5 == 0)
+                hxn::core::uninstallHooks(&service);
+        }
+        service.stopThread();
+        stopped = true;
+        for (int n = 0; n < 5; ++n)
+            hxn::Services::update();
+        quit = true;
+        for (auto& w : workers)
+            w.join();
+        hxn::Services::update();
+        EXPECT_FALSE(ranAfterStop.load()) << round;
+    }
+}
+
 TEST(RoadStressTest, AuthenticatedCallsFromWorkersWithARefresh)
 {
     testserver::TestServer& server = nettest::server();

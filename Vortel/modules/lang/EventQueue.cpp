@@ -10,7 +10,9 @@ EventQueue::~EventQueue() = default;
 void EventQueue::add(Callable&& callable, float delay)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (delay >= 0.0f)
+    if (delay == 0.0f)
+        m_next.push_back(std::move(callable));
+    else if (delay > 0.0f)
         m_timed.emplace_back(delay, std::move(callable));
     else
         m_immediate.emplace_back(std::move(callable));
@@ -19,6 +21,13 @@ void EventQueue::add(Callable&& callable, float delay)
 void EventQueue::update(float seconds)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_run.empty() && m_immediate.empty() && m_timed.empty())
+    {
+        // Only posts without a delay: the run list takes them whole. The run list's own storage goes
+        // back to m_next, so neither list allocates again in steady pumping.
+        m_run.swap(m_next);
+        return;
+    }
     for (Callable& c : m_immediate)
         m_run.push_back(std::move(c));
     m_immediate.clear();
@@ -37,6 +46,9 @@ void EventQueue::update(float seconds)
             m_run.push_back(std::move(entry.callable));
     }
     m_timed.erase(m_timed.begin() + static_cast<std::ptrdiff_t>(kept), m_timed.end());
+    for (Callable& c : m_next)
+        m_run.push_back(std::move(c));
+    m_next.clear();
 }
 
 size_t EventQueue::run(long count)
@@ -69,7 +81,7 @@ size_t EventQueue::run(long count)
 size_t EventQueue::pendingCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_timed.size() + m_immediate.size();
+    return m_timed.size() + m_next.size() + m_immediate.size();
 }
 
 } // namespace lang::event

@@ -1,6 +1,8 @@
 #pragma once
 // A queue of callables run by an event processor: an immediate list, a timed list counted down by the
-// seconds given to update(), and the run list that run() executes without holding the lock.
+// seconds given to update(), and the run list that run() executes without holding the lock. Callables
+// with no delay, the usual post, wait in a list of their own that update() hands over to the run list
+// whole (a swap under the lock when the run list is empty) instead of entry by entry.
 #include "Vortel/modules/lang/Identifier.h"
 #include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
@@ -46,7 +48,10 @@ private:
 
     Identifier m_name;
     size_t m_runPosition = 0;
-    std::vector<Timed> m_timed;
+    std::vector<Timed> m_timed; // delays above zero
+    // Delays of zero: due at the next update. Every timed entry that falls due was added before them
+    // (a delay above zero waits at least one update), so they run after the due timed entries.
+    std::vector<Callable> m_next;
     std::vector<Callable> m_immediate;
     std::vector<Callable> m_run;
     std::recursive_mutex m_mutex;

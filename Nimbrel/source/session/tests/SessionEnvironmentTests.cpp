@@ -72,9 +72,25 @@ void setStoredInstallationId(const std::string& id)
     access.registry()["vortel"]["installationID"] = util::JSON(id);
 }
 
+// Writes the registry file as another process would, with the installation id changed.
+void writeRegistryWithInstallationId(const std::string& path, const std::string& id)
+{
+    util::JSON value(util::JSON::Type::Object);
+    {
+        util::RegistryAccessor access;
+        value = access.registry();
+    }
+    value["vortel"]["installationID"] = util::JSON(id);
+    const std::vector<uint8_t> bytes = util::registry::encrypt(value);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 TEST_F(SessionEnvironmentIds, AChangedIdIsSeenByTheNextRequest)
 {
     const std::string sameLength = "AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA";
+    const std::string renamed = "CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC";
+    const std::string remade = "DDDDDDDD-DDDD-DDDD-DDDD-DDDDDDDDDDDD";
     struct Case
     {
         const char* name;
@@ -84,18 +100,27 @@ TEST_F(SessionEnvironmentIds, AChangedIdIsSeenByTheNextRequest)
     const Case cases[] = {
         {"another process's write of the same size",
          [&](const std::string& dir)
-         {
-             util::JSON value(util::JSON::Type::Object);
-             {
-                 util::RegistryAccessor access;
-                 value = access.registry();
-             }
-             value["vortel"]["installationID"] = util::JSON(sameLength);
-             const std::vector<uint8_t> bytes = util::registry::encrypt(value);
-             std::ofstream out(dir + "/" + util::registry::kFileName, std::ios::binary | std::ios::trunc);
-             out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-         },
+         { writeRegistryWithInstallationId(dir + "/" + util::registry::kFileName, sameLength); },
          [&](const Ids&, const Ids& after) { EXPECT_EQ(after.installation, sameLength); }},
+        {"another process's replacement by a rename",
+         [&](const std::string& dir)
+         {
+             writeRegistryWithInstallationId(dir + "/registry.new", renamed);
+             std::filesystem::rename(dir + "/registry.new", dir + "/" + util::registry::kFileName);
+         },
+         [&](const Ids&, const Ids& after) { EXPECT_EQ(after.installation, renamed); }},
+        {"the folder moved away and made anew",
+         [&](const std::string& dir)
+         {
+             const std::string registry = dir + "/" + util::registry::kFileName;
+             writeRegistryWithInstallationId(dir + "/registry.new", remade);
+             std::filesystem::rename(dir, dir + "-moved");
+             std::filesystem::create_directories(dir + "/keychain");
+             std::filesystem::copy_file(dir + "-moved/keychain/items", dir + "/keychain/items");
+             std::filesystem::rename(dir + "-moved/registry.new", registry);
+             std::filesystem::remove_all(dir + "-moved");
+         },
+         [&](const Ids&, const Ids& after) { EXPECT_EQ(after.installation, remade); }},
         {"the registry's own write", [](const std::string&) { setStoredInstallationId("own-write-id"); },
          [](const Ids&, const Ids& after) { EXPECT_EQ(after.installation, "own-write-id"); }},
         {"a removed registry file",

@@ -403,6 +403,41 @@ TEST(EventQueue, OrderWithinAPump)
     EXPECT_EQ(q.pendingCount(), 0u);
 }
 
+// Posts without a delay, handed to the run list whole, keep their place among the timed entries that fall
+// due at the same update, behind a run list left unfinished, and after an exception.
+TEST(EventQueue, PostsWithoutADelayKeepTheirPlace)
+{
+    EventQueue q("EventTests.zero");
+    std::vector<std::string> order;
+    auto note = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
+    q.add(note("timed"), 0.1f);
+    q.update(0.2f); // counts the timed entry down; due at the next update
+    q.add(note("zero-1"), 0.0f);
+    q.add(note("imm"), -1.0f);
+    q.add(note("zero-2"), -0.0f);
+    q.update(0.2f);
+    q.run(-1);
+    EXPECT_EQ(order, (std::vector<std::string>{"imm", "timed", "zero-1", "zero-2"}));
+
+    order.clear();
+    q.add(note("a"), 0.0f);
+    q.add(note("b"), 0.0f);
+    q.update(0.2f);
+    EXPECT_EQ(q.run(1), 1u);
+    q.add(note("c"), 0.0f);
+    q.add([] { throw std::runtime_error("x"); }, 0.0f);
+    q.add(note("d"), 0.0f);
+    q.update(0.2f); // the run list still holds b
+    EXPECT_THROW(q.run(-1), std::runtime_error);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(q.pendingCount(), 0u);
+    q.add(note("e"), 0.0f);
+    EXPECT_EQ(q.pendingCount(), 1u);
+    q.update(0.2f);
+    q.run(-1);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
 TEST(EventQueue, WorkAddedWhileRunningWaitsForTheNextPump)
 {
     EventQueue q("EventTests.nested");
