@@ -12,6 +12,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/renderloops/PerDrawState.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -183,6 +184,7 @@ void DepthSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
     const Shader* lastShader = nullptr;
     int32_t lastPass = -1;
     uint32_t lastFlags = 0;
+    int32_t lastFadeClass = 0;
     const Tintwork::ChannelAssignment* applied = nullptr;
     for (int32_t i = scratch->start; i < scratch->start + scratch->count; ++i)
     {
@@ -192,10 +194,15 @@ void DepthSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
         int32_t passIndex = 0;
         if (material == nullptr || entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex) == nullptr)
             continue;
-        // Consecutive entries with the same material, shader, pass and transform flags share one applied pass.
+        // The fade's sign picks the fade keyword, so a change of sign applies the pass again.
+        const int32_t fadeClass = entry.lodFade == 0.0f ? 0 : (entry.lodFade < 0.0f ? -1 : 1);
+        SetLODFadeDirect(device, scratch->context.keywords, entry.lodFade);
+        // Consecutive entries with the same material, shader, pass, transform flags and fade sign share one
+        // applied pass.
         if (applied == nullptr || material != lastMaterial || entry.shader != lastShader || passIndex != lastPass ||
-            node.transformType != lastFlags)
+            node.transformType != lastFlags || fadeClass != lastFadeClass)
         {
+            lastFadeClass = fadeClass;
             applied = ApplyShaderPass(entry.shader, entry.subShaderIndex, passIndex, *material, scratch->context, device);
             lastMaterial = material;
             lastShader = entry.shader;
@@ -224,6 +231,7 @@ void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
         Tintwork::RuntimeShader* parsed = entry.shader->GetParsedShader();
         if (material == nullptr || parsed == nullptr || entry.subShaderIndex >= parsed->GetSubShaderCount())
             continue;
+        SetLODFadeDirect(device, scratch->context.keywords, entry.lodFade);
         device.SetBackfaceMode((node.transformType & kTransformOddNegativeScale) != 0);
         const int32_t passCount = parsed->GetSubShader(entry.subShaderIndex).GetPassCount();
         for (int32_t p = 0; p < passCount; ++p)

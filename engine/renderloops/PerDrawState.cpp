@@ -92,6 +92,21 @@ bool LODFadeNeedsSend(float last, float fade)
     return false;
 }
 
+void SetLODFadeDirect(GfxDevice& device, ShaderKeywordSet& keywords, float fade)
+{
+    SetLODFadeKeywords(keywords, SignClass(fade));
+    const int32_t index = BuiltinVectorIndex("torvo_LODFade");
+    if (index < 0)
+        return;
+    float value[4];
+    ComputeLODFadeVector(fade, value);
+    Vector4f& slot = device.GetBuiltinParamValues().vectors[index];
+    slot.x = value[0];
+    slot.y = value[1];
+    slot.z = value[2];
+    slot.w = value[3];
+}
+
 void SetPerDrawVector(DrawBatcher& batcher, const char* name, const float value[4])
 {
     FlushBatch(batcher);

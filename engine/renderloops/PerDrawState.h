@@ -8,6 +8,7 @@
 class Shader;
 class SharedMaterialData;
 struct DrawBatcher;
+class GfxDevice;
 struct RenderNode;
 struct RenderObjectEntry;
 struct ShaderKeywordSet;
@@ -42,6 +43,11 @@ bool DrawStateChanged(const DrawStateKey& a, const DrawStateKey& b);
 // -1 "LOD_FADE_PERCENTAGE", +1 "LOD_FADE_CROSSFADE", 0 neither.
 void SetLODFadeKeywords(ShaderKeywordSet& keywords, int32_t mode);
 
+// The direct form of the shadow, depth and motion-vector passes, which draw without a batcher: writes
+// torvo_LODFade for the fade into the device's built-in values and picks the keyword from its sign
+// (negative "LOD_FADE_PERCENTAGE", positive "LOD_FADE_CROSSFADE", zero neither).
+void SetLODFadeDirect(GfxDevice& device, ShaderKeywordSet& keywords, float fade);
+
 // torvo_LODFade for a fade: (|f|, q, 0, 0) with q = floor(16|f|) / 16, at most 0.9375.
 void ComputeLODFadeVector(float fade, float out[4]);
 // Whether a new fade must be sent after `last`: on a change of sign class, for negative values that
@@ -65,6 +71,7 @@ struct LightmapSTCache
 void StartLightmapST(LightmapSTCache& cache, DrawBatcher& batcher);
 void SetLightmapSTForNode(LightmapSTCache& cache, DrawBatcher& batcher, const RenderNode& node);
 
+// Waits for light-probe proxy volumes and reflection probes: the probe-volume and reflection caches.
 // The 27 harmonics values as the seven torvo_SHAr ... torvo_SHC vectors, sent as an object's probe
 // lighting (`SetObjectSHConstants`) only when they differ from the last ones sent.
 struct SphericalHarmonicsCache

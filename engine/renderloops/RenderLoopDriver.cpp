@@ -19,7 +19,7 @@ void SetupRenderLoopCamera(RenderLoopContext& context)
     Camera& camera = *context.m_Camera;
     context.m_WorldToCamera = camera.GetWorldToCameraMatrix();
     context.m_CameraPosition = camera.GetPosition();
-    context.m_RenderRect = camera.GetScreenViewportRectInt();
+    context.m_RenderRect = RectToRectInt(camera.GetRenderRectangle());
     context.m_OrthoSort = camera.GetOrthographic();
     context.ClearBuiltinRTs();
 }
@@ -98,6 +98,8 @@ void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
                            CameraCullingData& cullingOutput,
                            const dynamic_array<RenderObjectEntry>& leftovers)
 {
+    // Waits for the deferred paths, the only callers: fog off for path 3 while the leftovers draw, and
+    // the leftovers joining the depth textures afterwards.
     (void)renderingPath;
     if (leftovers.empty())
         return;

@@ -146,30 +146,14 @@ void DrawPasses(SharedMaterialData& data, int32_t pass, const char* commandName,
     }
 }
 
+// The targets a run puts back when it changed them: surfaces and the render textures that own them.
 struct SavedTargets
 {
     int32_t count = 0;
     RenderSurface* color[kMaxColorRenderTargets] = {};
+    RenderTexture* textures[kMaxColorRenderTargets] = {};
     RenderSurface* depth = nullptr;
 };
-
-void ActivateTexture(GfxDevice& device, RenderTexture* texture, int32_t mip, int32_t face, int32_t slice)
-{
-    RenderTargetSetup setup;
-    if (texture != nullptr && !texture->IsCreated())
-        texture->Create();
-    setup.color[0] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
-    setup.depth = texture != nullptr ? texture->GetDepthSurface() : device.GetBackBufferDepthSurface();
-    if (setup.color[0] == nullptr && texture != nullptr)
-        setup.color[0] = device.GetBackBufferColorSurface();
-    if (setup.depth == nullptr && texture != nullptr && texture->GetColorSurface() == nullptr)
-        setup.depth = device.GetBackBufferDepthSurface();
-    setup.colorCount = 1;
-    setup.mipLevel = mip;
-    setup.cubemapFace = face;
-    setup.depthSlice = slice;
-    device.SetRenderTargets(setup);
-}
 
 RenderTexture* ActiveColorTexture(GfxDevice& device)
 {
@@ -536,7 +520,10 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
     if (saved.count > kMaxColorRenderTargets)
         saved.count = kMaxColorRenderTargets;
     for (int32_t i = 0; i < saved.count; ++i)
+    {
         saved.color[i] = device.GetActiveRenderColorSurface(i);
+        saved.textures[i] = RenderTexture::GetActive(i);
+    }
     saved.depth = device.GetActiveRenderDepthSurface();
     bool targetsChanged = false;
     RenderTexture* shadowMap = nullptr;
@@ -614,7 +601,7 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
             RenderTexture* texture = c.texture;
             if (ResolveTarget(c.target.type, c.target.nameID, "SetRenderTarget", texture))
             {
-                ActivateTexture(device, texture, c.mipLevel, c.cubeFace, c.depthSlice);
+                RenderTexture::SetActive(texture, c.mipLevel, c.cubeFace, c.depthSlice, 0);
                 targetsChanged = true;
             }
             break;
@@ -622,7 +609,8 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
         case kRenderCommandSetRenderTargets:
         {
             const RC::SetRenderTargets c = reader.Read<RC::SetRenderTargets>();
-            RenderTargetSetup setup;
+            RenderSurface* colors[kCommandBufferMaxColorTargets] = {};
+            RenderTexture* textures[kCommandBufferMaxColorTargets] = {};
             bool all = true;
             for (int32_t i = 0; i < c.colorCount; ++i)
             {
@@ -634,9 +622,10 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
                 }
                 if (texture != nullptr && !texture->IsCreated())
                     texture->Create();
-                setup.color[i] = texture != nullptr && texture->GetColorSurface() != nullptr
-                                     ? texture->GetColorSurface()
-                                     : device.GetBackBufferColorSurface();
+                textures[i] = texture;
+                colors[i] = texture != nullptr && texture->GetColorSurface() != nullptr
+                                ? texture->GetColorSurface()
+                                : device.GetBackBufferColorSurface();
             }
             RenderTexture* depth = c.depthTexture;
             if (!ResolveTarget(c.depth.type, c.depth.nameID, "SetRenderTarget depth buffer", depth))
@@ -645,13 +634,11 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
                 break;
             if (depth != nullptr && !depth->IsCreated())
                 depth->Create();
-            setup.depth = depth != nullptr && depth->GetDepthSurface() != nullptr ? depth->GetDepthSurface()
-                                                                                  : device.GetBackBufferDepthSurface();
-            setup.colorCount = c.colorCount;
-            setup.mipLevel = c.mipLevel;
-            setup.cubemapFace = c.cubeFace;
-            setup.depthSlice = c.depthSlice;
-            device.SetRenderTargets(setup);
+            RenderSurface* depthSurface = depth != nullptr && depth->GetDepthSurface() != nullptr
+                                              ? depth->GetDepthSurface()
+                                              : device.GetBackBufferDepthSurface();
+            RenderTexture::SetActiveSurfaces(c.colorCount, colors, depthSurface, textures, c.mipLevel, c.cubeFace,
+                                             c.depthSlice, 0);
             targetsChanged = true;
             break;
         }
@@ -725,15 +712,11 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& passContext, RenderNodeQ
         shadowMap->SetShadowSamplingMode(0);
         shadowMap->SetFilterMode(shadowMapFilter);
     }
+    // Through the activation, so the viewport and the projection flip follow the targets back too. The
+    // device keeps no current face of its own to save: the face is the setup's default.
     if (targetsChanged)
-    {
-        RenderTargetSetup setup;
-        setup.colorCount = saved.count;
-        for (int32_t i = 0; i < saved.count; ++i)
-            setup.color[i] = saved.color[i];
-        setup.depth = saved.depth;
-        device.SetRenderTargets(setup);
-    }
+        RenderTexture::SetActiveSurfaces(saved.count, saved.color, saved.depth, saved.textures, 0,
+                                         RenderTargetSetup().cubemapFace, 0, 0);
     passContext.keywords = savedKeywords;
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);

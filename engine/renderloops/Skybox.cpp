@@ -298,6 +298,19 @@ void DrawSkyboxMesh(Material& material)
     }
 }
 
+Matrix4x4f GetSkyboxProjection(Camera& camera)
+{
+    // The camera's projection with an infinite far plane and a near plane a hundred times closer; the
+    // refitted near only reaches the elements set here, and an orthographic camera starts from identity.
+    const float nearClip = camera.GetNear() * 0.01f;
+    Matrix4x4f projection = camera.GetOrthographic() ? Matrix4x4f(Matrix4x4f::kIdentity)
+                                                     : camera.GetNonObliqueProjectionMatrix();
+    projection.Get(2, 2) = -0.999999f;
+    projection.Get(2, 3) = -1.999999f * nearClip;
+    projection.Get(3, 2) = -1.0f;
+    return projection;
+}
+
 void RenderSkybox(Material& material, Camera& camera)
 {
     if (!IsGfxDevice())
@@ -311,15 +324,7 @@ void RenderSkybox(Material& material, Camera& camera)
     translate.SetTranslate(camera.GetPosition());
     const float size = 10.0f * camera.GetFar();
     scale.SetScale(Vector3f(size, size, size));
-    // The camera's projection with an infinite far plane and a near plane a hundred times closer.
-    const float nearClip = camera.GetNear() * 0.01f;
-    Matrix4x4f projection = camera.GetOrthographic() ? Matrix4x4f(Matrix4x4f::kIdentity)
-                                                     : camera.GetNonObliqueProjectionMatrix();
-    projection.Get(2, 2) = -0.999999f;
-    projection.Get(2, 3) = -1.999999f * nearClip;
-    projection.Get(3, 2) = -1.0f;
-    projection.Get(3, 3) = 0.0f;
-    device.SetProjectionMatrix(projection);
+    device.SetProjectionMatrix(GetSkyboxProjection(camera));
     device.SetWorldMatrix(translate * scale);
 
     SetupSkyboxLighting(device);

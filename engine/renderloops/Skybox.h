@@ -4,6 +4,8 @@
 // use and kept until ReleaseSkyboxBuffers.
 #include <cstdint>
 
+#include "engine/core/math/Matrix4x4.h"
+
 class Camera;
 class GfxDevice;
 class Material;
@@ -12,6 +14,9 @@ class VertexBuffer;
 // The whole draw: matrices around the camera with an infinite far plane, the sky lighting, then the
 // faces or the sphere; the device matrices are restored afterwards.
 void RenderSkybox(Material& material, Camera& camera);
+// That projection: the camera's non-oblique one (identity for an orthographic camera) with elements
+// (2, 2) = -0.999999, (2, 3) = -1.999999 x near x 0.01 and (3, 2) = -1.
+Matrix4x4f GetSkyboxProjection(Camera& camera);
 void SetupSkyboxLighting(GfxDevice& device);
 void DrawSkyboxFace(Material& material, int32_t face);
 void DrawSkyboxMesh(Material& material);

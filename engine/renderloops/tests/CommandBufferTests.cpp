@@ -499,6 +499,50 @@ TEST_F(CommandBufferRun, PluginEventsCallOnlyRecordedCallbacks)
     }
 }
 
+namespace
+{
+RectInt g_ViewportSeen;
+void NoteViewport(int32_t)
+{
+    g_ViewportSeen = GetGfxDevice().GetViewport();
+}
+} // namespace
+
+// A buffer's target switch goes through the activation: the viewport follows the new target and comes
+// back with the old one.
+TEST_F(CommandBufferRun, TargetsSetByABufferBringTheirViewportAndTheOldOneComesBack)
+{
+    RenderTexture* before = CreateObjectOfClass<RenderTexture>();
+    before->SetWidth(16);
+    before->SetHeight(8);
+    ASSERT_TRUE(RenderTexture::SetActive(before, 0, -1, 0, 0));
+    GfxDevice& device = GetGfxDevice();
+    RenderSurface* beforeSurface = device.GetActiveRenderColorSurface(0);
+    ASSERT_NE(nullptr, beforeSurface);
+
+    RenderingCommandBuffer buffer("viewport");
+    const int32_t tempName = ShaderLab::GetPropertyIndex("_ViewportTemp");
+    CommandBufferWriter writer(buffer);
+    writer.GetTemporaryRT(tempName, 32, 24, 2);
+    writer.SetRenderTarget(TemporaryTarget(tempName));
+    writer.IssuePluginEvent(&NoteViewport, 1);
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    g_ViewportSeen = RectInt{-1, -1, -1, -1};
+    buffer.Prepare(state, queue);
+    buffer.Execute(state, queue);
+    EXPECT_EQ(32, g_ViewportSeen.width);
+    EXPECT_EQ(24, g_ViewportSeen.height);
+    const RectInt after = device.GetViewport();
+    EXPECT_EQ(16, after.width);
+    EXPECT_EQ(8, after.height);
+    EXPECT_EQ(beforeSurface, device.GetActiveRenderColorSurface(0));
+
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    ReleaseAndDestroyTemporaries(buffer);
+    DestroyObject(before);
+}
+
 // The fuzz target's starting corpus: streams of the writer, each after a byte with its render-node
 // count. With TORVO_WRITE_FUZZ_CORPUS=<folder> set they are written there.
 TEST(CommandBufferCorpus, WriterStreamsWalkCleanly)

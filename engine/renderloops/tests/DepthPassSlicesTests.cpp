@@ -13,6 +13,7 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
@@ -293,6 +294,51 @@ TEST_F(DepthPassSlices, Queue2500ReachesTheDepthTextureAnd2501DoesNot)
                         Matrix4x4f(Matrix4x4f::identity));
         EXPECT_EQ(c.draws, g_Draws.load()) << "queue " << c.queue;
         EXPECT_EQ(c.draws * kSize * kSize, WhitePixels()) << "queue " << c.queue;
+        DropScene(scene);
+    }
+}
+
+namespace
+{
+float g_FadeSeen[3][2];
+
+// Notes the torvo_LODFade value the device holds when the node draws.
+void DrawNotingFade(const RenderNodeQueue&, uint32_t nodeIndex, const ShaderChannelsRecord&, int32_t)
+{
+    const Vector4f& fade =
+        GetGfxDevice().GetBuiltinParamValues().vectors[FindBuiltinShaderParam(kBuiltinVector, "torvo_LODFade")];
+    g_FadeSeen[nodeIndex][0] = fade.x;
+    g_FadeSeen[nodeIndex][1] = fade.y;
+}
+} // namespace
+
+// Depth and replacement passes draw without a batcher: each node draws with its own fade.
+TEST_F(DepthPassSlices, EachNodeDrawsWithItsOwnLODFade)
+{
+    const float fades[3] = {0.0f, -0.3f, 0.51f};
+    const float expected[3][2] = {{0.0f, 0.0f}, {0.3f, 0.25f}, {0.51f, 0.5f}};
+    GlobalShaderState state;
+    for (bool replacement : {false, true})
+    {
+        SCOPED_TRACE(replacement ? "replacement pass" : "depth pass");
+        SharedRendererScene* scene = MakeScene(MakeMaterial(-1), 3);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            scene->m_Nodes[i].lodFade = fades[i];
+            scene->m_Nodes[i].drawOne = &DrawNotingFade;
+        }
+        std::memset(g_FadeSeen, 0xFF, sizeof(g_FadeSeen));
+        if (replacement)
+            RenderReplacementPass(scene, m_Shader, "", RenderPassContext{&state, false},
+                                  Matrix4x4f(Matrix4x4f::identity));
+        else
+            RenderDepthPass(scene, ReplacementSettings{}, 0, RenderPassContext{&state, false},
+                            Matrix4x4f(Matrix4x4f::identity));
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(expected[i][0], g_FadeSeen[i][0]) << "node " << i;
+            EXPECT_FLOAT_EQ(expected[i][1], g_FadeSeen[i][1]) << "node " << i;
+        }
         DropScene(scene);
     }
 }

@@ -17,6 +17,7 @@
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/renderloops/Skybox.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/textures/TextureClasses.h"
@@ -169,6 +170,27 @@ TEST_F(RenderLoopLists, ContextHoldsTheSceneAndIsReplacedAndReleased)
     EXPECT_EQ(nullptr, m_Holder->m_Context);
     EXPECT_EQ(1, m_Scene->GetRefCount());
     m_Context = nullptr;
+}
+
+// The sky's projection: infinite far plane, near a hundred times closer; an orthographic camera starts
+// from identity, so its last element stays 1.
+TEST_F(RenderLoopLists, SkyboxProjectionHasAnInfiniteFarPlaneAndStartsFromIdentityWhenOrthographic)
+{
+    m_Camera->SetNear(0.5f);
+    for (bool orthographic : {false, true})
+    {
+        SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+        m_Camera->SetOrthographic(orthographic);
+        const Matrix4x4f base = orthographic ? Matrix4x4f(Matrix4x4f::kIdentity)
+                                             : Matrix4x4f(m_Camera->GetNonObliqueProjectionMatrix());
+        const Matrix4x4f sky = GetSkyboxProjection(*m_Camera);
+        EXPECT_FLOAT_EQ(-0.999999f, sky.Get(2, 2));
+        EXPECT_FLOAT_EQ(-1.999999f * 0.005f, sky.Get(2, 3));
+        EXPECT_FLOAT_EQ(-1.0f, sky.Get(3, 2));
+        EXPECT_FLOAT_EQ(orthographic ? 1.0f : 0.0f, sky.Get(3, 3));
+        EXPECT_FLOAT_EQ(base.Get(0, 0), sky.Get(0, 0));
+        EXPECT_FLOAT_EQ(base.Get(1, 1), sky.Get(1, 1));
+    }
 }
 
 namespace
