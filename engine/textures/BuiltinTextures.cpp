@@ -8,6 +8,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -322,10 +323,13 @@ void InitializeBuiltinTextures()
     b.defaultIDs[4] = IDOf(b.defaultCube);
     b.defaultIDs[5] = IDOf(b.default2DArray);
     b.defaultIDs[6] = IDOf(b.default2D);
+    // The environments are assigned under one ordinary property name of their own.
+    const FastPropertyName envName("default TexEnvs");
     for (int32_t d = 0; d < 7; ++d)
     {
         b.envs[d].texture = b.defaultIDs[d];
         b.envs[d].dimension = d;
+        b.envs[d].propertyNameIndex = envName.index;
     }
 
     uint8_t dither[256];

@@ -9,6 +9,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/shaders/FastPropertyName.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureVolume.h"
@@ -143,6 +144,12 @@ TEST_F(BuiltinTextures, PixelsSettingsAndSlots)
     EXPECT_EQ(GetDefaultTexEnv(6).texture, GetDefaultTextureID(2));
     EXPECT_EQ(GetDefaultTexEnv(6).dimension, 6);
     EXPECT_EQ(GetDefaultTexEnv(0).expectedDimension, 6);
+    // Every environment carries the index of the ordinary property name "default TexEnvs".
+    const int32_t envName = ShaderLab::GetPropertyIndex("default TexEnvs");
+    EXPECT_NE(envName, kFastPropertyNameUninitialized);
+    EXPECT_EQ(envName & (int32_t)kShaderPropKindMask, 0);
+    for (int32_t d = 0; d < 7; ++d)
+        EXPECT_EQ(GetDefaultTexEnv(d).propertyNameIndex, envName) << d;
     EXPECT_FALSE(GetDefaultTextureID(0).IsValid());
 }
 
