@@ -26,8 +26,6 @@ struct MuscleNameTable
 MuscleNameTable g_MuscleNames;
 
 constexpr const char* kGoalBones[] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-constexpr const char* kTDoFBones[] = {"Spine",        "Chest",        "Neck",         "LeftUpperLeg",
-                                      "RightUpperLeg", "LeftShoulder", "RightShoulder"};
 constexpr const char* kAxes3[] = {".x", ".y", ".z"};
 constexpr const char* kAxes4[] = {".x", ".y", ".z", ".w"};
 
@@ -65,9 +63,9 @@ void BuildMuscleNameTable()
         AddName(index, kinemor::MuscleName(muscle));
     AddFingerNames(index, "LeftHand.");
     AddFingerNames(index, "RightHand.");
-    for (const char* bone : kTDoFBones)
+    for (int value = 0; value < kinemor::kTDoFCount; ++value)
         for (const char* axis : kAxes3)
-            AddName(index, bone, "TDOF", axis);
+            AddName(index, kinemor::BoneName(kinemor::TDoFBoneIndex(value)), "TDOF", axis);
 
     for (int i = 0; i < kMuscleValueCount; ++i)
     {
