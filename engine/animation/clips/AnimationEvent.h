@@ -1,0 +1,42 @@
+#pragma once
+// One event of an animation clip: at a clip time, call a named script method with an optional parameter.
+// The clip keeps its events ordered by time.
+#include "engine/core/utilities/EngineString.h"
+#include "engine/objects/PPtr.h"
+#include "engine/serialize/SerializeTraits.h"
+
+#include <cstdint>
+
+class AnimationState;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+
+struct AnimationEvent
+{
+    float time = 0.0f;
+    EngineString functionName;
+    EngineString stringParameter;
+    PPtr<Object> objectReferenceParameter;
+    float floatParameter = 0.0f;
+    int32_t intParameter = 0;
+    // Stored and handed to scripts; dispatch never reads it.
+    int32_t messageOptions = 0;
+
+    // Set only while the event is being dispatched, then cleared again; never stored.
+    AnimationState* stateSender = nullptr;
+    const AnimatorStateInfo* animatorStateInfo = nullptr;
+    const AnimatorClipInfo* animatorClipInfo = nullptr;
+
+    DECLARE_SERIALIZE(AnimationEvent)
+};
+
+template <class TransferFunction> void AnimationEvent::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(time);
+    TRANSFER(functionName);
+    transfer.Transfer(stringParameter, "data");
+    TRANSFER(objectReferenceParameter);
+    TRANSFER(floatParameter);
+    TRANSFER(intParameter);
+    TRANSFER(messageOptions);
+}
