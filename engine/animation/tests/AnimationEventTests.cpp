@@ -3,9 +3,12 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -72,5 +75,26 @@ TEST(AnimationEventTest, StreamsItsFieldsInOrderWithAlignedStrings)
                                               0, 7, 0, 0, 0, 1});
     ExpectSample(Read<StreamedBinaryReaderSwapped>(big, end));
     EXPECT_EQ(end, big.size());
+}
+
+TEST(AnimationEventTest, TypeTreeNamesTheStoredFields)
+{
+    AnimationEvent event;
+    TypeTree tree;
+    GenerateTypeTree(event, "AnimationEvent", tree);
+    const std::string dump = DumpTypeTree(tree.Root());
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while ((at = dump.find("\n  ", at)) != std::string::npos)
+    {
+        at += 3;
+        if (dump[at] != ' ')
+            fields.push_back(dump.substr(at, dump.find(')', at) + 1 - at));
+    }
+    const std::vector<std::string> expected{"time (float)",           "functionName (string)",
+                                            "data (string)",          "objectReferenceParameter (PPtr<Object>)",
+                                            "floatParameter (float)", "intParameter (int)",
+                                            "messageOptions (int)"};
+    EXPECT_EQ(fields, expected) << dump;
 }
 } // namespace
