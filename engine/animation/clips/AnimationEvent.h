@@ -6,6 +6,7 @@
 #include "engine/serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <vector>
 
 class AnimationState;
 struct AnimatorStateInfo;
@@ -40,3 +41,7 @@ template <class TransferFunction> void AnimationEvent::Transfer(TransferFunction
     TRANSFER(intParameter);
     TRANSFER(messageOptions);
 }
+
+// Inserts a copy of `event` before the first event whose time is not less than its own (an unordered
+// comparison counts as not less), so a new event goes before the events of equal time.
+void InsertAnimationEvent(std::vector<AnimationEvent>& events, const AnimationEvent& event);

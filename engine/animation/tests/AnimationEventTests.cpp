@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -96,5 +97,32 @@ TEST(AnimationEventTest, TypeTreeNamesTheStoredFields)
                                             "floatParameter (float)", "intParameter (int)",
                                             "messageOptions (int)"};
     EXPECT_EQ(fields, expected) << dump;
+}
+
+TEST(AnimationEventTest, InsertionKeepsTimeOrderAndGoesBeforeEqualTimes)
+{
+    std::vector<AnimationEvent> events;
+    const auto add = [&](float time, const char* name)
+    {
+        AnimationEvent e;
+        e.time = time;
+        e.functionName = name;
+        InsertAnimationEvent(events, e);
+    };
+    add(2.0f, "late");
+    add(0.5f, "early");
+    add(1.0f, "first");
+    add(1.0f, "second");
+    add(1.0f, "third");
+    std::vector<std::string> order;
+    for (const AnimationEvent& e : events)
+        order.push_back(e.functionName.c_str());
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "third", "second", "first", "late"}));
+
+    // A NaN time compares unordered with every time: no event counts as less, so it goes first.
+    add(std::nanf(""), "nan");
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_TRUE(std::isnan(events.front().time));
+    EXPECT_EQ(events[1].time, 0.5f);
 }
 } // namespace
