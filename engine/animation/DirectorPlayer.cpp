@@ -1,5 +1,7 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/clips/MuscleNames.h"
+
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
 
 DirectorPlayer::DirectorPlayer(MemoryLabel label, CreationRegistration mode)
@@ -9,6 +11,8 @@ DirectorPlayer::DirectorPlayer(MemoryLabel label, CreationRegistration mode)
 
 void RegisterAnimationClassCallbacks()
 {
+    // The animator's clips name their values through this table; the module's start-up builds it once.
+    BuildMuscleNameTable();
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

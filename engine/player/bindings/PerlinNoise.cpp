@@ -2,6 +2,7 @@
 // cell are blended with the quintic fade.
 #include "engine/player/bindings/PerlinNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,25 +59,38 @@ float Grad(int hash, float x, float y)
     const float v = h < 4 ? y : (h == 12 || h == 14 ? x : 0.0f);
     return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
 }
+
+
+// Truncates toward zero to a signed 32-bit integer; values beyond the range saturate and NaN gives 0, where
+// a plain cast would be undefined.
+int TruncateSaturated(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
 } // namespace
 
 float PerlinNoise2D(float x, float y)
 {
     x = std::fabs(x);
     y = std::fabs(y);
-    if (!std::isfinite(x) || !std::isfinite(y))
+    // A coordinate without a value has no cell: the noise is 0 there, as on the lattice.
+    if (std::isnan(x) || std::isnan(y))
         return 0.0f;
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    // Cell indices wrap every 256 cells; the fmod keeps huge coordinates inside int range.
-    const int X = static_cast<int>(std::fmod(fx, 256.0f));
-    const int Y = static_cast<int>(std::fmod(fy, 256.0f));
-    x -= fx;
-    y -= fy;
+    const int X = TruncateSaturated(x);
+    const int Y = TruncateSaturated(y);
+    // Beyond the integer range the fraction is clamped to 1, the far edge of the last cell.
+    x = std::min(x - static_cast<float>(X), 1.0f);
+    y = std::min(y - static_cast<float>(Y), 1.0f);
     const float u = Fade(x);
     const float v = Fade(y);
-    const int A = P(X) + Y;
-    const int B = P(X + 1) + Y;
+    const int A = P(X & 255) + (Y & 255);
+    const int B = P((X & 255) + 1) + (Y & 255);
     const int AA = P(A);
     const int AB = P(A + 1);
     const int BA = P(B);

@@ -166,10 +166,26 @@ TEST(MathBindings, PerlinNoiseIsMappedOntoZeroToOneAndMirrored)
     EXPECT_LE(high, 1.0f);
     EXPECT_LT(low, 0.3f);
     EXPECT_GT(high, 0.7f);
-    // Coordinates without a cell give the lattice value, never a wild index.
+    // NaN has no cell and gives the lattice value. Beyond the integer range the cell saturates and the
+    // fraction is clamped to 1: the far edge of cell 255, which is where cell 0 begins.
     EXPECT_FLOAT_EQ(Mathf::PerlinNoise(NAN, 1.5f), atLattice);
-    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(INFINITY, 0.5f), atLattice);
-    EXPECT_GE(Mathf::PerlinNoise(3.0e9f + 0.5f, 0.25f), 0.0f);
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(1.5f, NAN), atLattice);
+    const struct
+    {
+        float x, y, expected;
+    } cases[] = {
+        {0.5f, 0.5f, 0.2966959f},
+        {1.5f, 2.25f, 0.7006885f},
+        {-1.5f, -2.25f, 0.7006885f},
+        {257.5f, 2.25f, 0.7006885f},
+        {INFINITY, 0.5f, Mathf::PerlinNoise(0.0f, 0.5f)},
+        {-INFINITY, 0.5f, Mathf::PerlinNoise(0.0f, 0.5f)},
+        {2147483648.0f, 0.25f, Mathf::PerlinNoise(255.0f, 0.25f)},
+        {1.0e30f, 0.25f, Mathf::PerlinNoise(0.0f, 0.25f)},
+        {0.25f, 1.0e30f, Mathf::PerlinNoise(0.25f, 0.0f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(Mathf::PerlinNoise(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
 TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
