@@ -95,7 +95,8 @@ WebRequestResult WebRequestResultFromCode(int64_t code)
 
 WWWRequest::WWWRequest()
     : m_Download(nullptr), m_Running(true), m_Aborted(false), m_Status(0), m_HasError(false),
-      m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0)
+      m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0),
+      m_ResponseBytesArrived(false)
 {
 }
 
@@ -125,7 +126,10 @@ void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t l
     WWW* download = nullptr;
     {
         ScopedMutexLock lock(request->m_Mutex);
-        if (request->m_Aborted || IsRedirectStatus(request->m_Status))
+        if (request->m_Aborted)
+            return;
+        request->m_ResponseBytesArrived = true;
+        if (IsRedirectStatus(request->m_Status))
             return;
         if (expectedLength != 0)
             request->m_ExpectedLength = expectedLength;
@@ -246,6 +250,8 @@ uint64_t WWWRequest::GetBytesReceived() const
 float WWWRequest::GetUploadProgress() const
 {
     ScopedMutexLock lock(m_Mutex);
+    if (m_ResponseBytesArrived)
+        return 1.0f;
     if (m_UploadExpected == 0)
         return m_Running ? 0.0f : 1.0f;
     return float(double(m_UploadWritten) / double(m_UploadExpected));

@@ -104,6 +104,7 @@ private:
     std::string m_Data;
     uint64_t m_UploadWritten;
     uint64_t m_UploadExpected;
+    bool m_ResponseBytesArrived; // the body has been sent in full once the response's bytes arrive
 };
 
 // The shell's web transport, installed at start-up (Classes/Torvo/WWWConnection).
