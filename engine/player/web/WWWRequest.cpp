@@ -10,43 +10,56 @@ namespace
 {
 constexpr size_t kMaxHeaderText = 64 * 1024;
 
-std::string TrimBlanks(const char* begin, const char* end)
-{
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
-        --end;
-    return std::string(begin, end);
-}
-
-bool IsRedirectStatus(int64_t status)
-{
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 305 || status == 307;
-}
-
 WebTransportFunctions g_Transport;
 bool g_HasTransport = false;
 } // namespace
 
-void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map)
+void HeaderMap::AddHeader(const std::string& name, const std::string& value, bool replace)
+{
+    auto [entry, inserted] = emplace(name, value);
+    if (inserted)
+        return;
+    if (replace)
+    {
+        entry->second = value;
+        return;
+    }
+    entry->second += ',';
+    entry->second += value;
+}
+
+void HeaderMap::ParseHeaders(const char* text, size_t length)
 {
     if (text == nullptr)
         return;
     const char* p = text;
-    const char* end = text + std::min(length, kMaxHeaderText);
+    const char* const end = text + length;
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
     while (p < end)
     {
-        const char* lineEnd = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-        if (lineEnd == nullptr)
-            lineEnd = end;
-        const char* colon = static_cast<const char*>(memchr(p, ':', size_t(lineEnd - p)));
-        if (colon != nullptr)
+        while (p < end && isBreak(*p))
+            ++p;
+        const char* colon = p;
+        while (colon < end && *colon != ':' && !isBreak(*colon))
+            ++colon;
+        if (colon == end)
+            return;
+        if (*colon != ':')
         {
-            std::string name = TrimBlanks(p, colon);
-            if (!name.empty())
-                map[name] = TrimBlanks(colon + 1, lineEnd);
+            p = colon; // a line without a colon
+            continue;
         }
-        p = lineEnd + 1;
+        const char* lineEnd = colon + 1;
+        while (lineEnd < end && !isBreak(*lineEnd))
+            ++lineEnd;
+        const char* value = colon + 1;
+        while (value < lineEnd && (*value == ' ' || *value == '\t'))
+            ++value;
+        if (value < lineEnd)
+            AddHeader(std::string(p, colon), std::string(value, lineEnd), false);
+        else
+            AddHeader(std::string(p, colon), std::string(), true);
+        p = lineEnd;
     }
 }
 
@@ -94,7 +107,7 @@ WebRequestResult WebRequestResultFromCode(int64_t code)
 }
 
 WWWRequest::WWWRequest()
-    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_Status(0), m_HasError(false),
+    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_HasError(false),
       m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0),
       m_ResponseBytesArrived(false)
 {
@@ -106,15 +119,15 @@ void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expect
                             const char* headerText)
 {
     ScopedMutexLock lock(request->m_Mutex);
-    request->m_Status = status;
+    request->m_StatusHelper.SetStatusCode(status);
     // Each response (one per followed redirect) replaces the headers of the one before.
-    request->m_Headers.clear();
+    request->m_StatusHelper.GetHeaders().clear();
     request->m_HeaderText.clear();
     if (headerText != nullptr)
     {
         const size_t length = strnlen(headerText, kMaxHeaderText);
         request->m_HeaderText.assign(headerText, length);
-        ParseWWWResponseHeaders(headerText, length, request->m_Headers);
+        request->m_StatusHelper.GetHeaders().ParseHeaders(headerText, length);
     }
     if (expectedLength != 0)
         request->m_ExpectedLength = expectedLength;
@@ -129,7 +142,7 @@ void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t l
         if (request->m_Aborted)
             return;
         request->m_ResponseBytesArrived = true;
-        if (IsRedirectStatus(request->m_Status))
+        if (request->m_StatusHelper.IsRedirect())
             return;
         if (expectedLength != 0)
             request->m_ExpectedLength = expectedLength;
@@ -152,7 +165,7 @@ void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint
 void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)
 {
     ScopedMutexLock lock(request->m_Mutex);
-    request->m_Status = code;
+    request->m_StatusHelper.SetStatusCode(code);
     request->m_HasError = true;
     request->m_ErrorText = message != nullptr && *message != 0 ? message : "unknown error";
     request->m_Result = WebRequestResultFromCode(code);
@@ -202,7 +215,7 @@ bool WWWRequest::IsRunning() const
 int64_t WWWRequest::GetStatus() const
 {
     ScopedMutexLock lock(m_Mutex);
-    return m_Status;
+    return m_StatusHelper.GetStatusCode();
 }
 
 std::string WWWRequest::GetErrorText() const
@@ -232,7 +245,7 @@ std::string WWWRequest::GetResponseHeaderText() const
 WWWHeaderMap WWWRequest::GetResponseHeaders() const
 {
     ScopedMutexLock lock(m_Mutex);
-    return m_Headers;
+    return m_StatusHelper.GetHeaders();
 }
 
 uint64_t WWWRequest::GetExpectedLength() const

@@ -7,6 +7,7 @@
 // ended as done on the main thread, once per frame.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -23,7 +24,49 @@ struct WWWHeaderNameLess
         return strcasecmp(a.c_str(), b.c_str()) < 0;
     }
 };
-using WWWHeaderMap = std::map<std::string, std::string, WWWHeaderNameLess>;
+// Request and response headers by name (one entry per name whatever its letter case).
+class HeaderMap : public std::map<std::string, std::string, WWWHeaderNameLess>
+{
+public:
+    using std::map<std::string, std::string, WWWHeaderNameLess>::map;
+
+    // Adds the pair; a name already present takes the new value with replace, else the two values
+    // joined by "," (no space).
+    void AddHeader(const std::string& name, const std::string& value, bool replace);
+    // Adds the "Name: value" lines of a header text as the shell builds it (a "Status: ..." line first).
+    // A line without a colon is dropped; a repeated name joins its values; a line with nothing after its
+    // colon sets an empty value. Names keep their spaces before the colon, values their trailing spaces.
+    void ParseHeaders(const char* text, size_t length);
+    void ParseHeaders(const char* text) { ParseHeaders(text, text != nullptr ? std::strlen(text) : 0); }
+};
+using WWWHeaderMap = HeaderMap;
+
+// A request's status code and response headers, and what the code means.
+class StatusHelper
+{
+public:
+    int64_t GetStatusCode() const { return m_StatusCode; }
+    int32_t SetStatusCode(int64_t code)
+    {
+        m_StatusCode = code;
+        return 0;
+    }
+    bool IsError() const { return m_StatusCode >= 400; }
+    // 300 to 307 except 304 (not modified) and 306 (unused).
+    bool IsRedirect() const
+    {
+        return m_StatusCode >= 300 && m_StatusCode <= 307 && m_StatusCode != 304 && m_StatusCode != 306;
+    }
+    // 100 and 101 announce a further response; a redirect is followed by one.
+    bool IsFinalResponse() const { return !IsRedirect() && m_StatusCode != 100 && m_StatusCode != 101; }
+
+    HeaderMap& GetHeaders() { return m_Headers; }
+    const HeaderMap& GetHeaders() const { return m_Headers; }
+
+private:
+    int64_t m_StatusCode = 0;
+    HeaderMap m_Headers;
+};
 
 // Error kinds of a request (the engine's web-request results).
 enum WebRequestResult : int32_t
@@ -45,9 +88,6 @@ enum WebRequestResult : int32_t
     kWebResultHttpError = 31,
 };
 
-// Parses header text as the shell builds it (a "Status: ..." line, then "Name: value" lines) into map;
-// lines without a colon are skipped, a repeated name keeps the last value. At most 64 KiB is read.
-void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map);
 // The result kind of an error code (HTTP statuses and URL-loading error numbers).
 WebRequestResult WebRequestResultFromCode(int64_t code);
 
@@ -94,12 +134,11 @@ private:
     WWW* m_Download;
     bool m_Running;
     bool m_Aborted;
-    int64_t m_Status;
+    StatusHelper m_StatusHelper; // the status code and the headers of the latest response
     bool m_HasError;
     std::string m_ErrorText;
     WebRequestResult m_Result;
     std::string m_HeaderText;
-    WWWHeaderMap m_Headers;
     uint64_t m_ExpectedLength;
     std::string m_Data;
     uint64_t m_UploadWritten;
