@@ -4,13 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/archive/ArchiveFormat.h"
+#include "engine/objects/PPtr.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
-#include "engine/core/memory/LabeledNew.h"
-#include "engine/objects/PPtr.h"
 #include "engine/scripting/YieldedOperation.h"
 
 namespace

@@ -52,6 +52,11 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
         const char* lineEnd = colon + 1;
         while (lineEnd < end && !isBreak(*lineEnd))
             ++lineEnd;
+        if (colon == p)
+        {
+            p = lineEnd; // a line without a name
+            continue;
+        }
         const char* value = colon + 1;
         while (value < lineEnd && (*value == ' ' || *value == '\t'))
             ++value;
@@ -65,51 +70,51 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
 
 WebRequestResult WebRequestResultFromCode(int64_t code)
 {
-    if (code >= 400)
-        return kWebResultHttpError;
+    if (code <= -1201 && code >= -1206)
+        return kWebResultSslCertificate;
     switch (code)
     {
-    case 0:
-        return kWebResultOK;
     case -999:
         return kWebResultAborted;
-    case -1000:
-        return kWebResultMalformedUrl;
-    case -1001:
-        return kWebResultTimeout;
-    case -1002:
-        return kWebResultUnsupportedProtocol;
     case -1003:
-    case -1006:
         return kWebResultCannotResolveHost;
     case -1004:
         return kWebResultCannotConnect;
-    case -1005:
-    case -1009:
-        return kWebResultConnectionLost;
     case -1007:
-    case -1011:
-        return kWebResultBadServerResponse;
-    case -1012:
-    case -1013:
-        return kWebResultAuthenticationFailed;
-    case -1100:
-        return kWebResultFileNotFound;
+        return kWebResultTooManyRedirects;
+    case -1009:
+        return kWebResultNotConnected;
+    case -1010:
+        return kWebResultBadRedirect;
+    case -1015:
+    case -1016:
+        return kWebResultCannotDecode;
+    case -1102:
+        return kWebResultNoFilePermission;
     case -1200:
-    case -1201:
-    case -1202:
-    case -1203:
-    case -1204:
         return kWebResultSslFailed;
+    case -3003:
+        return kWebResultCannotWriteFile;
+    case -72007:
+        return kWebResultNetServiceFailed;
+    case 122:
+        return kWebResultSystemError;
+    case 300:
+        return kWebResultMultipleChoices;
+    case 303:
+        return kWebResultSeeOther;
+    case 305:
+        return kWebResultUseProxy;
+    case 306:
+        return kWebResultSwitchProxy;
     default:
-        return kWebResultUnknown;
+        return kWebResultOther;
     }
 }
 
 WWWRequest::WWWRequest()
-    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_HasError(false),
-      m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0),
-      m_ResponseBytesArrived(false)
+    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_HasError(false), m_Result(kWebResultOK),
+      m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0), m_ResponseBytesArrived(false)
 {
 }
 

@@ -34,8 +34,9 @@ public:
     // joined by "," (no space).
     void AddHeader(const std::string& name, const std::string& value, bool replace);
     // Adds the "Name: value" lines of a header text as the shell builds it (a "Status: ..." line first).
-    // A line without a colon is dropped; a repeated name joins its values; a line with nothing after its
-    // colon sets an empty value. Names keep their spaces before the colon, values their trailing spaces.
+    // A line without a colon or without a name is dropped; a repeated name joins its values; a line with
+    // nothing after its colon sets an empty value. Names keep their spaces before the colon, values their
+    // trailing spaces.
     void ParseHeaders(const char* text, size_t length);
     void ParseHeaders(const char* text) { ParseHeaders(text, text != nullptr ? std::strlen(text) : 0); }
 };
@@ -68,27 +69,32 @@ private:
     HeaderMap m_Headers;
 };
 
-// Error kinds of a request (the engine's web-request results).
+// The result code a failed request stores, by the error code it failed with (URL-loading error numbers
+// and HTTP statuses); 17 is also what an abort stores.
 enum WebRequestResult : int32_t
 {
     kWebResultOK = 0,
-    kWebResultUnknown = 1,
-    kWebResultSDKError = 2,
-    kWebResultUnsupportedProtocol = 3,
-    kWebResultMalformedUrl = 4,
-    kWebResultCannotResolveHost = 5,
-    kWebResultCannotConnect = 6,
-    kWebResultAborted = 7,
-    kWebResultTimeout = 14,
-    kWebResultConnectionLost = 16,
-    kWebResultBadServerResponse = 17,
-    kWebResultSslFailed = 21,
-    kWebResultFileNotFound = 29,
-    kWebResultAuthenticationFailed = 30,
-    kWebResultHttpError = 31,
+    kWebResultOther = 2,             // a code without an entry of its own, HTTP statuses above 399 among them
+    kWebResultUseProxy = 5,          // 305
+    kWebResultSwitchProxy = 6,       // 306
+    kWebResultCannotResolveHost = 7, // -1003
+    kWebResultCannotConnect = 8,     // -1004
+    kWebResultCannotWriteFile = 11,  // -3003
+    kWebResultNoFilePermission = 12, // -1102
+    kWebResultNetServiceFailed = 14, // -72007
+    kWebResultSslFailed = 16,        // -1200
+    kWebResultAborted = 17,          // -999, an abort, a body that cannot be read
+    kWebResultTooManyRedirects = 18, // -1007
+    kWebResultMultipleChoices = 20,  // 300
+    kWebResultSslCertificate = 23,   // -1201 to -1206
+    kWebResultCannotDecode = 26,     // -1015, -1016
+    kWebResultSystemError = 27,      // 122
+    kWebResultBadRedirect = 30,      // -1010
+    kWebResultSeeOther = 32,         // 303
+    kWebResultNotConnected = 38,     // -1009
 };
 
-// The result kind of an error code (HTTP statuses and URL-loading error numbers).
+// The result code of an error code.
 WebRequestResult WebRequestResultFromCode(int64_t code);
 
 class WWWRequest

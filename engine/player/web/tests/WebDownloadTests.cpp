@@ -48,8 +48,8 @@ struct RecordingTransport
     {
         s_Real = *GetWebTransport();
         WebTransportFunctions recording = s_Real;
-        recording.create = [](WWWRequest* request, const char* method, const WWWHeaderMap& headers,
-                              const char* url)
+        recording.create =
+            [](WWWRequest* request, const char* method, const WWWHeaderMap& headers, const char* url)
         {
             s_LastHeaders = headers;
             return s_Real.create(request, method, headers, url);
@@ -105,7 +105,8 @@ TEST(WebDownload, OnlyHttpAndHttpsUrlsCarryTheEngineVersionReplacingTheCallersVa
             if (c.url.compare(0, 4, "http") == 0)
             {
                 ASSERT_EQ(server.requests("/web/plain").size(), 1u);
-                EXPECT_EQ(server.requests("/web/plain")[0].header(kEngineVersionHeader), kEngineVersionString);
+                EXPECT_EQ(server.requests("/web/plain")[0].header(kEngineVersionHeader),
+                          kEngineVersionString);
             }
         }
         else
@@ -195,10 +196,9 @@ TEST(WebDownload, TimeLeftDividesWhatRemainsByTheRateOverAtLeastATenthOfASecond)
     };
     const Case cases[] = {
         {1000, 3000, 0.05, 0.2}, // 0.1 s counts: 2,000 bytes at 10,000 per second
-        {1000, 3000, 1.0, 2.0},
-        {3000, 3000, 1.0, 0.0},
-        {4000, 3000, 1.0, 0.0}, // more than announced: nothing left
-        {500, 0, 1.0, 0.0},     // no announced length
+        {1000, 3000, 1.0, 2.0},  {3000, 3000, 1.0, 0.0},
+        {4000, 3000, 1.0, 0.0},  // more than announced: nothing left
+        {500, 0, 1.0, 0.0},      // no announced length
         {1000, 3000, -5.0, 0.2}, // a clock that went back counts as 0.1 s
     };
     for (const Case& c : cases)
