@@ -135,7 +135,10 @@ void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expect
         request->m_StatusHelper.GetHeaders().ParseHeaders(headerText, length);
     }
     if (expectedLength != 0)
+    {
         request->m_ExpectedLength = expectedLength;
+        request->m_Body.ReceiveContentLength(expectedLength);
+    }
 }
 
 void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
@@ -150,9 +153,11 @@ void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t l
         if (request->m_StatusHelper.IsRedirect())
             return;
         if (expectedLength != 0)
+        {
             request->m_ExpectedLength = expectedLength;
-        // Nothing is reserved from the claimed length: the buffer grows with what really arrives.
-        request->m_Data.append(static_cast<const char*>(bytes), length);
+            request->m_Body.ReceiveContentLength(expectedLength);
+        }
+        request->m_Body.ReceiveData(bytes, length);
         download = request->m_Download;
     }
     // Only this connection's thread feeds the download, so its bundle path needs no lock of ours.
@@ -186,6 +191,7 @@ void WWWRequest::OnFinished(WWWRequest* request)
         request->m_Running = false;
         download = request->m_Download;
         request->m_Download = nullptr;
+        request->m_Body.CompleteContent();
     }
     if (download != nullptr)
         download->OnDownloadFinished();
@@ -261,8 +267,7 @@ uint64_t WWWRequest::GetExpectedLength() const
 
 uint64_t WWWRequest::GetBytesReceived() const
 {
-    ScopedMutexLock lock(m_Mutex);
-    return m_Data.size();
+    return m_Body.GetDataSize();
 }
 
 float WWWRequest::GetUploadProgress() const
@@ -277,8 +282,7 @@ float WWWRequest::GetUploadProgress() const
 
 std::string WWWRequest::CopyData() const
 {
-    ScopedMutexLock lock(m_Mutex);
-    return m_Data;
+    return m_Body.CopyData();
 }
 
 void SetWebTransport(const WebTransportFunctions* functions)

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/player/web/WebRequestHandlers.h"
 
 class WWW;
 
@@ -133,7 +134,9 @@ public:
     // A copy of the bytes received so far.
     std::string CopyData() const;
     // The buffer itself: stable only once the transfer has finished (no thread writes it then).
-    const std::string& DataAfterFinish() const { return m_Data; }
+    const std::string& DataAfterFinish() const { return m_Body.GetBytes(); }
+    // The response body's handler: complete once the transfer finished (not when it was aborted).
+    const DownloadHandlerBuffer& GetBody() const { return m_Body; }
 
 private:
     mutable Mutex m_Mutex;
@@ -146,7 +149,7 @@ private:
     WebRequestResult m_Result;
     std::string m_HeaderText;
     uint64_t m_ExpectedLength;
-    std::string m_Data;
+    DownloadHandlerBuffer m_Body;
     uint64_t m_UploadWritten;
     uint64_t m_UploadExpected;
     bool m_ResponseBytesArrived; // the body has been sent in full once the response's bytes arrive

@@ -31,13 +31,32 @@ iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postL
         m_Done.store(true, std::memory_order_release);
         return;
     }
-    const bool post = postData != nullptr && postLength >= 0;
-    m_Connection = transport->create(&m_Request, post ? "POST" : "GET", headers, url.c_str());
+    // Post data of at least one byte makes a POST; none, or an empty one, a GET.
+    UploadHandlerRaw* upload = postData != nullptr && postLength >= 1
+                                   ? new UploadHandlerRaw(postData, uint64_t(postLength))
+                                   : nullptr;
+    m_Connection = transport->create(&m_Request, upload != nullptr ? "POST" : "GET", headers, url.c_str());
     {
         ScopedMutexLock lock(g_RegistryMutex);
         Registry().push_back(this);
     }
-    transport->send(m_Connection, post ? postData : nullptr, post ? size_t(postLength) : 0, blocking);
+    std::string body;
+    if (upload != nullptr)
+    {
+        // The body is read out of its handler once, here.
+        body.resize(size_t(upload->GetRemaining()));
+        size_t read = 0;
+        while (read < body.size())
+        {
+            const size_t n = upload->Read(body.data() + read, 1, body.size() - read);
+            if (n == 0 || n == UploadHandler::kReadFailed)
+                break;
+            read += n;
+        }
+        body.resize(read);
+        upload->Release();
+    }
+    transport->send(m_Connection, body.empty() ? nullptr : body.data(), body.size(), blocking);
     if (blocking)
         CompleteIfFinished();
 }
@@ -120,12 +139,7 @@ double iPhoneWWW::GetEstimatedTimeLeft() const
 
 float iPhoneWWW::GetDownloadProgress() const
 {
-    if (HasCompleteContent())
-        return 1.0f;
-    const uint64_t expected = GetExpectedLength();
-    if (expected == 0)
-        return 0.0f;
-    return std::min(1.0f, float(double(m_Request.GetBytesReceived()) / double(expected)));
+    return m_Request.GetBody().GetProgress();
 }
 
 float iPhoneWWW::GetUploadProgress() const
@@ -143,7 +157,7 @@ bool iPhoneWWW::IsTransferDone() const
 bool iPhoneWWW::HasCompleteContent() const
 {
     // A failed transfer completes its content too (with what arrived); only an aborted one never does.
-    return !m_Request.IsAborted() && !m_Request.IsRunning();
+    return m_Request.GetBody().IsDone();
 }
 
 std::string iPhoneWWW::GetResponseHeaderText() const
