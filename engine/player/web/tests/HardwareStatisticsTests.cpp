@@ -1,0 +1,83 @@
+// The text work of the hardware-statistics report: query-value escaping, the graphics version without
+// its driver text, the digest, and the cloud user identifier read from the analytics folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/player/web/HardwareStatistics.h"
+
+namespace
+{
+TEST(HardwareStatistics, EscapesQueryValues)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a b+c/d", "a+b%2bc%2fd"},
+        {"-_.~", "-_.~"},
+        {"\xE9", "%e9"},
+        {"@&;:<>=?\"'/\\!#%+", "%40%26%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"},
+        {std::string("\x01\x1f\x7f", 3), "%01%1f%7f"},
+        {"Abc 123", "Abc+123"},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(HardwareStatistics::EscapeQueryValue(text), escaped) << text;
+}
+
+TEST(HardwareStatistics, TheGraphicsVersionLosesItsDriverText)
+{
+    struct Case
+    {
+        std::string version, driver, result;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 3.0 drv", "drv", "OpenGL ES 3.0"},
+        {"drv OpenGL", "drv", "drv OpenGL"},    // at position 0
+        {"Xdrv OpenGL", "drv", "Xdrv OpenGL"},  // at position 1
+        {"OpenGL ES 3.0", "", "OpenGL ES 3.0"}, // no driver text
+        {"a drv b drv", "drv", "a b drv"},      // the first occurrence only
+        {"ab", "abc", "ab"},                    // longer than the version
+        {"OpenGL", "Metal", "OpenGL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HardwareStatistics::RemoveDriverFromVersion(c.version, c.driver), c.result) << c.version;
+}
+
+TEST(HardwareStatistics, TheDigestIsTheLowercaseMd5OfTheTextAndTheValues)
+{
+    EXPECT_EQ(std::string(HardwareStatistics::kReportDigestText).size(), 28u);
+    EXPECT_EQ(HardwareStatistics::ReportDigest("VID", "iOS 9.3", "arm64", "Apple A9 GPU", "Apple Inc.",
+                                               "OpenGL ES 3.0"),
+              "60103a5a2ed5860755508d6256426f3c");
+}
+
+TEST(Analytics, TheUserIdComesFromTheFirstValuesFileThatOpens)
+{
+    const std::pair<std::string, std::string> parses[] = {
+        {"{\"a\":1,\"userid\":\"abc123\",\"b\":\"x\"}", "abc123"},
+        {"{\"userid\":\"\"}", ""},
+        {"{\"userid\":\"unterminated", ""},
+        {"{\"user\":\"abc\"}", ""},
+        {"", ""},
+    };
+    for (const auto& [text, id] : parses)
+        EXPECT_EQ(Analytics::ParseUserIdFromValues(text), id) << text;
+
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("analytics-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "");
+    fs::create_directories(base / "Torvo/proj/Cloud/Analytics");
+    std::ofstream(base / "Torvo/proj/Cloud/Analytics/values") << "{\"userid\":\"cloud-id\"}";
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "cloud-id");
+    // The first folder wins once its file opens, even without an identifier in it.
+    fs::create_directories(base / "Torvo/proj/Analytics");
+    std::ofstream(base / "Torvo/proj/Analytics/values") << "{\"userid\":\"first-id\"}";
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "first-id");
+    std::ofstream(base / "Torvo/proj/Analytics/values", std::ios::trunc);
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "");
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "other"), "");
+    fs::remove_all(base);
+}
+} // namespace
