@@ -13,9 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "Classes/Torvo/WWWConnection.h"
+#include "bench/CurlGet.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/WWWRequest.h"
@@ -66,12 +65,6 @@ void Gets_WWW(benchmark::State& state)
 }
 BENCHMARK(Gets_WWW)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-size_t Append(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 void Gets_CurlEasy(benchmark::State& state)
 {
     const std::string url = Server().httpUrl("/bench/64k");
@@ -80,14 +73,7 @@ void Gets_CurlEasy(benchmark::State& state)
     {
         for (int i = 0; i < kGets; ++i)
         {
-            std::string buffer;
-            CURL* easy = curl_easy_init();
-            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Append);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &buffer);
-            curl_easy_perform(easy);
-            curl_easy_cleanup(easy);
-            received += buffer.size();
+            received += benchcurl::Get(url).size();
         }
     }
     if (received != size_t(state.iterations()) * kGets * kBytes)

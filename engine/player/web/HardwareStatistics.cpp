@@ -3,6 +3,7 @@
 #include <cstring>
 #include <openssl/evp.h>
 
+#include "engine/core/utilities/Format.h"
 #include "engine/files/FileOperations.h"
 
 namespace HardwareStatistics
@@ -52,14 +53,7 @@ std::string ReportDigest(const std::string& vendorId, const std::string& os, con
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
         return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
+    return BytesToHex(digest, length);
 }
 } // namespace HardwareStatistics
 

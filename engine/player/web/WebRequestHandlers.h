@@ -2,7 +2,7 @@
 // Where a web request's body comes from and where its response body goes. An upload handler holds its
 // own copy of the body and is read out once when the request starts; a download handler receives the
 // response body on the transfer's thread while the main thread reads its size and progress (one lock per
-// handler). Both are reference counted: created with one reference, freed at the last Release.
+// handler).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +10,14 @@
 
 #include "engine/core/threads/Mutex.h"
 
-class UploadHandler
+// The reference count both handler families share: one reference at creation, freed at the last Release.
+class WebRequestHandler
 {
 public:
-    // What Read answers for a handler without data.
-    static constexpr size_t kReadFailed = 4294967295u;
-
-    UploadHandler() = default;
-    virtual ~UploadHandler() = default;
-    UploadHandler(const UploadHandler&) = delete;
-    UploadHandler& operator=(const UploadHandler&) = delete;
+    WebRequestHandler() = default;
+    virtual ~WebRequestHandler() = default;
+    WebRequestHandler(const WebRequestHandler&) = delete;
+    WebRequestHandler& operator=(const WebRequestHandler&) = delete;
 
     void Retain() { m_RefCount.fetch_add(1); }
     void Release()
@@ -27,6 +25,16 @@ public:
         if (m_RefCount.fetch_sub(1) == 1)
             delete this;
     }
+
+private:
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+class UploadHandler : public WebRequestHandler
+{
+public:
+    // What Read answers for a handler without data.
+    static constexpr size_t kReadFailed = 4294967295u;
 
     virtual void Rewind() = 0;
     // Copies up to size x count bytes from the position on; 0 at the end, kReadFailed without data.
@@ -37,9 +45,6 @@ public:
     virtual float GetProgress() const = 0;
     // The transport's count of body bytes written so far.
     virtual void OnBytesSent(uint64_t /*total*/) {}
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
 };
 
 class UploadHandlerRaw : public UploadHandler
@@ -62,21 +67,9 @@ private:
     uint64_t m_Position = 0;
 };
 
-class DownloadHandler
+class DownloadHandler : public WebRequestHandler
 {
 public:
-    DownloadHandler() = default;
-    virtual ~DownloadHandler() = default;
-    DownloadHandler(const DownloadHandler&) = delete;
-    DownloadHandler& operator=(const DownloadHandler&) = delete;
-
-    void Retain() { m_RefCount.fetch_add(1); }
-    void Release()
-    {
-        if (m_RefCount.fetch_sub(1) == 1)
-            delete this;
-    }
-
     // Appends received bytes; answers the count taken.
     virtual size_t ReceiveData(const void* data, size_t length) = 0;
     // The length the response announced.
@@ -92,9 +85,6 @@ public:
 
 protected:
     std::atomic<bool> m_Done{false};
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
 };
 
 // The response body in memory.
