@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/files/tests/FilesTestSupport.h"
 #include "engine/player/web/HardwareStatistics.h"
 
 namespace
@@ -52,7 +53,12 @@ TEST(HardwareStatistics, TheDigestIsTheLowercaseMd5OfTheTextAndTheValues)
               "60103a5a2ed5860755508d6256426f3c");
 }
 
-TEST(Analytics, TheUserIdComesFromTheFirstValuesFileThatOpens)
+// The values files are read through the engine's file system, which the fixture creates.
+class AnalyticsFolders : public filestest::FileSystemTest
+{
+};
+
+TEST_F(AnalyticsFolders, TheUserIdComesFromTheFirstValuesFileThatOpens)
 {
     const std::pair<std::string, std::string> parses[] = {
         {"{\"a\":1,\"userid\":\"abc123\",\"b\":\"x\"}", "abc123"},
