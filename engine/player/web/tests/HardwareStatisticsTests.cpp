@@ -2,13 +2,24 @@
 // its driver text, the digest, and the cloud user identifier read from the analytics folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/files/tests/FilesTestSupport.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
+#include "engine/player/web/WWWBindings.h"
+#include "tools/testserver/TestServer.h"
+
+namespace webtest
+{
+testserver::TestServer& Server();
+}
 
 namespace
 {
@@ -85,5 +96,54 @@ TEST_F(AnalyticsFolders, TheUserIdComesFromTheFirstValuesFileThatOpens)
     EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "");
     EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "other"), "");
     fs::remove_all(base);
+}
+} // namespace
+
+namespace
+{
+// A report in the field order, escaped as the engine escapes it, through a download object.
+std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash,
+                                                         const std::string& contentType)
+{
+    using HardwareStatistics::EscapeQueryValue;
+    testserver::TestServer& server = webtest::Server();
+    server.addWebRoutes();
+    const size_t before = server.hardwareReports().size();
+    const std::string query =
+        "os=" + EscapeQueryValue("iOS 9.3") + "&cpu=arm64&gfxname=" + EscapeQueryValue("Apple A9 GPU") +
+        "&gfxvendor=" + EscapeQueryValue("Apple Inc.") + "&gfxversion=" + EscapeQueryValue("OpenGL ES 3.0") +
+        "&gfxdriver=drv&gfxshader=30&gfxapi=11&gfxtex=1&gfxrt=1&gfxflags=16385&cpucount=2"
+        "&cpufreq=0&ram=2048&vram=512&screen=" +
+        EscapeQueryValue("750 x 1334") +
+        "&dpi=326&platform=8&lang=en&sensors=7&flags=3221227584&hash=" + hash +
+        "&appId=com.x&debug=0&uuid=VID&model=iPhone8,1&torvo=1&build=1.0&localProjectId=0";
+    WWWHeaderMap headers;
+    headers["Content-Type"] = contentType;
+    WWW* www = CreateWWW(server.httpUrl("/HWStats.cgi"), query.data(), int32_t(query.size()), headers);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetPlayerLoopServices().completeWebRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    www->Release();
+    std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
+    reports.erase(reports.begin(), reports.begin() + long(before));
+    return reports;
+}
+
+TEST(HardwareStatistics, TheReceiverChecksTheDigestAndTheContentType)
+{
+    const std::string hash = HardwareStatistics::ReportDigest("VID", "iOS 9.3", "arm64", "Apple A9 GPU",
+                                                              "Apple Inc.", "OpenGL ES 3.0");
+    auto reports = Post(hash, "application/x-www-form-urlencoded");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].problem, "");
+    reports = Post(std::string(32, '0'), "application/x-www-form-urlencoded");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].problem.find("does not match"), std::string::npos) << reports[0].problem;
+    reports = Post(hash, "text/plain");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].problem.find("Content-Type"), std::string::npos) << reports[0].problem;
 }
 } // namespace
