@@ -1,9 +1,9 @@
 // The web-request routes and the hardware-statistics receiver of the test server.
+#include "tools/testserver/ServiceState.h"
 #include "tools/testserver/TestServer.h"
 
 #include <cstring>
 #include <mutex>
-#include <openssl/evp.h>
 
 #include "engine/player/web/HardwareStatistics.h"
 
@@ -19,37 +19,6 @@ namespace
 {
 constexpr size_t kWebBodyBytes = 400;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// application/x-www-form-urlencoded value: "+" is a space, "%xx" a byte.
-std::string FormDecode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '+')
-            out += ' ';
-        else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                 HexValue(text[i + 2]) >= 0)
-        {
-            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        }
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 std::vector<std::pair<std::string, std::string>> FormFields(const std::string& body)
 {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -62,27 +31,13 @@ std::vector<std::pair<std::string, std::string>> FormFields(const std::string& b
         const std::string pair = body.substr(at, end - at);
         const size_t equals = pair.find('=');
         if (!pair.empty())
-            fields.emplace_back(pair.substr(0, equals), equals == std::string::npos
-                                                            ? std::string()
-                                                            : FormDecode(pair.substr(equals + 1)));
+            fields.emplace_back(pair.substr(0, equals),
+                                equals == std::string::npos
+                                    ? std::string()
+                                    : server_detail::decodeComponent(pair.substr(equals + 1)));
         at = end + 1;
     }
     return fields;
-}
-
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
 }
 
 // What is wrong with a report; empty when nothing is.
@@ -111,7 +66,7 @@ std::string CheckHardwareReport(const Request& req,
                 values[i] = value;
     if (values[6].size() != 32)
         return "hash is not 32 hex digits";
-    const std::string expected = Md5Hex(std::string(HardwareStatistics::kReportDigestText) + values[0] +
+    const std::string expected = md5Hex(std::string(HardwareStatistics::kReportDigestText) + values[0] +
                                         values[1] + values[2] + values[3] + values[4] + values[5]);
     if (values[6] != expected)
         return "hash " + values[6] + " does not match " + expected;
