@@ -7,6 +7,7 @@
 //     (the asset looked up and opened each time) against fopen and fread of the same file. Goal <= 1.1.
 #include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/Torvo/WWWConnection.h"
+#include "bench/CurlGet.h"
 #include "engine/player/web/WWWRequest.h"
 #include "platform/appkit/Facts.h"
 #include "tools/testserver/TestServer.h"
@@ -14,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/CurlGet.h"
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <memory>
 #include <string>
@@ -59,24 +60,12 @@ void Download_WWWRequest(benchmark::State& state)
 }
 BENCHMARK(Download_WWWRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-size_t Append(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 void Download_CurlEasyPerform(benchmark::State& state)
 {
     const std::string url = Server().httpUrl("/bench");
     for (auto _ : state)
     {
-        std::string buffer;
-        CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Append);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &buffer);
-        curl_easy_perform(easy);
-        curl_easy_cleanup(easy);
+        const std::string buffer = benchcurl::Get(url);
         if (buffer.size() != kBytes)
             state.SkipWithError("short download");
     }

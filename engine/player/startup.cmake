@@ -21,7 +21,8 @@ add_library(engine_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/GfxPlayerServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerShaders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/VRDeviceRegistry.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
@@ -36,6 +37,7 @@ torvo_test(NAME engine_player_startup_tests PROGRAM engine_player_e2e_tests LABE
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/DamagedDataTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup/VRDeviceRegistryTests.cpp
   DEPS engine_startup engine_testsupport)
 
 # Every subsystem's component classes registered together: it tests the engine's classes as the start-up

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testserver
@@ -55,5 +56,13 @@ struct TestServer::ServiceState
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
 std::string digestHex(const std::string& text);
+// MD5 of a text as lower-case hex (SessionRoutes.cpp).
+std::string md5Hex(const std::string& text);
+
+namespace server_detail
+{
+// A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).
+std::string decodeComponent(std::string_view text);
+} // namespace server_detail
 
 } // namespace testserver

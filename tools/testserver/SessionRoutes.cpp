@@ -18,11 +18,13 @@ namespace testserver
 
 using nlohmann::json;
 
-std::string digestHex(const std::string& text)
+namespace
+{
+std::string hexDigest(const std::string& text, const EVP_MD* md)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &size, md, nullptr);
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < size; ++i)
@@ -31,6 +33,17 @@ std::string digestHex(const std::string& text)
         out += digits[digest[i] & 15];
     }
     return out;
+}
+} // namespace
+
+std::string digestHex(const std::string& text)
+{
+    return hexDigest(text, EVP_sha256());
+}
+
+std::string md5Hex(const std::string& text)
+{
+    return hexDigest(text, EVP_md5());
 }
 
 namespace

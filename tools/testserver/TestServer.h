@@ -300,8 +300,25 @@ public:
     // base64url with or without "=" padding; false for other text.
     static bool decodeBase64Url(const std::string& text, std::string& out);
 
+    // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
+    //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
+    //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
+    //   GET /web/slow: 400 bytes, stalled 20 s after the first 100 (releaseStalls ends it).
+    //   GET /web/headers: "X-Repeat" three times in three letter cases. * /web/echo: the body back, the
+    //   method in "X-Echo-Method".
+    //   POST /HWStats.cgi: the hardware-statistics receiver; each report is recorded with what was wrong
+    //   with it (field order, Content-Type, the digest over the shared text and the values), answered 200.
+    struct HardwareReport
+    {
+        std::vector<std::pair<std::string, std::string>> fields; // decoded, in the order sent
+        std::string problem;                                     // empty when the report checked out
+    };
+    void addWebRoutes();
+    std::vector<HardwareReport> hardwareReports() const;
+
     struct Impl;
     struct ServiceState;
+    struct WebState;
 
 private:
     void installServiceRoutes();
@@ -317,6 +334,7 @@ private:
     void installAnalyticsRoutes();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;
+    std::shared_ptr<WebState> m_web;
 };
 
 } // namespace testserver

@@ -1,9 +1,10 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
-//   torvo_testserver [--token TOKEN] [--cloud]
+//   torvo_testserver [--token TOKEN] [--cloud] [--web]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
-// the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. Sessions
-// get their tokens from the register, login and refresh routes.
+// the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. --web adds
+// the web-request routes and the hardware-statistics receiver. Sessions get their tokens from the register,
+// login and refresh routes.
 #include "tools/testserver/TestServer.h"
 
 #include <csignal>
@@ -22,9 +23,11 @@ int main(int argc, char** argv)
             server.setAccessToken(argv[++i]);
         else if (std::strcmp(argv[i], "--cloud") == 0)
             cloud = true;
+        else if (std::strcmp(argv[i], "--web") == 0)
+            server.addWebRoutes();
         else
         {
-            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud] [--web]\n", argv[0]);
             return 2;
         }
     }

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/archive/ArchiveFormat.h"
+#include "engine/objects/PPtr.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
-#include "engine/core/memory/LabeledNew.h"
-#include "engine/objects/PPtr.h"
 #include "engine/scripting/YieldedOperation.h"
 
 namespace
@@ -127,6 +128,24 @@ void WWW::SetError(const std::string& error)
 {
     ScopedMutexLock lock(m_ErrorMutex);
     m_Error = error;
+}
+
+void WWW::SetThreadPriority(int32_t priority)
+{
+    m_ThreadPriority = priority;
+    if (m_BundleHandler != nullptr)
+        m_BundleHandler->GetOperation()->SetPriority(priority);
+}
+
+double WWW::EstimateTimeLeft(int32_t received, int32_t expected, double startTime, double now)
+{
+    const double elapsed = std::max(now - startTime, 0.1);
+    const double rate = double(received) / elapsed;
+    const double remaining = std::max(double(expected) - double(received), 0.0);
+    if (remaining <= 0.0)
+        return 0.0;
+    // Nothing received yet: no rate, an endless wait.
+    return rate > 0.0 ? remaining / rate : std::numeric_limits<double>::infinity();
 }
 
 void WWW::OnBytesReceived(const void* bytes, size_t size)

@@ -63,6 +63,21 @@ public:
     virtual const uint8_t* GetData() const { return nullptr; }
     virtual size_t GetDataSize() const { return 0; }
     virtual std::string CopyData() const { return std::string(); }
+    // The number of bytes received so far, at any time.
+    virtual size_t GetPartialDataSize() const { return GetDataSize(); }
+    // Seconds until the transfer ends at its present rate; 0 without an announced length.
+    virtual double GetEstimatedTimeLeft() const { return 0.0; }
+    // 0.0 to 1.0; 1.0 once done.
+    virtual float GetDownloadProgress() const { return IsDone() ? 1.0f : 0.0f; }
+    virtual float GetUploadProgress() const { return IsDone() ? 1.0f : 0.0f; }
+    // The transfer has ended (a streamed bundle may still be completing).
+    virtual bool IsTransferDone() const { return IsDone(); }
+    // The received content is complete (the transfer ended without an error).
+    virtual bool HasCompleteContent() const { return IsDone(); }
+    // The announced content length; 0 when none was announced.
+    virtual uint64_t GetExpectedLength() const { return 0; }
+    // With a streamed bundle: whether it went to the download cache; otherwise the construction flag.
+    virtual bool UsesDownloadCache() const { return m_Cached; }
     // The response header text ("Status: ..." first), empty before a response.
     virtual std::string GetResponseHeaderText() const { return std::string(); }
     // The error text; empty when there is none.
@@ -87,6 +102,12 @@ public:
     AssetBundleDownloadHandler* GetAssetBundleHandler() const { return m_BundleHandler; }
     std::string GetError();
     int32_t GetThreadPriority() const { return m_ThreadPriority; }
+    // Stores the priority and hands it to the streamed bundle's load, if there is one.
+    void SetThreadPriority(int32_t priority);
+
+    // Seconds left for a transfer of expected bytes, received of them since startTime (seconds since
+    // start-up), at now: the elapsed time counts at least 0.1 s; 0 when nothing is left.
+    static double EstimateTimeLeft(int32_t received, int32_t expected, double startTime, double now);
 
 protected:
     void SetError(const std::string& error);

@@ -57,6 +57,7 @@
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerShaders.h"
+#include "engine/player/startup/VRDeviceRegistry.h"
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/Coroutine.h"
@@ -295,6 +296,7 @@ void RunModuleRegistration()
     s_ModulesRegistered = true;
     for (int32_t i = 0; i < s_ModuleRegistrarCount; ++i)
         s_ModuleRegistrars[i]();
+    RegisterVRDeviceInterfaceStartup();
     // What registered itself in the static callback list is created now.
     GetStaticCallbackList().RunCreate();
     EngineInitCallbacks& modules = GetEngineInitCallbacks();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/VersionString.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/web/iPhoneWWW.h"
@@ -175,7 +176,12 @@ TE::AssetBundle* GetAssetBundle(TE::WWW* self)
 WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
                bool useDownloadCache, const Hash128& cacheHash, uint32_t expectedCRC)
 {
-    return new iPhoneWWW(url, postData, postLength, headers, useDownloadCache, cacheHash, expectedCRC);
+    // The engine's version goes with every http and https request (the prefix compares case-sensitively),
+    // replacing a caller's own value.
+    WWWHeaderMap sent(headers);
+    if (url.size() >= 4 && url.compare(0, 4, "http") == 0)
+        sent[kEngineVersionHeader] = kEngineVersionString;
+    return new iPhoneWWW(url, postData, postLength, sent, useDownloadCache, cacheHash, expectedCRC);
 }
 
 void RegisterWWWBindings()

@@ -8,6 +8,9 @@
 
 class WWW;
 
+// The request header that carries the engine's version to http and https servers.
+inline constexpr const char* kEngineVersionHeader = "X-Torvo-Version";
+
 // The download object for a URL: post data of postLength bytes (-1: none, a GET), the request headers.
 // The transfer has started when it returns. In the cached form a download that turns out to be an asset
 // bundle is stored in the download cache under the entry of the URL and cacheHash (its type is then 2 and

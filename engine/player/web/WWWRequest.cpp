@@ -10,92 +10,111 @@ namespace
 {
 constexpr size_t kMaxHeaderText = 64 * 1024;
 
-std::string TrimBlanks(const char* begin, const char* end)
-{
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
-        --end;
-    return std::string(begin, end);
-}
-
-bool IsRedirectStatus(int64_t status)
-{
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 305 || status == 307;
-}
-
 WebTransportFunctions g_Transport;
 bool g_HasTransport = false;
 } // namespace
 
-void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map)
+void HeaderMap::AddHeader(const std::string& name, const std::string& value, bool replace)
+{
+    auto [entry, inserted] = emplace(name, value);
+    if (inserted)
+        return;
+    if (replace)
+    {
+        entry->second = value;
+        return;
+    }
+    entry->second += ',';
+    entry->second += value;
+}
+
+void HeaderMap::ParseHeaders(const char* text, size_t length)
 {
     if (text == nullptr)
         return;
     const char* p = text;
-    const char* end = text + std::min(length, kMaxHeaderText);
+    const char* const end = text + length;
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
     while (p < end)
     {
-        const char* lineEnd = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-        if (lineEnd == nullptr)
-            lineEnd = end;
-        const char* colon = static_cast<const char*>(memchr(p, ':', size_t(lineEnd - p)));
-        if (colon != nullptr)
+        while (p < end && isBreak(*p))
+            ++p;
+        const char* colon = p;
+        while (colon < end && *colon != ':' && !isBreak(*colon))
+            ++colon;
+        if (colon == end)
+            return;
+        if (*colon != ':')
         {
-            std::string name = TrimBlanks(p, colon);
-            if (!name.empty())
-                map[name] = TrimBlanks(colon + 1, lineEnd);
+            p = colon; // a line without a colon
+            continue;
         }
-        p = lineEnd + 1;
+        const char* lineEnd = colon + 1;
+        while (lineEnd < end && !isBreak(*lineEnd))
+            ++lineEnd;
+        if (colon == p)
+        {
+            p = lineEnd; // a line without a name
+            continue;
+        }
+        const char* value = colon + 1;
+        while (value < lineEnd && (*value == ' ' || *value == '\t'))
+            ++value;
+        if (value < lineEnd)
+            AddHeader(std::string(p, colon), std::string(value, lineEnd), false);
+        else
+            AddHeader(std::string(p, colon), std::string(), true);
+        p = lineEnd;
     }
 }
 
 WebRequestResult WebRequestResultFromCode(int64_t code)
 {
-    if (code >= 400)
-        return kWebResultHttpError;
+    if (code <= -1201 && code >= -1206)
+        return kWebResultSslCertificate;
     switch (code)
     {
-    case 0:
-        return kWebResultOK;
     case -999:
         return kWebResultAborted;
-    case -1000:
-        return kWebResultMalformedUrl;
-    case -1001:
-        return kWebResultTimeout;
-    case -1002:
-        return kWebResultUnsupportedProtocol;
     case -1003:
-    case -1006:
         return kWebResultCannotResolveHost;
     case -1004:
         return kWebResultCannotConnect;
-    case -1005:
-    case -1009:
-        return kWebResultConnectionLost;
     case -1007:
-    case -1011:
-        return kWebResultBadServerResponse;
-    case -1012:
-    case -1013:
-        return kWebResultAuthenticationFailed;
-    case -1100:
-        return kWebResultFileNotFound;
+        return kWebResultTooManyRedirects;
+    case -1009:
+        return kWebResultNotConnected;
+    case -1010:
+        return kWebResultBadRedirect;
+    case -1015:
+    case -1016:
+        return kWebResultCannotDecode;
+    case -1102:
+        return kWebResultNoFilePermission;
     case -1200:
-    case -1201:
-    case -1202:
-    case -1203:
-    case -1204:
         return kWebResultSslFailed;
+    case -3003:
+        return kWebResultCannotWriteFile;
+    case -72007:
+        return kWebResultNetServiceFailed;
+    case 122:
+        return kWebResultSystemError;
+    case 300:
+        return kWebResultMultipleChoices;
+    case 303:
+        return kWebResultSeeOther;
+    case 305:
+        return kWebResultUseProxy;
+    case 306:
+        return kWebResultSwitchProxy;
     default:
-        return kWebResultUnknown;
+        return kWebResultOther;
     }
 }
 
 WWWRequest::WWWRequest()
-    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_Status(0), m_HasError(false),
-      m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0)
+    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_HasError(false), m_Result(kWebResultOK),
+      m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0), m_ResponseBytesArrived(false)
 {
 }
 
@@ -105,18 +124,21 @@ void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expect
                             const char* headerText)
 {
     ScopedMutexLock lock(request->m_Mutex);
-    request->m_Status = status;
+    request->m_StatusHelper.SetStatusCode(status);
     // Each response (one per followed redirect) replaces the headers of the one before.
-    request->m_Headers.clear();
+    request->m_StatusHelper.GetHeaders().clear();
     request->m_HeaderText.clear();
     if (headerText != nullptr)
     {
         const size_t length = strnlen(headerText, kMaxHeaderText);
         request->m_HeaderText.assign(headerText, length);
-        ParseWWWResponseHeaders(headerText, length, request->m_Headers);
+        request->m_StatusHelper.GetHeaders().ParseHeaders(headerText, length);
     }
     if (expectedLength != 0)
+    {
         request->m_ExpectedLength = expectedLength;
+        request->m_Body.ReceiveContentLength(expectedLength);
+    }
 }
 
 void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
@@ -125,12 +147,17 @@ void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t l
     WWW* download = nullptr;
     {
         ScopedMutexLock lock(request->m_Mutex);
-        if (request->m_Aborted || IsRedirectStatus(request->m_Status))
+        if (request->m_Aborted)
+            return;
+        request->m_ResponseBytesArrived = true;
+        if (request->m_StatusHelper.IsRedirect())
             return;
         if (expectedLength != 0)
+        {
             request->m_ExpectedLength = expectedLength;
-        // Nothing is reserved from the claimed length: the buffer grows with what really arrives.
-        request->m_Data.append(static_cast<const char*>(bytes), length);
+            request->m_Body.ReceiveContentLength(expectedLength);
+        }
+        request->m_Body.ReceiveData(bytes, length);
         download = request->m_Download;
     }
     // Only this connection's thread feeds the download, so its bundle path needs no lock of ours.
@@ -148,7 +175,7 @@ void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint
 void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)
 {
     ScopedMutexLock lock(request->m_Mutex);
-    request->m_Status = code;
+    request->m_StatusHelper.SetStatusCode(code);
     request->m_HasError = true;
     request->m_ErrorText = message != nullptr && *message != 0 ? message : "unknown error";
     request->m_Result = WebRequestResultFromCode(code);
@@ -164,6 +191,7 @@ void WWWRequest::OnFinished(WWWRequest* request)
         request->m_Running = false;
         download = request->m_Download;
         request->m_Download = nullptr;
+        request->m_Body.CompleteContent();
     }
     if (download != nullptr)
         download->OnDownloadFinished();
@@ -198,7 +226,7 @@ bool WWWRequest::IsRunning() const
 int64_t WWWRequest::GetStatus() const
 {
     ScopedMutexLock lock(m_Mutex);
-    return m_Status;
+    return m_StatusHelper.GetStatusCode();
 }
 
 std::string WWWRequest::GetErrorText() const
@@ -228,7 +256,7 @@ std::string WWWRequest::GetResponseHeaderText() const
 WWWHeaderMap WWWRequest::GetResponseHeaders() const
 {
     ScopedMutexLock lock(m_Mutex);
-    return m_Headers;
+    return m_StatusHelper.GetHeaders();
 }
 
 uint64_t WWWRequest::GetExpectedLength() const
@@ -239,13 +267,14 @@ uint64_t WWWRequest::GetExpectedLength() const
 
 uint64_t WWWRequest::GetBytesReceived() const
 {
-    ScopedMutexLock lock(m_Mutex);
-    return m_Data.size();
+    return m_Body.GetDataSize();
 }
 
 float WWWRequest::GetUploadProgress() const
 {
     ScopedMutexLock lock(m_Mutex);
+    if (m_ResponseBytesArrived)
+        return 1.0f;
     if (m_UploadExpected == 0)
         return m_Running ? 0.0f : 1.0f;
     return float(double(m_UploadWritten) / double(m_UploadExpected));
@@ -253,8 +282,7 @@ float WWWRequest::GetUploadProgress() const
 
 std::string WWWRequest::CopyData() const
 {
-    ScopedMutexLock lock(m_Mutex);
-    return m_Data;
+    return m_Body.CopyData();
 }
 
 void SetWebTransport(const WebTransportFunctions* functions)

@@ -7,11 +7,13 @@
 // ended as done on the main thread, once per frame.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <strings.h>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/player/web/WebRequestHandlers.h"
 
 class WWW;
 
@@ -23,32 +25,77 @@ struct WWWHeaderNameLess
         return strcasecmp(a.c_str(), b.c_str()) < 0;
     }
 };
-using WWWHeaderMap = std::map<std::string, std::string, WWWHeaderNameLess>;
+// Request and response headers by name (one entry per name whatever its letter case).
+class HeaderMap : public std::map<std::string, std::string, WWWHeaderNameLess>
+{
+public:
+    using std::map<std::string, std::string, WWWHeaderNameLess>::map;
 
-// Error kinds of a request (the engine's web-request results).
+    // Adds the pair; a name already present takes the new value with replace, else the two values
+    // joined by "," (no space).
+    void AddHeader(const std::string& name, const std::string& value, bool replace);
+    // Adds the "Name: value" lines of a header text as the shell builds it (a "Status: ..." line first).
+    // A line without a colon or without a name is dropped; a repeated name joins its values; a line with
+    // nothing after its colon sets an empty value. Names keep their spaces before the colon, values their
+    // trailing spaces.
+    void ParseHeaders(const char* text, size_t length);
+    void ParseHeaders(const char* text) { ParseHeaders(text, text != nullptr ? std::strlen(text) : 0); }
+};
+using WWWHeaderMap = HeaderMap;
+
+// A request's status code and response headers, and what the code means.
+class StatusHelper
+{
+public:
+    int64_t GetStatusCode() const { return m_StatusCode; }
+    int32_t SetStatusCode(int64_t code)
+    {
+        m_StatusCode = code;
+        return 0;
+    }
+    bool IsError() const { return m_StatusCode >= 400; }
+    // 300 to 307 except 304 (not modified) and 306 (unused).
+    bool IsRedirect() const
+    {
+        return m_StatusCode >= 300 && m_StatusCode <= 307 && m_StatusCode != 304 && m_StatusCode != 306;
+    }
+    // 100 and 101 announce a further response; a redirect is followed by one.
+    bool IsFinalResponse() const { return !IsRedirect() && m_StatusCode != 100 && m_StatusCode != 101; }
+
+    HeaderMap& GetHeaders() { return m_Headers; }
+    const HeaderMap& GetHeaders() const { return m_Headers; }
+
+private:
+    int64_t m_StatusCode = 0;
+    HeaderMap m_Headers;
+};
+
+// The result code a failed request stores, by the error code it failed with (URL-loading error numbers
+// and HTTP statuses); 17 is also what an abort stores.
 enum WebRequestResult : int32_t
 {
     kWebResultOK = 0,
-    kWebResultUnknown = 1,
-    kWebResultSDKError = 2,
-    kWebResultUnsupportedProtocol = 3,
-    kWebResultMalformedUrl = 4,
-    kWebResultCannotResolveHost = 5,
-    kWebResultCannotConnect = 6,
-    kWebResultAborted = 7,
-    kWebResultTimeout = 14,
-    kWebResultConnectionLost = 16,
-    kWebResultBadServerResponse = 17,
-    kWebResultSslFailed = 21,
-    kWebResultFileNotFound = 29,
-    kWebResultAuthenticationFailed = 30,
-    kWebResultHttpError = 31,
+    kWebResultOther = 2,             // a code without an entry of its own, HTTP statuses above 399 among them
+    kWebResultUseProxy = 5,          // 305
+    kWebResultSwitchProxy = 6,       // 306
+    kWebResultCannotResolveHost = 7, // -1003
+    kWebResultCannotConnect = 8,     // -1004
+    kWebResultCannotWriteFile = 11,  // -3003
+    kWebResultNoFilePermission = 12, // -1102
+    kWebResultNetServiceFailed = 14, // -72007
+    kWebResultSslFailed = 16,        // -1200
+    kWebResultAborted = 17,          // -999, an abort, a body that cannot be read
+    kWebResultTooManyRedirects = 18, // -1007
+    kWebResultMultipleChoices = 20,  // 300
+    kWebResultSslCertificate = 23,   // -1201 to -1206
+    kWebResultCannotDecode = 26,     // -1015, -1016
+    kWebResultSystemError = 27,      // 122
+    kWebResultBadRedirect = 30,      // -1010
+    kWebResultSeeOther = 32,         // 303
+    kWebResultNotConnected = 38,     // -1009
 };
 
-// Parses header text as the shell builds it (a "Status: ..." line, then "Name: value" lines) into map;
-// lines without a colon are skipped, a repeated name keeps the last value. At most 64 KiB is read.
-void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map);
-// The result kind of an error code (HTTP statuses and URL-loading error numbers).
+// The result code of an error code.
 WebRequestResult WebRequestResultFromCode(int64_t code);
 
 class WWWRequest
@@ -87,23 +134,25 @@ public:
     // A copy of the bytes received so far.
     std::string CopyData() const;
     // The buffer itself: stable only once the transfer has finished (no thread writes it then).
-    const std::string& DataAfterFinish() const { return m_Data; }
+    const std::string& DataAfterFinish() const { return m_Body.GetBytes(); }
+    // The response body's handler: complete once the transfer finished (not when it was aborted).
+    const DownloadHandlerBuffer& GetBody() const { return m_Body; }
 
 private:
     mutable Mutex m_Mutex;
     WWW* m_Download;
     bool m_Running;
     bool m_Aborted;
-    int64_t m_Status;
+    StatusHelper m_StatusHelper; // the status code and the headers of the latest response
     bool m_HasError;
     std::string m_ErrorText;
     WebRequestResult m_Result;
     std::string m_HeaderText;
-    WWWHeaderMap m_Headers;
     uint64_t m_ExpectedLength;
-    std::string m_Data;
+    DownloadHandlerBuffer m_Body;
     uint64_t m_UploadWritten;
     uint64_t m_UploadExpected;
+    bool m_ResponseBytesArrived; // the body has been sent in full once the response's bytes arrive
 };
 
 // The shell's web transport, installed at start-up (Classes/Torvo/WWWConnection).

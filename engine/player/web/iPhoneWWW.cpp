@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/player/TimeManager.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postL
                      const WWWHeaderMap& headers, bool cached, const Hash128& cacheHash, uint32_t expectedCRC,
                      bool blocking)
     : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_Connection(nullptr), m_Done(false),
-      m_Cancelled(false)
+      m_Cancelled(false), m_StartTime(GetSystemRealTimeClock().GetTimeSinceStartup())
 {
     m_Request.SetDownload(this);
     const WebTransportFunctions* transport = GetWebTransport();
@@ -30,13 +31,32 @@ iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postL
         m_Done.store(true, std::memory_order_release);
         return;
     }
-    const bool post = postData != nullptr && postLength >= 0;
-    m_Connection = transport->create(&m_Request, post ? "POST" : "GET", headers, url.c_str());
+    // Post data of at least one byte makes a POST; none, or an empty one, a GET.
+    UploadHandlerRaw* upload = postData != nullptr && postLength >= 1
+                                   ? new UploadHandlerRaw(postData, uint64_t(postLength))
+                                   : nullptr;
+    m_Connection = transport->create(&m_Request, upload != nullptr ? "POST" : "GET", headers, url.c_str());
     {
         ScopedMutexLock lock(g_RegistryMutex);
         Registry().push_back(this);
     }
-    transport->send(m_Connection, post ? postData : nullptr, post ? size_t(postLength) : 0, blocking);
+    std::string body;
+    if (upload != nullptr)
+    {
+        // The body is read out of its handler once, here.
+        body.resize(size_t(upload->GetRemaining()));
+        size_t read = 0;
+        while (read < body.size())
+        {
+            const size_t n = upload->Read(body.data() + read, 1, body.size() - read);
+            if (n == 0 || n == UploadHandler::kReadFailed)
+                break;
+            read += n;
+        }
+        body.resize(read);
+        upload->Release();
+    }
+    transport->send(m_Connection, body.empty() ? nullptr : body.data(), body.size(), blocking);
     if (blocking)
         CompleteIfFinished();
 }
@@ -93,6 +113,53 @@ std::string iPhoneWWW::CopyData() const
     return m_Request.CopyData();
 }
 
+size_t iPhoneWWW::GetPartialDataSize() const
+{
+    return size_t(m_Request.GetBytesReceived());
+}
+
+uint64_t iPhoneWWW::GetExpectedLength() const
+{
+    // A redirect's length is that of its own body, not of the content.
+    const int64_t status = m_Request.GetStatus();
+    if (status >= 300 && status <= 399)
+        return 0;
+    return m_Request.GetExpectedLength();
+}
+
+double iPhoneWWW::GetEstimatedTimeLeft() const
+{
+    if (HasCompleteContent())
+        return 0.0;
+    const uint64_t received = std::min<uint64_t>(m_Request.GetBytesReceived(), INT32_MAX);
+    const uint64_t expected = std::min<uint64_t>(GetExpectedLength(), INT32_MAX);
+    return EstimateTimeLeft(int32_t(received), int32_t(expected), m_StartTime,
+                            GetSystemRealTimeClock().GetTimeSinceStartup());
+}
+
+float iPhoneWWW::GetDownloadProgress() const
+{
+    return m_Request.GetBody().GetProgress();
+}
+
+float iPhoneWWW::GetUploadProgress() const
+{
+    return m_Request.GetUploadProgress();
+}
+
+bool iPhoneWWW::IsTransferDone() const
+{
+    if (m_Request.IsAborted())
+        return true;
+    return !m_Request.IsRunning();
+}
+
+bool iPhoneWWW::HasCompleteContent() const
+{
+    // A failed transfer completes its content too (with what arrived); only an aborted one never does.
+    return m_Request.GetBody().IsDone();
+}
+
 std::string iPhoneWWW::GetResponseHeaderText() const
 {
     return m_Request.GetResponseHeaderText();
@@ -120,6 +187,9 @@ void iPhoneWWW::Cancel()
     if (m_Connection != nullptr)
         GetWebTransport()->abort(m_Connection);
     m_Request.MarkAborted();
+    // No callback reaches the request after the abort, so nothing will finish it: it is done now, and a
+    // bundle streamed from it will never complete.
+    m_Done.store(true, std::memory_order_release);
 }
 
 namespace WebRequests

@@ -28,6 +28,13 @@ public:
     const uint8_t* GetData() const override;
     size_t GetDataSize() const override;
     std::string CopyData() const override;
+    size_t GetPartialDataSize() const override;
+    double GetEstimatedTimeLeft() const override;
+    float GetDownloadProgress() const override;
+    float GetUploadProgress() const override;
+    bool IsTransferDone() const override;
+    bool HasCompleteContent() const override;
+    uint64_t GetExpectedLength() const override;
     std::string GetResponseHeaderText() const override;
     std::string GetErrorText() override;
     bool IsDownloadFinishedForData() const override { return IsDone(); }
@@ -45,4 +52,5 @@ private:
     void* m_Connection;
     std::atomic<bool> m_Done;
     bool m_Cancelled;
+    double m_StartTime; // seconds since start-up when the construction began
 };

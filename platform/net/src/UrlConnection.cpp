@@ -170,8 +170,11 @@ int MapCurlError(CURLcode rc)
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
         return kUrlErrorNetworkConnectionLost;
-    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return kUrlErrorHTTPTooManyRedirects;
     case CURLE_BAD_CONTENT_ENCODING:
+        return kUrlErrorCannotDecodeRawData;
+    case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
         return kUrlErrorBadServerResponse;
@@ -441,7 +444,8 @@ void UrlConnection::State::Run()
             return;
         if (hops > 16)
         {
-            Deliver([](UrlConnectionDelegate& d) { d.didFail(-1007, "too many HTTP redirects"); });
+            Deliver([](UrlConnectionDelegate& d)
+                    { d.didFail(kUrlErrorHTTPTooManyRedirects, "too many HTTP redirects"); });
             return;
         }
         Attempt a;

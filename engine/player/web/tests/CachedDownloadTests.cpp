@@ -53,6 +53,14 @@ void BeforeStop()
 }
 } // namespace
 
+namespace webtest
+{
+testserver::TestServer& Server()
+{
+    return *s_Server;
+}
+} // namespace webtest
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;

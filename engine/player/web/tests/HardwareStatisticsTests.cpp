@@ -1,0 +1,149 @@
+// The text work of the hardware-statistics report: query-value escaping, the graphics version without
+// its driver text, the digest, and the cloud user identifier read from the analytics folders.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/files/tests/FilesTestSupport.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/assetbundles/WWW.h"
+#include "engine/player/web/HardwareStatistics.h"
+#include "engine/player/web/WWWBindings.h"
+#include "tools/testserver/TestServer.h"
+
+namespace webtest
+{
+testserver::TestServer& Server();
+}
+
+namespace
+{
+TEST(HardwareStatistics, EscapesQueryValues)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a b+c/d", "a+b%2bc%2fd"},
+        {"-_.~", "-_.~"},
+        {"\xE9", "%e9"},
+        {"@&;:<>=?\"'/\\!#%+", "%40%26%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"},
+        {std::string("\x01\x1f\x7f", 3), "%01%1f%7f"},
+        {"Abc 123", "Abc+123"},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(HardwareStatistics::EscapeQueryValue(text), escaped) << text;
+}
+
+TEST(HardwareStatistics, TheGraphicsVersionLosesItsDriverText)
+{
+    struct Case
+    {
+        std::string version, driver, result;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 3.0 drv", "drv", "OpenGL ES 3.0"},
+        {"drv OpenGL", "drv", "drv OpenGL"},    // at position 0
+        {"Xdrv OpenGL", "drv", "Xdrv OpenGL"},  // at position 1
+        {"OpenGL ES 3.0", "", "OpenGL ES 3.0"}, // no driver text
+        {"a drv b drv", "drv", "a b drv"},      // the first occurrence only
+        {"ab", "abc", "ab"},                    // longer than the version
+        {"OpenGL", "Metal", "OpenGL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HardwareStatistics::RemoveDriverFromVersion(c.version, c.driver), c.result) << c.version;
+}
+
+TEST(HardwareStatistics, TheDigestIsTheLowercaseMd5OfTheTextAndTheValues)
+{
+    EXPECT_EQ(std::string(HardwareStatistics::kReportDigestText).size(), 28u);
+    EXPECT_EQ(HardwareStatistics::ReportDigest("VID", "iOS 9.3", "arm64", "Apple A9 GPU", "Apple Inc.",
+                                               "OpenGL ES 3.0"),
+              "60103a5a2ed5860755508d6256426f3c");
+}
+
+// The values files are read through the engine's file system, which the fixture creates.
+class AnalyticsFolders : public filestest::FileSystemTest
+{
+};
+
+TEST_F(AnalyticsFolders, TheUserIdComesFromTheFirstValuesFileThatOpens)
+{
+    const std::pair<std::string, std::string> parses[] = {
+        {"{\"a\":1,\"userid\":\"abc123\",\"b\":\"x\"}", "abc123"},
+        {"{\"userid\":\"\"}", ""},
+        {"{\"userid\":\"unterminated", ""},
+        {"{\"user\":\"abc\"}", ""},
+        {"", ""},
+    };
+    for (const auto& [text, id] : parses)
+        EXPECT_EQ(Analytics::ParseUserIdFromValues(text), id) << text;
+
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("analytics-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "");
+    fs::create_directories(base / "Torvo/proj/Cloud/Analytics");
+    std::ofstream(base / "Torvo/proj/Cloud/Analytics/values") << "{\"userid\":\"cloud-id\"}";
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "cloud-id");
+    // The first folder wins once its file opens, even without an identifier in it.
+    fs::create_directories(base / "Torvo/proj/Analytics");
+    std::ofstream(base / "Torvo/proj/Analytics/values") << "{\"userid\":\"first-id\"}";
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "first-id");
+    std::ofstream(base / "Torvo/proj/Analytics/values", std::ios::trunc);
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "proj"), "");
+    EXPECT_EQ(Analytics::ReadUserIdFromDataFolder(base.string(), "other"), "");
+    fs::remove_all(base);
+}
+} // namespace
+
+namespace
+{
+// A report in the field order, escaped as the engine escapes it, through a download object.
+std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash,
+                                                         const std::string& contentType)
+{
+    using HardwareStatistics::EscapeQueryValue;
+    testserver::TestServer& server = webtest::Server();
+    server.addWebRoutes();
+    const size_t before = server.hardwareReports().size();
+    const std::string query =
+        "os=" + EscapeQueryValue("iOS 9.3") + "&cpu=arm64&gfxname=" + EscapeQueryValue("Apple A9 GPU") +
+        "&gfxvendor=" + EscapeQueryValue("Apple Inc.") + "&gfxversion=" + EscapeQueryValue("OpenGL ES 3.0") +
+        "&gfxdriver=drv&gfxshader=30&gfxapi=11&gfxtex=1&gfxrt=1&gfxflags=16385&cpucount=2"
+        "&cpufreq=0&ram=2048&vram=512&screen=" +
+        EscapeQueryValue("750 x 1334") +
+        "&dpi=326&platform=8&lang=en&sensors=7&flags=3221227584&hash=" + hash +
+        "&appId=com.x&debug=0&uuid=VID&model=iPhone8,1&torvo=1&build=1.0&localProjectId=0";
+    WWWHeaderMap headers;
+    headers["Content-Type"] = contentType;
+    WWW* www = CreateWWW(server.httpUrl("/HWStats.cgi"), query.data(), int32_t(query.size()), headers);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetPlayerLoopServices().completeWebRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    www->Release();
+    std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
+    reports.erase(reports.begin(), reports.begin() + long(before));
+    return reports;
+}
+
+TEST(HardwareStatistics, TheReceiverChecksTheDigestAndTheContentType)
+{
+    const std::string hash = HardwareStatistics::ReportDigest("VID", "iOS 9.3", "arm64", "Apple A9 GPU",
+                                                              "Apple Inc.", "OpenGL ES 3.0");
+    auto reports = Post(hash, "application/x-www-form-urlencoded");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].problem, "");
+    reports = Post(std::string(32, '0'), "application/x-www-form-urlencoded");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].problem.find("does not match"), std::string::npos) << reports[0].problem;
+    reports = Post(hash, "text/plain");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].problem.find("Content-Type"), std::string::npos) << reports[0].problem;
+}
+} // namespace

@@ -1,0 +1,101 @@
+// The response-header map's parse of the shell's header text, the status holder's reading of status codes and
+// the result codes of error codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/player/web/WWWRequest.h"
+
+namespace
+{
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries Parse(const std::string& text, HeaderMap map = HeaderMap())
+{
+    map.ParseHeaders(text.c_str());
+    return Entries(map.begin(), map.end());
+}
+
+TEST(HeaderMap, ParsesTheShellsHeaderText)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"a status line and two fields",
+         "Status: HTTP/1.1 200 OK\r\nContent-Length: 4\r\nX-A: b\r\n",
+         {{"Content-Length", "4"}, {"Status", "HTTP/1.1 200 OK"}, {"X-A", "b"}}},
+        {"a line without a colon between two", "A: 1\ngarbage line\nB: 2", {{"A", "1"}, {"B", "2"}}},
+        {"repeats in another letter case join",
+         "Set-Cookie: a=1\r\nset-cookie: b=2\r\nSET-COOKIE: c=3\r\n",
+         {{"Set-Cookie", "a=1,b=2,c=3"}}},
+        {"nothing after the colon empties the value", "A: 1\nA:   \nB: 2\nB:", {{"A", ""}, {"B", ""}}},
+        {"names keep spaces, values trailing spaces", "Name : value  \r\n", {{"Name ", "value  "}}},
+        {"only white space", " \r\n\t ", {}},
+        {"no colon at all", "just text", {}},
+        {"a line without a name", ": x\nA: 1", {{"A", "1"}}},
+        {"a colon inside the value", "Location: http://h:1/x\n", {{"Location", "http://h:1/x"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Parse(c.text), c.entries);
+    }
+}
+
+TEST(HeaderMap, AddHeaderReplacesOrJoins)
+{
+    HeaderMap map;
+    map.AddHeader("Accept", "a", false);
+    map.AddHeader("accept", "b", false);
+    EXPECT_EQ(map.find("ACCEPT")->second, "a,b");
+    map.AddHeader("ACCEPT", "c", true);
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.find("Accept")->second, "c");
+}
+
+TEST(StatusHelper, ClassifiesStatusCodes)
+{
+    struct Case
+    {
+        int64_t code;
+        bool error, redirect, final;
+    };
+    const Case cases[] = {
+        {100, false, false, false},  {101, false, false, false}, {200, false, false, true},
+        {300, false, true, false},   {302, false, true, false},  {304, false, false, true},
+        {306, false, false, true},   {307, false, true, false},  {308, false, false, true},
+        {399, false, false, true},   {400, true, false, true},   {404, true, false, true},
+        {-1004, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        StatusHelper status;
+        EXPECT_EQ(status.SetStatusCode(c.code), 0);
+        EXPECT_EQ(status.GetStatusCode(), c.code);
+        EXPECT_EQ(status.IsError(), c.error);
+        EXPECT_EQ(status.IsRedirect(), c.redirect);
+        EXPECT_EQ(status.IsFinalResponse(), c.final);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(WebRequestResult, ErrorCodesMapOntoResultCodes)
+{
+    const std::pair<int64_t, int32_t> cases[] = {
+        {-999, 17},  {-1003, 7},   {-1004, 8},  {-1007, 18}, {-1009, 38}, {-1010, 30}, {-1015, 26},
+        {-1016, 26}, {-1102, 12},  {-1200, 16}, {-1201, 23}, {-1202, 23}, {-1206, 23}, {-1207, 2},
+        {-3003, 11}, {-72007, 14}, {122, 27},   {300, 20},   {303, 32},   {305, 5},    {306, 6},
+        {302, 2},    {404, 2},     {500, 2},    {-1001, 2},  {-1011, 2},  {-1, 2},     {0, 2},
+    };
+    for (const auto& [code, result] : cases)
+        EXPECT_EQ(WebRequestResultFromCode(code), result) << code;
+}
+} // namespace
