@@ -21,7 +21,6 @@ namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
-LightManager* s_LightManager = nullptr;
 ReflectionProbes* s_ReflectionProbes = nullptr;
 LightProbeProxyVolumeManager* s_ProxyVolumes = nullptr;
 
@@ -445,23 +444,6 @@ int32_t RenderSettings::GetFogModeInUse()
 RenderSettings* GetRenderSettingsPtr()
 {
     return dynamic_instanceID_cast<RenderSettings>(GetManagerFromContext(kRenderSettings));
-}
-
-LightManager* GetLightManagerPtr()
-{
-    return s_LightManager;
-}
-
-void CreateLightManager()
-{
-    if (s_LightManager == nullptr)
-        s_LightManager = new LightManager();
-}
-
-void DestroyLightManager()
-{
-    delete s_LightManager;
-    s_LightManager = nullptr;
 }
 
 void ReflectionProbes::Create()
