@@ -158,11 +158,18 @@ Light::Light(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mo
 
 Light::~Light()
 {
-    // A light that dies while linked leaves at once: no walk may meet it afterwards.
-    if (s_LightManager != nullptr)
-        s_LightManager->ForgetLight(*this);
+    // Destructors may run on the deletion thread: only the atomic release happens here.
     if (m_Shared != nullptr)
         m_Shared->Release();
+}
+
+void Light::CleanupBeforeDestroy()
+{
+    // On the main thread, before the memory goes: a light that dies while linked leaves at once (also
+    // while a cull holds the list), so that no walk meets it afterwards.
+    Behaviour::CleanupBeforeDestroy();
+    if (s_LightManager != nullptr)
+        s_LightManager->ForgetLight(*this);
 }
 
 void Light::Reset()
@@ -341,7 +348,7 @@ LightManager::~LightManager()
 
 bool LightManager::IsLinked(const Light& light) const
 {
-    return light.m_ManagerNext != nullptr || m_Head->next == &light;
+    return light.m_ManagerPrev != nullptr || m_Head->next == &light;
 }
 
 Light* LightManager::First() const

@@ -100,6 +100,7 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
     void Reset() override;
+    void CleanupBeforeDestroy() override;
     void AfterLoad(int32_t awakeMode) override;
     void CheckConsistency() override;
 

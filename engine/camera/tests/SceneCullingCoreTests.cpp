@@ -22,6 +22,8 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/LightSetup.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
@@ -1427,4 +1429,81 @@ TEST(SceneCullingCore, AFreshCullingHoldsNoWillRenderReceivers)
     CameraCullingData data;
     EXPECT_TRUE(data.willRenderIDs.empty());
     EXPECT_TRUE(data.willRenderRenderers.empty());
+}
+
+// Lights through a real cull: the camera's active lights, and a light switched on or off from a
+// visibility message that joins or leaves the light list only once the culling result is done with.
+TEST(SceneCullingCore, LightsEnterTheCullAndListChangesWaitUntilTheRenderIsDone)
+{
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("LightCamera", Vector3f(0, 0, -10), 0);
+    objects.push_back(&camera->GetGameObject());
+    GameObject* sunObject = MakeObject("Sun", {"Transform", "Light"});
+    objects.push_back(sunObject);
+    Light* sun = sunObject->QueryComponent<Light>();
+    sun->SetType(kLightDirectional);
+    GameObject* lampObject = MakeObject("Lamp", {"Transform", "Light"});
+    objects.push_back(lampObject);
+    lampObject->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    Light* lamp = lampObject->QueryComponent<Light>();
+    lamp->SetRange(3.0f);
+    GameObject* lateObject = MakeObject("Late", {"Transform", "Light"});
+    objects.push_back(lateObject);
+    Light* late = lateObject->QueryComponent<Light>();
+    late->SetEnabled(false);
+    LightManager& lights = GetLightManager();
+    ASSERT_EQ(2, lights.GetLightCount());
+
+    MeshRenderer* switcher = MakeRenderer("Switcher", Vector3f(0, 0, 10), Vector3f(1, 1, 1), true);
+    objects.push_back(&switcher->GetGameObject());
+    int32_t countInCallback = -1;
+    switcher->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender = [&](VisibilityListener&)
+    {
+        late->SetEnabled(true);
+        lamp->SetEnabled(false);
+        countInCallback = lights.GetLightCount();
+    };
+    GetRenderManager()->PrepareForRender();
+    {
+        CameraCullingData data;
+        camera->Cull(data);
+        ASSERT_TRUE(data.culled);
+        const ActiveLights& active = data.activeLights;
+        EXPECT_TRUE(active.m_HasMainLight);
+        EXPECT_EQ(1, active.m_DirectionalCount);
+        EXPECT_EQ(1, active.m_OnscreenPointCount);
+        ASSERT_EQ(2, active.GetTotalCount());
+        EXPECT_EQ(sun->GetInstanceID(), active.lights[0].m_Light->m_InstanceID);
+        EXPECT_EQ(lamp->GetInstanceID(), active.lights[1].m_Light->m_InstanceID);
+        EXPECT_TRUE(active.lights[1].m_LightsView);
+        // The message ran inside the cull: both changes wait.
+        EXPECT_EQ(2, countInCallback);
+        EXPECT_EQ(2, lights.GetLightCount());
+        EXPECT_EQ(2, lights.GetPendingCount());
+        // The render loops see a copy of the lights.
+        EXPECT_EQ(2, data.GetSharedRendererScene()->m_Lights.GetTotalCount());
+    }
+    EXPECT_EQ(0, lights.GetPendingCount());
+    ASSERT_EQ(2, lights.GetLightCount());
+    EXPECT_EQ(sun, lights.First());
+    EXPECT_EQ(late, lights.Next(*sun));
+    EXPECT_EQ(nullptr, lights.Next(*late));
+    EXPECT_EQ(sun, FindMainLight());
+
+    // A light destroyed while a cull holds the list leaves at once, and its queued change is skipped.
+    lights.BeginCulling();
+    late->SetEnabled(false);
+    EXPECT_EQ(1, lights.GetPendingCount());
+    const int32_t lateID = late->GetInstanceID();
+    DestroyObject(lateObject);
+    EXPECT_EQ(nullptr, Object::IDToPointer(lateID));
+    EXPECT_EQ(1, lights.GetLightCount());
+    lights.EndCulling();
+    EXPECT_EQ(0, lights.GetPendingCount());
+    objects.erase(std::find(objects.begin(), objects.end(), lateObject));
+    EXPECT_EQ(1, lights.GetLightCount());
+    EXPECT_EQ(sun, lights.First());
+    EXPECT_EQ(nullptr, lights.Next(*sun));
+    Destroy(objects);
+    EXPECT_EQ(0, lights.GetLightCount());
 }
