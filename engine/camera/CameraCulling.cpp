@@ -106,7 +106,7 @@ CameraCullingData::~CameraCullingData()
     postCullJobs = nullptr;
     if (sharedScene != nullptr)
     {
-        sharedScene->m_LightListFence.Sync();
+        sharedScene->m_LightLists.fence.Sync();
         sharedScene->Release();
         sharedScene = nullptr;
     }
@@ -143,6 +143,9 @@ SharedRendererScene* CameraCullingData::GetSharedRendererScene()
         if (culled)
             BuildRenderNodeQueue(*this, kBuildAddProjectors | 2u, sharedScene->m_Nodes);
         sharedScene->m_Lights = activeLights;
+        StartPerRendererLightLists(parameters.renderingPath, sharedScene->m_Nodes.GetNodes(),
+                                   static_cast<int32_t>(sharedScene->m_Nodes.size()), sharedScene->m_Lights,
+                                   LightListFlags(), sharedScene->m_LightLists);
     }
     // The nodes are built: scene changes no longer reach lists in use.
     ReleaseSceneLock();

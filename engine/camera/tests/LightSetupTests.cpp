@@ -12,6 +12,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/LightFalloff.h"
 #include "engine/camera/LightSetup.h"
+#include "engine/camera/PerRendererLightLists.h"
+#include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Logging.h"
 
 namespace
@@ -378,4 +380,178 @@ TEST(LightSetup, CopiesOfActiveLightsHoldTheirOwnReferences)
     active.Clear();
     EXPECT_EQ(1, lights.Data()[0]->GetRefCount());
     EXPECT_FALSE(active.m_HasMainLight);
+}
+
+namespace
+{
+// A unit box at a position, unlit by lightmaps, with one material slot of the given queue.
+struct TestNodes
+{
+    std::vector<RenderNode> nodes;
+    std::vector<RenderNodeMaterial> slots;
+    explicit TestNodes(size_t count) : nodes(count), slots(count) {}
+    void Set(size_t i, const Vector3f& position, int32_t queue = 2000, uint16_t lightmap = 0xFFFF)
+    {
+        RenderNode& node = nodes[i];
+        BaseRendererData& data = node.rendererData;
+        data.m_WorldMatrix.SetIdentity();
+        data.m_WorldMatrix.m_Data[12] = position.x;
+        data.m_WorldMatrix.m_Data[13] = position.y;
+        data.m_WorldMatrix.m_Data[14] = position.z;
+        data.m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        data.m_WorldAABB = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
+        data.m_TransformType = 0;
+        data.m_LightmapIndex = lightmap;
+        data.m_LightmapIndexDynamic = 0xFFFF;
+        data.m_RendererFlags = 0;
+        slots[i].customRenderQueue = queue;
+        node.materials = &slots[i];
+        node.materialCount = 1;
+    }
+};
+
+// The list of node n as (light type, importance) pairs, and whether its offset has the top bit.
+std::vector<std::pair<int32_t, float>> ListOf(const PerRendererLightLists& lists, const ActiveLights& active,
+                                              size_t n, bool* offscreen = nullptr)
+{
+    std::vector<std::pair<int32_t, float>> out;
+    const uint32_t begin = lists.m_LightOffsets[n] & ~kLightListOffscreenBit;
+    const uint32_t end = lists.m_LightOffsets[n + 1] & ~kLightListOffscreenBit;
+    for (uint32_t k = begin; k < end; ++k)
+    {
+        const LightListEntry& entry = lists.m_LightEntries[k];
+        out.push_back({active.lights[(size_t)entry.lightIndex].m_Light->m_InstanceID, entry.importance});
+    }
+    if (offscreen != nullptr)
+        *offscreen = (lists.m_LightOffsets[n] & kLightListOffscreenBit) != 0;
+    return out;
+}
+
+void BuildLists(int32_t path, const TestNodes& nodes, const ActiveLights& active, PerRendererLightLists& lists)
+{
+    StartPerRendererLightLists(path, nodes.nodes.data(), static_cast<int32_t>(nodes.nodes.size()), active,
+                               LightListFlags(), lists);
+    WaitForFence(lists.fence);
+    lists.fence.Clear();
+    ASSERT_EQ(nodes.nodes.size() + 1, lists.m_LightOffsets.size());
+}
+} // namespace
+
+TEST(PerRendererLightLists, ImportanceOrderMixedLightsAndTheOffscreenBit)
+{
+    Lights lights;
+    SharedLightData& bright = lights.Add(kLightDirectional); // id 1000
+    bright.m_Intensity = 10.0f;
+    SharedLightData& shadowed = lights.Add(kLightDirectional); // id 1001
+    shadowed.m_ShadowType = 1;
+    SharedLightData& lamp = lights.Add(kLightPoint, Vector3f(0, 0, -10), 3); // id 1002
+    lamp.m_RenderMode = 1;
+    SharedLightData& mixed = lights.Add(kLightPoint, Vector3f(1, 0, -10), 3); // id 1003
+    mixed.m_BakeIndex = 0;
+    mixed.m_BakeMode = 1;
+    mixed.m_ShadowType = 1;
+    // Off-screen: 1.5 radii past the far plane, and a node there.
+    lights.Add(kLightPoint, Vector3f(0, 0, -103), 2); // id 1004
+    TestView test;
+    test.view.shadowDistance = 100.0f;
+    ActiveLights active;
+    RunLightSetup(lights, test, active);
+    ASSERT_EQ(1, active.m_OffscreenPointCount);
+
+    TestNodes nodes(4);
+    nodes.Set(0, Vector3f(0, 0, -10));
+    nodes.Set(1, Vector3f(0, 0, -10), 2000, 3); // lightmapped
+    nodes.Set(2, Vector3f(0, 0, -101.5f));
+    nodes.Set(3, Vector3f(0, 50, -10)); // out of reach of every local light
+    PerRendererLightLists lists;
+    BuildLists(1, nodes, active, lists);
+
+    struct Case
+    {
+        size_t node;
+        std::vector<int32_t> ids; // most important first
+        bool offscreen;
+    };
+    const Case cases[] = {
+        {0, {1002, 1001, 1000, 1003}, false},
+        {1, {1002, 1001, 1000}, false},
+        {2, {1001, 1000, 1004}, true},
+        {3, {1001, 1000}, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool offscreen = false;
+        const auto list = ListOf(lists, active, c.node, &offscreen);
+        std::vector<int32_t> ids;
+        for (const auto& entry : list)
+            ids.push_back(entry.first);
+        EXPECT_EQ(c.ids, ids) << "node " << c.node;
+        EXPECT_EQ(c.offscreen, offscreen) << "node " << c.node;
+        for (size_t k = 1; k < list.size(); ++k)
+            EXPECT_GE(list[k - 1].second, list[k].second) << "node " << c.node;
+    }
+    // The shadowed light counts 16 times: 16 against the other's 10; render mode 1 adds 1000.
+    const auto first = ListOf(lists, active, 0);
+    EXPECT_FLOAT_EQ(1000.0f + 1.0f, first[0].second);
+    EXPECT_FLOAT_EQ(16.0f, first[1].second);
+    EXPECT_FLOAT_EQ(10.0f, first[2].second);
+    EXPECT_FLOAT_EQ(1.0f / (1.0f + 25.0f / 9.0f), first[3].second);
+}
+
+TEST(PerRendererLightLists, DeferredPathsListOnlyTransparentNodesAndRangesCombineInOrder)
+{
+    Lights lights;
+    lights.Add(kLightDirectional);
+    lights.Add(kLightPoint, Vector3f(0, 0, -10), 4);
+    TestView test;
+    ActiveLights active;
+    RunLightSetup(lights, test, active);
+    {
+        TestNodes nodes(2);
+        nodes.Set(0, Vector3f(0, 0, -10), 2000);
+        nodes.Set(1, Vector3f(0, 0, -10), 3000);
+        PerRendererLightLists lists;
+        BuildLists(2, nodes, active, lists);
+        EXPECT_EQ(0u, ListOf(lists, active, 0).size());
+        EXPECT_EQ(2u, ListOf(lists, active, 1).size());
+    }
+    // Enough nodes for several ranges: every node's list is where a single pass would put it.
+    TestNodes nodes(1500);
+    for (size_t i = 0; i < nodes.nodes.size(); ++i)
+        nodes.Set(i, Vector3f(static_cast<float>(i % 20) - 10.0f, 0, -10));
+    PerRendererLightLists lists;
+    BuildLists(1, nodes, active, lists);
+    uint32_t expectedOffset = 0;
+    for (size_t i = 0; i < nodes.nodes.size(); ++i)
+    {
+        const float x = static_cast<float>(i % 20) - 10.0f;
+        const size_t expected = std::fabs(x) - 0.5f < 4.0f ? 2u : 1u;
+        ASSERT_EQ(expectedOffset, lists.m_LightOffsets[i]) << "node " << i;
+        ASSERT_EQ(expected, ListOf(lists, active, i).size()) << "node " << i;
+        expectedOffset += static_cast<uint32_t>(expected);
+    }
+    EXPECT_EQ(expectedOffset, lists.m_LightOffsets[nodes.nodes.size()]);
+}
+
+TEST(PerRendererLightLists, SpotLightsListOnlyNodesInsideTheirCone)
+{
+    Lights lights;
+    SharedLightData& spot = lights.Add(kLightSpot, Vector3f(0, 0, -5), 10);
+    // Looking down -z.
+    spot.m_LocalToWorld.m_Data[0] = -1.0f;
+    spot.m_LocalToWorld.m_Data[10] = -1.0f;
+    spot.m_LocalToWorld.InvertFull(spot.m_WorldToLocal);
+    TestView test;
+    ActiveLights active;
+    RunLightSetup(lights, test, active);
+    ASSERT_EQ(1, active.m_OnscreenSpotCount);
+    TestNodes nodes(3);
+    nodes.Set(0, Vector3f(0, 0, -10)); // on the axis, in range
+    nodes.Set(1, Vector3f(2.5f, 0, -7)); // inside the cone's box, beside the 30-degree cone
+    nodes.Set(2, Vector3f(0, 0, -2));  // behind the apex
+    PerRendererLightLists lists;
+    BuildLists(1, nodes, active, lists);
+    EXPECT_EQ(1u, ListOf(lists, active, 0).size());
+    EXPECT_EQ(0u, ListOf(lists, active, 1).size());
+    EXPECT_EQ(0u, ListOf(lists, active, 2).size());
 }
