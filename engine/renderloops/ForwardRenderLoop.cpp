@@ -280,9 +280,10 @@ bool ForwardDynamicBatchingAllowed(bool buildSetting, bool leftover, bool multiT
     return buildSetting && !leftover && !multiThreaded;
 }
 
-void ApplyForwardLightShadow()
+void ApplyForwardLightShadow(GlobalShaderState& passState)
 {
-    TORVO_ERROR("ApplyForwardLightShadow: the forward loop draws no shadowed lights yet");
+    // No shadow maps are made yet: a shadowed light draws unshadowed.
+    passState.keywords.bits[0] &= ~Tintwork::kShadowKeywordMask;
 }
 
 // ---- the loop ----

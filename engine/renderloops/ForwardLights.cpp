@@ -1,0 +1,175 @@
+#include "engine/renderloops/ForwardLights.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/camera/BaseRenderer.h"
+#include "engine/camera/RenderNode.h"
+#include "engine/core/math/SphericalHarmonicsL2.h"
+
+namespace
+{
+constexpr int32_t kMaxVertexLights = 4;
+constexpr int32_t kMaxVertexLitLights = 8;
+constexpr float kImportanceGap = 1000.0f;
+
+bool TakesProbeLighting(const RenderNode& node, const ForwardObjectFlags& flags)
+{
+    const BaseRendererData& data = node.rendererData;
+    if (data.m_LightmapIndex < 0xFFFE || data.m_LightmapIndexDynamic < 0xFFFE)
+        return false;
+    const bool usage = ((data.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u) != 0;
+    const bool explicitProbe = (data.m_RendererFlags & kRendererExplicitLightProbeBit) != 0;
+    return (usage && flags.hasLightProbeTetrahedra) || (explicitProbe && flags.hasLightProbes);
+}
+
+// The weight of the light at list position k from the importances around it: a gap of 1000 or more
+// between its neighbours keeps it at 1.
+float FadeAt(const LightListEntry* list, int32_t k)
+{
+    const float gap = list[k - 1].importance - list[k + 1].importance;
+    if (gap >= kImportanceGap)
+        return 1.0f;
+    return std::clamp((list[k].importance - list[k + 1].importance) / (gap + 0.001f), 0.0f, 1.0f);
+}
+} // namespace
+
+void AddLightToSH(const AABB& objectBounds, const ActiveLight& light, ObjectLightBlock& block, float weight)
+{
+    const SharedLightData& shared = *light.m_Light;
+    ColorRGBAf color = shared.m_SHColor;
+    Vector3f direction;
+    if (light.m_Type == kLightDirectional)
+        direction = -shared.m_LocalToWorld.GetAxisZ();
+    else
+    {
+        const Vector3f toLight = light.m_Position - objectBounds.GetCenter();
+        const float squared = Dot(toLight, toLight);
+        direction = squared > 1e-5f ? toLight / std::sqrt(squared) : Vector3f(0, 0, 0);
+        const float r = light.m_Range;
+        const Vector3f e = objectBounds.GetExtent();
+        const float e2 = Dot(e, e);
+        const float s = std::max(squared, e2);
+        float attenuation = 1.0f / (s * 25.0f / (r * r) + 1.0f);
+        if (r * r < e2)
+            attenuation *= r * r / e2;
+        color = ColorRGBAf(color.r * attenuation, color.g * attenuation, color.b * attenuation, color.a);
+    }
+    SphericalHarmonicsL2 sh;
+    std::memset(sh.sh, 0, sizeof(sh.sh));
+    sh.AddDirectionalLight(direction, ColorRGBAf(color.r * weight, color.g * weight, color.b * weight, color.a));
+    for (int32_t k = 0; k < 27; ++k)
+        block.sh[k] += sh.sh[k];
+}
+
+void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_array<const ActiveLight*>& lights,
+                           const LightListEntry* list, int32_t count, const ActiveLights& active,
+                           const RenderNode& node, bool dropOffscreen, const ForwardObjectFlags& flags)
+{
+    const bool probeLit = TakesProbeLighting(node, flags);
+    // The list without off-screen lights when asked (not for vertex-lit objects).
+    dynamic_array<LightListEntry> kept(kMemTempJobAlloc);
+    if (!flags.vertexLit && dropOffscreen)
+    {
+        kept.reserve((size_t)count);
+        for (int32_t j = 0; j < count; ++j)
+            if (!active.lights[(size_t)list[j].lightIndex].m_IsOffscreen)
+                kept.push_back(list[j]);
+        list = kept.data();
+        count = static_cast<int32_t>(kept.size());
+    }
+    ObjectLightBlock block;
+    block.firstLight = static_cast<uint32_t>(lights.size());
+    auto lightOf = [&](int32_t j) -> const ActiveLight& { return active.lights[(size_t)list[j].lightIndex]; };
+
+    if (flags.vertexLit)
+    {
+        block.vertexLightCount = std::min(count, kMaxVertexLitLights);
+        for (int32_t j = 0; j < block.vertexLightCount; ++j)
+            lights.push_back(&lightOf(j));
+        blocks.push_back(block);
+        return;
+    }
+
+    if (active.m_HasMainLight && !active.lights.empty())
+    {
+        const ActiveLight& main = active.lights[0];
+        if ((main.m_CullingMask & (1u << (node.layer & 31))) != 0 && !main.m_HasCookie)
+            block.mainLight = &main;
+    }
+    if (!probeLit && flags.ambientSH != nullptr)
+        std::memcpy(block.sh, flags.ambientSH, sizeof(block.sh));
+
+    const bool lightmapped = node.rendererData.m_LightmapIndex < 0xFFFE;
+    const AABB& bounds = node.rendererData.m_WorldAABB;
+    dynamic_array<const ActiveLight*> pixel(kMemTempJobAlloc), vertex(kMemTempJobAlloc);
+    pixel.reserve((size_t)count);
+    vertex.reserve((size_t)count);
+    int32_t cut = -1;
+    if (!flags.onlyDirectional)
+    {
+        for (int32_t j = 0; j < count; ++j)
+        {
+            const ActiveLight& light = lightOf(j);
+            const bool realtimeOnLightmap = lightmapped && light.m_EffectiveBakeMode == kLightBakeRealtime;
+            if (list[j].lightIndex == 0 && active.m_HasMainLight && block.mainLight != nullptr &&
+                !realtimeOnLightmap)
+                continue;
+            if (block.mainLight == nullptr && light.m_Type == kLightDirectional && light.m_RenderMode != 2 &&
+                !light.m_HasCookie && !realtimeOnLightmap)
+            {
+                block.mainLight = &light;
+                continue;
+            }
+            const int32_t pixels = static_cast<int32_t>(pixel.size());
+            const bool important = light.m_RenderMode == 1 && flags.hasAddPass;
+            const bool automatic =
+                light.m_RenderMode == 0 && pixels < flags.pixelLightCount && flags.hasAddPass;
+            if (important || automatic)
+            {
+                pixel.push_back(&light);
+                if (automatic && static_cast<int32_t>(pixel.size()) == flags.pixelLightCount)
+                    cut = j;
+                continue;
+            }
+            if (lightmapped)
+                continue;
+            if (light.m_Type == kLightDirectional || static_cast<int32_t>(vertex.size()) >= kMaxVertexLights)
+                AddLightToSH(bounds, light, block, 1.0f);
+            else
+                vertex.push_back(&light);
+        }
+        if (cut > 0 && cut < count - 1)
+        {
+            block.pixelFade = FadeAt(list, cut);
+            if (!lightmapped)
+            {
+                const ActiveLight& cutLight = lightOf(cut);
+                if (cutLight.m_Type == kLightDirectional)
+                    AddLightToSH(bounds, cutLight, block, 1.0f - block.pixelFade);
+                else
+                {
+                    vertex.insert(vertex.begin(), &cutLight);
+                    if (static_cast<int32_t>(vertex.size()) > kMaxVertexLights)
+                        vertex.resize_uninitialized(kMaxVertexLights);
+                }
+            }
+        }
+        if (!vertex.empty())
+        {
+            block.vertexFade = 1.0f;
+            int32_t v = static_cast<int32_t>(pixel.size() + vertex.size()) - 1;
+            if (cut > 0 && cut < count - 1 && !lightmapped && lightOf(cut).m_Type != kLightDirectional)
+                --v;
+            if (v > 0 && v < count - 1)
+                block.vertexFade = FadeAt(list, v);
+        }
+    }
+    block.pixelLightCount = static_cast<int32_t>(pixel.size());
+    block.vertexLightCount = static_cast<int32_t>(vertex.size());
+    for (const ActiveLight* light : pixel)
+        lights.push_back(light);
+    for (const ActiveLight* light : vertex)
+        lights.push_back(light);
+    blocks.push_back(block);
+}

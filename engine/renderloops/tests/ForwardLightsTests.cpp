@@ -1,0 +1,148 @@
+// Per-object forward lights over hand-made light lists: which lights become the main, per-pixel and
+// vertex lights, the fades around the cut, and the shadow keywords a light without a shadow map leaves.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/camera/RenderNode.h"
+#include "engine/renderloops/ForwardLights.h"
+#include "engine/renderloops/ForwardRenderLoop.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderRuntime.h"
+
+namespace
+{
+struct LightSpec
+{
+    LightType type;
+    int32_t renderMode;
+    bool cookie;
+};
+
+// ActiveLights from specs: a directional first entry is the main light.
+struct TestLights
+{
+    ActiveLights active;
+    explicit TestLights(const std::vector<LightSpec>& specs)
+    {
+        for (const LightSpec& spec : specs)
+        {
+            SharedLightData* shared = SharedLightData::Create();
+            shared->m_Type = spec.type;
+            ActiveLight record;
+            record.m_Light = shared; // the record takes the creation reference
+            record.m_Type = spec.type;
+            record.m_RenderMode = spec.renderMode;
+            record.m_HasCookie = spec.cookie;
+            record.m_CullingMask = 0xFFFFFFFFu;
+            record.m_Position = Vector3f(0, 2, 0);
+            record.m_Range = 10.0f;
+            active.Append(record);
+        }
+        active.m_HasMainLight = !specs.empty() && specs[0].type == kLightDirectional && !specs[0].cookie;
+    }
+};
+
+RenderNode MakeNode(uint16_t lightmap)
+{
+    RenderNode node;
+    node.rendererData.m_WorldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    node.rendererData.m_LightmapIndex = lightmap;
+    node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+    node.rendererData.m_RendererFlags = 0;
+    return node;
+}
+} // namespace
+
+TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
+{
+    const LightSpec dir{kLightDirectional, 0, false};
+    const LightSpec point{kLightPoint, 0, false};
+    const LightSpec important{kLightPoint, 1, false};
+    const LightSpec cookieDir{kLightDirectional, 0, true};
+    struct Case
+    {
+        const char* name;
+        std::vector<LightSpec> lights;
+        std::vector<float> importance; // list entry k names light k
+        // Expected: the cut light keeps its pixel slot and is also the first vertex light; a lightmapped
+        // object meets its realtime main light again as a per-pixel light.
+        int32_t pixelLightCount;
+        uint16_t lightmap;
+        bool vertexLit;
+        bool hasMain;
+        int32_t pixels, vertices;
+        float pixelFade, vertexFade;
+    };
+    const Case cases[] = {
+        {"pixel light count 0 never promotes automatic lights", {dir, point, point}, {5, 3, 2}, 0, 0xFFFF, false,
+         true, 0, 2, 1, 1.0f / 3.0f},
+        {"important lights are per-pixel with pixel count 0", {dir, important, point}, {5, 1001, 2}, 0, 0xFFFF,
+         false, true, 1, 1, 1, 1},
+        {"a cookie directional light is never the main light", {cookieDir, point}, {5, 3}, 2, 0xFFFF, false, false,
+         2, 0, 1, 1},
+        {"equal importances around the cut fade to 0", {dir, point, point, point}, {9, 4, 4, 4}, 2, 0xFFFF, false,
+         true, 2, 2, 0, 0},
+        {"an importance gap of 1000 keeps the fade at 1", {dir, important, point, point}, {9, 1004, 4, 2}, 2,
+         0xFFFF, false, true, 2, 2, 1, 1},
+        {"lightmapped objects get no vertex or harmonic lights", {dir, point, point, point}, {9, 4, 3, 2}, 1, 3,
+         false, true, 1, 0, 1, 1},
+        {"vertex-lit objects take up to eight vertex lights", {dir, point, point}, {9, 4, 3}, 4, 0xFFFF, true,
+         false, 0, 3, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        TestLights lights(c.lights);
+        std::vector<LightListEntry> list;
+        for (size_t k = 0; k < c.importance.size(); ++k)
+            list.push_back(LightListEntry{static_cast<int32_t>(k), c.importance[k]});
+        const RenderNode node = MakeNode(c.lightmap);
+        ForwardObjectFlags flags;
+        flags.vertexLit = c.vertexLit;
+        flags.pixelLightCount = c.pixelLightCount;
+        dynamic_array<ObjectLightBlock> blocks(kMemTempJobAlloc);
+        dynamic_array<const ActiveLight*> refs(kMemTempJobAlloc);
+        BuildObjectLightBlock(blocks, refs, list.data(), static_cast<int32_t>(list.size()), lights.active, node,
+                              false, flags);
+        ASSERT_EQ(1u, blocks.size()) << c.name;
+        const ObjectLightBlock& block = blocks[0];
+        EXPECT_EQ(c.hasMain, block.mainLight != nullptr) << c.name;
+        if (c.hasMain)
+            EXPECT_EQ(&lights.active.lights[0], block.mainLight) << c.name;
+        EXPECT_EQ(c.pixels, block.pixelLightCount) << c.name;
+        EXPECT_EQ(c.vertices, block.vertexLightCount) << c.name;
+        EXPECT_EQ(static_cast<size_t>(c.pixels + c.vertices), refs.size()) << c.name;
+        if (!c.vertexLit)
+            EXPECT_NEAR(c.pixelFade, block.pixelFade, 1e-3f) << c.name;
+        EXPECT_NEAR(c.vertexFade, block.vertexFade, 1e-3f) << c.name;
+    }
+}
+
+TEST(ForwardLights, OffscreenLightsAreDroppedOnRequestAndDirectionalsBeyondTheMainGoToHarmonics)
+{
+    TestLights lights({{kLightDirectional, 0, false}, {kLightDirectional, 2, false}, {kLightPoint, 0, false}});
+    lights.active.lights[2].m_IsOffscreen = true;
+    const std::vector<LightListEntry> list = {{0, 9}, {1, -999}, {2, 1}};
+    const RenderNode node = MakeNode(0xFFFF);
+    ForwardObjectFlags flags;
+    dynamic_array<ObjectLightBlock> blocks(kMemTempJobAlloc);
+    dynamic_array<const ActiveLight*> refs(kMemTempJobAlloc);
+    BuildObjectLightBlock(blocks, refs, list.data(), 3, lights.active, node, true, flags);
+    ASSERT_EQ(1u, blocks.size());
+    EXPECT_EQ(0, blocks[0].pixelLightCount);
+    EXPECT_EQ(0, blocks[0].vertexLightCount);
+    // The render-mode-2 directional light went into the harmonics.
+    float sum = 0.0f;
+    for (float v : blocks[0].sh)
+        sum += v * v;
+    EXPECT_GT(sum, 0.0f);
+}
+
+TEST(ForwardLights, ALightWithoutAShadowMapClearsTheShadowKeywords)
+{
+    GlobalShaderState state;
+    state.keywords.bits[0] = Tintwork::kShadowKeywordMask | 1u;
+    ApplyForwardLightShadow(state);
+    EXPECT_EQ(0u, state.keywords.bits[0] & Tintwork::kShadowKeywordMask);
+    EXPECT_EQ(1u, state.keywords.bits[0] & 1u);
+}
