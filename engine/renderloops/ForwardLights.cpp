@@ -1,11 +1,16 @@
 #include "engine/renderloops/ForwardLights.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -172,4 +177,169 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
     for (const ActiveLight* light : vertex)
         lights.push_back(light);
     blocks.push_back(block);
+}
+
+namespace
+{
+void WriteBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinVector, name);
+    if (index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinParamValues().vectors[index] = value;
+}
+
+void WriteBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinMatrix, name);
+    if (index >= 0 && index < kBuiltinMatrixCount)
+        device.GetBuiltinParamValues().matrices[index] = value;
+}
+
+Vector4f Scaled(const ColorRGBAf& c, float f)
+{
+    return Vector4f(c.r * f, c.g * f, c.b * f, c.a * f);
+}
+
+int32_t Keyword(const char* name)
+{
+    return ShaderKeywords::GetKeywordIndex(name);
+}
+
+// Clears the five light keywords, then sets the one of the light's type and cookie.
+void SetLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
+{
+    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+    for (const char* name : kNames)
+        if (const int32_t k = Keyword(name); k >= 0)
+            keywords.Disable(k);
+    if (light == nullptr)
+        return;
+    const char* name = nullptr;
+    switch (light->m_Type)
+    {
+    case kLightSpot:
+        name = "SPOT";
+        break;
+    case kLightDirectional:
+        name = light->m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
+        break;
+    case kLightPoint:
+        name = light->m_HasCookie ? "POINT_COOKIE" : "POINT";
+        break;
+    default:
+        break;
+    }
+    if (name != nullptr)
+        if (const int32_t k = Keyword(name); k >= 0)
+            keywords.Enable(k);
+}
+
+// The light's world-to-local transform with its type's projection in front.
+Matrix4x4f WorldToLight(const ActiveLight& light)
+{
+    const SharedLightData& shared = *light.m_Light;
+    Matrix4x4f front(Matrix4x4f::kIdentity);
+    if (light.m_Type == kLightPoint || light.m_Type == kLightSpot)
+    {
+        const float s = light.m_Range > 0.0f ? 1.0f / light.m_Range : 0.0f;
+        front.SetScale(Vector3f(s, s, s));
+        if (light.m_Type == kLightSpot)
+        {
+            Matrix4x4f projection(Matrix4x4f::kIdentity);
+            projection.Get(3, 2) = 2.0f / shared.m_SpotCotangent;
+            projection.Get(3, 3) = 0.0f;
+            projection.Multiply(front);
+            front = projection;
+        }
+    }
+    else if (light.m_Type == kLightDirectional && light.m_HasCookie)
+    {
+        const float s = shared.m_CookieSize > 0.0f ? 1.0f / shared.m_CookieSize : 0.0f;
+        front.SetScale(Vector3f(s, s, 0.0f));
+        front.m_Data[12] = 0.5f;
+        front.m_Data[13] = 0.5f;
+    }
+    front.Multiply(shared.m_WorldToLocal);
+    return front;
+}
+} // namespace
+
+void SetForwardBaseLights(const ObjectLightBlock& block, const ActiveLight* const* blockLights,
+                          GlobalShaderState& passState, GfxDevice& device)
+{
+    const ActiveLight* const* vertex = blockLights + block.pixelLightCount;
+    const int32_t vertexCount = std::min(block.vertexLightCount, kMaxVertexLights);
+    float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0}, atten[4] = {1, 1, 1, 1};
+    static const char* const kColors[] = {"torvo_LightColor0", "torvo_LightColor1", "torvo_LightColor2",
+                                          "torvo_LightColor3"};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector4f color(0, 0, 0, 0);
+        if (i < vertexCount)
+        {
+            const ActiveLight& light = *vertex[i];
+            x[i] = light.m_Position.x;
+            y[i] = light.m_Position.y;
+            z[i] = light.m_Position.z;
+            atten[i] = light.m_Range > 0.0f ? 25.0f / (light.m_Range * light.m_Range) : 1.0f;
+            float factor = 1.0f;
+            if (i == 0 && block.pixelFade < 1.0f)
+                factor = 1.0f - block.pixelFade;
+            else if (i == vertexCount - 1)
+                factor = block.vertexFade;
+            color = Scaled(light.m_Light->m_FinalColor, factor);
+        }
+        WriteBuiltinVector(device, kColors[i], color);
+    }
+    WriteBuiltinVector(device, "torvo_4LightPosX0", Vector4f(x[0], x[1], x[2], x[3]));
+    WriteBuiltinVector(device, "torvo_4LightPosY0", Vector4f(y[0], y[1], y[2], y[3]));
+    WriteBuiltinVector(device, "torvo_4LightPosZ0", Vector4f(z[0], z[1], z[2], z[3]));
+    WriteBuiltinVector(device, "torvo_4LightAtten0", Vector4f(atten[0], atten[1], atten[2], atten[3]));
+    if (const int32_t k = Keyword("VERTEXLIGHT_ON"); k >= 0)
+    {
+        if (vertexCount > 0)
+            passState.keywords.Enable(k);
+        else
+            passState.keywords.Disable(k);
+    }
+    const ActiveLight* main = block.mainLight;
+    SetLightKeywords(passState.keywords, main);
+    if (main == nullptr)
+    {
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(0, 0, 0, 0));
+        WriteBuiltinVector(device, "_LightColor0", Vector4f(0, 0, 0, 0));
+        return;
+    }
+    const Vector3f toLight = -main->m_Light->m_LocalToWorld.GetAxisZ();
+    WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0));
+    WriteBuiltinMatrix(device, "torvo_WorldToLight", WorldToLight(*main));
+    WriteBuiltinVector(device, "_LightColor0", Scaled(main->m_Light->m_FinalColor, block.mainLightOcclusion));
+}
+
+void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device, float fade)
+{
+    const SharedLightData& shared = *light.m_Light;
+    if (light.m_Type == kLightDirectional)
+    {
+        const Vector3f toLight = -shared.m_LocalToWorld.GetAxisZ();
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0));
+    }
+    else
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0",
+                           Vector4f(light.m_Position.x, light.m_Position.y, light.m_Position.z, 1));
+    WriteBuiltinMatrix(device, "torvo_WorldToLight", WorldToLight(light));
+    SetLightKeywords(passState.keywords, &light);
+    WriteBuiltinVector(device, "_LightColor0", Scaled(shared.m_FinalColor, fade));
+}
+
+bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights, const ObjectLightBlock& b,
+                       const ActiveLight* const* bLights)
+{
+    if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
+        a.vertexLightCount != b.vertexLightCount)
+        return true;
+    for (int32_t k = 0; k < a.pixelLightCount + a.vertexLightCount; ++k)
+        if (aLights[k] != bLights[k])
+            return true;
+    return std::fabs(a.pixelFade - b.pixelFade) > 0.000001f || std::fabs(a.vertexFade - b.vertexFade) > 0.000001f;
 }

@@ -43,3 +43,16 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
 
 // Adds a light, with the attenuation at the object's bounds, to the block's harmonics.
 void AddLightToSH(const AABB& objectBounds, const ActiveLight& light, ObjectLightBlock& block, float weight);
+
+class GfxDevice;
+struct GlobalShaderState;
+
+// The light values of a "FORWARDBASE" pass: up to four vertex lights and the main light, with their
+// keywords in the pass state.
+void SetForwardBaseLights(const ObjectLightBlock& block, const ActiveLight* const* blockLights,
+                          GlobalShaderState& passState, GfxDevice& device);
+// One additional per-pixel light of a "FORWARDADD" pass, its colour times fade.
+void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device, float fade);
+// Whether two objects' light blocks differ for drawing (the batcher must flush between them).
+bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights, const ObjectLightBlock& b,
+                       const ActiveLight* const* bLights);
