@@ -59,6 +59,8 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/shaders/Material.h"
@@ -1506,4 +1508,108 @@ TEST(SceneCullingCore, LightsEnterTheCullAndListChangesWaitUntilTheRenderIsDone)
     EXPECT_EQ(nullptr, lights.Next(*sun));
     Destroy(objects);
     EXPECT_EQ(0, lights.GetLightCount());
+}
+
+namespace
+{
+dynamic_array<uint8_t> StreamLightOut(Light& light)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(TransferFileReferences);
+    writer.GetCachedWriter().BeginWriting(&cache);
+    light.TransferStreamWrite(writer);
+    writer.GetCachedWriter().EndWriting();
+    return bytes;
+}
+
+void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReaderT<false> reader(0, kMemBaseObject);
+    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+    light.TransferStreamRead(reader);
+    reader.GetCachedReader().EndReading();
+}
+} // namespace
+
+// A light's stored record reads back as written; out-of-range values from a record are made safe by the
+// load-time check, so no NaN reaches the shared record. With TORVO_WRITE_FUZZ_CORPUS=<folder> set, the
+// records are written there as fuzz seeds.
+TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
+{
+    Light* spot = CreateObjectOfClass<Light>();
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(7.0f);
+    spot->SetSpotAngle(45.0f);
+    spot->SetRenderMode(1);
+    spot->SetCullingMask(5u);
+    spot->SetShadows(2);
+    spot->SetShadowBias(0.1f);
+    spot->SetShadowNormalBias(0.3f);
+    spot->SetShadowNearPlane(0.5f);
+    spot->SetShadowResolution(2);
+    const dynamic_array<uint8_t> bytes = StreamLightOut(*spot);
+    Light* read = CreateObjectOfClass<Light>();
+    StreamLightIn(*read, bytes);
+    EXPECT_EQ(kLightSpot, read->GetType());
+    EXPECT_FLOAT_EQ(0.5f, read->GetColor().g);
+    EXPECT_FLOAT_EQ(2.0f, read->GetIntensity());
+    EXPECT_FLOAT_EQ(7.0f, read->GetRange());
+    EXPECT_FLOAT_EQ(45.0f, read->GetSpotAngle());
+    EXPECT_EQ(1, read->GetRenderMode());
+    EXPECT_EQ(5u, read->GetCullingMask());
+    EXPECT_EQ(2, read->GetShadows());
+    EXPECT_FLOAT_EQ(0.1f, read->GetShadowBias());
+    EXPECT_FLOAT_EQ(0.3f, read->GetShadowNormalBias());
+    EXPECT_FLOAT_EQ(0.5f, read->GetShadowNearPlane());
+    EXPECT_EQ(2, read->GetShadowResolution());
+    const SharedLightData& shared = read->GetSharedLightData();
+    EXPECT_FLOAT_EQ(1.0f / std::tan(22.5f * 3.14159265f / 180.0f), shared.m_SpotCotangent);
+    EXPECT_FLOAT_EQ(1.0f, shared.m_FinalColor.g * 1.0f);
+
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float intensity, range, angle;
+        float wantIntensity, wantRange, wantAngle;
+    };
+    const Case cases[] = {
+        {"NaN everywhere", nan, nan, nan, 1.0f, 10.0f, 30.0f},
+        {"negative values", -2.0f, -1.0f, -5.0f, 0.0f, 0.0f, 1.0f},
+        {"too wide", 1.0f, 1.0f, 400.0f, 1.0f, 1.0f, 179.0f},
+    };
+    for (const Case& c : cases)
+    {
+        read->SetIntensity(c.intensity);
+        read->SetRange(c.range);
+        read->SetSpotAngle(c.angle);
+        read->SetColor(ColorRGBAf(nan, 1.0f, 1.0f, 1.0f));
+        read->CheckConsistency();
+        EXPECT_FLOAT_EQ(c.wantIntensity, read->GetIntensity()) << c.name;
+        EXPECT_FLOAT_EQ(c.wantRange, read->GetRange()) << c.name;
+        EXPECT_FLOAT_EQ(c.wantAngle, read->GetSpotAngle()) << c.name;
+        const SharedLightData& data = read->GetSharedLightData();
+        for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_SpotCotangent, data.m_SpotSphereScale,
+                        data.m_Range, data.m_Intensity})
+            EXPECT_FALSE(std::isnan(v)) << c.name;
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        Light* point = CreateObjectOfClass<Light>();
+        point->SetRange(3.0f);
+        const std::pair<const char*, dynamic_array<uint8_t>> seeds[] = {{"spot", bytes},
+                                                                         {"point", StreamLightOut(*point)}};
+        for (const auto& seed : seeds)
+        {
+            std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.second.data()), (std::streamsize)seed.second.size());
+        }
+        Object::DeleteInstance(point);
+    }
+    Object::DeleteInstance(spot);
+    Object::DeleteInstance(read);
 }
