@@ -107,9 +107,11 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
 
     const bool lightmapped = node.rendererData.m_LightmapIndex < 0xFFFE;
     const AABB& bounds = node.rendererData.m_WorldAABB;
-    dynamic_array<const ActiveLight*> pixel(kMemTempJobAlloc), vertex(kMemTempJobAlloc);
-    pixel.reserve((size_t)count);
-    vertex.reserve((size_t)count);
+    // Per-pixel lights go straight into the output; the vertex lights (at most four, five for a moment
+    // when the cut light is inserted) wait in a local array: no allocation per object.
+    int32_t pixelCount = 0;
+    const ActiveLight* vertex[kMaxVertexLights + 1];
+    int32_t vertexCount = 0;
     int32_t cut = -1;
     if (!flags.onlyDirectional)
     {
@@ -126,23 +128,24 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
                 block.mainLight = &light;
                 continue;
             }
-            const int32_t pixels = static_cast<int32_t>(pixel.size());
+            const int32_t pixels = pixelCount;
             const bool important = light.m_RenderMode == 1 && flags.hasAddPass;
             const bool automatic =
                 light.m_RenderMode == 0 && pixels < flags.pixelLightCount && flags.hasAddPass;
             if (important || automatic)
             {
-                pixel.push_back(&light);
-                if (automatic && static_cast<int32_t>(pixel.size()) == flags.pixelLightCount)
+                lights.push_back(&light);
+                ++pixelCount;
+                if (automatic && pixelCount == flags.pixelLightCount)
                     cut = j;
                 continue;
             }
             if (lightmapped)
                 continue;
-            if (light.m_Type == kLightDirectional || static_cast<int32_t>(vertex.size()) >= kMaxVertexLights)
+            if (light.m_Type == kLightDirectional || vertexCount >= kMaxVertexLights)
                 AddLightToSH(bounds, light, block, 1.0f);
             else
-                vertex.push_back(&light);
+                vertex[vertexCount++] = &light;
         }
         if (cut > 0 && cut < count - 1)
         {
@@ -154,28 +157,27 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
                     AddLightToSH(bounds, cutLight, block, 1.0f - block.pixelFade);
                 else
                 {
-                    vertex.insert(vertex.begin(), &cutLight);
-                    if (static_cast<int32_t>(vertex.size()) > kMaxVertexLights)
-                        vertex.resize_uninitialized(kMaxVertexLights);
+                    for (int32_t k = vertexCount; k > 0; --k)
+                        vertex[k] = vertex[k - 1];
+                    vertex[0] = &cutLight;
+                    vertexCount = std::min(vertexCount + 1, kMaxVertexLights);
                 }
             }
         }
-        if (!vertex.empty())
+        if (vertexCount > 0)
         {
             block.vertexFade = 1.0f;
-            int32_t v = static_cast<int32_t>(pixel.size() + vertex.size()) - 1;
+            int32_t v = pixelCount + vertexCount - 1;
             if (cut > 0 && cut < count - 1 && !lightmapped && lightOf(cut).m_Type != kLightDirectional)
                 --v;
             if (v > 0 && v < count - 1)
                 block.vertexFade = FadeAt(list, v);
         }
     }
-    block.pixelLightCount = static_cast<int32_t>(pixel.size());
-    block.vertexLightCount = static_cast<int32_t>(vertex.size());
-    for (const ActiveLight* light : pixel)
-        lights.push_back(light);
-    for (const ActiveLight* light : vertex)
-        lights.push_back(light);
+    block.pixelLightCount = pixelCount;
+    block.vertexLightCount = vertexCount;
+    for (int32_t k = 0; k < vertexCount; ++k)
+        lights.push_back(vertex[k]);
     blocks.push_back(block);
 }
 
