@@ -1,4 +1,5 @@
 #include "engine/camera/Light.h"
+#include "engine/camera/StoredFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,31 +20,6 @@ LightManager* s_LightManager = nullptr;
 
 constexpr float kMinSpotAngle = 1.0f;
 constexpr float kMaxSpotAngle = 179.0f;
-
-struct StoredLightColor
-{
-    ColorRGBAf& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
-    }
-};
-
-struct StoredLightMask
-{
-    uint32_t& bits;
-    static const char* GetTypeString() { return "BitField"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(bits, "m_Bits", static_cast<TransferMetaFlags>(0x400001));
-    }
-};
 
 struct StoredCookie
 {
@@ -308,7 +284,7 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
     Super::Transfer(transfer);
     transfer.SetVersion(1);
     transfer.Transfer(reinterpret_cast<int32_t&>(m_Type), "m_Type");
-    StoredLightColor color{m_Color};
+    StoredColor color{m_Color};
     transfer.Transfer(color, "m_Color");
     transfer.Transfer(m_Intensity, "m_Intensity");
     transfer.Transfer(m_Range, "m_Range");
@@ -323,7 +299,7 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
         m_Cookie = cookie.GetInstanceID();
     transfer.Transfer(m_RenderMode, "m_RenderMode");
-    StoredLightMask mask{m_CullingMask};
+    StoredBitField mask{m_CullingMask};
     transfer.Transfer(mask, "m_CullingMask");
     transfer.Transfer(m_BakeMode, "m_Lightmapping");
     transfer.Transfer(m_BakeIndex, "m_BakeIndex");

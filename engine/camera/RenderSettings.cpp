@@ -1,4 +1,5 @@
 #include "engine/camera/RenderSettings.h"
+#include "engine/camera/StoredFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,21 +24,6 @@ constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
 ReflectionProbes* s_ReflectionProbes = nullptr;
 LightProbeProxyVolumeManager* s_ProxyVolumes = nullptr;
-
-// A stored colour: "ColorRGBA" with its four float nodes.
-struct StoredColor
-{
-    ColorRGBAf& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
-    }
-};
 
 // A reference stored under the type name of the class it points to (the classes are above this layer).
 template <class Tag> struct StoredRef
