@@ -12,34 +12,34 @@
 
 namespace
 {
-struct LightSpec
+struct LightKind
 {
     LightType type;
     int32_t renderMode;
     bool cookie;
 };
 
-// ActiveLights from specs: a directional first entry is the main light.
+// ActiveLights from kinds: a directional first entry is the main light.
 struct TestLights
 {
     ActiveLights active;
-    explicit TestLights(const std::vector<LightSpec>& specs)
+    explicit TestLights(const std::vector<LightKind>& kinds)
     {
-        for (const LightSpec& spec : specs)
+        for (const LightKind& kind : kinds)
         {
             SharedLightData* shared = SharedLightData::Create();
-            shared->m_Type = spec.type;
+            shared->m_Type = kind.type;
             ActiveLight record;
             record.m_Light = shared; // the record takes the creation reference
-            record.m_Type = spec.type;
-            record.m_RenderMode = spec.renderMode;
-            record.m_HasCookie = spec.cookie;
+            record.m_Type = kind.type;
+            record.m_RenderMode = kind.renderMode;
+            record.m_HasCookie = kind.cookie;
             record.m_CullingMask = 0xFFFFFFFFu;
             record.m_Position = Vector3f(0, 2, 0);
             record.m_Range = 10.0f;
             active.Append(record);
         }
-        active.m_HasMainLight = !specs.empty() && specs[0].type == kLightDirectional && !specs[0].cookie;
+        active.m_HasMainLight = !kinds.empty() && kinds[0].type == kLightDirectional && !kinds[0].cookie;
     }
 };
 
@@ -56,14 +56,14 @@ RenderNode MakeNode(uint16_t lightmap)
 
 TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
 {
-    const LightSpec dir{kLightDirectional, 0, false};
-    const LightSpec point{kLightPoint, 0, false};
-    const LightSpec important{kLightPoint, 1, false};
-    const LightSpec cookieDir{kLightDirectional, 0, true};
+    const LightKind dir{kLightDirectional, 0, false};
+    const LightKind point{kLightPoint, 0, false};
+    const LightKind important{kLightPoint, 1, false};
+    const LightKind cookieDir{kLightDirectional, 0, true};
     struct Case
     {
         const char* name;
-        std::vector<LightSpec> lights;
+        std::vector<LightKind> lights;
         std::vector<float> importance; // list entry k names light k
         // Expected: the cut light keeps its pixel slot and is also the first vertex light; a lightmapped
         // object meets its realtime main light again as a per-pixel light.
