@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/camera/BaseRenderer.h"
@@ -344,4 +345,59 @@ bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLig
         if (aLights[k] != bLights[k])
             return true;
     return std::fabs(a.pixelFade - b.pixelFade) > 0.000001f || std::fabs(a.vertexFade - b.vertexFade) > 0.000001f;
+}
+
+void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShaderState& passState,
+                     GfxDevice& device)
+{
+    count = std::clamp(count, 0, kMaxVertexLitLights);
+    const Matrix4x4f& view = device.GetViewMatrix();
+    bool anySpot = false, anyLocal = false;
+    char name[32];
+    for (int32_t i = 0; i < kMaxVertexLitLights; ++i)
+    {
+        Vector4f color(0, 0, 0, 0), position(0, 0, 1, 0), spot(0, 0, 1, 0), atten(0, 1, 0, 1);
+        if (i < count)
+        {
+            const ActiveLight& light = *lights[i];
+            const SharedLightData& shared = *light.m_Light;
+            color = Scaled(shared.m_FinalColor, 1.0f);
+            const float quadratic = light.m_Range > 0.0f ? 25.0f / (light.m_Range * light.m_Range) : 0.0f;
+            if (light.m_Type == kLightDirectional)
+            {
+                const Vector3f d = view.MultiplyVector3(-shared.m_LocalToWorld.GetAxisZ());
+                position = Vector4f(d.x, d.y, d.z, 0.0f);
+            }
+            else
+            {
+                const Vector3f p = view.MultiplyPoint3(light.m_Position);
+                position = Vector4f(p.x, p.y, p.z, 1.0f);
+                anyLocal = true;
+            }
+            atten = Vector4f(-1.0f, 1.0f, quadratic, light.m_Range * light.m_Range);
+            if (light.m_Type == kLightSpot)
+            {
+                anySpot = true;
+                const Vector3f d = view.MultiplyVector3(shared.m_LocalToWorld.GetAxisZ());
+                spot = Vector4f(-d.x, -d.y, -d.z, 0.0f);
+                const float quarter = std::cos(shared.m_SpotAngle * 0.25f * 3.14159265f / 180.0f);
+                const float half = std::cos(shared.m_SpotAngle * 0.5f * 3.14159265f / 180.0f);
+                const float difference = quarter - half;
+                atten = Vector4f(quarter, difference != 0.0f ? 1.0f / difference : 1.0f, quadratic,
+                                 light.m_Range * light.m_Range);
+            }
+        }
+        std::snprintf(name, sizeof(name), "torvo_LightColor%d", i);
+        WriteBuiltinVector(device, name, color);
+        std::snprintf(name, sizeof(name), "torvo_LightPosition%d", i);
+        WriteBuiltinVector(device, name, position);
+        std::snprintf(name, sizeof(name), "torvo_SpotDirection%d", i);
+        WriteBuiltinVector(device, name, spot);
+        std::snprintf(name, sizeof(name), "torvo_LightAtten%d", i);
+        WriteBuiltinVector(device, name, atten);
+    }
+    WriteBuiltinVector(device, "torvo_VertexLightParams", Vector4f(static_cast<float>(count), 0, 1, 0));
+    SetLightKeywords(passState.keywords, nullptr);
+    if (const int32_t k = Keyword(anySpot ? "SPOT" : "POINT"); k >= 0 && (anySpot || anyLocal))
+        passState.keywords.Enable(k);
 }

@@ -56,3 +56,7 @@ void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, 
 // Whether two objects' light blocks differ for drawing (the batcher must flush between them).
 bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights, const ObjectLightBlock& b,
                        const ActiveLight* const* bLights);
+// Up to eight vertex lights of a vertex-lit pass in view space, with their keywords; slots past count
+// are cleared.
+void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShaderState& passState,
+                     GfxDevice& device);

@@ -476,6 +476,15 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
                 ApplyForwardLightShadow(chunk.m_PassState);
             }
+            else if (lit && (lightMode == Tintwork::kLightModeVertex || lightMode == Tintwork::kLightModeVertexLM ||
+                             lightMode == Tintwork::kLightModeVertexLMRGBM))
+            {
+                // Vertex lights are in view space: the world matrix is the identity for them.
+                device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+                SetVertexLights(block->vertexLightCount, blockLights, chunk.m_PassState, device);
+            }
+            else if (lit && lightMode == Tintwork::kLightModeAlways)
+                SetVertexLights(0, blockLights, chunk.m_PassState, device);
             ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
                       multiPass, node.lodFade, grabs);
             // Another program reads the per-draw values afresh: the caches forget what they sent, and this

@@ -2,12 +2,17 @@
 // vertex lights, the fades around the cut, and the shadow keywords a light without a shadow map leaves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/camera/RenderNode.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
 
 namespace
@@ -145,4 +150,61 @@ TEST(ForwardLights, ALightWithoutAShadowMapClearsTheShadowKeywords)
     ApplyForwardLightShadow(state);
     EXPECT_EQ(0u, state.keywords.bits[0] & Tintwork::kShadowKeywordMask);
     EXPECT_EQ(1u, state.keywords.bits[0] & 1u);
+}
+
+namespace
+{
+Vector4f BuiltinVector(GfxDevice& device, const char* name)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinVector, name);
+    EXPECT_GE(index, 0) << name;
+    return device.GetBuiltinParamValues().vectors[index];
+}
+} // namespace
+
+// The device values of the light passes: an additional point light, the base pass's main light and
+// vertex lights, and vertex-lit lights in view space with their cleared slots.
+TEST(ForwardLights, LightPassesWriteTheirDeviceValuesAndKeywords)
+{
+    std::unique_ptr<GfxDevice> device(CreateNullGfxDevice());
+    TestLights lights({{kLightDirectional, 0, false}, {kLightPoint, 0, false}, {kLightSpot, 0, false}});
+    for (ActiveLight& light : lights.active.lights)
+    {
+        light.m_Light->m_FinalColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f);
+        light.m_Light->m_SpotAngle = 60.0f;
+        light.m_Light->m_SpotCotangent = 1.0f;
+    }
+    GlobalShaderState state;
+    SetForwardAddLight(lights.active.lights[1], state, *device, 0.5f);
+    const Vector4f position = BuiltinVector(*device, "_WorldSpaceLightPos0");
+    EXPECT_FLOAT_EQ(2.0f, position.y);
+    EXPECT_FLOAT_EQ(1.0f, position.w);
+    EXPECT_FLOAT_EQ(0.25f, BuiltinVector(*device, "_LightColor0").x);
+    EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("POINT")));
+
+    ObjectLightBlock block;
+    block.mainLight = &lights.active.lights[0];
+    block.vertexLightCount = 1;
+    const ActiveLight* vertex[1] = {&lights.active.lights[1]};
+    SetForwardBaseLights(block, vertex, state, *device);
+    EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("DIRECTIONAL")));
+    EXPECT_FALSE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("POINT")));
+    EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("VERTEXLIGHT_ON")));
+    EXPECT_FLOAT_EQ(0.0f, BuiltinVector(*device, "_WorldSpaceLightPos0").w);
+    EXPECT_FLOAT_EQ(2.0f, BuiltinVector(*device, "torvo_4LightPosY0").x);
+    EXPECT_FLOAT_EQ(0.25f, BuiltinVector(*device, "torvo_4LightAtten0").x);
+    EXPECT_FLOAT_EQ(0.5f, BuiltinVector(*device, "torvo_LightColor0").x);
+    EXPECT_FLOAT_EQ(0.0f, BuiltinVector(*device, "torvo_LightColor1").x);
+
+    const ActiveLight* vertexLit[2] = {&lights.active.lights[1], &lights.active.lights[2]};
+    device->SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    SetVertexLights(2, vertexLit, state, *device);
+    EXPECT_FLOAT_EQ(2.0f, BuiltinVector(*device, "torvo_VertexLightParams").x);
+    EXPECT_FLOAT_EQ(1.0f, BuiltinVector(*device, "torvo_LightPosition0").w);
+    EXPECT_FLOAT_EQ(-1.0f, BuiltinVector(*device, "torvo_LightAtten0").x);
+    EXPECT_FLOAT_EQ(std::cos(15.0f * 3.14159265f / 180.0f), BuiltinVector(*device, "torvo_LightAtten1").x);
+    EXPECT_FLOAT_EQ(0.0f, BuiltinVector(*device, "torvo_LightColor2").x);
+    EXPECT_FLOAT_EQ(1.0f, BuiltinVector(*device, "torvo_LightPosition2").z);
+    EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("SPOT")));
+    EXPECT_FALSE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("DIRECTIONAL")));
 }
