@@ -401,3 +401,24 @@ void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShad
     if (const int32_t k = Keyword(anySpot ? "SPOT" : "POINT"); k >= 0 && (anySpot || anyLocal))
         passState.keywords.Enable(k);
 }
+
+RectInt CalculateLightScissor(const ActiveLight& light, int32_t eye, const RectInt& viewport, bool offset)
+{
+    const float* r = light.m_ScreenRects[light.m_HasTwoRects ? std::clamp(eye, 0, 1) : 0];
+    RectInt out;
+    out.x = static_cast<int32_t>(std::lround(r[0] * (float)viewport.width)) + (offset ? viewport.x : 0);
+    out.y = static_cast<int32_t>(std::lround(r[1] * (float)viewport.height)) + (offset ? viewport.y : 0);
+    out.width = static_cast<int32_t>(std::lround(r[2] * (float)viewport.width));
+    out.height = static_cast<int32_t>(std::lround(r[3] * (float)viewport.height));
+    return out;
+}
+
+void SetLightScissor(const ActiveLight& light, int32_t eye, GfxDevice& device)
+{
+    device.SetScissorRect(CalculateLightScissor(light, eye, device.GetViewport(), true));
+}
+
+void RestoreScissor(GfxDevice& device)
+{
+    device.DisableScissor();
+}

@@ -60,3 +60,10 @@ bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLig
 // are cleared.
 void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShaderState& passState,
                      GfxDevice& device);
+// The device scissor of a light's screen rectangle for a stereo eye (eye 0 outside stereo), scaled to
+// the viewport and offset by its origin unless told not to, rounded to whole pixels.
+struct RectInt;
+RectInt CalculateLightScissor(const ActiveLight& light, int32_t eye, const RectInt& viewport, bool offset);
+void SetLightScissor(const ActiveLight& light, int32_t eye, GfxDevice& device);
+// The camera keeps no scissor of its own: scissoring is switched off again.
+void RestoreScissor(GfxDevice& device);

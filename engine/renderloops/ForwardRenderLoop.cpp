@@ -459,13 +459,19 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
             {
                 const float fade = k == block->pixelLightCount - 1 ? block->pixelFade : 1.0f;
-                SetForwardAddLight(*blockLights[k], chunk.m_PassState, device, fade);
+                const ActiveLight& light = *blockLights[k];
+                SetForwardAddLight(light, chunk.m_PassState, device, fade);
+                // A local light draws only inside its screen rectangle.
+                if (light.m_Type != kLightDirectional)
+                    SetLightScissor(light, 0, device);
                 ApplyForwardLightShadow(chunk.m_PassState);
                 ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
                           multiPass, node.lodFade, grabs);
                 appliedShader = nullptr;
                 AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
                 FlushBatch(batcher);
+                if (light.m_Type != kLightDirectional)
+                    RestoreScissor(device);
             }
             continue;
         }

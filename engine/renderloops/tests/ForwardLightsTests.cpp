@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -207,4 +208,35 @@ TEST(ForwardLights, LightPassesWriteTheirDeviceValuesAndKeywords)
     EXPECT_FLOAT_EQ(1.0f, BuiltinVector(*device, "torvo_LightPosition2").z);
     EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("SPOT")));
     EXPECT_FALSE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("DIRECTIONAL")));
+}
+
+TEST(ForwardLights, LightScissorsFollowTheScreenRectangleAndTheEye)
+{
+    TestLights lights({{kLightPoint, 0, false}});
+    ActiveLight& light = lights.active.lights[0];
+    const float rects[2][4] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    std::memcpy(light.m_ScreenRects, rects, sizeof(rects));
+    RectInt viewport;
+    viewport.x = 10;
+    viewport.y = 20;
+    viewport.width = 640;
+    viewport.height = 480;
+    struct Case
+    {
+        bool twoRects;
+        int32_t eye;
+        bool offset;
+        RectInt expected;
+    };
+    const Case cases[] = {
+        {false, 0, true, {170, 260, 320, 120}},
+        {false, 1, true, {170, 260, 320, 120}}, // one rectangle: every eye takes it
+        {true, 1, true, {10, 20, 640, 480}},
+        {false, 0, false, {160, 240, 320, 120}},
+    };
+    for (const Case& c : cases)
+    {
+        light.m_HasTwoRects = c.twoRects;
+        EXPECT_EQ(c.expected, CalculateLightScissor(light, c.eye, viewport, c.offset)) << c.eye << c.offset;
+    }
 }
