@@ -133,7 +133,8 @@ void LitFrame(benchmark::State& state, bool withLights)
             const uint32_t end = lightLists.m_LightOffsets[(size_t)n + 1] & ~kLightListOffscreenBit;
             BuildObjectLightBlock(blocks, refs, lightLists.m_LightEntries.data() + begin,
                                   static_cast<int32_t>(end - begin), active, scene.nodes[(size_t)n],
-                                  (lightLists.m_LightOffsets[(size_t)n] & kLightListOffscreenBit) != 0, flags);
+                                  (lightLists.m_LightOffsets[(size_t)n] & kLightListOffscreenBit) != 0,
+                                  flags);
         }
         benchmark::DoNotOptimize(blocks.data());
     }
@@ -167,8 +168,8 @@ void BM_BruteForceLightTests(benchmark::State& state)
             {
                 const SharedLightData& light = *scene.lights[i];
                 const Vector3f p = light.m_LocalToWorld.GetPosition();
-                const float radius = light.m_Type == kLightSpot ? light.m_Range * light.m_SpotSphereScale
-                                                                 : light.m_Range;
+                const float radius =
+                    light.m_Type == kLightSpot ? light.m_Range * light.m_SpotSphereScale : light.m_Range;
                 if (light.m_Type != kLightDirectional)
                 {
                     if (GetMaxNegativePlaneDistance(p, scene.planes, 6) >= radius)
@@ -177,12 +178,14 @@ void BM_BruteForceLightTests(benchmark::State& state)
                         continue;
                 }
                 const Vector3f d = box.GetCenter() - p;
-                const float importance =
-                    light.m_Type == kLightDirectional ? 1.0f : 1.0f / (1.0f + 25.0f * Dot(d, d) / (radius * radius));
+                const float importance = light.m_Type == kLightDirectional
+                                             ? 1.0f
+                                             : 1.0f / (1.0f + 25.0f * Dot(d, d) / (radius * radius));
                 entries.push_back(LightListEntry{static_cast<int32_t>(i), importance});
             }
             std::sort(entries.begin() + (std::ptrdiff_t)start, entries.end(),
-                      [](const LightListEntry& a, const LightListEntry& b) { return a.importance > b.importance; });
+                      [](const LightListEntry& a, const LightListEntry& b)
+                      { return a.importance > b.importance; });
         }
         benchmark::DoNotOptimize(entries.data());
     }

@@ -39,8 +39,8 @@ template <bool kSwap> void ReadAndGather(const dynamic_array<uint8_t>& bytes)
     }
     light->CheckConsistency();
     SharedLightData& data = light->GetSharedLightData();
-    for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_FinalColor.b, data.m_Range, data.m_Intensity,
-                    data.m_SpotAngle, data.m_SpotCotangent, data.m_SpotSphereScale})
+    for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_FinalColor.b, data.m_Range,
+                    data.m_Intensity, data.m_SpotAngle, data.m_SpotCotangent, data.m_SpotSphereScale})
         if (std::isnan(v))
             __builtin_trap();
     SharedLightData* lights[1] = {&data};

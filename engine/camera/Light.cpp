@@ -263,12 +263,14 @@ SharedLightData& Light::GetSharedLightData()
                                                 GammaToLinearSpace(m_Color.b), m_Color.a)
                                    : m_Color;
     const float intensity = linear ? GammaToLinearSpace(m_Intensity) : m_Intensity;
-    d.m_FinalColor = ColorRGBAf(base.r * intensity, base.g * intensity, base.b * intensity, base.a * intensity);
+    d.m_FinalColor =
+        ColorRGBAf(base.r * intensity, base.g * intensity, base.b * intensity, base.a * intensity);
     d.m_SHColor = linear ? d.m_FinalColor
                          : ColorRGBAf(GammaToLinearSpace(m_Color.r) * GammaToLinearSpace(m_Intensity),
                                       GammaToLinearSpace(m_Color.g) * GammaToLinearSpace(m_Intensity),
                                       GammaToLinearSpace(m_Color.b) * GammaToLinearSpace(m_Intensity), 1.0f);
-    d.m_AreaRange = std::sqrt(d.m_AreaSize[0] * d.m_AreaSize[0] + d.m_AreaSize[1] * d.m_AreaSize[1]) + m_Range;
+    d.m_AreaRange =
+        std::sqrt(d.m_AreaSize[0] * d.m_AreaSize[0] + d.m_AreaSize[1] * d.m_AreaSize[1]) + m_Range;
     GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     if (transform != nullptr)
@@ -290,7 +292,7 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
     transfer.Transfer(m_Range, "m_Range");
     transfer.Transfer(m_SpotAngle, "m_SpotAngle");
     transfer.Transfer(m_CookieSize, "m_CookieSize");
-    StoredShadows shadows{m_Shadows, m_ShadowResolution, m_ShadowStrength,
+    StoredShadows shadows{m_Shadows,    m_ShadowResolution, m_ShadowStrength,
                           m_ShadowBias, m_ShadowNormalBias, m_ShadowNearPlane};
     transfer.Transfer(shadows, "m_Shadows");
     PPtr<Object> cookie = PPtr<Object>::FromInstanceID(m_Cookie);

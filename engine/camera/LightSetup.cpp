@@ -473,11 +473,14 @@ void CalculateLightScreenRects(const SharedLightData& light, const ShadowCullDat
     {
         LocalLightCullResult::Rect& out = rects[eye];
         if (faceCount > 0)
-            CalculatePolygonsScreenBounds(points, counts, faceCount, nearPlane, view.worldToClip[eye], bounds);
-        const float minX = bounds.m_Min.x, minY = bounds.m_Min.y, maxX = bounds.m_Max.x, maxY = bounds.m_Max.y;
+            CalculatePolygonsScreenBounds(points, counts, faceCount, nearPlane, view.worldToClip[eye],
+                                          bounds);
+        const float minX = bounds.m_Min.x, minY = bounds.m_Min.y, maxX = bounds.m_Max.x,
+                    maxY = bounds.m_Max.y;
         if (maxX > minX && maxY > minY)
         {
-            SetRect(out.rect, (minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f);
+            SetRect(out.rect, (minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f,
+                    (maxY - minY) * 0.5f);
             out.visible = true;
         }
         else
@@ -543,8 +546,8 @@ void SetupLocalActiveLights(const LightCullLists& lists, LocalLightCullResult& r
                 for (int32_t c = 0; c < 4; ++c)
                     copied[eye][c] = rects[eye].rect[c];
             ActiveLight record;
-            InitLocalActiveLight(record, light, active.m_LocalLightSpheres[(size_t)index], copied, view.stereo,
-                                 true, 1.0f, index, view);
+            InitLocalActiveLight(record, light, active.m_LocalLightSpheres[(size_t)index], copied,
+                                 view.stereo, true, 1.0f, index, view);
             active.Append(record);
             ++(type == kLightSpot ? active.m_OnscreenSpotCount : active.m_OnscreenPointCount);
         }

@@ -91,8 +91,8 @@ bool PointTouchesNode(const ActiveLight& light, const RenderNode& node)
     if (!IntersectSphereAABB(sphere, data.m_WorldAABB))
         return false;
     const int scaleFlags = (data.m_TransformType & kTransformNonUniformScale) != 0 ? 2
-                           : (data.m_TransformType & kTransformUniformScale) != 0 ? 1
-                                                                                 : 0;
+                           : (data.m_TransformType & kTransformUniformScale) != 0  ? 1
+                                                                                   : 0;
     return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags, sphere);
 }
 
@@ -135,7 +135,8 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
                 offscreen = true;
         }
         if (out.size() > start)
-            std::stable_sort(out.begin() + start, out.end(), [](const LightListEntry& a, const LightListEntry& b)
+            std::stable_sort(out.begin() + start, out.end(),
+                             [](const LightListEntry& a, const LightListEntry& b)
                              { return a.importance > b.importance; });
         if (offscreen)
             jobs.offsets[(size_t)n] |= kLightListOffscreenBit;

@@ -63,7 +63,8 @@ void AddLightToSH(const AABB& objectBounds, const ActiveLight& light, ObjectLigh
     }
     SphericalHarmonicsL2 sh;
     std::memset(sh.sh, 0, sizeof(sh.sh));
-    sh.AddDirectionalLight(direction, ColorRGBAf(color.r * weight, color.g * weight, color.b * weight, color.a));
+    sh.AddDirectionalLight(direction,
+                           ColorRGBAf(color.r * weight, color.g * weight, color.b * weight, color.a));
     for (int32_t k = 0; k < 27; ++k)
         block.sh[k] += sh.sh[k];
 }
@@ -211,7 +212,8 @@ int32_t Keyword(const char* name)
 // Clears the five light keywords, then sets the one of the light's type and cookie.
 void SetLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
 {
-    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
+                                         "POINT_COOKIE"};
     for (const char* name : kNames)
         if (const int32_t k = Keyword(name); k >= 0)
             keywords.Disable(k);
@@ -335,8 +337,8 @@ void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, 
     WriteBuiltinVector(device, "_LightColor0", Scaled(shared.m_FinalColor, fade));
 }
 
-bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights, const ObjectLightBlock& b,
-                       const ActiveLight* const* bLights)
+bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights,
+                       const ObjectLightBlock& b, const ActiveLight* const* bLights)
 {
     if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
         a.vertexLightCount != b.vertexLightCount)
@@ -344,7 +346,8 @@ bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLig
     for (int32_t k = 0; k < a.pixelLightCount + a.vertexLightCount; ++k)
         if (aLights[k] != bLights[k])
             return true;
-    return std::fabs(a.pixelFade - b.pixelFade) > 0.000001f || std::fabs(a.vertexFade - b.vertexFade) > 0.000001f;
+    return std::fabs(a.pixelFade - b.pixelFade) > 0.000001f ||
+           std::fabs(a.vertexFade - b.vertexFade) > 0.000001f;
 }
 
 void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShaderState& passState,

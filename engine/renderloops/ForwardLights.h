@@ -52,10 +52,11 @@ struct GlobalShaderState;
 void SetForwardBaseLights(const ObjectLightBlock& block, const ActiveLight* const* blockLights,
                           GlobalShaderState& passState, GfxDevice& device);
 // One additional per-pixel light of a "FORWARDADD" pass, its colour times fade.
-void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device, float fade);
+void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device,
+                        float fade);
 // Whether two objects' light blocks differ for drawing (the batcher must flush between them).
-bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights, const ObjectLightBlock& b,
-                       const ActiveLight* const* bLights);
+bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights,
+                       const ObjectLightBlock& b, const ActiveLight* const* bLights);
 // Up to eight vertex lights of a vertex-lit pass in view space, with their keywords; slots past count
 // are cleared.
 void SetVertexLights(int32_t count, const ActiveLight* const* lights, GlobalShaderState& passState,

@@ -465,8 +465,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 if (light.m_Type != kLightDirectional)
                     SetLightScissor(light, 0, device);
                 ApplyForwardLightShadow(chunk.m_PassState);
-                ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
-                          multiPass, node.lodFade, grabs);
+                ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex,
+                          object.subShaderIndex, multiPass, node.lodFade, grabs);
                 appliedShader = nullptr;
                 AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
                 FlushBatch(batcher);
@@ -482,8 +482,9 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
                 ApplyForwardLightShadow(chunk.m_PassState);
             }
-            else if (lit && (lightMode == Tintwork::kLightModeVertex || lightMode == Tintwork::kLightModeVertexLM ||
-                             lightMode == Tintwork::kLightModeVertexLMRGBM))
+            else if (lit &&
+                     (lightMode == Tintwork::kLightModeVertex || lightMode == Tintwork::kLightModeVertexLM ||
+                      lightMode == Tintwork::kLightModeVertexLMRGBM))
             {
                 // Vertex lights are in view space: the world matrix is the identity for them.
                 device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));

@@ -122,7 +122,8 @@ TEST(LightFalloff, AttenuationFourLaneAttenuationAndRenderModeBias)
         float x;
         float expected;
     };
-    const Case cases[] = {{0.0f, 1.0f}, {0.5f, 1.0f / 13.5f}, {1.0f, 0.0f}, {1.5f, 0.0f}, {0.25f, 1.0f / 7.25f}};
+    const Case cases[] = {
+        {0.0f, 1.0f}, {0.5f, 1.0f / 13.5f}, {1.0f, 0.0f}, {1.5f, 0.0f}, {0.25f, 1.0f / 7.25f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(c.expected, LightAttenuation(c.x)) << "x = " << c.x;
     // Inside the fade the curve lies below the plain falloff and above 0.
@@ -263,12 +264,14 @@ TEST(LightSetup, LocalLightGroupsFadesAndViewFlags)
         bool lightsView;
     };
     const Case cases[] = {
-        {"point in view", kLightPoint, Vector3f(0, 0, -10), 1, Vector3f(0, 0, 1), -1, kGroupOnscreenPoint, 1, true},
+        {"point in view", kLightPoint, Vector3f(0, 0, -10), 1, Vector3f(0, 0, 1), -1, kGroupOnscreenPoint, 1,
+         true},
         {"point 1.5 radii past the far plane", kLightPoint, Vector3f(0, 0, -101.5f), 1, Vector3f(0, 0, 1), -1,
          kGroupOffscreenPoint, 0.5f, false},
         {"point 2 radii past the far plane", kLightPoint, Vector3f(0, 0, -102), 1, Vector3f(0, 0, 1), -1,
          kGroupDirectional, 0, false},
-        {"spot in view", kLightSpot, Vector3f(0, 0, -5), 3, Vector3f(0, 0, -1), -1, kGroupOnscreenSpot, 1, true},
+        {"spot in view", kLightSpot, Vector3f(0, 0, -5), 3, Vector3f(0, 0, -1), -1, kGroupOnscreenSpot, 1,
+         true},
         {"spot behind the near plane", kLightSpot, Vector3f(0, 0, 0.5f), 1, Vector3f(0, 0, 1), -1,
          kGroupOffscreenSpot, 1, false},
         {"spot beyond the far plane", kLightSpot, Vector3f(0, 0, -100.5f), 1, Vector3f(0, 0, -1), -1,
@@ -427,7 +430,8 @@ std::vector<std::pair<int32_t, float>> ListOf(const PerRendererLightLists& lists
     return out;
 }
 
-void BuildLists(int32_t path, const TestNodes& nodes, const ActiveLights& active, PerRendererLightLists& lists)
+void BuildLists(int32_t path, const TestNodes& nodes, const ActiveLights& active,
+                PerRendererLightLists& lists)
 {
     StartPerRendererLightLists(path, nodes.nodes.data(), static_cast<int32_t>(nodes.nodes.size()), active,
                                LightListFlags(), lists);
@@ -546,9 +550,9 @@ TEST(PerRendererLightLists, SpotLightsListOnlyNodesInsideTheirCone)
     RunLightSetup(lights, test, active);
     ASSERT_EQ(1, active.m_OnscreenSpotCount);
     TestNodes nodes(3);
-    nodes.Set(0, Vector3f(0, 0, -10)); // on the axis, in range
+    nodes.Set(0, Vector3f(0, 0, -10));   // on the axis, in range
     nodes.Set(1, Vector3f(2.5f, 0, -7)); // inside the cone's box, beside the 30-degree cone
-    nodes.Set(2, Vector3f(0, 0, -2));  // behind the apex
+    nodes.Set(2, Vector3f(0, 0, -2));    // behind the apex
     PerRendererLightLists lists;
     BuildLists(1, nodes, active, lists);
     EXPECT_EQ(1u, ListOf(lists, active, 0).size());

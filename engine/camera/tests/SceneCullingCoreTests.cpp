@@ -59,10 +59,10 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/serialize/MemoryCacher.h"
-#include "engine/serialize/StreamedBinaryReader.h"
-#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderTags.h"
@@ -1593,8 +1593,8 @@ TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
         EXPECT_FLOAT_EQ(c.wantRange, read->GetRange()) << c.name;
         EXPECT_FLOAT_EQ(c.wantAngle, read->GetSpotAngle()) << c.name;
         const SharedLightData& data = read->GetSharedLightData();
-        for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_SpotCotangent, data.m_SpotSphereScale,
-                        data.m_Range, data.m_Intensity})
+        for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_SpotCotangent,
+                        data.m_SpotSphereScale, data.m_Range, data.m_Intensity})
             EXPECT_FALSE(std::isnan(v)) << c.name;
     }
     if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
@@ -1602,7 +1602,7 @@ TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
         Light* point = CreateObjectOfClass<Light>();
         point->SetRange(3.0f);
         const std::pair<const char*, dynamic_array<uint8_t>> seeds[] = {{"spot", bytes},
-                                                                         {"point", StreamLightOut(*point)}};
+                                                                        {"point", StreamLightOut(*point)}};
         for (const auto& seed : seeds)
         {
             std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);

@@ -81,20 +81,83 @@ TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
         float pixelFade, vertexFade;
     };
     const Case cases[] = {
-        {"pixel light count 0 never promotes automatic lights", {dir, point, point}, {5, 3, 2}, 0, 0xFFFF, false,
-         true, 0, 2, 1, 1.0f / 3.0f},
-        {"important lights are per-pixel with pixel count 0", {dir, important, point}, {5, 1001, 2}, 0, 0xFFFF,
-         false, true, 1, 1, 1, 1},
-        {"a cookie directional light is never the main light", {cookieDir, point}, {5, 3}, 2, 0xFFFF, false, false,
-         2, 0, 1, 1},
-        {"equal importances around the cut fade to 0", {dir, point, point, point}, {9, 4, 4, 4}, 2, 0xFFFF, false,
-         true, 2, 2, 0, 0},
-        {"an importance gap of 1000 keeps the fade at 1", {dir, important, point, point}, {9, 1004, 4, 2}, 2,
-         0xFFFF, false, true, 2, 2, 1, 1},
-        {"lightmapped objects get no vertex or harmonic lights", {dir, point, point, point}, {9, 4, 3, 2}, 1, 3,
-         false, true, 1, 0, 1, 1},
-        {"vertex-lit objects take up to eight vertex lights", {dir, point, point}, {9, 4, 3}, 4, 0xFFFF, true,
-         false, 0, 3, 1, 1},
+        {"pixel light count 0 never promotes automatic lights",
+         {dir, point, point},
+         {5, 3, 2},
+         0,
+         0xFFFF,
+         false,
+         true,
+         0,
+         2,
+         1,
+         1.0f / 3.0f},
+        {"important lights are per-pixel with pixel count 0",
+         {dir, important, point},
+         {5, 1001, 2},
+         0,
+         0xFFFF,
+         false,
+         true,
+         1,
+         1,
+         1,
+         1},
+        {"a cookie directional light is never the main light",
+         {cookieDir, point},
+         {5, 3},
+         2,
+         0xFFFF,
+         false,
+         false,
+         2,
+         0,
+         1,
+         1},
+        {"equal importances around the cut fade to 0",
+         {dir, point, point, point},
+         {9, 4, 4, 4},
+         2,
+         0xFFFF,
+         false,
+         true,
+         2,
+         2,
+         0,
+         0},
+        {"an importance gap of 1000 keeps the fade at 1",
+         {dir, important, point, point},
+         {9, 1004, 4, 2},
+         2,
+         0xFFFF,
+         false,
+         true,
+         2,
+         2,
+         1,
+         1},
+        {"lightmapped objects get no vertex or harmonic lights",
+         {dir, point, point, point},
+         {9, 4, 3, 2},
+         1,
+         3,
+         false,
+         true,
+         1,
+         0,
+         1,
+         1},
+        {"vertex-lit objects take up to eight vertex lights",
+         {dir, point, point},
+         {9, 4, 3},
+         4,
+         0xFFFF,
+         true,
+         false,
+         0,
+         3,
+         1,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -108,8 +171,8 @@ TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
         flags.pixelLightCount = c.pixelLightCount;
         dynamic_array<ObjectLightBlock> blocks(kMemTempJobAlloc);
         dynamic_array<const ActiveLight*> refs(kMemTempJobAlloc);
-        BuildObjectLightBlock(blocks, refs, list.data(), static_cast<int32_t>(list.size()), lights.active, node,
-                              false, flags);
+        BuildObjectLightBlock(blocks, refs, list.data(), static_cast<int32_t>(list.size()), lights.active,
+                              node, false, flags);
         ASSERT_EQ(1u, blocks.size()) << c.name;
         const ObjectLightBlock& block = blocks[0];
         EXPECT_EQ(c.hasMain, block.mainLight != nullptr) << c.name;
@@ -126,7 +189,8 @@ TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
 
 TEST(ForwardLights, OffscreenLightsAreDroppedOnRequestAndDirectionalsBeyondTheMainGoToHarmonics)
 {
-    TestLights lights({{kLightDirectional, 0, false}, {kLightDirectional, 2, false}, {kLightPoint, 0, false}});
+    TestLights lights(
+        {{kLightDirectional, 0, false}, {kLightDirectional, 2, false}, {kLightPoint, 0, false}});
     lights.active.lights[2].m_IsOffscreen = true;
     const std::vector<LightListEntry> list = {{0, 9}, {1, -999}, {2, 1}};
     const RenderNode node = MakeNode(0xFFFF);
