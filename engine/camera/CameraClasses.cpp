@@ -1,5 +1,6 @@
 #include "engine/camera/CameraClasses.h"
 
+#include "engine/camera/Light.h"
 #include "engine/camera/RenderSettings.h"
 
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
@@ -8,6 +9,7 @@ void RegisterCameraClassCallbacks()
 {
     RegisterCameraClass();
     RegisterRenderSettingsClassCallbacks();
+    RegisterLightClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

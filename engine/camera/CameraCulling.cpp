@@ -15,6 +15,8 @@
 #include "engine/camera/CullingGroup.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/LightSetup.h"
+#include "engine/camera/QualitySettings.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/SceneCulling.h"
 #include "engine/camera/SharedRendererScene.h"
@@ -104,11 +106,17 @@ CameraCullingData::~CameraCullingData()
     postCullJobs = nullptr;
     if (sharedScene != nullptr)
     {
-        sharedScene->m_LightListFence.Sync();
+        sharedScene->m_LightLists.fence.Sync();
         sharedScene->Release();
         sharedScene = nullptr;
     }
     ReleaseSceneLock();
+    if (holdsLightLock)
+    {
+        holdsLightLock = false;
+        if (LightManager* lights = GetLightManagerPtr())
+            lights->EndCulling();
+    }
     for (VisibleIndexList& list : visible)
     {
         if (list.indices != nullptr)
@@ -135,6 +143,9 @@ SharedRendererScene* CameraCullingData::GetSharedRendererScene()
         if (culled)
             BuildRenderNodeQueue(*this, kBuildAddProjectors | 2u, sharedScene->m_Nodes);
         sharedScene->m_Lights = activeLights;
+        StartPerRendererLightLists(parameters.renderingPath, sharedScene->m_Nodes.GetNodes(),
+                                   static_cast<int32_t>(sharedScene->m_Nodes.size()), sharedScene->m_Lights,
+                                   LightListFlags(), sharedScene->m_LightLists);
     }
     // The nodes are built: scene changes no longer reach lists in use.
     ReleaseSceneLock();
@@ -251,6 +262,13 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         return;
     }
     data.camera = this;
+    // Lights enabled or disabled from here on (by a visibility callback or message) join or leave the
+    // light list once this result is done with, after the camera's render.
+    if (LightManager* lights = GetLightManagerPtr())
+    {
+        lights->BeginCulling();
+        data.holdsLightLock = true;
+    }
 
     // Prepare: no occlusion module exists, so occlusion culling never runs.
     data.activeLights.Clear();
@@ -321,7 +339,24 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         data.postCullJobs->typeHasCallbacks[t] = !callbacks.rendererVisible[t].IsEmpty();
     ScheduleJobForEachDepends(data.postCullFence, &PostCullListJob, data.postCullJobs, kCullListCount,
                               data.sceneCullingFence, &MergePostCull);
-    // Lights: with an empty light manager the counts stay cleared.
+    // Lights, after the renderer culling jobs.
+    if (parameters.cullLights)
+    {
+        ShadowCullData& view = data.shadowCullData;
+        view.stereo = parameters.stereo;
+        view.worldToClip[0] = view.worldToClip[1] = GetWorldToClipMatrix();
+        view.cameraPosition = parameters.cameraPosition;
+        Vector3f forward = -parameters.planes[5].normal;
+        const float length = Magnitude(forward);
+        view.viewDir = length > 0.00001f ? forward / length : Vector3f(0, 0, 1);
+        view.projectionNear = view.nearClip = m_NearClip;
+        view.farClip = m_FarClip;
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        view.shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+        view.cullingMask = parameters.cullingMask;
+        SetupActiveLights(parameters.planes, parameters.planeCount, view, data.sceneCullingFence,
+                          data.activeLights);
+    }
     WaitForFence(data.sceneCullingFence);
     data.sceneCullingFence.Clear();
     callbacks.afterCulling.Invoke(data.visible, parameters.lists);

@@ -1,26 +1,13 @@
 // The stored form of Camera in every transfer kind: the view, clear and target fields after the
 // behaviour's own, at transfer version 2.
 #include "engine/camera/Camera.h"
+#include "engine/camera/StoredFields.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 
 namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
-
-struct StoredColor
-{
-    ColorRGBAf& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
-    }
-};
 
 struct StoredRect
 {
@@ -33,17 +20,6 @@ struct StoredRect
         transfer.Transfer(rect.y, "y");
         transfer.Transfer(rect.width, "width");
         transfer.Transfer(rect.height, "height");
-    }
-};
-
-struct StoredBitField
-{
-    uint32_t& bits;
-    static const char* GetTypeString() { return "BitField"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(bits, "m_Bits", static_cast<TransferMetaFlags>(0x400001));
     }
 };
 

@@ -4,6 +4,7 @@
 // culling to the end of the camera's render.
 #include <cstdint>
 
+#include "engine/camera/ActiveLights.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Plane.h"
@@ -104,24 +105,6 @@ struct CullingParameters
     void* customCullUserData = nullptr;
 };
 
-// The lights touching the view in six groups; only the empty path exists so far.
-struct ActiveLights
-{
-    int32_t groupCounts[6] = {0, 0, 0, 0, 0, 0};
-    void Clear()
-    {
-        for (int32_t& count : groupCounts)
-            count = 0;
-    }
-    int32_t GetTotalCount() const
-    {
-        int32_t total = 0;
-        for (int32_t count : groupCounts)
-            total += count;
-        return total;
-    }
-};
-
 constexpr int32_t kRendererTypesWithCallbacks = 10;
 
 class CameraCullingData
@@ -145,6 +128,10 @@ public:
     dynamic_array<int32_t> willRenderIDs = dynamic_array<int32_t>(kMemTempJobAlloc);
     dynamic_array<BaseRenderer*> perTypeVisible[kRendererTypesWithCallbacks];
     ActiveLights activeLights;
+    ShadowCullData shadowCullData;
+    // True while this culling result keeps the light list's changes waiting (from culling until the
+    // result dies after the render).
+    bool holdsLightLock = false;
     CullingParameters parameters;
     dynamic_array<LODResult> lodResults{kMemTempJobAlloc};
     Shader* replacementShader = nullptr;

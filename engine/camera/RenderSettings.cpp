@@ -1,4 +1,5 @@
 #include "engine/camera/RenderSettings.h"
+#include "engine/camera/StoredFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,24 +22,8 @@ namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
-LightManager* s_LightManager = nullptr;
 ReflectionProbes* s_ReflectionProbes = nullptr;
 LightProbeProxyVolumeManager* s_ProxyVolumes = nullptr;
-
-// A stored colour: "ColorRGBA" with its four float nodes.
-struct StoredColor
-{
-    ColorRGBAf& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
-    }
-};
 
 // A reference stored under the type name of the class it points to (the classes are above this layer).
 template <class Tag> struct StoredRef
@@ -445,23 +430,6 @@ int32_t RenderSettings::GetFogModeInUse()
 RenderSettings* GetRenderSettingsPtr()
 {
     return dynamic_instanceID_cast<RenderSettings>(GetManagerFromContext(kRenderSettings));
-}
-
-LightManager* GetLightManagerPtr()
-{
-    return s_LightManager;
-}
-
-void CreateLightManager()
-{
-    if (s_LightManager == nullptr)
-        s_LightManager = new LightManager();
-}
-
-void DestroyLightManager()
-{
-    delete s_LightManager;
-    s_LightManager = nullptr;
 }
 
 void ReflectionProbes::Create()

@@ -130,13 +130,9 @@ using BuiltinTextureLookup = int32_t (*)(const char* name);
 void SetRenderSettingsEngineTextures(BuiltinTextureLookup engineTextures);
 void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
 
-// The engine-wide lists the render settings' class owns. Lights, reflection probes and proxy volumes
-// have no components yet, so the lists stay empty and the probe managers keep only their defaults.
-class LightManager
-{
-public:
-    int32_t GetLightCount() const { return 0; }
-};
+// The engine-wide lists the render settings' class owns: the light list (Light.h); reflection probes
+// and proxy volumes have no components yet, so their managers keep only their defaults.
+class LightManager;
 LightManager* GetLightManagerPtr();
 void CreateLightManager();
 void DestroyLightManager();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/PerRendererLightLists.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/ThreadSharedObject.h"
 
@@ -52,9 +53,12 @@ class SharedRendererScene : public ThreadSharedObject
 {
 public:
     SharedRendererScene() = default;
+    // The light-list jobs read the nodes and lights: they finish first.
+    ~SharedRendererScene() override { m_LightLists.fence.Sync(); }
     RenderNodeQueue m_Nodes;
     ActiveLights m_Lights;
-    JobFence m_LightListFence;
+    // Per node, the lights touching it (started with the scene; wait on m_LightLists.fence).
+    PerRendererLightLists m_LightLists;
 
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 };

@@ -14,6 +14,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
@@ -280,9 +281,10 @@ bool ForwardDynamicBatchingAllowed(bool buildSetting, bool leftover, bool multiT
     return buildSetting && !leftover && !multiThreaded;
 }
 
-void ApplyForwardLightShadow()
+void ApplyForwardLightShadow(GlobalShaderState& passState)
 {
-    TORVO_ERROR("ApplyForwardLightShadow: the forward loop draws no shadowed lights yet");
+    // No shadow maps are made yet: a shadowed light draws unshadowed.
+    passState.keywords.bits[0] &= ~Tintwork::kShadowKeywordMask;
 }
 
 // ---- the loop ----
@@ -309,6 +311,12 @@ public:
     RenderLoopContext* m_Context;
     dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
     dynamic_array<uint32_t> m_LightBlockOffsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    // One light block per object, and the blocks' light references; used only when the camera has lights.
+    dynamic_array<ObjectLightBlock> m_LightBlocks{kMemTempJobAlloc};
+    dynamic_array<const ActiveLight*> m_BlockLights{kMemTempJobAlloc};
+    const ActiveLights* m_ActiveLights = nullptr;
+    const PerRendererLightLists* m_LightLists = nullptr;
+    int32_t m_PixelLightCount = 0;
     dynamic_array<RenderPassEntry> m_PassEntries{kMemTempJobAlloc};
     Tintwork::PreparedGrabMap m_Grabs;
     float m_AmbientSH[27] = {};
@@ -381,6 +389,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
     const Shader* appliedShader = nullptr;
     const Tintwork::Pass* appliedPass = nullptr;
     bool previousWasForwardAdd = false;
+    const ObjectLightBlock* previousBlock = nullptr;
+    const ActiveLight* const* previousBlockLights = nullptr;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
         // The sorted entries visit the objects and their (large) nodes in no memory order: both are
@@ -409,9 +419,14 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         DrawStateKey key = BuildDrawStateKey(object, node);
         key.pass = entry.pass;
         const bool forwardAdd = lightMode == Tintwork::kLightModeForwardAdd;
+        const bool lit = loop.m_ActiveLights != nullptr;
+        const ObjectLightBlock* block = lit ? &loop.m_LightBlocks[entry.objectIndex] : nullptr;
+        const ActiveLight* const* blockLights = lit ? loop.m_BlockLights.data() + block->firstLight : nullptr;
+        const bool blockChanged = lit && previousBlock != nullptr &&
+                                  LightBlocksDiffer(*previousBlock, previousBlockLights, *block, blockLights);
         bool applyPass = false;
         if (forwardAdd || previousWasForwardAdd || !havePrevious || DrawStateChanged(previous, key) ||
-            (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
+            blockChanged || (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
         {
             FlushBatch(batcher);
             previous = key;
@@ -423,19 +438,60 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         else if (object.shader->IsBatchingDisabled(node.lodFade))
             FlushBatch(batcher);
         previousWasForwardAdd = forwardAdd;
+        previousBlock = block;
+        previousBlockLights = blockLights;
 
         SetLightmapSTForNode(lightmapST, batcher, node);
         SetLODFadeForNode(lodFade, batcher, node.lodFade);
-        // Without lights the object's block holds the ambient harmonics too.
-        SetSphericalHarmonics(harmonics, batcher, loop.m_AmbientSH);
+        // The base pass takes the object's block harmonics; every other pass the ambient ones.
+        const float* harmonicsValues =
+            lit && lightMode == Tintwork::kLightModeForwardBase ? block->sh : loop.m_AmbientSH;
+        SetSphericalHarmonics(harmonics, batcher, harmonicsValues);
 
+        const bool multiPass = (entry.passKey & kPassKeyMultiPass) != 0;
+        const int32_t passIndex = static_cast<int32_t>(entry.passKey & kPassKeyPassIndexMask);
+        Tintwork::PreparedGrabMap* grabs = (entry.passKey & kPassKeyGrab) != 0 ? &loop.m_Grabs : nullptr;
         if (forwardAdd)
-            continue; // never usable without additional per-pixel lights
+        {
+            // Usable only with additional per-pixel lights: one draw per light, the last one faded.
+            if (!lit)
+                continue;
+            for (int32_t k = 0; k < block->pixelLightCount; ++k)
+            {
+                const float fade = k == block->pixelLightCount - 1 ? block->pixelFade : 1.0f;
+                const ActiveLight& light = *blockLights[k];
+                SetForwardAddLight(light, chunk.m_PassState, device, fade);
+                // A local light draws only inside its screen rectangle.
+                if (light.m_Type != kLightDirectional)
+                    SetLightScissor(light, 0, device);
+                ApplyForwardLightShadow(chunk.m_PassState);
+                ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex,
+                          object.subShaderIndex, multiPass, node.lodFade, grabs);
+                appliedShader = nullptr;
+                AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
+                FlushBatch(batcher);
+                if (light.m_Type != kLightDirectional)
+                    RestoreScissor(device);
+            }
+            continue;
+        }
         if (applyPass)
         {
-            const bool multiPass = (entry.passKey & kPassKeyMultiPass) != 0;
-            const int32_t passIndex = static_cast<int32_t>(entry.passKey & kPassKeyPassIndexMask);
-            Tintwork::PreparedGrabMap* grabs = (entry.passKey & kPassKeyGrab) != 0 ? &loop.m_Grabs : nullptr;
+            if (lit && lightMode == Tintwork::kLightModeForwardBase)
+            {
+                SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
+                ApplyForwardLightShadow(chunk.m_PassState);
+            }
+            else if (lit &&
+                     (lightMode == Tintwork::kLightModeVertex || lightMode == Tintwork::kLightModeVertexLM ||
+                      lightMode == Tintwork::kLightModeVertexLMRGBM))
+            {
+                // Vertex lights are in view space: the world matrix is the identity for them.
+                device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+                SetVertexLights(block->vertexLightCount, blockLights, chunk.m_PassState, device);
+            }
+            else if (lit && lightMode == Tintwork::kLightModeAlways)
+                SetVertexLights(0, blockLights, chunk.m_PassState, device);
             ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
                       multiPass, node.lodFade, grabs);
             // Another program reads the per-draw values afresh: the caches forget what they sent, and this
@@ -448,7 +504,7 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 SetLightmapSTForNode(lightmapST, batcher, node);
                 ResendLODFade(lodFade, batcher, node.lodFade);
                 StartSphericalHarmonics(harmonics);
-                SetSphericalHarmonics(harmonics, batcher, loop.m_AmbientSH);
+                SetSphericalHarmonics(harmonics, batcher, harmonicsValues);
             }
         }
         AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
@@ -484,7 +540,32 @@ bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool v
     if (subShader >= parsed->GetSubShaderCount())
         return false;
     const Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
-    const bool hasAdditionalLights = false;
+    bool hasAdditionalLights = false;
+    if (loop.m_ActiveLights != nullptr)
+    {
+        ForwardObjectFlags flags;
+        flags.vertexLit = vertexLit;
+        flags.pixelLightCount = loop.m_PixelLightCount;
+        flags.ambientSH = loop.m_AmbientSH;
+        flags.hasAddPass = false;
+        for (int32_t p = 0; p < sub.GetPassCount(); ++p)
+            flags.hasAddPass |= sub.GetPass(p)->state.lightMode == Tintwork::kLightModeForwardAdd;
+        const PerRendererLightLists& lists = *loop.m_LightLists;
+        const LightListEntry* list = nullptr;
+        int32_t count = 0;
+        bool dropOffscreen = false;
+        if (object.nodeIndex + 1 < lists.m_LightOffsets.size())
+        {
+            const uint32_t begin = lists.m_LightOffsets[object.nodeIndex] & ~kLightListOffscreenBit;
+            const uint32_t end = lists.m_LightOffsets[object.nodeIndex + 1] & ~kLightListOffscreenBit;
+            list = lists.m_LightEntries.data() + begin;
+            count = static_cast<int32_t>(end - begin);
+            dropOffscreen = (lists.m_LightOffsets[object.nodeIndex] & kLightListOffscreenBit) != 0;
+        }
+        BuildObjectLightBlock(loop.m_LightBlocks, loop.m_BlockLights, list, count, *loop.m_ActiveLights, node,
+                              dropOffscreen, flags);
+        hasAdditionalLights = loop.m_LightBlocks.back().pixelLightCount > 0;
+    }
     int32_t usable = 0;
     for (int32_t p = 0; p < sub.GetPassCount() && usable < 2; ++p)
     {
@@ -524,7 +605,6 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
                                CameraCullingData& cullingOutput, bool opaque, bool leftover, bool clearCamera,
                                uint32_t cameraSetupFlags)
 {
-    (void)cullingOutput;
     (void)cameraSetupFlags;
     ForwardPassStats stats;
     if (!IsGfxDevice())
@@ -547,6 +627,16 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         std::memcpy(loop->m_AmbientSH, settings->GetAmbientProbeInUse().sh, sizeof(loop->m_AmbientSH));
 
+    // The camera's lights, with the per-renderer lists of its shared scene once their jobs are done.
+    SharedRendererScene* scene = cullingOutput.sharedScene;
+    if (scene != nullptr && context.m_Nodes == &scene->m_Nodes && scene->m_Lights.GetTotalCount() > 0)
+    {
+        scene->m_LightLists.fence.Sync();
+        loop->m_ActiveLights = &scene->m_Lights;
+        loop->m_LightLists = &scene->m_LightLists;
+        loop->m_PixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
+        loop->m_LightBlocks.reserve(objects.size());
+    }
     const bool vertexLitOnly = context.m_CullingParameters.renderingPath == 0;
     Tintwork::GrabCamera grabCamera;
     const Rectf pixels = camera.GetPixelRect();
@@ -557,9 +647,11 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     grabCamera.hdr = camera.IsUsingHDR();
     for (uint32_t n = 0; n < static_cast<uint32_t>(loop->m_Objects.size()); ++n)
     {
-        // Every object keeps an (empty) light block.
+        // Every object keeps a light block (an empty one when it draws nothing or there are no lights).
         loop->m_LightBlockOffsets.push_back(0);
         AddObjectPasses(*loop, n, vertexLitOnly, softVegetation, rgbm, grabCamera, device);
+        if (loop->m_ActiveLights != nullptr && loop->m_LightBlocks.size() <= n)
+            loop->m_LightBlocks.push_back(ObjectLightBlock());
     }
 
     // The device removes hidden surfaces itself, so opaque objects need no distance buckets; the

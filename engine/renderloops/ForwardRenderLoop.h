@@ -9,6 +9,8 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/renderloops/RenderLoopContext.h"
 
+struct GlobalShaderState;
+
 class CameraCullingData;
 class RenderNodeQueue;
 namespace Tintwork
@@ -75,5 +77,6 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
                                CameraCullingData& cullingOutput, bool opaque, bool leftover, bool clearCamera,
                                uint32_t cameraSetupFlags);
 
-// The shadow of one light for a draw; unreachable while the loop has no lights, so it reports an error.
-void ApplyForwardLightShadow();
+// The shadow of one light for a draw. Without shadow maps it only clears the shadow keywords of the
+// pass state.
+void ApplyForwardLightShadow(GlobalShaderState& passState);

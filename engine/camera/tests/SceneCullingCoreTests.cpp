@@ -22,6 +22,8 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/LightSetup.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
@@ -60,6 +62,8 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderTags.h"
@@ -1478,4 +1482,185 @@ TEST(SceneCullingCore, AFreshCullingHoldsNoWillRenderReceivers)
     CameraCullingData data;
     EXPECT_TRUE(data.willRenderIDs.empty());
     EXPECT_TRUE(data.willRenderRenderers.empty());
+}
+
+// Lights through a real cull: the camera's active lights, and a light switched on or off from a
+// visibility message that joins or leaves the light list only once the culling result is done with.
+TEST(SceneCullingCore, LightsEnterTheCullAndListChangesWaitUntilTheRenderIsDone)
+{
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("LightCamera", Vector3f(0, 0, -10), 0);
+    objects.push_back(&camera->GetGameObject());
+    GameObject* sunObject = MakeObject("Sun", {"Transform", "Light"});
+    objects.push_back(sunObject);
+    Light* sun = sunObject->QueryComponent<Light>();
+    sun->SetType(kLightDirectional);
+    GameObject* lampObject = MakeObject("Lamp", {"Transform", "Light"});
+    objects.push_back(lampObject);
+    lampObject->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    Light* lamp = lampObject->QueryComponent<Light>();
+    lamp->SetRange(3.0f);
+    GameObject* lateObject = MakeObject("Late", {"Transform", "Light"});
+    objects.push_back(lateObject);
+    Light* late = lateObject->QueryComponent<Light>();
+    late->SetEnabled(false);
+    LightManager& lights = GetLightManager();
+    ASSERT_EQ(2, lights.GetLightCount());
+
+    MeshRenderer* switcher = MakeRenderer("Switcher", Vector3f(0, 0, 10), Vector3f(1, 1, 1), true);
+    objects.push_back(&switcher->GetGameObject());
+    int32_t countInCallback = -1;
+    switcher->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender = [&](VisibilityListener&)
+    {
+        late->SetEnabled(true);
+        lamp->SetEnabled(false);
+        countInCallback = lights.GetLightCount();
+    };
+    GetRenderManager()->PrepareForRender();
+    {
+        CameraCullingData data;
+        camera->Cull(data);
+        ASSERT_TRUE(data.culled);
+        const ActiveLights& active = data.activeLights;
+        EXPECT_TRUE(active.m_HasMainLight);
+        EXPECT_EQ(1, active.m_DirectionalCount);
+        EXPECT_EQ(1, active.m_OnscreenPointCount);
+        ASSERT_EQ(2, active.GetTotalCount());
+        EXPECT_EQ(sun->GetInstanceID(), active.lights[0].m_Light->m_InstanceID);
+        EXPECT_EQ(lamp->GetInstanceID(), active.lights[1].m_Light->m_InstanceID);
+        EXPECT_TRUE(active.lights[1].m_LightsView);
+        // The message ran inside the cull: both changes wait.
+        EXPECT_EQ(2, countInCallback);
+        EXPECT_EQ(2, lights.GetLightCount());
+        EXPECT_EQ(2, lights.GetPendingCount());
+        // The render loops see a copy of the lights.
+        EXPECT_EQ(2, data.GetSharedRendererScene()->m_Lights.GetTotalCount());
+    }
+    EXPECT_EQ(0, lights.GetPendingCount());
+    ASSERT_EQ(2, lights.GetLightCount());
+    EXPECT_EQ(sun, lights.First());
+    EXPECT_EQ(late, lights.Next(*sun));
+    EXPECT_EQ(nullptr, lights.Next(*late));
+    EXPECT_EQ(sun, FindMainLight());
+
+    // A light destroyed while a cull holds the list leaves at once, and its queued change is skipped.
+    lights.BeginCulling();
+    late->SetEnabled(false);
+    EXPECT_EQ(1, lights.GetPendingCount());
+    const int32_t lateID = late->GetInstanceID();
+    DestroyObject(lateObject);
+    EXPECT_EQ(nullptr, Object::IDToPointer(lateID));
+    EXPECT_EQ(1, lights.GetLightCount());
+    lights.EndCulling();
+    EXPECT_EQ(0, lights.GetPendingCount());
+    objects.erase(std::find(objects.begin(), objects.end(), lateObject));
+    EXPECT_EQ(1, lights.GetLightCount());
+    EXPECT_EQ(sun, lights.First());
+    EXPECT_EQ(nullptr, lights.Next(*sun));
+    Destroy(objects);
+    EXPECT_EQ(0, lights.GetLightCount());
+}
+
+namespace
+{
+dynamic_array<uint8_t> StreamLightOut(Light& light)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(TransferFileReferences);
+    writer.GetCachedWriter().BeginWriting(&cache);
+    light.TransferStreamWrite(writer);
+    writer.GetCachedWriter().EndWriting();
+    return bytes;
+}
+
+void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReaderT<false> reader(0, kMemBaseObject);
+    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+    light.TransferStreamRead(reader);
+    reader.GetCachedReader().EndReading();
+}
+} // namespace
+
+// A light's stored record reads back as written; out-of-range values from a record are made safe by the
+// load-time check, so no NaN reaches the shared record. With TORVO_WRITE_FUZZ_CORPUS=<folder> set, the
+// records are written there as fuzz seeds.
+TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
+{
+    Light* spot = CreateObjectOfClass<Light>();
+    spot->SetType(kLightSpot);
+    spot->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    spot->SetIntensity(2.0f);
+    spot->SetRange(7.0f);
+    spot->SetSpotAngle(45.0f);
+    spot->SetRenderMode(1);
+    spot->SetCullingMask(5u);
+    spot->SetShadows(2);
+    spot->SetShadowBias(0.1f);
+    spot->SetShadowNormalBias(0.3f);
+    spot->SetShadowNearPlane(0.5f);
+    spot->SetShadowResolution(2);
+    const dynamic_array<uint8_t> bytes = StreamLightOut(*spot);
+    Light* read = CreateObjectOfClass<Light>();
+    StreamLightIn(*read, bytes);
+    EXPECT_EQ(kLightSpot, read->GetType());
+    EXPECT_FLOAT_EQ(0.5f, read->GetColor().g);
+    EXPECT_FLOAT_EQ(2.0f, read->GetIntensity());
+    EXPECT_FLOAT_EQ(7.0f, read->GetRange());
+    EXPECT_FLOAT_EQ(45.0f, read->GetSpotAngle());
+    EXPECT_EQ(1, read->GetRenderMode());
+    EXPECT_EQ(5u, read->GetCullingMask());
+    EXPECT_EQ(2, read->GetShadows());
+    EXPECT_FLOAT_EQ(0.1f, read->GetShadowBias());
+    EXPECT_FLOAT_EQ(0.3f, read->GetShadowNormalBias());
+    EXPECT_FLOAT_EQ(0.5f, read->GetShadowNearPlane());
+    EXPECT_EQ(2, read->GetShadowResolution());
+    const SharedLightData& shared = read->GetSharedLightData();
+    EXPECT_FLOAT_EQ(1.0f / std::tan(22.5f * 3.14159265f / 180.0f), shared.m_SpotCotangent);
+    EXPECT_FLOAT_EQ(1.0f, shared.m_FinalColor.g * 1.0f);
+
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float intensity, range, angle;
+        float wantIntensity, wantRange, wantAngle;
+    };
+    const Case cases[] = {
+        {"NaN everywhere", nan, nan, nan, 1.0f, 10.0f, 30.0f},
+        {"negative values", -2.0f, -1.0f, -5.0f, 0.0f, 0.0f, 1.0f},
+        {"too wide", 1.0f, 1.0f, 400.0f, 1.0f, 1.0f, 179.0f},
+    };
+    for (const Case& c : cases)
+    {
+        read->SetIntensity(c.intensity);
+        read->SetRange(c.range);
+        read->SetSpotAngle(c.angle);
+        read->SetColor(ColorRGBAf(nan, 1.0f, 1.0f, 1.0f));
+        read->CheckConsistency();
+        EXPECT_FLOAT_EQ(c.wantIntensity, read->GetIntensity()) << c.name;
+        EXPECT_FLOAT_EQ(c.wantRange, read->GetRange()) << c.name;
+        EXPECT_FLOAT_EQ(c.wantAngle, read->GetSpotAngle()) << c.name;
+        const SharedLightData& data = read->GetSharedLightData();
+        for (float v : {data.m_FinalColor.r, data.m_FinalColor.g, data.m_SpotCotangent,
+                        data.m_SpotSphereScale, data.m_Range, data.m_Intensity})
+            EXPECT_FALSE(std::isnan(v)) << c.name;
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        Light* point = CreateObjectOfClass<Light>();
+        point->SetRange(3.0f);
+        const std::pair<const char*, dynamic_array<uint8_t>> seeds[] = {{"spot", bytes},
+                                                                        {"point", StreamLightOut(*point)}};
+        for (const auto& seed : seeds)
+        {
+            std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.second.data()), (std::streamsize)seed.second.size());
+        }
+        Object::DeleteInstance(point);
+    }
+    Object::DeleteInstance(spot);
+    Object::DeleteInstance(read);
 }

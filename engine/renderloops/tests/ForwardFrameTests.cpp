@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/Light.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
@@ -649,4 +650,51 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.afterStart = [] { return !s_Scratch.empty(); };
     startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
+}
+
+namespace
+{
+const char* const kForwardLitText = R"(Shader "Test/Forward Lit" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { Tags { "LightMode"="ForwardBase" } Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="ForwardAdd" } Cull Off ZWrite Off Blend One One
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+} // namespace
+
+// An important point light near a forward-lit object adds one additional-light draw for it; turning the
+// light off takes the draw away again. Objects out of its range draw their base pass only.
+TEST_F(ForwardFrame, AnImportantPointLightAddsOneAdditionalDrawPerLitObject)
+{
+    GetBuildSettingsPtr()->enableDynamicBatching = false;
+    Material* lit = MakeVertexColorShaderMaterial(kForwardLitText, m_Objects);
+    ASSERT_NE(nullptr, lit);
+    const uint8_t grey[4] = {120, 120, 120, 200};
+    AddQuadRenderer(*MakeQuadMesh(0.5f, 0.5f, grey, m_Objects), *lit, Vector3f(3.5f, -1.6f, 0.0f), true, 0,
+                    m_Objects);
+    AddQuadRenderer(*MakeQuadMesh(0.5f, 0.5f, grey, m_Objects), *lit, Vector3f(-3.5f, -1.6f, 0.0f), true, 0,
+                    m_Objects);
+    const FrameCounts unlit = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
+
+    const char* components[] = {"Transform", "Light", nullptr};
+    GameObject* lampObject = CreateGameObject("Lamp", components);
+    ASSERT_NE(nullptr, lampObject);
+    m_Objects.push_back(lampObject);
+    lampObject->GetTransform()->SetPosition(Vector3f(3.5f, -1.6f, -1.0f));
+    Light* lamp = lampObject->QueryComponent<Light>();
+    lamp->SetRange(2.0f);
+    lamp->SetRenderMode(1);
+    const FrameCounts lamped = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
+    EXPECT_EQ(unlit.draws + 1, lamped.draws);
+    // The additional pass is applied on its own; objects whose light blocks differ apply again too.
+    EXPECT_GT(lamped.setPassCalls, unlit.setPassCalls);
+
+    lamp->SetEnabled(false);
+    const FrameCounts off = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
+    EXPECT_EQ(unlit.draws, off.draws);
+    EXPECT_EQ(unlit.setPassCalls, off.setPassCalls);
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Stored forms shared by the camera module's records: a colour as "ColorRGBA" with its four float nodes,
+// and a layer mask as "BitField".
+#include <cstdint>
+
+#include "engine/core/math/Color.h"
+#include "engine/serialize/TransferFlags.h"
+
+struct StoredColor
+{
+    ColorRGBAf& color;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(color.r, "r");
+        transfer.Transfer(color.g, "g");
+        transfer.Transfer(color.b, "b");
+        transfer.Transfer(color.a, "a");
+    }
+};
+
+struct StoredBitField
+{
+    uint32_t& bits;
+    static const char* GetTypeString() { return "BitField"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bits, "m_Bits", static_cast<TransferMetaFlags>(0x400001));
+    }
+};
