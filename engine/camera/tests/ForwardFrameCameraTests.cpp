@@ -306,6 +306,47 @@ TEST(ForwardFrameClear, BackgroundColoursFillEachCamerasRectangle)
     ExpectPixel(image, 60, 128, 255, 128, 0, "outside the inner rectangle");
 }
 
+// Clear flag 1 with a skybox leaves colour to the skybox, unless the device must clear colour before a
+// skybox: then even the colour-only clear of the render loops fills the background.
+TEST(ForwardFrameClear, ASkyboxCameraClearsColourOnlyWhereTheDeviceNeedsIt)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("SkyClear", *target, 0, 1, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f)));
+    const int32_t savedSky = settings->GetSkyboxMaterialID();
+    Shader* one = scene.Keep(MakeSkyShader("Test/ClearSky", {ColorRGBAf(1.0f, 1.0f, 0.0f)}));
+    Material* sky = scene.Keep(Material::CreateMaterial(one, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    ASSERT_EQ(sky, camera->GetSkyboxMaterial());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedFlag = caps.mustClearColorBeforeSkybox;
+    struct ClearCase
+    {
+        bool mustClear;
+        int r, g, b;
+        const char* what;
+    };
+    const ClearCase cases[] = {
+        {false, 255, 0, 0, "the skybox alone covers colour"},
+        {true, 0, 255, 255, "colour cleared before the skybox"},
+    };
+    GfxDevice& device = GetGfxDevice();
+    for (const ClearCase& c : cases)
+    {
+        caps.mustClearColorBeforeSkybox = c.mustClear;
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        device.Clear(kGfxClearAll, red, 1.0f, 0);
+        camera->Clear(true);
+        ExpectPixel(Read(*target), 128, 128, c.r, c.g, c.b, c.what);
+    }
+    caps.mustClearColorBeforeSkybox = savedFlag;
+    settings->SetSkyboxMaterialID(savedSky);
+    RenderTexture::SetActive(nullptr);
+}
+
 namespace
 {
 const std::vector<ColorRGBAf> kFaceColours = {
@@ -475,7 +516,7 @@ TEST(ForwardFrameCamera, RenderingPathHDRAndAntiAliasingDecisions)
         {"no half-float render textures", 1, true, 0, false, false, 1},
         {"quality anti-aliasing 2 on forward", 1, false, 2, true, false, 2},
     };
-    caps.hasDeferredShading = true;
+    caps.hasDeferredShading = caps.hasDeferredHDR = true;
     for (const HDRCase& c : hdr)
     {
         caps.renderTextureFormatMask = c.halfFormat ? (saved.renderTextureFormatMask | 4u) : (saved.renderTextureFormatMask & ~4u);
@@ -485,6 +526,39 @@ TEST(ForwardFrameCamera, RenderingPathHDRAndAntiAliasingDecisions)
         EXPECT_EQ(c.expected, camera->CalculateUsingHDR()) << c.name;
         EXPECT_EQ(c.samples, camera->GetAntiAliasingSamples()) << c.name;
     }
+    // Deferred shading without HDR support for it renders without HDR.
+    caps.renderTextureFormatMask = saved.renderTextureFormatMask | 4u;
+    camera->SetRenderingPath(3);
+    camera->SetHDR(true);
+    level.antiAliasing = 0;
+    caps.hasDeferredHDR = false;
+    EXPECT_FALSE(camera->CalculateUsingHDR()) << "deferred shading without deferred HDR";
+    caps.hasDeferredHDR = true;
+    EXPECT_TRUE(camera->CalculateUsingHDR()) << "deferred shading with deferred HDR";
+
+    // The device's anti-aliasing flags are read before the quality level's value.
+    struct SampleCase
+    {
+        const char* name;
+        bool resolvable;
+        bool prefersNone;
+        int32_t samples;
+    };
+    const SampleCase samples[] = {
+        {"resolvable, quality wanted", true, false, 4},
+        {"image-effect targets cannot be resolved", false, false, 1},
+        {"the device prefers no quality anti-aliasing", true, true, 1},
+    };
+    camera->SetRenderingPath(1);
+    level.antiAliasing = 4;
+    for (const SampleCase& c : samples)
+    {
+        caps.canResolveAntiAliasedImageTargets = c.resolvable;
+        caps.prefersNoQualityAntiAliasing = c.prefersNone;
+        EXPECT_EQ(c.samples, camera->GetAntiAliasingSamples()) << c.name;
+    }
+    caps.canResolveAntiAliasedImageTargets = saved.canResolveAntiAliasedImageTargets;
+    caps.prefersNoQualityAntiAliasing = saved.prefersNoQualityAntiAliasing;
     // A target texture gives its own sample count.
     camera->SetRenderingPath(1);
     camera->SetTargetTextureID(target->GetInstanceID());
@@ -543,6 +617,51 @@ TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadAction
     EXPECT_EQ(expected.x, seen.x);
     EXPECT_EQ(expected.width, seen.width);
     EXPECT_EQ(expected.height, seen.height);
+    RenderTexture::SetActive(nullptr);
+}
+
+// A deferred camera renders a depth texture of its own, unless the device reads depth from the G-buffer:
+// then not even one the camera asked for; the forward path ignores that flag.
+TEST(ForwardFrameCamera, DeferredCamerasRenderADepthTextureUnlessTheGBufferGivesDepth)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("DeferredDepth", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasDeferredShading = caps.hasLightPrepass = true;
+    struct DepthCase
+    {
+        const char* name;
+        int32_t path;
+        bool fromGBuffer;
+        uint32_t asked;
+        bool rendered;
+    };
+    const DepthCase cases[] = {
+        {"deferred adds the depth texture", 3, false, 0, true},
+        {"the G-buffer gives depth", 3, true, 0, false},
+        {"the G-buffer gives depth, asked for one", 3, true, kDepthTextureDepth, false},
+        {"forward asked for one", 1, true, kDepthTextureDepth, true},
+        {"forward asked for none", 1, false, 0, false},
+    };
+    for (const DepthCase& c : cases)
+    {
+        caps.readsDepthFromGBuffer = c.fromGBuffer;
+        camera->SetRenderingPath(c.path);
+        camera->SetDepthTextureMode(c.asked);
+        ASSERT_EQ(c.path, camera->CalculateRenderingPath()) << c.name;
+        CameraCullingData data;
+        camera->Cull(data);
+        // Camera-sized temporary textures take the size of the render manager's current camera.
+        GetRenderManager()->SetCurrentCameraID(camera->GetInstanceID());
+        camera->RenderDepthTextures(data, data.GetSharedRendererScene(), camera->GetCameraMatrices());
+        EXPECT_EQ(c.rendered, camera->GetDepthTexture() != nullptr) << c.name;
+        camera->ReleaseTemporaryTextures();
+    }
+    caps = saved;
+    GetRenderManager()->SetCurrentCameraID(0);
+    camera->SetDepthTextureMode(0);
     RenderTexture::SetActive(nullptr);
 }
 
