@@ -66,6 +66,9 @@ struct GraphicsCaps
     bool canExposeDepthAsTexture = true;
     bool forbidsDepthAsTexture = false;
     bool hasUpsideDownRenderTargets = false;
+    // The device samples with a half-texel offset: pixel orthographic projections are shifted by half a
+    // texel to match.
+    bool usesHalfTexelOffset = false;
     // Anti-aliased targets of image effects can be resolved; without it cameras render those without
     // anti-aliasing.
     bool canResolveAntiAliasedImageTargets = true;

@@ -18,6 +18,7 @@
 #include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
@@ -773,6 +774,100 @@ TEST(ForwardFrameCamera, StartupManagersQualityLevelOfDetailAndBuiltinEffectMate
 }
 
 // The cubemap render's target checks, each failure with its error and false.
+namespace
+{
+void ExpectSameMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(expected.GetPtr()[i], actual.GetPtr()[i]) << what << ", element " << i;
+}
+} // namespace
+
+// The device matrix scopes put back what they found (the world matrix after the view, which resets it),
+// and the pixel orthographic set-ups cover their rectangle, shifted by half a texel where the device asks.
+TEST(ForwardFrameCamera, DeviceMatrixScopesAndPixelOrthographicSetUps)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetScale(Vector3f(2, 2, 2));
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    const Rectf rect{10.0f, 20.0f, 100.0f, 50.0f};
+    {
+        SavedDeviceMatrices saved(device);
+        LoadPixelOrthoProjection(rect, device, true, false);
+        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        ExpectSameMatrix(GetOrthoMatrixForRect(rect), device.GetProjectionMatrix(), "pixel ortho");
+        ExpectSameMatrix(Matrix4x4f(Matrix4x4f::kIdentity), device.GetViewMatrix(), "identity view");
+    }
+    ExpectSameMatrix(projection, device.GetProjectionMatrix(), "projection back");
+    ExpectSameMatrix(view, device.GetViewMatrix(), "view back");
+    ExpectSameMatrix(world, device.GetWorldMatrix(), "world back after the view");
+    {
+        SavedDeviceViewProjectionMatrices saved(device);
+        LoadPixelOrthoProjection(rect, device, false, false);
+        ExpectSameMatrix(view, device.GetViewMatrix(), "the view stays without the flag");
+        device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    }
+    ExpectSameMatrix(projection, device.GetProjectionMatrix(), "projection back");
+    ExpectSameMatrix(view, device.GetViewMatrix(), "view back");
+
+    // Half a texel: x always left, y down, or up on a flipped target.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedOffset = caps.usesHalfTexelOffset;
+    const Matrix4x4f plain = GetOrthoMatrixForRect(rect);
+    struct TexelCase
+    {
+        bool offset;
+        bool flipped;
+        float dx, dy;
+    };
+    const TexelCase cases[] = {
+        {false, false, 0.0f, 0.0f},
+        {false, true, 0.0f, 0.0f},
+        {true, false, -0.5f * plain.Get(0, 0), -0.5f * plain.Get(1, 1)},
+        {true, true, -0.5f * plain.Get(0, 0), 0.5f * plain.Get(1, 1)},
+    };
+    for (const TexelCase& c : cases)
+    {
+        caps.usesHalfTexelOffset = c.offset;
+        LoadPixelOrthoProjection(rect, device, true, c.flipped);
+        EXPECT_FLOAT_EQ(plain.Get(0, 3) + c.dx, device.GetProjectionMatrix().Get(0, 3))
+            << "offset " << c.offset << " flipped " << c.flipped;
+        EXPECT_FLOAT_EQ(plain.Get(1, 3) + c.dy, device.GetProjectionMatrix().Get(1, 3))
+            << "offset " << c.offset << " flipped " << c.flipped;
+    }
+    caps.usesHalfTexelOffset = savedOffset;
+
+    // The viewport of a float rectangle is its rounded integer rectangle; the full screen covers the screen.
+    SetViewportFromRect(device, Rectf{10.4f, 20.6f, 100.2f, 50.5f});
+    const RectInt expected = RectToRectInt(Rectf{10.4f, 20.6f, 100.2f, 50.5f});
+    EXPECT_EQ(expected.x, device.GetViewport().x);
+    EXPECT_EQ(expected.y, device.GetViewport().y);
+    EXPECT_EQ(expected.width, device.GetViewport().width);
+    EXPECT_EQ(expected.height, device.GetViewport().height);
+    CameraServices& services = GetCameraServices();
+    const auto previous = services.getScreenSize;
+    services.getScreenSize = [](int32_t& width, int32_t& height)
+    {
+        width = 300;
+        height = 200;
+    };
+    SetFullScreenPixelOrtho(device);
+    services.getScreenSize = previous;
+    EXPECT_EQ(0, device.GetViewport().x);
+    EXPECT_EQ(300, device.GetViewport().width);
+    EXPECT_EQ(200, device.GetViewport().height);
+    const Vector3f corner = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(300, 200, 0));
+    EXPECT_FLOAT_EQ(1.0f, corner.x);
+    EXPECT_FLOAT_EQ(1.0f, corner.y);
+    ExpectSameMatrix(Matrix4x4f(Matrix4x4f::kIdentity), device.GetViewMatrix(), "identity view");
+    device.SetViewport(RectInt{0, 0, kSize, kSize});
+}
+
 TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
 {
     TestScene scene;
