@@ -536,7 +536,7 @@ int main(int argc, char** argv)
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
     // The player has stopped and cleaned up: the static objects and the memory manager go last.
-    ShutdownEngineProcess();
+    EngineFinalCleanup();
     // A sample level's pilot that did not see its run through turns the usual end into a failure.
     return code == 0 ? SampleLevelPilotExitCode() : code;
 }

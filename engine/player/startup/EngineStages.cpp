@@ -60,12 +60,13 @@ void StopEngineCore()
     GetStaticCallbackList().RunDestroy();
 }
 
-void ShutdownEngineProcess()
+void EngineFinalCleanup()
 {
     if (!s_PreInitialized || s_ProcessShutDown)
         return;
     s_ProcessShutDown = true;
     GetStaticCallbackList().RunDestroy();
+    FileSystem::Destroy();
     MemoryManager::EndFrame(true);
     // The main thread's detach (the memory manager's teardown) waits until every block the engine still
     // holds at exit is released first: after the teardown those releases are ignored and the blocks lost.

@@ -34,9 +34,9 @@ void BuildEngineClassTables();
 // pass.
 void StopEngineCore();
 // The player's very last step, once per process after its clean-up (nothing of the engine runs after it):
-// the static callbacks' destroy pass and the allocators' shutting-down end of frame. Does nothing when
-// stage 1 never ran.
-void ShutdownEngineProcess();
+// the static callbacks' destroy pass, the global file system and the allocators' shutting-down end of
+// frame. Does nothing when stage 1 never ran.
+void EngineFinalCleanup();
 
 // A module of script classes and native bodies that registers itself when the runtime starts (the
 // engine's script-side library, its native bodies, the game's scripts).

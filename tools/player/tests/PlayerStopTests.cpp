@@ -109,8 +109,8 @@ TEST(PlayerStop, TheProcessShutdownRunsTheDestroyPassOnce)
         {
             static int destroyed = 0;
             GetStaticCallbackList().Add(nullptr, [](void*) { ++destroyed; }, 0, nullptr);
-            ShutdownEngineProcess();
-            ShutdownEngineProcess();
+            EngineFinalCleanup();
+            EngineFinalCleanup();
             std::_Exit(destroyed == 1 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
