@@ -146,8 +146,7 @@ bool Camera::CalculateUsingHDR() const
     if (((caps.renderTextureFormatMask >> kHDRRenderTextureFormat) & 1u) == 0 || !m_HDR)
         return false;
     const int32_t path = CalculateRenderingPath();
-    // Deferred shading renders HDR where the device supports deferred shading at all.
-    if (path == 3 && !caps.hasDeferredShading)
+    if (path == 3 && !caps.hasDeferredHDR)
         return false;
     return QualityAntiAliasing() == 0 || path == 2 || path == 3;
 }
@@ -164,8 +163,10 @@ int32_t Camera::GetAntiAliasingSamples() const
         return services.getRenderTextureSamples != nullptr ? services.getRenderTextureSamples(m_TargetTexture)
                                                            : 1;
     }
+    if (!caps.canResolveAntiAliasedImageTargets)
+        return 1;
     const int32_t quality = QualityAntiAliasing();
-    return quality > 1 ? quality : 1;
+    return quality > 1 && !caps.prefersNoQualityAntiAliasing ? quality : 1;
 }
 
 Rectf Camera::GetRenderRectangle() const
@@ -264,7 +265,9 @@ void Camera::Clear(bool colorOnly)
     switch (m_ClearFlags)
     {
     case 1:
-        flags = GetSkyboxMaterial() != nullptr ? (kGfxClearDepth | kGfxClearStencil) : kGfxClearAll;
+        flags = GetSkyboxMaterial() == nullptr || GetGraphicsCaps().mustClearColorBeforeSkybox
+                    ? kGfxClearAll
+                    : (kGfxClearDepth | kGfxClearStencil);
         break;
     case 2:
         flags = kGfxClearAll;
@@ -461,10 +464,13 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
     if (deferred && softParticles)
         SetKeyword("SOFTPARTICLES_ON", true);
     // No light is ever a shadowed main directional light here, so cascaded shadows never ask for depth.
-    uint32_t wanted = m_DepthTextureMode;
-    if (deferred)
-        wanted = (wanted | kDepthTextureDepth) & ~(uint32_t)kDepthTextureDepthNormals;
     const GraphicsCaps& caps = GetGraphicsCaps();
+    uint32_t wanted = m_DepthTextureMode;
+    // A deferred path needs the depth texture, unless its G-buffer already gives depth: then the camera
+    // renders none even when it asked for one.
+    if (deferred)
+        wanted = (caps.readsDepthFromGBuffer ? wanted & ~(uint32_t)kDepthTextureDepth : wanted | kDepthTextureDepth) &
+                 ~(uint32_t)kDepthTextureDepthNormals;
     const bool depthTextures = ((caps.renderTextureFormatMask >> 1) & 1u) != 0;
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
     if ((wanted & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !depthTextures ||

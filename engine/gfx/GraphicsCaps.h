@@ -66,6 +66,18 @@ struct GraphicsCaps
     bool canExposeDepthAsTexture = true;
     bool forbidsDepthAsTexture = false;
     bool hasUpsideDownRenderTargets = false;
+    // The device samples with a half-texel offset: pixel orthographic projections are shifted by half a
+    // texel to match.
+    bool usesHalfTexelOffset = false;
+    // Anti-aliased targets of image effects can be resolved; without it cameras render those without
+    // anti-aliasing.
+    bool canResolveAntiAliasedImageTargets = true;
+    // The device would rather skip the quality level's anti-aliasing (cameras then render with 1 sample).
+    bool prefersNoQualityAntiAliasing = false;
+    // Colour is cleared before a skybox is drawn (the skybox alone would leave undefined colour behind).
+    bool mustClearColorBeforeSkybox = false;
+    // The deferred paths read depth from their G-buffer, so cameras need no depth texture of their own.
+    bool readsDepthFromGBuffer = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).
@@ -87,6 +99,8 @@ struct GraphicsCaps
     // Whether the light pre-pass and deferred shading paths are available (UpdateDeferredCapabilities).
     bool hasLightPrepass = false;
     bool hasDeferredShading = false;
+    // Whether deferred shading can render into the HDR target format.
+    bool hasDeferredHDR = false;
 
     // Set once the device's caps are complete (CreateGfxDevice finalises them).
     bool finalized = false;

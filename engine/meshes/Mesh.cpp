@@ -10,6 +10,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionedHandlePool.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/MessageRegistry.h"
@@ -18,9 +19,19 @@ TORVO_IMPLEMENT_CLASS(Mesh, "Mesh")
 
 namespace
 {
+void ReleaseMeshHandlePool(void* pool)
+{
+    static_cast<VersionedHandlePool*>(pool)->Release();
+}
+
+// The slot storage goes in the static callbacks' destroy pass, before the memory manager's teardown
+// (after it, the release of the storage would be ignored and the storage lost).
 VersionedHandlePool& GetMeshHandlePool()
 {
     static VersionedHandlePool pool(kMemGeometry);
+    static const bool registered =
+        GetStaticCallbackList().Register(true, nullptr, &ReleaseMeshHandlePool, 0, &pool);
+    (void)registered;
     return pool;
 }
 } // namespace

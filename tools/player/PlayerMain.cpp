@@ -535,6 +535,8 @@ int main(int argc, char** argv)
     engineArgs.push_back(nullptr);
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    // The player has stopped and cleaned up: the static objects and the memory manager go last.
+    EngineFinalCleanup();
     // A sample level's pilot that did not see its run through turns the usual end into a failure.
     return code == 0 ? SampleLevelPilotExitCode() : code;
 }

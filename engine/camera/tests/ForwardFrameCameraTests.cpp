@@ -18,6 +18,7 @@
 #include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
@@ -306,6 +307,47 @@ TEST(ForwardFrameClear, BackgroundColoursFillEachCamerasRectangle)
     ExpectPixel(image, 60, 128, 255, 128, 0, "outside the inner rectangle");
 }
 
+// Clear flag 1 with a skybox leaves colour to the skybox, unless the device must clear colour before a
+// skybox: then even the colour-only clear of the render loops fills the background.
+TEST(ForwardFrameClear, ASkyboxCameraClearsColourOnlyWhereTheDeviceNeedsIt)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("SkyClear", *target, 0, 1, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f)));
+    const int32_t savedSky = settings->GetSkyboxMaterialID();
+    Shader* one = scene.Keep(MakeSkyShader("Test/ClearSky", {ColorRGBAf(1.0f, 1.0f, 0.0f)}));
+    Material* sky = scene.Keep(Material::CreateMaterial(one, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    ASSERT_EQ(sky, camera->GetSkyboxMaterial());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedFlag = caps.mustClearColorBeforeSkybox;
+    struct ClearCase
+    {
+        bool mustClear;
+        int r, g, b;
+        const char* what;
+    };
+    const ClearCase cases[] = {
+        {false, 255, 0, 0, "the skybox alone covers colour"},
+        {true, 0, 255, 255, "colour cleared before the skybox"},
+    };
+    GfxDevice& device = GetGfxDevice();
+    for (const ClearCase& c : cases)
+    {
+        caps.mustClearColorBeforeSkybox = c.mustClear;
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        device.Clear(kGfxClearAll, red, 1.0f, 0);
+        camera->Clear(true);
+        ExpectPixel(Read(*target), 128, 128, c.r, c.g, c.b, c.what);
+    }
+    caps.mustClearColorBeforeSkybox = savedFlag;
+    settings->SetSkyboxMaterialID(savedSky);
+    RenderTexture::SetActive(nullptr);
+}
+
 namespace
 {
 const std::vector<ColorRGBAf> kFaceColours = {
@@ -475,7 +517,7 @@ TEST(ForwardFrameCamera, RenderingPathHDRAndAntiAliasingDecisions)
         {"no half-float render textures", 1, true, 0, false, false, 1},
         {"quality anti-aliasing 2 on forward", 1, false, 2, true, false, 2},
     };
-    caps.hasDeferredShading = true;
+    caps.hasDeferredShading = caps.hasDeferredHDR = true;
     for (const HDRCase& c : hdr)
     {
         caps.renderTextureFormatMask = c.halfFormat ? (saved.renderTextureFormatMask | 4u) : (saved.renderTextureFormatMask & ~4u);
@@ -485,6 +527,39 @@ TEST(ForwardFrameCamera, RenderingPathHDRAndAntiAliasingDecisions)
         EXPECT_EQ(c.expected, camera->CalculateUsingHDR()) << c.name;
         EXPECT_EQ(c.samples, camera->GetAntiAliasingSamples()) << c.name;
     }
+    // Deferred shading without HDR support for it renders without HDR.
+    caps.renderTextureFormatMask = saved.renderTextureFormatMask | 4u;
+    camera->SetRenderingPath(3);
+    camera->SetHDR(true);
+    level.antiAliasing = 0;
+    caps.hasDeferredHDR = false;
+    EXPECT_FALSE(camera->CalculateUsingHDR()) << "deferred shading without deferred HDR";
+    caps.hasDeferredHDR = true;
+    EXPECT_TRUE(camera->CalculateUsingHDR()) << "deferred shading with deferred HDR";
+
+    // The device's anti-aliasing flags are read before the quality level's value.
+    struct SampleCase
+    {
+        const char* name;
+        bool resolvable;
+        bool prefersNone;
+        int32_t samples;
+    };
+    const SampleCase samples[] = {
+        {"resolvable, quality wanted", true, false, 4},
+        {"image-effect targets cannot be resolved", false, false, 1},
+        {"the device prefers no quality anti-aliasing", true, true, 1},
+    };
+    camera->SetRenderingPath(1);
+    level.antiAliasing = 4;
+    for (const SampleCase& c : samples)
+    {
+        caps.canResolveAntiAliasedImageTargets = c.resolvable;
+        caps.prefersNoQualityAntiAliasing = c.prefersNone;
+        EXPECT_EQ(c.samples, camera->GetAntiAliasingSamples()) << c.name;
+    }
+    caps.canResolveAntiAliasedImageTargets = saved.canResolveAntiAliasedImageTargets;
+    caps.prefersNoQualityAntiAliasing = saved.prefersNoQualityAntiAliasing;
     // A target texture gives its own sample count.
     camera->SetRenderingPath(1);
     camera->SetTargetTextureID(target->GetInstanceID());
@@ -543,6 +618,51 @@ TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadAction
     EXPECT_EQ(expected.x, seen.x);
     EXPECT_EQ(expected.width, seen.width);
     EXPECT_EQ(expected.height, seen.height);
+    RenderTexture::SetActive(nullptr);
+}
+
+// A deferred camera renders a depth texture of its own, unless the device reads depth from the G-buffer:
+// then not even one the camera asked for; the forward path ignores that flag.
+TEST(ForwardFrameCamera, DeferredCamerasRenderADepthTextureUnlessTheGBufferGivesDepth)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("DeferredDepth", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasDeferredShading = caps.hasLightPrepass = true;
+    struct DepthCase
+    {
+        const char* name;
+        int32_t path;
+        bool fromGBuffer;
+        uint32_t asked;
+        bool rendered;
+    };
+    const DepthCase cases[] = {
+        {"deferred adds the depth texture", 3, false, 0, true},
+        {"the G-buffer gives depth", 3, true, 0, false},
+        {"the G-buffer gives depth, asked for one", 3, true, kDepthTextureDepth, false},
+        {"forward asked for one", 1, true, kDepthTextureDepth, true},
+        {"forward asked for none", 1, false, 0, false},
+    };
+    for (const DepthCase& c : cases)
+    {
+        caps.readsDepthFromGBuffer = c.fromGBuffer;
+        camera->SetRenderingPath(c.path);
+        camera->SetDepthTextureMode(c.asked);
+        ASSERT_EQ(c.path, camera->CalculateRenderingPath()) << c.name;
+        CameraCullingData data;
+        camera->Cull(data);
+        // Camera-sized temporary textures take the size of the render manager's current camera.
+        GetRenderManager()->SetCurrentCameraID(camera->GetInstanceID());
+        camera->RenderDepthTextures(data, data.GetSharedRendererScene(), camera->GetCameraMatrices());
+        EXPECT_EQ(c.rendered, camera->GetDepthTexture() != nullptr) << c.name;
+        camera->ReleaseTemporaryTextures();
+    }
+    caps = saved;
+    GetRenderManager()->SetCurrentCameraID(0);
+    camera->SetDepthTextureMode(0);
     RenderTexture::SetActive(nullptr);
 }
 
@@ -654,6 +774,100 @@ TEST(ForwardFrameCamera, StartupManagersQualityLevelOfDetailAndBuiltinEffectMate
 }
 
 // The cubemap render's target checks, each failure with its error and false.
+namespace
+{
+void ExpectSameMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(expected.GetPtr()[i], actual.GetPtr()[i]) << what << ", element " << i;
+}
+} // namespace
+
+// The device matrix scopes put back what they found (the world matrix after the view, which resets it),
+// and the pixel orthographic set-ups cover their rectangle, shifted by half a texel where the device asks.
+TEST(ForwardFrameCamera, DeviceMatrixScopesAndPixelOrthographicSetUps)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetScale(Vector3f(2, 2, 2));
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    const Rectf rect{10.0f, 20.0f, 100.0f, 50.0f};
+    {
+        SavedDeviceMatrices saved(device);
+        LoadPixelOrthoProjection(rect, device, true, false);
+        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        ExpectSameMatrix(GetOrthoMatrixForRect(rect), device.GetProjectionMatrix(), "pixel ortho");
+        ExpectSameMatrix(Matrix4x4f(Matrix4x4f::kIdentity), device.GetViewMatrix(), "identity view");
+    }
+    ExpectSameMatrix(projection, device.GetProjectionMatrix(), "projection back");
+    ExpectSameMatrix(view, device.GetViewMatrix(), "view back");
+    ExpectSameMatrix(world, device.GetWorldMatrix(), "world back after the view");
+    {
+        SavedDeviceViewProjectionMatrices saved(device);
+        LoadPixelOrthoProjection(rect, device, false, false);
+        ExpectSameMatrix(view, device.GetViewMatrix(), "the view stays without the flag");
+        device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    }
+    ExpectSameMatrix(projection, device.GetProjectionMatrix(), "projection back");
+    ExpectSameMatrix(view, device.GetViewMatrix(), "view back");
+
+    // Half a texel: x always left, y down, or up on a flipped target.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedOffset = caps.usesHalfTexelOffset;
+    const Matrix4x4f plain = GetOrthoMatrixForRect(rect);
+    struct TexelCase
+    {
+        bool offset;
+        bool flipped;
+        float dx, dy;
+    };
+    const TexelCase cases[] = {
+        {false, false, 0.0f, 0.0f},
+        {false, true, 0.0f, 0.0f},
+        {true, false, -0.5f * plain.Get(0, 0), -0.5f * plain.Get(1, 1)},
+        {true, true, -0.5f * plain.Get(0, 0), 0.5f * plain.Get(1, 1)},
+    };
+    for (const TexelCase& c : cases)
+    {
+        caps.usesHalfTexelOffset = c.offset;
+        LoadPixelOrthoProjection(rect, device, true, c.flipped);
+        EXPECT_FLOAT_EQ(plain.Get(0, 3) + c.dx, device.GetProjectionMatrix().Get(0, 3))
+            << "offset " << c.offset << " flipped " << c.flipped;
+        EXPECT_FLOAT_EQ(plain.Get(1, 3) + c.dy, device.GetProjectionMatrix().Get(1, 3))
+            << "offset " << c.offset << " flipped " << c.flipped;
+    }
+    caps.usesHalfTexelOffset = savedOffset;
+
+    // The viewport of a float rectangle is its rounded integer rectangle; the full screen covers the screen.
+    SetViewportFromRect(device, Rectf{10.4f, 20.6f, 100.2f, 50.5f});
+    const RectInt expected = RectToRectInt(Rectf{10.4f, 20.6f, 100.2f, 50.5f});
+    EXPECT_EQ(expected.x, device.GetViewport().x);
+    EXPECT_EQ(expected.y, device.GetViewport().y);
+    EXPECT_EQ(expected.width, device.GetViewport().width);
+    EXPECT_EQ(expected.height, device.GetViewport().height);
+    CameraServices& services = GetCameraServices();
+    const auto previous = services.getScreenSize;
+    services.getScreenSize = [](int32_t& width, int32_t& height)
+    {
+        width = 300;
+        height = 200;
+    };
+    SetFullScreenPixelOrtho(device);
+    services.getScreenSize = previous;
+    EXPECT_EQ(0, device.GetViewport().x);
+    EXPECT_EQ(300, device.GetViewport().width);
+    EXPECT_EQ(200, device.GetViewport().height);
+    const Vector3f corner = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(300, 200, 0));
+    EXPECT_FLOAT_EQ(1.0f, corner.x);
+    EXPECT_FLOAT_EQ(1.0f, corner.y);
+    ExpectSameMatrix(Matrix4x4f(Matrix4x4f::kIdentity), device.GetViewMatrix(), "identity view");
+    device.SetViewport(RectInt{0, 0, kSize, kSize});
+}
+
 TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
 {
     TestScene scene;

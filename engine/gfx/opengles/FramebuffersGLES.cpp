@@ -891,6 +891,35 @@ void FramebufferStateGLES::RebindAfterLoss(bool currentLost, bool activeLost)
         ActivateSet(m_BackBufferSet);
 }
 
+namespace
+{
+// Takes the surface out of the set; true when the set held it.
+bool ForgetSurface(AttachmentSetGLES& set, const RenderSurfaceGLES& surface)
+{
+    bool changed = false;
+    int32_t kept = 0;
+    const int32_t count = std::clamp(set.colorCount, 0, kMaxColorAttachmentsGLES);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (set.color[i] == &surface)
+        {
+            changed = true;
+            continue;
+        }
+        set.color[kept++] = set.color[i];
+    }
+    for (int32_t i = kept; i < count; ++i)
+        set.color[i] = nullptr;
+    set.colorCount = kept;
+    if (set.depth == &surface)
+    {
+        set.depth = nullptr;
+        changed = true;
+    }
+    return changed;
+}
+} // namespace
+
 void FramebufferStateGLES::OnSurfaceDestroyed(RenderSurfaceGLES& surface, ContextMapGLES* contexts)
 {
     // 1. Other contexts do their part when they are current again.
@@ -924,6 +953,10 @@ void FramebufferStateGLES::OnSurfaceDestroyed(RenderSurfaceGLES& surface, Contex
                        0, "", __LINE__, kLogModeError, 0, 0);
     // 5.
     RebindAfterLoss(currentLost, activeLost);
+    // A surface without GL objects of its own (no framebuffer key names it) may still be held by a set:
+    // the set must not keep the freed record.
+    ForgetSurface(m_ActiveSet, surface);
+    ForgetSurface(m_CurrentSet, surface);
     // 6.
     ReleaseSurfaceObjects(m_Table, m_Device, surface);
 }
@@ -931,30 +964,8 @@ void FramebufferStateGLES::OnSurfaceDestroyed(RenderSurfaceGLES& surface, Contex
 void FramebufferStateGLES::QueueSurfaceDeletion(const RenderSurfaceGLES& surface)
 {
     for (AttachmentSetGLES* set : {&m_ActiveSet, &m_CurrentSet})
-    {
-        bool changed = false;
-        int32_t kept = 0;
-        const int32_t count = std::clamp(set->colorCount, 0, kMaxColorAttachmentsGLES);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (set->color[i] == &surface)
-            {
-                changed = true;
-                continue;
-            }
-            set->color[kept++] = set->color[i];
-        }
-        for (int32_t i = kept; i < count; ++i)
-            set->color[i] = nullptr;
-        set->colorCount = kept;
-        if (set->depth == &surface)
-        {
-            set->depth = nullptr;
-            changed = true;
-        }
-        if (changed)
+        if (ForgetSurface(*set, surface))
             (set == &m_ActiveSet ? m_ActiveValid : m_CurrentValid) = false;
-    }
     if (surface.textureID != 0)
         m_TextureQueue.push_back(surface.textureID);
     if (IsValidNameGLES(surface.renderbuffer))

@@ -152,6 +152,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         gles::EAGLContext::SetCurrentContext(nullptr);
         m_OwnedContext.reset();
     }
+    // The back buffer's surface records are this device's own.
+    DeallocRenderSurface(GetBackBufferColorSurface());
+    DeallocRenderSurface(GetBackBufferDepthSurface());
 }
 
 FramebufferStateGLES& GfxDeviceGLES::FB()

@@ -13,6 +13,7 @@
 namespace
 {
 bool s_PreInitialized = false;
+bool s_ProcessShutDown = false;
 
 void Run(void (*step)())
 {
@@ -57,4 +58,16 @@ void StopEngineCore()
 {
     Object::CallClassCleanups();
     GetStaticCallbackList().RunDestroy();
+}
+
+void EngineFinalCleanup()
+{
+    if (!s_PreInitialized || s_ProcessShutDown)
+        return;
+    s_ProcessShutDown = true;
+    GetStaticCallbackList().RunDestroy();
+    FileSystem::Destroy();
+    MemoryManager::EndFrame(true);
+    // The main thread's detach (the memory manager's teardown) waits until every block the engine still
+    // holds at exit is released first: after the teardown those releases are ignored and the blocks lost.
 }

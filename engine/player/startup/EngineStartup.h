@@ -33,6 +33,10 @@ void BuildEngineClassTables();
 // The reverse of StartEngineCore's class part: the classes' clean-ups and the static callbacks' destroy
 // pass.
 void StopEngineCore();
+// The player's very last step, once per process after its clean-up (nothing of the engine runs after it):
+// the static callbacks' destroy pass, the global file system and the allocators' shutting-down end of
+// frame. Does nothing when stage 1 never ran.
+void EngineFinalCleanup();
 
 // A module of script classes and native bodies that registers itself when the runtime starts (the
 // engine's script-side library, its native bodies, the game's scripts).

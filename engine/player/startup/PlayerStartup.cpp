@@ -272,6 +272,8 @@ EngineGraphicsSteps MakeDefaultGraphicsSteps()
     EngineGraphicsSteps steps;
     // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
     steps.createVertexFormats = &ResolveStaticVertexFormats;
+    // The background worker queue, which the clean-up stops again.
+    steps.startBackgroundWorkers = [] { BackgroundWorkerQueue::Get().Start(); };
     // The shaders' built-in time values from the current time.
     steps.setShaderTimeValues = []
     {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/Object.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -98,6 +100,21 @@ TEST(PlayerStop, NothingScriptsMadeAtRunTimeOutlivesTheStop)
     }
 }
 } // namespace
+
+// The player's last step runs the static callbacks' destroy pass, once however often it is called (in a
+// child process: nothing of the engine may run after it).
+TEST(PlayerStop, TheProcessShutdownRunsTheDestroyPassOnce)
+{
+    EXPECT_EXIT(
+        {
+            static int destroyed = 0;
+            GetStaticCallbackList().Add(nullptr, [](void*) { ++destroyed; }, 0, nullptr);
+            EngineFinalCleanup();
+            EngineFinalCleanup();
+            std::_Exit(destroyed == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 using namespace gles_test;
@@ -219,6 +220,34 @@ TEST_F(GlesFramebuffers, PlaceholderColourWithDepthIsDepthOnly)
         EXPECT_FALSE(IsFramebuffer(fb));
     }
     T().DeleteRenderbuffer(depth.renderbuffer);
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A placeholder colour surface has no GL object, so no framebuffer names it; once it is destroyed the active
+// set must not keep it: the depth surface that goes after it reads the set again (a freed record here).
+TEST_F(GlesFramebuffers, APlaceholderColourThatGoesLeavesTheActiveSet)
+{
+    RenderSurfaceGLES depth = DepthRenderbuffer(16);
+    auto placeholder = std::make_unique<RenderSurfaceGLES>();
+    placeholder->width = placeholder->height = 16;
+    placeholder->colorFlag = 1;
+    placeholder->flags = kSurfaceFlagPlaceholder;
+    FramebufferStateGLES& state = m_Main->framebuffers;
+    state.ActivateSet(Set(placeholder.get(), &depth));
+    state.ApplyPendingLoadActions();
+    const uint32_t depthOnly = state.ActiveFramebuffer();
+    ASSERT_NE(depthOnly, state.DefaultFramebuffer());
+
+    objects_test::LogCapture log;
+    state.OnSurfaceDestroyed(*placeholder, m_Contexts.get());
+    placeholder.reset();
+    EXPECT_EQ(state.ActiveFramebuffer(), depthOnly) << "the depth attachment still stands";
+    state.OnSurfaceDestroyed(depth, m_Contexts.get());
+    EXPECT_EQ(
+        log.CountExact("RenderTexture warning: Destroying active render texture. Switching to main context."),
+        1u);
+    EXPECT_FALSE(IsFramebuffer(depthOnly));
+    EXPECT_EQ(state.ActiveFramebuffer(), state.DefaultFramebuffer());
     EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
 }
 

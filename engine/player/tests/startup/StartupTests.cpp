@@ -190,8 +190,10 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_TRUE(IsScreenManagerCreated());
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
-              (std::vector<std::string>{"background workers", "global shader property sheet",
-                                        "end-of-frame renderer scene"}));
+              (std::vector<std::string>{"global shader property sheet", "end-of-frame renderer scene"}));
+    // The start with graphics started the background workers.
+    ASSERT_NE(nullptr, BackgroundWorkerQueue::GetIfExists());
+    EXPECT_TRUE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
@@ -313,7 +315,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
         DestroyObject(object);
     }
 
-    // The background workers, once something started them, stop with the engine's clean-up.
+    // The background workers stop with the engine's clean-up.
     ASSERT_TRUE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
