@@ -125,8 +125,15 @@ void CollectErrors(const std::string& message, const std::string&, LogType type,
 
 struct GlobalEventsTest : testing::Test
 {
-    void SetUp() override { g_EventCalls.clear(); }
-    void TearDown() override
+    // The program's start-up registers listeners of its own (the scene manager hears the active-scene
+    // change): each test starts from empty arrays, whichever test ran before it.
+    void SetUp() override
+    {
+        ClearArrays();
+        g_EventCalls.clear();
+    }
+    void TearDown() override { ClearArrays(); }
+    static void ClearArrays()
     {
         GlobalCallbacks& g = GetGlobalCallbacks();
         g.levelWasLoaded.Clear();
