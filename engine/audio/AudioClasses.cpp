@@ -10,4 +10,6 @@ void RegisterAudioClassCallbacks()
     RegisterAudioManagerClassCallbacks();
     RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
 }

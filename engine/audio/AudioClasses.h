@@ -9,7 +9,6 @@
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
 #define TORVO_AUDIO_CLASSES(X)                                                                               \
     X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS)                                             \
-    X(AudioSource, AudioBehaviour, 82, PLAIN, CLASS)                                                         \
     X(AudioListener, AudioBehaviour, 81, PLAIN, CLASS)                                                       \
     X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)                                                \
     X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)                                                     \
@@ -20,6 +19,9 @@
     X(AudioDistortionFilter, AudioFilter, 170, PLAIN, CLASS)
 
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_DECLARE)
+
+// The audio source (class 82) is a full component of its own.
+#include "engine/audio/AudioSource.h"
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterAudioClassCallbacks();

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioPluginEffect.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioScriptingClasses.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
@@ -788,7 +789,10 @@ void AudioManager::UpdatePauseState()
         m_AccumulatedPauseTicks += now - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
-    // Each source applies the pause state to its channels with the source component.
+    // A copy: applying the state may end a source's last channel.
+    const std::vector<AudioSource*> sources = m_Sources;
+    for (AudioSource* source : sources)
+        source->ApplyPauseState();
 }
 
 uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks,
@@ -809,10 +813,25 @@ uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t ac
 
 void AudioManager::ProcessScheduledSources()
 {
-    // The schedule itself reaches a source's channel with the source component; the manager moves the
-    // sources back into the playing list.
-    for (const ScheduledSource& scheduled : m_ScheduledSources)
-        AddSource(scheduled.source);
+    if (m_ScheduledSources.empty())
+        return;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const uint64_t now = GetDSPClock();
+    // A copy: the sources' own calls may schedule or unschedule while the list is walked.
+    const std::vector<ScheduledSource> scheduled = m_ScheduledSources;
+    for (const ScheduledSource& entry : scheduled)
+    {
+        if (entry.time != 0.0)
+        {
+            const uint64_t start = ScheduledStartTicks(entry.time, rate, m_AccumulatedPauseTicks, now);
+            if (start != 0)
+                entry.source->SetScheduledStart(start);
+        }
+        AddSource(entry.source);
+        entry.source->UpdateChannels3D();
+        entry.source->ApplyPauseState();
+    }
     m_ScheduledSources.clear();
 }
 
@@ -821,6 +840,14 @@ void AudioManager::Update()
     if (m_FMODSystem == nullptr)
         return;
     ProcessScheduledSources();
+    {
+        const std::vector<AudioSource*> sources = m_Sources;
+        for (AudioSource* source : sources)
+        {
+            if (HasSource(source))
+                source->Update();
+        }
+    }
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     s_HostState.sampleRate.store(static_cast<uint32_t>(rate), std::memory_order_relaxed);
@@ -840,7 +867,14 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources track their velocity here with their own components.
+    if (m_FMODSystem == nullptr)
+        return;
+    const std::vector<AudioSource*> sources = m_Sources;
+    for (AudioSource* source : sources)
+    {
+        if (HasSource(source))
+            source->FixedUpdate();
+    }
 }
 
 void AudioManager::ProcessConfigurationChange()
@@ -969,6 +1003,17 @@ void AudioManager::UnscheduleSource(AudioSource* source)
                                             [source](const ScheduledSource& s)
                                             { return s.source == source; }),
                              m_ScheduledSources.end());
+}
+
+bool AudioManager::IsScheduled(const AudioSource* source) const
+{
+    return std::any_of(m_ScheduledSources.begin(), m_ScheduledSources.end(),
+                       [source](const ScheduledSource& s) { return s.source == source; });
+}
+
+bool AudioManager::HasSource(const AudioSource* source) const
+{
+    return std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end();
 }
 
 void AudioManager::AddListener(AudioListener* listener)

@@ -1,10 +1,13 @@
 #include "engine/audio/sound/SoundChannel.h"
 
+#include "engine/audio/AudioSource.h"
+
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSource.h"
 
 #define SC_CHECK(call, text) TORVO_FMOD_CHECK_TEXT(kSoundChannelSourcePath, call, text)
 
@@ -87,7 +90,7 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused
 
 SoundChannelInstance::~SoundChannelInstance()
 {
-    m_Source = nullptr;
+    ReportFinishedToSource();
     m_SoundLink.Unlink();
     m_PendingLink.Unlink();
     m_ManagerLink.Unlink();
@@ -332,11 +335,19 @@ void SoundChannelInstance::Stop()
     AssertAudioMainThread("void SoundChannelInstance::Stop()");
     if (m_PendingLink.IsLinked())
     {
-        m_Source = nullptr;
+        ReportFinishedToSource();
         m_StopRequested = true;
     }
     if (m_FMODChannel != nullptr)
         SC_CHECK(m_FMODChannel->stop(), "m_FMODChannel->stop()");
+}
+
+void SoundChannelInstance::ReportFinishedToSource()
+{
+    AudioSource* source = m_Source;
+    m_Source = nullptr;
+    if (source != nullptr)
+        source->ChannelFinished(SoundChannel(this));
 }
 
 void SoundChannelInstance::Update()
