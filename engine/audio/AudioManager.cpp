@@ -9,6 +9,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioScriptingClasses.h"
@@ -560,6 +561,13 @@ void AudioManager::CloseFMOD()
                                   "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
             filter->Cleanup();
         });
+    // Sources stop and give back their own groups before the kit that made them goes.
+    ForEachObjectOfClass<AudioSource>(
+        [](AudioSource& source)
+        {
+            source.Stop(true);
+            source.ReleaseGroupsAndDSPs();
+        });
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -601,6 +609,9 @@ void AudioManager::ReloadFMOD()
             else
                 dsp->setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState);
         });
+    const std::vector<AudioListener*> listeners = m_Listeners;
+    for (AudioListener* listener : listeners)
+        listener->ApplyFilters();
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }
@@ -841,6 +852,9 @@ void AudioManager::Update()
         return;
     ProcessScheduledSources();
     {
+        const std::vector<AudioListener*> listeners = m_Listeners;
+        for (AudioListener* listener : listeners)
+            listener->Update();
         const std::vector<AudioSource*> sources = m_Sources;
         for (AudioSource* source : sources)
         {
@@ -869,6 +883,9 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
+    const std::vector<AudioListener*> listeners = m_Listeners;
+    for (AudioListener* listener : listeners)
+        listener->FixedUpdate();
     const std::vector<AudioSource*> sources = m_Sources;
     for (AudioSource* source : sources)
     {

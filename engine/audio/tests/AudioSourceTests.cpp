@@ -15,6 +15,7 @@
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
@@ -28,6 +29,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -408,4 +410,58 @@ TEST_F(AudioSourceTest, DisabledSourcesAndDisabledAudioDoNotPlay)
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_TRUE(quiet.Entries().empty());
     m_Manager->m_DisableAudio = false;
+}
+
+// An enabled listener registers as the active one and hands the kit its place at once; each frame it
+// reports the distance moved since the last update as velocity (times the frame's inverse delta time),
+// and a disabled listener leaves the manager.
+TEST_F(AudioSourceTest, TheListenerHandsTheKitItsPlaceAndVelocity)
+{
+    LogCapture log;
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    GameObject* go = CreateGameObject("ears", classes);
+    m_Objects.push_back(go);
+    AudioListener* listener = go->QueryComponent<AudioListener>();
+    EXPECT_EQ(m_Manager->GetActiveListener(), listener);
+    FMOD_VECTOR pos{}, vel{}, forward{}, up{};
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(vel.x, 0.0f) << "the first update reports no velocity";
+    EXPECT_EQ(forward.z, 1.0f);
+    EXPECT_EQ(up.y, 1.0f);
+
+    go->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Frame();
+    EXPECT_EQ(listener->GetVelocityUpdateMode(), 2) << "no rigid body: every frame";
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(pos.x, 1.0f);
+    EXPECT_EQ(pos.z, 3.0f);
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+    EXPECT_FLOAT_EQ(vel.y, 2.0f * inverseDelta);
+    Frame();
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(vel.y, 0.0f) << "standing still";
+    EXPECT_EQ(listener->GetLastPosition().y, 2.0f);
+
+    listener->SetEnabled(false);
+    EXPECT_EQ(m_Manager->GetActiveListener(), nullptr);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A fully 3D source to the listener's right sounds louder on the right; a listener pause silences it.
+TEST_F(AudioSourceTest, A3DSourceToTheRightIsLouderRightAndTheListenerPauseSilencesIt)
+{
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    m_Objects.push_back(CreateGameObject("ears", classes));
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetSpatialBlend(1.0f);
+    source->GetGameObject().GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    source->Play();
+    Frame();
+    std::vector<float> out = RenderBlocks(1);
+    EXPECT_GT(std::fabs(out[201]), std::fabs(out[200]) + 1e-3f);
+    m_Manager->SetListenerPause(true);
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block());
+    m_Manager->SetListenerPause(false);
+    EXPECT_EQ(Onset(RenderBlocks(1)), 0u);
 }
