@@ -465,3 +465,26 @@ TEST_F(AudioSourceTest, A3DSourceToTheRightIsLouderRightAndTheListenerPauseSilen
     m_Manager->SetListenerPause(false);
     EXPECT_EQ(Onset(RenderBlocks(1)), 0u);
 }
+
+// One-shots have no limit of their own: once the kit's virtual voices are all taken, a further one-shot
+// gets no channel (the kit answers "no channel", which is logged), its record is freed at once, and the
+// ones playing go on.
+TEST_F(AudioSourceTest, OneShotsBeyondTheKitsVoicesAreRefusedAndLogged)
+{
+    m_Manager->m_VirtualVoiceCount = 4;
+    m_Manager->m_RealVoiceCount = 4;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeClip(m_Rate, 0.25f);
+    AudioSource* source = MakeSource(clip);
+    LogCapture log;
+    for (int i = 0; i < 6; ++i)
+        source->PlayOneShot(clip, 1.0f);
+    EXPECT_EQ(source->GetOneShotCount(), 4);
+    EXPECT_EQ(log.Count("Ran out of virtual channels. Sound will not be played."), 2u);
+    const std::vector<float> out = RenderBlocks(1);
+    EXPECT_NEAR(out[100], 1.0f, 1e-4f) << "four one-shots of 0.25 play together";
+    source->Stop(true);
+    EXPECT_EQ(source->GetOneShotCount(), 0);
+    EXPECT_FALSE(m_Manager->HasSource(source));
+}
