@@ -8,10 +8,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 
 TORVO_IMPLEMENT_CLASS(AudioSource, "AudioSource")
@@ -474,32 +476,115 @@ float AudioSource::GetSpatialBlend() const
     return panLevelCustomCurve.GetKeyCount() == 0 ? 0.0f : panLevelCustomCurve.GetKey(0).value;
 }
 
+float AudioSource::SampleDistanceCurve(AnimationCurve& curve, float d, float fallback) const
+{
+    if (MaxDistance > 0.0f && curve.GetKeyCount() > 1)
+        return curve.Evaluate(d / MaxDistance);
+    return curve.GetKeyCount() == 0 ? fallback : curve.GetKey(0).value;
+}
+
+float AudioSource::EvaluateRolloff(float d)
+{
+    float factor = 1.0f;
+    switch (rolloffMode)
+    {
+    case 0:
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
+        if (scale != 1.0f && MinDistance < d)
+            d = MinDistance + scale * (d - MinDistance);
+        factor = MinDistance / std::max(d, 0.000001f);
+        break;
+    }
+    case 1:
+        factor = MaxDistance - MinDistance <= 0.0f ? 1.0f : (MaxDistance - d) / (MaxDistance - MinDistance);
+        break;
+    case 2:
+        factor = MaxDistance > 0.0f ? SampleDistanceCurve(rolloffCustomCurve, d, 1.0f) : 1.0f;
+        break;
+    default:
+        break;
+    }
+    // A NaN factor (from a NaN distance) counts as no attenuation rather than reaching the kit.
+    return std::isnan(factor) ? 1.0f : std::clamp(factor, 0.0f, 1.0f);
+}
+
+float AudioSource::ListenerDistance(const Vector3f& position) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
+}
+
+float AudioSource::ComputeDistanceAttenuation()
+{
+    return EvaluateRolloff(ListenerDistance(WorldPosition()));
+}
+
+int32_t AudioSource::ReverbMixToMillibels(float mix)
+{
+    if (mix > 1.0f)
+        return static_cast<int32_t>((mix - 1.0f) * 10000.0f);
+    if (mix > 0.0f)
+        return static_cast<int32_t>(2000.0f * std::log10(mix));
+    return -10000;
+}
+
 void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
 {
-    const FMOD_VECTOR position = ToKit(WorldPosition());
-    const FMOD_VECTOR velocity{0.0f, 0.0f, 0.0f};
+    bool playing = false;
+    if (instance.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+        return;
+    const Vector3f p = WorldPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+    const FMOD_VECTOR position = ToKit(p);
+    const FMOD_VECTOR velocity = ToKit((p - m_LastPosition) * inverseDelta);
     instance.set3DAttributes(&position, &velocity);
-    instance.set3DPanLevel(GetSpatialBlend());
-    instance.setPan(Pan2D);
+    const float d = ListenerDistance(p);
+
+    const float blend = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
+    const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
+    const float spread = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
+    instance.set3DPanLevel(std::isnan(blend) ? 0.0f : blend);
+    instance.set3DSpread(std::isnan(spread) ? 0.0f : spread);
+    instance.setPan(std::clamp(Pan2D, -1.0f, 1.0f));
+
+    const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
+    const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);
+    FMOD_REVERB_CHANNELPROPERTIES props = instance.m_ParameterBuffer.reverbproperties;
+    if (FMOD::Channel* channel = instance.GetFMODChannel())
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->getReverbProperties(&props),
+                              "channel->getReverbProperties (&props)");
+    props.Room = ReverbMixToMillibels(mix);
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.setReverbProperties(&props),
+                          "channel->setReverbProperties(&props)");
 }
 
 void AudioSource::UpdateChannels3D()
 {
     ForEachChannel([this](SoundChannelInstance& instance, bool) { UpdateChannel3D(instance); });
     m_LastPosition = WorldPosition();
+    SetVolume(m_Volume);
 }
 
 void AudioSource::UpdateEffectsActiveState(bool) {}
 
 void AudioSource::Update()
 {
-    UpdateChannels3D();
+    if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+        m_VelocityUpdateMode = AudioListener::ResolveVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == 2 && IsAddedToManager())
+        UpdateChannels3D();
 }
 
 void AudioSource::FixedUpdate()
 {
-    if (m_VelocityUpdateMode == 1)
-        m_LastPosition = WorldPosition();
+    if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+        m_VelocityUpdateMode = AudioListener::ResolveVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == 1 && IsAddedToManager())
+        UpdateChannels3D();
 }
 
 // --- groups ----------------------------------------------------------------------------------------------

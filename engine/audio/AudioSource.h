@@ -64,6 +64,18 @@ public:
     void SetSpatialBlend(float blend);
     float GetSpatialBlend() const;
     void SetSpatialize(bool spatialize) { Spatialize = spatialize; }
+    float GetMinDistance() const { return MinDistance; }
+    float GetMaxDistance() const { return MaxDistance; }
+    int32_t GetRolloffMode() const { return rolloffMode; }
+    // The volume factor 0..1 at distance `d` by the rolloff mode.
+    float EvaluateRolloff(float d);
+    // The volume factor at the current distance to the active listener.
+    float ComputeDistanceAttenuation();
+    // A distance curve at `d`: evaluated over d / MaxDistance, or its single key's value (`fallback`
+    // for a curve without keys).
+    float SampleDistanceCurve(AnimationCurve& curve, float d, float fallback) const;
+    // The room level in millibels of a reverb zone mix.
+    static int32_t ReverbMixToMillibels(float mix);
 
     // Called by the audio manager and the channel instances.
     void ApplyPauseState();
@@ -123,6 +135,7 @@ private:
     template <class F> void ForEachChannel(F&& apply);
     SoundChannelInstance* MainInstance() const { return m_Channel.Get(); }
     Vector3f WorldPosition() const;
+    float ListenerDistance(const Vector3f& position) const;
 
     AudioList<OneShot> m_OneShots;
     SoundChannel m_Channel;

@@ -384,10 +384,17 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* kitChannel,
     return FMOD_OK;
 }
 
-float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL*, float)
+float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL* kitChannel, float)
 {
-    // Sources supply their own distance attenuation with the source component; until then, none.
-    return 1.0f;
+    // The read may fail and leave the pointer as it was: it starts as null.
+    void* userData = nullptr;
+    FMOD::Channel* channel = reinterpret_cast<FMOD::Channel*>(kitChannel);
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
+        return 1.0f;
+    SoundChannelInstance* instance = ChannelFromUserData(userData);
+    if (instance == nullptr || instance->m_Source == nullptr)
+        return 1.0f;
+    return instance->m_Source->ComputeDistanceAttenuation();
 }
 
 SoundChannel::SoundChannel(SoundChannelInstance* instance)

@@ -488,3 +488,64 @@ TEST_F(AudioSourceTest, OneShotsBeyondTheKitsVoicesAreRefusedAndLogged)
     EXPECT_EQ(source->GetOneShotCount(), 0);
     EXPECT_FALSE(m_Manager->HasSource(source));
 }
+
+TEST_F(AudioSourceTest, RolloffFollowsItsModeAndClampsToZeroOne)
+{
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    source->Reset();
+    struct Case
+    {
+        int32_t mode;
+        float minDistance, maxDistance, rolloffScale, distance, factor;
+    } cases[] = {
+        {0, 1, 500, 1, 0.5f, 1.0f},     {0, 1, 500, 1, 2, 0.5f},         {0, 1, 500, 1, 10, 0.1f},
+        {0, 1, 500, 2, 2, 1.0f / 3.0f}, {0, 0, 500, 1, 5, 0.0f},         {0, 0, 500, 1, 0, 0.0f},
+        {1, 1, 11, 1, 6, 0.5f},         {1, 1, 11, 1, 20, 0.0f},         {1, 3, 3, 1, 2, 1.0f},
+        {2, 1, 500, 1, 250, 0.5f},      {7, 1, 500, 1, 1000, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        source->rolloffMode = c.mode;
+        source->MinDistance = c.minDistance;
+        source->MaxDistance = c.maxDistance;
+        m_Manager->m_RolloffScale = c.rolloffScale;
+        EXPECT_NEAR(source->EvaluateRolloff(c.distance), c.factor, 1e-5f)
+            << "mode " << c.mode << " at " << c.distance;
+    }
+    m_Manager->m_RolloffScale = 1.0f;
+    EXPECT_EQ(source->EvaluateRolloff(std::numeric_limits<float>::quiet_NaN()), 1.0f) << "never NaN";
+
+    struct Mix
+    {
+        float mix;
+        int32_t millibels;
+    } mixes[] = {{1.0f, 0}, {0.5f, -602}, {1.1f, 1000}, {0.0f, -10000}, {-1.0f, -10000}};
+    for (const Mix& m : mixes)
+        EXPECT_EQ(AudioSource::ReverbMixToMillibels(m.mix), m.millibels) << m.mix;
+    Object::DeleteInstance(source);
+}
+
+// Through the kit: a logarithmic source with minimum distance 1 is 6.02 dB down at distance 2 and 20 dB
+// down at distance 10 from the listener.
+TEST_F(AudioSourceTest, LogarithmicRolloffIsHeardAtTheListenersDistance)
+{
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    m_Objects.push_back(CreateGameObject("ears", classes));
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetSpatialBlend(1.0f);
+    source->SetLoop(true);
+    float levels[3] = {};
+    const float distances[3] = {1.0f, 2.0f, 10.0f};
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+    {
+        source->GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, distances[i]));
+        Frame();
+        RenderBlocks(1);
+        const std::vector<float> out = RenderBlocks(1);
+        levels[i] = std::fabs(out[200]) + std::fabs(out[201]);
+    }
+    ASSERT_GT(levels[0], 0.0f);
+    EXPECT_NEAR(20.0f * std::log10(levels[1] / levels[0]), -6.02f, 0.05f);
+    EXPECT_NEAR(20.0f * std::log10(levels[2] / levels[0]), -20.0f, 0.05f);
+}
