@@ -176,7 +176,8 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     }
     clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
     instance->m_IsOneShot = true;
-    instance->m_OneShotVolumeScale = volumeScale;
+    // The scale is not clamped, but a non-finite one would reach the kit's mix: it plays silent instead.
+    instance->m_OneShotVolumeScale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->m_Source = this;
@@ -366,7 +367,7 @@ void AudioSource::ApplyAllSettings()
     SetPriority(Priority);
     SetMinDistance(MinDistance);
     SetMaxDistance(MaxDistance);
-    Pan2D = std::clamp(Pan2D, -1.0f, 1.0f);
+    Pan2D = std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f);
     UpdateChannels3D();
     SetVolume(m_Volume);
     SetLoop(Loop);
@@ -376,7 +377,9 @@ void AudioSource::ApplyAllSettings()
 
 void AudioSource::SetVolume(float volume)
 {
-    m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // NaN has no place in 0..1: the volume stays as it was rather than reaching the kit.
+    if (!std::isnan(volume))
+        m_Volume = std::clamp(volume, 0.0f, 1.0f);
     ForEachChannel(
         [this](SoundChannelInstance& instance, bool)
         {
@@ -549,7 +552,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     const float spread = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
     instance.set3DPanLevel(std::isnan(blend) ? 0.0f : blend);
     instance.set3DSpread(std::isnan(spread) ? 0.0f : spread);
-    instance.setPan(std::clamp(Pan2D, -1.0f, 1.0f));
+    instance.setPan(std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f));
 
     const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
     const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);

@@ -275,7 +275,7 @@ TEST_F(AudioSourceTest, SettersClampAndRefuseWithTheirWarnings)
     struct VolumeCase
     {
         float in, stored;
-    } volumes[] = {{1.5f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}};
+    } volumes[] = {{1.5f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.25f}};
     for (const VolumeCase& c : volumes)
     {
         source->SetVolume(c.in);
