@@ -19,6 +19,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -88,12 +89,7 @@ protected:
     }
 
     FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
-    int Rate() const
-    {
-        int rate = 0;
-        Kit()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-        return rate;
-    }
+    int Rate() const { return audio_test::KitRate(Kit()); }
     void Frame() { GetPlayerLoopServices().audioUpdate(); }
     // The kit mixes whole blocks: rendering whole blocks keeps the DSP clock equal to the frames taken.
     unsigned Block() const
@@ -104,12 +100,7 @@ protected:
         return block;
     }
     std::vector<float> RenderBlocks(unsigned blocks) { return Render(blocks * Block()); }
-    std::vector<float> Render(unsigned frames)
-    {
-        std::vector<float> out(size_t(frames) * 2);
-        EXPECT_EQ(FMOD::Testing::captureRender(Kit(), out.data(), frames), FMOD_OK);
-        return out;
-    }
+    std::vector<float> Render(unsigned frames) { return audio_test::CaptureFrames(Kit(), frames); }
     static size_t Onset(const std::vector<float>& out)
     {
         for (size_t i = 0; i < out.size(); i += 2)
@@ -123,24 +114,9 @@ protected:
     // A stereo clip of `frames` frames of value `level` at the kit's rate, decoded on load.
     AudioClip* MakeClip(int frames, float level)
     {
-        std::vector<float> samples(size_t(frames) * 2, level);
-        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(wav.data(), 1, wav.size(), f);
-        std::fclose(f);
-        AudioClip* clip = CreateObjectOfClass<AudioClip>();
-        clip->Reset();
-        clip->m_Channels = 2;
-        clip->m_Frequency = m_Rate;
-        clip->m_BitsPerSample = 32;
-        clip->m_Length = float(frames) / float(m_Rate);
-        clip->m_LoadType = kAudioClipDecoded;
-        clip->m_Resource.m_Source = path.c_str();
-        clip->m_Resource.m_Size = wav.size();
-        m_Clips.push_back(clip);
-        return clip;
+        m_Clips.push_back(audio_test::MakeConstantClip(path, frames, level, m_Rate, 0, false));
+        return m_Clips.back();
     }
 
     // An active game object with a reset (2D) source playing `clip`.
