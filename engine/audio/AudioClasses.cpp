@@ -10,4 +10,8 @@ void RegisterAudioClassCallbacks()
     RegisterAudioManagerClassCallbacks();
     RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
 }

@@ -9,8 +9,6 @@
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
 #define TORVO_AUDIO_CLASSES(X)                                                                               \
     X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS)                                             \
-    X(AudioSource, AudioBehaviour, 82, PLAIN, CLASS)                                                         \
-    X(AudioListener, AudioBehaviour, 81, PLAIN, CLASS)                                                       \
     X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)                                                \
     X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)                                                     \
     X(AudioHighPassFilter, AudioFilter, 165, PLAIN, CLASS)                                                   \
@@ -20,6 +18,10 @@
     X(AudioDistortionFilter, AudioFilter, 170, PLAIN, CLASS)
 
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_DECLARE)
+
+// The audio source (class 82) and listener (class 81) are full components of their own.
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterAudioClassCallbacks();

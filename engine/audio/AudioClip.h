@@ -2,6 +2,7 @@
 // Audio clips: one piece of sound data. SampleClip holds the format description, the load settings, the
 // byte range of the data in a resource file and the handle of the loaded kit sound; AudioClip adds the
 // sources not read from a resource file. A clip never plays itself: it gives channels to whoever plays it.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -143,6 +144,8 @@ public:
     static FMOD_RESULT moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length);
 
     SoundHandle::Instance* m_PendingSound = nullptr;
+    // Counts every channel an audio source starts on the clip.
+    std::atomic<uint32_t> m_ChannelStarts{0};
 
 private:
     LegacyClipData* m_LegacyData = nullptr;

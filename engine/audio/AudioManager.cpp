@@ -9,7 +9,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioPluginEffect.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioScriptingClasses.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
@@ -559,6 +561,13 @@ void AudioManager::CloseFMOD()
                                   "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
             filter->Cleanup();
         });
+    // Sources stop and give back their own groups before the kit that made them goes.
+    ForEachObjectOfClass<AudioSource>(
+        [](AudioSource& source)
+        {
+            source.Stop(true);
+            source.ReleaseGroupsAndDSPs();
+        });
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -600,6 +609,9 @@ void AudioManager::ReloadFMOD()
             else
                 dsp->setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState);
         });
+    const std::vector<AudioListener*> listeners = m_Listeners;
+    for (AudioListener* listener : listeners)
+        listener->ApplyFilters();
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }
@@ -788,7 +800,10 @@ void AudioManager::UpdatePauseState()
         m_AccumulatedPauseTicks += now - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
-    // Each source applies the pause state to its channels with the source component.
+    // A copy: applying the state may end a source's last channel.
+    const std::vector<AudioSource*> sources = m_Sources;
+    for (AudioSource* source : sources)
+        source->ApplyPauseState();
 }
 
 uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks,
@@ -809,10 +824,25 @@ uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t ac
 
 void AudioManager::ProcessScheduledSources()
 {
-    // The schedule itself reaches a source's channel with the source component; the manager moves the
-    // sources back into the playing list.
-    for (const ScheduledSource& scheduled : m_ScheduledSources)
-        AddSource(scheduled.source);
+    if (m_ScheduledSources.empty())
+        return;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const uint64_t now = GetDSPClock();
+    // A copy: the sources' own calls may schedule or unschedule while the list is walked.
+    const std::vector<ScheduledSource> scheduled = m_ScheduledSources;
+    for (const ScheduledSource& entry : scheduled)
+    {
+        if (entry.time != 0.0)
+        {
+            const uint64_t start = ScheduledStartTicks(entry.time, rate, m_AccumulatedPauseTicks, now);
+            if (start != 0)
+                entry.source->SetScheduledStart(start);
+        }
+        AddSource(entry.source);
+        entry.source->UpdateChannels3D();
+        entry.source->ApplyPauseState();
+    }
     m_ScheduledSources.clear();
 }
 
@@ -821,6 +851,17 @@ void AudioManager::Update()
     if (m_FMODSystem == nullptr)
         return;
     ProcessScheduledSources();
+    {
+        const std::vector<AudioListener*> listeners = m_Listeners;
+        for (AudioListener* listener : listeners)
+            listener->Update();
+        const std::vector<AudioSource*> sources = m_Sources;
+        for (AudioSource* source : sources)
+        {
+            if (HasSource(source))
+                source->Update();
+        }
+    }
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     s_HostState.sampleRate.store(static_cast<uint32_t>(rate), std::memory_order_relaxed);
@@ -840,7 +881,17 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources track their velocity here with their own components.
+    if (m_FMODSystem == nullptr)
+        return;
+    const std::vector<AudioListener*> listeners = m_Listeners;
+    for (AudioListener* listener : listeners)
+        listener->FixedUpdate();
+    const std::vector<AudioSource*> sources = m_Sources;
+    for (AudioSource* source : sources)
+    {
+        if (HasSource(source))
+            source->FixedUpdate();
+    }
 }
 
 void AudioManager::ProcessConfigurationChange()
@@ -969,6 +1020,17 @@ void AudioManager::UnscheduleSource(AudioSource* source)
                                             [source](const ScheduledSource& s)
                                             { return s.source == source; }),
                              m_ScheduledSources.end());
+}
+
+bool AudioManager::IsScheduled(const AudioSource* source) const
+{
+    return std::any_of(m_ScheduledSources.begin(), m_ScheduledSources.end(),
+                       [source](const ScheduledSource& s) { return s.source == source; });
+}
+
+bool AudioManager::HasSource(const AudioSource* source) const
+{
+    return std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end();
 }
 
 void AudioManager::AddListener(AudioListener* listener)

@@ -80,6 +80,8 @@ public:
     void RemoveSource(AudioSource* source);
     void ScheduleSource(AudioSource* source, double time);
     void UnscheduleSource(AudioSource* source);
+    bool IsScheduled(const AudioSource* source) const;
+    bool HasSource(const AudioSource* source) const;
     void AddListener(AudioListener* listener);
     void RemoveListener(AudioListener* listener);
     AudioListener* GetActiveListener() const;

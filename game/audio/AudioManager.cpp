@@ -115,6 +115,14 @@ bool AudioManager::Play(TorvoEngine::AudioClip* clip)
         m_played = rt::NewObject<rt::List<TorvoEngine::AudioClip*>>();
     m_played->Add(clip);
     m_oneShotSources->Add(clip);
+    // The manager's own source plays it, made on first need.
+    if (Object::op_Implicit(clip))
+    {
+        AudioSource* source = GetComponent<AudioSource>();
+        if (!Object::op_Implicit(source))
+            source = get_gameObject()->AddComponent<AudioSource>();
+        source->PlayOneShot(clip);
+    }
     const float length = Object::op_Implicit(clip) ? clip->get_length() : 0.0f;
     StartCoroutine(ReapOneShot(clip, length));
     return true;

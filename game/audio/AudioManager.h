@@ -19,7 +19,7 @@ struct AudioManager : Singleton<AudioManager>
     // The tracked sound instances and the pitch each was given, index by index.
     rt::List<TorvoEngine::GameObject*>* m_trackedInstances;
     rt::List<float>* m_trackedPitches;
-    // The one-shot sounds asked for, in order (no source plays them yet).
+    // The one-shot sounds asked for, in order (the manager's own audio source plays each).
     rt::List<TorvoEngine::AudioClip*>* m_played;
 
     // Plain one-shots still counted (each until its reaping step), attached one-shots and the
@@ -58,7 +58,8 @@ struct AudioManager : Singleton<AudioManager>
     float GetTrackedPitch(TorvoEngine::GameObject* instance);
     // The tracked instances still alive (destroyed ones are forgotten first).
     int32_t get_LiveSourceCount();
-    // A one-shot sound: recorded in m_played and counted in m_oneShotSources for the clip's length;
+    // A one-shot sound: played once by the manager's audio source (added on first need), recorded in
+    // m_played and counted in m_oneShotSources for the clip's length;
     // refused (false) when the manager's object is not active in the hierarchy, when muted, or when
     // 20 plain one-shots are counted.
     bool Play(TorvoEngine::AudioClip* clip);

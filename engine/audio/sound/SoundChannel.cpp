@@ -1,10 +1,13 @@
 #include "engine/audio/sound/SoundChannel.h"
 
+#include "engine/audio/AudioSource.h"
+
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSource.h"
 
 #define SC_CHECK(call, text) TORVO_FMOD_CHECK_TEXT(kSoundChannelSourcePath, call, text)
 
@@ -87,7 +90,7 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused
 
 SoundChannelInstance::~SoundChannelInstance()
 {
-    m_Source = nullptr;
+    ReportFinishedToSource();
     m_SoundLink.Unlink();
     m_PendingLink.Unlink();
     m_ManagerLink.Unlink();
@@ -332,11 +335,19 @@ void SoundChannelInstance::Stop()
     AssertAudioMainThread("void SoundChannelInstance::Stop()");
     if (m_PendingLink.IsLinked())
     {
-        m_Source = nullptr;
+        ReportFinishedToSource();
         m_StopRequested = true;
     }
     if (m_FMODChannel != nullptr)
         SC_CHECK(m_FMODChannel->stop(), "m_FMODChannel->stop()");
+}
+
+void SoundChannelInstance::ReportFinishedToSource()
+{
+    AudioSource* source = m_Source;
+    m_Source = nullptr;
+    if (source != nullptr)
+        source->ChannelFinished(SoundChannel(this));
 }
 
 void SoundChannelInstance::Update()
@@ -373,10 +384,17 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* kitChannel,
     return FMOD_OK;
 }
 
-float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL*, float)
+float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL* kitChannel, float)
 {
-    // Sources supply their own distance attenuation with the source component; until then, none.
-    return 1.0f;
+    // The read may fail and leave the pointer as it was: it starts as null.
+    void* userData = nullptr;
+    FMOD::Channel* channel = reinterpret_cast<FMOD::Channel*>(kitChannel);
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
+        return 1.0f;
+    SoundChannelInstance* instance = ChannelFromUserData(userData);
+    if (instance == nullptr || instance->m_Source == nullptr)
+        return 1.0f;
+    return instance->m_Source->ComputeDistanceAttenuation();
 }
 
 SoundChannel::SoundChannel(SoundChannelInstance* instance)

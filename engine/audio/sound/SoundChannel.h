@@ -73,6 +73,8 @@ public:
     void UpdatePauseState();
     void Stop();
     void Update();
+    // Tells the owning source (once) that this channel ended or goes away.
+    void ReportFinishedToSource();
 
     static FMOD_RESULT FMODChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1,
                                            void* data2);
@@ -110,6 +112,8 @@ public:
     SoundChannelInstance* operator->() const;
     SoundChannelInstance* Get() const { return m_Data != nullptr ? m_Data->target : nullptr; }
     bool IsValid() const { return Get() != nullptr; }
+    // The same handle record: both reach (or reached) the same instance.
+    friend bool operator==(const SoundChannel& a, const SoundChannel& b) { return a.m_Data == b.m_Data; }
 
 private:
     AudioWeakData<SoundChannelInstance>* m_Data = nullptr;

@@ -24,6 +24,7 @@
 #include "engine/audio/AudioStreamSource.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -124,50 +125,18 @@ protected:
 
     void Start() { m_Manager->AfterLoad(0); }
     FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
-    int Rate() const
-    {
-        int rate = 0;
-        Kit()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-        return rate;
-    }
+    int Rate() const { return audio_test::KitRate(Kit()); }
     // One frame of the player loop's audio step.
     void Frame() { GetPlayerLoopServices().audioUpdate(); }
 
-    std::vector<float> Render(unsigned frames)
-    {
-        std::vector<float> out(size_t(frames) * 2);
-        EXPECT_EQ(FMOD::Testing::captureRender(Kit(), out.data(), frames), FMOD_OK);
-        return out;
-    }
+    std::vector<float> Render(unsigned frames) { return audio_test::CaptureFrames(Kit(), frames); }
 
     // A stereo WAV of `frames` frames of value `level`, written `offset` bytes into a resource file.
     AudioClip* MakeClip(int frames, float level, int rate, uint64_t offset, bool background)
     {
-        std::vector<float> samples(size_t(frames) * 2, level);
-        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        const std::vector<unsigned char> prefix(offset, 0x5A);
-        if (!prefix.empty())
-            std::fwrite(prefix.data(), 1, prefix.size(), f);
-        std::fwrite(wav.data(), 1, wav.size(), f);
-        if (!prefix.empty())
-            std::fwrite(prefix.data(), 1, prefix.size(), f); // another clip's bytes after this one
-        std::fclose(f);
-        AudioClip* clip = CreateObjectOfClass<AudioClip>();
-        clip->Reset();
-        clip->m_Channels = 2;
-        clip->m_Frequency = rate;
-        clip->m_BitsPerSample = 32;
-        clip->m_Length = float(frames) / float(rate);
-        clip->m_LoadType = kAudioClipDecoded;
-        clip->m_LoadInBackground = background;
-        clip->m_Resource.m_Source = path.c_str();
-        clip->m_Resource.m_Offset = offset;
-        clip->m_Resource.m_Size = wav.size();
-        m_Clips.push_back(clip);
-        return clip;
+        m_Clips.push_back(audio_test::MakeConstantClip(path, frames, level, rate, offset, background));
+        return m_Clips.back();
     }
 
     AudioManager* m_Manager = nullptr;

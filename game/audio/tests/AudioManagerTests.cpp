@@ -106,6 +106,9 @@ TEST_F(AudioManagerTest, PlainOneShotsAreRefusedWhileInactiveMutedOrAtTwentyUnti
         EXPECT_TRUE(m_audio->Play(clip)) << i;
     EXPECT_FALSE(m_audio->Play(clip)) << "the twenty-first while twenty are counted";
     EXPECT_EQ(m_audio->m_played->get_Count(), AudioManager::kMaxLiveSources);
+    EXPECT_EQ(gametest::Engine().oneShots.size(), size_t(AudioManager::kMaxLiveSources))
+        << "each accepted one-shot plays through the manager's source";
+    EXPECT_TRUE(Object::op_Implicit(m_audio->GetComponent<AudioSource>()));
     // The reaping step after the clip's length uncounts them.
     gametest::StepCoroutines();
     EXPECT_EQ(m_audio->get_OneShotCount(), 0);

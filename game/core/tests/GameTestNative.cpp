@@ -514,6 +514,8 @@ void RegisterViewBodies()
     Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
     Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
     Register<Id::AudioClip_get_length>([](AudioClip*) -> float { return g_engine.clipLength; });
+    Register<Id::AudioSource_PlayOneShot>([](AudioSource*, AudioClip* clip, float)
+                                          { g_engine.oneShots.push_back(clip); });
     Register<Id::Input_GetAxis>([](rt::String*) -> float { return g_engine.axis; });
     Register<Id::GameObject_SetActive>([](GameObject* g, bool value) { Native(g)->active = value; });
     Register<Id::Camera_get_orthographicSize>([](Camera* c) -> float { return Native(c)->orthographicSize; });

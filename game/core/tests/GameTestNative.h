@@ -75,6 +75,8 @@ struct TestEngine
     float axis = 0.0f;
     // The length of every audio clip, in seconds.
     float clipLength = 1.0f;
+    // The clips played once through an audio source, in order.
+    std::vector<TorvoEngine::AudioClip*> oneShots;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 

@@ -27,8 +27,7 @@ TEST(AudioSourceWrappers, TheEnginesComponentsGetTheirScriptClassesAndRaiseUntil
     ASSERT_NE(source, nullptr);
     TE::AudioEchoFilter* echo = script->GetComponent<TE::AudioEchoFilter>();
     ASSERT_NE(echo, nullptr);
-    EXPECT_EQ(bindtest::Raised([&] { source->Play(); }),
-              "MissingMethodException: TorvoEngine.AudioSource::Play(System.UInt64)");
+    EXPECT_EQ(bindtest::Raised([&] { source->Play(); }), "no exception") << "the source's bodies have landed";
     EXPECT_EQ(bindtest::Raised([&] { echo->set_delay(500); }),
               "MissingMethodException: TorvoEngine.AudioEchoFilter::set_delay(System.Single)");
     DestroyObject(go);

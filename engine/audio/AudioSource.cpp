@@ -1,0 +1,717 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioCustomFilter.h"
+#include "engine/audio/AudioErrors.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
+
+TORVO_IMPLEMENT_CLASS(AudioSource, "AudioSource")
+
+namespace
+{
+constexpr const char* kAudioSourceSourcePath = "Runtime/Audio/AudioSource";
+
+void SetSingleKey(AnimationCurve& curve, float value)
+{
+    curve.GetKeys().clear();
+    curve.AddKey(Keyframe(0.0f, value, 0.0f, 0.0f));
+    curve.InvalidateCache();
+}
+
+// A curve without keys gets the single key (0, `value`); one key has its value clamped to lo..hi.
+void EnsureSingleKeyCurve(AnimationCurve& curve, float value, float lo, float hi)
+{
+    if (curve.GetKeyCount() == 0)
+        SetSingleKey(curve, value);
+    else if (curve.GetKeyCount() == 1)
+        curve.GetKey(0).value = std::clamp(curve.GetKey(0).value, lo, hi);
+    curve.InvalidateCache();
+}
+
+FMOD_VECTOR ToKit(const Vector3f& v)
+{
+    return FMOD_VECTOR{v.x, v.y, v.z};
+}
+} // namespace
+
+AudioSource::AudioSource(MemoryLabel label, CreationRegistration mode) : AudioBehaviour(label, mode)
+{
+    SetSingleKey(panLevelCustomCurve, 1.0f);
+    SetSingleKey(reverbZoneMixCustomCurve, 1.0f);
+    SetSingleKey(spreadCustomCurve, 0.0f);
+}
+
+AudioSource::~AudioSource()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveSource(this);
+    // Channels that outlive the source no longer report to it.
+    if (SoundChannelInstance* instance = MainInstance())
+        instance->m_Source = nullptr;
+    m_Channel = SoundChannel();
+    m_OneShots.ForEach(
+        [](OneShot* shot)
+        {
+            if (SoundChannelInstance* instance = shot->channel.Get())
+                instance->m_Source = nullptr;
+            shot->node.Unlink();
+            delete shot;
+        });
+}
+
+uint32_t AudioSource::SecondsToSamples(float seconds, uint32_t frequency)
+{
+    const double samples = static_cast<double>(seconds) * static_cast<double>(frequency);
+    if (!std::isfinite(samples) || samples <= 0.0)
+        return 0;
+    if (samples >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(samples);
+}
+
+Vector3f AudioSource::WorldPosition() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+template <class F> void AudioSource::ForEachChannel(F&& apply)
+{
+    if (SoundChannelInstance* instance = MainInstance())
+        apply(*instance, false);
+    m_OneShots.ForEach(
+        [&apply](OneShot* shot)
+        {
+            if (SoundChannelInstance* instance = shot->channel.Get())
+                apply(*instance, true);
+        });
+}
+
+AudioClip* AudioSource::GetAudioClip() const
+{
+    return m_audioClip;
+}
+
+// --- playback ------------------------------------------------------------------------------------------
+
+void AudioSource::Play(double delay)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->m_DisableAudio)
+        return;
+    if (!IsAddedToManager())
+    {
+        ReportLogEntry("Can not play a disabled audio source", __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    SetupGroups();
+    AudioClip* clip = m_audioClip;
+    if (clip != nullptr && clip->GetLoadState() == 0)
+        clip->EnsureLoaded();
+
+    if (SoundChannelInstance* instance = MainInstance())
+    {
+        instance->setChannelGroup(m_dryGroup);
+        if (instance->m_SourcePaused)
+        {
+            ApplyAllSettings();
+            m_Paused = false;
+            ApplyPauseState();
+            return;
+        }
+        Stop(false);
+    }
+
+    if (clip == nullptr)
+        return; // script filters play through the filter chain's own source
+    m_Channel = clip->CreateChannel(true, 0);
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr)
+        return;
+    clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
+    instance->m_Source = this;
+
+    instance->setChannelGroup(m_dryGroup);
+    AttachFiltersToWetGroup();
+    ApplyAllSettings();
+    m_Paused = false;
+    instance->SetPositionPCM(m_StartSample);
+    manager->ScheduleSource(this, delay);
+}
+
+void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->m_DisableAudio || clip == nullptr)
+        return;
+    if (!IsAddedToManager())
+    {
+        ReportLogEntry("Can not play a disabled audio source", __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    SetupGroups();
+    if (clip->GetLoadState() == 0)
+        clip->EnsureLoaded();
+
+    auto* shot = new OneShot();
+    shot->node.owner = shot;
+    shot->channel = clip->CreateChannel(true, 0);
+    SoundChannelInstance* instance = shot->channel.Get();
+    if (instance == nullptr)
+    {
+        delete shot;
+        return;
+    }
+    clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
+    instance->m_IsOneShot = true;
+    // The scale is not clamped, but a non-finite one would reach the kit's mix: it plays silent instead.
+    instance->m_OneShotVolumeScale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
+    instance->UpdateVolume();
+    instance->SetLoop(false);
+    instance->m_Source = this;
+
+    AttachFiltersToWetGroup();
+    if (m_dryGroup != nullptr)
+        instance->setChannelGroup(m_dryGroup);
+    const FMOD_VECTOR position = ToKit(WorldPosition());
+    instance->set3DAttributes(&position, nullptr);
+    m_OneShots.push_back(shot->node);
+
+    ApplyAllSettings();
+    UpdateChannel3D(*instance);
+    manager->AddSource(this);
+    m_Paused = false;
+    ApplyPauseState();
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    m_HasScheduledStart = false;
+    if (SoundChannelInstance* instance = MainInstance())
+        instance->Stop();
+    m_Channel = SoundChannel();
+
+    if (stopOneShots)
+    {
+        // Stopping a channel reports its end back here, which frees its record: copy the handles first.
+        std::vector<SoundChannel> stopList;
+        stopList.reserve(size_t(m_OneShots.size()));
+        m_OneShots.ForEach(
+            [&stopList](OneShot* shot)
+            {
+                if (std::find(stopList.begin(), stopList.end(), shot->channel) == stopList.end())
+                    stopList.push_back(shot->channel);
+            });
+        for (const SoundChannel& channel : stopList)
+        {
+            if (SoundChannelInstance* instance = channel.Get())
+                instance->Stop();
+        }
+    }
+
+    if (m_OneShots.empty())
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->RemoveSource(this);
+    }
+}
+
+void AudioSource::ChannelFinished(const SoundChannel& channel)
+{
+    if (channel == m_Channel)
+    {
+        m_Channel = SoundChannel();
+        m_HasScheduledStart = false;
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->UnscheduleSource(this);
+        return;
+    }
+    m_OneShots.ForEach(
+        [&channel](OneShot* shot)
+        {
+            if (shot->channel == channel)
+            {
+                shot->node.Unlink();
+                delete shot;
+            }
+        });
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    ApplyPauseState();
+}
+
+void AudioSource::ShiftScheduledStart(uint64_t ticks)
+{
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr)
+        return;
+    uint32_t hi = 0, lo = 0;
+    instance->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    const uint64_t start = (uint64_t(hi) << 32) | lo;
+    const uint64_t shifted =
+        ticks > std::numeric_limits<uint64_t>::max() - start ? std::numeric_limits<uint64_t>::max() : start + ticks;
+    instance->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, uint32_t(shifted >> 32), uint32_t(shifted));
+}
+
+void AudioSource::SetScheduledStart(uint64_t startTick)
+{
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr)
+        return;
+    instance->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, uint32_t(startTick >> 32), uint32_t(startTick));
+    m_HasScheduledStart = true;
+}
+
+void AudioSource::ApplyPauseState()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool globallyPaused = manager != nullptr && manager->IsPaused(false);
+    if (manager != nullptr)
+    {
+        if (globallyPaused && m_PauseStartClock == 0)
+            m_PauseStartClock = manager->GetDSPClock();
+        else if (!globallyPaused && m_PauseStartClock != 0)
+        {
+            if (m_HasScheduledStart)
+                ShiftScheduledStart(manager->GetDSPClock() - m_PauseStartClock);
+            m_PauseStartClock = 0;
+        }
+    }
+    const bool paused = globallyPaused || m_Paused;
+    ForEachChannel(
+        [paused](SoundChannelInstance& instance, bool)
+        {
+            instance.m_SourcePaused = paused;
+            instance.UpdatePauseState();
+        });
+    UpdateEffectsActiveState(false);
+}
+
+bool AudioSource::IsPlaying() const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager != nullptr && manager->IsScheduled(this) && !m_Paused)
+        return true;
+    if (!m_OneShots.empty() && !m_Paused)
+        return true;
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr)
+        return false;
+    bool playing = false;
+    if (instance->isPlaying(&playing) != FMOD_OK)
+        return instance->m_PendingLink.IsLinked();
+    if (!playing)
+        return false;
+    return !instance->m_SourcePaused;
+}
+
+float AudioSource::GetTime() const
+{
+    if (SoundChannelInstance* instance = MainInstance())
+    {
+        uint32_t positionMS = 0;
+        if (instance->GetPositionMS(&positionMS) != FMOD_OK)
+            return 0.0f;
+        return float(positionMS) * 0.001f;
+    }
+    AudioClip* clip = m_audioClip;
+    if (clip != nullptr && clip->GetFrequency() != 0)
+        return float(m_StartSample) / float(clip->GetFrequency());
+    return 0.0f;
+}
+
+void AudioSource::SetTime(float seconds)
+{
+    AudioClip* clip = m_audioClip;
+    if (clip == nullptr)
+    {
+        m_StartSample = 0;
+        return;
+    }
+    const uint32_t sample = SecondsToSamples(seconds, clip->GetFrequency());
+    if (SoundChannelInstance* instance = MainInstance())
+        instance->SetPositionPCM(sample);
+    m_StartSample = sample;
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    if (GetInstanceIdOfObject(clip) == m_audioClip.GetInstanceID())
+        return;
+    Stop(true);
+    m_audioClip = clip;
+}
+
+// --- settings --------------------------------------------------------------------------------------------
+
+void AudioSource::ApplyAllSettings()
+{
+    ConnectGroups();
+    SetDopplerLevel(DopplerLevel);
+    SetPitch(m_Pitch);
+    SetPriority(Priority);
+    SetMinDistance(MinDistance);
+    SetMaxDistance(MaxDistance);
+    Pan2D = std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f);
+    UpdateChannels3D();
+    SetVolume(m_Volume);
+    SetLoop(Loop);
+    SetMute(Mute);
+    SetSpatialize(Spatialize);
+}
+
+void AudioSource::SetVolume(float volume)
+{
+    // NaN has no place in 0..1: the volume stays as it was rather than reaching the kit.
+    if (!std::isnan(volume))
+        m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    ForEachChannel(
+        [this](SoundChannelInstance& instance, bool)
+        {
+            instance.m_SourceVolume = m_Volume;
+            instance.UpdateVolume();
+        });
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (std::isinf(pitch))
+    {
+        ReportLogEntry("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", __LINE__,
+                       kLogModeWarning, GetInstanceID());
+        return;
+    }
+    if (std::isnan(pitch))
+    {
+        ReportLogEntry("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", __LINE__,
+                       kLogModeWarning, GetInstanceID());
+        return;
+    }
+    AudioClip* clip = m_audioClip;
+    if (pitch < 0.0f && clip != nullptr && clip->GetCompressionFormat() != 0 &&
+        clip->m_LoadType != kAudioClipDecoded)
+    {
+        ReportLogEntry("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
+                       "supported for AudioClips which are stored in an uncompressed format or will be "
+                       "decompressed at load time.",
+                       __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    if (clip != nullptr && clip->GetLegacyData() != nullptr && clip->GetLegacyData()->m_Movie != nullptr)
+        pitch = std::clamp(pitch, 0.0f, 3.0f);
+    m_Pitch = pitch;
+    ForEachChannel(
+        [pitch](SoundChannelInstance& instance, bool)
+        {
+            instance.m_Pitch = pitch;
+            instance.UpdatePitch();
+        });
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    Loop = loop;
+    ForEachChannel([loop](SoundChannelInstance& instance, bool oneShot) { instance.SetLoop(loop && !oneShot); });
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    Mute = mute;
+    ForEachChannel([mute](SoundChannelInstance& instance, bool) { instance.setMute(mute); });
+}
+
+void AudioSource::SetPriority(int32_t priority)
+{
+    Priority = std::clamp(priority, 0, 256);
+    ForEachChannel([this](SoundChannelInstance& instance, bool) { instance.setPriority(Priority); });
+}
+
+// --- 3D --------------------------------------------------------------------------------------------------
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    DopplerLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 5.0f) : DopplerLevel;
+    ForEachChannel([this](SoundChannelInstance& instance, bool) { instance.set3DDopplerLevel(DopplerLevel); });
+}
+
+void AudioSource::SetMinDistance(float distance)
+{
+    if (std::isfinite(distance))
+        MinDistance = std::max(distance, 0.0f);
+    ForEachChannel([this](SoundChannelInstance& instance, bool)
+                   { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    if (std::isfinite(distance))
+        MaxDistance = std::max(distance, MinDistance + 0.000001f);
+    ForEachChannel([this](SoundChannelInstance& instance, bool)
+                   { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
+}
+
+void AudioSource::SetSpatialBlend(float blend)
+{
+    if (std::isnan(blend))
+        blend = 0.0f;
+    SetSingleKey(panLevelCustomCurve, std::clamp(blend, 0.0f, 1.0f));
+    UpdateChannels3D();
+}
+
+float AudioSource::GetSpatialBlend() const
+{
+    // An empty curve counts as fully 2D.
+    return panLevelCustomCurve.GetKeyCount() == 0 ? 0.0f : panLevelCustomCurve.GetKey(0).value;
+}
+
+float AudioSource::SampleDistanceCurve(AnimationCurve& curve, float d, float fallback) const
+{
+    if (MaxDistance > 0.0f && curve.GetKeyCount() > 1)
+        return curve.Evaluate(d / MaxDistance);
+    return curve.GetKeyCount() == 0 ? fallback : curve.GetKey(0).value;
+}
+
+float AudioSource::EvaluateRolloff(float d)
+{
+    float factor = 1.0f;
+    switch (rolloffMode)
+    {
+    case 0:
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
+        if (scale != 1.0f && MinDistance < d)
+            d = MinDistance + scale * (d - MinDistance);
+        factor = MinDistance / std::max(d, 0.000001f);
+        break;
+    }
+    case 1:
+        factor = MaxDistance - MinDistance <= 0.0f ? 1.0f : (MaxDistance - d) / (MaxDistance - MinDistance);
+        break;
+    case 2:
+        factor = MaxDistance > 0.0f ? SampleDistanceCurve(rolloffCustomCurve, d, 1.0f) : 1.0f;
+        break;
+    default:
+        break;
+    }
+    // A NaN factor (from a NaN distance) counts as no attenuation rather than reaching the kit.
+    return std::isnan(factor) ? 1.0f : std::clamp(factor, 0.0f, 1.0f);
+}
+
+float AudioSource::ListenerDistance(const Vector3f& position) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
+}
+
+float AudioSource::ComputeDistanceAttenuation()
+{
+    return EvaluateRolloff(ListenerDistance(WorldPosition()));
+}
+
+int32_t AudioSource::ReverbMixToMillibels(float mix)
+{
+    if (mix > 1.0f)
+        return static_cast<int32_t>((mix - 1.0f) * 10000.0f);
+    if (mix > 0.0f)
+        return static_cast<int32_t>(2000.0f * std::log10(mix));
+    return -10000;
+}
+
+void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
+{
+    bool playing = false;
+    if (instance.isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+        return;
+    const Vector3f p = WorldPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+    const FMOD_VECTOR position = ToKit(p);
+    const FMOD_VECTOR velocity = ToKit((p - m_LastPosition) * inverseDelta);
+    instance.set3DAttributes(&position, &velocity);
+    const float d = ListenerDistance(p);
+
+    const float blend = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
+    const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
+    const float spread = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
+    instance.set3DPanLevel(std::isnan(blend) ? 0.0f : blend);
+    instance.set3DSpread(std::isnan(spread) ? 0.0f : spread);
+    instance.setPan(std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f));
+
+    const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
+    const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);
+    FMOD_REVERB_CHANNELPROPERTIES props = instance.m_ParameterBuffer.reverbproperties;
+    if (FMOD::Channel* channel = instance.GetFMODChannel())
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->getReverbProperties(&props),
+                              "channel->getReverbProperties (&props)");
+    props.Room = ReverbMixToMillibels(mix);
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.setReverbProperties(&props),
+                          "channel->setReverbProperties(&props)");
+}
+
+void AudioSource::UpdateChannels3D()
+{
+    ForEachChannel([this](SoundChannelInstance& instance, bool) { UpdateChannel3D(instance); });
+    m_LastPosition = WorldPosition();
+    SetVolume(m_Volume);
+}
+
+void AudioSource::UpdateEffectsActiveState(bool) {}
+
+void AudioSource::Update()
+{
+    if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+        m_VelocityUpdateMode = AudioListener::ResolveVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == 2 && IsAddedToManager())
+        UpdateChannels3D();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+        m_VelocityUpdateMode = AudioListener::ResolveVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == 1 && IsAddedToManager())
+        UpdateChannels3D();
+}
+
+// --- groups ----------------------------------------------------------------------------------------------
+
+void AudioSource::SetupGroups()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+        return;
+    if (m_dryGroup == nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->createChannelGroup("ASrcDryGroup", &m_dryGroup),
+                              "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+    if (m_wetGroup == nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->createChannelGroup("ASrcWetGroup", &m_wetGroup),
+                              "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+}
+
+void AudioSource::ConnectGroups()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
+        return;
+    FMOD::ChannelGroup* target = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
+                                                       : manager->GetChannelGroup_FX_UseVolume();
+    if (target == nullptr)
+        return;
+    FMOD::ChannelGroup* parent = nullptr;
+    m_wetGroup->getParentGroup(&parent);
+    if (parent != target)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, target->addGroup(m_wetGroup), "target->addGroup(m_wetGroup)");
+    m_dryGroup->getParentGroup(&parent);
+    if (parent != m_wetGroup)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addGroup(m_dryGroup),
+                              "m_wetGroup->addGroup(m_dryGroup)");
+}
+
+void AudioSource::ReleaseGroupsAndDSPs()
+{
+    if (m_dryGroup != nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->release(), "m_dryGroup->release()");
+    if (m_wetGroup != nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->release(), "m_wetGroup->release()");
+    m_dryGroup = m_wetGroup = nullptr;
+}
+
+// --- lifecycle -------------------------------------------------------------------------------------------
+
+void AudioSource::Reset()
+{
+    Super::Reset();
+    m_Volume = 1.0f;
+    m_Pitch = 1.0f;
+    Priority = 128;
+    Loop = false;
+    Pan2D = 0.0f;
+    DopplerLevel = 1.0f;
+    MinDistance = 1.0f;
+    MaxDistance = 500.0f;
+    rolloffMode = 0;
+    Mute = Spatialize = BypassEffects = BypassListenerEffects = BypassReverbZones = false;
+    m_PlayOnAwake = true;
+    for (AnimationCurve* curve : {&panLevelCustomCurve, &reverbZoneMixCustomCurve, &spreadCustomCurve,
+                                  &rolloffCustomCurve})
+    {
+        curve->GetKeys().clear();
+        curve->InvalidateCache();
+    }
+    CheckConsistency();
+}
+
+void AudioSource::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    Priority = std::clamp(Priority, 0, 256);
+    m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);
+    DopplerLevel = std::clamp(DopplerLevel, 0.0f, 5.0f);
+    if (MinDistance < 0.0f)
+        MinDistance = 0.0f;
+    if (MaxDistance < MinDistance + 0.000001f)
+        MaxDistance = MinDistance + 0.000001f;
+
+    if (rolloffCustomCurve.GetKeyCount() == 0)
+    {
+        rolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+        rolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    else if (rolloffCustomCurve.GetKeyCount() == 1)
+        rolloffCustomCurve.GetKey(0).value = std::clamp(rolloffCustomCurve.GetKey(0).value, 0.0f, 1.0f);
+    rolloffCustomCurve.InvalidateCache();
+    EnsureSingleKeyCurve(panLevelCustomCurve, 0.0f, 0.0f, 1.0f);
+    EnsureSingleKeyCurve(spreadCustomCurve, 0.0f, 0.0f, 1.0f);
+    EnsureSingleKeyCurve(reverbZoneMixCustomCurve, 1.0f, 0.0f, 1.1f);
+
+    AudioClip* clip = m_NeedsUpgrade ? static_cast<AudioClip*>(m_audioClip) : nullptr;
+    if (clip != nullptr && panLevelCustomCurve.GetKeyCount() == 1 && !clip->m_Legacy3D)
+    {
+        panLevelCustomCurve.GetKey(0).value = 0.0f;
+        reverbZoneMixCustomCurve.GetKey(0).value = 0.0f;
+        panLevelCustomCurve.InvalidateCache();
+        reverbZoneMixCustomCurve.InvalidateCache();
+    }
+}
+
+void AudioSource::AfterLoad(int32_t awakeMode)
+{
+    if (IsAddedToManager())
+    {
+        ApplyAllSettings();
+        if ((awakeMode & 0xD) != 0)
+            m_LastPosition = WorldPosition();
+    }
+    Super::AfterLoad(awakeMode);
+}
+
+void AudioSource::AddToManager()
+{
+    if (m_PlayOnAwake && IsWorldPlayingForScripts())
+        Play(0.0);
+}
+
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+    ReleaseGroupsAndDSPs();
+}

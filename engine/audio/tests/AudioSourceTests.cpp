@@ -1,0 +1,527 @@
+// Audio sources on game objects, playing clips through the kit's capture output as the player sets it
+// up: starts at the update that processes them, scheduled and paused starts, settings that fan out to
+// every channel, one-shots and the messages of refused calls. Every check on sound reads the captured
+// samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/tests/WavWriter.h"
+
+using objects_test::LogCapture;
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterAudioClassCallbacks();
+    };
+    startup.registerMessageHandlers = []
+    {
+        RegisterAudioModule();
+        GetEngineInitCallbacks().initialize.Invoke();
+    };
+    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
+    return startup;
+}
+
+namespace
+{
+class AudioSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Dir = std::filesystem::temp_directory_path() /
+                ("audiosource-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_Dir);
+        FMOD::Testing::clearFaults();
+        m_Manager = CreateObjectOfClass<AudioManager>();
+        m_Manager->Reset();
+        SetManagerPtrInContext(kAudioManager, m_Manager);
+        m_Manager->AfterLoad(0);
+        ASSERT_NE(Kit(), nullptr);
+        m_Rate = Rate();
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        for (AudioClip* clip : m_Clips)
+            Object::DeleteInstance(clip);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        Object::DeleteInstance(m_Manager);
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    int Rate() const { return audio_test::KitRate(Kit()); }
+    void Frame() { GetPlayerLoopServices().audioUpdate(); }
+    // The kit mixes whole blocks: rendering whole blocks keeps the DSP clock equal to the frames taken.
+    unsigned Block() const
+    {
+        unsigned int block = 0;
+        int buffers = 0;
+        Kit()->getDSPBufferSize(&block, &buffers);
+        return block;
+    }
+    std::vector<float> RenderBlocks(unsigned blocks) { return Render(blocks * Block()); }
+    std::vector<float> Render(unsigned frames) { return audio_test::CaptureFrames(Kit(), frames); }
+    static size_t Onset(const std::vector<float>& out)
+    {
+        for (size_t i = 0; i < out.size(); i += 2)
+        {
+            if (std::fabs(out[i]) > 1e-6f || std::fabs(out[i + 1]) > 1e-6f)
+                return i / 2;
+        }
+        return out.size() / 2;
+    }
+
+    // A stereo clip of `frames` frames of value `level` at the kit's rate, decoded on load.
+    AudioClip* MakeClip(int frames, float level)
+    {
+        const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
+        m_Clips.push_back(audio_test::MakeConstantClip(path, frames, level, m_Rate, 0, false));
+        return m_Clips.back();
+    }
+
+    // An active game object with a reset (2D) source playing `clip`.
+    AudioSource* MakeSource(AudioClip* clip)
+    {
+        const char* const classes[] = {"Transform", "AudioSource", nullptr};
+        GameObject* go = CreateGameObject("source", classes);
+        m_Objects.push_back(go);
+        AudioSource* source = go->QueryComponent<AudioSource>();
+        source->Reset();
+        source->SetAudioClip(clip);
+        return source;
+    }
+
+    AudioManager* m_Manager = nullptr;
+    std::vector<AudioClip*> m_Clips;
+    std::vector<GameObject*> m_Objects;
+    std::filesystem::path m_Dir;
+    int m_Rate = 0;
+};
+} // namespace
+
+// Play leaves the channel paused until the next audio update; from that update on the clip sounds at
+// once, at the source's volume, and the source counts as playing throughout.
+TEST_F(AudioSourceTest, APlayedClipStartsAtTheUpdateThatProcessesIt)
+{
+    LogCapture log;
+    AudioSource* source = MakeSource(MakeClip(4000, 0.5f));
+    source->SetVolume(0.5f);
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block()) << "nothing sounds before the update";
+    const uint64_t clock = m_Manager->GetDSPClock();
+    Frame();
+    const std::vector<float> out = RenderBlocks(2);
+    EXPECT_EQ(clock + Onset(out), clock) << "the onset is the clock read in the update";
+    EXPECT_NEAR(out[200], 0.25f, 1e-4f);
+    EXPECT_NEAR(out[201], 0.25f, 1e-4f);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A negative delay starts that many seconds after the clock of the update that processes it; a
+// listener pause while it waits moves the start by the paused ticks.
+TEST_F(AudioSourceTest, AScheduledStartBeginsAfterItsDelayAndPausedTimeDoesNotCount)
+{
+    for (const bool pause : {false, true})
+    {
+        SCOPED_TRACE(pause ? "paused for four blocks" : "not paused");
+        AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+        source->Play(-0.5);
+        const uint64_t clock = m_Manager->GetDSPClock();
+        Frame();
+        EXPECT_TRUE(source->HasScheduledStart());
+        uint64_t paused = 0;
+        if (pause)
+        {
+            m_Manager->SetListenerPause(true);
+            EXPECT_EQ(Onset(RenderBlocks(4)), 4 * Block());
+            m_Manager->SetListenerPause(false);
+            paused = 4 * Block();
+        }
+        const uint64_t expected = clock + uint64_t(m_Rate / 2) + paused;
+        const uint64_t from = m_Manager->GetDSPClock();
+        const std::vector<float> out = RenderBlocks(unsigned((expected - from) / Block() + 1));
+        EXPECT_EQ(from + Onset(out), expected);
+        source->Stop(true);
+        Frame();
+    }
+}
+
+// Pause silences the source and it no longer counts as playing; Play resumes it where it stood.
+TEST_F(AudioSourceTest, PauseAndPlayResume)
+{
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->Play();
+    Frame();
+    RenderBlocks(1);
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block());
+    source->Play(-10.0); // the delay is ignored on a paused channel
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(Onset(RenderBlocks(1)), 0u);
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block());
+}
+
+// The start sample is the clip's frequency times the seconds; a product that is not a number, not
+// finite or negative gives 0 instead of an undefined conversion, and a huge one saturates.
+TEST(AudioSourceSamplesTest, SecondsBecomeSamplesWithCheckedConversion)
+{
+    struct Case
+    {
+        float seconds;
+        uint32_t frequency;
+        uint32_t samples;
+    } cases[] = {
+        {2.0f, 44100, 88200},
+        {0.5f, 48000, 24000},
+        {std::numeric_limits<float>::quiet_NaN(), 44100, 0},
+        {std::numeric_limits<float>::infinity(), 44100, 0},
+        {-std::numeric_limits<float>::infinity(), 44100, 0},
+        {-1.0f, 44100, 0},
+        {1e30f, 44100, std::numeric_limits<uint32_t>::max()},
+        {3.0f, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioSource::SecondsToSamples(c.seconds, c.frequency), c.samples) << c.seconds;
+}
+
+TEST_F(AudioSourceTest, SetTimeBeforePlayIsKeptAndPlayStartsThere)
+{
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetTime(0.25f);
+    EXPECT_EQ(source->GetStartSample(), uint32_t(m_Rate / 4));
+    EXPECT_FLOAT_EQ(source->GetTime(), 0.25f);
+    source->SetTime(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->GetStartSample(), 0u);
+    source->SetTime(2.0f);
+    source->SetAudioClip(nullptr);
+    source->SetTime(2.0f);
+    EXPECT_EQ(source->GetStartSample(), 0u) << "without a clip the start is 0";
+}
+
+// Settings are stored clamped and written into every channel; refused pitches keep the old one with
+// their warnings.
+TEST_F(AudioSourceTest, SettersClampAndRefuseWithTheirWarnings)
+{
+    AudioSource* source = MakeSource(MakeClip(1000, 0.5f));
+    struct VolumeCase
+    {
+        float in, stored;
+    } volumes[] = {{1.5f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.25f}};
+    for (const VolumeCase& c : volumes)
+    {
+        source->SetVolume(c.in);
+        EXPECT_EQ(source->GetVolume(), c.stored);
+    }
+    source->SetPriority(300);
+    EXPECT_EQ(source->GetPriority(), 256);
+    source->SetPriority(-4);
+    EXPECT_EQ(source->GetPriority(), 0);
+
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(source->GetPitch(), -1.0f) << "a PCM clip plays backwards";
+    source->SetPitch(7.0f);
+    EXPECT_EQ(source->GetPitch(), 7.0f) << "no range outside the consistency check";
+    struct PitchCase
+    {
+        float pitch;
+        const char* warning;
+    } refused[] = {
+        {std::numeric_limits<float>::infinity(),
+         "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"},
+        {std::numeric_limits<float>::quiet_NaN(), "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"},
+    };
+    for (const PitchCase& c : refused)
+    {
+        LogCapture log;
+        source->SetPitch(c.pitch);
+        EXPECT_EQ(source->GetPitch(), 7.0f);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, c.warning);
+        EXPECT_EQ(log.Entries()[0].instanceID, source->GetInstanceID());
+    }
+    AudioClip* compressed = MakeClip(1000, 0.5f);
+    compressed->m_CompressionFormat = 1;
+    compressed->m_LoadType = kAudioClipCompressed;
+    source->SetAudioClip(compressed);
+    LogCapture log;
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(source->GetPitch(), 7.0f);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("Attempt to set pitch to a negative value", 0), 0u);
+}
+
+TEST_F(AudioSourceTest, ConstructionResetAndConsistency)
+{
+    AudioSource* fresh = CreateObjectOfClass<AudioSource>();
+    EXPECT_EQ(fresh->GetSpatialBlend(), 1.0f) << "a new source is 3D";
+    EXPECT_EQ(fresh->rolloffCustomCurve.GetKeyCount(), 0);
+    fresh->MinDistance = 10.0f;
+    fresh->MaxDistance = 5.0f;
+    fresh->m_Pitch = -8.0f;
+    fresh->DopplerLevel = 9.0f;
+    fresh->CheckConsistency();
+    EXPECT_EQ(fresh->MaxDistance, 10.0f + 0.000001f);
+    EXPECT_GT(fresh->MaxDistance, 10.0f);
+    EXPECT_EQ(fresh->m_Pitch, -3.0f);
+    EXPECT_EQ(fresh->DopplerLevel, 5.0f);
+    ASSERT_EQ(fresh->rolloffCustomCurve.GetKeyCount(), 2);
+    EXPECT_EQ(fresh->rolloffCustomCurve.GetKey(0).value, 1.0f);
+    EXPECT_EQ(fresh->rolloffCustomCurve.GetKey(1).time, 1.0f);
+    EXPECT_EQ(fresh->rolloffCustomCurve.GetKey(1).value, 0.0f);
+    fresh->Reset();
+    EXPECT_EQ(fresh->GetSpatialBlend(), 0.0f) << "a reset source is 2D";
+    EXPECT_EQ(fresh->MaxDistance, 500.0f);
+    fresh->SetSpatialBlend(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(fresh->panLevelCustomCurve.GetKeyCount(), 1) << "NaN never empties the curve";
+    EXPECT_EQ(fresh->GetSpatialBlend(), 0.0f);
+    Object::DeleteInstance(fresh);
+}
+
+// A one-shot plays once even on a looping source, at the source volume times its scale; while it plays
+// Stop(false) keeps the source in the manager's lists, and its end frees its record.
+TEST_F(AudioSourceTest, AOneShotOnALoopingSourceEndsAndFreesItsRecord)
+{
+    LogCapture log;
+    AudioClip* clip = MakeClip(1500, 0.5f);
+    AudioSource* source = MakeSource(clip);
+    source->SetLoop(true);
+    source->SetVolume(0.5f);
+    source->PlayOneShot(clip, 0.5f);
+    EXPECT_EQ(source->GetOneShotCount(), 1);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(false);
+    EXPECT_TRUE(m_Manager->HasSource(source));
+    std::vector<float> out = Render(4000);
+    EXPECT_EQ(Onset(out), 0u);
+    EXPECT_NEAR(out[100], 0.125f, 1e-4f);
+    EXPECT_EQ(std::fabs(out[2 * 1600]), 0.0f) << "a one-shot never loops";
+    Frame(); // the end reaches the source in the kit's update
+    EXPECT_EQ(source->GetOneShotCount(), 0);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_GE(clip->m_ChannelStarts.load(), 1u);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A looping main channel plays on without a gap; a deactivated object stops its source.
+TEST_F(AudioSourceTest, ALoopHasNoGapAndDeactivationStops)
+{
+    AudioSource* source = MakeSource(MakeClip(700, 0.5f));
+    source->SetLoop(true);
+    source->Play();
+    Frame();
+    const std::vector<float> out = RenderBlocks(3);
+    for (size_t i = 0; i < out.size(); i += 2)
+        ASSERT_NEAR(out[i], 0.5f, 1e-4f) << "frame " << i / 2;
+    source->GetGameObject().SetActive(false);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_FALSE(source->GetMainChannel().IsValid());
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block());
+}
+
+TEST_F(AudioSourceTest, DisabledSourcesAndDisabledAudioDoNotPlay)
+{
+    AudioClip* clip = MakeClip(1000, 0.5f);
+    AudioSource* source = MakeSource(clip);
+    source->SetPlayOnAwake(false);
+    source->SetEnabled(false);
+    LogCapture log;
+    source->Play();
+    source->PlayOneShot(clip, 1.0f);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    for (const auto& entry : log.Entries())
+    {
+        EXPECT_EQ(entry.message, "Can not play a disabled audio source");
+        EXPECT_EQ(entry.instanceID, source->GetInstanceID());
+    }
+    EXPECT_FALSE(source->IsPlaying());
+    source->SetEnabled(true);
+    m_Manager->m_DisableAudio = true;
+    LogCapture quiet;
+    source->Play();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(quiet.Entries().empty());
+    m_Manager->m_DisableAudio = false;
+}
+
+// An enabled listener registers as the active one and hands the kit its place at once; each frame it
+// reports the distance moved since the last update as velocity (times the frame's inverse delta time),
+// and a disabled listener leaves the manager.
+TEST_F(AudioSourceTest, TheListenerHandsTheKitItsPlaceAndVelocity)
+{
+    LogCapture log;
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    GameObject* go = CreateGameObject("ears", classes);
+    m_Objects.push_back(go);
+    AudioListener* listener = go->QueryComponent<AudioListener>();
+    EXPECT_EQ(m_Manager->GetActiveListener(), listener);
+    FMOD_VECTOR pos{}, vel{}, forward{}, up{};
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(vel.x, 0.0f) << "the first update reports no velocity";
+    EXPECT_EQ(forward.z, 1.0f);
+    EXPECT_EQ(up.y, 1.0f);
+
+    go->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Frame();
+    EXPECT_EQ(listener->GetVelocityUpdateMode(), 2) << "no rigid body: every frame";
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(pos.x, 1.0f);
+    EXPECT_EQ(pos.z, 3.0f);
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+    EXPECT_FLOAT_EQ(vel.y, 2.0f * inverseDelta);
+    Frame();
+    Kit()->get3DListenerAttributes(0, &pos, &vel, &forward, &up);
+    EXPECT_EQ(vel.y, 0.0f) << "standing still";
+    EXPECT_EQ(listener->GetLastPosition().y, 2.0f);
+
+    listener->SetEnabled(false);
+    EXPECT_EQ(m_Manager->GetActiveListener(), nullptr);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A fully 3D source to the listener's right sounds louder on the right; a listener pause silences it.
+TEST_F(AudioSourceTest, A3DSourceToTheRightIsLouderRightAndTheListenerPauseSilencesIt)
+{
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    m_Objects.push_back(CreateGameObject("ears", classes));
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetSpatialBlend(1.0f);
+    source->GetGameObject().GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    source->Play();
+    Frame();
+    std::vector<float> out = RenderBlocks(1);
+    EXPECT_GT(std::fabs(out[201]), std::fabs(out[200]) + 1e-3f);
+    m_Manager->SetListenerPause(true);
+    EXPECT_EQ(Onset(RenderBlocks(1)), Block());
+    m_Manager->SetListenerPause(false);
+    EXPECT_EQ(Onset(RenderBlocks(1)), 0u);
+}
+
+// One-shots have no limit of their own: once the kit's virtual voices are all taken, a further one-shot
+// gets no channel (the kit answers "no channel", which is logged), its record is freed at once, and the
+// ones playing go on.
+TEST_F(AudioSourceTest, OneShotsBeyondTheKitsVoicesAreRefusedAndLogged)
+{
+    m_Manager->m_VirtualVoiceCount = 4;
+    m_Manager->m_RealVoiceCount = 4;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeClip(m_Rate, 0.25f);
+    AudioSource* source = MakeSource(clip);
+    LogCapture log;
+    for (int i = 0; i < 6; ++i)
+        source->PlayOneShot(clip, 1.0f);
+    EXPECT_EQ(source->GetOneShotCount(), 4);
+    EXPECT_EQ(log.Count("Ran out of virtual channels. Sound will not be played."), 2u);
+    const std::vector<float> out = RenderBlocks(1);
+    EXPECT_NEAR(out[100], 1.0f, 1e-4f) << "four one-shots of 0.25 play together";
+    source->Stop(true);
+    EXPECT_EQ(source->GetOneShotCount(), 0);
+    EXPECT_FALSE(m_Manager->HasSource(source));
+}
+
+TEST_F(AudioSourceTest, RolloffFollowsItsModeAndClampsToZeroOne)
+{
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    source->Reset();
+    struct Case
+    {
+        int32_t mode;
+        float minDistance, maxDistance, rolloffScale, distance, factor;
+    } cases[] = {
+        {0, 1, 500, 1, 0.5f, 1.0f},     {0, 1, 500, 1, 2, 0.5f},         {0, 1, 500, 1, 10, 0.1f},
+        {0, 1, 500, 2, 2, 1.0f / 3.0f}, {0, 0, 500, 1, 5, 0.0f},         {0, 0, 500, 1, 0, 0.0f},
+        {1, 1, 11, 1, 6, 0.5f},         {1, 1, 11, 1, 20, 0.0f},         {1, 3, 3, 1, 2, 1.0f},
+        {2, 1, 500, 1, 250, 0.5f},      {7, 1, 500, 1, 1000, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        source->rolloffMode = c.mode;
+        source->MinDistance = c.minDistance;
+        source->MaxDistance = c.maxDistance;
+        m_Manager->m_RolloffScale = c.rolloffScale;
+        EXPECT_NEAR(source->EvaluateRolloff(c.distance), c.factor, 1e-5f)
+            << "mode " << c.mode << " at " << c.distance;
+    }
+    m_Manager->m_RolloffScale = 1.0f;
+    EXPECT_EQ(source->EvaluateRolloff(std::numeric_limits<float>::quiet_NaN()), 1.0f) << "never NaN";
+
+    struct Mix
+    {
+        float mix;
+        int32_t millibels;
+    } mixes[] = {{1.0f, 0}, {0.5f, -602}, {1.1f, 1000}, {0.0f, -10000}, {-1.0f, -10000}};
+    for (const Mix& m : mixes)
+        EXPECT_EQ(AudioSource::ReverbMixToMillibels(m.mix), m.millibels) << m.mix;
+    Object::DeleteInstance(source);
+}
+
+// Through the kit: a logarithmic source with minimum distance 1 is 6.02 dB down at distance 2 and 20 dB
+// down at distance 10 from the listener.
+TEST_F(AudioSourceTest, LogarithmicRolloffIsHeardAtTheListenersDistance)
+{
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    m_Objects.push_back(CreateGameObject("ears", classes));
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetSpatialBlend(1.0f);
+    source->SetLoop(true);
+    float levels[3] = {};
+    const float distances[3] = {1.0f, 2.0f, 10.0f};
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+    {
+        source->GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, distances[i]));
+        Frame();
+        RenderBlocks(1);
+        const std::vector<float> out = RenderBlocks(1);
+        levels[i] = std::fabs(out[200]) + std::fabs(out[201]);
+    }
+    ASSERT_GT(levels[0], 0.0f);
+    EXPECT_NEAR(20.0f * std::log10(levels[1] / levels[0]), -6.02f, 0.05f);
+    EXPECT_NEAR(20.0f * std::log10(levels[2] / levels[0]), -20.0f, 0.05f);
+}
