@@ -387,6 +387,8 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawPar
         new (&converted[i]) DrawRange(r);
     }
     const uint32_t stride = params.stride != 0 ? params.stride : record->stride;
+    // Callers give one mask, so it stands for both the requested and the available channels: a channel the
+    // pass reads and the chunk lacks gets no default stream until callers pass their channel assignment.
     ShaderChannelsRecord channels;
     channels.channelMask = channelMask;
     DrawInternal(chunk, channels, channelMask, declaration, converted, rangeCount, stride);

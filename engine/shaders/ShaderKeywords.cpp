@@ -53,15 +53,19 @@ constexpr const char* kBuiltinKeywords[] = {"SPOT",
                                             "ETC1_EXTERNAL_ALPHA"};
 static_assert(sizeof(kBuiltinKeywords) / sizeof(kBuiltinKeywords[0]) == kBuiltinShaderKeywordCount);
 
-std::map<std::string, int32_t, std::less<>>& KeywordMap()
+using KeywordTable = std::map<std::string, int32_t, std::less<>>;
+
+KeywordTable BuiltinKeywordTable()
 {
-    static std::map<std::string, int32_t, std::less<>> map = []
-    {
-        std::map<std::string, int32_t, std::less<>> initial;
-        for (const char* name : kBuiltinKeywords)
-            initial.emplace(name, (int32_t)initial.size());
-        return initial;
-    }();
+    KeywordTable initial;
+    for (const char* name : kBuiltinKeywords)
+        initial.emplace(name, (int32_t)initial.size());
+    return initial;
+}
+
+KeywordTable& KeywordMap()
+{
+    static KeywordTable map = BuiltinKeywordTable();
     return map;
 }
 } // namespace
@@ -107,6 +111,12 @@ int32_t GetKeywordCount()
 {
     std::lock_guard<std::mutex> lock(KeywordMutex());
     return (int32_t)KeywordMap().size();
+}
+
+void ResetToBuiltins()
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    KeywordMap() = BuiltinKeywordTable();
 }
 } // namespace ShaderKeywords
 

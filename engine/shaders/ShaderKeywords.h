@@ -38,6 +38,9 @@ int32_t GetKeywordCount();
 std::string GetKeywordName(int32_t index);
 // The names of the set's keywords in byte order, separated by single spaces.
 std::string ToString(const ShaderKeywordSet& set);
+// Forgets every keyword registered after the built-ins (at shut-down: sets and indices made before then
+// name nothing afterwards).
+void ResetToBuiltins();
 // The set of the space-separated names (registering new ones); names that get no position are skipped.
 ShaderKeywordSet ParseKeywordSet(std::string_view text);
 } // namespace ShaderKeywords

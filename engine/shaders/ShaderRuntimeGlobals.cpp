@@ -81,6 +81,7 @@ void CleanupShaderRuntime()
 {
     delete g_ParserObjects;
     g_ParserObjects = nullptr;
+    ShaderKeywords::ResetToBuiltins();
     CleanupShaderTags();
 }
 

@@ -59,6 +59,8 @@ public:
     bool HasUnscaledTexture() const override { return m_HasUnscaled; }
     bool HasNonPowerOfTwoSupport() const override;
     bool IsReloadable() const override;
+    bool TexelSizeFromData() const override { return m_TexelSizeFromData; }
+    void SetTexelSizeFromData(bool fromData) { m_TexelSizeFromData = fromData; }
     int32_t GetDataWidth() const override { return m_DataWidth; }
     int32_t GetDataHeight() const override { return m_DataHeight; }
     int32_t GetDimension() const override { return m_Dimension; }
@@ -160,6 +162,7 @@ protected:
     bool m_IsReadable = true;
     bool m_ReadAllowed = true;
     bool m_NotReloadable = false;
+    bool m_TexelSizeFromData = false; // off: the stored texel size answers
     TextureID m_UnscaledTexID;
     StreamingInfo m_StreamData;
     // Set by a read whose record keeps its pixels in the stream file (with the file's byte order);

@@ -55,6 +55,8 @@ public:
     virtual int32_t GetShadowSamplingMode() const { return 2; }
     virtual bool HasNonPowerOfTwoSupport() const { return false; }
     virtual bool IsReloadable() const { return true; }
+    // True when the texel size comes from the data size rather than the stored texel size.
+    virtual bool TexelSizeFromData() const { return false; }
     virtual int32_t GetDataWidth() const = 0;
     virtual int32_t GetDataHeight() const = 0;
     virtual int32_t GetLayerCount() const { return 1; }

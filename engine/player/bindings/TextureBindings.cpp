@@ -93,6 +93,12 @@ void RegisterTextureBindings()
         [](T* self, TE::Vector2* out)
         {
             ::Texture& texture = Self(self);
+            if (texture.TexelSizeFromData())
+            {
+                out->x = 1.0f / static_cast<float>(texture.GetDataWidth());
+                out->y = 1.0f / static_cast<float>(texture.GetDataHeight());
+                return;
+            }
             out->x = texture.GetTexelSizeX();
             out->y = texture.GetTexelSizeY();
         });

@@ -92,6 +92,20 @@ TEST(ShaderTags, FixedIDsAndCaseBlindNames)
     EXPECT_EQ(-1, FindLightMode("ForwardBaseX"));
 }
 
+TEST(ShaderKeywordsBuiltins, RuntimeCleanupForgetsUserKeywordsAndKeepsTheBuiltins)
+{
+    const int32_t user = GetShaderKeywordIndex("KEYWORD_BEFORE_CLEANUP");
+    ASSERT_GE(user, kBuiltinShaderKeywordCount);
+    Tintwork::CleanupShaderRuntime();
+    Tintwork::InitializeShaderRuntime();
+    EXPECT_EQ(kBuiltinShaderKeywordCount, ShaderKeywords::GetKeywordCount());
+    EXPECT_EQ(-1, ShaderKeywords::FindKeywordIndex("KEYWORD_BEFORE_CLEANUP"));
+    EXPECT_EQ("", GetShaderKeywordName(user));
+    EXPECT_EQ(18, ShaderKeywords::FindKeywordIndex("FOG_EXP"));
+    // The first keyword of the new run takes the first free position again.
+    EXPECT_EQ(kBuiltinShaderKeywordCount, GetShaderKeywordIndex("KEYWORD_AFTER_CLEANUP"));
+}
+
 TEST(ShaderKeywordsBuiltins, EveryBuiltinHasItsFixedPosition)
 {
     const char* names[kBuiltinShaderKeywordCount] = {

@@ -182,3 +182,26 @@ TEST_F(TextureBindingTest, ScriptTexturesAreSRGBWithTheAskedMipChainAndSampleBil
     }
 }
 } // namespace texture_binding_tests
+
+namespace texture_binding_tests
+{
+TEST_F(TextureBindingTest, TexelSizeIsTheStoredOneUnlessTheTextureDerivesItFromItsData)
+{
+    TE::Texture2D* texture = Make(4, 2);
+    Texture2D* native = Native(texture);
+    native->SetTexelSize(0.125f, 0.0625f);
+    EXPECT_FALSE(native->TexelSizeFromData()) << "a 2D texture keeps the stored texel size by default";
+    const struct
+    {
+        bool fromData;
+        float x, y;
+    } cases[] = {{false, 0.125f, 0.0625f}, {true, 0.25f, 0.5f}, {false, 0.125f, 0.0625f}};
+    for (const auto& c : cases)
+    {
+        native->SetTexelSizeFromData(c.fromData);
+        const TE::Vector2 size = texture->get_texelSize();
+        EXPECT_FLOAT_EQ(c.x, size.x) << c.fromData;
+        EXPECT_FLOAT_EQ(c.y, size.y) << c.fromData;
+    }
+}
+} // namespace texture_binding_tests
