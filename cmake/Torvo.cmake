@@ -71,6 +71,14 @@ macro(torvo_setup_toolchain)
     # The engine's replacement of global new/delete stays out of sanitizer
     # builds so the sanitizer's own allocator sees every block.
     add_compile_definitions(TORVO_SANITIZER_BUILD=1)
+    # The script runtime's collector finds the objects that native code holds in locals by scanning each
+    # attached thread's stack. AddressSanitizer's use-after-return check moves address-taken locals onto a
+    # heap-allocated fake stack that no scan sees, so a collection on one thread freed objects another
+    # thread held only in such locals (a list being read on the loading thread came back empty): locals
+    # stay on the real stack in the sanitized build.
+    if("address" IN_LIST TORVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options(-fsanitize-address-use-after-return=never)
+    endif()
     # A sanitized test program is some 250 MB, and the suite has dozens: the build tree must fit the
     # disk a CI run is given. Most of a program is the sanitizers' check-site records, each pointing at
     # its file name; built position-dependent they need no run-time relocation (a quarter of the file
