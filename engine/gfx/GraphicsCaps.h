@@ -26,6 +26,10 @@ struct GraphicsCaps
     // Clip-space depth runs from -1 to 1 (OpenGL style) rather than 0 to 1.
     bool usesMinusOneToOneDepth = false;
     int32_t maxTextureSize = 4096;
+    // Dynamic font glyphs are written into the font texture's in-memory image, which is applied once per
+    // preparation. Clear: each glyph, and the zeroed texture of a rebuild, goes to the device as a region
+    // upload and the texture keeps no image in memory.
+    uint8_t fontGlyphsUseTextureImage = 1;
     int32_t maxRenderBufferSize = 4096;
     int32_t maxRenderTargets = 1;
     int32_t maxTextureUnits = 8;

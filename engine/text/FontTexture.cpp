@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -30,11 +31,21 @@ int32_t TextureFrameNow()
 }
 
 // Glyph texels go into the texture's in-memory image, which is applied to the device once per
-// preparation. The graphics capabilities carry no flag that asks for one region upload per glyph instead,
-// so every renderer takes the image path.
+// preparation; without the capability each glyph is uploaded to the device as a region of its own.
 bool UsesImagePath()
 {
-    return true;
+    return GetGraphicsCaps().fontGlyphsUseTextureImage != 0;
+}
+
+// Copies pixels into a rectangle of the font texture on the device (the region path).
+void UploadFontTextureRegion(const Texture2D& texture, const uint8_t* texels, int32_t x, int32_t y,
+                             int32_t width, int32_t height)
+{
+    if (!IsGfxDevice() || width <= 0 || height <= 0)
+        return;
+    GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), texels, (size_t)width * (size_t)height, 0, x,
+                                          y, width, height, kTexFormatAlpha8,
+                                          texture.GetActiveTextureColorSpace());
 }
 
 int32_t SmallestPowerOfTwoAtLeast(int64_t value)
@@ -77,6 +88,30 @@ inline void CopyRow(uint8_t* out, const uint8_t* in, size_t n)
     }
     else
         std::memcpy(out, in, n);
+}
+
+// Copies a glyph bitmap (bitmapWidth x bitmapRows, the given pitch) into a cell of rowBytes a row, turned
+// by a quarter turn when flipped. Bitmap row j, top row first, starts at j * pitch, or at
+// (rows - 1 - j) * |pitch| when a negative pitch stores the rows bottom up.
+void CopyGlyphBitmap(uint8_t* cell, int32_t rowBytes, const uint8_t* bitmap, int32_t bitmapWidth,
+                     int32_t bitmapRows, int32_t pitch, bool flipped)
+{
+    const ptrdiff_t rowStep = pitch >= 0 ? (ptrdiff_t)pitch : -(ptrdiff_t)pitch;
+    const uint8_t* top = pitch >= 0 ? bitmap : bitmap + (ptrdiff_t)(bitmapRows - 1) * rowStep;
+    const ptrdiff_t step = pitch >= 0 ? rowStep : -rowStep;
+    if (!flipped)
+        for (int32_t j = 0; j < bitmapRows; ++j)
+            CopyRow(cell + (size_t)j * rowBytes, top + (ptrdiff_t)j * step, (size_t)bitmapWidth);
+    else
+        // Bitmap texel (i, j) goes to row bitmapWidth - 1 - i, column bitmapRows - 1 - j of the cell: each
+        // cell row is one bitmap column read bottom up.
+        for (int32_t row = 0; row < bitmapWidth; ++row)
+        {
+            uint8_t* out = cell + (size_t)row * rowBytes;
+            const uint8_t* column = top + (bitmapWidth - 1 - row) + (ptrdiff_t)(bitmapRows - 1) * step;
+            for (int32_t c = 0; c < bitmapRows; ++c, column -= step)
+                out[c] = *column;
+        }
 }
 
 uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
@@ -305,6 +340,8 @@ void Font::MergeNewGlyphRecords()
 Font::GlyphImage Font::GetGlyphImage() const
 {
     GlyphImage image;
+    if (!UsesImagePath())
+        return image;
     if (Texture2D* texture = GetTexture2D())
         if ((image.texels = WritableImage(*texture, image.rowBytes)) != nullptr)
         {
@@ -342,29 +379,18 @@ bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, 
     int32_t tx = 0, ty = 0;
     if (!PackGlyphCell(rw, rh, tx, ty))
         return false;
-    // The bitmap goes into the image before anything rasterises again (the rasteriser reuses its buffer
-    // for the next glyph). Bitmap row j, top row first, starts at j * pitch, or at (rows - 1 - j) * |pitch|
-    // when a negative pitch stores the rows bottom up.
+    // The bitmap goes into the image (or, on the region path, into a compact w x r buffer sent to the
+    // device) before anything rasterises again: the rasteriser reuses its buffer for the next glyph.
     if (bitmap != nullptr && image.texels != nullptr && tx + q + w <= image.width && ty + q + r <= image.height)
-    {
-        const ptrdiff_t rowStep = pitch >= 0 ? (ptrdiff_t)pitch : -(ptrdiff_t)pitch;
-        const uint8_t* top = pitch >= 0 ? bitmap : bitmap + (ptrdiff_t)(bitmapRows - 1) * rowStep;
-        const ptrdiff_t step = pitch >= 0 ? rowStep : -rowStep;
-        uint8_t* cell = image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q);
-        if (!flipped)
-            for (int32_t j = 0; j < r; ++j)
-                CopyRow(cell + (size_t)j * image.rowBytes, top + (ptrdiff_t)j * step, (size_t)w);
-        else
-            // Bitmap texel (i, j) goes to row bitmapWidth - 1 - i, column bitmapRows - 1 - j of the cell:
-            // each cell row is one bitmap column read bottom up.
-            for (int32_t row = 0; row < r; ++row)
-            {
-                uint8_t* out = cell + (size_t)row * image.rowBytes;
-                const uint8_t* column = top + (bitmapWidth - 1 - row) + (ptrdiff_t)(bitmapRows - 1) * step;
-                for (int32_t c = 0; c < w; ++c, column -= step)
-                    out[c] = *column;
-            }
-    }
+        CopyGlyphBitmap(image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q), image.rowBytes,
+                        bitmap, bitmapWidth, bitmapRows, pitch, flipped);
+    else if (bitmap != nullptr && image.texels == nullptr && !UsesImagePath())
+        if (const Texture2D* texture = GetTexture2D())
+        {
+            std::vector<uint8_t> cell((size_t)w * (size_t)r);
+            CopyGlyphBitmap(cell.data(), w, bitmap, bitmapWidth, bitmapRows, pitch, flipped);
+            UploadFontTextureRegion(*texture, cell.data(), tx + q, ty + q, w, r);
+        }
     const float W = (float)m_TexWidth, H = (float)m_TexHeight;
     const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
                          -(float)(r + 2 * q) / H};
@@ -462,17 +488,26 @@ bool Font::RebuildDynamicTexture()
         texture->SetIsReadable(true);
     else
         texture->MarkNotReloadable();
-    if (texture->GetDataWidth() != m_TexWidth || texture->GetDataHeight() != m_TexHeight ||
+    const bool recreated = texture->GetDataWidth() != m_TexWidth || texture->GetDataHeight() != m_TexHeight ||
         !texture->IsUploaded() || RecreatesOnEveryRebuild() ||
-        texture->GetTextureFormat() != kTexFormatAlpha8)
-    {
-        if (!texture->InitTexture(m_TexWidth, m_TexHeight, kTexFormatAlpha8, 0, 1, 1))
-            return false;
-    }
+        texture->GetTextureFormat() != kTexFormatAlpha8;
+    if (recreated && !texture->InitTexture(m_TexWidth, m_TexHeight, kTexFormatAlpha8, 0, 1, 1))
+        return false;
+    // A re-created texture's image is not cleared by its creation; the region path still applies it once
+    // to make the device texture.
     int32_t rowBytes = 0;
-    if (uint8_t* image = WritableImage(*texture, rowBytes))
-        std::memset(image, 0, (size_t)rowBytes * (size_t)m_TexHeight);
-    texture->Apply(false, false);
+    if (UsesImagePath() || recreated)
+        if (uint8_t* image = WritableImage(*texture, rowBytes))
+            std::memset(image, 0, (size_t)rowBytes * (size_t)m_TexHeight);
+    if (UsesImagePath())
+        texture->Apply(false, false);
+    else
+    {
+        if (recreated)
+            texture->Apply(false, false);
+        const std::vector<uint8_t> zeros((size_t)m_TexWidth * (size_t)m_TexHeight, 0);
+        UploadFontTextureRegion(*texture, zeros.data(), 0, 0, m_TexWidth, m_TexHeight);
+    }
     ResetGlyphPacking();
     m_BlockIndex = 0;
     m_BlockSize =

@@ -24,12 +24,17 @@ public:
     virtual bool IsSupported() const { return !m_NotSupported; }
 
     int32_t GetProgramType() const { return m_ProgramType; }
+    // The stage the program runs as; a program of stage type 6 also makes stages 1 and 2 active. -1 when
+    // the back end does not set one: the program then counts as active in the stage it is set on.
+    int32_t GetStageType() const { return m_StageType; }
+    void SetStageType(int32_t stageType) { m_StageType = stageType; }
     // For the shader code that finds the program asks more of the device than it offers (texture units).
     void MarkNotSupported() { m_NotSupported = true; }
 
 protected:
     // -1 until the back end sets the type it built.
     int32_t m_ProgramType = -1;
+    int32_t m_StageType = -1;
     uint16_t m_Options = 0;
     // Set by the back end when the program failed to build or needs more than the device offers.
     bool m_NotSupported = false;

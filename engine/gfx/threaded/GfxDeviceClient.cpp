@@ -8,6 +8,7 @@
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/programs/GpuProgram.h"
 #include "engine/gfx/threaded/CommandPayloads.h"
 #include "engine/gfx/threaded/CommandStream.h"
 #include "engine/gfx/threaded/GfxDeviceWorker.h"
@@ -577,7 +578,17 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderSta
 {
     DisplayListRecordingState& state = m_CurrentContext->state;
     for (int32_t i = 0; i < kShaderStageCount; ++i)
-        state.stageActive[i] = programs[i] != nullptr;
+        state.stageActive[i] = false;
+    for (int32_t i = 0; i < kShaderStageCount; ++i)
+    {
+        if (programs[i] == nullptr)
+            continue;
+        const int32_t stageType = programs[i]->GetStageType();
+        if (stageType == i || stageType < 0)
+            state.stageActive[i] = true;
+        if (stageType == 6)
+            state.stageActive[kShaderStageFragment] = state.stageActive[kShaderStageHull] = true;
+    }
     state.shadersSet = true;
     if (RecordsS())
     {

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/gfx/programs/GpuProgram.h"
 #include "engine/gfx/threaded/CommandStream.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/GfxDeviceWorker.h"
@@ -315,6 +317,44 @@ TEST(ClientOperations, FrameTimeLeavesOutTheWritersWaitForRoom)
         delete client;
     }
     GfxDeviceStats::SetClockForTests(nullptr);
+}
+
+// Setting shaders marks a stage active when the program set on it runs as that stage; a program of stage
+// type 6 also marks stages 1 and 2, and one whose back end gives no stage type counts for its own stage.
+TEST(ClientOperations, SetShadersMarksTheStagesOfEachProgramsStageType)
+{
+    const struct
+    {
+        const char* name;
+        int32_t stageTypes[kShaderStageCount]; // -2: no program on the stage
+        bool active[kShaderStageCount];
+    } cases[] = {
+        {"stage type 6 on stage 0", {6, -2, -2, -2, -2, -2}, {false, true, true, false, false, false}},
+        {"own stages", {0, 1, -2, -2, 4, -2}, {true, true, false, false, true, false}},
+        {"another stage's program", {1, -2, -2, -2, -2, 0}, {false, false, false, false, false, false}},
+        {"no stage type", {-1, -1, -2, -2, -2, -1}, {true, true, false, false, false, true}},
+    };
+    for (int threaded = 0; threaded < 2; ++threaded)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (threaded ? " threaded" : " serial"));
+            RecordingDeviceEnvironment environment;
+            GfxDeviceClient* client = MakeClient(threaded != 0);
+            GpuProgram stagePrograms[kShaderStageCount];
+            GpuProgram* programs[kShaderStageCount] = {};
+            const GpuProgramParameters* params[kShaderStageCount] = {};
+            for (int32_t i = 0; i < kShaderStageCount; ++i)
+                if (c.stageTypes[i] != -2)
+                {
+                    stagePrograms[i].SetStageType(c.stageTypes[i]);
+                    programs[i] = &stagePrograms[i];
+                }
+            client->SetShadersMainThread(programs, params);
+            for (int32_t i = 0; i < kShaderStageCount; ++i)
+                EXPECT_EQ(c.active[i], client->IsShaderActive(i)) << i;
+            Finish(*client);
+            delete client;
+        }
 }
 
 TEST(ClientOperations, GettersAnswerFromTheMirrors)
