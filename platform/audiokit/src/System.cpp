@@ -480,7 +480,8 @@ public:
                 if (!loopKind(v))
                     v.streamEndAt = streamPassEnd(v, pass);
                 else
-                    v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
+                    v.streamEndAt =
+                        v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
             }
             break;
         case Op::LoopCount:
@@ -964,7 +965,7 @@ public:
                 // region past the first pass.
                 const uint64_t u = uint64_t(p) + v.streamOrigin;
                 p = double(loopKind(v) || v.streamEndAt != UINT64_MAX ? loopedFrame(u, v.loopStart, v.loopEnd)
-                                                                       : u % s->frames);
+                                                                      : u % s->frames);
             }
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
@@ -1975,8 +1976,8 @@ void fillStream(StreamState* st)
             return;
         }
     }
-    bool atEnd = (end && st->readBytes / st->frameBytes >= end) || r == FMOD_ERR_FILE_EOF ||
-                 (frames > 0 && got == 0);
+    bool atEnd =
+        (end && st->readBytes / st->frameBytes >= end) || r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
     if (atEnd)
         endOfSamples(st);
 }
@@ -3062,8 +3063,9 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                                (st->loop && st->produced.load() > uint64_t(snd->loopEnd) + 1);
         st->loopStart = snd->loopStart;
         st->loopEnd = snd->loopEnd;
-        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes ||
-            st->seekPending || st->startFrame != 0 || otherLoop)
+        if (st->consumed.load() > 0 || st->eof.load() ||
+            st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||
+            otherLoop)
         {
             st->seekPending = false;
             st->startFrame = 0;
@@ -3517,11 +3519,12 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
         if (StreamState* st = slot.sound ? slot.sound->stream : nullptr)
         {
-            // The stream thread reads on from the start only for a looping channel.
+            // The stream thread reads on from the loop start only for a looping channel.
             std::lock_guard<std::mutex> lock(sys->streamMutex);
             st->loop = (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            // The end was read already: read on from the loop start before the mixer ends it.
             if (st->loop && st->ended)
-                fillStream(st); // the end was read already: read on from the start before the mixer ends it
+                fillStream(st);
         }
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
     }

@@ -166,9 +166,9 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string path = writeFile(std::string("loops ") + c.name,
-                                     c.type == FMOD_SOUND_TYPE_WAV ? makeWav(pcm, 2, rate, 16)
-                                                                   : encode(c.type, pcm, 2, rate));
+        std::string path = writeFile(std::string("loops ") + c.name, c.type == FMOD_SOUND_TYPE_WAV
+                                                                         ? makeWav(pcm, 2, rate, 16)
+                                                                         : encode(c.type, pcm, 2, rate));
         // Both play 3 passes of the loop region and more; every block's end position is kept.
         auto play = [&](FMOD::Sound* s, std::vector<unsigned>* positions)
         {
@@ -191,6 +191,14 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             std::vector<float> out;
             for (int block = 0; block < 100; ++block)
             {
+                // The mixer renders faster than the clock: each block waits for a half full ring.
+                waitUntil(
+                    [s]
+                    {
+                        unsigned percent = 0;
+                        s->getOpenState(nullptr, &percent, nullptr);
+                        return percent >= 50;
+                    });
                 auto part = render(1024);
                 out.insert(out.end(), part.begin(), part.end());
                 unsigned pos = 0;
@@ -202,7 +210,8 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
         };
         FMOD::Sound* sample = nullptr;
         FMOD::Sound* stream = nullptr;
-        ASSERT_EQ(system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &sample), FMOD_OK);
+        ASSERT_EQ(system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &sample),
+                  FMOD_OK);
         ASSERT_EQ(system->createStream(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &stream), FMOD_OK);
         std::vector<unsigned> samplePositions, streamPositions;
         auto expected = play(sample, &samplePositions);
@@ -220,7 +229,8 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
         for (unsigned pos : streamPositions)
             EXPECT_LE(pos, loopEnd);
         if (!c.startAt)
-            EXPECT_EQ(streamPositions.back(), loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
+            EXPECT_EQ(streamPositions.back(),
+                      loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
         sample->release();
         stream->release();
     }
