@@ -40,6 +40,18 @@ protected:
         return type == FMOD_SOUND_TYPE_OGGVORBIS ? makeOgg(frames, channels, rate) : makeMp3(frames, channels, rate);
     }
 
+    // The mixer renders faster than the clock: a stream's next block waits for a half full ring.
+    static void waitForHalfRing(FMOD::Sound* s)
+    {
+        waitUntil(
+            [s]
+            {
+                unsigned percent = 0;
+                s->getOpenState(nullptr, &percent, nullptr);
+                return percent >= 50;
+            });
+    }
+
     // Plays the sound to its end (or `frames` frames) and gives the left side.
     std::vector<float> playLeft(FMOD::Sound* s, unsigned frames)
     {
@@ -48,13 +60,7 @@ protected:
         std::vector<float> out;
         while (out.size() < std::size_t(frames) * 2)
         {
-            waitUntil(
-                [s]
-                {
-                    unsigned percent = 0;
-                    s->getOpenState(nullptr, &percent, nullptr);
-                    return percent >= 50;
-                });
+            waitForHalfRing(s);
             auto part = render(1024);
             out.insert(out.end(), part.begin(), part.end());
         }
@@ -191,14 +197,7 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             std::vector<float> out;
             for (int block = 0; block < 100; ++block)
             {
-                // The mixer renders faster than the clock: each block waits for a half full ring.
-                waitUntil(
-                    [s]
-                    {
-                        unsigned percent = 0;
-                        s->getOpenState(nullptr, &percent, nullptr);
-                        return percent >= 50;
-                    });
+                waitForHalfRing(s);
                 auto part = render(1024);
                 out.insert(out.end(), part.begin(), part.end());
                 unsigned pos = 0;
