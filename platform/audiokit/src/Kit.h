@@ -47,6 +47,10 @@ struct StreamState
     unsigned capacity = 0; // frames
     bool loop = false;
     bool ended = false; // the end of the samples was read without looping (not a failed read)
+    // The loop points taken from the sound when it starts to play (loopEnd inclusive): a looping
+    // stream reads on from loopStart once it has read the frame at loopEnd.
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
     std::atomic<uint64_t> produced{0}; // frames written, counted from the start of play
     std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
     std::atomic<bool> eof{false};
@@ -62,6 +66,15 @@ struct StreamState
     std::atomic<uint32_t> seekDone{0};
     StreamState* next = nullptr;
 };
+
+// Where frame `u` of a play that loops between `loopStart` and `loopEnd` (inclusive) lies in the
+// sound: frames past the loop end go round the loop region.
+inline uint64_t loopedFrame(uint64_t u, unsigned loopStart, unsigned loopEnd)
+{
+    if (u <= loopEnd || loopEnd < loopStart)
+        return u;
+    return loopStart + (u - loopEnd - 1) % (uint64_t(loopEnd) + 1 - loopStart);
+}
 
 struct SoundImpl final : FMOD::Sound
 {
@@ -232,7 +245,8 @@ struct Voice
     int loopsLeft = -1;
     bool turned = false;
     // A looping stream with a loop count ends where its position (counted across loops from the
-    // stream origin) reaches this.
+    // stream origin: the sound's frames up to its loop end, then the loop region again and again)
+    // reaches this.
     uint64_t streamEndAt = UINT64_MAX;
 };
 

@@ -476,12 +476,12 @@ public:
             {
                 // Looping switched off, a stream ends after the current pass; switched on, its
                 // loop count (if any) holds from here.
-                const uint64_t n = v.sound->frames;
-                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                const uint64_t pass = streamPass(v, uint64_t(v.pos) + v.streamOrigin);
                 if (!loopKind(v))
-                    v.streamEndAt = (at / n + 1) * n;
+                    v.streamEndAt = streamPassEnd(v, pass);
                 else
-                    v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+                    v.streamEndAt =
+                        v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
             }
             break;
         case Op::LoopCount:
@@ -490,9 +490,8 @@ public:
             {
                 // The stream thread reads a looping stream on without end; the voice stops after
                 // the current pass and the asked loops.
-                const uint64_t n = v.sound->frames;
-                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
-                v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+                const uint64_t pass = streamPass(v, uint64_t(v.pos) + v.streamOrigin);
+                v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
             }
             break;
         case Op::Position:
@@ -502,9 +501,10 @@ public:
                 if (v.streamEndAt != UINT64_MAX && v.sound->frames)
                 {
                     // Keep the loops still to make.
-                    const uint64_t n = v.sound->frames, at = uint64_t(v.pos) + v.streamOrigin;
-                    const uint64_t left = v.streamEndAt > at ? (v.streamEndAt - at - 1) / n : 0;
-                    v.streamEndAt = (left + 1) * n;
+                    const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                    const uint64_t left =
+                        v.streamEndAt > at ? streamPass(v, v.streamEndAt - 1) - streamPass(v, at) : 0;
+                    v.streamEndAt = streamPassEnd(v, streamPass(v, c.u) + left);
                 }
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
@@ -584,6 +584,21 @@ public:
         if (v.mode & FMOD_LOOP_BIDI)
             return 2;
         return (v.mode & FMOD_LOOP_NORMAL) ? 1 : 0;
+    }
+
+    // A stream's play, counted in frames from its origin (a frame of the sound), runs in passes: the
+    // first up to the loop end, each later one over the loop region. The pass frame `u` is in:
+    static uint64_t streamPass(const Voice& v, uint64_t u)
+    {
+        const uint64_t end = uint64_t(v.loopEnd) + 1, length = end - v.loopStart;
+        return u < end ? 0 : 1 + (u - end) / length;
+    }
+
+    // Where pass `pass` of a stream's play ends (exclusive).
+    static uint64_t streamPassEnd(const Voice& v, uint64_t pass)
+    {
+        const uint64_t end = uint64_t(v.loopEnd) + 1, length = end - v.loopStart;
+        return end + pass * length;
     }
 
     // Keeps a looping voice between its loop points after a move of `step`, counting the loops made.
@@ -945,7 +960,13 @@ public:
         {
             double p = v.pos < 0.0 ? 0.0 : v.pos;
             if (st && s->frames)
-                p = std::fmod(p + double(v.streamOrigin), double(s->frames));
+            {
+                // A stream that goes round (or did, before its loops were spent) is inside its loop
+                // region past the first pass.
+                const uint64_t u = uint64_t(p) + v.streamOrigin;
+                p = double(loopKind(v) || v.streamEndAt != UINT64_MAX ? loopedFrame(u, v.loopStart, v.loopEnd)
+                                                                      : u % s->frames);
+            }
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
     }
@@ -1777,14 +1798,31 @@ bool seekSource(StreamState* st, uint64_t frame)
     return st->seek && at <= 0xffffffffu && st->seek(st->handle, unsigned(at), st->user) == FMOD_OK;
 }
 
-// The end of the samples was read: a looping stream reads on from its start, another ends.
+// The frame the stream reads up to in this pass (0: the end is not known): a looping stream that has
+// not read past its loop end stops there, before the end of the samples.
+uint64_t readEnd(const StreamState* st)
+{
+    const uint64_t total = st->dataBytes / st->frameBytes;
+    const uint64_t loopEnd = uint64_t(st->loopEnd) + 1;
+    if (st->loop && total && loopEnd < total && st->readBytes / st->frameBytes <= loopEnd)
+        return loopEnd;
+    return total;
+}
+
+// Moves the source of a looping stream back to its loop start.
+bool seekLoopStart(StreamState* st)
+{
+    if (!seekSource(st, st->loopStart))
+        return false;
+    st->readBytes = uint64_t(st->loopStart) * st->frameBytes;
+    return true;
+}
+
+// The end of this pass was read: a looping stream reads on from its loop start, another ends.
 void endOfSamples(StreamState* st)
 {
-    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
-    {
-        st->readBytes = 0;
+    if (st->loop && st->readBytes > uint64_t(st->loopStart) * st->frameBytes && seekLoopStart(st))
         return;
-    }
     st->ended = true;
     st->eof.store(true, std::memory_order_release);
 }
@@ -1797,7 +1835,7 @@ void fillDecoded(StreamState* st)
     const uint64_t room = st->capacity - (p - c);
     const uint64_t at = p % st->capacity;
     uint64_t frames = std::min<uint64_t>({room, st->decodeFrames, st->capacity - at});
-    const uint64_t total = st->dataBytes / st->frameBytes;
+    const uint64_t total = readEnd(st);
     const uint64_t done = st->readBytes / st->frameBytes;
     if (total)
         frames = std::min(frames, total > done ? total - done : 0);
@@ -1834,8 +1872,11 @@ void fillStream(StreamState* st)
 {
     if (st->seekPending)
     {
-        // The mixer holds the channel, so the ring can restart at the asked frame.
+        // The mixer holds the channel, so the ring can restart at the asked frame. A looping stream
+        // moved past its loop end goes on inside the loop, as the mixer counts it.
         st->seekPending = false;
+        if (st->loop)
+            st->seekFrame = loopedFrame(st->seekFrame, st->loopStart, st->loopEnd);
         bool ok = seekSource(st, st->seekFrame);
         st->produced.store(0, std::memory_order_relaxed);
         st->consumed.store(0, std::memory_order_relaxed);
@@ -1851,11 +1892,10 @@ void fillStream(StreamState* st)
     }
     if (st->eof.load(std::memory_order_relaxed))
     {
-        // A channel switched to looping after the end was read: read on from the start.
-        if (!(st->ended && st->loop && seekSource(st, 0)))
+        // A channel switched to looping after the end was read: read on from the loop start.
+        if (!(st->ended && st->loop && seekLoopStart(st)))
             return;
         st->ended = false;
-        st->readBytes = 0;
         st->eof.store(false, std::memory_order_release);
     }
     if (st->decoder)
@@ -1867,22 +1907,23 @@ void fillStream(StreamState* st)
     uint64_t c = st->consumed.load(std::memory_order_acquire);
     uint64_t room = st->capacity - (p - c);
     uint64_t frames = std::min<uint64_t>(room, st->rawBytes / st->frameBytes);
-    if (st->dataBytes)
-        frames = std::min<uint64_t>(frames, (st->dataBytes - st->readBytes) / st->frameBytes);
+    const uint64_t end = readEnd(st), done = st->readBytes / st->frameBytes;
+    if (end)
+        frames = std::min<uint64_t>(frames, end > done ? end - done : 0);
     if (st->pcmRead)
     {
         // A user stream is asked for whole chunks of 16384 bytes (less only at the end of its length),
         // once the ring has room for one.
         const uint64_t unit = floatFrameUnit(st->channels, st->format);
         uint64_t chunk = std::max<uint64_t>(unit, 16384 / st->frameBytes / unit * unit);
-        uint64_t left = st->dataBytes ? (st->dataBytes - st->readBytes) / st->frameBytes : chunk;
+        uint64_t left = end ? (end > done ? end - done : 0) : chunk;
         if (room < std::min(chunk, left))
             return;
         frames = std::min(frames, chunk);
         if (frames > unit)
             frames = frames / unit * unit;
     }
-    if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes)
+    if (frames == 0 && end && done >= end)
     {
         // At the end of the samples.
     }
@@ -1935,8 +1976,8 @@ void fillStream(StreamState* st)
             return;
         }
     }
-    bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
-                 r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
+    bool atEnd =
+        (end && st->readBytes / st->frameBytes >= end) || r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
     if (atEnd)
         endOfSamples(st);
 }
@@ -2184,6 +2225,8 @@ FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode)
     s->frames = unsigned(std::min<uint64_t>(st->dataBytes / st->frameBytes, 0xffffffffu));
     s->loopStart = 0;
     s->loopEnd = s->frames ? s->frames - 1 : 0;
+    st->loopStart = s->loopStart;
+    st->loopEnd = s->loopEnd;
     s->stream = st;
     fillStream(st); // the first buffer is ready before the sound is handed out
     return FMOD_OK;
@@ -3014,8 +3057,15 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         s->flush();
         std::lock_guard<std::mutex> lock(s->streamMutex);
         st->loop = (snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0; // a channel may have changed it
-        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes ||
-            st->seekPending || st->startFrame != 0)
+        // The ring is read again from the start when it was read with other loop points, or past
+        // the loop end without going round.
+        const bool otherLoop = st->loopStart != snd->loopStart || st->loopEnd != snd->loopEnd ||
+                               (st->loop && st->produced.load() > uint64_t(snd->loopEnd) + 1);
+        st->loopStart = snd->loopStart;
+        st->loopEnd = snd->loopEnd;
+        if (st->consumed.load() > 0 || st->eof.load() ||
+            st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||
+            otherLoop)
         {
             st->seekPending = false;
             st->startFrame = 0;
@@ -3469,11 +3519,12 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
         if (StreamState* st = slot.sound ? slot.sound->stream : nullptr)
         {
-            // The stream thread reads on from the start only for a looping channel.
+            // The stream thread reads on from the loop start only for a looping channel.
             std::lock_guard<std::mutex> lock(sys->streamMutex);
             st->loop = (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            // The end was read already: read on from the loop start before the mixer ends it.
             if (st->loop && st->ended)
-                fillStream(st); // the end was read already: read on from the start before the mixer ends it
+                fillStream(st);
         }
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
     }

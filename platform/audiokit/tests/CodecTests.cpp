@@ -40,6 +40,18 @@ protected:
         return type == FMOD_SOUND_TYPE_OGGVORBIS ? makeOgg(frames, channels, rate) : makeMp3(frames, channels, rate);
     }
 
+    // The mixer renders faster than the clock: a stream's next block waits for a half full ring.
+    static void waitForHalfRing(FMOD::Sound* s)
+    {
+        waitUntil(
+            [s]
+            {
+                unsigned percent = 0;
+                s->getOpenState(nullptr, &percent, nullptr);
+                return percent >= 50;
+            });
+    }
+
     // Plays the sound to its end (or `frames` frames) and gives the left side.
     std::vector<float> playLeft(FMOD::Sound* s, unsigned frames)
     {
@@ -48,13 +60,7 @@ protected:
         std::vector<float> out;
         while (out.size() < std::size_t(frames) * 2)
         {
-            waitUntil(
-                [s]
-                {
-                    unsigned percent = 0;
-                    s->getOpenState(nullptr, &percent, nullptr);
-                    return percent >= 50;
-                });
+            waitForHalfRing(s);
             auto part = render(1024);
             out.insert(out.end(), part.begin(), part.end());
         }
@@ -133,6 +139,97 @@ TEST_F(AudioKitCodec, StreamMatchesTheSampleDecodedAtLoad)
                 ++differ;
             }
         EXPECT_EQ(differ, 0u) << "first at " << first << " " << got[first] << " " << expected[first];
+        sample->release();
+        stream->release();
+    }
+}
+
+// A looping stream goes round its loop points as the same sound decoded at load does: the same
+// frames heard, the same positions reported, also when it is moved past its loop end. WAV streams
+// read raw frames, the codecs decoded ones.
+TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
+{
+    init();
+    const int rate = 48000, frames = 48000;
+    // A tone under a rising envelope: a loop that goes back to the wrong frame is heard.
+    std::vector<float> pcm = stereoTone(rate, frames);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] *= 0.3f + 0.6f * float(i / 2) / float(frames);
+    const unsigned loopStart = 2112, loopEnd = 30000;
+    const struct
+    {
+        FMOD_SOUND_TYPE type;
+        unsigned startAt; // 0: from the start; else moved there before it plays
+        const char* name;
+    } cases[] = {
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, "ogg"},
+        {FMOD_SOUND_TYPE_MPEG, 0, "mp3"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 41000, "ogg moved past the loop end"},
+        {FMOD_SOUND_TYPE_MPEG, 20000, "mp3 moved into the loop"},
+        {FMOD_SOUND_TYPE_WAV, 0, "wav"},
+        {FMOD_SOUND_TYPE_WAV, 45000, "wav moved past the loop end"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string path = writeFile(std::string("loops ") + c.name, c.type == FMOD_SOUND_TYPE_WAV
+                                                                         ? makeWav(pcm, 2, rate, 16)
+                                                                         : encode(c.type, pcm, 2, rate));
+        // Both play 3 passes of the loop region and more; every block's end position is kept.
+        auto play = [&](FMOD::Sound* s, std::vector<unsigned>* positions)
+        {
+            EXPECT_EQ(s->setLoopPoints(loopStart, FMOD_TIMEUNIT_PCM, loopEnd, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            FMOD::Channel* ch = nullptr;
+            EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+            if (c.startAt)
+                EXPECT_EQ(ch->setPosition(c.startAt, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            // A stream starts once the stream thread has filled it from there.
+            waitUntil(
+                [&]
+                {
+                    render(1024);
+                    unsigned percent = 0;
+                    bool starving = true;
+                    s->getOpenState(nullptr, &percent, &starving);
+                    return !starving && percent >= 50;
+                });
+            EXPECT_EQ(ch->setPaused(false), FMOD_OK);
+            std::vector<float> out;
+            for (int block = 0; block < 100; ++block)
+            {
+                waitForHalfRing(s);
+                auto part = render(1024);
+                out.insert(out.end(), part.begin(), part.end());
+                unsigned pos = 0;
+                EXPECT_EQ(ch->getPosition(&pos, FMOD_TIMEUNIT_PCM), FMOD_OK);
+                positions->push_back(pos);
+            }
+            ch->stop();
+            return side(out, 0);
+        };
+        FMOD::Sound* sample = nullptr;
+        FMOD::Sound* stream = nullptr;
+        ASSERT_EQ(system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &sample),
+                  FMOD_OK);
+        ASSERT_EQ(system->createStream(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &stream), FMOD_OK);
+        std::vector<unsigned> samplePositions, streamPositions;
+        auto expected = play(sample, &samplePositions);
+        auto got = play(stream, &streamPositions);
+        ASSERT_EQ(got.size(), expected.size());
+        std::size_t differ = 0, first = got.size();
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (got[i] != expected[i])
+            {
+                first = std::min(first, i);
+                ++differ;
+            }
+        EXPECT_EQ(differ, 0u) << "first at " << first;
+        EXPECT_EQ(streamPositions, samplePositions);
+        for (unsigned pos : streamPositions)
+            EXPECT_LE(pos, loopEnd);
+        if (!c.startAt)
+            EXPECT_EQ(streamPositions.back(),
+                      loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
         sample->release();
         stream->release();
     }
