@@ -210,8 +210,9 @@ struct WebPilot : TE::MonoBehaviour
             if (s_Checked[i])
                 continue;
             auto* download = static_cast<iPhoneWWW*>(static_cast<WWW*>(s_Downloads[i]->m_Ptr));
-            const bool ready = kCases[i].waitsForFirstBytes ? download->GetPartialDataSize() >= kSlowBytesFirst
-                                                            : s_Downloads[i]->get_isDone();
+            const bool ready = kCases[i].waitsForFirstBytes
+                                   ? download->GetPartialDataSize() >= kSlowBytesFirst
+                                   : s_Downloads[i]->get_isDone();
             if (ready)
             {
                 s_Checked[i] = true;
@@ -220,10 +221,9 @@ struct WebPilot : TE::MonoBehaviour
             else if (late)
             {
                 s_Checked[i] = true;
-                Report(kCases[i], "not " + std::string(kCases[i].waitsForFirstBytes ? "at its first bytes"
-                                                                                    : "done") +
-                                      " after 15 s (" + std::to_string(download->GetPartialDataSize()) +
-                                      " bytes)");
+                Report(kCases[i],
+                       "not " + std::string(kCases[i].waitsForFirstBytes ? "at its first bytes" : "done") +
+                           " after 15 s (" + std::to_string(download->GetPartialDataSize()) + " bytes)");
             }
             else
                 ++open;
