@@ -234,7 +234,9 @@ void TorvoWWWConnectionDelegate::handleResponse(const net::UrlResponse* response
         snprintf(line, sizeof line, "Status: HTTP/1.1 %d %s\n", int(_status),
                  net::HttpStatusText(int(_status)));
         header += line;
-        for (const auto& [name, value] : response->headers)
+        // One line per field as it arrived: the engine's header map joins repeated names itself (with
+        // ",", where the connection's joined list has ", ").
+        for (const auto& [name, value] : response->headerLines)
             header += name + ": " + value + "\n";
         _estimatedLength = response->expectedLength >= 1 && (_status < 300 || _status > 399)
                                ? uint64_t(response->expectedLength)
@@ -253,17 +255,18 @@ bool TorvoWWWConnectionDelegate::willRedirect(const net::UrlResponse& redirect, 
         return true;
     net::UrlResponse copy = redirect;
     if (copy.isHttp)
-    {
-        bool replaced = false;
-        for (auto& [name, value] : copy.headers)
-            if (strcasecmp(name.c_str(), "Location") == 0)
-            {
-                value = target;
-                replaced = true;
-            }
-        if (!replaced)
-            copy.headers.emplace_back("Location", target);
-    }
+        for (net::HeaderList* list : {&copy.headers, &copy.headerLines})
+        {
+            bool replaced = false;
+            for (auto& [name, value] : *list)
+                if (strcasecmp(name.c_str(), "Location") == 0)
+                {
+                    value = target;
+                    replaced = true;
+                }
+            if (!replaced)
+                list->emplace_back("Location", target);
+        }
     handleResponse(&copy);
     endRequest();
     cancelConnection();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <strings.h>
 #include <thread>
 
 #include "Classes/Torvo/WWWConnection.h"
@@ -45,6 +46,14 @@ protected:
                         {
                             res.status = 401;
                             res.addHeader("WWW-Authenticate", "Basic realm=\"test\"");
+                        });
+        s_Server->route("GET", "/repeated-headers",
+                        [](const testserver::Request&, testserver::Response& res)
+                        {
+                            res.addHeader("X-Repeat", "a");
+                            res.addHeader("x-repeat", "b, c");
+                            res.addHeader("X-REPEAT", "d");
+                            res.body = "ok";
                         });
         s_Server->route("GET", "/huge-headers",
                         [](const testserver::Request&, testserver::Response& res)
@@ -118,6 +127,20 @@ TEST_F(WebConnectionTest, NonBlockingRedirectIsFollowedAndOnlyTheFinalResponseIs
     EXPECT_EQ(www->GetResponseHeaderText().rfind("Status: HTTP/1.1 201 created\n", 0), 0u);
     EXPECT_EQ(www->GetErrorText(), "");
     EXPECT_EQ(www->GetRequest().GetExpectedLength(), 10u);
+}
+
+// Each field line reaches the engine as it arrived, so the engine's map joins the repeats with "," and a
+// value's own ", " stays as it is.
+TEST_F(WebConnectionTest, RepeatedHeaderLinesReachTheEngineApartAndJoinWithAComma)
+{
+    WWWPtr www = Start(s_Server->httpUrl("/repeated-headers"));
+    ASSERT_TRUE(RunFramesUntilDone(*www));
+    const WWWHeaderMap headers = www->GetRequest().GetResponseHeaders();
+    size_t entries = 0;
+    for (const auto& [name, value] : headers)
+        entries += strcasecmp(name.c_str(), "x-repeat") == 0 ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(headers.at("X-Repeat"), "a,b, c,d");
 }
 
 TEST_F(WebConnectionTest, ErrorStatusGivesTheErrorThenTheResponseAndItsBody)

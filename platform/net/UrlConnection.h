@@ -57,6 +57,7 @@ struct UrlResponse
     int status = 0;      // 0 without an HTTP response
     std::string url;
     HeaderList headers;          // in arrival order; repeated names joined with ", "
+    HeaderList headerLines;      // every field line as it arrived, a repeated name on a line of its own
     int64_t expectedLength = -1; // Content-Length, -1 when unknown
 };
 

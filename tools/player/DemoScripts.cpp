@@ -5,6 +5,7 @@
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/WebPilot.h"
 
 #include <cstdio>
 #include <string>
@@ -279,6 +280,7 @@ void RegisterDemoScripts()
     RegisterEventSceneProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
+    RegisterWebPilot(image);
 }
 } // namespace
 

@@ -52,6 +52,7 @@
 #include "tools/player/InputProbe.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/WebPilot.h"
 
 namespace
 {
@@ -537,6 +538,9 @@ int main(int argc, char** argv)
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
     // The player has stopped and cleaned up: the static objects and the memory manager go last.
     EngineFinalCleanup();
-    // A sample level's pilot that did not see its run through turns the usual end into a failure.
-    return code == 0 ? SampleLevelPilotExitCode() : code;
+    // A sample level's pilot that did not see its run through, or a web pilot's failed case, turns the
+    // usual end into a failure.
+    if (code != 0)
+        return code;
+    return SampleLevelPilotExitCode() != 0 ? SampleLevelPilotExitCode() : WebPilotExitCode();
 }

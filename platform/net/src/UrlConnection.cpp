@@ -233,6 +233,7 @@ struct Attempt
     bool hasBody = false;
     int status = 0;
     HeaderList headers;
+    HeaderList headerLines;
     size_t headerBytes = 0;
     bool headerOverflow = false;
     enum class Phase
@@ -258,6 +259,7 @@ struct Attempt
         r.status = isHttp ? status : 0;
         r.url = url;
         r.headers = headers;
+        r.headerLines = headerLines;
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
             length = -1;
@@ -372,6 +374,7 @@ struct Attempt
             const size_t space = line.find(' ');
             a.status = space == std::string::npos ? 0 : atoi(line.c_str() + space + 1);
             a.headers.clear();
+            a.headerLines.clear();
             return n;
         }
         if (line.empty())
@@ -379,6 +382,7 @@ struct Attempt
         if ((line[0] == ' ' || line[0] == '\t') && !a.headers.empty())
         {
             a.headers.back().second += " " + Trim(line);
+            a.headerLines.back().second += " " + Trim(line);
             return n;
         }
         const size_t colon = line.find(':');
@@ -386,6 +390,7 @@ struct Attempt
             return n; // not a header field; ignored
         std::string name = line.substr(0, colon);
         std::string value = Trim(line.substr(colon + 1));
+        a.headerLines.emplace_back(name, value);
         for (auto& [existing, v] : a.headers)
             if (strcasecmp(existing.c_str(), name.c_str()) == 0)
             {

@@ -1,0 +1,258 @@
+#include "tools/player/WebPilot.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/player/web/iPhoneWWW.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/WWW.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+int32_t s_ExitCode = 0;
+
+// The closed port: nothing listens on port 1 of the loopback address.
+constexpr const char* kClosedPortUrl = "http://127.0.0.1:1/web/length";
+constexpr size_t kBodyBytes = 400;      // the server's pattern body
+constexpr size_t kSlowBytesFirst = 100; // what the slow route sends before it stalls
+constexpr double kCaseSeconds = 15.0;
+
+struct WebCase
+{
+    const char* name;
+    const char* path; // under the server's base URL; a full URL when it starts with "http"
+    const char* post; // one-byte body of a POST, or null for a GET
+    // The check of the case once its download is done (or, for the slow body, once its first bytes are
+    // in); empty when the download is as it should be.
+    std::string (*check)(iPhoneWWW& download, TE::WWW* script);
+    bool waitsForFirstBytes;
+};
+
+std::string Expect(bool holds, const std::string& what)
+{
+    return holds ? std::string() : what;
+}
+
+std::string Body(iPhoneWWW& download)
+{
+    return download.CopyData();
+}
+
+std::string CheckGet(iPhoneWWW& download, TE::WWW* script)
+{
+    rt::Array<uint8_t>* bytes = script->get_bytes();
+    if (download.GetRequest().GetResult() != kWebResultOK || !download.GetErrorText().empty())
+        return "result " + std::to_string(download.GetRequest().GetResult()) + ", error '" +
+               download.GetErrorText() + "'";
+    if (bytes == nullptr || size_t(bytes->Length()) != kBodyBytes)
+        return "the script's bytes are not the 400-byte body";
+    return Expect(download.GetExpectedLength() == kBodyBytes && download.GetDownloadProgress() == 1.0f,
+                  "expected length " + std::to_string(download.GetExpectedLength()));
+}
+
+std::string CheckPost(iPhoneWWW& download, TE::WWW*)
+{
+    const HeaderMap headers = download.GetRequest().GetResponseHeaders();
+    const auto method = headers.find("X-Echo-Method");
+    if (method == headers.end() || method->second != "POST")
+        return "the server saw no POST";
+    return Expect(Body(download) == "A" && download.GetUploadProgress() == 1.0f,
+                  "echoed '" + Body(download) + "'");
+}
+
+std::string CheckNotFound(iPhoneWWW& download, TE::WWW* script)
+{
+    const int32_t result = download.GetRequest().GetResult();
+    if (result != kWebResultOther)
+        return "result " + std::to_string(result) + ", not 2";
+    if (script->get_error() == nullptr)
+        return "no error for the script";
+    return Expect(Body(download) == "no such page", "body '" + Body(download) + "'");
+}
+
+std::string CheckRedirect(iPhoneWWW& download, TE::WWW*)
+{
+    const std::string body = Body(download);
+    if (body.find("redirect body") != std::string::npos)
+        return "the 302's body was appended";
+    return Expect(body.size() == kBodyBytes && download.GetRequest().GetStatus() == 200,
+                  std::to_string(body.size()) + " bytes, status " +
+                      std::to_string(download.GetRequest().GetStatus()));
+}
+
+std::string CheckNoLength(iPhoneWWW& download, TE::WWW*)
+{
+    if (download.GetExpectedLength() != 0)
+        return "expected length " + std::to_string(download.GetExpectedLength());
+    if (download.GetEstimatedTimeLeft() != 0.0)
+        return "time left " + std::to_string(download.GetEstimatedTimeLeft());
+    return Expect(Body(download).size() == kBodyBytes, std::to_string(Body(download).size()) + " bytes");
+}
+
+std::string CheckHeaders(iPhoneWWW& download, TE::WWW*)
+{
+    const HeaderMap headers = download.GetRequest().GetResponseHeaders();
+    size_t entries = 0;
+    std::string value;
+    for (const auto& [name, joined] : headers)
+        if (strcasecmp(name.c_str(), "X-Repeat") == 0)
+        {
+            ++entries;
+            value = joined;
+        }
+    return Expect(entries == 1 && value == "a,b,c",
+                  std::to_string(entries) + " entries, value '" + value + "'");
+}
+
+std::string CheckClosedPort(iPhoneWWW& download, TE::WWW* script)
+{
+    const int32_t result = download.GetRequest().GetResult();
+    if (result != kWebResultCannotConnect)
+        return "result " + std::to_string(result) + ", not 8";
+    return Expect(script->get_error() != nullptr, "no error for the script");
+}
+
+// The slow body stalls after its first 100 of 400 bytes: a quarter downloaded; then cancelled.
+std::string CheckCancel(iPhoneWWW& download, TE::WWW* script)
+{
+    const float progress = download.GetDownloadProgress();
+    if (std::fabs(progress - 0.25f) > 1e-6f)
+        return "download progress " + std::to_string(progress) + " at " +
+               std::to_string(download.GetPartialDataSize()) + " bytes";
+    download.Cancel();
+    if (!download.IsDone() || !script->get_isDone())
+        return "not done at once after the cancel";
+    const int32_t result = download.GetRequest().GetResult();
+    return Expect(result == kWebResultAborted, "result " + std::to_string(result) + ", not 17");
+}
+
+const WebCase kCases[] = {
+    {"GET", "/web/length", nullptr, &CheckGet, false},
+    {"POST with a one-byte body", "/web/echo", "A", &CheckPost, false},
+    {"404 keeps its body with result 2", "/web/notfound", nullptr, &CheckNotFound, false},
+    {"a 302 body not appended", "/web/found", nullptr, &CheckRedirect, false},
+    {"no length: time left 0", "/web/nolength", nullptr, &CheckNoLength, false},
+    {"mixed-case repeated headers joined", "/web/headers", nullptr, &CheckHeaders, false},
+    {"a closed port gives 8", kClosedPortUrl, nullptr, &CheckClosedPort, false},
+    {"100 of 400 bytes: progress 0.25, cancel gives 17", "/web/slow", nullptr, &CheckCancel, true},
+};
+
+struct WebPilot : TE::MonoBehaviour
+{
+    // The downloads, each held by a strong handle until the table is through.
+    static inline std::vector<TE::WWW*> s_Downloads;
+    static inline std::vector<uint32_t> s_Handles;
+    static inline std::vector<bool> s_Checked;
+    static inline int32_t s_Failures = 0;
+    static inline bool s_Finished = false;
+    static inline std::chrono::steady_clock::time_point s_Started;
+
+    static void Report(const WebCase& webCase, const std::string& problem)
+    {
+        if (problem.empty())
+            std::printf("WebPilot: %s ok\n", webCase.name);
+        else
+        {
+            ++s_Failures;
+            std::printf("WebPilot: %s failed: %s\n", webCase.name, problem.c_str());
+        }
+    }
+
+    void Start()
+    {
+        const char* base = std::getenv("TORVO_WEB_URL");
+        if (base == nullptr || *base == '\0')
+        {
+            std::printf("WebPilot: failed: TORVO_WEB_URL names no server\n");
+            s_ExitCode = 1;
+            s_Finished = true;
+            TE::Application::Quit();
+            return;
+        }
+        s_Started = std::chrono::steady_clock::now();
+        for (const WebCase& webCase : kCases)
+        {
+            const std::string path = webCase.path;
+            const std::string url = path.rfind("http", 0) == 0 ? path : std::string(base) + path;
+            auto* download = rt::New<TE::WWW>();
+            if (webCase.post != nullptr)
+            {
+                auto* body = rt::NewArray<uint8_t>(1);
+                body->Data()[0] = uint8_t(webCase.post[0]);
+                download->Ctor(rt::StringNew(url.c_str()), body);
+            }
+            else
+                download->Ctor(rt::StringNew(url.c_str()));
+            s_Handles.push_back(rt::GCHandleNew(download, false));
+            s_Downloads.push_back(download);
+        }
+        s_Checked.assign(s_Downloads.size(), false);
+    }
+
+    void Update()
+    {
+        if (s_Finished)
+            return;
+        const bool late =
+            std::chrono::steady_clock::now() - s_Started > std::chrono::duration<double>(kCaseSeconds);
+        size_t open = 0;
+        for (size_t i = 0; i < s_Downloads.size(); ++i)
+        {
+            if (s_Checked[i])
+                continue;
+            auto* download = static_cast<iPhoneWWW*>(static_cast<WWW*>(s_Downloads[i]->m_Ptr));
+            const bool ready = kCases[i].waitsForFirstBytes
+                                   ? download->GetPartialDataSize() >= kSlowBytesFirst
+                                   : s_Downloads[i]->get_isDone();
+            if (ready)
+            {
+                s_Checked[i] = true;
+                Report(kCases[i], kCases[i].check(*download, s_Downloads[i]));
+            }
+            else if (late)
+            {
+                s_Checked[i] = true;
+                Report(kCases[i],
+                       "not " + std::string(kCases[i].waitsForFirstBytes ? "at its first bytes" : "done") +
+                           " after 15 s (" + std::to_string(download->GetPartialDataSize()) + " bytes)");
+            }
+            else
+                ++open;
+        }
+        if (open != 0)
+            return;
+        s_Finished = true;
+        std::printf("WebPilot: %d of %zu cases failed\n", s_Failures, s_Downloads.size());
+        if (s_Failures != 0)
+            s_ExitCode = 1;
+        for (TE::WWW* download : s_Downloads)
+            download->Dispose();
+        for (uint32_t handle : s_Handles)
+            rt::GCHandleFree(handle);
+        s_Downloads.clear();
+        s_Handles.clear();
+        TE::Application::Quit();
+    }
+};
+} // namespace
+
+void RegisterWebPilot(rt::Image* image)
+{
+    rt::ClassBuilder<WebPilot, TE::MonoBehaviour>(image, "Demo", "WebPilot", rt::TypeAttr::Serializable)
+        .method<&WebPilot::Start>("Start")
+        .method<&WebPilot::Update>("Update");
+}
+
+int32_t WebPilotExitCode()
+{
+    return s_ExitCode;
+}
