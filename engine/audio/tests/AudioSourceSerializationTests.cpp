@@ -13,8 +13,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/GenerateIDFunctor.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/PPtrRemapper.h"
@@ -81,7 +81,8 @@ struct StoredSource
     float doppler = 2.5f, minDistance = 2.0f, maxDistance = 40.0f, pan = -0.5f;
     int32_t rolloff = 1;
     bool bypassEffects = true, bypassListenerEffects = false, bypassReverbZones = true;
-    AnimationCurve rolloffCurve = Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(0.25f, 0.5f, 2.0f, 3.0f)});
+    AnimationCurve rolloffCurve =
+        Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(0.25f, 0.5f, 2.0f, 3.0f)});
     AnimationCurve panCurve = Curve({Keyframe(0.0f, 0.75f, 0.0f, 0.0f)});
     AnimationCurve spreadCurve = Curve({Keyframe(0.0f, 0.5f, 0.0f, 0.0f)});
     AnimationCurve reverbCurve = Curve({Keyframe(0.0f, 1.1f, 0.0f, 0.0f)});
@@ -259,7 +260,10 @@ std::vector<uint8_t> StreamedLayoutOf(const StoredSource& s, bool swapped)
     out.Put(s.volume).Put(s.pitch);
     out.Put<uint8_t>(s.loop).Put<uint8_t>(s.mute).Put<uint8_t>(s.spatialize).Pad();
     out.Put(s.priority).Put(s.doppler).Put(s.minDistance).Put(s.maxDistance).Put(s.pan).Put(s.rolloff);
-    out.Put<uint8_t>(s.bypassEffects).Put<uint8_t>(s.bypassListenerEffects).Put<uint8_t>(s.bypassReverbZones).Pad();
+    out.Put<uint8_t>(s.bypassEffects)
+        .Put<uint8_t>(s.bypassListenerEffects)
+        .Put<uint8_t>(s.bypassReverbZones)
+        .Pad();
     out.Curve(s.rolloffCurve).Curve(s.panCurve).Curve(s.spreadCurve).Curve(s.reverbCurve);
     return out.bytes;
 }
@@ -540,7 +544,8 @@ TEST(AudioSourceSerialization, VersionOneBuildsTheLegacyRolloffCurveAndReadsNoth
     AudioSource* source = CreateObjectOfClass<AudioSource>();
     SafeRead(stored, *source);
     ExpectKey(source->rolloffCustomCurve, 5,
-              Keyframe(1.6f, 1.0f / 1.6f, (1.0f / 1.6f - 1.0f / 1.44f) / 0.16f, (1.0f / 1.76f - 1.0f / 1.6f) / 0.16f));
+              Keyframe(1.6f, 1.0f / 1.6f, (1.0f / 1.6f - 1.0f / 1.44f) / 0.16f,
+                       (1.0f / 1.76f - 1.0f / 1.6f) / 0.16f));
     DestroyObject(source);
 }
 
