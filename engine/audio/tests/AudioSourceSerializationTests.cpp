@@ -58,6 +58,22 @@ template <const char* kType> struct StoredRef
     }
 };
 
+// The component and behaviour fields every stored source begins with, then the source's version.
+struct StoredBehaviour
+{
+    StoredRef<kGameObjectRef> gameObject;
+    uint8_t enabled = 1;
+    static const char* GetTypeString() { return "AudioSource"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void TransferBase(T& transfer, int16_t version)
+    {
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.SetVersion(version);
+    }
+};
+
 AnimationCurve Curve(std::vector<Keyframe> keys)
 {
     AnimationCurve curve;
@@ -67,11 +83,9 @@ AnimationCurve Curve(std::vector<Keyframe> keys)
 }
 
 // The source as data of versions 2 to 4 stores it (one field list).
-struct StoredSource
+struct StoredSource : StoredBehaviour
 {
     int16_t version = 4;
-    StoredRef<kGameObjectRef> gameObject;
-    uint8_t enabled = 1;
     StoredRef<kMixerGroupRef> mixerGroup{77, 0};
     StoredRef<kClipRef> clip{1234, 0};
     bool playOnAwake = false;
@@ -87,14 +101,9 @@ struct StoredSource
     AnimationCurve spreadCurve = Curve({Keyframe(0.0f, 0.5f, 0.0f, 0.0f)});
     AnimationCurve reverbCurve = Curve({Keyframe(0.0f, 1.1f, 0.0f, 0.0f)});
 
-    static const char* GetTypeString() { return "AudioSource"; }
-    static constexpr bool MightContainPPtr() { return false; }
     template <class T> void Transfer(T& transfer)
     {
-        transfer.Transfer(gameObject, "m_GameObject");
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        transfer.SetVersion(version);
+        TransferBase(transfer, version);
         transfer.Transfer(mixerGroup, "OutputAudioMixerGroup");
         transfer.Transfer(clip, "m_audioClip");
         transfer.Transfer(playOnAwake, "m_PlayOnAwake");
@@ -123,10 +132,8 @@ struct StoredSource
 };
 
 // The source as version-1 data stores it: a volume range and rolloff factor instead of the curves.
-struct StoredLegacySource
+struct StoredLegacySource : StoredBehaviour
 {
-    StoredRef<kGameObjectRef> gameObject;
-    uint8_t enabled = 1;
     StoredRef<kClipRef> clip{1234, 0};
     bool playOnAwake = false;
     float volume = 1.0f, pitch = 0.5f;
@@ -134,14 +141,9 @@ struct StoredLegacySource
     float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
     bool loop = true;
 
-    static const char* GetTypeString() { return "AudioSource"; }
-    static constexpr bool MightContainPPtr() { return false; }
     template <class T> void Transfer(T& transfer)
     {
-        transfer.Transfer(gameObject, "m_GameObject");
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        transfer.SetVersion(1);
+        TransferBase(transfer, 1);
         transfer.Transfer(clip, "m_audioClip");
         transfer.Transfer(playOnAwake, "m_PlayOnAwake");
         transfer.Align();
