@@ -12,9 +12,12 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(AudioSource, "AudioSource")
 
@@ -691,6 +694,114 @@ void AudioSource::CheckConsistency()
         panLevelCustomCurve.InvalidateCache();
         reverbZoneMixCustomCurve.InvalidateCache();
     }
+}
+
+// --- serialization -------------------------------------------------------------------------------------
+
+// The mixer group class is not registered, so its reference's type name is written out here.
+template <> const char* PPtr<AudioMixerGroup>::GetTypeString()
+{
+    return "PPtr<AudioMixerGroup>";
+}
+
+namespace
+{
+const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
+
+// The stored volume range and rolloff factor of version-1 data; a record that lacks them rolls off as
+// 1 / distance over the full volume range.
+struct LegacyRolloff
+{
+    float minVolume = 0.0f;
+    float maxVolume = 1.0f;
+    float rolloffFactor = 1.0f;
+};
+} // namespace
+
+template <class TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+    {
+        if (!transfer.IsCurrentVersion())
+            m_NeedsUpgrade = true;
+        if (transfer.IsVersion(1))
+        {
+            LegacyRolloff legacy;
+            transfer.Transfer(m_audioClip, "m_audioClip");
+            transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+            transfer.Transfer(m_Volume, "m_Volume");
+            transfer.Transfer(m_Pitch, "m_Pitch");
+            transfer.Transfer(legacy.minVolume, "m_MinVolume");
+            transfer.Transfer(legacy.maxVolume, "m_MaxVolume");
+            transfer.Transfer(legacy.rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(Loop, "Loop");
+            BuildLegacyRolloffCurve(legacy.rolloffFactor, legacy.minVolume, legacy.maxVolume);
+            rolloffMode = 2;
+            return;
+        }
+    }
+    transfer.Transfer(OutputAudioMixerGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_audioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", kFlag800);
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(Loop, "Loop");
+    transfer.Transfer(Mute, "Mute");
+    transfer.Transfer(Spatialize, "Spatialize");
+    transfer.Align();
+    transfer.Transfer(Priority, "Priority");
+    transfer.Transfer(DopplerLevel, "DopplerLevel");
+    transfer.Transfer(MinDistance, "MinDistance");
+    transfer.Transfer(MaxDistance, "MaxDistance");
+    transfer.Transfer(Pan2D, "Pan2D");
+    transfer.Transfer(rolloffMode, "rolloffMode");
+    transfer.Transfer(BypassEffects, "BypassEffects");
+    transfer.Transfer(BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(rolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(panLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(spreadCustomCurve, "spreadCustomCurve");
+    transfer.Transfer(reverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+    {
+        // Version 2 kept the distance curves over absolute distance; they are over d / MaxDistance now.
+        // A damaged distance (not above 0, not finite) leaves them as stored rather than infinite.
+        if (transfer.IsVersion(2) && MaxDistance > 0.0f && std::isfinite(MaxDistance))
+        {
+            const float scale = 1.0f / MaxDistance;
+            rolloffCustomCurve.ScaleTime(scale);
+            panLevelCustomCurve.ScaleTime(scale);
+            spreadCustomCurve.ScaleTime(scale);
+        }
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
+
+void AudioSource::BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume)
+{
+    const float volume = m_Volume;
+    auto attenuation = [&](float t)
+    {
+        const float denominator = (t - 1.0f) * rolloffFactor + 1.0f;
+        const float v = denominator > 0.0f ? volume / denominator : volume;
+        return std::max(std::min(v, maxVolume), minVolume);
+    };
+    rolloffCustomCurve.GetKeys().clear();
+    rolloffCustomCurve.AddKey(Keyframe(0.0f, attenuation(0.0f), 0.0f, 0.0f));
+    for (float t = 0.1f; t < MaxDistance; t *= 2.0f)
+    {
+        const float step = t / 10.0f;
+        const float value = attenuation(t);
+        rolloffCustomCurve.AddKey(Keyframe(t, value, (value - attenuation(t - step)) / step,
+                                           (attenuation(t + step) - value) / step));
+    }
+    rolloffCustomCurve.AddKey(Keyframe(MaxDistance, attenuation(MaxDistance), 0.0f, 0.0f));
+    rolloffCustomCurve.InvalidateCache();
 }
 
 void AudioSource::AfterLoad(int32_t awakeMode)

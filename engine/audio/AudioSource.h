@@ -13,10 +13,14 @@
 #include "engine/objects/PPtr.h"
 
 class AudioClip;
+// The mixer group a source's output goes to. No mixer class is registered: the reference is only kept
+// for the data that names one.
+class AudioMixerGroup;
 
 class AudioSource : public AudioBehaviour
 {
     TORVO_DECLARE_CLASS(AudioSource, AudioBehaviour, 82)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     AudioSource(MemoryLabel label, CreationRegistration mode);
@@ -98,6 +102,11 @@ public:
     void AttachFiltersToWetGroup() {}
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
 
+    // The rolloff curve of version-1 data over absolute distance: keys at 0, 0.1, 0.2, 0.4 ... below
+    // MaxDistance and at MaxDistance, each the volume V / ((t - 1) x rolloffFactor + 1) (V where the
+    // denominator is not above 0) limited to minVolume..maxVolume.
+    void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
+
     // The sample of `seconds` at `frequency`: 0 for a product that is not finite, negative, or a
     // frequency of 0; saturates at the largest uint32.
     static uint32_t SecondsToSamples(float seconds, uint32_t frequency);
@@ -127,6 +136,7 @@ public:
     bool BypassEffects = false;
     bool BypassListenerEffects = false;
     bool BypassReverbZones = false;
+    PPtr<AudioMixerGroup> OutputAudioMixerGroup;
     PPtr<AudioClip> m_audioClip;
     bool m_PlayOnAwake = true;
     bool m_NeedsUpgrade = false;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
@@ -300,8 +301,9 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",      "layer", "tag",    "renderer", "text",      "collider",
-                                       "rigidbody", "joint", "parent", "camera",   "particles", "damage"};
+const char* const kComponentKinds[] = {"pose",      "layer",     "tag",        "renderer", "text",
+                                       "collider",  "rigidbody", "joint",      "parent",   "camera",
+                                       "particles", "damage",    "audiosource"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -2208,6 +2210,57 @@ int main(int argc, char** argv)
                         if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
                             return "the object has a particle system already";
                         AddSampleComponent<ParticleSystem>(gameObject, to);
+                        return std::string();
+                    }
+                    // An audio source without a clip: "volume V" (0 to 1), "pitch P" (-3 to 3), "priority N"
+                    // (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or more), "maxDistance D"
+                    // (above the minimum), "rolloff logarithmic|linear|custom", "loop", "mute",
+                    // "noPlayOnAwake".
+                    if (kind == "audiosource")
+                    {
+                        if (gameObject.QueryComponent<AudioSource>() != nullptr)
+                            return "the object has an audio source already";
+                        AudioSource* source = AddSampleComponent<AudioSource>(gameObject, to);
+                        const char* const kRolloffModes[] = {"logarithmic", "linear", "custom"};
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float number = 0;
+                            const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
+                            const auto* mode =
+                                std::find(std::begin(kRolloffModes), std::end(kRolloffModes), rest);
+                            if (name == "volume" && isNumber && number >= 0 && number <= 1)
+                                source->m_Volume = number;
+                            else if (name == "pitch" && isNumber && number >= -3 && number <= 3)
+                                source->m_Pitch = number;
+                            else if (name == "priority" && isNumber && number >= 0 && number <= 256 &&
+                                     number == std::floor(number))
+                                source->Priority = (int32_t)number;
+                            else if (name == "spatialBlend" && isNumber && number >= 0 && number <= 1)
+                                source->SetSpatialBlend(number);
+                            else if (name == "minDistance" && isNumber && number >= 0)
+                                source->MinDistance = number;
+                            else if (name == "maxDistance" && isNumber && number > 0)
+                                source->MaxDistance = number;
+                            else if (name == "rolloff" && mode != std::end(kRolloffModes))
+                                source->rolloffMode = (int32_t)(mode - std::begin(kRolloffModes));
+                            else if (name == "loop" && rest.empty())
+                                source->Loop = true;
+                            else if (name == "mute" && rest.empty())
+                                source->Mute = true;
+                            else if (name == "noPlayOnAwake" && rest.empty())
+                                source->m_PlayOnAwake = false;
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"volume V\", \"spatialBlend B\" (0 to 1), "
+                                       "\"pitch P\" (-3 to 3), \"priority N\" (0 to 256), \"minDistance D\", "
+                                       "\"maxDistance D\", \"rolloff logarithmic|linear|custom\", \"loop\", "
+                                       "\"mute\", \"noPlayOnAwake\"";
+                        }
+                        if (source->MaxDistance < source->MinDistance + 0.000001f)
+                            return "the maximum distance is not above the minimum distance";
                         return std::string();
                     }
                     if (kind == "rigidbody")

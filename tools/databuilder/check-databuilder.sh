@@ -228,6 +228,12 @@ expect_component "camera drawing an unknown layer" 'prefab.9.camera: no layer "S
   "prefab.9.camera=orthographic 15 | layers Parts Sky"
 expect_component "camera of size 0" 'prefab.9.camera: "orthographic 0" is not one of "orthographic S" (above 0)' \
   "prefab.9.camera=orthographic 0"
+expect_component "audio source too loud" 'prefab.8.audiosource: "volume 1.5" is not one of "volume V", "spatialBlend B" (0 to 1)' \
+  "prefab.8.audiosource=volume 1.5"
+expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "rolloff steep" is not one of' \
+  "prefab.8.audiosource=loop | rolloff steep"
+expect_component "audio source nearer than its minimum" 'prefab.8.audiosource: the maximum distance is not above the minimum distance' \
+  "prefab.8.audiosource=minDistance 5 | maxDistance 5"
 expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
   "scripted.5.collider=box | 0 0 0 | 1 1 1"
 expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"

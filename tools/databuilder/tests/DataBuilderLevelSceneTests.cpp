@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
@@ -62,6 +63,10 @@ using TE::Vector3;
 namespace
 {
 std::string s_Scratch;
+// An audio source line for the propeller prefab, added to the level sample's lines.
+constexpr char kPropellerSourceLine[] =
+    "volume 0.5 | pitch -1.25 | priority 64 | spatialBlend 1 | minDistance 2 | "
+    "maxDistance 40 | rolloff linear | loop | noPlayOnAwake";
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -82,7 +87,8 @@ public:
         std::ofstream(levelFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
-                                      {"textasset.1=Levels/Level1.txt | file | " + levelFile}));
+                                      {"textasset.1=Levels/Level1.txt | file | " + levelFile,
+                                       "prefab.8.audiosource=" + std::string(kPropellerSourceLine)}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
@@ -333,6 +339,30 @@ TEST(DataBuilderLevelScene, PartPrefabsCarryTheirComponentsAndADriverRestsOnTheG
     EXPECT_NEAR(rest.x, 12.0f, 0.5f);
     EXPECT_LT(std::fabs(driver->GetComponent<TE::Rigidbody>()->get_velocity().y), 0.05f);
     TE::Object::DestroyImmediate(driver);
+}
+
+// The propeller prefab's audio source as its sample line gave it; the other fields keep their defaults.
+TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
+{
+    TE::GameObject* propeller = LoadPrefab("Prefabs/Propeller");
+    ASSERT_NE(propeller, nullptr);
+    auto* source = bindings::Argument<GameObject>(propeller)->QueryComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetVolume(), 0.5f);
+    EXPECT_EQ(source->GetPitch(), -1.25f);
+    EXPECT_EQ(source->GetPriority(), 64);
+    EXPECT_EQ(source->GetSpatialBlend(), 1.0f);
+    EXPECT_EQ(source->GetMinDistance(), 2.0f);
+    EXPECT_EQ(source->GetMaxDistance(), 40.0f);
+    EXPECT_EQ(source->GetRolloffMode(), 1);
+    EXPECT_TRUE(source->GetLoop());
+    EXPECT_FALSE(source->GetMute());
+    EXPECT_FALSE(source->GetPlayOnAwake());
+    EXPECT_EQ(source->DopplerLevel, 1.0f);
+    EXPECT_EQ(source->GetAudioClip(), nullptr);
+    EXPECT_FALSE(source->m_NeedsUpgrade);
+    EXPECT_EQ(bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioSource>(),
+              nullptr);
 }
 } // namespace
 

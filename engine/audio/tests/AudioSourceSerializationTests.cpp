@@ -1,0 +1,582 @@
+// The stored form of the audio source: its type tree, the streamed bytes field by field (also byte-swapped),
+// the safe reader over data of every stored version with the upgrades of the older ones, and the
+// references the remapper visits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/serialize/GenerateIDFunctor.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/PPtrRemapper.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterAudioClassCallbacks();
+    };
+    return startup;
+}
+
+namespace
+{
+constexpr char kGameObjectRef[] = "PPtr<GameObject>";
+constexpr char kMixerGroupRef[] = "PPtr<AudioMixerGroup>";
+constexpr char kClipRef[] = "PPtr<AudioClip>";
+
+// A stored reference: without file references the file ID is the instance ID.
+template <const char* kType> struct StoredRef
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    static const char* GetTypeString() { return kType; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(fileID, "m_FileID", kMetaFlagHidden);
+        transfer.Transfer(pathID, "m_PathID", kMetaFlagHidden);
+    }
+};
+
+// The component and behaviour fields every stored source begins with, then the source's version.
+struct StoredBehaviour
+{
+    StoredRef<kGameObjectRef> gameObject;
+    uint8_t enabled = 1;
+    static const char* GetTypeString() { return "AudioSource"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void TransferBase(T& transfer, int16_t version)
+    {
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.SetVersion(version);
+    }
+};
+
+AnimationCurve Curve(std::vector<Keyframe> keys)
+{
+    AnimationCurve curve;
+    for (const Keyframe& key : keys)
+        curve.AddKey(key);
+    return curve;
+}
+
+// The source as data of versions 2 to 4 stores it (one field list).
+struct StoredSource : StoredBehaviour
+{
+    int16_t version = 4;
+    StoredRef<kMixerGroupRef> mixerGroup{77, 0};
+    StoredRef<kClipRef> clip{1234, 0};
+    bool playOnAwake = false;
+    float volume = 0.25f, pitch = -1.5f;
+    bool loop = true, mute = true, spatialize = true;
+    int32_t priority = 7;
+    float doppler = 2.5f, minDistance = 2.0f, maxDistance = 40.0f, pan = -0.5f;
+    int32_t rolloff = 1;
+    bool bypassEffects = true, bypassListenerEffects = false, bypassReverbZones = true;
+    AnimationCurve rolloffCurve =
+        Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(0.25f, 0.5f, 2.0f, 3.0f)});
+    AnimationCurve panCurve = Curve({Keyframe(0.0f, 0.75f, 0.0f, 0.0f)});
+    AnimationCurve spreadCurve = Curve({Keyframe(0.0f, 0.5f, 0.0f, 0.0f)});
+    AnimationCurve reverbCurve = Curve({Keyframe(0.0f, 1.1f, 0.0f, 0.0f)});
+
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferBase(transfer, version);
+        transfer.Transfer(mixerGroup, "OutputAudioMixerGroup");
+        transfer.Transfer(clip, "m_audioClip");
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(pitch, "m_Pitch");
+        transfer.Transfer(loop, "Loop");
+        transfer.Transfer(mute, "Mute");
+        transfer.Transfer(spatialize, "Spatialize");
+        transfer.Align();
+        transfer.Transfer(priority, "Priority");
+        transfer.Transfer(doppler, "DopplerLevel");
+        transfer.Transfer(minDistance, "MinDistance");
+        transfer.Transfer(maxDistance, "MaxDistance");
+        transfer.Transfer(pan, "Pan2D");
+        transfer.Transfer(rolloff, "rolloffMode");
+        transfer.Transfer(bypassEffects, "BypassEffects");
+        transfer.Transfer(bypassListenerEffects, "BypassListenerEffects");
+        transfer.Transfer(bypassReverbZones, "BypassReverbZones");
+        transfer.Align();
+        transfer.Transfer(rolloffCurve, "rolloffCustomCurve");
+        transfer.Transfer(panCurve, "panLevelCustomCurve");
+        transfer.Transfer(spreadCurve, "spreadCustomCurve");
+        transfer.Transfer(reverbCurve, "reverbZoneMixCustomCurve");
+    }
+};
+
+// The source as version-1 data stores it: a volume range and rolloff factor instead of the curves.
+struct StoredLegacySource : StoredBehaviour
+{
+    StoredRef<kClipRef> clip{1234, 0};
+    bool playOnAwake = false;
+    float volume = 1.0f, pitch = 0.5f;
+    bool withRange = true;
+    float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
+    bool loop = true;
+
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferBase(transfer, 1);
+        transfer.Transfer(clip, "m_audioClip");
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(pitch, "m_Pitch");
+        if (withRange)
+        {
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        }
+        transfer.Transfer(loop, "Loop");
+        transfer.Align();
+    }
+};
+
+// Reads `stored` into `source` through the safe reader over the stored record's own type tree.
+template <class Stored> void SafeRead(Stored& stored, AudioSource& source)
+{
+    TypeTree tree;
+    GenerateTypeTree(stored, "AudioSource", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<Stored*>(o)->Transfer(w); }, &stored));
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
+    source.TransferSafeRead(reader);
+    reader.EndReading();
+}
+
+void ExpectKey(const AnimationCurve& curve, int index, const Keyframe& expected)
+{
+    ASSERT_LT(index, curve.GetKeyCount());
+    const Keyframe& key = curve.GetKey(index);
+    EXPECT_FLOAT_EQ(key.time, expected.time) << "key " << index;
+    EXPECT_FLOAT_EQ(key.value, expected.value) << "key " << index;
+    EXPECT_FLOAT_EQ(key.inSlope, expected.inSlope) << "key " << index;
+    EXPECT_FLOAT_EQ(key.outSlope, expected.outSlope) << "key " << index;
+}
+
+void ExpectSameCurve(const AnimationCurve& a, const AnimationCurve& b, const char* name)
+{
+    SCOPED_TRACE(name);
+    ASSERT_EQ(a.GetKeyCount(), b.GetKeyCount());
+    for (int i = 0; i < a.GetKeyCount(); ++i)
+        ExpectKey(a, i, b.GetKey(i));
+    EXPECT_EQ(a.GetPreInfinityInternal(), b.GetPreInfinityInternal());
+    EXPECT_EQ(a.GetPostInfinityInternal(), b.GetPostInfinityInternal());
+    EXPECT_EQ(a.GetRotationOrder(), b.GetRotationOrder());
+}
+
+// The stored fields of versions 2 to 4 (the curves as stored, before any rescaling).
+void ExpectStoredFields(const AudioSource& s, const StoredSource& stored)
+{
+    EXPECT_EQ(s.OutputAudioMixerGroup.GetInstanceID(), stored.mixerGroup.fileID);
+    EXPECT_EQ(s.m_audioClip.GetInstanceID(), stored.clip.fileID);
+    EXPECT_EQ(s.m_PlayOnAwake, stored.playOnAwake);
+    EXPECT_EQ(s.m_Volume, stored.volume);
+    EXPECT_EQ(s.m_Pitch, stored.pitch);
+    EXPECT_EQ(s.Loop, stored.loop);
+    EXPECT_EQ(s.Mute, stored.mute);
+    EXPECT_EQ(s.Spatialize, stored.spatialize);
+    EXPECT_EQ(s.Priority, stored.priority);
+    EXPECT_EQ(s.DopplerLevel, stored.doppler);
+    EXPECT_EQ(s.MinDistance, stored.minDistance);
+    EXPECT_EQ(s.MaxDistance, stored.maxDistance);
+    EXPECT_EQ(s.Pan2D, stored.pan);
+    EXPECT_EQ(s.rolloffMode, stored.rolloff);
+    EXPECT_EQ(s.BypassEffects, stored.bypassEffects);
+    EXPECT_EQ(s.BypassListenerEffects, stored.bypassListenerEffects);
+    EXPECT_EQ(s.BypassReverbZones, stored.bypassReverbZones);
+    ExpectSameCurve(s.panLevelCustomCurve, stored.panCurve, "pan level");
+    ExpectSameCurve(s.reverbZoneMixCustomCurve, stored.reverbCurve, "reverb zone mix");
+}
+
+// The streamed layout written out by hand, little-endian or with every 4- and 8-byte value reversed.
+class LayoutBytes
+{
+public:
+    explicit LayoutBytes(bool swapped) : m_Swapped(swapped) {}
+    template <class T> LayoutBytes& Put(T value)
+    {
+        uint8_t raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes.push_back(raw[m_Swapped ? sizeof(T) - 1 - i : i]);
+        return *this;
+    }
+    LayoutBytes& Ref(int32_t fileID) { return Put(fileID).Put<int64_t>(0); }
+    LayoutBytes& Pad()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    LayoutBytes& Curve(const AnimationCurve& curve)
+    {
+        Put<int32_t>(curve.GetKeyCount());
+        for (const Keyframe& key : curve.GetKeys())
+            Put(key.time).Put(key.value).Put(key.inSlope).Put(key.outSlope);
+        return Put<int32_t>(curve.GetPreInfinityInternal())
+            .Put<int32_t>(curve.GetPostInfinityInternal())
+            .Put<int32_t>(curve.GetRotationOrder());
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    bool m_Swapped;
+};
+
+std::vector<uint8_t> StreamedLayoutOf(const StoredSource& s, bool swapped)
+{
+    LayoutBytes out(swapped);
+    out.Ref(0).Put<uint8_t>(s.enabled).Pad();
+    out.Ref(s.mixerGroup.fileID).Ref(s.clip.fileID).Put<uint8_t>(s.playOnAwake).Pad();
+    out.Put(s.volume).Put(s.pitch);
+    out.Put<uint8_t>(s.loop).Put<uint8_t>(s.mute).Put<uint8_t>(s.spatialize).Pad();
+    out.Put(s.priority).Put(s.doppler).Put(s.minDistance).Put(s.maxDistance).Put(s.pan).Put(s.rolloff);
+    out.Put<uint8_t>(s.bypassEffects)
+        .Put<uint8_t>(s.bypassListenerEffects)
+        .Put<uint8_t>(s.bypassReverbZones)
+        .Pad();
+    out.Curve(s.rolloffCurve).Curve(s.panCurve).Curve(s.spreadCurve).Curve(s.reverbCurve);
+    return out.bytes;
+}
+
+// A source holding the stored record's values, set field by field.
+AudioSource* SourceWith(const StoredSource& s)
+{
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    source->OutputAudioMixerGroup.SetInstanceID(s.mixerGroup.fileID);
+    source->m_audioClip.SetInstanceID(s.clip.fileID);
+    source->m_PlayOnAwake = s.playOnAwake;
+    source->m_Volume = s.volume;
+    source->m_Pitch = s.pitch;
+    source->Loop = s.loop;
+    source->Mute = s.mute;
+    source->Spatialize = s.spatialize;
+    source->Priority = s.priority;
+    source->DopplerLevel = s.doppler;
+    source->MinDistance = s.minDistance;
+    source->MaxDistance = s.maxDistance;
+    source->Pan2D = s.pan;
+    source->rolloffMode = s.rolloff;
+    source->BypassEffects = s.bypassEffects;
+    source->BypassListenerEffects = s.bypassListenerEffects;
+    source->BypassReverbZones = s.bypassReverbZones;
+    source->rolloffCustomCurve = s.rolloffCurve;
+    source->panLevelCustomCurve = s.panCurve;
+    source->spreadCustomCurve = s.spreadCurve;
+    source->reverbZoneMixCustomCurve = s.reverbCurve;
+    return source;
+}
+
+TEST(AudioSourceSerialization, TheTypeTreeNamesTheFieldsInOrderWithTheirTypesAndAlignment)
+{
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree);
+        source->TransferTypeTree(writer);
+    }
+    EXPECT_STREQ(tree.Root().Type(), "AudioSource");
+    EXPECT_EQ(tree.Root()->m_Version, 4);
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int32_t size;
+        uint32_t flags;
+    };
+    const Field kFields[] = {
+        {"m_GameObject", "PPtr<GameObject>", 12, 0},
+        {"m_Enabled", "UInt8", 1, kMetaFlagAlignBytes},
+        {"OutputAudioMixerGroup", "PPtr<AudioMixerGroup>", 12, 0},
+        {"m_audioClip", "PPtr<AudioClip>", 12, 0},
+        {"m_PlayOnAwake", "bool", 1, 0x800 | kMetaFlagAlignBytes},
+        {"m_Volume", "float", 4, 0},
+        {"m_Pitch", "float", 4, 0},
+        {"Loop", "bool", 1, 0},
+        {"Mute", "bool", 1, 0},
+        {"Spatialize", "bool", 1, kMetaFlagAlignBytes},
+        {"Priority", "int", 4, 0},
+        {"DopplerLevel", "float", 4, 0},
+        {"MinDistance", "float", 4, 0},
+        {"MaxDistance", "float", 4, 0},
+        {"Pan2D", "float", 4, 0},
+        {"rolloffMode", "int", 4, 0},
+        {"BypassEffects", "bool", 1, 0},
+        {"BypassListenerEffects", "bool", 1, 0},
+        {"BypassReverbZones", "bool", 1, kMetaFlagAlignBytes},
+        {"rolloffCustomCurve", "AnimationCurve", -1, 0},
+        {"panLevelCustomCurve", "AnimationCurve", -1, 0},
+        {"spreadCustomCurve", "AnimationCurve", -1, 0},
+        {"reverbZoneMixCustomCurve", "AnimationCurve", -1, 0},
+    };
+    TypeTreeIterator node = tree.Root().FirstChild();
+    for (const Field& field : kFields)
+    {
+        ASSERT_FALSE(node.IsNull()) << field.name;
+        EXPECT_STREQ(node.Name(), field.name);
+        EXPECT_STREQ(node.Type(), field.type) << field.name;
+        EXPECT_EQ(node->m_ByteSize, field.size) << field.name;
+        // The flags the table names; the reference and curve nodes carry others of their children.
+        const uint32_t named = 0x800 | kMetaFlagAlignBytes;
+        EXPECT_EQ(node->m_MetaFlag & named, field.flags) << field.name;
+        node = node.Next();
+    }
+    EXPECT_TRUE(node.IsNull());
+
+    // A reference is its file ID and path ID; a curve its keys, wrap modes and rotation order.
+    const std::string dump = DumpTypeTree(tree.Root());
+    for (const char* part : {"m_FileID", "m_PathID", "SInt64", "m_Curve", "Keyframe", "inSlope", "outSlope",
+                             "m_PreInfinity", "m_PostInfinity", "m_RotationOrder"})
+        EXPECT_NE(dump.find(part), std::string::npos) << part;
+    DestroyObject(source);
+}
+
+TEST(AudioSourceSerialization, StreamedBytesFollowTheLayoutInEitherByteOrder)
+{
+    StoredSource stored;
+    AudioSource* source = SourceWith(stored);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*source, written, kNoTransferInstructionFlags));
+    const std::vector<uint8_t> layout = StreamedLayoutOf(stored, false);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), layout);
+
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "byte-swapped" : "little-endian");
+        const std::vector<uint8_t> input = StreamedLayoutOf(stored, swapped);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        for (uint8_t b : input)
+            bytes.push_back(b);
+        AudioSource* read = CreateObjectOfClass<AudioSource>();
+        MemoryCacheReader cache(bytes);
+        if (swapped)
+        {
+            StreamedBinaryReaderSwapped reader(kNoTransferInstructionFlags, kMemDefault);
+            reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+            read->TransferStreamReadSwapped(reader);
+            EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
+        }
+        else
+        {
+            StreamedBinaryReader reader(kNoTransferInstructionFlags, kMemDefault);
+            reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+            read->TransferStreamRead(reader);
+            EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
+        }
+        ExpectStoredFields(*read, stored);
+        ExpectSameCurve(read->rolloffCustomCurve, stored.rolloffCurve, "rolloff");
+        ExpectSameCurve(read->spreadCustomCurve, stored.spreadCurve, "spread");
+        DestroyObject(read);
+    }
+    DestroyObject(source);
+}
+
+TEST(AudioSourceSerialization, TheCurrentVersionReadsBackUnchangedByEveryReader)
+{
+    StoredSource stored;
+    AudioSource* source = SourceWith(stored);
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree);
+        source->TransferTypeTree(writer);
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*source, bytes, kNoTransferInstructionFlags));
+
+    AudioSource* streamed = CreateObjectOfClass<AudioSource>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*streamed, bytes, kNoTransferInstructionFlags));
+    AudioSource* safe = CreateObjectOfClass<AudioSource>();
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
+        safe->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    for (AudioSource* read : {streamed, safe})
+    {
+        ExpectStoredFields(*read, stored);
+        ExpectSameCurve(read->rolloffCustomCurve, stored.rolloffCurve, "rolloff");
+        ExpectSameCurve(read->spreadCustomCurve, stored.spreadCurve, "spread");
+        EXPECT_FALSE(read->m_NeedsUpgrade);
+        DestroyObject(read);
+    }
+    DestroyObject(source);
+}
+
+TEST(AudioSourceSerialization, StoredVersionsTwoToFourReadEveryFieldAndVersionTwoRescalesTheCurves)
+{
+    struct Case
+    {
+        int16_t version;
+        float maxDistance;
+        bool upgrade;
+        Keyframe rolloffKey; // the stored key (250, 0.5, 2, 3) as read
+    };
+    const Case kCases[] = {
+        {4, 500.0f, false, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+        {3, 500.0f, true, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+        {2, 500.0f, true, Keyframe(0.5f, 0.5f, 1000.0f, 1500.0f)},
+        {2, 40.0f, true, Keyframe(6.25f, 0.5f, 80.0f, 120.0f)},
+        // A damaged distance leaves the curves as stored instead of making them infinite.
+        {2, 0.0f, true, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", MaxDistance " << c.maxDistance);
+        StoredSource stored;
+        stored.version = c.version;
+        stored.maxDistance = c.maxDistance;
+        stored.rolloffCurve = Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(250.0f, 0.5f, 2.0f, 3.0f)});
+        stored.spreadCurve = Curve({Keyframe(250.0f, 0.25f, 4.0f, 0.0f)});
+        AudioSource* source = CreateObjectOfClass<AudioSource>();
+        SafeRead(stored, *source);
+        ExpectStoredFields(*source, stored);
+        EXPECT_EQ(source->m_NeedsUpgrade, c.upgrade);
+        ASSERT_EQ(source->rolloffCustomCurve.GetKeyCount(), 2);
+        ExpectKey(source->rolloffCustomCurve, 0, Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+        ExpectKey(source->rolloffCustomCurve, 1, c.rolloffKey);
+        // The spread curve is rescaled as the rolloff curve is; the reverb zone mix curve never is.
+        const float factor = c.rolloffKey.time / 250.0f;
+        ExpectKey(source->spreadCustomCurve, 0, Keyframe(250.0f * factor, 0.25f, 4.0f / factor, 0.0f));
+        DestroyObject(source);
+    }
+}
+
+TEST(AudioSourceSerialization, AStoredCurveWithoutKeysReadsEmptyAndGetsTheDefaultKeysOnCheck)
+{
+    StoredSource stored;
+    stored.rolloffCurve = AnimationCurve();
+    stored.spreadCurve = AnimationCurve();
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    SafeRead(stored, *source);
+    EXPECT_EQ(source->rolloffCustomCurve.GetKeyCount(), 0);
+    EXPECT_EQ(source->spreadCustomCurve.GetKeyCount(), 0);
+    source->CheckConsistency();
+    ASSERT_EQ(source->rolloffCustomCurve.GetKeyCount(), 2);
+    ExpectKey(source->rolloffCustomCurve, 0, Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+    ExpectKey(source->rolloffCustomCurve, 1, Keyframe(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(source->spreadCustomCurve.GetKeyCount(), 1);
+    ExpectKey(source->spreadCustomCurve, 0, Keyframe(0.0f, 0.0f, 0.0f, 0.0f));
+    DestroyObject(source);
+}
+
+TEST(AudioSourceSerialization, VersionOneBuildsTheLegacyRolloffCurveAndReadsNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        bool withRange;
+        float volume, minVolume, maxVolume, rolloffFactor;
+        float firstValue; // at distance 0
+        float lastValue;  // at MaxDistance 500
+    };
+    const Case kCases[] = {
+        // Denominator 0 at distance 0: the volume itself.
+        {"factor 1, range 0..1", true, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f / 500.0f},
+        {"a range raises the far end", true, 1.0f, 0.25f, 1.0f, 1.0f, 1.0f, 0.25f},
+        {"a range limits the near end", true, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 1.0f / 500.0f},
+        {"half volume", true, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f / 500.0f},
+        {"a record without the range", false, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f / 500.0f},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredLegacySource stored;
+        stored.withRange = c.withRange;
+        stored.volume = c.volume;
+        stored.minVolume = c.minVolume;
+        stored.maxVolume = c.maxVolume;
+        stored.rolloffFactor = c.rolloffFactor;
+        AudioSource* source = CreateObjectOfClass<AudioSource>();
+        source->MinDistance = 3.0f;
+        SafeRead(stored, *source);
+        EXPECT_TRUE(source->m_NeedsUpgrade);
+        EXPECT_EQ(source->rolloffMode, 2);
+        EXPECT_EQ(source->m_audioClip.GetInstanceID(), 1234);
+        EXPECT_FALSE(source->m_PlayOnAwake);
+        EXPECT_EQ(source->m_Pitch, 0.5f);
+        EXPECT_TRUE(source->Loop);
+        EXPECT_EQ(source->MinDistance, 3.0f); // not in version-1 data: kept
+        EXPECT_EQ(source->MaxDistance, 500.0f);
+
+        const AnimationCurve& curve = source->rolloffCustomCurve;
+        ASSERT_EQ(curve.GetKeyCount(), 15);
+        ExpectKey(curve, 0, Keyframe(0.0f, c.firstValue, 0.0f, 0.0f));
+        float t = 0.1f;
+        for (int i = 1; i <= 13; ++i, t *= 2.0f)
+            EXPECT_FLOAT_EQ(curve.GetKey(i).time, t) << "key " << i;
+        EXPECT_FLOAT_EQ(curve.GetKey(13).time, 409.6f);
+        ExpectKey(curve, 14, Keyframe(500.0f, c.lastValue, 0.0f, 0.0f));
+        DestroyObject(source);
+    }
+
+    // The slopes of a key between its neighbours a tenth of its distance away (here 1.6: 1 / d).
+    StoredLegacySource stored;
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    SafeRead(stored, *source);
+    ExpectKey(source->rolloffCustomCurve, 5,
+              Keyframe(1.6f, 1.0f / 1.6f, (1.0f / 1.6f - 1.0f / 1.44f) / 0.16f,
+                       (1.0f / 1.76f - 1.0f / 1.6f) / 0.16f));
+    DestroyObject(source);
+}
+
+class RecordingFunctor : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == 0 ? 0 : instanceID + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+
+TEST(AudioSourceSerialization, TheRemapperVisitsTheMixerGroupThenTheClipAndWritesThemBack)
+{
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    source->OutputAudioMixerGroup.SetInstanceID(77);
+    source->m_audioClip.SetInstanceID(1234);
+    for (bool writeBack : {false, true})
+    {
+        RecordingFunctor functor;
+        PPtrRemapper remapper(kNoTransferInstructionFlags, writeBack, &functor);
+        source->TransferRemapPPtrs(remapper);
+        // The component's game object (null) first.
+        EXPECT_EQ(functor.seen, (std::vector<int32_t>{0, 77, 1234}));
+    }
+    EXPECT_EQ(source->OutputAudioMixerGroup.GetInstanceID(), 1077);
+    EXPECT_EQ(source->m_audioClip.GetInstanceID(), 2234);
+    DestroyObject(source);
+}
+} // namespace
