@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/MuscleNames.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
@@ -15,4 +16,5 @@ void RegisterAnimationClassCallbacks()
     BuildMuscleNameTable();
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
+    RegisterAnimationClipClassCallbacks();
 }
