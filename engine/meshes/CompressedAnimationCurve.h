@@ -10,6 +10,7 @@
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/PackedBitVector.h"
+#include "engine/serialize/SerializeTraits.h"
 
 // A rotation curve of a clip: the transform it animates, by its path below the animated root, and the
 // curve of its rotations.
@@ -17,7 +18,15 @@ struct QuaternionCurve
 {
     std::string path;
     AnimationCurveQuat curve;
+
+    DECLARE_SERIALIZE(QuaternionCurve)
 };
+
+template <class TransferFunction> void QuaternionCurve::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(curve);
+    TRANSFER(path);
+}
 
 class CompressedAnimationCurve
 {

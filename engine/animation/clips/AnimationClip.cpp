@@ -3,6 +3,7 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/MuscleNames.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -22,6 +23,8 @@ namespace
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // The recorded flag word of the compression and curve-quality settings.
 constexpr TransferMetaFlags kClipSettingMetaFlags = 0x10;
+// The log mode of the negative-time warning of compression.
+constexpr uint32_t kNegativeTimeLogMode = 4;
 
 ClipChangedCallback s_ClipChangedCallback = nullptr;
 
@@ -59,12 +62,6 @@ void ClipUserNode::Unlink()
     prev->next = next;
     next->prev = prev;
     prev = next = this;
-}
-
-template <class TransferFunction> void QuaternionCurve::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(curve);
-    TRANSFER(path);
 }
 
 template <class TransferFunction> void Vector3Curve::Transfer(TransferFunction& transfer)
@@ -301,6 +298,34 @@ void AnimationClip::SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size)
 {
     m_MuscleClip = muscleClip;
     m_MuscleClipSize = size;
+}
+
+void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.clear();
+    m_RotationCurves.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        compressed[i].Decompress(m_RotationCurves[i]);
+}
+
+void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed)
+{
+    compressed.clear();
+    compressed.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const AnimationCurveQuat& curve = m_RotationCurves[i].curve;
+        if (!warned && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
+        {
+            warned = true;
+            ReportLogEntry(std::string("Animation Clip ") + GetName() +
+                               " contains negative time keys. This may cause your animation to look wrong, as "
+                               "negative time keys are not supported in compressed animation clips!",
+                           __LINE__, kNegativeTimeLogMode, GetInstanceID());
+        }
+        compressed[i].Compress(m_RotationCurves[i]);
+    }
 }
 
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)

@@ -9,6 +9,7 @@
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/EngineString.h"
+#include "engine/meshes/CompressedAnimationCurve.h"
 #include "engine/objects/PPtr.h"
 #include "engine/serialize/SerializeTraits.h"
 
@@ -18,14 +19,6 @@
 
 struct ClipMuscleConstant;
 class MonoScript;
-
-struct QuaternionCurve
-{
-    EngineString path;
-    AnimationCurveQuat curve;
-
-    DECLARE_SERIALIZE(QuaternionCurve)
-};
 
 struct Vector3Curve
 {
@@ -187,6 +180,12 @@ public:
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     ClipUserNode& GetClipUserList() { return m_ClipUserList; }
     kinemor::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
+
+    // Replaces the rotation curves with the decoded records; a record that does not decode leaves its
+    // curve empty.
+    void DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed);
+    // Encodes every rotation curve, warning once when a curve starts before 0 (it comes back shifted).
+    void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed);
 
     // Places a muscle clip allocated from the clip's allocator, with the blob's byte size.
     void SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size);

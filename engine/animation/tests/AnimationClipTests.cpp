@@ -9,6 +9,7 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -248,6 +249,48 @@ TEST(AnimationClipTest, HumanoidOnlyPastTheRootMotionValues)
     EXPECT_TRUE(clip->IsHumanMotion());
     clip->GetBindingConstant().genericBindings[0].attribute = 13;
     EXPECT_FALSE(clip->IsHumanMotion());
+}
+
+TEST(AnimationClipTest, CompressedRotationsTruncateToHundredthsAndWarnOnceForNegativeTimes)
+{
+    ClipHolder clip;
+    clip->SetName("Wave");
+    const auto rotation = [](std::initializer_list<float> times)
+    {
+        QuaternionCurve curve;
+        curve.path = "Arm";
+        for (float time : times)
+            curve.curve.AddKey(KeyframeTpl<Quaternionf>(time, Quaternionf(0, 0, 0, 1)));
+        return curve;
+    };
+    clip->GetRotationCurves().push_back(rotation({0.0f, 0.125f, 0.25f, 0.375f}));
+    clip->GetRotationCurves().push_back(rotation({-0.5f, 0.0f}));
+    clip->GetRotationCurves().push_back(rotation({-0.25f, 1.0f}));
+    std::vector<CompressedAnimationCurve> compressed;
+    objects_test::LogCapture log;
+    clip->CompressRotationCurves(compressed);
+    ASSERT_EQ(compressed.size(), 3u);
+    const std::string warning = "Animation Clip Wave contains negative time keys. This may cause your animation to "
+                                "look wrong, as negative time keys are not supported in compressed animation clips!";
+    ASSERT_EQ(log.CountExact(warning), 1u);
+    EXPECT_EQ(log.Find(warning)->mode, 4u);
+    EXPECT_EQ(log.Find(warning)->instanceID, clip->GetInstanceID());
+
+    clip->DecompressRotationCurves(compressed);
+    ASSERT_EQ(clip->GetRotationCurves().size(), 3u);
+    const AnimationCurveQuat& steps = clip->GetRotationCurves()[0].curve;
+    ASSERT_EQ(steps.GetKeyCount(), 4);
+    const float expected[] = {0.0f, 0.12f, 0.25f, 0.37f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(steps.GetKey(i).time, expected[i]) << i;
+    // The negative start comes back shifted to 0.
+    EXPECT_EQ(clip->GetRotationCurves()[1].curve.GetKey(1).time, 0.5f);
+    EXPECT_EQ(clip->GetRotationCurves()[1].path, "Arm");
+
+    // Each call warns again, once.
+    clip->GetRotationCurves()[0] = rotation({-1.0f, 0.0f});
+    clip->CompressRotationCurves(compressed);
+    EXPECT_EQ(log.CountExact(warning), 2u);
 }
 
 void FillSample(AnimationClip& clip)
