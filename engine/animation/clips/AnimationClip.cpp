@@ -333,6 +333,49 @@ void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
     s_ClipChangedCallback = callback;
 }
 
+// A compressed clip keeps its rotations in the compressed list and writes the plain list empty; an
+// uncompressed clip the other way round. Data written without optional parts has no compressed list.
+template <class TransferFunction> void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
+{
+    const bool omitCompressed = (transfer.GetFlags() & TransferOmitOptionalData) != 0;
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (m_Compressed)
+        {
+            std::vector<QuaternionCurve> dropped;
+            transfer.Transfer(dropped, "m_RotationCurves", kMetaFlagHidden);
+            if (!omitCompressed)
+            {
+                std::vector<CompressedAnimationCurve> compressed;
+                transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaFlagHidden);
+                DecompressRotationCurves(compressed);
+            }
+        }
+        else
+        {
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kMetaFlagHidden);
+            std::vector<CompressedAnimationCurve> dropped;
+            transfer.Transfer(dropped, "m_CompressedRotationCurves", kMetaFlagHidden);
+        }
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        // Rotation curves hold no reference.
+    }
+    else
+    {
+        // The type tree is built from empty lists, so it depends only on the flag and the option.
+        const bool typeTree = TransferFunction::IsTypeTreeWriter();
+        std::vector<QuaternionCurve> none;
+        std::vector<CompressedAnimationCurve> compressed;
+        if (m_Compressed && !typeTree)
+            CompressRotationCurves(compressed);
+        transfer.Transfer(m_Compressed || typeTree ? none : m_RotationCurves, "m_RotationCurves", kMetaFlagHidden);
+        if (!(m_Compressed && omitCompressed))
+            transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaFlagHidden);
+    }
+}
+
 template <class TransferFunction> void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -341,7 +384,7 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     transfer.Transfer(m_Compressed, "m_Compressed", kClipSettingMetaFlags);
     transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kClipSettingMetaFlags);
     transfer.Align();
-    transfer.Transfer(m_RotationCurves, "m_RotationCurves", kMetaFlagHidden);
+    TransferRotationCurves(transfer);
     transfer.Transfer(m_EulerCurves, "m_EulerCurves", kMetaFlagHidden);
     transfer.Transfer(m_PositionCurves, "m_PositionCurves", kMetaFlagHidden);
     transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kMetaFlagHidden);

@@ -167,6 +167,7 @@ public:
     int32_t GetWrapMode() const { return m_WrapMode; }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     bool GetCompressed() const { return m_Compressed; }
+    void SetCompressed(bool compressed) { m_Compressed = compressed; }
     const AABB& GetBounds() const { return m_Bounds; }
     void SetBounds(const AABB& bounds) { m_Bounds = bounds; }
 
@@ -191,6 +192,8 @@ public:
     void SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size);
 
 private:
+    template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+
     kinemor::memory::ChainedAllocator m_ClipAllocator;
     ClipUserNode m_ClipUserList;
     float m_SampleRate = 60.0f;

@@ -383,6 +383,7 @@ TEST(AnimationClipTest, StoredFieldsComeBackThroughStreamAndTypeTree)
                                             "m_Compressed bool 16",
                                             "m_UseHighQualityCurve bool 16400", // 16 and the alignment after it
                                             "m_RotationCurves vector 1",
+                                            "m_CompressedRotationCurves vector 1",
                                             "m_EulerCurves vector 1",
                                             "m_PositionCurves vector 1",
                                             "m_ScaleCurves vector 1",
@@ -406,6 +407,38 @@ TEST(AnimationClipTest, StoredFieldsComeBackThroughStreamAndTypeTree)
         reader.EndReading();
     }
     ExpectSample(*safe.clip);
+}
+TEST(AnimationClipTest, CompressedClipStoresItsRotationsInTheCompressedList)
+{
+    ClipHolder stored;
+    FillSample(*stored.clip);
+    stored->SetCompressed(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*stored.clip, bytes, kNoTransferFlags));
+    ClipHolder read;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read.clip, bytes, kNoTransferFlags));
+    EXPECT_TRUE(read->GetCompressed());
+    ASSERT_EQ(read->GetRotationCurves().size(), 1u);
+    EXPECT_EQ(read->GetRotationCurves()[0].path, "Arm/Hand");
+    EXPECT_EQ(read->GetRotationCurves()[0].curve.GetKey(0).time, 0.25f);
+    EXPECT_EQ(read->GetEvents().size(), 1u);
+
+    // Without optional data a compressed clip has no compressed list in its tree or its bytes.
+    const auto hasCompressedNode = [&](TransferInstructionFlags flags)
+    {
+        TypeTree tree;
+        TypeTreeWriter writer(tree, flags);
+        stored->TransferTypeTree(writer);
+        return DumpTypeTree(tree.Root()).find("m_CompressedRotationCurves") != std::string::npos;
+    };
+    EXPECT_TRUE(hasCompressedNode(kNoTransferFlags));
+    EXPECT_FALSE(hasCompressedNode(TransferOmitOptionalData));
+    dynamic_array<uint8_t> omitted(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*stored.clip, omitted, TransferOmitOptionalData));
+    ClipHolder bare;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*bare.clip, omitted, TransferOmitOptionalData));
+    EXPECT_TRUE(bare->GetRotationCurves().empty());
+    EXPECT_EQ(bare->GetPositionCurves().size(), 1u);
 }
 } // namespace
 
