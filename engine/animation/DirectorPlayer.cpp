@@ -14,7 +14,7 @@ void RegisterAnimationClassCallbacks()
 {
     // The animator's clips name their values through this table; the module's start-up builds it once.
     BuildMuscleNameTable();
-    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
     RegisterAnimationClipClassCallbacks();
 }

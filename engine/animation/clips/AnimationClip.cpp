@@ -64,52 +64,6 @@ void ClipUserNode::Unlink()
     prev = next = this;
 }
 
-template <class TransferFunction> void Vector3Curve::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(curve);
-    TRANSFER(path);
-}
-
-template <class TransferFunction> void FloatCurve::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(curve);
-    TRANSFER(attribute);
-    TRANSFER(path);
-    TRANSFER(classID);
-    TRANSFER(script);
-}
-
-template <class TransferFunction> void PPtrKeyframe::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(time);
-    TRANSFER(value);
-}
-
-template <class TransferFunction> void PPtrCurve::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(curve);
-    TRANSFER(attribute);
-    TRANSFER(path);
-    TRANSFER(classID);
-    TRANSFER(script);
-}
-
-template <class TransferFunction> void GenericBinding::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(path);
-    TRANSFER(attribute);
-    TRANSFER(script);
-    TRANSFER(classID);
-    TRANSFER(customType);
-    TRANSFER(isPPtrCurve);
-}
-
-template <class TransferFunction> void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(genericBindings);
-    TRANSFER(pptrCurveMapping);
-}
-
 AnimationClip::AnimationClip(MemoryLabel label, CreationRegistration mode)
     : Motion(label, mode), m_ClipAllocator(kClipAllocatorBlockSize),
       m_Bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))
@@ -166,7 +120,8 @@ Vector3f AnimationClip::GetAverageSpeed()
 float AnimationClip::GetApparentSpeed()
 {
     const float length = Magnitude(GetAverageSpeed());
-    const double turn = 1.0 + static_cast<double>(GetAverageAngularSpeed() * 0.5f) * (GetAverageAngularSpeed() * 0.5f);
+    const double turn =
+        1.0 + static_cast<double>(GetAverageAngularSpeed() * 0.5f) * (GetAverageAngularSpeed() * 0.5f);
     return static_cast<float>(static_cast<double>(length) * turn);
 }
 
@@ -319,10 +274,11 @@ void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>
         if (!warned && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
         {
             warned = true;
-            ReportLogEntry(std::string("Animation Clip ") + GetName() +
-                               " contains negative time keys. This may cause your animation to look wrong, as "
-                               "negative time keys are not supported in compressed animation clips!",
-                           __LINE__, kNegativeTimeLogMode, GetInstanceID());
+            ReportLogEntry(
+                std::string("Animation Clip ") + GetName() +
+                    " contains negative time keys. This may cause your animation to look wrong, as "
+                    "negative time keys are not supported in compressed animation clips!",
+                __LINE__, kNegativeTimeLogMode, GetInstanceID());
         }
         compressed[i].Compress(m_RotationCurves[i]);
     }
@@ -331,6 +287,38 @@ void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
 {
     s_ClipChangedCallback = callback;
+}
+
+// Clips of version 4 named the root of a generic clip "Motion"; version 5 stored the kind of animation
+// instead of the legacy flag (1 legacy, and legacy when absent).
+void AnimationClip::ConvertOldVersion(SafeBinaryReader& transfer)
+{
+    if (transfer.IsVersionAtMost(4) && !IsHumanMotion())
+    {
+        static const char* const kRenames[][2] = {{"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"},
+                                                  {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
+                                                  {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"},
+                                                  {"MotionQ.w", "RootQ.w"}};
+        for (FloatCurve& curve : m_FloatCurves)
+        {
+            if (curve.classID != kAnimatorClassID)
+                continue;
+            for (const auto& rename : kRenames)
+            {
+                if (std::strcmp(curve.attribute.c_str(), rename[0]) == 0)
+                {
+                    curve.attribute = rename[1];
+                    break;
+                }
+            }
+        }
+    }
+    if (transfer.IsVersionAtMost(5))
+    {
+        int32_t animationType = 1;
+        transfer.Transfer(animationType, "m_AnimationType");
+        m_Legacy = animationType == 1;
+    }
 }
 
 // A compressed clip keeps its rotations in the compressed list and writes the plain list empty; an
@@ -348,7 +336,11 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
             {
                 std::vector<CompressedAnimationCurve> compressed;
                 transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaFlagHidden);
-                DecompressRotationCurves(compressed);
+                bool present = true;
+                if constexpr (TransferFunction::IsSafeBinaryReader())
+                    present = transfer.DidReadLastProperty();
+                if (present)
+                    DecompressRotationCurves(compressed);
             }
         }
         else
@@ -370,7 +362,8 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         std::vector<CompressedAnimationCurve> compressed;
         if (m_Compressed && !typeTree)
             CompressRotationCurves(compressed);
-        transfer.Transfer(m_Compressed || typeTree ? none : m_RotationCurves, "m_RotationCurves", kMetaFlagHidden);
+        transfer.Transfer(m_Compressed || typeTree ? none : m_RotationCurves, "m_RotationCurves",
+                          kMetaFlagHidden);
         if (!(m_Compressed && omitCompressed))
             transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaFlagHidden);
     }
@@ -393,6 +386,8 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     TRANSFER(m_SampleRate);
     TRANSFER(m_WrapMode);
     TRANSFER(m_Bounds);
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+        ConvertOldVersion(transfer);
     TRANSFER(m_MuscleClipSize);
     TRANSFER(m_ClipBindingConstant);
     transfer.Transfer(m_Events, "m_Events", kMetaFlagHidden);
@@ -413,6 +408,6 @@ void AnimationClipCleanup() {}
 
 void RegisterAnimationClipClassCallbacks()
 {
-    RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClassInfoStatic, &AnimationClipInitialize,
-                           nullptr, &AnimationClipCleanup);
+    RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClassInfoStatic,
+                           &AnimationClipInitialize, nullptr, &AnimationClipCleanup);
 }

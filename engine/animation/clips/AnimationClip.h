@@ -81,6 +81,52 @@ struct AnimationClipBindingConstant
     DECLARE_SERIALIZE(AnimationClipBindingConstant)
 };
 
+template <class TransferFunction> void Vector3Curve::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(curve);
+    TRANSFER(path);
+}
+
+template <class TransferFunction> void FloatCurve::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(curve);
+    TRANSFER(attribute);
+    TRANSFER(path);
+    TRANSFER(classID);
+    TRANSFER(script);
+}
+
+template <class TransferFunction> void PPtrKeyframe::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(time);
+    TRANSFER(value);
+}
+
+template <class TransferFunction> void PPtrCurve::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(curve);
+    TRANSFER(attribute);
+    TRANSFER(path);
+    TRANSFER(classID);
+    TRANSFER(script);
+}
+
+template <class TransferFunction> void GenericBinding::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(path);
+    TRANSFER(attribute);
+    TRANSFER(script);
+    TRANSFER(classID);
+    TRANSFER(customType);
+    TRANSFER(isPPtrCurve);
+}
+
+template <class TransferFunction> void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(genericBindings);
+    TRANSFER(pptrCurveMapping);
+}
+
 // A node of the list of legacy animation states that play a clip; the clip's head points to itself when
 // no state plays it.
 struct ClipUserNode
@@ -193,6 +239,7 @@ public:
 
 private:
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+    void ConvertOldVersion(SafeBinaryReader& transfer);
 
     kinemor::memory::ChainedAllocator m_ClipAllocator;
     ClipUserNode m_ClipUserList;

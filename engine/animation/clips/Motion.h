@@ -10,7 +10,9 @@ class Motion : public NamedObject
     TORVO_DECLARE_CLASS(Motion, NamedObject, 207)
 
 public:
-    Motion(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode), m_DependencyLinks(this) {}
+    Motion(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode), m_DependencyLinks(this)
+    {
+    }
     ~Motion() override {}
 
     // Dissolves every dependency link.

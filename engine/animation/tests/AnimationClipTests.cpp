@@ -9,7 +9,9 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/MonoScript.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -225,8 +227,9 @@ TEST(AnimationClipTest, HumanoidOnlyPastTheRootMotionValues)
         bool human;
     };
     const Case cases[] = {
-        {"RootT.x", 95, false},         {"MotionQ.w", 95, false}, {"Spine Front-Back", 95, true},
-        {"LeftHand.Index.Spread", 95, true}, {"Spine Front-Back", 4, false}, {"NotAMuscle", 95, false},
+        {"RootT.x", 95, false},         {"MotionQ.w", 95, false},
+        {"Spine Front-Back", 95, true}, {"LeftHand.Index.Spread", 95, true},
+        {"Spine Front-Back", 4, false}, {"NotAMuscle", 95, false},
     };
     for (const Case& test : cases)
     {
@@ -270,8 +273,9 @@ TEST(AnimationClipTest, CompressedRotationsTruncateToHundredthsAndWarnOnceForNeg
     objects_test::LogCapture log;
     clip->CompressRotationCurves(compressed);
     ASSERT_EQ(compressed.size(), 3u);
-    const std::string warning = "Animation Clip Wave contains negative time keys. This may cause your animation to "
-                                "look wrong, as negative time keys are not supported in compressed animation clips!";
+    const std::string warning =
+        "Animation Clip Wave contains negative time keys. This may cause your animation to "
+        "look wrong, as negative time keys are not supported in compressed animation clips!";
     ASSERT_EQ(log.CountExact(warning), 1u);
     EXPECT_EQ(log.Find(warning)->mode, 4u);
     EXPECT_EQ(log.Find(warning)->instanceID, clip->GetInstanceID());
@@ -378,31 +382,32 @@ TEST(AnimationClipTest, StoredFieldsComeBackThroughStreamAndTypeTree)
             fields.push_back(std::string(it.Name()) + " " + it.Type() + " " + std::to_string(flags));
         }
     }
-    const std::vector<std::string> expected{"m_Name string 1",
-                                            "m_Legacy bool 0",
-                                            "m_Compressed bool 16",
-                                            "m_UseHighQualityCurve bool 16400", // 16 and the alignment after it
-                                            "m_RotationCurves vector 1",
-                                            "m_CompressedRotationCurves vector 1",
-                                            "m_EulerCurves vector 1",
-                                            "m_PositionCurves vector 1",
-                                            "m_ScaleCurves vector 1",
-                                            "m_FloatCurves vector 1",
-                                            "m_PPtrCurves vector 1",
-                                            "m_SampleRate float 0",
-                                            "m_WrapMode int 0",
-                                            "m_Bounds AABB 0",
-                                            "m_MuscleClipSize unsigned int 0",
-                                            "m_ClipBindingConstant AnimationClipBindingConstant 0",
-                                            "m_Events vector 1"};
+    const std::vector<std::string> expected{
+        "m_Name string 1",
+        "m_Legacy bool 0",
+        "m_Compressed bool 16",
+        "m_UseHighQualityCurve bool 16400", // 16 and the alignment after it
+        "m_RotationCurves vector 1",
+        "m_CompressedRotationCurves vector 1",
+        "m_EulerCurves vector 1",
+        "m_PositionCurves vector 1",
+        "m_ScaleCurves vector 1",
+        "m_FloatCurves vector 1",
+        "m_PPtrCurves vector 1",
+        "m_SampleRate float 0",
+        "m_WrapMode int 0",
+        "m_Bounds AABB 0",
+        "m_MuscleClipSize unsigned int 0",
+        "m_ClipBindingConstant AnimationClipBindingConstant 0",
+        "m_Events vector 1"};
     EXPECT_EQ(fields, expected) << DumpTypeTree(tree.Root());
     EXPECT_EQ(TypeTreeIterator(&tree, 0).Type(), std::string("AnimationClip"));
 
     ClipHolder safe;
     {
         MemoryCacheReader cache(bytes);
-        SafeBinaryReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()),
-                                &cache);
+        SafeBinaryReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0,
+                                static_cast<int32_t>(bytes.size()), &cache);
         safe->TransferSafeRead(reader);
         reader.EndReading();
     }
@@ -439,6 +444,112 @@ TEST(AnimationClipTest, CompressedClipStoresItsRotationsInTheCompressedList)
     ASSERT_TRUE(DeserializeObjectFromBytes(*bare.clip, omitted, TransferOmitOptionalData));
     EXPECT_TRUE(bare->GetRotationCurves().empty());
     EXPECT_EQ(bare->GetPositionCurves().size(), 1u);
+}
+// The fields of an older clip that the conversions look at.
+struct OldClipLayout
+{
+    int32_t version = 5;
+    bool hasAnimationType = false;
+    int32_t animationType = 1;
+    std::vector<FloatCurve> floatCurves;
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        std::string name = "Old";
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(floatCurves, "m_FloatCurves");
+        if (hasAnimationType)
+            transfer.Transfer(animationType, "m_AnimationType");
+    }
+};
+
+struct OldClipCase
+{
+    const char* name;
+    int32_t version;
+    bool hasAnimationType;
+    int32_t animationType;
+    std::vector<const char*> attributes;
+    bool legacy;
+    std::vector<const char*> readAttributes;
+};
+
+TEST(AnimationClipTest, OlderClipsConvertTheirLegacyKindAndRootCurves)
+{
+    const OldClipCase cases[] = {
+        {"v5 without a kind is legacy", 5, false, 0, {}, true, {}},
+        {"v5 kind 2 is not legacy", 5, true, 2, {}, false, {}},
+        {"v5 kind 1 is legacy", 5, true, 1, {}, true, {}},
+        {"v4 generic motion curve becomes root",
+         4,
+         false,
+         0,
+         {"MotionQ.w", "MotionT.x"},
+         true,
+         {"RootQ.w", "RootT.x"}},
+        {"v4 with a humanoid curve keeps motion",
+         4,
+         false,
+         0,
+         {"MotionQ.w", "Spine Front-Back"},
+         true,
+         {"MotionQ.w", "Spine Front-Back"}},
+        {"v5 keeps motion names", 5, false, 0, {"MotionQ.w"}, true, {"MotionQ.w"}},
+    };
+    for (const OldClipCase& test : cases)
+    {
+        OldClipLayout old;
+        old.version = test.version;
+        old.hasAnimationType = test.hasAnimationType;
+        old.animationType = test.animationType;
+        for (const char* attribute : test.attributes)
+        {
+            FloatCurve curve;
+            curve.attribute = attribute;
+            curve.classID = 95;
+            old.floatCurves.push_back(curve);
+        }
+        TypeTree tree;
+        GenerateTypeTree(old, "AnimationClip", tree);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteSerializedBytes(
+            bytes, kNoTransferFlags,
+            [](StreamedBinaryWriter& w, void* o) { static_cast<OldClipLayout*>(o)->Transfer(w); }, &old));
+        ClipHolder clip;
+        {
+            MemoryCacheReader cache(bytes);
+            SafeBinaryReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0,
+                                    static_cast<int32_t>(bytes.size()), &cache);
+            clip->TransferSafeRead(reader);
+            reader.EndReading();
+        }
+        EXPECT_EQ(clip->GetLegacy(), test.legacy) << test.name;
+        std::vector<std::string> read;
+        for (const FloatCurve& curve : clip->GetFloatCurves())
+            read.push_back(curve.attribute.c_str());
+        EXPECT_EQ(read, std::vector<std::string>(test.readAttributes.begin(), test.readAttributes.end()))
+            << test.name;
+    }
+
+    // A current clip keeps its stored flag.
+    ClipHolder stored;
+    stored->SetLegacy(false);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*stored.clip, bytes, kNoTransferFlags));
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree, kNoTransferFlags);
+        stored->TransferTypeTree(writer);
+    }
+    ClipHolder read;
+    read->SetLegacy(true);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()),
+                            &cache);
+    read->TransferSafeRead(reader);
+    reader.EndReading();
+    EXPECT_FALSE(read->GetLegacy());
 }
 } // namespace
 
