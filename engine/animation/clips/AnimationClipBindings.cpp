@@ -32,10 +32,12 @@ AnimationEvent AnimationEventFromScript(const TorvoEngine::AnimationEvent& scrip
 {
     AnimationEvent event;
     event.time = script.m_Time;
-    event.functionName = script.m_FunctionName != nullptr ? bindings::ToEngine(script.m_FunctionName).c_str() : "";
+    event.functionName =
+        script.m_FunctionName != nullptr ? bindings::ToEngine(script.m_FunctionName).c_str() : "";
     event.stringParameter =
         script.m_StringParameter != nullptr ? bindings::ToEngine(script.m_StringParameter).c_str() : "";
-    event.objectReferenceParameter = PPtr<Object>(bindings::Argument<Object>(script.m_ObjectReferenceParameter));
+    event.objectReferenceParameter =
+        PPtr<Object>(bindings::Argument<Object>(script.m_ObjectReferenceParameter));
     event.floatParameter = script.m_FloatParameter;
     event.intParameter = script.m_IntParameter;
     event.messageOptions = script.m_MessageOptions;

@@ -6,12 +6,14 @@
 
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationClipBindings.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/MonoScript.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -550,6 +552,27 @@ TEST(AnimationClipTest, OlderClipsConvertTheirLegacyKindAndRootCurves)
     read->TransferSafeRead(reader);
     reader.EndReading();
     EXPECT_FALSE(read->GetLegacy());
+}
+TEST(AnimationClipTest, ScriptEventCopiesItsStoredFieldsOnly)
+{
+    TorvoEngine::AnimationEvent script{};
+    script.m_Time = 1.25f;
+    script.m_FunctionName = nullptr;
+    script.m_StringParameter = nullptr;
+    script.m_ObjectReferenceParameter = nullptr;
+    script.m_FloatParameter = 2.5f;
+    script.m_IntParameter = -3;
+    script.m_MessageOptions = 1;
+    script.m_FiredBy = TorvoEngine::AnimationEvent::kFiredByLegacy;
+    const AnimationEvent event = AnimationEventFromScript(script);
+    EXPECT_EQ(event.time, 1.25f);
+    EXPECT_STREQ(event.functionName.c_str(), "");
+    EXPECT_STREQ(event.stringParameter.c_str(), "");
+    EXPECT_EQ(event.objectReferenceParameter.GetInstanceID(), 0);
+    EXPECT_EQ(event.floatParameter, 2.5f);
+    EXPECT_EQ(event.intParameter, -3);
+    EXPECT_EQ(event.messageOptions, 1);
+    EXPECT_EQ(event.stateSender, nullptr);
 }
 } // namespace
 

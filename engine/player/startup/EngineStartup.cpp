@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/api/core/EngineApi.h"
-#include "engine/physics2d/Physics2DBindings.h"
+#include "engine/animation/clips/AnimationClipBindings.h"
+#include "engine/audio/AudioBindings.h"
 #include "engine/physics/PhysicsBindings.h"
+#include "engine/physics2d/Physics2DBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/SceneEventBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/api/core/EngineApi.h"
 #include "engine/text/TextBindings.h"
-#include "engine/animation/clips/AnimationClipBindings.h"
-#include "engine/audio/AudioBindings.h"
 
 namespace
 {

@@ -23,7 +23,8 @@ void RegisterAnimationEventClasses(rt::Image* image)
     const char* ns = "TorvoEngine";
     ClassBuilder<AnimationState, TrackedNativeReference>(image, ns, "AnimationState",
                                                          TypeAttr::Public | TypeAttr::Sealed);
-    ClassBuilder<AnimationClip, TorvoEngine::Object>(image, ns, "AnimationClip", TypeAttr::Public | TypeAttr::Sealed)
+    ClassBuilder<AnimationClip, TorvoEngine::Object>(image, ns, "AnimationClip",
+                                                     TypeAttr::Public | TypeAttr::Sealed)
         .method<&AnimationClip::get_length>("get_length")
         .method<&AnimationClip::AddEvent>("AddEvent");
     using E = AnimationEvent;
