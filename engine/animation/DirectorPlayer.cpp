@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/MuscleNames.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
@@ -13,6 +14,7 @@ void RegisterAnimationClassCallbacks()
 {
     // The animator's clips name their values through this table; the module's start-up builds it once.
     BuildMuscleNameTable();
-    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+    RegisterAnimationClipClassCallbacks();
 }

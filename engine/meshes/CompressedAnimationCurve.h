@@ -10,6 +10,7 @@
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/PackedBitVector.h"
+#include "engine/serialize/SerializeTraits.h"
 
 // A rotation curve of a clip: the transform it animates, by its path below the animated root, and the
 // curve of its rotations.
@@ -17,7 +18,15 @@ struct QuaternionCurve
 {
     std::string path;
     AnimationCurveQuat curve;
+
+    DECLARE_SERIALIZE(QuaternionCurve)
 };
+
+template <class TransferFunction> void QuaternionCurve::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(curve);
+    TRANSFER(path);
+}
 
 class CompressedAnimationCurve
 {
@@ -35,4 +44,54 @@ public:
     // slopes are not 4 or 8 a key) or whose vectors cannot hold their items answers false and leaves the
     // curve as it was.
     bool Decompress(QuaternionCurve& rotation) const;
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    // The three stored forms of a packed vector: integers carry their bit size, floats their range and
+    // start as well, quaternions neither.
+    enum class PackedForm
+    {
+        kInteger,
+        kQuaternion,
+        kFloat,
+    };
+    struct PackedField
+    {
+        PackedBitVector& v;
+        PackedForm form;
+        static const char* GetTypeString() { return "PackedBitVector"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.m_NumItems, "m_NumItems");
+            if (form == PackedForm::kFloat)
+            {
+                transfer.Transfer(v.m_Range, "m_Range");
+                transfer.Transfer(v.m_Start, "m_Start");
+            }
+            transfer.Transfer(v.m_Data, "m_Data");
+            transfer.Align();
+            if (form != PackedForm::kQuaternion)
+            {
+                transfer.Transfer(v.m_BitSize, "m_BitSize");
+                transfer.Align();
+            }
+        }
+    };
 };
+
+template <class TransferFunction> void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    PackedField times{m_Times, PackedForm::kInteger};
+    PackedField values{m_Values, PackedForm::kQuaternion};
+    PackedField slopes{m_Slopes, PackedForm::kFloat};
+    transfer.Transfer(times, "m_Times");
+    transfer.Transfer(values, "m_Values");
+    transfer.Transfer(slopes, "m_Slopes");
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+}

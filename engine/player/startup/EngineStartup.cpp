@@ -2,17 +2,18 @@
 
 #include <cstring>
 
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/api/core/EngineApi.h"
-#include "engine/physics2d/Physics2DBindings.h"
+#include "engine/animation/clips/AnimationClipBindings.h"
+#include "engine/audio/AudioBindings.h"
 #include "engine/physics/PhysicsBindings.h"
+#include "engine/physics2d/Physics2DBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/SceneEventBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/api/core/EngineApi.h"
 #include "engine/text/TextBindings.h"
-#include "engine/audio/AudioBindings.h"
 
 namespace
 {
@@ -29,10 +30,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine 2D physics bodies", &InstallPhysics2DBindings},
     {"TorvoEngine 3D physics bodies", &InstallPhysicsBindings},
     {"TorvoEngine audio bodies", &InstallAudioBindings},
+    {"TorvoEngine animation clip bodies", &InstallAnimationClipBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 10;
+int32_t s_ModuleCount = 11;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

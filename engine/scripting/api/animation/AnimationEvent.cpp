@@ -1,9 +1,22 @@
 #include "engine/scripting/api/animation/AnimationEvent.h"
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TorvoEngine
 {
+float AnimationClip::get_length()
+{
+    return icall::Call<icall::Id::AnimationClip_get_length>(this);
+}
+
+void AnimationClip::AddEvent(AnimationEvent* event)
+{
+    if (event == nullptr)
+        rt::RaiseArgumentNullException("evt");
+    icall::Call<icall::Id::AnimationClip_AddEventInternal>(this, event);
+}
+
 void RegisterAnimationEventClasses(rt::Image* image)
 {
     using namespace rt;
@@ -11,7 +24,9 @@ void RegisterAnimationEventClasses(rt::Image* image)
     ClassBuilder<AnimationState, TrackedNativeReference>(image, ns, "AnimationState",
                                                          TypeAttr::Public | TypeAttr::Sealed);
     ClassBuilder<AnimationClip, TorvoEngine::Object>(image, ns, "AnimationClip",
-                                                     TypeAttr::Public | TypeAttr::Sealed);
+                                                     TypeAttr::Public | TypeAttr::Sealed)
+        .method<&AnimationClip::get_length>("get_length")
+        .method<&AnimationClip::AddEvent>("AddEvent");
     using E = AnimationEvent;
     ClassBuilder<E>(image, ns, "AnimationEvent", TypeAttr::Public | TypeAttr::Sealed)
         .field("m_Time", &E::m_Time, FieldAttr::Private)

@@ -13,8 +13,13 @@ struct AnimationState : TrackedNativeReference
 {
 };
 
+struct AnimationEvent;
+
 struct AnimationClip : TorvoEngine::Object
 {
+    float get_length();
+    // A null event raises the argument-null exception.
+    void AddEvent(AnimationEvent* event);
 };
 
 struct AnimationEvent : rt::Object

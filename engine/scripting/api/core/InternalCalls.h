@@ -42,6 +42,8 @@ struct Quaternion;
 struct RandomState;
 struct Keyframe;
 struct AnimationCurve;
+struct AnimationClip;
+struct AnimationEvent;
 enum class WrapMode : int32_t;
 struct Touch;
 enum class IMECompositionMode : int32_t;

@@ -1,0 +1,57 @@
+#include "engine/animation/clips/AnimationClipBindings.h"
+
+#include <mutex>
+
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+float AnimationClip_get_length(TE::AnimationClip* self)
+{
+    return bindings::Receiver<::AnimationClip>(self)->GetLength();
+}
+
+void AnimationClip_AddEventInternal(TE::AnimationClip* self, TE::AnimationEvent* event)
+{
+    ::AnimationClip* clip = bindings::Receiver<::AnimationClip>(self);
+    if (event == nullptr)
+        return;
+    clip->AddEvent(AnimationEventFromScript(*event));
+}
+} // namespace
+
+AnimationEvent AnimationEventFromScript(const TorvoEngine::AnimationEvent& script)
+{
+    AnimationEvent event;
+    event.time = script.m_Time;
+    event.functionName =
+        script.m_FunctionName != nullptr ? bindings::ToEngine(script.m_FunctionName).c_str() : "";
+    event.stringParameter =
+        script.m_StringParameter != nullptr ? bindings::ToEngine(script.m_StringParameter).c_str() : "";
+    event.objectReferenceParameter =
+        PPtr<Object>(bindings::Argument<Object>(script.m_ObjectReferenceParameter));
+    event.floatParameter = script.m_FloatParameter;
+    event.intParameter = script.m_IntParameter;
+    event.messageOptions = script.m_MessageOptions;
+    return event;
+}
+
+void RegisterAnimationClipBindings()
+{
+    icall::Register<Id::AnimationClip_get_length>(&AnimationClip_get_length);
+    icall::Register<Id::AnimationClip_AddEventInternal>(&AnimationClip_AddEventInternal);
+}
+
+void InstallAnimationClipBindings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { AddInternalCallRegistrationList(&RegisterAnimationClipBindings); });
+}

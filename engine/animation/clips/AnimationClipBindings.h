@@ -1,0 +1,17 @@
+#pragma once
+// Native bodies of the script-side animation clip (TorvoEngine.AnimationClip's length and event adding),
+// registered against the one internal-call list (engine/scripting/api/core/InternalCalls.def).
+
+struct AnimationEvent;
+namespace TorvoEngine
+{
+struct AnimationEvent;
+}
+
+// Copies the script-side event's stored fields into a native event; dispatch state stays clear.
+AnimationEvent AnimationEventFromScript(const TorvoEngine::AnimationEvent& script);
+
+// Registers every clip body now.
+void RegisterAnimationClipBindings();
+// Adds RegisterAnimationClipBindings to the registration lists of the runtime start (once).
+void InstallAnimationClipBindings();
