@@ -1476,7 +1476,12 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
     ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
     ForgetSurface(surface);
     if (wasActive)
-        SetRenderTargets(m_ActiveTargets);
+    {
+        // The framebuffers already dropped the surface, so the remaining setup is handed over again.
+        RenderTargetSetup remaining = m_ActiveTargets;
+        remaining.flags |= kRenderTargetForce;
+        SetRenderTargets(remaining);
+    }
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
@@ -1486,17 +1491,53 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
 
 void GfxDeviceGLES::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
 
-void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+bool GfxDeviceGLES::IsActiveSetup(const RenderTargetSetup& setup)
 {
-    m_ActiveTargets = setup;
-    if (m_ActiveTargets.colorCount <= 0 || m_ActiveTargets.color[0] == nullptr)
+    const RenderTargetSetup& a = m_ActiveTargets;
+    if (setup.colorCount != a.colorCount || setup.depth != a.depth || setup.mipLevel != a.mipLevel ||
+        setup.cubemapFace != a.cubemapFace || setup.depthSlice != a.depthSlice || setup.flags != a.flags ||
+        setup.depthLoadAction != a.depthLoadAction || setup.depthStoreAction != a.depthStoreAction)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.color[i] != a.color[i] || setup.colorLoadAction[i] != a.colorLoadAction[i] ||
+            setup.colorStoreAction[i] != a.colorStoreAction[i])
+            return false;
+    // A load action of 2 (contents not needed) is consumed by the bind it asks for, and the framebuffers
+    // may have fallen back to the back buffer after a lost context: neither is a setup that is still in place.
+    if (setup.depthLoadAction == 2)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.colorLoadAction[i] == 2)
+            return false;
+    const RenderSurface* color0 = a.color[0];
+    const RenderSurfaceGLES* bound = FB().ActiveSet().color[0];
+    return color0->isBackBuffer ? bound == FB().BackBufferSet().color[0] : bound == &Record(color0)->gl;
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& requested)
+{
+    RenderTargetSetup setup = requested;
+    if (setup.colorCount <= 0 || setup.color[0] == nullptr)
     {
-        m_ActiveTargets.colorCount = 1;
-        m_ActiveTargets.color[0] = GetBackBufferColorSurface();
+        setup.colorCount = 1;
+        setup.color[0] = GetBackBufferColorSurface();
     }
-    if (m_ActiveTargets.depth == nullptr)
-        m_ActiveTargets.depth =
-            m_ActiveTargets.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    if (setup.depth == nullptr)
+        setup.depth = setup.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    const RenderSurface* sized = setup.color[0];
+    const RectInt full{0, 0, sized->width, sized->height};
+    if ((setup.flags & kRenderTargetForce) == 0 && IsActiveSetup(setup))
+    {
+        // The framebuffers hold this setup already; only the full-target viewport and scissor a
+        // hand-over sets are set again.
+        m_Viewport = full;
+        FB().SetViewport(RectGLES{full.x, full.y, full.width, full.height});
+        FB().SetScissor(RectGLES{full.x, full.y, full.width, full.height});
+        return;
+    }
+    GetFrameStats().AddRenderTargetChange();
+    m_ActiveTargets = setup;
+    m_ActiveTargets.flags &= ~kRenderTargetForce;
     RenderSurface* color0 = m_ActiveTargets.color[0];
     if (color0->isBackBuffer)
     {
@@ -1523,8 +1564,7 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         set.cubeFace = setup.cubemapFace;
         FB().ActivateSet(set);
     }
-    const RenderSurface* sized = m_ActiveTargets.color[0];
-    m_Viewport = RectInt{0, 0, sized->width, sized->height};
+    m_Viewport = full;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)

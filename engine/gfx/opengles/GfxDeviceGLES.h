@@ -303,6 +303,8 @@ private:
                       int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                       int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
+    // Whether `setup` (with its back-buffer defaults filled in) is the one the framebuffers hold now.
+    bool IsActiveSetup(const RenderTargetSetup& setup);
     bool CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination);
     void DisableVertexAttributes();
     void ReleaseComputeBuffer(ComputeBufferGLES& record);
