@@ -819,6 +819,8 @@ void GfxDeviceGLES::ReloadResources()
     // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
     m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
+    // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
+    // give it, and deleting skinning programs for the transform-feedback skinning programs.
     InvalidateState();
 }
 
@@ -1470,10 +1472,23 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
         return;
     RenderSurfaceGLES& gl = Record(surface)->gl;
     const bool wasActive = m_ActiveTargets.color[0] == surface || m_ActiveTargets.depth == surface;
+    bool shared = false;
+    if (auto alias = m_SurfaceAliases.find(StorageKey(gl)); alias != m_SurfaceAliases.end())
+    {
+        shared = true;
+        if (--alias->second == 0)
+            m_SurfaceAliases.erase(alias);
+        // The framebuffers of this record's texture ID go, with no GL object of the storage the other
+        // aliases hold.
+        gl.renderbuffer = 0;
+        gl.stencilRenderbuffer = 0;
+        m_Surfaces.EraseTexture(gl.textureID);
+    }
     FB().OnSurfaceDestroyed(gl, &m_Contexts);
     if (gl.textureID != 0)
         m_Textures.erase(gl.textureID);
-    ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
+    if (!shared)
+        ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
     ForgetSurface(surface);
     if (wasActive)
     {
@@ -1490,6 +1505,39 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
 }
 
 void GfxDeviceGLES::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
+
+uint64_t GfxDeviceGLES::StorageKey(const RenderSurfaceGLES& gl) const
+{
+    if (const uint32_t texture = m_Surfaces.FindTexture(gl.textureID); texture != 0)
+        return texture;
+    return gl.renderbuffer != 0 ? (uint64_t{1} << 32) | gl.renderbuffer : 0;
+}
+
+void GfxDeviceGLES::SetRenderSurfaceTexture(RenderSurface* surface, TextureID previousID)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    // The record is a copy of the surface it aliases, and its engine side already names the new texture
+    // ID: the GL side still names the texture it was copied from (or `previousID`).
+    RenderSurfaceGLES& gl = Record(surface)->gl;
+    const uint64_t key = StorageKey(gl);
+    if (key == 0)
+        return;
+    const uint32_t from = gl.textureID != 0 ? gl.textureID : previousID.m_ID;
+    const uint32_t to = surface->textureID.m_ID;
+    int32_t dimension = 2;
+    const uint32_t texture = m_Surfaces.FindTexture(from, &dimension);
+    // A texture alias needs an ID of its own: two records under one ID could not tell whose is removed.
+    if (texture != 0 && (to == 0 || to == from))
+        return;
+    ++m_SurfaceAliases[key];
+    if (texture == 0)
+        return;
+    m_Surfaces.InsertTexture(to, texture, dimension);
+    if (auto record = m_Textures.find(from); record != m_Textures.end())
+        m_Textures[to] = record->second;
+    gl.textureID = to;
+}
 
 bool GfxDeviceGLES::IsActiveSetup(const RenderTargetSetup& setup)
 {

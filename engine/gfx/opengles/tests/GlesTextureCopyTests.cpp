@@ -293,6 +293,47 @@ TEST(GlesRenderTargets, AnEqualSetupStaysUnlessForcedAndEveryHandOverIsCounted)
     device.DestroyRenderSurface(other);
 }
 
+TEST(GlesRenderTargets, AnAliasSharesTheTextureAndTheLastOfTheTwoDeletesIt)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    const auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(LoadGLFunction("glIsTexture"));
+    for (bool originalFirst : {true, false})
+    {
+        SCOPED_TRACE(originalFirst ? "the original goes first" : "the alias goes first");
+        const TextureID originalID = device.CreateTextureID();
+        RenderSurface* original = device.CreateRenderColorSurface(originalID, kEdge, kEdge, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = original;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        const float red[4] = {1, 0, 0, 1};
+        device.Clear(1, red, 1.0f, 0);
+        device.SetRenderTargets(RenderTargetSetup());
+
+        const TextureID aliasID = device.CreateTextureID();
+        RenderSurface* alias = device.AllocRenderSurface(true);
+        device.AliasRenderSurface(alias, original);
+        alias->textureID = aliasID;
+        device.SetRenderSurfaceTexture(alias, originalID);
+        const uint32_t glName = device.FindTextureRecord(originalID)->glName;
+        ASSERT_NE(device.FindTextureRecord(aliasID), nullptr);
+        EXPECT_EQ(device.FindTextureRecord(aliasID)->glName, glName);
+
+        RenderSurface* first = originalFirst ? original : alias;
+        RenderSurface* last = originalFirst ? alias : original;
+        const TextureID lastID = originalFirst ? aliasID : originalID;
+        device.DestroyRenderSurface(first);
+        EXPECT_EQ(device.FindTextureRecord(originalFirst ? originalID : aliasID), nullptr);
+        EXPECT_EQ(isTexture(glName), GL_TRUE);
+        EXPECT_EQ(ReadTexture(device, lastID, -1), Solid(255, 0, 0, kEdge * kEdge));
+        device.DestroyRenderSurface(last);
+        EXPECT_EQ(isTexture(glName), GL_FALSE);
+        EXPECT_EQ(device.Api().glGetError(), (GLenum)GL_NO_ERROR);
+    }
+}
+
 TEST(GlesSurfaceCopy, ADepthCopyBlitsDepthAloneAndInvalidationDropsTheAskedAttachment)
 {
     gles_test::UseSoftwareRasterizer();
