@@ -14,6 +14,7 @@ struct GfxDrawCounters
     int32_t setPassCalls = 0;
     int32_t shadowCasters = 0;
     int32_t grabCopies = 0; // screen copies made for grab passes
+    int32_t renderTargetChanges = 0; // render-target setups handed to the framebuffers
 };
 
 class GfxDeviceStats
@@ -45,6 +46,7 @@ public:
     void AddBatch() { m_Draw.batches++; }
     // Adds one copy of the current target into a grab texture.
     void AddGrabCopy() { m_Draw.grabCopies++; }
+    void AddRenderTargetChange() { m_Draw.renderTargetChanges++; }
     void AddDynamicBatchTicks(int64_t ticks) { m_DynamicBatchTicks += ticks; }
 
     const GfxDrawCounters& GetDrawCounters() const { return m_Draw; }

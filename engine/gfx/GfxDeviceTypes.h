@@ -342,6 +342,8 @@ struct RenderSurface
 
 // What SetRenderTargets binds.
 constexpr int32_t kMaxColorRenderTargets = 8;
+// RenderTargetSetup::flags bit that hands the setup to the framebuffers even when it equals the active one.
+constexpr uint32_t kRenderTargetForce = 16;
 struct RenderTargetSetup
 {
     RenderSurface* color[kMaxColorRenderTargets] = {};

@@ -819,6 +819,8 @@ void GfxDeviceGLES::ReloadResources()
     // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
     m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
+    // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
+    // give it, and deleting skinning programs for the transform-feedback skinning programs.
     InvalidateState();
 }
 
@@ -1470,13 +1472,31 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
         return;
     RenderSurfaceGLES& gl = Record(surface)->gl;
     const bool wasActive = m_ActiveTargets.color[0] == surface || m_ActiveTargets.depth == surface;
+    bool shared = false;
+    if (auto alias = m_SurfaceAliases.find(StorageKey(gl)); alias != m_SurfaceAliases.end())
+    {
+        shared = true;
+        if (--alias->second == 0)
+            m_SurfaceAliases.erase(alias);
+        // The framebuffers of this record's texture ID go, with no GL object of the storage the other
+        // aliases hold.
+        gl.renderbuffer = 0;
+        gl.stencilRenderbuffer = 0;
+        m_Surfaces.EraseTexture(gl.textureID);
+    }
     FB().OnSurfaceDestroyed(gl, &m_Contexts);
     if (gl.textureID != 0)
         m_Textures.erase(gl.textureID);
-    ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
+    if (!shared)
+        ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
     ForgetSurface(surface);
     if (wasActive)
-        SetRenderTargets(m_ActiveTargets);
+    {
+        // The framebuffers already dropped the surface, so the remaining setup is handed over again.
+        RenderTargetSetup remaining = m_ActiveTargets;
+        remaining.flags |= kRenderTargetForce;
+        SetRenderTargets(remaining);
+    }
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
@@ -1486,17 +1506,86 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
 
 void GfxDeviceGLES::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
 
-void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+uint64_t GfxDeviceGLES::StorageKey(const RenderSurfaceGLES& gl) const
 {
-    m_ActiveTargets = setup;
-    if (m_ActiveTargets.colorCount <= 0 || m_ActiveTargets.color[0] == nullptr)
+    if (const uint32_t texture = m_Surfaces.FindTexture(gl.textureID); texture != 0)
+        return texture;
+    return gl.renderbuffer != 0 ? (uint64_t{1} << 32) | gl.renderbuffer : 0;
+}
+
+void GfxDeviceGLES::SetRenderSurfaceTexture(RenderSurface* surface, TextureID previousID)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    // The record is a copy of the surface it aliases, and its engine side already names the new texture
+    // ID: the GL side still names the texture it was copied from (or `previousID`).
+    RenderSurfaceGLES& gl = Record(surface)->gl;
+    const uint64_t key = StorageKey(gl);
+    if (key == 0)
+        return;
+    const uint32_t from = gl.textureID != 0 ? gl.textureID : previousID.m_ID;
+    const uint32_t to = surface->textureID.m_ID;
+    int32_t dimension = 2;
+    const uint32_t texture = m_Surfaces.FindTexture(from, &dimension);
+    // A texture alias needs an ID of its own: two records under one ID could not tell whose is removed.
+    if (texture != 0 && (to == 0 || to == from))
+        return;
+    ++m_SurfaceAliases[key];
+    if (texture == 0)
+        return;
+    m_Surfaces.InsertTexture(to, texture, dimension);
+    if (auto record = m_Textures.find(from); record != m_Textures.end())
+        m_Textures[to] = record->second;
+    gl.textureID = to;
+}
+
+bool GfxDeviceGLES::IsActiveSetup(const RenderTargetSetup& setup)
+{
+    const RenderTargetSetup& a = m_ActiveTargets;
+    if (setup.colorCount != a.colorCount || setup.depth != a.depth || setup.mipLevel != a.mipLevel ||
+        setup.cubemapFace != a.cubemapFace || setup.depthSlice != a.depthSlice || setup.flags != a.flags ||
+        setup.depthLoadAction != a.depthLoadAction || setup.depthStoreAction != a.depthStoreAction)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.color[i] != a.color[i] || setup.colorLoadAction[i] != a.colorLoadAction[i] ||
+            setup.colorStoreAction[i] != a.colorStoreAction[i])
+            return false;
+    // A load action of 2 (contents not needed) is consumed by the bind it asks for, and the framebuffers
+    // may have fallen back to the back buffer after a lost context: neither is a setup that is still in place.
+    if (setup.depthLoadAction == 2)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.colorLoadAction[i] == 2)
+            return false;
+    const RenderSurface* color0 = a.color[0];
+    const RenderSurfaceGLES* bound = FB().ActiveSet().color[0];
+    return color0->isBackBuffer ? bound == FB().BackBufferSet().color[0] : bound == &Record(color0)->gl;
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& requested)
+{
+    RenderTargetSetup setup = requested;
+    if (setup.colorCount <= 0 || setup.color[0] == nullptr)
     {
-        m_ActiveTargets.colorCount = 1;
-        m_ActiveTargets.color[0] = GetBackBufferColorSurface();
+        setup.colorCount = 1;
+        setup.color[0] = GetBackBufferColorSurface();
     }
-    if (m_ActiveTargets.depth == nullptr)
-        m_ActiveTargets.depth =
-            m_ActiveTargets.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    if (setup.depth == nullptr)
+        setup.depth = setup.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    const RenderSurface* sized = setup.color[0];
+    const RectInt full{0, 0, sized->width, sized->height};
+    if ((setup.flags & kRenderTargetForce) == 0 && IsActiveSetup(setup))
+    {
+        // The framebuffers hold this setup already; only the full-target viewport and scissor a
+        // hand-over sets are set again.
+        m_Viewport = full;
+        FB().SetViewport(RectGLES{full.x, full.y, full.width, full.height});
+        FB().SetScissor(RectGLES{full.x, full.y, full.width, full.height});
+        return;
+    }
+    GetFrameStats().AddRenderTargetChange();
+    m_ActiveTargets = setup;
+    m_ActiveTargets.flags &= ~kRenderTargetForce;
     RenderSurface* color0 = m_ActiveTargets.color[0];
     if (color0->isBackBuffer)
     {
@@ -1523,8 +1612,7 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         set.cubeFace = setup.cubemapFace;
         FB().ActivateSet(set);
     }
-    const RenderSurface* sized = m_ActiveTargets.color[0];
-    m_Viewport = RectInt{0, 0, sized->width, sized->height};
+    m_Viewport = full;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)

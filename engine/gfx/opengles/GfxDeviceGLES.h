@@ -13,6 +13,7 @@
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,7 @@ public:
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;
+    void SetRenderSurfaceTexture(RenderSurface* surface, TextureID previousID) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
                          int32_t usage, int32_t colorSpace) override;
@@ -303,6 +305,11 @@ private:
                       int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                       int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
+    // Whether `setup` (with its back-buffer defaults filled in) is the one the framebuffers hold now.
+    bool IsActiveSetup(const RenderTargetSetup& setup);
+    // What identifies a surface's storage across its aliases: its GL texture, else its renderbuffer; 0 for
+    // a placeholder.
+    uint64_t StorageKey(const RenderSurfaceGLES& gl) const;
     bool CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination);
     void DisableVertexAttributes();
     void ReleaseComputeBuffer(ComputeBufferGLES& record);
@@ -344,6 +351,9 @@ private:
 
     RenderTargetSetup m_ActiveTargets;
     std::map<uint32_t, TextureRecordGLES> m_Textures;
+    // Aliases beyond the first record per surface storage (see StorageKey): the storage goes with the last.
+    // Only the thread that owns the context touches it.
+    std::unordered_map<uint64_t, int32_t> m_SurfaceAliases;
     std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
 
     uint32_t m_BackBufferFramebuffer = 0;

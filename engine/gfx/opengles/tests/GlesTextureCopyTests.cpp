@@ -237,6 +237,103 @@ TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn
     for (RenderSurface* s : {samples, resolved, plain, depth})
         device.DestroyRenderSurface(s);
 }
+TEST(GlesRenderTargets, AnEqualSetupStaysUnlessForcedAndEveryHandOverIsCounted)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    RenderSurface* color = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 1, 1, 2, 0, 0);
+    RenderSurface* other = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 1, 1, 2, 0, 0);
+    RenderTargetSetup plain;
+    plain.color[0] = color;
+    plain.colorCount = 1;
+    RenderTargetSetup forced = plain;
+    forced.flags = kRenderTargetForce;
+    RenderTargetSetup notNeeded = plain;
+    notNeeded.colorLoadAction[0] = 2;
+    RenderTargetSetup elsewhere = plain;
+    elsewhere.color[0] = other;
+    const RenderTargetSetup backBuffer;
+
+    const struct
+    {
+        const char* step;
+        const RenderTargetSetup& setup;
+        int32_t changes;
+    } steps[] = {
+        {"first setup", plain, 1},
+        {"the same again", plain, 0},
+        {"the same, forced", forced, 1},
+        {"the same after the forced one", plain, 0},
+        {"contents not needed", notNeeded, 1},
+        {"another surface", elsewhere, 1},
+        {"the back buffer", backBuffer, 1},
+        {"the back buffer again", backBuffer, 0},
+        {"back to the first", plain, 1},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.step);
+        device.SetViewport(RectInt{1, 1, 2, 2});
+        const int32_t before = device.GetFrameStats().GetDrawCounters().renderTargetChanges;
+        device.SetRenderTargets(s.setup);
+        EXPECT_EQ(device.GetFrameStats().GetDrawCounters().renderTargetChanges - before, s.changes);
+        const RenderSurface* first = device.GetActiveRenderColorSurface(0);
+        EXPECT_EQ(first, s.setup.color[0] != nullptr ? s.setup.color[0] : device.GetBackBufferColorSurface());
+        EXPECT_EQ(device.GetViewport().width, first->width); // the full target, kept or handed over
+    }
+
+    // Destroying the active surface hands the back buffer over even though the remaining setup is the
+    // device's own.
+    const int32_t before = device.GetFrameStats().GetDrawCounters().renderTargetChanges;
+    device.DestroyRenderSurface(color);
+    EXPECT_EQ(device.GetFrameStats().GetDrawCounters().renderTargetChanges - before, 1);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+    EXPECT_EQ(device.Api().glGetError(), (GLenum)GL_NO_ERROR);
+    device.DestroyRenderSurface(other);
+}
+
+TEST(GlesRenderTargets, AnAliasSharesTheTextureAndTheLastOfTheTwoDeletesIt)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    const auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(LoadGLFunction("glIsTexture"));
+    for (bool originalFirst : {true, false})
+    {
+        SCOPED_TRACE(originalFirst ? "the original goes first" : "the alias goes first");
+        const TextureID originalID = device.CreateTextureID();
+        RenderSurface* original = device.CreateRenderColorSurface(originalID, kEdge, kEdge, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = original;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        const float red[4] = {1, 0, 0, 1};
+        device.Clear(1, red, 1.0f, 0);
+        device.SetRenderTargets(RenderTargetSetup());
+
+        const TextureID aliasID = device.CreateTextureID();
+        RenderSurface* alias = device.AllocRenderSurface(true);
+        device.AliasRenderSurface(alias, original);
+        alias->textureID = aliasID;
+        device.SetRenderSurfaceTexture(alias, originalID);
+        const uint32_t glName = device.FindTextureRecord(originalID)->glName;
+        ASSERT_NE(device.FindTextureRecord(aliasID), nullptr);
+        EXPECT_EQ(device.FindTextureRecord(aliasID)->glName, glName);
+
+        RenderSurface* first = originalFirst ? original : alias;
+        RenderSurface* last = originalFirst ? alias : original;
+        const TextureID lastID = originalFirst ? aliasID : originalID;
+        device.DestroyRenderSurface(first);
+        EXPECT_EQ(device.FindTextureRecord(originalFirst ? originalID : aliasID), nullptr);
+        EXPECT_EQ(isTexture(glName), GL_TRUE);
+        EXPECT_EQ(ReadTexture(device, lastID, -1), Solid(255, 0, 0, kEdge * kEdge));
+        device.DestroyRenderSurface(last);
+        EXPECT_EQ(isTexture(glName), GL_FALSE);
+        EXPECT_EQ(device.Api().glGetError(), (GLenum)GL_NO_ERROR);
+    }
+}
+
 TEST(GlesSurfaceCopy, ADepthCopyBlitsDepthAloneAndInvalidationDropsTheAskedAttachment)
 {
     gles_test::UseSoftwareRasterizer();
