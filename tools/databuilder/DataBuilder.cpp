@@ -1044,6 +1044,21 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
+// The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.
+std::string ParseLayerMask(TagManager& tags, const std::string& names, uint32_t* mask)
+{
+    *mask = 0;
+    std::istringstream words(names);
+    for (std::string layerName; words >> layerName;)
+    {
+        const int32_t layer = tags.StringToLayer(layerName);
+        if (layer < 0)
+            return "no layer \"" + layerName + "\" (a built-in or \"layers\" name)";
+        *mask |= 1u << layer;
+    }
+    return std::string();
+}
+
 // The words of a component line's optional fields, "name value..." each ("mass 2", "axis 0 0 1",
 // "trigger"): the name and the rest.
 std::pair<std::string, std::string> SplitOption(const std::string& field)
@@ -2182,15 +2197,8 @@ int main(int argc, char** argv)
                             else if (name == "layers" && !rest.empty())
                             {
                                 uint32_t mask = 0;
-                                std::istringstream words(rest);
-                                for (std::string layerName; words >> layerName;)
-                                {
-                                    const int32_t layer = tags->StringToLayer(layerName);
-                                    if (layer < 0)
-                                        return "no layer \"" + layerName +
-                                               "\" (a built-in or \"layers\" name)";
-                                    mask |= 1u << layer;
-                                }
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
                                 camera->SetCullingMask(mask);
                             }
                             else
@@ -2236,15 +2244,8 @@ int main(int argc, char** argv)
                             else if (name == "layers" && !rest.empty())
                             {
                                 uint32_t mask = 0;
-                                std::istringstream words(rest);
-                                for (std::string layerName; words >> layerName;)
-                                {
-                                    const int32_t layer = tags->StringToLayer(layerName);
-                                    if (layer < 0)
-                                        return "no layer \"" + layerName +
-                                               "\" (a built-in or \"layers\" name)";
-                                    mask |= 1u << layer;
-                                }
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
                                 light->SetCullingMask(mask);
                             }
                             else
