@@ -10,7 +10,7 @@
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
 // ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
-// ".camera", a camera beside the root's, samples/menu.txt), made by the same writers as the scene's
+// ".camera", a camera beside the root's, samples/menu.txt; ".light", samples/fields.txt), made by the same writers as the scene's
 // rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
@@ -37,6 +37,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
@@ -301,9 +302,9 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",      "layer",     "tag",        "renderer", "text",
-                                       "collider",  "rigidbody", "joint",      "parent",   "camera",
-                                       "particles", "damage",    "audiosource"};
+const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
+                                       "collider",  "rigidbody", "joint",       "parent",   "camera",
+                                       "particles", "damage",    "audiosource", "light"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -1042,6 +1043,21 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     T* component = AddFileObject<T>(to);
     gameObject.AddComponentInternal(component);
     return component;
+}
+
+// The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.
+std::string ParseLayerMask(TagManager& tags, const std::string& names, uint32_t* mask)
+{
+    *mask = 0;
+    std::istringstream words(names);
+    for (std::string layerName; words >> layerName;)
+    {
+        const int32_t layer = tags.StringToLayer(layerName);
+        if (layer < 0)
+            return "no layer \"" + layerName + "\" (a built-in or \"layers\" name)";
+        *mask |= 1u << layer;
+    }
+    return std::string();
 }
 
 // The words of a component line's optional fields, "name value..." each ("mass 2", "axis 0 0 1",
@@ -2182,15 +2198,8 @@ int main(int argc, char** argv)
                             else if (name == "layers" && !rest.empty())
                             {
                                 uint32_t mask = 0;
-                                std::istringstream words(rest);
-                                for (std::string layerName; words >> layerName;)
-                                {
-                                    const int32_t layer = tags->StringToLayer(layerName);
-                                    if (layer < 0)
-                                        return "no layer \"" + layerName +
-                                               "\" (a built-in or \"layers\" name)";
-                                    mask |= 1u << layer;
-                                }
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
                                 camera->SetCullingMask(mask);
                             }
                             else
@@ -2198,6 +2207,53 @@ int main(int argc, char** argv)
                                        "\" is not one of \"orthographic S\" (above 0), \"depth D\", \"clear "
                                        "N\" "
                                        "(1 to 4), \"background r g b a\", \"layers Name ...\"";
+                        }
+                        return std::string();
+                    }
+                    // A light: "type spot|directional|point", "color r g b a", "intensity I" and "range R"
+                    // (0 or more), "spotAngle A" (1 to 179), "renderMode N" (0 automatic, 1 important, 2
+                    // not important), "shadows none|hard|soft" and "layers Name ..." (the layers it lights;
+                    // all without it).
+                    if (kind == "light")
+                    {
+                        if (gameObject.QueryComponent<Light>() != nullptr)
+                            return "the object has a light already";
+                        Light* light = AddSampleComponent<Light>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            if (name == "type" && (word == "spot" || word == "directional" || word == "point"))
+                                light->SetType(word == "spot"          ? kLightSpot
+                                               : word == "directional" ? kLightDirectional
+                                                                       : kLightPoint);
+                            else if (name == "color" && ParseFloats(rest, v, 4))
+                                light->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else if (name == "intensity" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                light->SetIntensity(v[0]);
+                            else if (name == "range" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                light->SetRange(v[0]);
+                            else if (name == "spotAngle" && ParseFloats(rest, v, 1) && v[0] >= 1 && v[0] <= 179)
+                                light->SetSpotAngle(v[0]);
+                            else if (name == "renderMode" && (word == "0" || word == "1" || word == "2"))
+                                light->SetRenderMode(word[0] - '0');
+                            else if (name == "shadows" && (word == "none" || word == "hard" || word == "soft"))
+                                light->SetShadows(word == "none" ? 0 : word == "hard" ? 1 : 2);
+                            else if (name == "layers" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                light->SetCullingMask(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
+                                       "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
+                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\"";
                         }
                         return std::string();
                     }

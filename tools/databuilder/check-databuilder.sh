@@ -234,6 +234,14 @@ expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "ro
   "prefab.8.audiosource=loop | rolloff steep"
 expect_component "audio source nearer than its minimum" 'prefab.8.audiosource: the maximum distance is not above the minimum distance' \
   "prefab.8.audiosource=minDistance 5 | maxDistance 5"
+expect_component "light of an unknown type" 'prefab.9.light: "type area" is not one of "type spot|directional|point"' \
+  "prefab.9.light=type area"
+expect_component "light of a negative range" 'prefab.9.light: "range -1" is not one of' \
+  "prefab.9.light=type point | range -1"
+expect_component "spot light past 179 degrees" 'prefab.9.light: "spotAngle 200" is not one of' \
+  "prefab.9.light=type spot | spotAngle 200"
+expect_component "light of an unknown layer" 'prefab.9.light: no layer "Sky" (a built-in or "layers" name)' \
+  "prefab.9.light=type point | layers Sky"
 expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
   "scripted.5.collider=box | 0 0 0 | 1 1 1"
 expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"

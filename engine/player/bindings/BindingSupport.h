@@ -75,6 +75,7 @@ void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
 void RegisterMeshBindings();
 void RegisterCameraBindings();
+void RegisterLightBindings();
 void RegisterRendererBindings();
 void RegisterLineRendererBindings();
 void RegisterTextureBindings();

@@ -145,6 +145,7 @@ void RegisterCoreBindings()
     RegisterAnimatorBindings();
     RegisterMeshBindings();
     RegisterCameraBindings();
+    RegisterLightBindings();
     RegisterRendererBindings();
     RegisterLineRendererBindings();
     RegisterTextureBindings();

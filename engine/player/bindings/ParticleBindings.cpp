@@ -3,6 +3,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 
 namespace
 {

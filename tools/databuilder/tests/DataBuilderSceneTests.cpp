@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/camera/Light.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
@@ -31,6 +32,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/rendering/Light.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -219,6 +221,42 @@ TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)
 
 // The bundle's "Hidden/BlitCopy" copies a texture: the sample's checker blitted into a render texture of
 // its size reads back texel for texel, alpha included.
+// The badge's light line: every field the sample names loads into the light, which the scene's load
+// linked into the light list; the shared record the render loops read carries them.
+TEST(DataBuilderScene, TheSampleLightLoadsWithItsFields)
+{
+    GameObject* badge = FindGameObject("Badge");
+    ASSERT_NE(nullptr, badge);
+    ::Light* native = badge->QueryComponent<::Light>();
+    ASSERT_NE(nullptr, native);
+    auto* light = bindings::Result<TE::Light>(native);
+    ASSERT_NE(nullptr, light);
+    EXPECT_EQ(TE::LightType::Spot, light->get_type());
+    const TE::Color color = light->get_color();
+    EXPECT_EQ(1.0f, color.r);
+    EXPECT_EQ(0.8f, color.g);
+    EXPECT_EQ(0.6f, color.b);
+    EXPECT_EQ(1.0f, color.a);
+    EXPECT_EQ(1.5f, light->get_intensity());
+    EXPECT_EQ(12.0f, light->get_range());
+    EXPECT_EQ(60.0f, light->get_spotAngle());
+    EXPECT_EQ(TE::LightRenderMode::ForcePixel, light->get_renderMode());
+    EXPECT_EQ(TE::LightShadows::Hard, light->get_shadows());
+    EXPECT_EQ(1, light->get_cullingMask()) << "the default layer alone";
+    EXPECT_TRUE(light->get_enabled());
+
+    bool listed = false;
+    const LightManager& manager = GetLightManager();
+    for (::Light* l = manager.First(); l != nullptr; l = manager.Next(*l))
+        listed = listed || l == native;
+    EXPECT_TRUE(listed);
+    const SharedLightData& shared = native->GetSharedLightData();
+    EXPECT_EQ(kLightSpot, shared.m_Type);
+    EXPECT_EQ(12.0f, shared.m_Range);
+    EXPECT_EQ(1, shared.m_RenderMode);
+    EXPECT_EQ(1u, shared.m_CullingMask);
+}
+
 TEST(DataBuilderScene, TheBundlesCopyShaderBlitsATextureTexelForTexel)
 {
     GameObject* badge = FindGameObject("Badge");

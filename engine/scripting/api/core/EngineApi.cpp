@@ -28,6 +28,7 @@
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Light.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
@@ -69,6 +70,7 @@ void RegisterAll()
     RegisterRendererClasses(image);
     RegisterMeshClasses(image);
     RegisterCameraClasses(image);
+    RegisterLightClasses(image);
     RegisterDrawingClasses(image);
     RegisterPhysics2DClasses(image);
     RegisterJointClasses(image);
