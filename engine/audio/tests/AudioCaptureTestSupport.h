@@ -5,10 +5,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -58,4 +68,60 @@ inline AudioClip* MakeConstantClip(const std::string& path, int frames, float le
     clip->m_Resource.m_Size = wav.size();
     return clip;
 }
+// The start-up of a test program whose audio goes to the kit's capture output: the audio classes and
+// module, and the engine's initialisation callbacks around the tests.
+inline EngineTestStartup CaptureOutputStartup()
+{
+    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
+        RegisterBehaviourClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterAudioClassCallbacks();
+    };
+    startup.registerMessageHandlers = []
+    {
+        RegisterAudioModule();
+        GetEngineInitCallbacks().initialize.Invoke();
+    };
+    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
+    return startup;
+}
+
+// A test with its own audio manager on the capture output, a folder of its own for clip resources (named
+// after the test) and the clips it made, all gone at its end.
+class CaptureManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = std::filesystem::temp_directory_path() /
+                (std::string(test->test_suite_name()) + "-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::create_directories(m_Dir);
+        FMOD::Testing::clearFaults();
+        m_Manager = CreateObjectOfClass<AudioManager>();
+        m_Manager->Reset();
+        SetManagerPtrInContext(kAudioManager, m_Manager);
+        m_Manager->AfterLoad(0);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        m_Rate = KitRate(m_Manager->GetFMODSystem());
+    }
+
+    void TearDown() override
+    {
+        for (AudioClip* clip : m_Clips)
+            Object::DeleteInstance(clip);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        Object::DeleteInstance(m_Manager);
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    AudioManager* m_Manager = nullptr;
+    std::vector<AudioClip*> m_Clips;
+    std::filesystem::path m_Dir;
+    int m_Rate = 0;
+};
 } // namespace audio_test

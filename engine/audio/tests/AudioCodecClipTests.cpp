@@ -16,6 +16,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/sound/SoundChannel.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameManager.h"
@@ -31,53 +32,15 @@ using objects_test::LogCapture;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
-    startup.registerMessageHandlers = []
-    {
-        RegisterAudioModule();
-        GetEngineInitCallbacks().initialize.Invoke();
-    };
-    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
-    return startup;
+    return audio_test::CaptureOutputStartup();
 }
 
 namespace
 {
 
-class AudioCodecClipTest : public ::testing::Test
+class AudioCodecClipTest : public audio_test::CaptureManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Dir = std::filesystem::temp_directory_path() /
-                ("audiocodec-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_Dir);
-        m_Manager = CreateObjectOfClass<AudioManager>();
-        m_Manager->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Manager);
-        m_Manager->AfterLoad(0);
-        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
-        m_Manager->GetFMODSystem()->getSoftwareFormat(&m_Rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    void TearDown() override
-    {
-        for (AudioClip* clip : m_Clips)
-            Object::DeleteInstance(clip);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        Object::DeleteInstance(m_Manager);
-        std::error_code ec;
-        std::filesystem::remove_all(m_Dir, ec);
-    }
-
     // A clip of the bytes, placed 64 bytes into its resource file between other bytes.
     AudioClip* MakeClip(const std::vector<unsigned char>& bytes, int channels, int frames, int loadType)
     {
@@ -137,11 +100,6 @@ protected:
         GetPlayerLoopServices().audioUpdate();
         return left;
     }
-
-    AudioManager* m_Manager = nullptr;
-    std::vector<AudioClip*> m_Clips;
-    std::filesystem::path m_Dir;
-    int m_Rate = 0;
 };
 
 std::vector<float> StereoTone(int rate, int frames)

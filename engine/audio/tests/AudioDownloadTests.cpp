@@ -18,6 +18,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -50,27 +51,14 @@ bool StartServer()
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    // The headless player's audio goes to the capture output.
-    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
-    startup.registerMessageHandlers = []
-    {
-        RegisterAudioModule();
-        GetEngineInitCallbacks().initialize.Invoke();
-    };
+    // The headless player's audio goes to the capture output; the test server runs around the tests.
+    EngineTestStartup startup = audio_test::CaptureOutputStartup();
     startup.afterStart = &StartServer;
     startup.beforeStop = []
     {
         delete s_Server;
         s_Server = nullptr;
     };
-    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
     return startup;
 }
 

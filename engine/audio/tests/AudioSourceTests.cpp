@@ -38,8 +38,8 @@ using objects_test::LogCapture;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    EngineTestStartup startup;
+    EngineTestStartup startup = audio_test::CaptureOutputStartup();
+    // The sources' game objects carry transforms.
     startup.registerClasses = []
     {
         RegisterTransformClassCallbacks();
@@ -47,45 +47,19 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterGameManagerClassCallbacks();
         RegisterAudioClassCallbacks();
     };
-    startup.registerMessageHandlers = []
-    {
-        RegisterAudioModule();
-        GetEngineInitCallbacks().initialize.Invoke();
-    };
-    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
     return startup;
 }
 
 namespace
 {
-class AudioSourceTest : public ::testing::Test
+class AudioSourceTest : public audio_test::CaptureManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Dir = std::filesystem::temp_directory_path() /
-                ("audiosource-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_Dir);
-        FMOD::Testing::clearFaults();
-        m_Manager = CreateObjectOfClass<AudioManager>();
-        m_Manager->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Manager);
-        m_Manager->AfterLoad(0);
-        ASSERT_NE(Kit(), nullptr);
-        m_Rate = Rate();
-    }
-
     void TearDown() override
     {
         for (GameObject* go : m_Objects)
             DestroyObject(go);
-        for (AudioClip* clip : m_Clips)
-            Object::DeleteInstance(clip);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        Object::DeleteInstance(m_Manager);
-        std::error_code ec;
-        std::filesystem::remove_all(m_Dir, ec);
+        CaptureManagerTest::TearDown();
     }
 
     FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
@@ -131,11 +105,7 @@ protected:
         return source;
     }
 
-    AudioManager* m_Manager = nullptr;
-    std::vector<AudioClip*> m_Clips;
     std::vector<GameObject*> m_Objects;
-    std::filesystem::path m_Dir;
-    int m_Rate = 0;
 };
 } // namespace
 

@@ -484,12 +484,13 @@ TEST(MemoryManager, FreeingWithTheWrongLabelFindsTheOwner)
 
 // A second release of a default-heap page block is refused by the heap; no other allocator owns it
 // and the C library never made it, so it is reported and nothing else happens (handing it to free()
-// would stop the process). A resize of it is refused the same way.
+// would stop the process). A resize of it is refused the same way. Builds whose default heap has no
+// size-class pages (AddressSanitizer keeps every block a C-library block and reports a second release
+// itself) have no such block, so the test is part of the other builds only.
+#if !defined(__SANITIZE_ADDRESS__) && !TORVO_HAS_ADDRESS_SANITIZER
+static_assert(TorvoDefaultAllocator<LowLevelAllocator>::kUsePages);
 TEST(MemoryManager, SecondReleaseOfAPageBlockIsReported)
 {
-    if (!TorvoDefaultAllocator<LowLevelAllocator>::kUsePages)
-        GTEST_SKIP() << "not on this machine: size-class pages (every block is the C library's under the "
-                        "address sanitizer, which reports the second release itself)";
     RunInChild(
         []
         {
@@ -512,6 +513,7 @@ TEST(MemoryManager, SecondReleaseOfAPageBlockIsReported)
             EXPECT_EQ(heap->GetAllocationCount(), count);
         });
 }
+#endif
 
 TEST(MemoryManager, TeardownFallsBackAndIgnoresOldBlocks)
 {
