@@ -83,42 +83,8 @@ SharedLightData* SharedLightData::Create()
 
 SharedLightData* SharedLightData::Clone() const
 {
-    SharedLightData* copy = Create();
-    copy->CopyFrom(*this);
-    return copy;
-}
-
-void SharedLightData::CopyFrom(const SharedLightData& o)
-{
-    m_Color = o.m_Color;
-    m_CullingMask = o.m_CullingMask;
-    m_Type = o.m_Type;
-    m_Intensity = o.m_Intensity;
-    m_Range = o.m_Range;
-    m_AreaSize[0] = o.m_AreaSize[0];
-    m_AreaSize[1] = o.m_AreaSize[1];
-    m_SpotAngle = o.m_SpotAngle;
-    m_CookieSize = o.m_CookieSize;
-    m_SpotCotangent = o.m_SpotCotangent;
-    m_SpotSphereScale = o.m_SpotSphereScale;
-    m_RenderMode = o.m_RenderMode;
-    m_BakeMode = o.m_BakeMode;
-    m_HasCookie = o.m_HasCookie;
-    m_HaloEnabled = o.m_HaloEnabled;
-    m_BakeIndex = o.m_BakeIndex;
-    m_Cookie = o.m_Cookie;
-    m_ShadowType = o.m_ShadowType;
-    m_ShadowStrength = o.m_ShadowStrength;
-    m_ShadowBias = o.m_ShadowBias;
-    m_ShadowNormalBias = o.m_ShadowNormalBias;
-    m_ShadowNearPlane = o.m_ShadowNearPlane;
-    m_ShadowResolution = o.m_ShadowResolution;
-    m_FinalColor = o.m_FinalColor;
-    m_SHColor = o.m_SHColor;
-    m_AreaRange = o.m_AreaRange;
-    m_LocalToWorld = o.m_LocalToWorld;
-    m_WorldToLocal = o.m_WorldToLocal;
-    m_InstanceID = o.m_InstanceID;
+    void* memory = TORVO_MALLOC(kMemDefault, sizeof(SharedLightData));
+    return new (memory) SharedLightData(static_cast<const SharedLightValues&>(*this));
 }
 
 float SpotSphereScaleForCotangent(float spotCotangent)

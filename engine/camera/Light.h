@@ -39,11 +39,9 @@ struct TextureBindInfo
 // that resolves to nothing gives texture ID 0 and leaves the other fields as they were.
 void FillTextureBindInfo(TextureBindInfo& info, int32_t textureInstanceID);
 
-// One light's render data, shared with the render loops and job workers. A light changes it in place
-// only while it is the sole holder; otherwise it makes a fresh copy.
-class SharedLightData : public ThreadSharedObject
+// One light's render values.
+struct SharedLightValues
 {
-public:
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);
     uint32_t m_CullingMask = 0xFFFFFFFFu;
     LightType m_Type = kLightPoint;
@@ -73,7 +71,13 @@ public:
     Matrix4x4f m_LocalToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
     Matrix4x4f m_WorldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
     int32_t m_InstanceID = 0;
+};
 
+// One light's render data, shared with the render loops and job workers. A light changes it in place
+// only while it is the sole holder; otherwise it makes a fresh copy.
+class SharedLightData : public ThreadSharedObject, public SharedLightValues
+{
+public:
     static SharedLightData* Create();
     // A fresh copy with a reference count of 1.
     SharedLightData* Clone() const;
@@ -82,7 +86,7 @@ public:
     SharedLightData() = default;
 
 private:
-    void CopyFrom(const SharedLightData& other);
+    explicit SharedLightData(const SharedLightValues& values) : SharedLightValues(values) {}
 };
 
 // The bounding sphere of a spot light's cone around its apex, relative to its range.
