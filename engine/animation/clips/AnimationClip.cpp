@@ -2,6 +2,7 @@
 
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/MuscleNames.h"
+#include "engine/animation/kinemor/ValueNames.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ClassRegistry.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 TORVO_IMPLEMENT_CLASS(AnimationClip, "AnimationClip")
@@ -27,6 +29,22 @@ constexpr TransferMetaFlags kClipSettingMetaFlags = 0x10;
 constexpr uint32_t kNegativeTimeLogMode = 4;
 
 ClipChangedCallback s_ClipChangedCallback = nullptr;
+
+size_t ReaderBytesLeft(StreamedBinaryReader& reader)
+{
+    return reader.GetCachedReader().GetRemaining();
+}
+size_t ReaderBytesLeft(StreamedBinaryReaderSwapped& reader)
+{
+    return reader.GetCachedReader().GetRemaining();
+}
+// The safe reader reads by field positions; what lies past the object's own start bounds the blob.
+size_t ReaderBytesLeft(SafeBinaryReader& reader)
+{
+    const int64_t start = std::max<int64_t>(reader.GetCurrentFieldPosition(), 0);
+    const size_t end = reader.GetCachedReader().GetMaximumPosition();
+    return static_cast<size_t>(start) < end ? end - static_cast<size_t>(start) : 0;
+}
 
 // Infinite and not-a-number times have all exponent bits set.
 bool IsFiniteTime(float time)
@@ -114,7 +132,10 @@ float AnimationClip::GetAverageAngularSpeed()
 Vector3f AnimationClip::GetAverageSpeed()
 {
     const ClipMuscleConstant* muscleClip = GetMuscleClip();
-    return muscleClip != nullptr ? muscleClip->m_AverageSpeed : Vector3f(0.0f, 0.0f, 0.0f);
+    if (muscleClip == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const kinemor::float3& speed = muscleClip->m_AverageSpeed;
+    return Vector3f(speed.x, speed.y, speed.z);
 }
 
 float AnimationClip::GetApparentSpeed()
@@ -289,6 +310,45 @@ void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
     s_ClipChangedCallback = callback;
 }
 
+// Muscle clips of older files carried their bindings only in the value array of their curves: positions,
+// rotations and scales of transforms (three, four and three values each) and single animator values. A
+// value group that would run past the end of the array ends the rebuild.
+void AnimationClip::RebuildBindingsFromValueArray()
+{
+    if (m_MuscleClip == nullptr)
+        return;
+    const kinemor::Clip* clip = m_MuscleClip->m_Clip.Get();
+    const kinemor::ValueArrayConstant* values = clip != nullptr ? clip->m_Binding.Get() : nullptr;
+    if (values == nullptr || values->m_ValueArray.count == 0)
+        return;
+    const uint32_t positionID = kinemor::GetValueNameID(kinemor::kPositionXName);
+    const uint32_t quaternionID = kinemor::GetValueNameID(kinemor::kQuaternionXName);
+    const uint32_t scaleID = kinemor::GetValueNameID(kinemor::kScaleXName);
+    const uint32_t count = values->m_ValueArray.count;
+    for (uint32_t i = 0; i < count;)
+    {
+        const kinemor::ValueConstant& value = values->m_ValueArray[i];
+        GenericBinding binding;
+        uint32_t width = 1;
+        if (value.m_TypeID == positionID || value.m_TypeID == quaternionID || value.m_TypeID == scaleID)
+        {
+            binding.path = value.m_ID;
+            binding.attribute = value.m_TypeID == positionID ? 1 : value.m_TypeID == quaternionID ? 2 : 3;
+            binding.classID = kTransformClassID;
+            width = value.m_TypeID == quaternionID ? 4 : 3;
+        }
+        else
+        {
+            binding.attribute = value.m_ID;
+            binding.classID = kAnimatorClassID;
+        }
+        if (uint64_t(i) + width > count)
+            break;
+        m_ClipBindingConstant.genericBindings.push_back(binding);
+        i += width;
+    }
+}
+
 // Clips of version 4 named the root of a generic clip "Motion"; version 5 stored the kind of animation
 // instead of the legacy flag (1 legacy, and legacy when absent).
 void AnimationClip::ConvertOldVersion(SafeBinaryReader& transfer)
@@ -369,6 +429,46 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
     }
 }
 
+// Readers and the stream writer place a default muscle clip in the clip's allocator when there is none,
+// reserving the recorded blob size first. That size comes from the file, so it only hints: it is capped
+// at the bytes the reader has left. The type tree is built from a default muscle clip; references never
+// live in the blob.
+template <class TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else if constexpr (TransferFunction::IsTypeTreeWriter())
+    {
+        ClipMuscleConstant muscleClip;
+        transfer.Transfer(muscleClip, "m_MuscleClip");
+    }
+    else
+    {
+        void* const previousUserData = transfer.GetUserData();
+        transfer.SetUserData(static_cast<kinemor::memory::Allocator*>(&m_ClipAllocator));
+        if (m_MuscleClip == nullptr)
+        {
+            size_t reserve = m_MuscleClipSize;
+            if constexpr (TransferFunction::IsReading())
+                reserve = std::min(reserve, ReaderBytesLeft(transfer));
+            m_ClipAllocator.Reserve(reserve);
+            if (void* memory = m_ClipAllocator.Allocate(sizeof(ClipMuscleConstant), 16))
+                m_MuscleClip = new (memory) ClipMuscleConstant();
+        }
+        if (m_MuscleClip != nullptr)
+            transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+        else if constexpr (!TransferFunction::IsSafeBinaryReader())
+        {
+            // Without memory for it the stored blob is still read past (and dropped); a writer writes a
+            // default one.
+            transfer.SetUserData(nullptr);
+            ClipMuscleConstant dropped;
+            transfer.Transfer(dropped, "m_MuscleClip");
+        }
+        transfer.SetUserData(previousUserData);
+    }
+}
+
 template <class TransferFunction> void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -389,7 +489,10 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     if constexpr (TransferFunction::IsSafeBinaryReader())
         ConvertOldVersion(transfer);
     TRANSFER(m_MuscleClipSize);
+    TransferMuscleClip(transfer);
     TRANSFER(m_ClipBindingConstant);
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+        RebuildBindingsFromValueArray();
     transfer.Transfer(m_Events, "m_Events", kMetaFlagHidden);
 }
 

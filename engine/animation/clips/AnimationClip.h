@@ -239,6 +239,8 @@ public:
 
 private:
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+    template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
+    void RebuildBindingsFromValueArray();
     void ConvertOldVersion(SafeBinaryReader& transfer);
 
     kinemor::memory::ChainedAllocator m_ClipAllocator;

@@ -95,4 +95,12 @@ int ChainedAllocator::BlockCount() const
         ++count;
     return count;
 }
+
+size_t ChainedAllocator::Capacity() const
+{
+    size_t capacity = 0;
+    for (const Block* block = m_First; block != nullptr; block = block->next)
+        capacity += block->capacity;
+    return capacity;
+}
 } // namespace kinemor::memory

@@ -55,6 +55,8 @@ public:
     size_t BlockSize() const { return m_BlockSize; }
     // Blocks in the chain, for callers that check that a blob landed in one block.
     int BlockCount() const;
+    // The bytes of all blocks together, for callers that check what a reservation took.
+    size_t Capacity() const;
 
 private:
     struct Block

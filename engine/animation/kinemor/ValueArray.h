@@ -3,6 +3,7 @@
 // slots, described by a `ValueArrayConstant` (one `ValueConstant` per value: its ID, kind and slot index),
 // with the parallel `ValueArrayMask` (was the value written) and `ValueArrayWeight` (its blend weight).
 // All are created and freed through a caller's allocator; their arrays are offset arrays.
+#include "engine/animation/kinemor/BlobTransfer.h"
 #include "engine/animation/kinemor/Memory.h"
 #include "engine/animation/kinemor/OffsetPtr.h"
 
@@ -13,7 +14,17 @@ namespace kinemor
 struct alignas(16) float4
 {
     float x, y, z, w;
+
+    DECLARE_SERIALIZE_NO_PPTR(float4)
 };
+
+template <class TransferFunction> void float4::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(x);
+    TRANSFER(y);
+    TRANSFER(z);
+    TRANSFER(w);
+}
 
 enum ValueType : uint32_t
 {
@@ -33,12 +44,29 @@ struct ValueConstant
     uint32_t m_TypeID = 0;
     uint32_t m_Type = kNoValueType;
     uint32_t m_Index = 0;
+
+    DECLARE_SERIALIZE_NO_PPTR(ValueConstant)
 };
 
 struct ValueArrayConstant
 {
     OffsetArray<ValueConstant> m_ValueArray;
+
+    DECLARE_SERIALIZE_NO_PPTR(ValueArrayConstant)
 };
+
+template <class TransferFunction> void ValueConstant::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_ID);
+    TRANSFER(m_TypeID);
+    TRANSFER(m_Type);
+    TRANSFER(m_Index);
+}
+
+template <class TransferFunction> void ValueArrayConstant::Transfer(TransferFunction& transfer)
+{
+    TransferBlobArray(transfer, m_ValueArray, "m_ValueArray");
+}
 
 // The six slots in their stored order; the element types differ between values, masks and weights.
 template <class BoolT, class IntT, class FloatT, class VectorT> struct ValueSlots

@@ -167,7 +167,7 @@ TEST(AnimationClipTest, LengthOfAPlayedMuscleClipIsItsSpan)
     ClipHolder clip;
     clip->GetPositionCurves().push_back(PositionCurve(0.0f, 5.0f));
     ClipMuscleConstant* muscleClip = AddMuscleClip(*clip.clip, 0.5f, 2.0f);
-    muscleClip->m_AverageSpeed = Vector3f(3.0f, 0.0f, 4.0f);
+    muscleClip->m_AverageSpeed = {3.0f, 0.0f, 4.0f};
     muscleClip->m_AverageAngularSpeed = 2.0f;
     muscleClip->m_LoopTime = true;
     clip->NotifyChanged();
@@ -400,6 +400,7 @@ TEST(AnimationClipTest, StoredFieldsComeBackThroughStreamAndTypeTree)
         "m_WrapMode int 0",
         "m_Bounds AABB 0",
         "m_MuscleClipSize unsigned int 0",
+        "m_MuscleClip ClipMuscleConstant 0",
         "m_ClipBindingConstant AnimationClipBindingConstant 0",
         "m_Events vector 1"};
     EXPECT_EQ(fields, expected) << DumpTypeTree(tree.Root());

@@ -1,0 +1,174 @@
+#pragma once
+// How the relocatable Kinemor records pass through every transfer kind. An offset pointer is a node
+// "OffsetPtr" whose child "data" holds the target; a blob array is a "vector" of its elements; a static
+// array is a "staticvector" of a fixed number of inline elements. Readers take the memory of pointer targets
+// and array elements from the allocator handed to them as the transfer's user data; without one, or when it
+// fails, they read what is stored and drop it, so the byte stream stays in step.
+#include "engine/animation/kinemor/Memory.h"
+#include "engine/animation/kinemor/OffsetPtr.h"
+#include "engine/serialize/SerializeTraits.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace kinemor
+{
+// The allocator that the reader carries for blob memory (null when it carries none).
+template <class TransferFunction> memory::Allocator* BlobAllocator(TransferFunction& transfer)
+{
+    return static_cast<memory::Allocator*>(transfer.GetUserData());
+}
+
+// `count` default elements from `allocator`, or null when the byte size overflows or the allocation fails.
+template <class T> T* AllocateBlobElements(memory::Allocator* allocator, uint64_t count, size_t alignment)
+{
+    if (allocator == nullptr || count == 0 || count > SIZE_MAX / sizeof(T))
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    if (bytes > SIZE_MAX - (alignment - 1))
+        return nullptr;
+    void* memory = allocator->Allocate(bytes, alignment);
+    if (memory == nullptr)
+        return nullptr;
+    T* elements = static_cast<T*>(memory);
+    for (uint64_t i = 0; i < count; ++i)
+        new (elements + i) T();
+    return elements;
+}
+
+// A blob array seen as a container by the array transfers of the readers and writers. Resizing allocates
+// the elements and points the array at them; elements that got no memory are read into a scratch list.
+template <class T> struct BlobArrayContainer
+{
+    typedef T value_type;
+
+    OffsetArray<T>* array;
+    memory::Allocator* allocator;
+    T* elements;
+    uint32_t count;
+    std::vector<T> dropped;
+
+    BlobArrayContainer(OffsetArray<T>& target, memory::Allocator* blobAllocator)
+        : array(&target), allocator(blobAllocator), elements(target.begin()), count(target.count)
+    {
+    }
+
+    size_t size() const { return count; }
+    T* data() { return elements; }
+    T* begin() { return elements; }
+    T* end() { return elements + count; }
+
+    void Resize(size_t n)
+    {
+        // Storage of the array before the read is not returned: the blob allocators do not free.
+        count = static_cast<uint32_t>(n);
+        elements = AllocateBlobElements<T>(allocator, n, alignof(T) < 4 ? 4 : alignof(T));
+        if (elements == nullptr && n != 0)
+        {
+            dropped.assign(n, T());
+            elements = dropped.data();
+            array->count = 0;
+            array->data.Set(nullptr);
+            return;
+        }
+        array->count = static_cast<uint32_t>(n);
+        array->data.Set(elements);
+    }
+
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsStreamedBinaryReader())
+        {
+            // A count whose elements cannot lie in the bytes left fails the read before anything is
+            // allocated for it.
+            int32_t stored = 0;
+            transfer.ReadValue(stored);
+            if (!CheckStoredCount(transfer.GetCachedReader(), stored, sizeof(T)))
+                stored = 0;
+            transfer.ReadElements(*this, stored);
+        }
+        else
+            transfer.TransferSTLStyleArray(*this);
+    }
+};
+
+template <class T> void ResizeSerializedContainer(BlobArrayContainer<T>& container, size_t n)
+{
+    container.Resize(n);
+}
+
+template <class TransferFunction, class T>
+void TransferBlobArray(TransferFunction& transfer, OffsetArray<T>& array, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        BlobArrayContainer<T> container(array, BlobAllocator(transfer));
+        transfer.Transfer(container, name);
+    }
+}
+
+// A fixed array of N elements: every reader consumes all stored elements and keeps the first N; elements
+// that are not stored keep their values. Writers store N as the count.
+template <class TransferFunction, class T, size_t N>
+void TransferStaticArray(TransferFunction& transfer, T (&elements)[N], const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        std::vector<T> scratch(elements, elements + N);
+        transfer.TransferWithTypeString(scratch, name, "staticvector");
+        if constexpr (TransferFunction::IsReading())
+            std::copy_n(scratch.begin(), std::min(scratch.size(), N), elements);
+    }
+}
+
+// The node of an offset pointer. A reader that finds the pointer null gives it a new default target first;
+// a writer writes a default target for a null pointer, so a reader always finds one.
+template <class T, size_t kAlignment> struct OffsetPtrNode
+{
+    OffsetPtr<T>* pointer;
+
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (pointer->IsNull())
+            {
+                T* target = AllocateBlobElements<T>(BlobAllocator(transfer), 1, kAlignment);
+                pointer->Set(target);
+            }
+        }
+        if (T* target = pointer->Get())
+            transfer.Transfer(*target, "data");
+        else
+        {
+            T scratch{};
+            transfer.Transfer(scratch, "data");
+        }
+    }
+};
+
+template <size_t kAlignment, class TransferFunction, class T>
+void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        OffsetPtrNode<T, kAlignment> node{&pointer};
+        transfer.Transfer(node, name);
+    }
+}
+} // namespace kinemor
