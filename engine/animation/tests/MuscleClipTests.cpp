@@ -9,7 +9,9 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
+#include "engine/serialize/GenerateIDFunctor.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/PPtrRemapper.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
@@ -31,7 +33,8 @@ struct OwnedClip
     AnimationClip* operator->() const { return clip; }
 };
 
-template <class T> void Fill(OffsetArray<T>& array, kinemor::memory::Allocator& allocator, const std::vector<T>& values)
+template <class T>
+void Fill(OffsetArray<T>& array, kinemor::memory::Allocator& allocator, const std::vector<T>& values)
 {
     T* elements = kinemor::AllocateBlobElements<T>(&allocator, values.size(), 4);
     std::copy(values.begin(), values.end(), elements);
@@ -50,8 +53,8 @@ uint32_t Word(float value)
 // of two frames at 1 Hz (0 and 2); one constant 7.
 std::vector<uint32_t> StreamedWords()
 {
-    return {Word(0.0f), 2, 0, Word(0.0f), Word(0.0f), Word(2.0f), Word(0.0f),
-            1,          Word(0.0f), Word(0.0f), Word(0.0f), Word(5.0f)};
+    return {Word(0.0f), 2, 0,          Word(0.0f), Word(0.0f), Word(2.0f),
+            Word(0.0f), 1, Word(0.0f), Word(0.0f), Word(0.0f), Word(5.0f)};
 }
 
 kinemor::ValueConstant Value(uint32_t id, uint32_t typeID)
@@ -65,10 +68,11 @@ kinemor::ValueConstant Value(uint32_t id, uint32_t typeID)
 // A muscle clip with every part set off its default, in the clip's allocator. `values` is the value array
 // of the curves' binding.
 ClipMuscleConstant* AddFullMuscleClip(AnimationClip& clip, const std::vector<kinemor::ValueConstant>& values,
-                                  uint32_t recordedSize)
+                                      uint32_t recordedSize)
 {
     kinemor::memory::ChainedAllocator& allocator = clip.GetClipAllocator();
-    ClipMuscleConstant* muscle = new (allocator.Allocate(sizeof(ClipMuscleConstant), 16)) ClipMuscleConstant();
+    ClipMuscleConstant* muscle =
+        new (allocator.Allocate(sizeof(ClipMuscleConstant), 16)) ClipMuscleConstant();
     kinemor::Clip* curves = kinemor::AllocateBlobElements<kinemor::Clip>(&allocator, 1, 8);
     muscle->m_Clip.Set(curves);
     Fill(curves->m_StreamedClip.data, allocator, StreamedWords());
@@ -78,7 +82,8 @@ ClipMuscleConstant* AddFullMuscleClip(AnimationClip& clip, const std::vector<kin
     curves->m_DenseClip.m_SampleRate = 1.0f;
     Fill(curves->m_DenseClip.m_SampleArray, allocator, {0.0f, 2.0f});
     Fill(curves->m_ConstantClip.data, allocator, {7.0f});
-    kinemor::ValueArrayConstant* binding = kinemor::AllocateBlobElements<kinemor::ValueArrayConstant>(&allocator, 1, 8);
+    kinemor::ValueArrayConstant* binding =
+        kinemor::AllocateBlobElements<kinemor::ValueArrayConstant>(&allocator, 1, 8);
     Fill(binding->m_ValueArray, allocator, values);
     curves->m_Binding.Set(binding);
     muscle->m_DeltaPose.m_DoFArray[51] = 3.0f;
@@ -145,7 +150,8 @@ void ExpectSameMuscleClip(const ClipMuscleConstant& a, const ClipMuscleConstant&
     ASSERT_NE(cb->m_Binding.Get(), nullptr);
     ASSERT_EQ(ca->m_Binding.Get()->m_ValueArray.count, cb->m_Binding.Get()->m_ValueArray.count);
     for (uint32_t i = 0; i < ca->m_Binding.Get()->m_ValueArray.count; ++i)
-        EXPECT_EQ(ca->m_Binding.Get()->m_ValueArray[i].m_TypeID, cb->m_Binding.Get()->m_ValueArray[i].m_TypeID);
+        EXPECT_EQ(ca->m_Binding.Get()->m_ValueArray[i].m_TypeID,
+                  cb->m_Binding.Get()->m_ValueArray[i].m_TypeID);
 }
 
 TypeTree ClipTree(AnimationClip& clip)
@@ -166,9 +172,14 @@ void SafeRead(AnimationClip& clip, const TypeTree& tree, const dynamic_array<uin
 }
 
 const std::vector<kinemor::ValueConstant> kEightValues = {
-    Value(0xA1, kinemor::GetValueNameID(kinemor::kPositionXName)), Value(0xA1, 0), Value(0xA1, 0),
-    Value(0xA2, kinemor::GetValueNameID(kinemor::kQuaternionXName)), Value(0xA2, 0), Value(0xA2, 0),
-    Value(0xA2, 0), Value(0xA3, 77)};
+    Value(0xA1, kinemor::GetValueNameID(kinemor::kPositionXName)),
+    Value(0xA1, 0),
+    Value(0xA1, 0),
+    Value(0xA2, kinemor::GetValueNameID(kinemor::kQuaternionXName)),
+    Value(0xA2, 0),
+    Value(0xA2, 0),
+    Value(0xA2, 0),
+    Value(0xA3, 77)};
 
 TEST(MuscleClipTest, BlobComesBackThroughEveryReader)
 {
@@ -267,7 +278,10 @@ TEST(MuscleClipTest, VersionOneLoopsWithItsLoopBlend)
         bool found = false;
         for (TypeTreeNode& node : tree.GetNodes())
         {
-            if (node.m_Depth == 1 && std::string(TypeTreeIterator(&tree, static_cast<uint32_t>(&node - tree.GetNodes().begin())).Type()) == "ClipMuscleConstant")
+            if (node.m_Depth == 1 &&
+                std::string(
+                    TypeTreeIterator(&tree, static_cast<uint32_t>(&node - tree.GetNodes().begin())).Type()) ==
+                    "ClipMuscleConstant")
             {
                 EXPECT_EQ(node.m_Version, 2);
                 node.m_Version = version;
@@ -360,8 +374,8 @@ TEST(MuscleClipTest, StaticArraysKeepTheirSizeAndReadPastTheRest)
         stored.values = test.stored;
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(WriteSerializedBytes(
-            bytes, kNoTransferFlags, [](StreamedBinaryWriter& w, void* o) { static_cast<StoredFixed*>(o)->Transfer(w); },
-            &stored));
+            bytes, kNoTransferFlags,
+            [](StreamedBinaryWriter& w, void* o) { static_cast<StoredFixed*>(o)->Transfer(w); }, &stored));
         TypeTree tree;
         GenerateTypeTree(stored, "StoredFixed", tree);
         for (bool safe : {false, true})
@@ -378,7 +392,8 @@ TEST(MuscleClipTest, StaticArraysKeepTheirSizeAndReadPastTheRest)
             else
                 ASSERT_TRUE(ReadSerializedBytes(
                     bytes, kNoTransferFlags, kMemDefault,
-                    [](StreamedBinaryReader& r, void* o) { static_cast<FixedHolder*>(o)->Transfer(r); }, &read));
+                    [](StreamedBinaryReader& r, void* o) { static_cast<FixedHolder*>(o)->Transfer(r); },
+                    &read));
             EXPECT_EQ(std::vector<int32_t>(std::begin(read.values), std::end(read.values)), test.read)
                 << test.stored.size() << (safe ? " safe" : " stream");
             EXPECT_EQ(read.after, 9.0f);
@@ -393,8 +408,8 @@ TEST(MuscleClipTest, StaticArraysKeepTheirSizeAndReadPastTheRest)
     FixedHolder holder;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteSerializedBytes(
-        bytes, kNoTransferFlags, [](StreamedBinaryWriter& w, void* o) { static_cast<FixedHolder*>(o)->Transfer(w); },
-        &holder));
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<FixedHolder*>(o)->Transfer(w); }, &holder));
     int32_t count = 0;
     std::memcpy(&count, bytes.data(), 4);
     EXPECT_EQ(count, 4);
@@ -431,14 +446,15 @@ TEST(MuscleClipTest, ABlobArrayCountPastTheBytesLeftFailsTheRead)
             kinemor::memory::Allocator* allocator;
         } target{&read, &allocator};
         objects_test::LogCapture log;
-        ReadSerializedBytes(bytes, kNoTransferFlags, kMemDefault,
-                            [](StreamedBinaryReader& r, void* o)
-                            {
-                                Target* t = static_cast<Target*>(o);
-                                r.SetUserData(t->allocator);
-                                t->constant->Transfer(r);
-                            },
-                            &target);
+        ReadSerializedBytes(
+            bytes, kNoTransferFlags, kMemDefault,
+            [](StreamedBinaryReader& r, void* o)
+            {
+                Target* t = static_cast<Target*>(o);
+                r.SetUserData(t->allocator);
+                t->constant->Transfer(r);
+            },
+            &target);
         EXPECT_EQ(read.m_ValueArray.count, 0u) << test.name;
         EXPECT_TRUE(read.m_ValueArray.data.IsNull()) << test.name;
         EXPECT_EQ(allocator.BlockCount(), 0) << test.name;
@@ -463,5 +479,54 @@ TEST(MuscleClipTest, ARecordedBlobSizeOnlyHintsTheReservation)
         EXPECT_EQ(read->GetMuscleClip()->m_StopTime, 2.5f);
         EXPECT_LE(read->GetClipAllocator().Capacity(), bytes.size() + 2 * kClipAllocatorBlockSize) << safe;
     }
+}
+// Answers every ID + 1000 and records what it saw.
+struct ShiftingFunctor : GenerateIDFunctor
+{
+    std::vector<std::pair<int32_t, uint32_t>> seen;
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
+    {
+        seen.push_back({instanceID, static_cast<uint32_t>(metaFlags)});
+        return instanceID + 1000;
+    }
+};
+
+TEST(MuscleClipTest, RemapperVisitsTheClipsReferencesInFieldOrder)
+{
+    OwnedClip clip;
+    AddFullMuscleClip(*clip.clip, kEightValues, 256);
+    FloatCurve floatCurve;
+    floatCurve.script.SetInstanceID(1);
+    clip->GetFloatCurves().push_back(floatCurve);
+    PPtrCurve pptrCurve;
+    PPtrKeyframe key;
+    key.time = 1.5f;
+    key.value.SetInstanceID(2);
+    pptrCurve.curve.push_back(key);
+    pptrCurve.script.SetInstanceID(3);
+    clip->GetPPtrCurves().push_back(pptrCurve);
+    GenericBinding binding;
+    binding.script.SetInstanceID(4);
+    clip->GetBindingConstant().genericBindings.push_back(binding);
+    clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>());
+    clip->GetBindingConstant().pptrCurveMapping.back().SetInstanceID(5);
+    AnimationEvent event;
+    event.objectReferenceParameter.SetInstanceID(6);
+    clip->AddEvent(event);
+
+    ShiftingFunctor functor;
+    {
+        PPtrRemapper remapper(kNoTransferInstructionFlags, true, &functor);
+        clip->TransferRemapPPtrs(remapper);
+    }
+    typedef std::vector<std::pair<int32_t, uint32_t>> Visits;
+    const Visits expected{{1, 1}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 1}};
+    // The object's own references (none here) come first.
+    ASSERT_GE(functor.seen.size(), expected.size());
+    EXPECT_EQ(Visits(functor.seen.end() - 6, functor.seen.end()), expected);
+    EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1006);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[0].value.GetInstanceID(), 1002);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[0].time, 1.5f);
+    EXPECT_EQ(clip->GetBindingConstant().pptrCurveMapping[0].GetInstanceID(), 1005);
 }
 } // namespace
