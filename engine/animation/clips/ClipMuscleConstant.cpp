@@ -17,3 +17,11 @@ int32_t ClipMuscleConstant::CurveIndexOfValue(int slot) const
         return -1;
     return index;
 }
+
+uint32_t ClipCurveCount(const ClipMuscleConstant& muscleClip)
+{
+    const kinemor::Clip* clip = muscleClip.m_Clip.Get();
+    if (clip == nullptr)
+        return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(kinemor::ClipTotalCurveCount(*clip), UINT32_MAX));
+}

@@ -57,6 +57,10 @@ struct ClipMuscleConstant
     DECLARE_SERIALIZE_NO_PPTR(ClipMuscleConstant)
 };
 
+// The number of curves of the muscle clip (streamed, dense and constant); 0 without curves, and saturated
+// at the largest 32-bit count.
+uint32_t ClipCurveCount(const ClipMuscleConstant& muscleClip);
+
 template <class TransferFunction> void ValueDelta::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_Start);
