@@ -7,6 +7,7 @@
 #include "engine/animation/kinemor/ValueNames.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/GenerateIDFunctor.h"
@@ -480,6 +481,75 @@ TEST(MuscleClipTest, ARecordedBlobSizeOnlyHintsTheReservation)
         EXPECT_LE(read->GetClipAllocator().Capacity(), bytes.size() + 2 * kClipAllocatorBlockSize) << safe;
     }
 }
+std::vector<uint8_t> CorpusEntry(uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    std::vector<uint8_t> entry{mode};
+    entry.insert(entry.end(), bytes.begin(), bytes.end());
+    return entry;
+}
+
+void KeepEntries(const char* variable, const char* target, const char* prefix, const TypeTree& tree,
+                 const dynamic_array<uint8_t>& bytes)
+{
+    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, target);
+    dynamic_array<uint8_t> swapped = bytes;
+    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
+    const std::string name(prefix);
+    KeepCorpusEntry(variable, kept, name + "_stream", CorpusEntry(0, bytes));
+    KeepCorpusEntry(variable, kept, name + "_swapped", CorpusEntry(1, swapped));
+    KeepCorpusEntry(variable, kept, name + "_typetree", CorpusEntry(2, bytes));
+    KeepCorpusEntry(variable, kept, name + "_typetree_swapped", CorpusEntry(3, swapped));
+}
+
+// The starting corpora of fuzz_animation_clip (whole clips) and fuzz_muscle_clip (muscle-clip blobs), from
+// the writers. With TORVO_ANIMATION_CLIP_CORPUS or TORVO_MUSCLE_CLIP_CORPUS naming a folder the entries
+// are written there instead of compared with the kept ones.
+TEST(MuscleClipTest, ClipCorpus)
+{
+    OwnedClip muscleClip;
+    ClipMuscleConstant* muscle = AddFullMuscleClip(*muscleClip.clip, kEightValues, 512);
+    muscleClip->SetName("Run");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*muscleClip.clip, bytes, kNoTransferFlags));
+    KeepEntries("TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "muscle", ClipTree(*muscleClip.clip), bytes);
+
+    OwnedClip legacy;
+    legacy->SetName("Wave");
+    legacy->SetLegacy(true);
+    legacy->SetCompressed(true);
+    QuaternionCurve rotation;
+    rotation.path = "Arm/Hand";
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(0.5f, Quaternionf(0, 1, 0, 0)));
+    legacy->GetRotationCurves().push_back(rotation);
+    FloatCurve weight;
+    weight.path = "Arm";
+    weight.attribute = "m_Weight";
+    weight.classID = 114;
+    weight.curve.AddKey(KeyframeTpl<float>(0.25f, 2.0f));
+    legacy->GetFloatCurves().push_back(weight);
+    PPtrCurve sprite;
+    sprite.attribute = "m_Sprite";
+    sprite.classID = 212;
+    sprite.curve.push_back({1.0f, PPtr<Object>()});
+    legacy->GetPPtrCurves().push_back(sprite);
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Step";
+    legacy->AddEvent(event);
+    bytes.clear();
+    ASSERT_TRUE(SerializeObjectToBytes(*legacy.clip, bytes, kNoTransferFlags));
+    KeepEntries("TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "legacy", ClipTree(*legacy.clip), bytes);
+
+    TypeTree blobTree;
+    GenerateTypeTree(*muscle, "ClipMuscleConstant", blobTree);
+    bytes.clear();
+    ASSERT_TRUE(WriteSerializedBytes(
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<ClipMuscleConstant*>(o)->Transfer(w); }, muscle));
+    KeepEntries("TORVO_MUSCLE_CLIP_CORPUS", "muscle_clip", "full", blobTree, bytes);
+}
+
 // Answers every ID + 1000 and records what it saw.
 struct ShiftingFunctor : GenerateIDFunctor
 {
