@@ -44,14 +44,10 @@ enum : uint32_t
     // Fields that are bookkeeping rather than content: the two halves of a
     // reference, names, the path of a streaming record, string bytes.
     kMetaFlagHidden = 0x1,
-    // A byte field that holds a boolean (animation binds it as one).
-    kMetaFlagTreatIntegerValueAsBoolean = 0x100,
     // The reference owns its target; strong-reference collection follows only these.
     kMetaFlagOwningReference = 0x40,
     // The stream is aligned to a multiple of 4 bytes after this field.
     kMetaFlagAlignBytes = 0x4000,
     // Some descendant carries kMetaFlagAlignBytes, so the field has no fixed stride.
     kMetaFlagAnyChildUsesAlignBytes = 0x8000,
-    // Animation never binds this field (its children still may be).
-    kMetaFlagDontAnimate = 0x800000,
 };

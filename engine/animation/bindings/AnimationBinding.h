@@ -34,6 +34,11 @@ constexpr int32_t kBoundBoolValue = 100001;
 constexpr int32_t kBoundFloatValue = 100002;
 constexpr int32_t kBindingMissed = -1;
 
+// Field flags of the type tree that binding reads: a byte field that holds a boolean, and a field that
+// animation never binds (its children still may be).
+constexpr uint32_t kMetaFlagTreatIntegerValueAsBoolean = 0x100;
+constexpr uint32_t kMetaFlagDontAnimate = 0x800000;
+
 constexpr int32_t kCustomBindingTypeCount = 29;
 constexpr int32_t kNativeFieldTableCount = 327;
 constexpr uint8_t kMuscleBindingType = 8;
