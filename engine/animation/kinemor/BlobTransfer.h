@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -51,7 +52,7 @@ template <class T> struct BlobArrayContainer
     memory::Allocator* allocator;
     T* elements;
     uint32_t count;
-    std::vector<T> dropped;
+    std::unique_ptr<T[]> dropped;
 
     BlobArrayContainer(OffsetArray<T>& target, memory::Allocator* blobAllocator)
         : array(&target), allocator(blobAllocator), elements(target.begin()), count(target.count)
@@ -70,8 +71,8 @@ template <class T> struct BlobArrayContainer
         elements = AllocateBlobElements<T>(allocator, n, alignof(T) < 4 ? 4 : alignof(T));
         if (elements == nullptr && n != 0)
         {
-            dropped.assign(n, T());
-            elements = dropped.data();
+            dropped = std::make_unique<T[]>(n);
+            elements = dropped.get();
             array->count = 0;
             array->data.Set(nullptr);
             return;
@@ -113,6 +114,67 @@ void TransferBlobArray(TransferFunction& transfer, OffsetArray<T>& array, const 
     {
         BlobArrayContainer<T> container(array, BlobAllocator(transfer));
         transfer.Transfer(container, name);
+    }
+}
+
+// A blob array whose elements are stored in another form than they are held (`Convert` maps each way). The
+// stored elements pass through a scratch list; the held ones are allocated once their count is known.
+template <class Held, class Stored, class Convert> struct ConvertedBlobArray
+{
+    typedef Stored value_type;
+
+    std::vector<Stored> elements;
+
+    size_t size() const { return elements.size(); }
+    Stored* data() { return elements.data(); }
+    Stored* begin() { return elements.data(); }
+    Stored* end() { return elements.data() + elements.size(); }
+
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsStreamedBinaryReader())
+        {
+            int32_t stored = 0;
+            transfer.ReadValue(stored);
+            if (!CheckStoredCount(transfer.GetCachedReader(), stored, sizeof(Stored)))
+                stored = 0;
+            transfer.ReadElements(*this, stored);
+        }
+        else
+            transfer.TransferSTLStyleArray(*this);
+    }
+};
+
+template <class Held, class Stored, class Convert>
+void ResizeSerializedContainer(ConvertedBlobArray<Held, Stored, Convert>& container, size_t n)
+{
+    container.elements.resize(n);
+}
+
+template <class Stored, class Convert, class TransferFunction, class Held>
+void TransferConvertedBlobArray(TransferFunction& transfer, OffsetArray<Held>& array, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        ConvertedBlobArray<Held, Stored, Convert> container;
+        if constexpr (!TransferFunction::IsReading())
+            for (const Held& held : array)
+                container.elements.push_back(Convert::ToStored(held));
+        transfer.Transfer(container, name);
+        if constexpr (TransferFunction::IsReading())
+        {
+            const size_t n = container.elements.size();
+            Held* elements =
+                AllocateBlobElements<Held>(BlobAllocator(transfer), n, alignof(Held) < 4 ? 4 : alignof(Held));
+            for (size_t i = 0; elements != nullptr && i < n; ++i)
+                elements[i] = Convert::ToHeld(container.elements[i]);
+            array.count = elements != nullptr ? static_cast<uint32_t>(n) : 0;
+            array.data.Set(elements);
+        }
     }
 }
 

@@ -8,15 +8,6 @@
 
 namespace kinemor
 {
-struct float3
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-
-    DECLARE_SERIALIZE_NO_PPTR(float3)
-};
-
 struct xform
 {
     float3 t;
@@ -65,13 +56,6 @@ struct HumanPose
 
     DECLARE_SERIALIZE_NO_PPTR(HumanPose)
 };
-
-template <class TransferFunction> void float3::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(x);
-    TRANSFER(y);
-    TRANSFER(z);
-}
 
 template <class TransferFunction> void xform::Transfer(TransferFunction& transfer)
 {

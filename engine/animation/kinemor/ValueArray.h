@@ -11,12 +11,28 @@
 
 namespace kinemor
 {
+struct float3
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    DECLARE_SERIALIZE_NO_PPTR(float3)
+};
+
 struct alignas(16) float4
 {
     float x, y, z, w;
 
     DECLARE_SERIALIZE_NO_PPTR(float4)
 };
+
+template <class TransferFunction> void float3::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(x);
+    TRANSFER(y);
+    TRANSFER(z);
+}
 
 template <class TransferFunction> void float4::Transfer(TransferFunction& transfer)
 {
@@ -79,10 +95,30 @@ template <class BoolT, class IntT, class FloatT, class VectorT> struct ValueSlot
     OffsetArray<VectorT> m_ScaleValues;
 };
 
-// Positions and scales use x, y and z of their float4.
+// Positions and scales use x, y and z of their float4. Stored, they are float3 (12 bytes); the bools are
+// followed by padding to 4 bytes.
 struct ValueArray : ValueSlots<bool, int32_t, float, float4>
 {
+    DECLARE_SERIALIZE_NO_PPTR(ValueArray)
 };
+
+// Positions and scales held as float4 with a fourth lane of 0, stored as float3.
+struct Float4AsFloat3
+{
+    static float3 ToStored(const float4& v) { return {v.x, v.y, v.z}; }
+    static float4 ToHeld(const float3& v) { return {v.x, v.y, v.z, 0.0f}; }
+};
+
+template <class TransferFunction> void ValueArray::Transfer(TransferFunction& transfer)
+{
+    TransferBlobArray(transfer, m_BoolValues, "m_BoolValues");
+    transfer.Align();
+    TransferBlobArray(transfer, m_IntValues, "m_IntValues");
+    TransferBlobArray(transfer, m_FloatValues, "m_FloatValues");
+    TransferConvertedBlobArray<float3, Float4AsFloat3>(transfer, m_PositionValues, "m_PositionValues");
+    TransferBlobArray(transfer, m_QuaternionValues, "m_QuaternionValues");
+    TransferConvertedBlobArray<float3, Float4AsFloat3>(transfer, m_ScaleValues, "m_ScaleValues");
+}
 // One byte (0 or 1) per value; the bool slot is always empty, booleans are never masked.
 struct ValueArrayMask : ValueSlots<uint8_t, uint8_t, uint8_t, uint8_t>
 {

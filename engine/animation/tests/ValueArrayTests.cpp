@@ -1,11 +1,17 @@
 #include "engine/animation/kinemor/ValueArray.h"
 
 #include "engine/core/memory/MemoryLabels.h"
+#include "engine/objects/tests/support/StoredBytes.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTreeWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -131,7 +137,8 @@ TEST(ValueArrayTest, FreshArraysHoldTheirDefaultsAndEmptySlotsAllocateNothing)
     EXPECT_TRUE(values->m_IntValues.data.IsNull());
     EXPECT_FALSE(values->m_BoolValues[1]);
     EXPECT_EQ(values->m_FloatValues[0], 0.0f);
-    const float4 p = values->m_PositionValues[0], q = values->m_QuaternionValues[0], s = values->m_ScaleValues[0];
+    const float4 p = values->m_PositionValues[0], q = values->m_QuaternionValues[0],
+                 s = values->m_ScaleValues[0];
     EXPECT_EQ((std::vector<float>{p.x, p.y, p.z, p.w}), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ((std::vector<float>{q.x, q.y, q.z, q.w}), (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ((std::vector<float>{s.x, s.y, s.z, s.w}), (std::vector<float>{1, 1, 1, 1}));
@@ -257,5 +264,91 @@ TEST(ValueArrayTest, EngineAllocatorServesAlignedBlocks)
     DestroyValueArray(values, allocator);
     DestroyValueArrayConstant(constant, allocator);
     allocator.Deallocate(nullptr);
+}
+template <class T>
+void PlaceValues(OffsetArray<T>& array, memory::Allocator& allocator, std::vector<T> values)
+{
+    T* elements = AllocateBlobElements<T>(&allocator, values.size(), alignof(T) < 4 ? 4 : alignof(T));
+    for (size_t i = 0; i < values.size(); ++i)
+        elements[i] = values[i];
+    array.count = static_cast<uint32_t>(values.size());
+    array.data.Set(elements);
+}
+
+std::vector<float> Lanes(const OffsetArray<float4>& array)
+{
+    std::vector<float> lanes;
+    for (const float4& v : array)
+        lanes.insert(lanes.end(), {v.x, v.y, v.z, v.w});
+    return lanes;
+}
+
+TEST(ValueArrayTest, StoredFormPadsBoolsAndStoresThreeLanes)
+{
+    memory::ChainedAllocator allocator(1024);
+    ValueArray stored{};
+    // Three bools, then padding to 4.
+    bool* bools = AllocateBlobElements<bool>(&allocator, 3, 4);
+    bools[0] = true;
+    bools[2] = true;
+    stored.m_BoolValues.count = 3;
+    stored.m_BoolValues.data.Set(bools);
+    PlaceValues(stored.m_IntValues, allocator, {7});
+    PlaceValues(stored.m_PositionValues, allocator, {float4{1, 2, 3, 9}});
+    PlaceValues(stored.m_QuaternionValues, allocator, {float4{0, 0, 0.5f, 1}});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteSerializedBytes(
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<ValueArray*>(o)->Transfer(w); }, &stored));
+    // Bools 4 + 3 + 1, ints 4 + 4, no floats 4, one float3 4 + 12, one float4 4 + 16, no scales 4.
+    EXPECT_EQ(bytes.size(), 60u);
+    TypeTree tree;
+    GenerateTypeTree(stored, "ValueArray", tree);
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        memory::ChainedAllocator readAllocator(1024);
+        ValueArray read{};
+        dynamic_array<uint8_t> input = bytes;
+        MemoryCacheReader cache(input);
+        if (kind == 0)
+        {
+            StreamedBinaryReader reader(0, kMemDefault);
+            reader.SetUserData(static_cast<memory::Allocator*>(&readAllocator));
+            reader.GetCachedReader().BeginReading(&cache, 0, input.size());
+            read.Transfer(reader);
+            EXPECT_EQ(reader.GetCachedReader().EndReading(), input.size());
+        }
+        else if (kind == 1)
+        {
+            objects_test::SwapScalars(tree.Root(), input.data(), 0);
+            StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+            reader.SetUserData(static_cast<memory::Allocator*>(&readAllocator));
+            reader.GetCachedReader().BeginReading(&cache, 0, input.size());
+            read.Transfer(reader);
+            EXPECT_EQ(reader.GetCachedReader().EndReading(), input.size());
+        }
+        else
+        {
+            SafeBinaryReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0,
+                                    static_cast<int32_t>(input.size()), &cache);
+            reader.SetUserData(static_cast<memory::Allocator*>(&readAllocator));
+            TransferRootSafeRead(read, "ValueArray", reader);
+            reader.EndReading();
+        }
+        ASSERT_EQ(read.m_BoolValues.count, 3u);
+        EXPECT_TRUE(read.m_BoolValues[0]);
+        EXPECT_FALSE(read.m_BoolValues[1]);
+        EXPECT_TRUE(read.m_BoolValues[2]);
+        ASSERT_EQ(read.m_IntValues.count, 1u);
+        EXPECT_EQ(read.m_IntValues[0], 7);
+        EXPECT_EQ(read.m_FloatValues.count, 0u);
+        // The fourth lane of a position is not stored: it reads as 0.
+        EXPECT_EQ(Lanes(read.m_PositionValues), (std::vector<float>{1, 2, 3, 0}));
+        EXPECT_EQ(Lanes(read.m_QuaternionValues), (std::vector<float>{0, 0, 0.5f, 1}));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(read.m_QuaternionValues.begin()) % 16, 0u);
+        EXPECT_EQ(read.m_ScaleValues.count, 0u);
+    }
 }
 } // namespace
