@@ -113,9 +113,27 @@ int32_t ValueKind(const TypeTreeIterator& node, uint32_t fatherFlags)
     return 0;
 }
 
-// Walks the fields below `node`, each hashed as its dotted path from the top level.
-void CollectFields(const TypeTreeIterator& node, uint32_t parentState, bool topLevel, bool scriptClass,
-                   std::vector<FieldEntry>& entries)
+// A top-level script field that references an engine object: an entry for its reference in the instance,
+// when its class stands for an engine class other than the object base and script components.
+void AddScriptReference(ScriptingClassPtr scriptClass, const char* name, uint32_t hash,
+                        std::vector<FieldEntry>& entries)
+{
+    ScriptingFieldPtr field = Scripting::ClassGetFieldFromName(scriptClass, name);
+    ScriptingClassPtr type =
+        field != nullptr ? Scripting::ClassFromType(Scripting::FieldGetType(field)) : nullptr;
+    if (type == nullptr)
+        return;
+    const int32_t classID = Scripting::GetClassIDForScriptClass(type);
+    if (classID == -1 || classID == 0 || classID == kScriptComponentClassID)
+        return;
+    entries.push_back(
+        {hash, static_cast<uint32_t>(Scripting::FieldGetOffset(field)), kBindScriptObjectReference, classID});
+}
+
+// Walks the fields below `node`, each hashed as its dotted path from the top level. Native classes record
+// the fields inside the object; script classes those inside the instance, and their top-level references.
+void CollectFields(const TypeTreeIterator& node, uint32_t parentState, bool topLevel,
+                   ScriptingClassPtr scriptClass, std::vector<FieldEntry>& entries)
 {
     for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
     {
@@ -128,8 +146,19 @@ void CollectFields(const TypeTreeIterator& node, uint32_t parentState, bool topL
         const uint32_t offset = child.GetByteOffset();
         const bool known = offset != kTypeTreeNoByteOffset;
         const bool scriptOffset = known && (offset & kScriptFieldOffsetBit) != 0;
-        if (kind != 0 && known && scriptOffset == scriptClass)
-            entries.push_back({CRC32End(state), offset & ~kScriptFieldOffsetBit, kind, kNoReferencedClass});
+        if (scriptClass == nullptr)
+        {
+            if (kind != 0 && known && !scriptOffset)
+                entries.push_back({CRC32End(state), offset, kind, kNoReferencedClass});
+        }
+        else if (!known || scriptOffset)
+        {
+            if (kind != 0 && known)
+                entries.push_back(
+                    {CRC32End(state), offset & ~kScriptFieldOffsetBit, kind, kNoReferencedClass});
+            else if (kind == 0 && topLevel)
+                AddScriptReference(scriptClass, name, CRC32End(state), entries);
+        }
         CollectFields(child, state, false, scriptClass, entries);
     }
 }
@@ -139,7 +168,7 @@ FieldTable* BuildFieldTable(Object& object, ScriptingClassPtr scriptClass, int32
     TypeTree tree;
     SerializedFile::GenerateTypeTree(object, tree, 0);
     std::vector<FieldEntry> entries;
-    CollectFields(tree.Root(), CRC32Begin(), true, scriptClass != nullptr, entries);
+    CollectFields(tree.Root(), CRC32Begin(), true, scriptClass, entries);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const FieldEntry& a, const FieldEntry& b) { return a.attribute < b.attribute; });
     void* memory = LabeledAllocate(sizeof(FieldTable) + entries.size() * sizeof(FieldEntry), 16,
