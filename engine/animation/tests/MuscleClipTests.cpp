@@ -4,6 +4,7 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/ValueNames.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -17,6 +18,7 @@
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "tools/muscleclip/MuscleClipBuilder.h"
 
 #include <cstring>
 #include <new>
@@ -548,6 +550,56 @@ TEST(MuscleClipTest, ClipCorpus)
         bytes, kNoTransferFlags,
         [](StreamedBinaryWriter& w, void* o) { static_cast<ClipMuscleConstant*>(o)->Transfer(w); }, muscle));
     KeepEntries("TORVO_MUSCLE_CLIP_CORPUS", "muscle_clip", "full", blobTree, bytes);
+}
+
+TEST(MuscleClipTest, BuiltClipsRecordTheSizeAReaderNeedsAndSampleTheirCurves)
+{
+    GenericBinding rootY;
+    rootY.classID = kAnimatorClassID;
+    rootY.customType = 8;
+    rootY.attribute = 8; // "RootT.y"
+    GenericBinding weight;
+    weight.classID = 114;
+    weight.attribute = 0x1234;
+    MuscleClipBuilder builder;
+    // x = 2t, as Hermite keys.
+    builder.AddStreamedCurve({{0.0f, 0.0f, 2.0f, 2.0f}, {1.0f, 2.0f, 2.0f, 2.0f}}, rootY);
+    builder.SetDenseTiming(1.0f, 0.0f);
+    builder.AddDenseCurve({0.0f, 2.0f}, weight);
+    builder.AddConstantCurve(7.0f, weight);
+    builder.SetTiming(0.0f, 1.0f, true);
+
+    OwnedClip stored;
+    ASSERT_TRUE(builder.BuildInto(*stored.clip));
+    EXPECT_EQ(stored->GetBindingConstant().genericBindings.size(), 3u);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*stored.clip, bytes, kNoTransferFlags));
+    // The dry run's size is exactly what the blob took: one reserved block, filled.
+    EXPECT_EQ(stored->GetClipAllocator().BlockCount(), 1);
+    EXPECT_EQ(stored->GetClipAllocator().Capacity(), builder.DryRunSize());
+    OwnedClip read;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read.clip, bytes, kNoTransferFlags));
+    const ClipMuscleConstant* muscle = read->GetMuscleClip();
+    ASSERT_NE(muscle, nullptr);
+    EXPECT_EQ(ClipCurveCount(*muscle), 3u);
+    EXPECT_EQ(muscle->CurveIndexOfValue(8), 0);
+    EXPECT_TRUE(read->IsLooping());
+    EXPECT_FALSE(read->IsHumanMotion());
+
+    kinemor::memory::KinemorAllocator heap(kMemAnimation);
+    const kinemor::Clip& clip = *muscle->m_Clip.Get();
+    kinemor::ClipMemory* memory = kinemor::CreateClipMemory(clip, 3, heap);
+    kinemor::ClipOutput* output = kinemor::CreateClipOutput(clip, heap);
+    kinemor::SampleClipCurves(clip, 0.25f, *memory, *output);
+    EXPECT_EQ(std::vector<float>(output->m_Values, output->m_Values + 3),
+              (std::vector<float>{0.5f, 0.5f, 7.0f}));
+    // Back from a later time: the same values.
+    kinemor::SampleClipCurves(clip, 0.9f, *memory, *output);
+    kinemor::SampleClipCurves(clip, 0.25f, *memory, *output);
+    EXPECT_EQ(std::vector<float>(output->m_Values, output->m_Values + 3),
+              (std::vector<float>{0.5f, 0.5f, 7.0f}));
+    kinemor::DestroyClipMemory(memory, heap);
+    kinemor::DestroyClipOutput(output, heap);
 }
 
 // Answers every ID + 1000 and records what it saw.

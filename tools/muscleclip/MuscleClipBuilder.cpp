@@ -1,0 +1,223 @@
+#include "tools/muscleclip/MuscleClipBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace
+{
+uint32_t Bits(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    return word;
+}
+
+// A bump allocator that only counts what a chained block must hold: a chained block takes an allocation
+// only when the size plus the largest alignment padding fits, so that is what each one needs.
+class CountingAllocator final : public kinemor::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        m_Needed = std::max(m_Needed, m_Used + size + alignment - 1);
+        m_Used = (m_Used + alignment - 1) / alignment * alignment + size;
+        // A distinct, suitably aligned address for each block: the builder writes into it.
+        m_Blocks.emplace_back(size + alignment);
+        char* base = m_Blocks.back().data();
+        return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(base) + alignment - 1) &
+                                       ~static_cast<uintptr_t>(alignment - 1));
+    }
+    void Deallocate(void*) override {}
+    size_t Needed() const { return m_Needed; }
+
+private:
+    size_t m_Used = 0;
+    size_t m_Needed = 0;
+    std::vector<std::vector<char>> m_Blocks;
+};
+
+template <class T>
+bool PlaceArray(kinemor::OffsetArray<T>& array, kinemor::memory::Allocator& allocator,
+                const std::vector<T>& values)
+{
+    array.count = 0;
+    array.data.Set(nullptr);
+    if (values.empty())
+        return true;
+    T* elements =
+        kinemor::AllocateBlobElements<T>(&allocator, values.size(), alignof(T) < 4 ? 4 : alignof(T));
+    if (elements == nullptr)
+        return false;
+    std::copy(values.begin(), values.end(), elements);
+    array.count = static_cast<uint32_t>(values.size());
+    array.data.Set(elements);
+    return true;
+}
+} // namespace
+
+void MuscleClipBuilder::AddStreamedCurve(const std::vector<HermiteKey>& keys, const GenericBinding& binding)
+{
+    m_Streamed.push_back({keys, binding});
+}
+
+void MuscleClipBuilder::AddDenseCurve(const std::vector<float>& samples, const GenericBinding& binding)
+{
+    m_Dense.push_back({samples, binding});
+}
+
+void MuscleClipBuilder::AddConstantCurve(float value, const GenericBinding& binding)
+{
+    m_Constants.push_back({value, binding});
+}
+
+void MuscleClipBuilder::SetDenseTiming(float sampleRate, float beginTime)
+{
+    m_SampleRate = sampleRate;
+    m_BeginTime = beginTime;
+}
+
+void MuscleClipBuilder::SetTiming(float startTime, float stopTime, bool loopTime)
+{
+    m_StartTime = startTime;
+    m_StopTime = stopTime;
+    m_LoopTime = loopTime;
+}
+
+uint32_t MuscleClipBuilder::CurveCount() const
+{
+    return static_cast<uint32_t>(m_Streamed.size() + m_Dense.size() + m_Constants.size());
+}
+
+// Each key starts the segment up to the curve's next key: the Hermite cubic of the two keys in the time
+// since the key. The last key of a curve starts a constant segment.
+std::vector<uint32_t> MuscleClipBuilder::StreamedWords() const
+{
+    std::map<float, std::vector<std::pair<uint32_t, kinemor::StreamedKey>>> frames;
+    for (size_t c = 0; c < m_Streamed.size(); ++c)
+    {
+        const std::vector<HermiteKey>& keys = m_Streamed[c].keys;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            kinemor::StreamedKey key;
+            key.curveIndex = static_cast<uint32_t>(c);
+            const HermiteKey& k0 = keys[i];
+            if (i + 1 < keys.size())
+            {
+                const HermiteKey& k1 = keys[i + 1];
+                const float dt = k1.time - k0.time;
+                const float m0 = k0.outSlope * dt, m1 = k1.inSlope * dt;
+                key.coefficients[0] = (2 * k0.value + m0 - 2 * k1.value + m1) / (dt * dt * dt);
+                key.coefficients[1] = (-3 * k0.value - 2 * m0 + 3 * k1.value - m1) / (dt * dt);
+                key.coefficients[2] = k0.outSlope;
+            }
+            else
+                key.coefficients[0] = key.coefficients[1] = key.coefficients[2] = 0.0f;
+            key.coefficients[3] = k0.value;
+            frames[k0.time].push_back({key.curveIndex, key});
+        }
+    }
+    std::vector<uint32_t> words;
+    for (const auto& [time, keys] : frames)
+    {
+        words.push_back(Bits(time));
+        words.push_back(static_cast<uint32_t>(keys.size()));
+        for (const auto& [curve, key] : keys)
+        {
+            words.push_back(curve);
+            for (float coefficient : key.coefficients)
+                words.push_back(Bits(coefficient));
+        }
+    }
+    return words;
+}
+
+ClipMuscleConstant* MuscleClipBuilder::Build(kinemor::memory::Allocator& allocator) const
+{
+    // The order of a reader: the constant, its curves, their three parts, the binding, the per-curve arrays.
+    void* memory = allocator.Allocate(sizeof(ClipMuscleConstant), 16);
+    if (memory == nullptr)
+        return nullptr;
+    ClipMuscleConstant* muscle = new (memory) ClipMuscleConstant();
+    kinemor::Clip* clip = kinemor::AllocateBlobElements<kinemor::Clip>(&allocator, 1, 8);
+    if (clip == nullptr)
+        return nullptr;
+    muscle->m_Clip.Set(clip);
+    muscle->m_StartTime = m_StartTime;
+    muscle->m_StopTime = m_StopTime;
+    muscle->m_LoopTime = m_LoopTime;
+
+    bool placed = PlaceArray(clip->m_StreamedClip.data, allocator, StreamedWords());
+    clip->m_StreamedClip.curveCount = static_cast<uint32_t>(m_Streamed.size());
+    size_t frames = 0;
+    for (const Dense& dense : m_Dense)
+        frames = std::max(frames, dense.samples.size());
+    std::vector<float> samples(frames * m_Dense.size(), 0.0f);
+    for (size_t c = 0; c < m_Dense.size(); ++c)
+        for (size_t f = 0; f < m_Dense[c].samples.size(); ++f)
+            samples[f * m_Dense.size() + c] = m_Dense[c].samples[f];
+    clip->m_DenseClip.m_FrameCount = static_cast<int32_t>(m_Dense.empty() ? 0 : frames);
+    clip->m_DenseClip.m_CurveCount = static_cast<uint32_t>(m_Dense.size());
+    clip->m_DenseClip.m_SampleRate = m_SampleRate;
+    clip->m_DenseClip.m_BeginTime = m_BeginTime;
+    placed = placed && PlaceArray(clip->m_DenseClip.m_SampleArray, allocator, samples);
+    std::vector<float> constants;
+    for (const Constant& constant : m_Constants)
+        constants.push_back(constant.value);
+    placed = placed && PlaceArray(clip->m_ConstantClip.data, allocator, constants);
+    kinemor::ValueArrayConstant* binding =
+        kinemor::AllocateBlobElements<kinemor::ValueArrayConstant>(&allocator, 1, 8);
+    if (!placed || binding == nullptr)
+        return nullptr;
+    clip->m_Binding.Set(binding);
+
+    // Each curve's humanoid slot, when an animator value names one, and its start and stop values.
+    std::vector<ValueDelta> deltas;
+    uint32_t index = 0;
+    auto note = [&](const GenericBinding& b, float start, float stop)
+    {
+        if (b.classID == kAnimatorClassID && b.customType == 8 && b.attribute < uint32_t(kMuscleValueCount))
+            muscle->m_IndexArray[b.attribute] = static_cast<int32_t>(index);
+        deltas.push_back({start, stop});
+        ++index;
+    };
+    for (const Streamed& s : m_Streamed)
+        note(s.binding, s.keys.empty() ? 0.0f : s.keys.front().value,
+             s.keys.empty() ? 0.0f : s.keys.back().value);
+    for (const Dense& d : m_Dense)
+        note(d.binding, d.samples.empty() ? 0.0f : d.samples.front(),
+             d.samples.empty() ? 0.0f : d.samples.back());
+    for (const Constant& c : m_Constants)
+        note(c.binding, c.value, c.value);
+    if (!PlaceArray(muscle->m_ValueArrayDelta, allocator, deltas))
+        return nullptr;
+    return muscle;
+}
+
+uint32_t MuscleClipBuilder::DryRunSize() const
+{
+    CountingAllocator counting;
+    Build(counting);
+    return static_cast<uint32_t>(counting.Needed());
+}
+
+bool MuscleClipBuilder::BuildInto(AnimationClip& clip) const
+{
+    clip.ClearMuscleClip();
+    const uint32_t size = DryRunSize();
+    clip.GetClipAllocator().Reserve(size);
+    ClipMuscleConstant* muscle = Build(clip.GetClipAllocator());
+    if (muscle == nullptr)
+        return false;
+    clip.SetMuscleClip(muscle, size);
+    dynamic_array<GenericBinding>& bindings = clip.GetBindingConstant().genericBindings;
+    for (const Streamed& s : m_Streamed)
+        bindings.push_back(s.binding);
+    for (const Dense& d : m_Dense)
+        bindings.push_back(d.binding);
+    for (const Constant& c : m_Constants)
+        bindings.push_back(c.binding);
+    clip.NotifyChanged();
+    return true;
+}
