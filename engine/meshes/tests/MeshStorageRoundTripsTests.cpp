@@ -19,6 +19,7 @@
 #include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
+#include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -448,42 +449,7 @@ TEST_F(MeshStorageRoundTrips, OlderLayoutsReadIntoTheCurrentRecord)
 
 namespace
 {
-// Reverses every multi-byte scalar of a stream as its type tree describes it: the byte-swapped twin of a
-// record. Byte arrays, strings and typeless bytes keep their order.
-size_t SwapScalars(const TypeTreeIterator& node, uint8_t* bytes, size_t position)
-{
-    if (node->m_IsArray)
-    {
-        const TypeTreeIterator size = node.FirstChild();
-        const TypeTreeIterator element = size.Next();
-        int32_t count;
-        std::memcpy(&count, bytes + position, 4);
-        std::reverse(bytes + position, bytes + position + 4);
-        position += 4;
-        if (element->m_ByteSize == 1 && element.FirstChild().IsNull())
-            position += static_cast<size_t>(count);
-        else
-        {
-            for (int32_t i = 0; i < count; ++i)
-                position = SwapScalars(element, bytes, position);
-        }
-    }
-    else if (node.FirstChild().IsNull())
-    {
-        const int32_t size = node->m_ByteSize;
-        if (size > 1)
-            std::reverse(bytes + position, bytes + position + size);
-        position += static_cast<size_t>(size);
-    }
-    else
-    {
-        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-            position = SwapScalars(child, bytes, position);
-    }
-    if (node->m_MetaFlag & kMetaFlagAlignBytes)
-        position = (position + 3) & ~size_t{3};
-    return position;
-}
+using objects_test::SwapScalars;
 } // namespace
 
 TEST_F(MeshStorageRoundTrips, TheByteSwappedTwinReadsBackIdentical)
