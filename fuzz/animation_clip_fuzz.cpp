@@ -15,6 +15,7 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
+#include "fuzz/ReadByMode.h"
 
 namespace
 {
@@ -43,34 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        clip->TransferStreamRead(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        clip->TransferStreamReadSwapped(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, g_tree->Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        clip->TransferSafeRead(reader);
-        reader.EndReading();
-        break;
-    }
-    }
+    fuzz::ReadByMode(mode, bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*clip, reader); });
     clip->AfterLoad(0);
     clip->GetRange();
     clip->GetLength();

@@ -20,6 +20,7 @@
 #include "engine/text/Font.h"
 #include "engine/textures/TextureClasses.h"
 #include "fuzz/EngineObjects.h"
+#include "fuzz/ReadByMode.h"
 
 using namespace TextRenderingPrivate;
 
@@ -31,7 +32,8 @@ TypeTree* g_tree = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
+    fuzz::StartEngineObjects(
+        {RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
     RegisterDefaultSafeBinaryConversions();
     Font* font = CreateObjectOfClass<Font>();
     g_tree = new TypeTree();
@@ -48,34 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     Font* font = CreateObjectOfClass<Font>();
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        font->TransferStreamRead(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        font->TransferStreamReadSwapped(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, g_tree->Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        font->TransferSafeRead(reader);
-        reader.EndReading();
-        break;
-    }
-    }
+    fuzz::ReadByMode(mode, bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*font, reader); });
     font->AfterLoad(3);
     const uint16_t text[] = {'A', 'g', ' ', 0x2014, 0x4f60};
     font->PrepareGlyphs(text, 5, 0, 0, nullptr, 1.0f);

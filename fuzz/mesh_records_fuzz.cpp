@@ -15,6 +15,7 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
+#include "fuzz/ReadByMode.h"
 
 namespace
 {
@@ -42,34 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     Mesh* mesh = CreateObjectOfClass<Mesh>();
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        mesh->TransferStreamRead(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        mesh->TransferStreamReadSwapped(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, g_tree->Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        mesh->TransferSafeRead(reader);
-        reader.EndReading();
-        break;
-    }
-    }
+    fuzz::ReadByMode(mode, bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*mesh, reader); });
     if (const char* fault = mesh->CheckLoadedData())
     {
         std::fprintf(stderr, "a read left data the load check refuses: %s\n", fault);

@@ -4,6 +4,7 @@
 // which must stay inside the blob's arrays.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/kinemor/ClipSampling.h"
@@ -14,6 +15,7 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
+#include "fuzz/ReadByMode.h"
 
 namespace
 {
@@ -44,37 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
     kinemor::memory::ChainedAllocator blob(4096);
     ClipMuscleConstant* muscle = new (blob.Allocate(sizeof(ClipMuscleConstant), 16)) ClipMuscleConstant();
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.SetUserData(static_cast<kinemor::memory::Allocator*>(&blob));
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        muscle->Transfer(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.SetUserData(static_cast<kinemor::memory::Allocator*>(&blob));
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        muscle->Transfer(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, g_tree->Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        reader.SetUserData(static_cast<kinemor::memory::Allocator*>(&blob));
-        TransferRootSafeRead(*muscle, "ClipMuscleConstant", reader);
-        reader.EndReading();
-        break;
-    }
-    }
+    fuzz::ReadByMode(mode, bytes, *g_tree, static_cast<kinemor::memory::Allocator*>(&blob),
+                     [&](auto& reader)
+                     {
+                         if constexpr (std::is_same_v<std::decay_t<decltype(reader)>, SafeBinaryReader>)
+                             TransferRootSafeRead(*muscle, "ClipMuscleConstant", reader);
+                         else
+                             muscle->Transfer(reader);
+                     });
     const kinemor::Clip* clip = muscle->m_Clip.Get();
     if (clip == nullptr || kinemor::ClipTotalCurveCount(*clip) > kMaxSampledCurves)
         return 0;

@@ -42,6 +42,24 @@ template <class T> T* AllocateBlobElements(memory::Allocator* allocator, uint64_
     return elements;
 }
 
+// The array transfer of a blob container. A stream reader tests the stored count against the bytes left
+// at the stored element size before anything is allocated for it, and fails the read when they cannot
+// hold that many.
+template <class Stored, class TransferFunction, class Container>
+void TransferCheckedArray(TransferFunction& transfer, Container& container)
+{
+    if constexpr (TransferFunction::IsStreamedBinaryReader())
+    {
+        int32_t stored = 0;
+        transfer.ReadValue(stored);
+        if (!CheckStoredCount(transfer.GetCachedReader(), stored, sizeof(Stored)))
+            stored = 0;
+        transfer.ReadElements(container, stored);
+    }
+    else
+        transfer.TransferSTLStyleArray(container);
+}
+
 // A blob array seen as a container by the array transfers of the readers and writers. Resizing allocates
 // the elements and points the array at them; elements that got no memory are read into a scratch list.
 template <class T> struct BlobArrayContainer
@@ -85,18 +103,7 @@ template <class T> struct BlobArrayContainer
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::IsStreamedBinaryReader())
-        {
-            // A count whose elements cannot lie in the bytes left fails the read before anything is
-            // allocated for it.
-            int32_t stored = 0;
-            transfer.ReadValue(stored);
-            if (!CheckStoredCount(transfer.GetCachedReader(), stored, sizeof(T)))
-                stored = 0;
-            transfer.ReadElements(*this, stored);
-        }
-        else
-            transfer.TransferSTLStyleArray(*this);
+        TransferCheckedArray<T>(transfer, *this);
     }
 };
 
@@ -134,16 +141,7 @@ template <class Held, class Stored, class Convert> struct ConvertedBlobArray
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::IsStreamedBinaryReader())
-        {
-            int32_t stored = 0;
-            transfer.ReadValue(stored);
-            if (!CheckStoredCount(transfer.GetCachedReader(), stored, sizeof(Stored)))
-                stored = 0;
-            transfer.ReadElements(*this, stored);
-        }
-        else
-            transfer.TransferSTLStyleArray(*this);
+        TransferCheckedArray<Stored>(transfer, *this);
     }
 };
 

@@ -7,22 +7,16 @@
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/objects/AddComponent.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
-#include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
-#include "engine/scripting/ScriptingBridgeImpl.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
-#include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "engine/scripting/tests/behaviour/ScriptRuntimeTestStartup.h"
 
 #include "platform/runtime/ClassBuilder.h"
 
@@ -127,31 +121,10 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.beforeStart = [] { RegisterLazyScriptCache(); };
     startup.registerClasses = []
     {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterDelayedCallManagerClassCallbacks();
-        bhtest::RegisterEngineClasses();
+        bhtest::RegisterScriptTestEngineClasses();
         RegisterAnimationClassCallbacks();
     };
-    startup.afterStart = []
-    {
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartScriptingRuntime(nullptr, nullptr, 0, nullptr))
-            return false;
-        bhtest::RegisterBehaviourTestClasses();
-        RegisterAnimatedScript();
-        InstallScriptingBridge();
-        InstallScriptRuntimeHooks();
-        bhtest::CreateScriptManager();
-        return true;
-    };
-    startup.beforeStop = []
-    {
-        bhtest::DestroyScriptManager();
-        UninstallScriptRuntimeHooks();
-        UninstallScriptingBridge();
-        ShutdownScriptingRuntime();
-    };
+    startup.afterStart = [] { return bhtest::StartTestScriptRuntime(&RegisterAnimatedScript); };
+    startup.beforeStop = [] { bhtest::StopTestScriptRuntime(); };
     return startup;
 }

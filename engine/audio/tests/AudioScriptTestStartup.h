@@ -8,32 +8,19 @@
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/utilities/CallbackArray.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/DelayedCallManager.h"
-#include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/player/ModuleInterfaces.h"
-#include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/ScriptingBridgeImpl.h"
-#include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
-#include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "engine/scripting/tests/behaviour/ScriptRuntimeTestStartup.h"
 
-template <void (*RegisterScripts)()>
-EngineTestStartup AudioScriptTestStartup()
+template <void (*RegisterScripts)()> EngineTestStartup AudioScriptTestStartup()
 {
     setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
     EngineTestStartup startup;
     startup.beforeStart = [] { RegisterLazyScriptCache(); };
     startup.registerClasses = []
     {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterDelayedCallManagerClassCallbacks();
-        bhtest::RegisterEngineClasses();
+        bhtest::RegisterScriptTestEngineClasses();
         RegisterAudioClassCallbacks();
     };
     startup.registerMessageHandlers = []
@@ -43,26 +30,8 @@ EngineTestStartup AudioScriptTestStartup()
     };
     // The player's runtime start, then audio as the player starts it: the module, then the audio
     // manager's first settings pass (in each test).
-    startup.afterStart = []
-    {
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartScriptingRuntime(nullptr, nullptr, 0, nullptr))
-            return false;
-        bhtest::RegisterBehaviourTestClasses();
-        RegisterScripts();
-        InstallScriptingBridge();
-        InstallScriptRuntimeHooks();
-        bhtest::CreateScriptManager();
-        return true;
-    };
-    startup.beforeStop = []
-    {
-        bhtest::DestroyScriptManager();
-        UninstallScriptRuntimeHooks();
-        UninstallScriptingBridge();
-        DestroyScriptBufferManager();
-        ShutdownScriptingRuntime();
-    };
+    startup.afterStart = [] { return bhtest::StartTestScriptRuntime(RegisterScripts); };
+    startup.beforeStop = [] { bhtest::StopTestScriptRuntime(&DestroyScriptBufferManager); };
     startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
     return startup;
 }

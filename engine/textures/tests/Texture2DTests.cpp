@@ -16,6 +16,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -425,42 +426,7 @@ void ExpectSameTexture(Texture2D& a, Texture2D& b)
               0);
 }
 
-// Reverses every multi-byte scalar of a stream as its type tree describes it: the byte-swapped twin of a
-// record. Byte arrays, strings and typeless bytes keep their order.
-size_t SwapStoredScalars(const TypeTreeIterator& node, uint8_t* bytes, size_t position)
-{
-    if (node->m_IsArray)
-    {
-        const TypeTreeIterator size = node.FirstChild();
-        const TypeTreeIterator element = size.Next();
-        int32_t count;
-        std::memcpy(&count, bytes + position, 4);
-        std::reverse(bytes + position, bytes + position + 4);
-        position += 4;
-        if (element->m_ByteSize == 1 && element.FirstChild().IsNull())
-            position += static_cast<size_t>(count);
-        else
-        {
-            for (int32_t i = 0; i < count; ++i)
-                position = SwapStoredScalars(element, bytes, position);
-        }
-    }
-    else if (node.FirstChild().IsNull())
-    {
-        const int32_t size = node->m_ByteSize;
-        if (size > 1)
-            std::reverse(bytes + position, bytes + position + size);
-        position += static_cast<size_t>(size);
-    }
-    else
-    {
-        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-            position = SwapStoredScalars(child, bytes, position);
-    }
-    if (node->m_MetaFlag & kMetaFlagAlignBytes)
-        position = (position + 3) & ~size_t{3};
-    return position;
-}
+using objects_test::SwapScalars;
 
 void FillPattern(Texture2D& t)
 {
@@ -513,7 +479,7 @@ TEST_F(TextureRecords, RecordsReadBackInEveryReader)
     dynamic_array<uint8_t> twin = WriteObject(*twinSource);
     TypeTree twinTree;
     GenerateTypeTree(*twinSource, "Texture2D", twinTree);
-    EXPECT_EQ(SwapStoredScalars(twinTree.Root(), twin.data(), 0), twin.size());
+    EXPECT_EQ(SwapScalars(twinTree.Root(), twin.data(), 0), twin.size());
     Texture2D* swapped = Make();
     EXPECT_EQ(ReadObject<StreamedBinaryReaderSwapped>(*swapped, twin, TransferSwapBytes), twin.size());
     ExpectSameTexture(*source, *swapped);
@@ -684,7 +650,7 @@ TEST_F(TextureRecords, TextureRecordCorpus)
     TypeTree tree;
     GenerateTypeTree(*t, "Texture2D", tree);
     dynamic_array<uint8_t> twin = bytes;
-    SwapStoredScalars(tree.Root(), twin.data(), 0);
+    SwapScalars(tree.Root(), twin.data(), 0);
     RecordCorpusEntry("texture2d_swapped", 1, twin);
     RecordCorpusEntry("texture2d_typetree_swapped", 3, twin);
     Cubemap* c = Make<Cubemap>();
