@@ -8,10 +8,7 @@
 
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/kinemor/ClipSampling.h"
-#include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/StreamedBinaryReader.h"
-#include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
