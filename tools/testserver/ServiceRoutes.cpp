@@ -52,6 +52,7 @@ void TestServer::installServiceRoutes()
     ServiceState* state = m_services.get();
     installAnalyticsRoutes();
     installCloudRoutes();
+    installIdentityRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -185,6 +186,15 @@ void TestServer::resetServiceRoutes()
         d.deviceLogLevel.clear();
         d.accessTokenLifetime = 3600;
         d.verifierFaults.clear();
+        d.identityRefreshTokens.clear();
+        d.identityAccessTokens.clear();
+        d.identityAccessOfRefresh.clear();
+        d.identityEmails.clear();
+        d.identityExternal.clear();
+        d.facebookUsers.clear();
+        d.identityDeleted.clear();
+        d.migratedPlayers.clear();
+        d.publicAccounts.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -52,6 +52,19 @@ struct TestServer::ServiceState
     uint64_t playerSerial = 0;
     uint64_t sessionSerial = 0;
     std::vector<std::string> verifierFaults;
+
+    // The older identity service. Tokens and passwords keyed by their SHA-256 digest (hex); an empty
+    // account id is an anonymous identity session.
+    std::map<std::string, std::string> identityRefreshTokens; // digest -> account id
+    std::map<std::string, std::string> identityAccessTokens;  // digest -> account id
+    std::map<std::string, std::string> identityAccessOfRefresh; // refresh digest -> access digest
+    std::map<std::string, std::pair<std::string, std::string>> identityEmails; // email -> (password digest, account)
+    std::map<std::string, std::string> identityExternal;   // "<provider>/<user id>" -> account id
+    std::map<std::string, std::string> facebookUsers;      // digest of the access token -> user id
+    std::map<std::string, bool> identityDeleted;           // account id -> deleted
+    std::map<std::string, std::string> migratedPlayers;    // account id -> player id
+    std::map<std::string, std::string> publicAccounts;     // public account id -> player id
+    uint64_t identitySerial = 0;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
@@ -61,6 +74,11 @@ std::string md5Hex(const std::string& text);
 
 namespace server_detail
 {
+// SessionRoutes.cpp: a new player; a session answer for a player with new tokens; the route's next
+// scripted answer (false without one). Called with the state's mutex held.
+std::string makePlayer(TestServer::ServiceState& state);
+std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId);
+bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
 // A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).
 std::string decodeComponent(std::string_view text);
 } // namespace server_detail

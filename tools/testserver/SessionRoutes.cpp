@@ -594,9 +594,27 @@ bool TestServer::handlePlayerRoute(const Request& req, Response& res)
     return true;
 }
 
+namespace server_detail
+{
+std::string makePlayer(TestServer::ServiceState& state)
+{
+    return newPlayer(state);
+}
+
+std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId)
+{
+    return sessionAnswer(state, playerId, std::string());
+}
+
+bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res)
+{
+    return takeScripted(state, route, res);
+}
+} // namespace server_detail
+
 bool TestServer::handleSessionPost(const Request& req, Response& res)
 {
-    if (handlePlayerRoute(req, res))
+    if (handlePlayerRoute(req, res) || handleIdentityPost(req, res))
         return true;
     std::string app;
     std::string name;

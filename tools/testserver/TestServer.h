@@ -226,7 +226,13 @@ public:
         PlayerRemoveNetwork,
         PushRegister,
         PushUnregister,
-        PushFeedback
+        PushFeedback,
+        IdentitySession,
+        IdentityAccountLogin,
+        IdentityExternalAuth,
+        IdentityExternalExists,
+        GraphMe,
+        SessionMigrate
     };
     struct CloudAnswer
     {
@@ -300,6 +306,37 @@ public:
     // base64url with or without "=" padding; false for other text.
     static bool decodeBase64Url(const std::string& text, std::string& out);
 
+    // The older identity service and the migration (IdentityRoutes.cpp), each route checked with OpenSSL
+    // and nlohmann-json only, then answered with its next scripted answer or its own:
+    //   POST /session/1/apps/<app>/sessions  {"access": 14 strings with "clientSalt" and the client
+    //        signature recomputed from it (fault "client signature", 401), "refresh": {"token": null or a
+    //        string}}: a null token opens an anonymous identity session, a known refresh token renews
+    //        its account's (401 unknown, 403 deleted account): {"segments", "userAuth": {"accessToken",
+    //        "expiresIn", "refreshToken"}}
+    //   POST /identity/3.0/xoid/login  form "email", "password" in that order, "X-Access-Token" of an
+    //        anonymous identity session (401 else): the account's tokens, 404 unknown e-mail, 401 password
+    //   POST /identity/2.0/external/auth  {"externalAttributes", "provider"} with "X-Access-Token": the
+    //        account's tokens, 404 unknown
+    //   POST /identity/3.0/external/exists  {"clientId", "clientSecret", "externalAttributes", "provider"}:
+    //        200 known, 404 unknown, 401 wrong secret
+    //   GET  /v2.7/me?access_token=  {"id", "name"} of a known Facebook token, 400 else
+    //   POST /session/1/apps/<app>/sessions/migrate  {"accessToken", "env", "publicAccountIds"?,
+    //        "refreshToken", "signature"}: env and signature checked as for the session routes, the two
+    //        identity tokens must be one account's: a session answer for the account's player (made at
+    //        the first migration) with "playerIds" for the public ids it knows
+    // Facebook attributes are {"accessToken", "userId"}, Game Center ones {"userId"}.
+    void addIdentityAccount(const std::string& accountId, const std::string& refreshToken);
+    void addIdentityEmailAccount(const std::string& accountId, const std::string& email,
+                                 const std::string& password);
+    // provider "facebook" or "gamecenter".
+    void addIdentityExternalAccount(const std::string& accountId, const std::string& provider,
+                                    const std::string& userId);
+    void addFacebookUser(const std::string& accessToken, const std::string& userId);
+    void deleteIdentityAccount(const std::string& accountId);
+    void addPublicAccount(const std::string& publicAccountId, const std::string& playerId);
+    // The player an identity account was migrated to; empty before.
+    std::string migratedPlayer(const std::string& accountId) const;
+
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -329,6 +366,9 @@ private:
     bool handleSessionPost(const Request& req, Response& res);
     // The player routes (PUT, POST and DELETE); false for other paths.
     bool handlePlayerRoute(const Request& req, Response& res);
+    // The identity session and migrate routes under /session/1/apps/; false for other paths.
+    bool handleIdentityPost(const Request& req, Response& res);
+    void installIdentityRoutes();
     // The legacy token or an issued, live one.
     bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();
