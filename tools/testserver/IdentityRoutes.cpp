@@ -12,6 +12,7 @@ namespace testserver
 {
 
 using nlohmann::json;
+using server_detail::answerError;
 using server_detail::decodeComponent;
 
 namespace
@@ -22,13 +23,6 @@ std::string randomText(size_t bytes)
     std::string raw(bytes, '\0');
     RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes));
     return digestHex(raw).substr(0, bytes * 2);
-}
-
-void answerError(Response& res, int status, const std::string& error)
-{
-    res.status = status;
-    res.contentType = "application/json";
-    res.body = json{{"error", error}}.dump();
 }
 
 // The app of "/session/1/apps/<app>/<rest>" and the rest; false for other paths.
@@ -106,7 +100,10 @@ bool anonymousAccess(const TestServer::ServiceState& state, const Request& req)
     return it != state.identityAccessTokens.end() && it->second.empty();
 }
 
-// The form body's pairs in order.
+} // namespace
+
+namespace server_detail
+{
 std::vector<std::pair<std::string, std::string>> formPairs(const std::string& body)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -124,8 +121,7 @@ std::vector<std::pair<std::string, std::string>> formPairs(const std::string& bo
     }
     return pairs;
 }
-
-} // namespace
+} // namespace server_detail
 
 void TestServer::addIdentityAccount(const std::string& accountId, const std::string& refreshToken)
 {
@@ -329,7 +325,7 @@ void TestServer::installIdentityRoutes()
                   answerError(res, 401, "invalid_token");
                   return;
               }
-              const auto pairs = formPairs(req.body);
+              const auto pairs = server_detail::formPairs(req.body);
               if (req.header("Content-Type") != "application/x-www-form-urlencoded" || pairs.size() != 2 ||
                   pairs[0].first != "email" || pairs[1].first != "password")
               {

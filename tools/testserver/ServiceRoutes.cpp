@@ -53,6 +53,7 @@ void TestServer::installServiceRoutes()
     installAnalyticsRoutes();
     installCloudRoutes();
     installIdentityRoutes();
+    installStorageRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -195,6 +196,7 @@ void TestServer::resetServiceRoutes()
         d.identityDeleted.clear();
         d.migratedPlayers.clear();
         d.publicAccounts.clear();
+        d.storage.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -65,6 +65,17 @@ struct TestServer::ServiceState
     std::map<std::string, std::string> migratedPlayers;    // account id -> player id
     std::map<std::string, std::string> publicAccounts;     // public account id -> player id
     uint64_t identitySerial = 0;
+
+    // The cloud key-value storage: player id -> service key -> stored state.
+    struct StorageEntry
+    {
+        std::string value;    // as sent
+        std::string encoding;
+        std::string hash;
+        std::string decoded;  // the value the server's own decoder read
+    };
+    std::map<std::string, std::map<std::string, StorageEntry>> storage;
+    uint64_t storageSerial = 0;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
@@ -79,6 +90,10 @@ namespace server_detail
 std::string makePlayer(TestServer::ServiceState& state);
 std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId);
 bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
+// A JSON answer {"error": error} with the status.
+void answerError(Response& res, int status, const std::string& error);
+// The pairs of a form body in order, decoded (IdentityRoutes.cpp).
+std::vector<std::pair<std::string, std::string>> formPairs(const std::string& body);
 // A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).
 std::string decodeComponent(std::string_view text);
 } // namespace server_detail

@@ -610,6 +610,11 @@ bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute 
 {
     return takeScripted(state, route, res);
 }
+
+void answerError(Response& res, int status, const std::string& error)
+{
+    answerJson(res, status, error);
+}
 } // namespace server_detail
 
 bool TestServer::handleSessionPost(const Request& req, Response& res)

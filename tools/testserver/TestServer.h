@@ -232,7 +232,10 @@ public:
         IdentityExternalAuth,
         IdentityExternalExists,
         GraphMe,
-        SessionMigrate
+        SessionMigrate,
+        StorageWrite,
+        StorageRead,
+        StorageQuery
     };
     struct CloudAnswer
     {
@@ -337,6 +340,22 @@ public:
     // The player an identity account was migrated to; empty before.
     std::string migratedPlayer(const std::string& accountId) const;
 
+    // The cloud key-value storage (StorageRoutes.cpp), guarded by the access token, per player of the token:
+    //   POST /storage/1.0/state  form "key", "value", "encoding", "hash", "force" in that order: an
+    //        "SDKv2" value must decode with liblzma's .lzma decoder (fault "storage value", 400); a write
+    //        whose hash is not the stored one (empty for a new key) is refused with 409 unless "force" is
+    //        "true"; else [{"hash": a new version hash}]
+    //   GET  /storage/1.0/state?key=  [{"encoding", "hash", "value"}], 404 without a state
+    //   POST /storage/1.0/states/query  {"accountIds": [...], "keys": [one key]}: {"result": [{"accountId",
+    //        "states": [{"encoding", "value"}]}]} for the accounts holding the key
+    // Each route first answers its next scripted answer (after the checks).
+    // The value the server decoded for a player's service key, and its version hash; empty when none.
+    std::string storedValue(const std::string& playerId, const std::string& serviceKey) const;
+    std::string storedHash(const std::string& playerId, const std::string& serviceKey) const;
+    // Plants a state as it stands (value already encoded), with a new version hash.
+    void plantStoredState(const std::string& playerId, const std::string& serviceKey, const std::string& value,
+                          const std::string& encoding);
+
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -369,6 +388,9 @@ private:
     // The identity session and migrate routes under /session/1/apps/; false for other paths.
     bool handleIdentityPost(const Request& req, Response& res);
     void installIdentityRoutes();
+    void installStorageRoutes();
+    // The player of an accepted access token ("player-0" for the single set token); empty when refused.
+    std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.
     bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();
