@@ -54,6 +54,7 @@ void TestServer::installServiceRoutes()
     installCloudRoutes();
     installIdentityRoutes();
     installStorageRoutes();
+    installAppConfigRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -197,6 +198,7 @@ void TestServer::resetServiceRoutes()
         d.migratedPlayers.clear();
         d.publicAccounts.clear();
         d.storage.clear();
+        d.appConfiguration = R"({"feature":true})";
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -76,6 +76,8 @@ struct TestServer::ServiceState
     };
     std::map<std::string, std::map<std::string, StorageEntry>> storage;
     uint64_t storageSerial = 0;
+
+    std::string appConfiguration = R"({"feature":true})";
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

@@ -235,7 +235,8 @@ public:
         SessionMigrate,
         StorageWrite,
         StorageRead,
-        StorageQuery
+        StorageQuery,
+        AppConfig
     };
     struct CloudAnswer
     {
@@ -356,6 +357,16 @@ public:
     void plantStoredState(const std::string& playerId, const std::string& serviceKey, const std::string& value,
                           const std::string& encoding);
 
+    // The remote configuration (AppConfigRoutes.cpp), guarded by the access token:
+    //   POST /configmaster/1/apps/<app>/config  {"request": {"variables": {"app": object or null}}} (400
+    //        else): the next scripted answer, or the configured document signed for the app
+    void setAppConfiguration(std::string document);
+    // {"configuration": base64url of the document (with "="), "signature": base64url of HMAC-SHA-256 of
+    // that text under the secret filled with "=" to 32 characters, without "="}. With lineBreaks the
+    // configuration text is broken every 16 characters with "\r\n" (signed as it stands). OpenSSL only.
+    static std::string signedConfiguration(const std::string& document, const std::string& clientSecret,
+                                           bool lineBreaks = false);
+
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -389,6 +400,7 @@ private:
     bool handleIdentityPost(const Request& req, Response& res);
     void installIdentityRoutes();
     void installStorageRoutes();
+    void installAppConfigRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.
