@@ -55,6 +55,7 @@ void TestServer::installServiceRoutes()
     installIdentityRoutes();
     installStorageRoutes();
     installAppConfigRoutes();
+    installAssetRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -199,6 +200,8 @@ void TestServer::resetServiceRoutes()
         d.publicAccounts.clear();
         d.storage.clear();
         d.appConfiguration = R"({"feature":true})";
+        d.assetFiles.clear();
+        d.cdnScript.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

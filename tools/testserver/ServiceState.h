@@ -78,6 +78,9 @@ struct TestServer::ServiceState
     uint64_t storageSerial = 0;
 
     std::string appConfiguration = R"({"feature":true})";
+
+    std::map<std::string, std::string> assetFiles; // name -> content
+    std::deque<CdnAnswer> cdnScript;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

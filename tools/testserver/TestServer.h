@@ -236,7 +236,8 @@ public:
         StorageWrite,
         StorageRead,
         StorageQuery,
-        AppConfig
+        AppConfig,
+        AssetMetadata
     };
     struct CloudAnswer
     {
@@ -367,6 +368,30 @@ public:
     static std::string signedConfiguration(const std::string& document, const std::string& clientSecret,
                                            bool lineBreaks = false);
 
+    // Assets (AssetRoutes.cpp):
+    //   GET  /apdrive/1/apps/<app>/assets?name=...  and  POST /apdrive/2/apps/<app>/assets {"names"?,
+    //        "request": {"variables": {"app"}}}, guarded by the access token: {"assets": [{"hash" (MD5,
+    //        OpenSSL), "name", "size", "url"}], "failedAssets": [unknown names]}, every asset without names;
+    //        or the next scripted answer
+    //   GET/HEAD /cdn/<name>  the content server over the asset files ("Accept-Ranges: bytes"; "Range:
+    //        bytes=a-b" answered 206 with the bytes from a to the end, b clamped to the last byte), each
+    //        request first taking its next scripted CdnAnswer
+    struct CdnAnswer
+    {
+        int status = 0;              // 0: the normal answer; another status answers with body instead
+        std::string body;
+        bool ignoreRange = false;    // a whole 200 answer to a ranged request
+        size_t closeAfterBytes = Response::npos; // drops the connection after so many body bytes
+        int stallAfterBytes = -1;    // stalls after so many body bytes (releaseStalls ends it)
+        int stallMs = 0;
+        std::string content;         // non-empty: served in place of the file (a corrupt copy)
+    };
+    // The asset file, listed by the metadata routes with its MD5 and size.
+    void addAsset(const std::string& name, const std::string& content);
+    void removeAsset(const std::string& name);
+    // Answers for GET requests of /cdn/ (HEAD requests take none), in order.
+    void scriptCdnAnswers(std::vector<CdnAnswer> answers);
+
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -401,6 +426,7 @@ private:
     void installIdentityRoutes();
     void installStorageRoutes();
     void installAppConfigRoutes();
+    void installAssetRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.
