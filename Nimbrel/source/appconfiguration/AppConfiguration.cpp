@@ -57,23 +57,13 @@ private:
     // The answer's status is not looked at: a signed document is accepted whatever it says.
     void answer(const std::string& text, const SuccessCallback& onSuccess, const ErrorCallback& onError)
     {
-        try
-        {
-            const util::JSON body = util::JSON::parse(text);
-            const std::string& configuration = body.at("configuration").getString();
-            const std::string& signature = body.at("signature").getString();
-            if (!signaturesMatch(expectedSignature(m_session->getParameters().clientSecret, configuration), signature))
-            {
-                postEvent([onError] { onError(SignatureMismatch, "Signature didn't match"); });
-                return;
-            }
-            std::string document = util::BaseN<3, 4>::decode(configuration);
+        std::string document;
+        ErrorCode code = RequestFailed;
+        std::string message;
+        if (readAnswer(m_session->getParameters().clientSecret, text, document, code, message))
             postEvent([onSuccess, document = std::move(document)] { onSuccess(document); });
-        }
-        catch (const std::exception& e)
-        {
-            postEvent([onError, message = std::string(e.what())] { onError(RequestFailed, message); });
-        }
+        else
+            postEvent([onError, code, message = std::move(message)] { onError(code, message); });
     }
 
     std::shared_ptr<IdentitySessionBase> m_session;
@@ -105,6 +95,31 @@ std::string AppConfiguration::expectedSignature(const std::string& clientSecret,
     while (!signature.empty() && signature.back() == '=')
         signature.pop_back();
     return signature;
+}
+
+bool AppConfiguration::readAnswer(const std::string& clientSecret, const std::string& body, std::string& document,
+                                  ErrorCode& code, std::string& message)
+{
+    try
+    {
+        const util::JSON answer = util::JSON::parse(body);
+        const std::string& configuration = answer.at("configuration").getString();
+        const std::string& signature = answer.at("signature").getString();
+        if (!signaturesMatch(expectedSignature(clientSecret, configuration), signature))
+        {
+            code = SignatureMismatch;
+            message = "Signature didn't match";
+            return false;
+        }
+        document = util::BaseN<3, 4>::decode(configuration);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        code = RequestFailed;
+        message = e.what();
+        return false;
+    }
 }
 
 bool AppConfiguration::signaturesMatch(const std::string& expected, const std::string& received)

@@ -38,6 +38,10 @@ public:
     // The signature the answer must carry for a "configuration" text: base64url of HMAC-SHA-256 of the
     // text as received under the secret (filled with "=" to 32 characters), without its trailing "=".
     static std::string expectedSignature(const std::string& clientSecret, const std::string& configuration);
+    // Reads a configmaster answer: true and the decoded document, or false with the error and its message.
+    // Never throws.
+    static bool readAnswer(const std::string& clientSecret, const std::string& body, std::string& document,
+                           ErrorCode& code, std::string& message);
     // Equal lengths, then every byte, compared in time that does not depend on where they differ.
     static bool signaturesMatch(const std::string& expected, const std::string& received);
 
