@@ -25,20 +25,6 @@ std::string randomText(size_t bytes)
     return digestHex(raw).substr(0, bytes * 2);
 }
 
-// The app of "/session/1/apps/<app>/<rest>" and the rest; false for other paths.
-bool splitAppPath(const std::string& path, std::string& app, std::string& rest)
-{
-    static const std::string prefix = "/session/1/apps/";
-    if (path.rfind(prefix, 0) != 0)
-        return false;
-    const size_t slash = path.find('/', prefix.size());
-    if (slash == std::string::npos)
-        return false;
-    app = path.substr(prefix.size(), slash - prefix.size());
-    rest = path.substr(slash + 1);
-    return true;
-}
-
 // New identity tokens for an account ("" anonymous), the refresh token paired with its access token.
 std::pair<std::string, std::string> issueIdentityTokens(TestServer::ServiceState& state, const std::string& account)
 {
@@ -172,7 +158,7 @@ bool TestServer::handleIdentityPost(const Request& req, Response& res)
 {
     std::string app;
     std::string rest;
-    if (!splitAppPath(req.path, app, rest) || (rest != "sessions" && rest != "sessions/migrate"))
+    if (!server_detail::splitAppPath(req.path, app, rest) || (rest != "sessions" && rest != "sessions/migrate"))
         return false;
     ServiceState& state = *m_services;
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -260,21 +246,9 @@ bool TestServer::handleIdentityPost(const Request& req, Response& res)
         answerError(res, 400, "malformed_body");
         return true;
     }
-    const std::string env = body["env"];
-    std::string fault = checkSignature(env, body["signature"], appIt->second);
-    int faultStatus = 401;
-    if (fault.empty())
-    {
-        std::string decoded;
-        fault = decodeBase64Url(env, decoded) ? checkEnvironment(decoded, app) : "env: not base64url";
-        faultStatus = 400;
-    }
-    if (!fault.empty())
-    {
-        state.verifierFaults.push_back(fault);
-        answerError(res, faultStatus, fault == "signature" ? "invalid_signature" : "invalid_env");
+    if (!server_detail::checkSignedEnv(state, app, appIt->second, body["env"].get<std::string>(),
+                                      body["signature"].get<std::string>(), res))
         return true;
-    }
     if (server_detail::takeScriptedAnswer(state, route, res))
         return true;
     const std::string refreshDigest = digestHex(body["refreshToken"].get<std::string>());

@@ -97,6 +97,12 @@ std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string
 bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
 // A JSON answer {"error": error} with the status.
 void answerError(Response& res, int status, const std::string& error);
+// The "env" of a session request and its signature under the app's secret; false (the fault recorded and
+// answered 401 or 400) when either does not fit.
+bool checkSignedEnv(TestServer::ServiceState& state, const std::string& app, const std::string& clientSecret,
+                    const std::string& env, const std::string& signature, Response& res);
+// The app of "/session/1/apps/<app>/<rest>" and the rest; false for other paths (SessionRoutes.cpp).
+bool splitAppPath(const std::string& path, std::string& app, std::string& rest);
 // The pairs of a form body in order, decoded (IdentityRoutes.cpp).
 std::vector<std::pair<std::string, std::string>> formPairs(const std::string& body);
 // A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).

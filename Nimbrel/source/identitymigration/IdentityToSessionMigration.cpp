@@ -170,7 +170,36 @@ void IdentityToSessionMigrationImpl::postError(const ErrorCallback& error, Sessi
         postEvent([error, code] { error(code); });
 }
 
+namespace
+{
+// The account forms' success callback for a caller that takes the session alone.
+IdentityToSessionMigrationImpl::SuccessWithAccountsCallback droppingAccounts(
+    IdentityToSessionMigrationImpl::SuccessCallback success)
+{
+    if (!success)
+        return {};
+    return [success](std::shared_ptr<Session> session, const IdentityToSessionMigrationImpl::AccountMap&)
+    { success(std::move(session)); };
+}
+} // namespace
+
 void IdentityToSessionMigrationImpl::restoreMigratableIdentity(SuccessCallback success, ErrorCallback error)
+{
+    restoreWith({}, droppingAccounts(std::move(success)), std::move(error),
+                "Unable to restore Identity! Error message: %s");
+}
+
+void IdentityToSessionMigrationImpl::restoreMigratableIdentity(const std::vector<std::string>& publicAccountIds,
+                                                               SuccessWithAccountsCallback success,
+                                                               ErrorCallback error)
+{
+    restoreWith(publicAccountIds, std::move(success), std::move(error),
+                "Unable to restore Identity! Error meassage: %s");
+}
+
+void IdentityToSessionMigrationImpl::restoreWith(const std::vector<std::string>& publicAccountIds,
+                                                 SuccessWithAccountsCallback success, ErrorCallback error,
+                                                 const char* failureFormat)
 {
     // A stored token of another type reads as empty, so it ends here as a failure instead of throwing.
     const std::string stored = CloudRegistryValues::getValue(kStoredTokenKey);
@@ -182,40 +211,14 @@ void IdentityToSessionMigrationImpl::restoreMigratableIdentity(SuccessCallback s
     std::weak_ptr<IdentityToSessionMigrationImpl> weak = weak_from_this();
     identityRegisterOrRestore(
         stored,
-        [weak, success, error](const std::string& access, const std::string& refresh)
-        {
-            if (auto self = weak.lock())
-                self->migrate(refresh, access, success, error);
-        },
-        [weak, error](Session::ErrorCode code, const std::string& message)
-        {
-            MIGRATION_LOG("Unable to restore Identity! Error message: %s", message.c_str());
-            if (auto self = weak.lock())
-                self->postError(error, code);
-        });
-}
-
-void IdentityToSessionMigrationImpl::restoreMigratableIdentity(const std::vector<std::string>& publicAccountIds,
-                                                               SuccessWithAccountsCallback success,
-                                                               ErrorCallback error)
-{
-    const std::string stored = CloudRegistryValues::getValue(kStoredTokenKey);
-    if (stored.empty())
-    {
-        postError(error, Session::ErrorUnknown);
-        return;
-    }
-    std::weak_ptr<IdentityToSessionMigrationImpl> weak = weak_from_this();
-    identityRegisterOrRestore(
-        stored,
         [weak, publicAccountIds, success, error](const std::string& access, const std::string& refresh)
         {
             if (auto self = weak.lock())
                 self->migrate(refresh, access, publicAccountIds, success, error);
         },
-        [weak, error](Session::ErrorCode code, const std::string& message)
+        [weak, error, failureFormat](Session::ErrorCode code, const std::string& message)
         {
-            MIGRATION_LOG("Unable to restore Identity! Error meassage: %s", message.c_str());
+            MIGRATION_LOG(failureFormat, message.c_str());
             if (auto self = weak.lock())
                 self->postError(error, code);
         });
@@ -224,36 +227,23 @@ void IdentityToSessionMigrationImpl::restoreMigratableIdentity(const std::vector
 void IdentityToSessionMigrationImpl::loginMigratableIdentity(const NetworkCredentials& credentials,
                                                              SuccessCallback success, ErrorCallback error)
 {
-    std::weak_ptr<IdentityToSessionMigrationImpl> weak = weak_from_this();
-    identityLoginWithCredentials(
-        credentials,
-        [weak, success, error](const std::string& access, const std::string& refresh)
-        {
-            if (auto self = weak.lock())
-                self->migrate(refresh, access, success, error);
-        },
-        [weak, credentials, success, error](Session::ErrorCode code, const std::string& message)
-        {
-            MIGRATION_LOG("Unable to login Identity! Error message: %s. Trying to login to session.",
-                          message.c_str());
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->fallbackSessionLoginWithCredentials(credentials, success,
-                                                      [error, code](Session::ErrorCode sessionCode)
-                                                      {
-                                                          MIGRATION_LOG("Unable to login Session! Error code: %d.",
-                                                                        int(sessionCode));
-                                                          if (error)
-                                                              error(code);
-                                                      });
-        });
+    loginWith(credentials, {}, droppingAccounts(std::move(success)), std::move(error),
+              "Unable to login Identity! Error message: %s. Trying to login to session.");
 }
 
 void IdentityToSessionMigrationImpl::loginMigratableIdentity(const NetworkCredentials& credentials,
                                                              const std::vector<std::string>& publicAccountIds,
                                                              SuccessWithAccountsCallback success,
                                                              ErrorCallback error)
+{
+    loginWith(credentials, publicAccountIds, std::move(success), std::move(error),
+              "Unable to login Identity! Error meassage: %s. Trying to login to session.");
+}
+
+void IdentityToSessionMigrationImpl::loginWith(const NetworkCredentials& credentials,
+                                               const std::vector<std::string>& publicAccountIds,
+                                               SuccessWithAccountsCallback success, ErrorCallback error,
+                                               const char* fallbackFormat)
 {
     std::weak_ptr<IdentityToSessionMigrationImpl> weak = weak_from_this();
     identityLoginWithCredentials(
@@ -263,18 +253,19 @@ void IdentityToSessionMigrationImpl::loginMigratableIdentity(const NetworkCreden
             if (auto self = weak.lock())
                 self->migrate(refresh, access, publicAccountIds, success, error);
         },
-        [weak, credentials, publicAccountIds, success, error](Session::ErrorCode code, const std::string& message)
+        [weak, credentials, publicAccountIds, success, error, fallbackFormat](Session::ErrorCode code,
+                                                                             const std::string& message)
         {
             auto self = weak.lock();
             if (!self)
                 return;
+            // With account ids there is no fallback: a plain session login cannot answer them.
             if (!publicAccountIds.empty())
             {
                 self->postError(error, Session::ErrorUnknown);
                 return;
             }
-            MIGRATION_LOG("Unable to login Identity! Error meassage: %s. Trying to login to session.",
-                          message.c_str());
+            MIGRATION_LOG(fallbackFormat, message.c_str());
             self->fallbackSessionLoginWithCredentials(
                 credentials,
                 [success](std::shared_ptr<Session> session)
@@ -282,6 +273,7 @@ void IdentityToSessionMigrationImpl::loginMigratableIdentity(const NetworkCreden
                     if (success)
                         success(std::move(session), AccountMap());
                 },
+                // The game learns the identity login's code, not the session login's.
                 [error, code](Session::ErrorCode sessionCode)
                 {
                     MIGRATION_LOG("Unable to login Session! Error code: %d.", int(sessionCode));
@@ -482,30 +474,8 @@ void IdentityToSessionMigrationImpl::performTazelIdLogin(const std::string& acce
     Request request(m_parameters.serverUrl + "/identity/3.0/xoid/login");
     request.addHeader("X-Access-Token: " + accessToken);
     request.setBody(FormDataBody({{"email", email}, {"password", password}}));
-    httpPost(
-        request,
-        [tokens, failure](const net::HttpResponse&& response)
-        {
-            if (isSuccess(response.statusCode))
-            {
-                IdentityAuth auth;
-                try
-                {
-                    auth = parseAccessResponse(response.body);
-                }
-                catch (const std::exception&)
-                {
-                    failure(Session::ErrorUnknown, "Failed to parse tazel ID login response JSON payload.");
-                    return;
-                }
-                tokens(auth.getAccessToken(), auth.getRefreshToken());
-            }
-            else if (response.statusCode == 404)
-                failure(Session::ErrorNotFound, "Player with such email not found.");
-            else
-                failure(Session::ErrorUnknown, "");
-        },
-        [failure](const net::HttpError&&) { failure(Session::ErrorUnknown, "Failed to reach server"); }, true);
+    sendLogin(request, "Failed to parse tazel ID login response JSON payload.", "Player with such email not found.",
+              std::move(tokens), std::move(failure));
 }
 
 void IdentityToSessionMigrationImpl::performLoginWithExternalNetwork(const std::string& accessToken,
@@ -519,9 +489,17 @@ void IdentityToSessionMigrationImpl::performLoginWithExternalNetwork(const std::
     Request request(m_parameters.serverUrl + "/identity/2.0/external/auth");
     request.addHeader("X-Access-Token: " + accessToken);
     request.setBody(JsonBody(body));
+    sendLogin(request, "Identity login with external network - failed to parse response JSON payload.",
+              "Player with not found.", std::move(tokens), std::move(failure));
+}
+
+void IdentityToSessionMigrationImpl::sendLogin(const Request& request, const char* parseMessage,
+                                               const char* notFoundMessage, TokensCallback tokens,
+                                               FailureCallback failure)
+{
     httpPost(
         request,
-        [tokens, failure](const net::HttpResponse&& response)
+        [tokens, failure, parseMessage, notFoundMessage](const net::HttpResponse&& response)
         {
             if (isSuccess(response.statusCode))
             {
@@ -532,14 +510,13 @@ void IdentityToSessionMigrationImpl::performLoginWithExternalNetwork(const std::
                 }
                 catch (const std::exception&)
                 {
-                    failure(Session::ErrorUnknown,
-                            "Identity login with external network - failed to parse response JSON payload.");
+                    failure(Session::ErrorUnknown, parseMessage);
                     return;
                 }
                 tokens(auth.getAccessToken(), auth.getRefreshToken());
             }
             else if (response.statusCode == 404)
-                failure(Session::ErrorNotFound, "Player with not found.");
+                failure(Session::ErrorNotFound, notFoundMessage);
             else
                 failure(Session::ErrorUnknown, "");
         },
@@ -690,10 +667,7 @@ void IdentityToSessionMigrationImpl::fallbackSessionLoginWithCredentials(const N
 void IdentityToSessionMigrationImpl::migrate(const std::string& refreshToken, const std::string& accessToken,
                                              SuccessCallback success, ErrorCallback error)
 {
-    SuccessWithAccountsCallback dropMap;
-    if (success)
-        dropMap = [success](std::shared_ptr<Session> session, const AccountMap&) { success(std::move(session)); };
-    migrate(refreshToken, accessToken, {}, std::move(dropMap), std::move(error));
+    migrate(refreshToken, accessToken, {}, droppingAccounts(std::move(success)), std::move(error));
 }
 
 void IdentityToSessionMigrationImpl::migrate(const std::string& refreshToken, const std::string& accessToken,

@@ -88,6 +88,14 @@ public:
 
 private:
     void postError(const ErrorCallback& error, Session::ErrorCode code) const;
+    // The two forms of restore and of login, told apart by their failure log line.
+    void restoreWith(const std::vector<std::string>& publicAccountIds, SuccessWithAccountsCallback success,
+                     ErrorCallback error, const char* failureFormat);
+    void loginWith(const NetworkCredentials& credentials, const std::vector<std::string>& publicAccountIds,
+                   SuccessWithAccountsCallback success, ErrorCallback error, const char* fallbackFormat);
+    // An account or external login request and the reading of its access answer.
+    void sendLogin(const Request& request, const char* parseMessage, const char* notFoundMessage,
+                   TokensCallback tokens, FailureCallback failure);
 
     IdentitySessionParameters m_parameters;
 };

@@ -60,6 +60,9 @@ protected:
     }
     void TearDown() override
     {
+        for (const auto& entry : log.entries())
+            for (const char* secret : {"config-token", "secret"})
+                EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
         configuration.reset();
         session.reset();
         server().resetServiceRoutes();
@@ -85,6 +88,7 @@ protected:
         server().scriptCloudAnswers(Route::AppConfig, {{status, body, 0, false}});
     }
 
+    roadtest::LogRecorder log;
     std::shared_ptr<hxn::Session> session;
     std::unique_ptr<AppConfiguration> configuration;
 };

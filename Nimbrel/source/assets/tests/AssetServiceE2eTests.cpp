@@ -108,6 +108,9 @@ protected:
     }
     void TearDown() override
     {
+        for (const auto& entry : log.entries())
+            for (const char* secret : {"assets-token", "secret"})
+                EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
         assets.reset();
         session.reset();
         server().releaseStalls();
@@ -139,6 +142,7 @@ protected:
         return ranges;
     }
 
+    roadtest::LogRecorder log;
     std::shared_ptr<hxn::Session> session;
     std::unique_ptr<Assets> assets;
 };

@@ -71,14 +71,7 @@ protected:
         ScratchTest::TearDown();
     }
     static testserver::TestServer& server() { return nettest::server(); }
-    static Outcome run(const std::function<void(Outcome&)>& start)
-    {
-        Outcome outcome;
-        start(outcome);
-        EXPECT_FALSE(outcome.done()) << "never inside the call";
-        EXPECT_TRUE(pumpUntil([&] { return outcome.done(); }));
-        return outcome;
-    }
+    static Outcome run(const std::function<void(Outcome&)>& start) { return roadtest::runToOutcome<Outcome>(start); }
     static void storeIdentityToken(const std::string& token)
     {
         hxn::CloudRegistryValues::setValue("TazelIdentityRefreshToken", token);

@@ -115,14 +115,7 @@ protected:
         ScratchTest::TearDown();
     }
     static testserver::TestServer& server() { return nettest::server(); }
-    static Outcome run(const std::function<void(Outcome&)>& start)
-    {
-        Outcome outcome;
-        start(outcome);
-        EXPECT_FALSE(outcome.done()) << "never inside the call";
-        EXPECT_TRUE(pumpUntil([&] { return outcome.done(); }));
-        return outcome;
-    }
+    static Outcome run(const std::function<void(Outcome&)>& start) { return roadtest::runToOutcome<Outcome>(start); }
     Outcome set(const std::string& key, const std::string& value, Storage::ResolveConflictCallback resolve = {},
                 int32_t mode = Storage::SDKv2)
     {
