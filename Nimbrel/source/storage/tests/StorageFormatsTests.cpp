@@ -163,6 +163,22 @@ TEST(StorageAnswers, ReadersAcceptTheirLayoutsOnly)
     EXPECT_EQ(codeOf([] { StorageJsonParser::parseGetResponse(R"([{"hash":"h"}])"); }), std::optional<int>(-2));
 }
 
+TEST(StorageErrors, StatusesAndExceptionCodesMapToTheirErrors)
+{
+    struct Case
+    {
+        int32_t statusOrCode;
+        hxn::Storage::ErrorCode code;
+    };
+    const Case cases[] = {
+        {400, hxn::Storage::InvalidParameters}, {404, hxn::Storage::NotFound},    {409, hxn::Storage::Conflict},
+        {-1, hxn::Storage::InternalError},      {-2, hxn::Storage::InvalidResponse}, {401, hxn::Storage::RequestFailed},
+        {500, hxn::Storage::RequestFailed},     {0, hxn::Storage::RequestFailed},   {200, hxn::Storage::RequestFailed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hxn::Storage::toErrorCode(c.statusOrCode), c.code) << c.statusOrCode;
+}
+
 class VersionHashFileTest : public roadtest::ScratchTest
 {
 protected:
