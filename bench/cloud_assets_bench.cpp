@@ -1,5 +1,5 @@
 // The asset cache and storage codec against their bare parts, each pair on the same work:
-//   Md5File_Ours / Md5File_Evp: the MD5 check of a 64 MiB cached file (read in 1 KiB chunks) against EVP
+//   Md5File_Ours / Md5File_Evp: the MD5 check of a 64 MiB cached file (read in 64 KiB blocks) against EVP
 //     MD5 over the same file read in 1 MiB blocks. Goal <= 1.1.
 //   SDKv2_Ours / SDKv2_Liblzma: encodeValue plus decodeValue of a 64 KiB value against liblzma's .lzma
 //     encoder (level 5, 16 KiB dictionary) and decoder with OpenSSL's base64 both ways. Goal <= 1.2.

@@ -11,12 +11,15 @@
 #include "Vortel/modules/net/AsyncHttpRequest.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace hxn::assets
 {
@@ -83,15 +86,20 @@ std::string absolutePath(const std::string& file)
 
 std::string fileMd5(const std::string& file)
 {
-    std::FILE* stream = std::fopen(absolutePath(file).c_str(), "rb");
-    if (!stream)
+    const int fd = ::open(absolutePath(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw Exception("File " + relativePath(file) + " does not exist.");
+    // Blocks of 64 KiB straight from the file: the check costs little more than the digest itself, and
+    // no asset is held whole in memory.
     Md5Hasher hasher;
-    char chunk[1024];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        hasher.update(chunk, read);
-    std::fclose(stream);
+    std::vector<char> block(size_t(64) << 10);
+    ssize_t got = 0;
+    while ((got = ::read(fd, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            hasher.update(block.data(), size_t(got));
+    ::close(fd);
+    if (got < 0)
+        throw Exception("File " + relativePath(file) + " could not be read.");
     hasher.finish();
     return hasher.hexDigest();
 }

@@ -27,7 +27,7 @@ constexpr int kTransferTimeoutMs = 3600000;
 // "assets_service/" + file, and its absolute path under the application-data folder.
 std::string relativePath(const std::string& file);
 std::string absolutePath(const std::string& file);
-// MD5 of the cached file as 32 lower-case hex digits, read in chunks of 1024 bytes; throws hxn::Exception
+// MD5 of the cached file as 32 lower-case hex digits, read in blocks of 64 KiB; throws hxn::Exception
 // "File {0} does not exist." for a missing one.
 std::string fileMd5(const std::string& file);
 
