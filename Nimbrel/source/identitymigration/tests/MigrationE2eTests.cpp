@@ -305,6 +305,18 @@ TEST_F(MigrationE2eTest, AFailedIdentityLoginFallsBackToASessionLoginWithTheIden
                         "Trying to login to session."));
     EXPECT_TRUE(log.has("IdentityToSessionMigration", "Unable to login Session! Error code: 7."));
 
+    // The account exists but its external login is answered 404: the same code after a failed fallback.
+    const auto known = hxn::NetworkCredentials::createFacebook(kFacebookToken + "-404");
+    server().addFacebookUser(kFacebookToken + "-404", "fb-user-404");
+    server().addIdentityExternalAccount("acct-404", "facebook", "fb-user-404");
+    server().scriptCloudAnswers(Route::IdentityExternalAuth, {{404, R"({"error":"not_found"})", 0, false}});
+    server().scriptCloudAnswers(Route::SessionLogin, {{500, "{}", 0, false}});
+    const Outcome external =
+        run([&](Outcome& o) { migration->loginMigratableIdentity(known, o.success(), o.failure()); });
+    EXPECT_EQ(external.error, std::optional<int>(hxn::Session::ErrorNotFound));
+    EXPECT_TRUE(log.has("IdentityToSessionMigration",
+                        "Unable to login Identity! Error message: Player with not found.. Trying to login to session."));
+
     // A graph answer that is not JSON fails the attribute step, then the fallback.
     server().scriptCloudAnswers(Route::GraphMe, {{200, "<html>", 0, false}});
     const Outcome graph = run(
@@ -329,7 +341,7 @@ TEST_F(MigrationE2eTest, AFailedIdentityLoginFallsBackToASessionLoginWithTheIden
                                                                    o.success(), o.failure()); });
     ASSERT_TRUE(dummy.session);
     EXPECT_EQ(server().cloudRequests(Route::IdentitySession).size(), identity);
-    EXPECT_TRUE(server().cloudRequests(Route::IdentityExternalExists).size() == 3u);
+    EXPECT_EQ(server().cloudRequests(Route::IdentityExternalExists).size(), 4u);
 }
 
 TEST_F(MigrationE2eTest, MalformedCredentialsAreReportedNotThrown)
