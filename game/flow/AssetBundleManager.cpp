@@ -343,25 +343,25 @@ rt::Iterator AssetBundleManager::StartupPass(bool offline)
 
 namespace
 {
-hxn::Assets::Names ToNames(rt::List<rt::String*>* files)
+game::Assets::Names ToNames(rt::List<rt::String*>* files)
 {
-    hxn::Assets::Names names;
+    game::Assets::Names names;
     for (int32_t i = 0; i < files->get_Count(); ++i)
         names.push_back(U(files->get_Item(i)));
     return names;
 }
 
-void DownloadThroughService(const hxn::Assets::Names& names)
+void DownloadThroughService(const game::Assets::Names& names)
 {
-    hxn::Assets* assets = OnlineServicesManager::get_Assets();
+    game::Assets* assets = OnlineServicesManager::get_Assets();
     if (assets == nullptr)
         return;
     assets->load(
         names,
         [](const std::map<std::string, std::string>& paths) { AssetBundleManager::OnDownloaded(paths); },
-        [](const hxn::Assets::Names& failed, const hxn::Assets::Names& missing)
+        [](const game::Assets::Names& failed, const game::Assets::Names& missing)
         { AssetBundleManager::OnDownloadFailed(failed, missing); },
-        [](const std::map<std::string, std::string>& files, const hxn::Assets::Names& left, double first,
+        [](const std::map<std::string, std::string>& files, const game::Assets::Names& left, double first,
            double second) { AssetBundleManager::OnProgress(files, left, first, second); });
 }
 
@@ -405,17 +405,17 @@ rt::Iterator AssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
     {
         m_progressCurrent = i + 1;
         rt::String* file = files->get_Item(i);
-        if (hxn::Assets* assets = OnlineServicesManager::get_Assets())
+        if (game::Assets* assets = OnlineServicesManager::get_Assets())
             assets->loadMetadataAsync(
                 {U(file)},
-                [](const std::map<std::string, hxn::Assets::Info>& infos)
+                [](const std::map<std::string, game::Assets::Info>& infos)
                 {
                     std::map<std::string, std::string> hashes;
                     for (const auto& [name, info] : infos)
                         hashes[name] = info.hash;
                     AssetBundleManager::OnMetadata(hashes);
                 },
-                [](const hxn::Assets::Names& failed, const hxn::Assets::Names& missing)
+                [](const game::Assets::Names& failed, const game::Assets::Names& missing)
                 { AssetBundleManager::OnMetadataFailed(failed, missing); });
         NotifyProgress(m_progressTotal, m_progressCurrent);
         BundleEntry* entry = FindEntry(BundleNameOf(file));
@@ -466,7 +466,7 @@ void AssetBundleManager::OnMetadata(const std::map<std::string, std::string>& ha
     rt::Frame frame;
     if (s_entries == nullptr)
         return;
-    hxn::Assets::Names outdated;
+    game::Assets::Names outdated;
     for (auto kv : *s_entries)
     {
         BundleEntry* entry = kv.Value;

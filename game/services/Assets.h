@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hxn
+namespace game
 {
 class Assets
 {
@@ -34,4 +34,4 @@ public:
     // The services' per-frame pump: delivers the answers that are due.
     virtual void pump() = 0;
 };
-} // namespace hxn
+} // namespace game

@@ -11,7 +11,7 @@
 
 #include "game/services/Assets.h"
 
-class LocalAssetService : public hxn::Assets
+class LocalAssetService : public game::Assets
 {
 public:
     LocalAssetService(std::string serverFolder, std::string downloadFolder);

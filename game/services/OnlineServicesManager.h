@@ -11,7 +11,7 @@
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
 
-namespace hxn
+namespace game
 {
 class Assets;
 }
@@ -56,14 +56,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline GameAction* s_servicesFailed = nullptr;
     static inline bool s_isStarted = false;
     // Native: owned by whoever set it up (the start-up or a test); null = no asset service.
-    static inline hxn::Assets* s_assets = nullptr;
+    static inline game::Assets* s_assets = nullptr;
 
     static bool get_IsSecondaryFlag() { return s_isStarted; }
     // Whether the services are initialised: here the same moment as their start-up's end, since no
     // sign-in follows it.
     static bool get_IsInitialized() { return s_isStarted; }
-    static hxn::Assets* get_Assets() { return s_assets; }
-    static void SetAssets(hxn::Assets* assets) { s_assets = assets; }
+    static game::Assets* get_Assets() { return s_assets; }
+    static void SetAssets(game::Assets* assets) { s_assets = assets; }
     static void add_ServicesReady(GameAction* handler) { rt::EventAdd(s_servicesReady, handler); }
     static void remove_ServicesReady(GameAction* handler) { rt::EventRemove(s_servicesReady, handler); }
     static void add_ServicesFailed(GameAction* handler) { rt::EventAdd(s_servicesFailed, handler); }

@@ -52,6 +52,10 @@ void TestServer::installServiceRoutes()
     ServiceState* state = m_services.get();
     installAnalyticsRoutes();
     installCloudRoutes();
+    installIdentityRoutes();
+    installStorageRoutes();
+    installAppConfigRoutes();
+    installAssetRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -185,6 +189,19 @@ void TestServer::resetServiceRoutes()
         d.deviceLogLevel.clear();
         d.accessTokenLifetime = 3600;
         d.verifierFaults.clear();
+        d.identityRefreshTokens.clear();
+        d.identityAccessTokens.clear();
+        d.identityAccessOfRefresh.clear();
+        d.identityEmails.clear();
+        d.identityExternal.clear();
+        d.facebookUsers.clear();
+        d.identityDeleted.clear();
+        d.migratedPlayers.clear();
+        d.publicAccounts.clear();
+        d.storage.clear();
+        d.appConfiguration = R"({"feature":true})";
+        d.assetFiles.clear();
+        d.cdnScript.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -52,6 +52,35 @@ struct TestServer::ServiceState
     uint64_t playerSerial = 0;
     uint64_t sessionSerial = 0;
     std::vector<std::string> verifierFaults;
+
+    // The older identity service. Tokens and passwords keyed by their SHA-256 digest (hex); an empty
+    // account id is an anonymous identity session.
+    std::map<std::string, std::string> identityRefreshTokens; // digest -> account id
+    std::map<std::string, std::string> identityAccessTokens;  // digest -> account id
+    std::map<std::string, std::string> identityAccessOfRefresh; // refresh digest -> access digest
+    std::map<std::string, std::pair<std::string, std::string>> identityEmails; // email -> (password digest, account)
+    std::map<std::string, std::string> identityExternal;   // "<provider>/<user id>" -> account id
+    std::map<std::string, std::string> facebookUsers;      // digest of the access token -> user id
+    std::map<std::string, bool> identityDeleted;           // account id -> deleted
+    std::map<std::string, std::string> migratedPlayers;    // account id -> player id
+    std::map<std::string, std::string> publicAccounts;     // public account id -> player id
+    uint64_t identitySerial = 0;
+
+    // The cloud key-value storage: player id -> service key -> stored state.
+    struct StorageEntry
+    {
+        std::string value;    // as sent
+        std::string encoding;
+        std::string hash;
+        std::string decoded;  // the value the server's own decoder read
+    };
+    std::map<std::string, std::map<std::string, StorageEntry>> storage;
+    uint64_t storageSerial = 0;
+
+    std::string appConfiguration = R"({"feature":true})";
+
+    std::map<std::string, std::string> assetFiles; // name -> content
+    std::deque<CdnAnswer> cdnScript;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
@@ -61,6 +90,21 @@ std::string md5Hex(const std::string& text);
 
 namespace server_detail
 {
+// SessionRoutes.cpp: a new player; a session answer for a player with new tokens; the route's next
+// scripted answer (false without one). Called with the state's mutex held.
+std::string makePlayer(TestServer::ServiceState& state);
+std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId);
+bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
+// A JSON answer {"error": error} with the status.
+void answerError(Response& res, int status, const std::string& error);
+// The "env" of a session request and its signature under the app's secret; false (the fault recorded and
+// answered 401 or 400) when either does not fit.
+bool checkSignedEnv(TestServer::ServiceState& state, const std::string& app, const std::string& clientSecret,
+                    const std::string& env, const std::string& signature, Response& res);
+// The app of "/session/1/apps/<app>/<rest>" and the rest; false for other paths (SessionRoutes.cpp).
+bool splitAppPath(const std::string& path, std::string& app, std::string& rest);
+// The pairs of a form body in order, decoded (IdentityRoutes.cpp).
+std::vector<std::pair<std::string, std::string>> formPairs(const std::string& body);
 // A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).
 std::string decodeComponent(std::string_view text);
 } // namespace server_detail

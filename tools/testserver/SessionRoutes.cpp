@@ -98,8 +98,11 @@ std::string parseCompact(const std::string& text, json& out)
     return {};
 }
 
-// "app/<app>/sessions/<name>" -> app and name; false for other paths.
-bool splitSessionPath(const std::string& path, std::string& app, std::string& name)
+} // namespace
+
+namespace server_detail
+{
+bool splitAppPath(const std::string& path, std::string& app, std::string& rest)
 {
     static const std::string prefix = "/session/1/apps/";
     if (path.rfind(prefix, 0) != 0)
@@ -108,8 +111,19 @@ bool splitSessionPath(const std::string& path, std::string& app, std::string& na
     if (slash == std::string::npos)
         return false;
     app = path.substr(prefix.size(), slash - prefix.size());
-    const std::string rest = path.substr(slash + 1);
-    if (rest.rfind("sessions/", 0) != 0)
+    rest = path.substr(slash + 1);
+    return true;
+}
+} // namespace server_detail
+
+namespace
+{
+
+// "app/<app>/sessions/<name>" -> app and name; false for other paths.
+bool splitSessionPath(const std::string& path, std::string& app, std::string& name)
+{
+    std::string rest;
+    if (!server_detail::splitAppPath(path, app, rest) || rest.rfind("sessions/", 0) != 0)
         return false;
     name = rest.substr(9);
     return name == "register" || name == "login" || name == "refresh";
@@ -594,9 +608,51 @@ bool TestServer::handlePlayerRoute(const Request& req, Response& res)
     return true;
 }
 
+namespace server_detail
+{
+std::string makePlayer(TestServer::ServiceState& state)
+{
+    return newPlayer(state);
+}
+
+std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId)
+{
+    return sessionAnswer(state, playerId, std::string());
+}
+
+bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res)
+{
+    return takeScripted(state, route, res);
+}
+
+void answerError(Response& res, int status, const std::string& error)
+{
+    answerJson(res, status, error);
+}
+
+bool checkSignedEnv(TestServer::ServiceState& state, const std::string& app, const std::string& clientSecret,
+                    const std::string& env, const std::string& signature, Response& res)
+{
+    std::string fault = TestServer::checkSignature(env, signature, clientSecret);
+    int faultStatus = 401;
+    if (fault.empty())
+    {
+        std::string decoded;
+        fault = TestServer::decodeBase64Url(env, decoded) ? TestServer::checkEnvironment(decoded, app)
+                                                          : "env: not base64url";
+        faultStatus = 400;
+    }
+    if (fault.empty())
+        return true;
+    state.verifierFaults.push_back(fault);
+    answerJson(res, faultStatus, fault == "signature" ? "invalid_signature" : "invalid_env");
+    return false;
+}
+} // namespace server_detail
+
 bool TestServer::handleSessionPost(const Request& req, Response& res)
 {
-    if (handlePlayerRoute(req, res))
+    if (handlePlayerRoute(req, res) || handleIdentityPost(req, res))
         return true;
     std::string app;
     std::string name;
@@ -647,21 +703,9 @@ bool TestServer::handleSessionPost(const Request& req, Response& res)
         answerJson(res, 404, "unknown_app");
         return true;
     }
-    const std::string env = body["env"];
-    std::string fault = checkSignature(env, body["signature"], appIt->second);
-    int faultStatus = 401;
-    if (fault.empty())
-    {
-        std::string decoded;
-        fault = decodeBase64Url(env, decoded) ? checkEnvironment(decoded, app) : "env: not base64url";
-        faultStatus = 400;
-    }
-    if (!fault.empty())
-    {
-        state.verifierFaults.push_back(fault);
-        answerJson(res, faultStatus, fault == "signature" ? "invalid_signature" : "invalid_env");
+    if (!server_detail::checkSignedEnv(state, app, appIt->second, body["env"].get<std::string>(),
+                                      body["signature"].get<std::string>(), res))
         return true;
-    }
 
     // A scripted answer goes out as it stands.
     if (takeScripted(state, route, res))

@@ -265,6 +265,9 @@ struct TestServer::Impl
 
     void dispatch(const httplib::Request& in, httplib::Response& out, bool secure)
     {
+        // Byte ranges are the routes' own business: the listener would otherwise slice a 206 answer that a
+        // route has already cut to its range. The request object is the listener's own, not a constant.
+        const_cast<httplib::Request&>(in).ranges.clear();
         Request req;
         req.method = in.method;
         req.path = in.path;

@@ -226,7 +226,18 @@ public:
         PlayerRemoveNetwork,
         PushRegister,
         PushUnregister,
-        PushFeedback
+        PushFeedback,
+        IdentitySession,
+        IdentityAccountLogin,
+        IdentityExternalAuth,
+        IdentityExternalExists,
+        GraphMe,
+        SessionMigrate,
+        StorageWrite,
+        StorageRead,
+        StorageQuery,
+        AppConfig,
+        AssetMetadata
     };
     struct CloudAnswer
     {
@@ -300,6 +311,87 @@ public:
     // base64url with or without "=" padding; false for other text.
     static bool decodeBase64Url(const std::string& text, std::string& out);
 
+    // The older identity service and the migration (IdentityRoutes.cpp), each route checked with OpenSSL
+    // and nlohmann-json only, then answered with its next scripted answer or its own:
+    //   POST /session/1/apps/<app>/sessions  {"access": 14 strings with "clientSalt" and the client
+    //        signature recomputed from it (fault "client signature", 401), "refresh": {"token": null or a
+    //        string}}: a null token opens an anonymous identity session, a known refresh token renews
+    //        its account's (401 unknown, 403 deleted account): {"segments", "userAuth": {"accessToken",
+    //        "expiresIn", "refreshToken"}}
+    //   POST /identity/3.0/xoid/login  form "email", "password" in that order, "X-Access-Token" of an
+    //        anonymous identity session (401 else): the account's tokens, 404 unknown e-mail, 401 password
+    //   POST /identity/2.0/external/auth  {"externalAttributes", "provider"} with "X-Access-Token": the
+    //        account's tokens, 404 unknown
+    //   POST /identity/3.0/external/exists  {"clientId", "clientSecret", "externalAttributes", "provider"}:
+    //        200 known, 404 unknown, 401 wrong secret
+    //   GET  /v2.7/me?access_token=  {"id", "name"} of a known Facebook token, 400 else
+    //   POST /session/1/apps/<app>/sessions/migrate  {"accessToken", "env", "publicAccountIds"?,
+    //        "refreshToken", "signature"}: env and signature checked as for the session routes, the two
+    //        identity tokens must be one account's: a session answer for the account's player (made at
+    //        the first migration) with "playerIds" for the public ids it knows
+    // Facebook attributes are {"accessToken", "userId"}, Game Center ones {"userId"}.
+    void addIdentityAccount(const std::string& accountId, const std::string& refreshToken);
+    void addIdentityEmailAccount(const std::string& accountId, const std::string& email,
+                                 const std::string& password);
+    // provider "facebook" or "gamecenter".
+    void addIdentityExternalAccount(const std::string& accountId, const std::string& provider,
+                                    const std::string& userId);
+    void addFacebookUser(const std::string& accessToken, const std::string& userId);
+    void deleteIdentityAccount(const std::string& accountId);
+    void addPublicAccount(const std::string& publicAccountId, const std::string& playerId);
+    // The player an identity account was migrated to; empty before.
+    std::string migratedPlayer(const std::string& accountId) const;
+
+    // The cloud key-value storage (StorageRoutes.cpp), guarded by the access token, per player of the token:
+    //   POST /storage/1.0/state  form "key", "value", "encoding", "hash", "force" in that order: an
+    //        "SDKv2" value must decode with liblzma's .lzma decoder (fault "storage value", 400); a write
+    //        whose hash is not the stored one (empty for a new key) is refused with 409 unless "force" is
+    //        "true"; else [{"hash": a new version hash}]
+    //   GET  /storage/1.0/state?key=  [{"encoding", "hash", "value"}], 404 without a state
+    //   POST /storage/1.0/states/query  {"accountIds": [...], "keys": [one key]}: {"result": [{"accountId",
+    //        "states": [{"encoding", "value"}]}]} for the accounts holding the key
+    // Each route first answers its next scripted answer (after the checks).
+    // The value the server decoded for a player's service key, and its version hash; empty when none.
+    std::string storedValue(const std::string& playerId, const std::string& serviceKey) const;
+    std::string storedHash(const std::string& playerId, const std::string& serviceKey) const;
+    // Plants a state as it stands (value already encoded), with a new version hash.
+    void plantStoredState(const std::string& playerId, const std::string& serviceKey, const std::string& value,
+                          const std::string& encoding);
+
+    // The remote configuration (AppConfigRoutes.cpp), guarded by the access token:
+    //   POST /configmaster/1/apps/<app>/config  {"request": {"variables": {"app": object or null}}} (400
+    //        else): the next scripted answer, or the configured document signed for the app
+    void setAppConfiguration(std::string document);
+    // {"configuration": base64url of the document (with "="), "signature": base64url of HMAC-SHA-256 of
+    // that text under the secret filled with "=" to 32 characters, without "="}. With lineBreaks the
+    // configuration text is broken every 16 characters with "\r\n" (signed as it stands). OpenSSL only.
+    static std::string signedConfiguration(const std::string& document, const std::string& clientSecret,
+                                           bool lineBreaks = false);
+
+    // Assets (AssetRoutes.cpp):
+    //   GET  /apdrive/1/apps/<app>/assets?name=...  and  POST /apdrive/2/apps/<app>/assets {"names"?,
+    //        "request": {"variables": {"app"}}}, guarded by the access token: {"assets": [{"hash" (MD5,
+    //        OpenSSL), "name", "size", "url"}], "failedAssets": [unknown names]}, every asset without names;
+    //        or the next scripted answer
+    //   GET/HEAD /cdn/<name>  the content server over the asset files ("Accept-Ranges: bytes"; "Range:
+    //        bytes=a-b" answered 206 with the bytes from a to the end, b clamped to the last byte), each
+    //        request first taking its next scripted CdnAnswer
+    struct CdnAnswer
+    {
+        int status = 0;              // 0: the normal answer; another status answers with body instead
+        std::string body;
+        bool ignoreRange = false;    // a whole 200 answer to a ranged request
+        size_t closeAfterBytes = Response::npos; // drops the connection after so many body bytes
+        int stallAfterBytes = -1;    // stalls after so many body bytes (releaseStalls ends it)
+        int stallMs = 0;
+        std::string content;         // non-empty: served in place of the file (a corrupt copy)
+    };
+    // The asset file, listed by the metadata routes with its MD5 and size.
+    void addAsset(const std::string& name, const std::string& content);
+    void removeAsset(const std::string& name);
+    // Answers for GET requests of /cdn/ (HEAD requests take none), in order.
+    void scriptCdnAnswers(std::vector<CdnAnswer> answers);
+
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -329,6 +421,14 @@ private:
     bool handleSessionPost(const Request& req, Response& res);
     // The player routes (PUT, POST and DELETE); false for other paths.
     bool handlePlayerRoute(const Request& req, Response& res);
+    // The identity session and migrate routes under /session/1/apps/; false for other paths.
+    bool handleIdentityPost(const Request& req, Response& res);
+    void installIdentityRoutes();
+    void installStorageRoutes();
+    void installAppConfigRoutes();
+    void installAssetRoutes();
+    // The player of an accepted access token ("player-0" for the single set token); empty when refused.
+    std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.
     bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();

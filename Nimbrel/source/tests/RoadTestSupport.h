@@ -29,6 +29,17 @@ template <class Condition> bool pumpUntil(Condition condition, int limitMs = kLi
     return hxn::Services::pumpUntil([&] { return bool(condition()); }, limitMs);
 }
 
+// Starts one asynchronous operation and pumps until its outcome is done; an outcome may never be done
+// inside the call that starts it.
+template <class Outcome, class Start> Outcome runToOutcome(const Start& start)
+{
+    Outcome outcome;
+    start(outcome);
+    EXPECT_FALSE(outcome.done()) << "never inside the call";
+    EXPECT_TRUE(pumpUntil([&] { return outcome.done(); }));
+    return outcome;
+}
+
 inline hxn::IdentitySessionParameters parametersFor(const std::string& serverUrl,
                                                     const std::string& secret = "secret")
 {

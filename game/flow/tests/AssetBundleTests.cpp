@@ -235,7 +235,7 @@ TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
     WriteBundle(server / "episode1.bundle", "intro.txt\nfrom-server.txt\n");
     auto* services = gametest::Create<OnlineServicesManager>();
     services->Awake();
-    hxn::Assets* assets = OnlineServicesManager::get_Assets();
+    game::Assets* assets = OnlineServicesManager::get_Assets();
     ASSERT_NE(assets, nullptr);
     Manager()->Awake();
     services->Start();

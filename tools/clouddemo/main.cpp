@@ -1,0 +1,246 @@
+// torvo_clouddemo SCENARIO: one of the SDK's cloud services at work against the fake cloud of
+// tools/testserver, started in-process over HTTPS with its own certificate authority, in a scratch
+// application-data folder. Every step prints one line; the exit code is 0 when every step went as
+// expected, 1 otherwise. Scenarios:
+//   migration      an older identity account restored and migrated into a session
+//   configuration  the signed remote configuration fetched and a tampered one refused
+//   assets         assets loaded with progress, verified, cut and resumed, obsolete files removed
+//   storage        a value written and read back, a conflict resolved, one key read of several accounts
+#include "Nimbrel/source/appconfiguration/AppConfiguration.h"
+#include "Nimbrel/source/assets/Assets.h"
+#include "Nimbrel/source/core/CloudRegistryValues.h"
+#include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/session/Session.h"
+#include "Nimbrel/source/storage/Storage.h"
+#include "Nimbrel/source/storage/StorageFormats.h"
+#include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/net/NetSettings.h"
+#include "tools/testserver/TestServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+int g_failures = 0;
+
+void step(bool ok, const std::string& text)
+{
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", text.c_str());
+    std::fflush(stdout);
+    if (!ok)
+        ++g_failures;
+}
+
+bool wait(const std::function<bool()>& done)
+{
+    return hxn::Services::pumpUntil(done, 30000);
+}
+
+hxn::IdentitySessionParameters parameters(const testserver::TestServer& server)
+{
+    hxn::IdentitySessionParameters p;
+    p.serverUrl = server.httpsUrl("");
+    p.appId = testserver::TestServer::sampleAppId();
+    p.clientVersion = "1.0";
+    p.clientSecret = testserver::TestServer::sampleAppSecret();
+    p.locale = "en_US";
+    p.distributionChannel = "demo";
+    p.buildId = "1";
+    return p;
+}
+
+std::shared_ptr<hxn::Session> registeredSession(const testserver::TestServer& server)
+{
+    auto session = std::make_shared<hxn::Session>(parameters(server));
+    std::optional<bool> ok;
+    session->registerPlayer([&] { ok = true; }, [&](hxn::Session::ErrorCode) { ok = false; });
+    step(wait([&] { return ok.has_value(); }) && ok.value_or(false),
+         "session registered as " + session->getAccountId());
+    return session;
+}
+
+void migration(testserver::TestServer& server)
+{
+    server.addIdentityAccount("demo-account", "demo-identity-token");
+    server.addPublicAccount("friend", "player-friend");
+    hxn::CloudRegistryValues::setValue("TazelIdentityRefreshToken", "demo-identity-token");
+    step(hxn::IdentityToSessionMigration::hasMigratableIdentity(), "an identity refresh token is kept on the device");
+    hxn::IdentityToSessionMigration migration(parameters(server));
+    std::shared_ptr<hxn::Session> session;
+    std::map<std::string, std::string> accounts;
+    std::optional<int> error;
+    migration.restoreMigratableIdentity(
+        {"friend"},
+        [&](std::shared_ptr<hxn::Session> s, const std::map<std::string, std::string>& a)
+        {
+            session = std::move(s);
+            accounts = a;
+        },
+        [&](hxn::Session::ErrorCode code) { error = int(code); });
+    wait([&] { return session || error; });
+    step(bool(session), "identity renewed and migrated: session of " + (session ? session->getPlayerId() : "none"));
+    step(accounts.count("friend") && accounts["friend"] == "player-friend", "public account friend is player-friend");
+    server.deleteIdentityAccount("demo-account");
+    error.reset();
+    session.reset();
+    migration.restoreMigratableIdentity([&](std::shared_ptr<hxn::Session> s) { session = std::move(s); },
+                                        [&](hxn::Session::ErrorCode code) { error = int(code); });
+    wait([&] { return session || error; });
+    step(error == std::optional<int>(hxn::Session::ErrorGone), "a deleted identity account gives ErrorGone");
+}
+
+void configuration(testserver::TestServer& server)
+{
+    auto session = registeredSession(server);
+    hxn::AppConfiguration config(session);
+    server.setAppConfiguration(R"({"difficulty":"hard"})");
+    std::optional<std::string> document;
+    std::optional<int> error;
+    const auto fetch = [&]
+    {
+        document.reset();
+        error.reset();
+        config.fetch([&](const std::string& d) { document = d; },
+                     [&](hxn::AppConfiguration::ErrorCode code, const std::string&) { error = int(code); });
+        wait([&] { return document || error; });
+    };
+    fetch();
+    step(document == std::optional<std::string>(R"({"difficulty":"hard"})"), "signed configuration accepted: " +
+                                                                               document.value_or("none"));
+    std::string tampered = testserver::TestServer::signedConfiguration(R"({"difficulty":"easy"})", "other secret");
+    server.scriptCloudAnswers(testserver::TestServer::CloudRoute::AppConfig, {{200, tampered, 0, false}});
+    fetch();
+    step(error == std::optional<int>(hxn::AppConfiguration::SignatureMismatch),
+         "configuration signed with another secret refused");
+}
+
+void assets(testserver::TestServer& server)
+{
+    auto session = registeredSession(server);
+    std::string level(200000, '\0');
+    for (size_t i = 0; i < level.size(); ++i)
+        level[i] = char('a' + i % 26);
+    server.addAsset("level1.bundle", level);
+    server.addAsset("music.bundle", std::string(5000, 'm'));
+    hxn::Assets service(session, hxn::Assets::AssetsConfiguration(hxn::Assets::SEGMENT_BACKEND_NONE, true));
+    const auto load = [&](const hxn::Assets::Names& names)
+    {
+        std::optional<bool> ok;
+        service.load(
+            names,
+            [&](const hxn::Assets::PathMap& paths)
+            {
+                for (const auto& [name, path] : paths)
+                    std::printf("     %s -> %s (MD5 %s)\n", name.c_str(), path.c_str(), service.getAssetHash(name).c_str());
+                ok = true;
+            },
+            [&](const hxn::Assets::Names&, const hxn::Assets::Names& failed, hxn::Assets::ErrorCode code,
+                const std::string& message)
+            {
+                std::printf("     failed %s: %d %s\n", failed.empty() ? "" : failed[0].c_str(), int(code), message.c_str());
+                ok = false;
+            },
+            [&](const hxn::Assets::PathMap&, const hxn::Assets::Names& pending, double total, double loaded)
+            { std::printf("     progress %.0f of %.0f bytes, %zu pending\n", loaded, total, pending.size()); });
+        wait([&] { return ok.has_value(); });
+        return ok.value_or(false);
+    };
+    step(load({"level1.bundle", "music.bundle"}), "two assets loaded and verified");
+    server.addAsset("level1.bundle", level + "v2");
+    testserver::TestServer::CdnAnswer cut;
+    cut.closeAfterBytes = 80000;
+    server.scriptCdnAnswers({cut});
+    step(!load({"level1.bundle"}), "a new version cut in the middle of its body is refused, the old copy kept");
+    step(load({"level1.bundle"}), "the new version resumed from its partial file");
+    server.removeAsset("music.bundle");
+    std::optional<hxn::Assets::Names> removed;
+    service.removeObsoleteAssets([&](const hxn::Assets::Names& r) { removed = r; },
+                                 [&](hxn::Assets::ErrorCode, const std::string&) { removed = hxn::Assets::Names(); });
+    wait([&] { return removed.has_value(); });
+    step(removed && removed->size() == 1 && (*removed)[0] == "music.bundle", "the asset no longer listed removed");
+}
+
+void storage(testserver::TestServer& server)
+{
+    auto session = registeredSession(server);
+    hxn::Storage store(session);
+    const auto set = [&](const std::string& key, const std::string& value, hxn::Storage::ResolveConflictCallback resolve)
+    {
+        std::optional<int> result;
+        store.set(key, value, [&](const std::string&) { result = -1; },
+                  [&](const std::string&, hxn::Storage::ErrorCode code) { result = int(code); }, resolve);
+        wait([&] { return result.has_value(); });
+        return result.value_or(99);
+    };
+    const auto get = [&](const std::string& key)
+    {
+        std::optional<std::string> value;
+        store.get(key, [&](const std::string&, const std::string& v) { value = v; },
+                  [&](const std::string&, hxn::Storage::ErrorCode) { value = std::string("<error>"); });
+        wait([&] { return value.has_value(); });
+        return value.value_or("<none>");
+    };
+    step(set("level_1", "stars=3", {}) == -1, "level_1 written as " + store.buildServiceKey("level_1") + " (SDKv2)");
+    step(get("level_1") == "stars=3", "level_1 read back: " + get("level_1"));
+    server.plantStoredState(session->getAccountId(), store.buildServiceKey("level_1"),
+                            hxn::storage::encodeValue("stars=2", "SDKv2"), "SDKv2");
+    const int resolved = set("level_1", "stars=3",
+                             [](const std::string&, const std::string& local, const std::string& remote)
+                             {
+                                 std::printf("     resolver: local %s, remote %s\n", local.c_str(), remote.c_str());
+                                 return local > remote ? local : remote;
+                             });
+    step(resolved == -1, "another device's write (409) resolved and written with force");
+    server.plantStoredState("player-other", store.buildServiceKey("level_1"), "stars=1", "SDKv1");
+    std::optional<hxn::Storage::AccountValues> values;
+    store.getFromAccounts({session->getAccountId(), "player-other", "player-nobody"}, "level_1",
+                          [&](const std::string&, const hxn::Storage::AccountValues& v) { values = v; },
+                          [&](const std::string&, hxn::Storage::ErrorCode) { values = hxn::Storage::AccountValues(); });
+    wait([&] { return values.has_value(); });
+    if (values)
+        for (const auto& [account, value] : *values)
+            std::printf("     %s: %s\n", account.c_str(), value.c_str());
+    step(values && values->size() == 2, "level_1 of three accounts: the two that hold it");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* scenario = argc == 2 ? argv[1] : "";
+    const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
+        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage}};
+    auto it = scenarios.find(scenario);
+    if (it == scenarios.end())
+    {
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage\n", argv[0]);
+        return 2;
+    }
+    char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";
+    if (!::mkdtemp(scratch))
+        return 1;
+    io::setAppDataRoot(scratch);
+    {
+        testserver::TestServer server;
+        server.start();
+        net::setCaFile(server.caFile());
+        hxn::IdentityToSessionMigration::setGraphEndpoint(server.httpsUrl(""));
+        std::printf("fake cloud at %s, scenario %s\n", server.httpsUrl("").c_str(), scenario);
+        it->second(server);
+        hxn::Services::pumpUntil([] { return true; }, 0);
+        server.stop();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    std::printf("%s\n", g_failures == 0 ? "all steps ok" : "some steps failed");
+    return g_failures == 0 ? 0 : 1;
+}
