@@ -27,7 +27,8 @@ const std::string& requiredString(const JSON& root, const char* key)
 
 // The compact text of an object member and one entry per member: texts as they are, other values as
 // their compact JSON text.
-void readDataObject(const JSON& root, const char* key, std::string& text, std::map<std::string, std::string>& map)
+void readDataObject(const JSON& root, const char* key, std::string& text,
+                    std::map<std::string, std::string>& map)
 {
     const JSON* object = root.tryGetObject(key);
     if (!object)
@@ -133,8 +134,10 @@ public:
         if (!clientDataJson.empty())
             root["clientData"] = JSON::parse(clientDataJson);
         const std::pair<const char*, const std::string*> optional[] = {
-            {"localizedPrice", &localizedPrice}, {"unformattedPrice", &unformattedPrice},
-            {"currencyCode", &currencyCode},     {"countryCode", &countryCode},
+            {"localizedPrice", &localizedPrice},
+            {"unformattedPrice", &unformattedPrice},
+            {"currencyCode", &currencyCode},
+            {"countryCode", &countryCode},
             {"name", &referenceName}};
         for (const auto& [key, value] : optional)
             if (!value->empty())
@@ -162,27 +165,75 @@ Payment::Product& Payment::Product::operator=(const Product& other)
 
 Payment::Product::~Product() = default;
 
-const std::string& Payment::Product::getProductId() const { return m_impl->productId; }
-const std::string& Payment::Product::getProviderProductId() const { return m_impl->providerProductId; }
-const std::string& Payment::Product::getProductToken() const { return m_impl->productToken; }
-const std::string& Payment::Product::getName() const { return m_impl->name; }
-const std::string& Payment::Product::getReferenceName() const { return m_impl->referenceName; }
-const std::string& Payment::Product::getLocalizedPrice() const { return m_impl->localizedPrice; }
-const std::string& Payment::Product::getUnformattedPrice() const { return m_impl->unformattedPrice; }
-const std::string& Payment::Product::getCurrencyCode() const { return m_impl->currencyCode; }
-const std::string& Payment::Product::getCountryCode() const { return m_impl->countryCode; }
-const std::string& Payment::Product::getDescription() const { return m_impl->description; }
-const std::string& Payment::Product::getProviderDataJson() const { return m_impl->providerDataJson; }
-const std::string& Payment::Product::getClientDataJson() const { return m_impl->clientDataJson; }
-Payment::Product::ProductType Payment::Product::getProductType() const { return m_impl->productType; }
-float Payment::Product::getReferencePrice() const { return m_impl->referencePrice; }
+const std::string& Payment::Product::getProductId() const
+{
+    return m_impl->productId;
+}
+const std::string& Payment::Product::getProviderProductId() const
+{
+    return m_impl->providerProductId;
+}
+const std::string& Payment::Product::getProductToken() const
+{
+    return m_impl->productToken;
+}
+const std::string& Payment::Product::getName() const
+{
+    return m_impl->name;
+}
+const std::string& Payment::Product::getReferenceName() const
+{
+    return m_impl->referenceName;
+}
+const std::string& Payment::Product::getLocalizedPrice() const
+{
+    return m_impl->localizedPrice;
+}
+const std::string& Payment::Product::getUnformattedPrice() const
+{
+    return m_impl->unformattedPrice;
+}
+const std::string& Payment::Product::getCurrencyCode() const
+{
+    return m_impl->currencyCode;
+}
+const std::string& Payment::Product::getCountryCode() const
+{
+    return m_impl->countryCode;
+}
+const std::string& Payment::Product::getDescription() const
+{
+    return m_impl->description;
+}
+const std::string& Payment::Product::getProviderDataJson() const
+{
+    return m_impl->providerDataJson;
+}
+const std::string& Payment::Product::getClientDataJson() const
+{
+    return m_impl->clientDataJson;
+}
+Payment::Product::ProductType Payment::Product::getProductType() const
+{
+    return m_impl->productType;
+}
+float Payment::Product::getReferencePrice() const
+{
+    return m_impl->referencePrice;
+}
 const std::map<std::string, std::string>& Payment::Product::getProviderData() const
 {
     return m_impl->providerData;
 }
-const std::map<std::string, std::string>& Payment::Product::getClientData() const { return m_impl->clientData; }
+const std::map<std::string, std::string>& Payment::Product::getClientData() const
+{
+    return m_impl->clientData;
+}
 
-std::string Payment::Product::toJson() const { return m_impl->write(); }
+std::string Payment::Product::toJson() const
+{
+    return m_impl->write();
+}
 
 std::string Payment::Product::productTypeToString(ProductType type)
 {

@@ -17,7 +17,8 @@ using util::JSON;
 
 // Runs a transition to next: the current state's exit, the actions with no current state, then next
 // and its entry. When an action throws, next is still set, its entry does not run and the error leaves.
-template <class Actions> void transitionTo(PaymentTransactionFSM& context, PaymentTransactionState& next, Actions actions)
+template <class Actions>
+void transitionTo(PaymentTransactionFSM& context, PaymentTransactionState& next, Actions actions)
 {
     context.getState().Exit(context);
     context.clearState();
@@ -109,7 +110,10 @@ public:
 class Transaction_PendingAccepted final : public Transaction_Default
 {
 public:
-    Transaction_PendingAccepted() : Transaction_Default("Transaction::PendingAccepted", STATE_PENDING_ACCEPTED) {}
+    Transaction_PendingAccepted()
+        : Transaction_Default("Transaction::PendingAccepted", STATE_PENDING_ACCEPTED)
+    {
+    }
     void Entry(PaymentTransactionFSM& context) override { context.getOwner().save(); }
     void purchased(PaymentTransactionFSM& context, TransactionStatus s, const std::string& pid,
                    const PurchaseData& data) override;
@@ -136,7 +140,9 @@ public:
 class Transaction_ClosingPending final : public Transaction_Default
 {
 public:
-    Transaction_ClosingPending() : Transaction_Default("Transaction::ClosingPending", STATE_CLOSING_PENDING) {}
+    Transaction_ClosingPending() : Transaction_Default("Transaction::ClosingPending", STATE_CLOSING_PENDING)
+    {
+    }
     void Entry(PaymentTransactionFSM& context) override
     {
         context.getOwner().save();
@@ -186,22 +192,28 @@ const States& states()
     return instance;
 }
 
-PaymentTransactionState& state(const PaymentTransactionState& s) { return const_cast<PaymentTransactionState&>(s); }
-
-void Transaction_Purchasing::purchased(PaymentTransactionFSM& context, TransactionStatus, const std::string& pid,
-                                       const PurchaseData& data)
+PaymentTransactionState& state(const PaymentTransactionState& s)
 {
-    // The status is the queue's to set before the event.
-    transitionTo(context, state(states().confirming), [&](PaymentTransaction& t) {
-        t.setPurchaseId(pid);
-        t.setReceiptData(data);
-    });
+    return const_cast<PaymentTransactionState&>(s);
 }
 
-void Transaction_Purchasing::failed(PaymentTransactionFSM& context, TransactionStatus s, const std::string& pid,
-                                    const PurchaseData& data)
+void Transaction_Purchasing::purchased(PaymentTransactionFSM& context, TransactionStatus,
+                                       const std::string& pid, const PurchaseData& data)
 {
-    transitionTo(context, state(states().closed), [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
+    // The status is the queue's to set before the event.
+    transitionTo(context, state(states().confirming),
+                 [&](PaymentTransaction& t)
+                 {
+                     t.setPurchaseId(pid);
+                     t.setReceiptData(data);
+                 });
+}
+
+void Transaction_Purchasing::failed(PaymentTransactionFSM& context, TransactionStatus s,
+                                    const std::string& pid, const PurchaseData& data)
+{
+    transitionTo(context, state(states().closed),
+                 [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
 }
 
 void Transaction_Purchasing::resume(PaymentTransactionFSM& context)
@@ -211,22 +223,26 @@ void Transaction_Purchasing::resume(PaymentTransactionFSM& context)
 
 void Transaction_Pending::pendingAccepted(PaymentTransactionFSM& context)
 {
-    transitionTo(context, state(states().pendingAccepted), [](PaymentTransaction& t) {
-        t.updateStatus(PURCHASE_PENDING);
-        t.stopTimer();
-    });
+    transitionTo(context, state(states().pendingAccepted),
+                 [](PaymentTransaction& t)
+                 {
+                     t.updateStatus(PURCHASE_PENDING);
+                     t.stopTimer();
+                 });
 }
 
-void Transaction_Pending::purchased(PaymentTransactionFSM& context, TransactionStatus s, const std::string& pid,
-                                    const PurchaseData& data)
+void Transaction_Pending::purchased(PaymentTransactionFSM& context, TransactionStatus s,
+                                    const std::string& pid, const PurchaseData& data)
 {
-    transitionTo(context, state(states().waitingAccept), [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
+    transitionTo(context, state(states().waitingAccept),
+                 [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
 }
 
 void Transaction_PendingAccepted::purchased(PaymentTransactionFSM& context, TransactionStatus s,
                                             const std::string& pid, const PurchaseData& data)
 {
-    transitionTo(context, state(states().waitingAccept), [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
+    transitionTo(context, state(states().waitingAccept),
+                 [&](PaymentTransaction& t) { takeOutcome(t, s, pid, data); });
 }
 
 void Transaction_WaitingAccept::pendingAccepted(PaymentTransactionFSM& context)
@@ -246,7 +262,10 @@ void Transaction_Confirming::accepted(PaymentTransactionFSM& context, Transactio
 
 } // namespace
 
-void PaymentTransactionState::pendingAccepted(PaymentTransactionFSM& context) { Default(context, "pendingAccepted"); }
+void PaymentTransactionState::pendingAccepted(PaymentTransactionFSM& context)
+{
+    Default(context, "pendingAccepted");
+}
 void PaymentTransactionState::accepted(PaymentTransactionFSM& context, TransactionStatus)
 {
     Default(context, "accepted");
@@ -261,7 +280,10 @@ void PaymentTransactionState::failed(PaymentTransactionFSM& context, Transaction
 {
     Default(context, "failed");
 }
-void PaymentTransactionState::resume(PaymentTransactionFSM& context) { Default(context, "resume"); }
+void PaymentTransactionState::resume(PaymentTransactionFSM& context)
+{
+    Default(context, "resume");
+}
 void PaymentTransactionState::purchaseUIDismissed(PaymentTransactionFSM& context)
 {
     Default(context, "purchaseUIDismissed");
@@ -274,8 +296,8 @@ void PaymentTransactionState::Default(PaymentTransactionFSM&, const char* event)
 PaymentTransactionState& PaymentTransactionState::byId(int id)
 {
     const States& s = states();
-    const PaymentTransactionState* const table[] = {&s.purchasing,     &s.pending,    &s.pendingAccepted,
-                                                    &s.waitingAccept,  &s.closingPending, &s.confirming,
+    const PaymentTransactionState* const table[] = {&s.purchasing,    &s.pending,        &s.pendingAccepted,
+                                                    &s.waitingAccept, &s.closingPending, &s.confirming,
                                                     &s.closed};
     if (id < STATE_PURCHASING || id > STATE_CLOSED)
         throw statemap::IndexOutOfBoundsException(id, STATE_PURCHASING, STATE_CLOSED);
@@ -289,14 +311,14 @@ PaymentTransactionFSM::PaymentTransactionFSM(PaymentTransaction& owner, PaymentT
 
 PaymentTransaction::PaymentTransaction(Token, PaymentTransactionListener* listener, std::string provider,
                                        const Payment::Product& product, PaymentTransactionState& initial)
-    : m_timerEvent(lang::event::EventBase::nextId(), "hxn::payment::PaymentTransaction"), m_listener(listener),
-      m_provider(std::move(provider)), m_product(product),
+    : m_timerEvent(lang::event::EventBase::nextId(), "hxn::payment::PaymentTransaction"),
+      m_listener(listener), m_provider(std::move(provider)), m_product(product),
       m_fsm(std::make_unique<PaymentTransactionFSM>(*this, initial))
 {
 }
 
-PaymentTransactionPtr PaymentTransaction::create(PaymentTransactionListener* listener, const std::string& provider,
-                                                 const Payment::Product& product)
+PaymentTransactionPtr PaymentTransaction::create(PaymentTransactionListener* listener,
+                                                 const std::string& provider, const Payment::Product& product)
 {
     auto t = std::make_shared<PaymentTransaction>(Token{}, listener, provider, product,
                                                   PaymentTransactionState::byId(STATE_PURCHASING));
@@ -308,7 +330,8 @@ PaymentTransactionPtr PaymentTransaction::create(PaymentTransactionListener* lis
 PaymentTransactionPtr PaymentTransaction::restore(PaymentTransactionListener* listener,
                                                   const std::string& transactionId, const JSON& saved)
 {
-    const auto text = [&](const JSON& from, const char* key) -> const std::string& {
+    const auto text = [&](const JSON& from, const char* key) -> const std::string&
+    {
         const JSON& member = from.at(key);
         member.checkType(JSON::Type::String);
         return member.getString();
@@ -389,11 +412,26 @@ JSON PaymentTransaction::toJson() const
     return saved;
 }
 
-void PaymentTransaction::save() { m_listener->onTransactionSave(shared_from_this()); }
-void PaymentTransaction::close() { m_listener->onTransactionClose(shared_from_this()); }
-void PaymentTransaction::requestConfirm() { m_listener->onTransactionConfirm(shared_from_this()); }
-void PaymentTransaction::requestPending() { m_listener->onTransactionPending(shared_from_this()); }
-void PaymentTransaction::requestClosePending() { m_listener->onTransactionClosePending(shared_from_this()); }
+void PaymentTransaction::save()
+{
+    m_listener->onTransactionSave(shared_from_this());
+}
+void PaymentTransaction::close()
+{
+    m_listener->onTransactionClose(shared_from_this());
+}
+void PaymentTransaction::requestConfirm()
+{
+    m_listener->onTransactionConfirm(shared_from_this());
+}
+void PaymentTransaction::requestPending()
+{
+    m_listener->onTransactionPending(shared_from_this());
+}
+void PaymentTransaction::requestClosePending()
+{
+    m_listener->onTransactionClosePending(shared_from_this());
+}
 
 void PaymentTransaction::updateStatus(TransactionStatus status)
 {
@@ -409,6 +447,9 @@ void PaymentTransaction::startTimer(float seconds)
     processor.enqueue(0, seconds, m_timerEvent);
 }
 
-void PaymentTransaction::stopTimer() { m_timerLink = nullptr; }
+void PaymentTransaction::stopTimer()
+{
+    m_timerLink = nullptr;
+}
 
 } // namespace hxn::payment

@@ -62,10 +62,10 @@ public:
     virtual void Exit(PaymentTransactionFSM&) {}
     virtual void pendingAccepted(PaymentTransactionFSM& context);
     virtual void accepted(PaymentTransactionFSM& context, TransactionStatus status);
-    virtual void purchased(PaymentTransactionFSM& context, TransactionStatus status, const std::string& purchaseId,
-                           const PurchaseData& data);
-    virtual void failed(PaymentTransactionFSM& context, TransactionStatus status, const std::string& purchaseId,
-                        const PurchaseData& data);
+    virtual void purchased(PaymentTransactionFSM& context, TransactionStatus status,
+                           const std::string& purchaseId, const PurchaseData& data);
+    virtual void failed(PaymentTransactionFSM& context, TransactionStatus status,
+                        const std::string& purchaseId, const PurchaseData& data);
     virtual void resume(PaymentTransactionFSM& context);
     virtual void purchaseUIDismissed(PaymentTransactionFSM& context);
     // Raises statemap::TransitionUndefinedException naming this state and the event.
@@ -117,8 +117,8 @@ public:
     // Read back from the recovery record: the id is the record's key. A missing key or a value of the
     // wrong kind raises the util::JSON error, a state id outside 0 to 6
     // statemap::IndexOutOfBoundsException.
-    static PaymentTransactionPtr restore(PaymentTransactionListener* listener, const std::string& transactionId,
-                                         const util::JSON& saved);
+    static PaymentTransactionPtr restore(PaymentTransactionListener* listener,
+                                         const std::string& transactionId, const util::JSON& saved);
     ~PaymentTransaction();
     PaymentTransaction(const PaymentTransaction&) = delete;
     PaymentTransaction& operator=(const PaymentTransaction&) = delete;

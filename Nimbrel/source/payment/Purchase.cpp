@@ -17,7 +17,9 @@ std::string payment::statusName(int32_t status)
 class Payment::Info::Impl
 {
 public:
-    explicit Impl(const payment::Purchase& purchase) : purchase(std::make_unique<payment::Purchase>(purchase)) {}
+    explicit Impl(const payment::Purchase& purchase) : purchase(std::make_unique<payment::Purchase>(purchase))
+    {
+    }
     std::unique_ptr<payment::Purchase> purchase;
 };
 
@@ -34,13 +36,34 @@ Payment::Info& Payment::Info::operator=(const Info& other)
 
 Payment::Info::~Info() = default;
 
-int32_t Payment::Info::getStatus() const { return m_impl->purchase->status; }
-const std::string& Payment::Info::getTransactionId() const { return m_impl->purchase->transactionId; }
-const std::string& Payment::Info::getProductId() const { return m_impl->purchase->productId; }
-const std::string& Payment::Info::getReceiptId() const { return m_impl->purchase->receiptId; }
-const std::string& Payment::Info::getPurchaseId() const { return m_impl->purchase->purchaseId; }
-const std::string& Payment::Info::getVoucherId() const { return m_impl->purchase->voucherId; }
+int32_t Payment::Info::getStatus() const
+{
+    return m_impl->purchase->status;
+}
+const std::string& Payment::Info::getTransactionId() const
+{
+    return m_impl->purchase->transactionId;
+}
+const std::string& Payment::Info::getProductId() const
+{
+    return m_impl->purchase->productId;
+}
+const std::string& Payment::Info::getReceiptId() const
+{
+    return m_impl->purchase->receiptId;
+}
+const std::string& Payment::Info::getPurchaseId() const
+{
+    return m_impl->purchase->purchaseId;
+}
+const std::string& Payment::Info::getVoucherId() const
+{
+    return m_impl->purchase->voucherId;
+}
 
-std::string Payment::Info::statusName(int32_t status) { return payment::statusName(status); }
+std::string Payment::Info::statusName(int32_t status)
+{
+    return payment::statusName(status);
+}
 
 } // namespace hxn

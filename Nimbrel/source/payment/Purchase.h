@@ -40,13 +40,16 @@ private:
 struct Purchase
 {
     // The product id comes before the transaction id here, unlike the fields.
-    Purchase(TransactionStatus status, std::string productId, std::string transactionId, std::string receiptId,
-             std::string purchaseId, std::string voucherId)
+    Purchase(TransactionStatus status, std::string productId, std::string transactionId,
+             std::string receiptId, std::string purchaseId, std::string voucherId)
         : status(status), transactionId(std::move(transactionId)), productId(std::move(productId)),
           receiptId(std::move(receiptId)), purchaseId(std::move(purchaseId)), voucherId(std::move(voucherId))
     {
     }
-    Purchase(TransactionStatus status, std::string productId) : status(status), productId(std::move(productId)) {}
+    Purchase(TransactionStatus status, std::string productId)
+        : status(status), productId(std::move(productId))
+    {
+    }
 
     TransactionStatus status;
     std::string transactionId;

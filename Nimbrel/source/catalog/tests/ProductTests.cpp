@@ -33,7 +33,8 @@ TEST(Product, ReadingMembers)
     };
     const Case cases[] = {
         {R"({"productId":"a","productType":"CONSUMABLE"})",
-         [](const Product& p) {
+         [](const Product& p)
+         {
              EXPECT_EQ(p.getProductId(), "a");
              EXPECT_EQ(p.getProviderProductId(), "a");
              EXPECT_EQ(p.getProductType(), Product::CONSUMABLE);
@@ -44,7 +45,8 @@ TEST(Product, ReadingMembers)
              EXPECT_EQ(p.getReferencePrice(), 0.0f);
          }},
         {R"({"clientProductId":"c","storeProductId":"s","consumable":false})",
-         [](const Product& p) {
+         [](const Product& p)
+         {
              EXPECT_EQ(p.getProductId(), "c");
              EXPECT_EQ(p.getProviderProductId(), "s");
              EXPECT_EQ(p.getProductType(), Product::NONCONSUMABLE);
@@ -52,7 +54,8 @@ TEST(Product, ReadingMembers)
         {R"({"productId":"a","productType":"nonconsumable"})",
          [](const Product& p) { EXPECT_EQ(p.getProductType(), Product::CONSUMABLE); }},
         {R"({"productId":"a","productType":"NONCONSUMABLE","referencePrice":"1"})",
-         [](const Product& p) {
+         [](const Product& p)
+         {
              EXPECT_EQ(p.getProductType(), Product::NONCONSUMABLE);
              EXPECT_EQ(p.getReferencePrice(), 0.0f);
          }},
@@ -63,7 +66,8 @@ TEST(Product, ReadingMembers)
         {R"({"productId":"a","productType":"X","localizedPrice":"1,99","providerInfo":"x"})",
          [](const Product& p) { EXPECT_EQ(p.getLocalizedPrice(), "1,99"); }},
         {R"({"productId":"a","productType":"X","providerData":{"a":1,"b":"x","c":{"d":true}}})",
-         [](const Product& p) {
+         [](const Product& p)
+         {
              EXPECT_EQ(p.getProviderData(),
                        (std::map<std::string, std::string>{{"a", "1"}, {"b", "x"}, {"c", R"({"d":true})"}}));
              EXPECT_EQ(p.getProviderDataJson(), R"({"a":1,"b":"x","c":{"d":true}})");
@@ -71,7 +75,8 @@ TEST(Product, ReadingMembers)
         {R"({"productId":"a","productType":"X","referenceName":"R","name":"N"})",
          [](const Product& p) { EXPECT_EQ(p.getReferenceName(), "R"); }},
         {R"({"productId":"a","productType":"X","name":"N","providerProductId":"pp"})",
-         [](const Product& p) {
+         [](const Product& p)
+         {
              EXPECT_EQ(p.getReferenceName(), "N");
              EXPECT_EQ(p.getProviderProductId(), "pp");
          }},
@@ -105,7 +110,8 @@ TEST(Product, RefusedInput)
 
 TEST(Product, JsonRoundTripAndCopies)
 {
-    Product p(R"({"clientProductId":"gem","storeProductId":"com.x.gem","consumable":false,"productToken":"tok",
+    Product p(
+        R"({"clientProductId":"gem","storeProductId":"com.x.gem","consumable":false,"productToken":"tok",
         "referenceName":"Gem","referencePrice":0.99,"providerData":{"price":"1.49"},"clientData":{"n":2},
         "currencyCode":"EUR","countryCode":"DE","unformattedPrice":"0.99"})");
     p.setProviderInfo("Store gem", "0,99 €", "A gem", "0.99", "EUR");

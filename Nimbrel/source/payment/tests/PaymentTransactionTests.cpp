@@ -17,7 +17,8 @@ using util::JSON;
 // A transaction read back in the given state, as the queue does at start-up.
 PaymentTransactionPtr inState(RecordingListener& listener, int state)
 {
-    PaymentTransactionPtr fresh = PaymentTransaction::create(&listener, "Simulator", paymenttest::product("gem"));
+    PaymentTransactionPtr fresh =
+        PaymentTransaction::create(&listener, "Simulator", paymenttest::product("gem"));
     if (state == hxn::payment::STATE_PURCHASING)
         return fresh;
     JSON saved = fresh->toJson();
@@ -40,12 +41,24 @@ void send(PaymentTransaction& t, Ev event)
     const hxn::payment::PurchaseData data{{"k", "v"}};
     switch (event)
     {
-    case Ev::PendingAccepted: t.pendingAccepted(); break;
-    case Ev::Accepted: t.accepted(hxn::payment::PURCHASE_SUCCEEDED); break;
-    case Ev::Purchased: t.purchased(hxn::payment::PURCHASE_SUCCEEDED, "p1", data); break;
-    case Ev::Failed: t.failed(hxn::payment::PURCHASE_CANCELED, "p1", data); break;
-    case Ev::Resume: t.resume(); break;
-    case Ev::UIDismissed: t.purchaseUIDismissed(); break;
+    case Ev::PendingAccepted:
+        t.pendingAccepted();
+        break;
+    case Ev::Accepted:
+        t.accepted(hxn::payment::PURCHASE_SUCCEEDED);
+        break;
+    case Ev::Purchased:
+        t.purchased(hxn::payment::PURCHASE_SUCCEEDED, "p1", data);
+        break;
+    case Ev::Failed:
+        t.failed(hxn::payment::PURCHASE_CANCELED, "p1", data);
+        break;
+    case Ev::Resume:
+        t.resume();
+        break;
+    case Ev::UIDismissed:
+        t.purchaseUIDismissed();
+        break;
     }
 }
 
@@ -106,7 +119,7 @@ const Row kTable[] = {
     {6, Ev::UIDismissed, kUndefined, ""},
 };
 
-const char* const kStateNames[] = {"Transaction::Purchasing",     "Transaction::Pending",
+const char* const kStateNames[] = {"Transaction::Purchasing",      "Transaction::Pending",
                                    "Transaction::PendingAccepted", "Transaction::WaitingAccept",
                                    "Transaction::ClosingPending",  "Transaction::Confirming",
                                    "Transaction::Closed"};
@@ -168,7 +181,8 @@ TEST(PaymentTransactionTable, OutcomesCarryTheStoreData)
 TEST(PaymentTransaction, NewTransactionAndSavedForm)
 {
     RecordingListener listener;
-    PaymentTransactionPtr t = PaymentTransaction::create(&listener, "Simulator", paymenttest::product("gem", "store.gem"));
+    PaymentTransactionPtr t =
+        PaymentTransaction::create(&listener, "Simulator", paymenttest::product("gem", "store.gem"));
     EXPECT_EQ(t->getStatus(), hxn::payment::PURCHASE_FAILED);
     EXPECT_EQ(t->getStateId(), 0);
     ASSERT_EQ(t->getTransactionId().size(), 36u);
@@ -197,13 +211,14 @@ TEST(PaymentTransaction, NewTransactionAndSavedForm)
     EXPECT_EQ(back->getPurchaseId(), "p-3");
     EXPECT_EQ(back->getReceiptData(), t->getReceiptData());
     EXPECT_EQ(back->getVoucherId(), ""); // never saved
-    EXPECT_TRUE(listener.calls.empty());  // no entry action on reading back
+    EXPECT_TRUE(listener.calls.empty()); // no entry action on reading back
 }
 
 TEST(PaymentTransaction, ReadingBackRecords)
 {
     RecordingListener listener;
-    const JSON good = PaymentTransaction::create(&listener, "iOSStore", paymenttest::product("gem"))->toJson();
+    const JSON good =
+        PaymentTransaction::create(&listener, "iOSStore", paymenttest::product("gem"))->toJson();
 
     struct Case
     {
@@ -212,9 +227,27 @@ TEST(PaymentTransaction, ReadingBackRecords)
         const char* receiptId; // nullptr: reading raises
     };
     const Case cases[] = {
-        {"receipt id string overrides", [](JSON& j) { j["receiptId"] = "a"; j["receipt"]["id"] = "b"; }, "b"},
-        {"receipt id not a string keeps", [](JSON& j) { j["receiptId"] = "a"; j["receipt"]["id"] = 5; }, "a"},
-        {"receipt id missing keeps", [](JSON& j) { j["receiptId"] = "a"; j["receipt"].erase("id"); }, "a"},
+        {"receipt id string overrides",
+         [](JSON& j)
+         {
+             j["receiptId"] = "a";
+             j["receipt"]["id"] = "b";
+         },
+         "b"},
+        {"receipt id not a string keeps",
+         [](JSON& j)
+         {
+             j["receiptId"] = "a";
+             j["receipt"]["id"] = 5;
+         },
+         "a"},
+        {"receipt id missing keeps",
+         [](JSON& j)
+         {
+             j["receiptId"] = "a";
+             j["receipt"].erase("id");
+         },
+         "a"},
         {"missing provider", [](JSON& j) { j.erase("provider"); }, nullptr},
         {"status as text", [](JSON& j) { j["status"] = "1"; }, nullptr},
         {"no receipt", [](JSON& j) { j.erase("receipt"); }, nullptr},
@@ -255,7 +288,8 @@ TEST(PaymentTransaction, EventDuringATransitionRaises)
     RecordingListener listener;
     PaymentTransactionPtr t = inState(listener, 0);
     bool raised = false;
-    listener.hook = [&](const std::string& call, const PaymentTransactionPtr& inside) {
+    listener.hook = [&](const std::string& call, const PaymentTransactionPtr& inside)
+    {
         if (call == "status:2")
         {
             EXPECT_TRUE(inside->isInTransition());
@@ -270,7 +304,8 @@ TEST(PaymentTransaction, EventDuringATransitionRaises)
     // An action that throws: the next state is set, its entry does not run.
     RecordingListener throwing;
     PaymentTransactionPtr pending = inState(throwing, 1);
-    throwing.hook = [](const std::string& call, const PaymentTransactionPtr&) {
+    throwing.hook = [](const std::string& call, const PaymentTransactionPtr&)
+    {
         if (call == "status:3")
             throw std::runtime_error("listener failed");
     };
@@ -306,9 +341,10 @@ TEST(PaymentTransaction, DismissedScreenResumesOnceAfterSixSeconds)
 
 TEST(PurchaseRecords, NamesAndCopies)
 {
-    const std::pair<int, const char*> names[] = {
-        {0, "PURCHASE_SUCCEEDED"}, {1, "PURCHASE_FAILED"},   {2, "PURCHASE_CANCELED"},  {3, "PURCHASE_PENDING"},
-        {4, "PURCHASE_RESTORED"},  {5, "PURCHASE_WAITING"}, {6, "PURCHASE_UNDEFINED"}, {-1, "PURCHASE_UNDEFINED"}};
+    const std::pair<int, const char*> names[] = {{0, "PURCHASE_SUCCEEDED"}, {1, "PURCHASE_FAILED"},
+                                                 {2, "PURCHASE_CANCELED"},  {3, "PURCHASE_PENDING"},
+                                                 {4, "PURCHASE_RESTORED"},  {5, "PURCHASE_WAITING"},
+                                                 {6, "PURCHASE_UNDEFINED"}, {-1, "PURCHASE_UNDEFINED"}};
     for (const auto& [value, name] : names)
     {
         EXPECT_EQ(hxn::payment::statusName(value), name) << value;
