@@ -43,21 +43,7 @@ public:
     std::function<void(const PaymentTransaction&)> onFinish;
 };
 
-class Reports : public PaymentQueueListener
-{
-public:
-    void onPaymentQueueStarted() override { ++started; }
-    void onPaymentTransactionUpdated(const Purchase& p) override { purchases.push_back(p); }
-    std::string statuses() const
-    {
-        std::string all;
-        for (const Purchase& p : purchases)
-            all += (all.empty() ? "" : " ") + p.productId + ":" + std::to_string(int(p.status));
-        return all;
-    }
-    int started = 0;
-    std::vector<Purchase> purchases;
-};
+using Reports = paymenttest::QueueReports;
 
 class PaymentQueueTest : public roadtest::ScratchTest
 {

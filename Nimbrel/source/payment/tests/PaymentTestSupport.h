@@ -68,3 +68,78 @@ private:
 };
 
 } // namespace paymenttest
+
+#include "Nimbrel/source/catalog/CatalogService.h"
+#include "Nimbrel/source/payment/PaymentProvider.h"
+#include "Nimbrel/source/payment/PaymentQueue.h"
+#include "platform/appkit/Foundation.h"
+
+#include <memory>
+
+namespace paymenttest
+{
+
+// A catalog with a fixed list: fetch answers at once (or fails), updateCatalog is recorded.
+class ListCatalog : public hxn::CatalogService
+{
+public:
+    explicit ListCatalog(ProductList products = {}) : products(std::move(products)) {}
+    void fetch(const std::string& providerName, SuccessCallback success, ErrorCallback error) override
+    {
+        fetchedFor.push_back(providerName);
+        if (fails)
+        {
+            if (error)
+                error("catalog down");
+        }
+        else if (success)
+            success(products);
+    }
+    ProductList getProducts() const override { return products; }
+    void updateCatalog(const std::string& providerName, const ProductList& list,
+                       const std::vector<std::string>& notFound) override
+    {
+        updates.push_back({providerName, list, notFound});
+    }
+    bool shouldSendUpdate() const override { return false; }
+
+    struct Update
+    {
+        std::string provider;
+        ProductList products;
+        std::vector<std::string> notFound;
+    };
+    ProductList products;
+    bool fails = false;
+    std::vector<std::string> fetchedFor;
+    std::vector<Update> updates;
+};
+
+// Turns of the main run loop (the store's answers) and of the default event processor (posted calls).
+inline void pumpFrames(int frames = 6)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        ak::RunLoop::Main().RunOnce();
+        lang::event::EventProcessor::updateDefault(0.0f);
+    }
+}
+
+// What the payment service hears from its queue.
+class QueueReports : public hxn::payment::PaymentQueueListener
+{
+public:
+    void onPaymentQueueStarted() override { ++started; }
+    void onPaymentTransactionUpdated(const hxn::payment::Purchase& p) override { purchases.push_back(p); }
+    std::string statuses() const
+    {
+        std::string all;
+        for (const hxn::payment::Purchase& p : purchases)
+            all += (all.empty() ? "" : " ") + p.productId + ":" + std::to_string(int(p.status));
+        return all;
+    }
+    int started = 0;
+    std::vector<hxn::payment::Purchase> purchases;
+};
+
+} // namespace paymenttest
