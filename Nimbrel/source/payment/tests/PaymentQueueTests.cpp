@@ -327,3 +327,74 @@ TEST_F(PaymentQueueTest, ReceiptCheckBeforeAcceptance)
 }
 
 } // namespace
+
+namespace
+{
+
+// The starting inputs of the payment fuzz targets, made by our own writers and checked to read as
+// intended. With TORVO_WRITE_PAYMENT_CORPUS set to the source root they are written to fuzz/corpus/.
+TEST_F(PaymentQueueTest, PaymentCorpusStartingInputs)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    const hxn::Payment::Product minimal = paymenttest::product("gem");
+    hxn::Payment::Product full = paymenttest::product(
+        "sword", "com.x.sword",
+        ",\"referencePrice\":1.99,\"name\":\"Sword\",\"providerData\":{\"price\":\"2\"}");
+    full.setProviderInfo("Store sword", "1,99 €", "A sword", "1.99", "EUR");
+    files.emplace_back("product_json/minimal.json", minimal.toJson());
+    files.emplace_back("product_json/full.json", full.toJson());
+    files.emplace_back("product_json/no_id.json", R"({"productType":"CONSUMABLE"})");
+    files.emplace_back("product_json/string_consumable.json", R"({"productId":"a","consumable":"yes"})");
+    EXPECT_EQ(hxn::Payment::Product(full.toJson()).toJson(), full.toJson());
+    EXPECT_THROW(hxn::Payment::Product(R"({"productType":"CONSUMABLE"})"), JSON::JSONException);
+
+    JSON answer;
+    answer["products"][0] = JSON::parse(minimal.toJson());
+    answer["products"][1] = JSON::parse(full.toJson());
+    answer["sendUpdate"] = true;
+    files.emplace_back("catalog_answer/answer.json", answer.toString());
+    files.emplace_back("catalog_answer/bare_array.json", answer.at("products").toString());
+    files.emplace_back("catalog_answer/products_string.json", R"({"products":"x"})");
+    files.emplace_back("catalog_answer/send_update_string.json", R"({"products":[],"sendUpdate":"true"})");
+    files.emplace_back("catalog_answer/no_id.json", R"({"products":[{"productType":"X"}]})");
+    files.emplace_back("catalog_answer/bad_gateway.html", "<html><body>502 Bad Gateway</body></html>");
+
+    // The queue's own record of a purchase waiting for its confirmation and of a pending one.
+    queue->buy(minimal);
+    report(PURCHASE_SUCCEEDED, "gem", "store-1", {{"receipt-data", "QUJD"}, {"product_id", "gem"}});
+    queue->buy(full);
+    provider->purchaseDone(full, PURCHASE_PENDING, "store-2", {});
+    queue->getTransactions()[1]->resume();
+    const JSON saved = recovery();
+    ASSERT_EQ(saved.at("transactions").getObject().size(), 2u);
+    const std::string record = saved.toString();
+    files.emplace_back("payment_recovery/two_transactions.json", record);
+    JSON seven = saved;
+    for (auto& member : seven["transactions"].getObject())
+        member.second["fsm"]["state"] = 7;
+    files.emplace_back("payment_recovery/state_seven.json", seven.toString());
+    JSON wrong = saved;
+    for (auto& member : wrong["transactions"].getObject())
+        member.second["status"] = "0";
+    files.emplace_back("payment_recovery/wrong_types.json", wrong.toString());
+    JSON two = saved;
+    two["version"] = 2;
+    files.emplace_back("payment_recovery/version_two.json", two.toString());
+    files.emplace_back("payment_recovery/cut.json", record.substr(0, record.size() / 2));
+
+    const char* root = std::getenv("TORVO_WRITE_PAYMENT_CORPUS");
+    if (root == nullptr)
+        return;
+    for (const auto& [name, bytes] : files)
+    {
+        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ::mkdir(folder.c_str(), 0777);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+}
+
+} // namespace
