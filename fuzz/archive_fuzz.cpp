@@ -2,10 +2,6 @@
 // The first byte picks the target: 0-3 a whole archive through the storage reader, 4 the LZ4 decoder,
 // 5 the LZMA one-call decoder, 6 the LZMA stream decoder in small steps, 7 the stream converter fed in
 // small steps, recompressing into an LZ4 archive in memory.
-#include "engine/core/memory/LabeledNew.h"
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/FileSystemEntry.h"
@@ -13,6 +9,10 @@
 #include "engine/files/archive/ArchiveStorageConverter.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/Compression.h"
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "fuzz/QuietLog.h"
 
 #include <algorithm>

@@ -24,8 +24,8 @@ void openAndMix(const uint8_t* data, size_t size, FMOD_MODE mode, bool raw)
         info.format = FMOD_SOUND_FORMAT(1 + (size > 1 ? data[1] % 5 : 0));
     }
     FMOD::Sound* sound = nullptr;
-    if (fuzz::audioKit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info,
-                                      &sound) != FMOD_OK)
+    if (fuzz::audioKit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info, &sound) !=
+        FMOD_OK)
         return;
     FMOD::Channel* channel = nullptr;
     if (fuzz::audioKit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)

@@ -31,8 +31,7 @@ TypeTree* g_tree = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects(
-        {RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
     RegisterDefaultSafeBinaryConversions();
     Font* font = CreateObjectOfClass<Font>();
     g_tree = new TypeTree();

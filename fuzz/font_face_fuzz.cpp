@@ -26,8 +26,7 @@ Texture2D* g_texture = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects(
-        {RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
     g_texture = CreateObjectOfClass<Texture2D>();
     return 0;
 }

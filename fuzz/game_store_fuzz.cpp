@@ -1,7 +1,6 @@
 // A progress store file of outside bytes: the first byte chooses plain or enciphered (pass phrase
 // "fuzz"), the rest is the file. Loading never throws; whatever loaded saves and reads back with the
-// same entries (less those whose text XML cannot carry) and without a damage report. Inputs are capped at 1
-// MiB.
+// same entries (less those whose text XML cannot carry) and without a damage report. Inputs are capped at 1 MiB.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& entry : fs::directory_iterator(g_folder))
         fs::remove(entry.path());
     const std::string path = g_folder + "/progress.dat";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data + 1),
+                                                static_cast<std::streamsize>(size - 1));
 
     rt::String* file = rt::StringNew(path.c_str());
     rt::String* phrase = rt::StringNew("fuzz");

@@ -47,8 +47,7 @@ void Read(Object& object, const dynamic_array<uint8_t>& bytes, bool swapped)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects(
-        {RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
+    fuzz::StartEngineObjects({RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
     return 0;
 }
 

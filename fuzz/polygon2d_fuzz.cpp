@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,14 +28,14 @@ constexpr int32_t kMaxPaths = 64;
 constexpr int32_t kMaxPoints = 2048;
 
 // Stops the run with the failed condition's line, so a crash input tells which rule it broke.
-#define Check(condition)                                                                                     \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!(condition))                                                                                    \
-        {                                                                                                    \
-            std::fprintf(stderr, "polygon2d check failed at line %d: %s\n", __LINE__, #condition);           \
-            std::abort();                                                                                    \
-        }                                                                                                    \
+#define Check(condition)                                                                                  \
+    do                                                                                                   \
+    {                                                                                                    \
+        if (!(condition))                                                                                \
+        {                                                                                                \
+            std::fprintf(stderr, "polygon2d check failed at line %d: %s\n", __LINE__, #condition);      \
+            std::abort();                                                                                \
+        }                                                                                                \
     } while (false)
 
 struct Reader

@@ -6,11 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/EngineString.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeTraits.h"
@@ -19,6 +16,9 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/TransferFunctions.h"
 #include "engine/serialize/TypeTree.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "fuzz/QuietLog.h"
 
 namespace

@@ -25,8 +25,7 @@ constexpr size_t kMaxInput = 256 * 1024;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects(
-        {RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
+    fuzz::StartEngineObjects({RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
     return 0;
 }
 
