@@ -117,14 +117,14 @@ ProductList readCatalogText(const std::string& text)
     {
         return {};
     }
-    return catalog::parseProducts(root);
+    return catalog::parseProducts(std::move(root));
 }
 
 } // namespace
 
-ProductList catalog::parseProducts(const JSON& root)
+ProductList catalog::parseProducts(JSON root)
 {
-    const JSON* list = root.tryGetArray("products");
+    JSON* list = root.tryGetArray("products");
     if (!list)
     {
         root.checkType(JSON::Type::Array);
@@ -132,8 +132,9 @@ ProductList catalog::parseProducts(const JSON& root)
     }
     ProductList products;
     products.reserve(list->getArray().size());
-    for (const JSON& element : list->getArray())
-        products.emplace_back(element.toString());
+    // Each element reads as the product's JSON text would; the answer's texts move into the products.
+    for (JSON& element : list->getArray())
+        products.push_back(Payment::Product::fromValue(std::move(element)));
     return products;
 }
 
@@ -167,7 +168,7 @@ void ApCatalog::fetch(const std::string& providerName, SuccessCallback success, 
                   const JSON root = JSON::parse(body);
                   if (const JSON* flag = root.tryGet<JSON::Type::Bool>("sendUpdate"))
                       self.sendUpdate = flag->getBool();
-                  return catalog::parseProducts(root);
+                  return catalog::parseProducts(std::move(root));
               });
 }
 

@@ -74,7 +74,7 @@ namespace catalog
 // The products of a catalog answer: its "products" array, or the root itself when that is an array.
 // Raises util::JSON::BadType for another root and the product's JSON error for a product without its
 // required members.
-CatalogService::ProductList parseProducts(const util::JSON& root);
+CatalogService::ProductList parseProducts(util::JSON root);
 } // namespace catalog
 
 } // namespace hxn

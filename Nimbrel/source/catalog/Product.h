@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+namespace util
+{
+class JSON;
+}
+
 namespace hxn
 {
 
@@ -24,7 +29,14 @@ public:
     // Text that is not JSON logs one error and gives an empty product; JSON without a required member
     // ("productId", or "productType" without "consumable") raises the JSON error of the access.
     explicit Product(const std::string& json);
+    // The same reading from a value already parsed (a catalog answer's element).
+    static Product fromValue(const util::JSON& value);
+    // The same, taking the value's texts.
+    static Product fromValue(util::JSON&& value);
     Product(const Product& other);
+    // A product moved from may only be assigned to or destroyed.
+    Product(Product&& other) noexcept;
+    Product& operator=(Product&& other) noexcept;
     Product& operator=(const Product& other);
     ~Product();
 
@@ -59,6 +71,7 @@ public:
     class Impl;
 
 private:
+    explicit Product(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -412,31 +412,39 @@ JSON PaymentTransaction::toJson() const
     return saved;
 }
 
+void PaymentTransaction::tell(void (PaymentTransactionListener::*operation)(const PaymentTransactionPtr&))
+{
+    if (m_self)
+        (m_listener->*operation)(*m_self);
+    else
+        (m_listener->*operation)(shared_from_this());
+}
+
 void PaymentTransaction::save()
 {
-    m_listener->onTransactionSave(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionSave);
 }
 void PaymentTransaction::close()
 {
-    m_listener->onTransactionClose(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionClose);
 }
 void PaymentTransaction::requestConfirm()
 {
-    m_listener->onTransactionConfirm(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionConfirm);
 }
 void PaymentTransaction::requestPending()
 {
-    m_listener->onTransactionPending(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionPending);
 }
 void PaymentTransaction::requestClosePending()
 {
-    m_listener->onTransactionClosePending(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionClosePending);
 }
 
 void PaymentTransaction::updateStatus(TransactionStatus status)
 {
     m_status = status;
-    m_listener->onTransactionStatusChanged(shared_from_this());
+    tell(&PaymentTransactionListener::onTransactionStatusChanged);
 }
 
 void PaymentTransaction::startTimer(float seconds)

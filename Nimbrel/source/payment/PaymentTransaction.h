@@ -127,16 +127,34 @@ public:
     // one sent while a transition runs statemap::StateUndefinedException.
     void purchased(TransactionStatus status, const std::string& purchaseId, const PurchaseData& data)
     {
+        Event event(*this);
         m_fsm->purchased(status, purchaseId, data);
     }
     void failed(TransactionStatus status, const std::string& purchaseId, const PurchaseData& data)
     {
+        Event event(*this);
         m_fsm->failed(status, purchaseId, data);
     }
-    void accepted(TransactionStatus status) { m_fsm->accepted(status); }
-    void pendingAccepted() { m_fsm->pendingAccepted(); }
-    void resume() { m_fsm->resume(); }
-    void purchaseUIDismissed() { m_fsm->purchaseUIDismissed(); }
+    void accepted(TransactionStatus status)
+    {
+        Event event(*this);
+        m_fsm->accepted(status);
+    }
+    void pendingAccepted()
+    {
+        Event event(*this);
+        m_fsm->pendingAccepted();
+    }
+    void resume()
+    {
+        Event event(*this);
+        m_fsm->resume();
+    }
+    void purchaseUIDismissed()
+    {
+        Event event(*this);
+        m_fsm->purchaseUIDismissed();
+    }
     void onTimer();
 
     const std::string& getTransactionId() const noexcept { return m_transactionId; }
@@ -155,6 +173,8 @@ public:
     void setReceiptData(const PurchaseData& data);
     // The id of the current state; raises statemap::StateUndefinedException while a transition runs.
     int getStateId() const { return m_fsm->getState().getId(); }
+    // "Transaction::Purchasing" ... "Transaction::Closed"; the same condition.
+    const char* getStateName() const { return m_fsm->getState().getName(); }
     bool isInTransition() const noexcept { return m_fsm->isInTransition(); }
     // The saved form; needs a current state.
     util::JSON toJson() const;
@@ -173,6 +193,27 @@ private:
     struct Token
     {
     };
+    // Holds the transaction's own shared pointer for the length of one event, so that its actions hand
+    // the listener that one instead of taking a new one each.
+    class Event
+    {
+    public:
+        explicit Event(PaymentTransaction& t)
+            : m_transaction(t), m_outer(t.m_self), m_self(t.shared_from_this())
+        {
+            t.m_self = &m_self;
+        }
+        ~Event() { m_transaction.m_self = m_outer; }
+        Event(const Event&) = delete;
+        Event& operator=(const Event&) = delete;
+
+    private:
+        PaymentTransaction& m_transaction;
+        const PaymentTransactionPtr* m_outer;
+        const PaymentTransactionPtr m_self;
+    };
+    // Calls the listener's operation with the transaction's shared pointer.
+    void tell(void (PaymentTransactionListener::*operation)(const PaymentTransactionPtr&));
 
 public:
     PaymentTransaction(Token, PaymentTransactionListener* listener, std::string provider,
@@ -191,6 +232,7 @@ private:
     std::string m_purchaseId;
     PurchaseData m_receiptData;
     lang::Ptr<lang::event::Link> m_timerLink;
+    const PaymentTransactionPtr* m_self = nullptr; // while an event runs
 };
 
 } // namespace hxn::payment

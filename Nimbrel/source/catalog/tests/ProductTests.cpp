@@ -137,6 +137,14 @@ TEST(Product, JsonRoundTripAndCopies)
     EXPECT_EQ(Product(R"({"productId":"a","productType":"CONSUMABLE"})").toJson(),
               R"({"productId":"a","productToken":"","productType":"CONSUMABLE","providerProductId":"a"})");
 
+    // A parsed value reads as its text does; a moved product's value goes with it.
+    EXPECT_EQ(Product::fromValue(util::JSON::parse(json)).toJson(), json);
+    Product source(json);
+    const Product moved(std::move(source));
+    EXPECT_EQ(moved.toJson(), json);
+    source = moved; // a product moved from takes a new value
+    EXPECT_EQ(source.toJson(), json);
+
     Product assigned(R"({"productId":"b","productType":"CONSUMABLE"})");
     assigned = p;
     EXPECT_EQ(assigned.toJson(), json);
