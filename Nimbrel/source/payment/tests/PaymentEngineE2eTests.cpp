@@ -45,17 +45,6 @@ template <class Condition> bool pumpUntil(Condition condition)
     }
 }
 
-store::StoreProduct sold(const std::string& id, const std::string& price, const std::string& locale)
-{
-    store::StoreProduct p;
-    p.productIdentifier = id;
-    p.price = price;
-    p.priceLocale = locale;
-    p.localizedTitle = "Title " + id;
-    p.localizedDescription = "About " + id;
-    return p;
-}
-
 // Five catalog products "p1".."p5", sold in the store as "s1".."s5".
 std::string fiveProducts()
 {
@@ -162,8 +151,9 @@ protected:
 TEST_F(PaymentEngineE2e, StoreKnowsThreeOfFiveAndReportsBack)
 {
     server().setCatalogProducts("iOSStore", fiveProducts(), true);
-    store::StoreStandIn::SetProducts(
-        {sold("s5", "4.99", "de_DE"), sold("s1", "0.99", "de_DE"), sold("s3", "1.99", "de_DE")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s5", "4.99", "de_DE"),
+                                      paymenttest::storeProduct("s1", "0.99", "de_DE"),
+                                      paymenttest::storeProduct("s3", "1.99", "de_DE")});
     ASSERT_EQ(startEngine(""), PaymentProvider::STATUS_INITIALIZED);
     ASSERT_TRUE(pumpUntil([] { return server().cloudRequests(Route::ApCatalogReport).size() == 1; }));
     const util::JSON report = util::JSON::parse(server().cloudRequests(Route::ApCatalogReport)[0].body);
@@ -180,7 +170,7 @@ TEST_F(PaymentEngineE2e, StoreKnowsThreeOfFiveAndReportsBack)
 TEST_F(PaymentEngineE2e, PurchaseFromBuyToFinishWithOneTrackingEvent)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_GB")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s1", "0.99", "en_GB")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     const std::string id = m_queue->buy(product("p1"));
     std::vector<int> states;
@@ -203,7 +193,7 @@ TEST_F(PaymentEngineE2e, PurchaseFromBuyToFinishWithOneTrackingEvent)
 TEST_F(PaymentEngineE2e, DeferredPurchaseThroughTheSixSecondPath)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_US")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s1", "0.99", "en_US")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     store::StoreStandIn::SetPaymentOutcome(store::StoreStandIn::Outcome::Defer);
     m_queue->buy(product("p1"));
@@ -224,7 +214,7 @@ TEST_F(PaymentEngineE2e, DeferredPurchaseThroughTheSixSecondPath)
 TEST_F(PaymentEngineE2e, RestartWhileConfirmingResumesAndCloses)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_US")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s1", "0.99", "en_US")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     const std::string id = m_queue->buy(product("p1"));
     // Only the store's turns: the purchase is reported and waits for its confirmation answer.
@@ -245,7 +235,8 @@ TEST_F(PaymentEngineE2e, RestartWhileConfirmingResumesAndCloses)
 TEST_F(PaymentEngineE2e, FailureWithAnEmptyIdReachesTheRightPurchase)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_US"), sold("s2", "0.99", "en_US")});
+    store::StoreStandIn::SetProducts(
+        {paymenttest::storeProduct("s1", "0.99", "en_US"), paymenttest::storeProduct("s2", "0.99", "en_US")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     store::StoreStandIn::SetPaymentOutcome(store::StoreStandIn::Outcome::Wait);
     const std::string waiting = m_queue->buy(product("p1"));
@@ -263,7 +254,7 @@ TEST_F(PaymentEngineE2e, FailureWithAnEmptyIdReachesTheRightPurchase)
 TEST_F(PaymentEngineE2e, DuplicateReportInClosedIsLoggedAndChangesNothing)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_US")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s1", "0.99", "en_US")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     roadtest::LogRecorder log;
     m_queue->buy(product("p1"));
@@ -308,7 +299,7 @@ TEST_F(PaymentEngineE2e, SimulatorPurchasesAnsweredOkAndCancel)
 TEST_F(PaymentEngineE2e, BadGatewayKeepsTheOldCatalog)
 {
     server().setCatalogProducts("iOSStore", fiveProducts());
-    store::StoreStandIn::SetProducts({sold("s1", "0.99", "en_US")});
+    store::StoreStandIn::SetProducts({paymenttest::storeProduct("s1", "0.99", "en_US")});
     ASSERT_EQ(startEngine("iOSStore"), PaymentProvider::STATUS_INITIALIZED);
     ASSERT_EQ(m_catalog->getProducts().size(), 5u);
     stopEngine();

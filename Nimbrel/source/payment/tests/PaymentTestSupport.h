@@ -73,6 +73,7 @@ private:
 #include "Nimbrel/source/payment/PaymentProvider.h"
 #include "Nimbrel/source/payment/PaymentQueue.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/store/Payments.h"
 
 #include <memory>
 
@@ -141,5 +142,18 @@ public:
     int started = 0;
     std::vector<hxn::payment::Purchase> purchases;
 };
+
+// A product as the store stand-in sells it: its title and description follow from its id.
+inline store::StoreProduct storeProduct(const std::string& id, const std::string& price = "0.99",
+                                        const std::string& locale = "de_DE")
+{
+    store::StoreProduct p;
+    p.productIdentifier = id;
+    p.price = price;
+    p.priceLocale = locale;
+    p.localizedTitle = "Title " + id;
+    p.localizedDescription = "About " + id;
+    return p;
+}
 
 } // namespace paymenttest

@@ -17,17 +17,7 @@ using namespace hxn::payment;
 using paymenttest::ListCatalog;
 using paymenttest::pumpFrames;
 
-store::StoreProduct storeProduct(const std::string& id, const std::string& price = "0.99",
-                                 const std::string& locale = "de_DE")
-{
-    store::StoreProduct p;
-    p.productIdentifier = id;
-    p.price = price;
-    p.priceLocale = locale;
-    p.localizedTitle = "Title " + id;
-    p.localizedDescription = "About " + id;
-    return p;
-}
+using paymenttest::storeProduct;
 
 struct Tracked
 {
