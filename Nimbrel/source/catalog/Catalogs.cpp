@@ -12,6 +12,26 @@
 namespace hxn
 {
 
+namespace catalogstate
+{
+
+// The state both catalogs share: the list, its lock and the service that carries their work.
+struct CatalogState
+{
+    std::shared_ptr<IdentitySessionBase> session;
+    CatalogService::ProductList products;
+    mutable std::recursive_mutex mutex;
+    core::AsyncServiceBase* service = nullptr;
+
+    CatalogService::ProductList copy() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        return products;
+    }
+};
+
+} // namespace catalogstate
+
 namespace
 {
 
@@ -29,21 +49,6 @@ bool isSuccess(int status)
 {
     return status >= 200 && status < 300;
 }
-
-// The state both catalogs share: the list, its lock and the service that carries their work.
-struct CatalogState
-{
-    std::shared_ptr<IdentitySessionBase> session;
-    ProductList products;
-    mutable std::recursive_mutex mutex;
-    core::AsyncServiceBase* service = nullptr;
-
-    ProductList copy() const
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex);
-        return products;
-    }
-};
 
 void postSuccess(core::AsyncServiceBase* service, const CatalogService::SuccessCallback& success,
                  ProductList list)
@@ -138,7 +143,7 @@ ProductList catalog::parseProducts(JSON root)
     return products;
 }
 
-class ApCatalog::Impl : public CatalogState
+class ApCatalog::Impl : public catalogstate::CatalogState
 {
 public:
     std::string bundleId;
@@ -230,7 +235,7 @@ void ApCatalog::updateCatalog(const std::string& providerName, const ProductList
     }
 }
 
-class Catalog::Impl : public CatalogState
+class Catalog::Impl : public catalogstate::CatalogState
 {
 public:
     std::string clientBundleId;

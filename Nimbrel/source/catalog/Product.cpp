@@ -102,6 +102,11 @@ struct Members
     JSON* found[MemberCount] = {};
 };
 
+} // namespace
+
+namespace productdata
+{
+
 // A free-form data object ("providerData", "clientData"): kept as read, its compact text and its map of
 // entries (texts as they are, other values as their compact JSON text) made on first use. Products are
 // read in bulk from catalog answers and most of them never have their data looked at.
@@ -147,7 +152,7 @@ private:
     mutable std::unique_ptr<Views> m_views;
 };
 
-} // namespace
+} // namespace productdata
 
 class Payment::Product::Impl
 {
@@ -156,8 +161,8 @@ public:
     std::string providerProductId;
     ProductType productType = CONSUMABLE;
     std::string productToken;
-    DataObject clientData;
-    DataObject providerData;
+    productdata::DataObject clientData;
+    productdata::DataObject providerData;
     std::string name;
     std::string referenceName;
     float referencePrice = 0.0f;
