@@ -4,13 +4,16 @@
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -149,6 +152,31 @@ TEST_F(CatalogE2eTest, ProviderCatalogAnswersAndFailures)
     EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 1u);
 
     EXPECT_THROW(hxn::ApCatalog(nullptr, "", m_service.get()), hxn::Exception);
+}
+
+TEST_F(CatalogE2eTest, AnswersApplyOnTheGameThread)
+{
+    hxn::ApCatalog catalog(m_session, "", m_service.get());
+    server().setCatalogProducts("iOSStore", kTwoProducts);
+    ASSERT_TRUE(fetch(catalog, "iOSStore").products);
+    ASSERT_EQ(catalog.getProducts().size(), 2u);
+
+    server().setCatalogProducts("iOSStore", R"([{"productId":"only","productType":"CONSUMABLE"}])");
+    lang::event::EventQueue* gameQueue = lang::event::EventProcessor::getDefault().getQueue(0);
+    ASSERT_NE(gameQueue, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return gameQueue->pendingCount() == 0; }));
+    bool answered = false;
+    catalog.fetch(
+        "iOSStore", [&](const hxn::CatalogService::ProductList&) { answered = true; }, nullptr);
+    // The answer reaches the service's own thread, which only posts it: without a pump the list the game
+    // holds is the old one.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (gameQueue->pendingCount() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(gameQueue->pendingCount(), 0u);
+    EXPECT_EQ(catalog.getProducts().size(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
+    EXPECT_EQ(catalog.getProducts().size(), 1u);
 }
 
 TEST_F(CatalogE2eTest, ProviderCatalogReportsTheStoreView)
