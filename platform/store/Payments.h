@@ -129,8 +129,8 @@ private:
     PaymentQueue() = default;
 };
 
-// The app receipt file (inside the main bundle, "StoreKit/receipt"); empty text when there is none.
-std::string AppStoreReceiptPath();
+// The app receipt file (inside the main bundle, "Receipts/receipt"); empty text when there is none.
+std::string AppReceiptPath();
 
 class StoreStandIn
 {

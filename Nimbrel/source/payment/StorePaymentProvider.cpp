@@ -30,7 +30,7 @@ constexpr const char* kObserverFile = "Nimbrel/source/payment/StoreKitObserver";
 // The app receipt's bytes; nullopt when the store has left none.
 std::optional<std::string> readReceipt()
 {
-    const std::string path = store::AppStoreReceiptPath();
+    const std::string path = store::AppReceiptPath();
     if (path.empty())
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);

@@ -4,15 +4,18 @@ namespace statemap
 {
 
 TransitionUndefinedException::TransitionUndefinedException(std::string state, std::string transition)
-    : SmcException("no such transition in current state"), m_state(std::move(state)),
+    : StateMachineException("no such transition in current state"), m_state(std::move(state)),
       m_transition(std::move(transition))
 {
 }
 
-StateUndefinedException::StateUndefinedException() : SmcException("transition invoked while in transition") {}
+StateUndefinedException::StateUndefinedException()
+    : StateMachineException("transition invoked while in transition")
+{
+}
 
 IndexOutOfBoundsException::IndexOutOfBoundsException(int index, int minIndex, int maxIndex)
-    : SmcException("index out of bounds"), m_index(index), m_minIndex(minIndex), m_maxIndex(maxIndex)
+    : StateMachineException("index out of bounds"), m_index(index), m_minIndex(minIndex), m_maxIndex(maxIndex)
 {
 }
 

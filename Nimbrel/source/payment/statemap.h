@@ -9,14 +9,14 @@
 namespace statemap
 {
 
-class SmcException : public std::runtime_error
+class StateMachineException : public std::runtime_error
 {
 public:
-    explicit SmcException(const std::string& message) : std::runtime_error(message) {}
+    explicit StateMachineException(const std::string& message) : std::runtime_error(message) {}
 };
 
 // "no such transition in current state", with the state and the event.
-class TransitionUndefinedException : public SmcException
+class TransitionUndefinedException : public StateMachineException
 {
 public:
     TransitionUndefinedException(std::string state, std::string transition);
@@ -29,14 +29,14 @@ private:
 };
 
 // "transition invoked while in transition".
-class StateUndefinedException : public SmcException
+class StateUndefinedException : public StateMachineException
 {
 public:
     StateUndefinedException();
 };
 
 // "index out of bounds", with the index and its bounds.
-class IndexOutOfBoundsException : public SmcException
+class IndexOutOfBoundsException : public StateMachineException
 {
 public:
     IndexOutOfBoundsException(int index, int minIndex, int maxIndex);

@@ -310,9 +310,9 @@ std::vector<TransactionPtr> PaymentQueue::Transactions() const
     return store().transactions;
 }
 
-std::string AppStoreReceiptPath()
+std::string AppReceiptPath()
 {
-    const std::string path = ak::Bundle::Main().BundlePath() + "/StoreKit/receipt";
+    const std::string path = ak::Bundle::Main().BundlePath() + "/Receipts/receipt";
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 ? path : std::string();
 }
@@ -368,7 +368,7 @@ void StoreStandIn::SetRestoreFails(bool fails)
 
 void StoreStandIn::SetReceipt(const std::string& bytes)
 {
-    const std::string folder = ak::Bundle::Main().BundlePath() + "/StoreKit";
+    const std::string folder = ak::Bundle::Main().BundlePath() + "/Receipts";
     const std::string path = folder + "/receipt";
     if (bytes.empty())
     {
