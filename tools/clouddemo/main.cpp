@@ -6,6 +6,7 @@
 //   configuration  the signed remote configuration fetched and a tampered one refused
 //   assets         assets loaded with progress, verified, cut and resumed, obsolete files removed
 //   storage        a value written and read back, a conflict resolved, one key read of several accounts
+//   payment        one purchase from an offline catalog through the store stand-in (no server)
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/CloudRegistryValues.h"
@@ -214,15 +215,19 @@ void storage(testserver::TestServer& server)
 
 } // namespace
 
+int runPaymentScenario();
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
+    if (std::strcmp(scenario, "payment") == 0)
+        return runPaymentScenario();
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
         {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage\n", argv[0]);
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|payment\n", argv[0]);
         return 2;
     }
     char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";

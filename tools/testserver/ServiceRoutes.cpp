@@ -186,6 +186,7 @@ void TestServer::resetServiceRoutes()
         d.analyticsUploads.clear();
         d.cloudScripts.clear();
         d.cloudRequests.clear();
+        d.catalogs.clear();
         d.deviceLogLevel.clear();
         d.accessTokenLifetime = 3600;
         d.verifierFaults.clear();

@@ -33,6 +33,8 @@ struct TestServer::ServiceState
     std::vector<AnalyticsUpload> analyticsUploads;
     std::map<CloudRoute, std::deque<CloudAnswer>> cloudScripts;
     std::map<CloudRoute, std::vector<Request>> cloudRequests;
+    // Catalog products per provider: the JSON array text and the "sendUpdate" flag.
+    std::map<std::string, std::pair<std::string, bool>> catalogs;
 
     // The fake cloud's session state. Tokens and passwords are keyed by their SHA-256 digest (hex).
     struct IssuedToken

@@ -421,6 +421,7 @@ struct TestServer::Impl
 TestServer::TestServer() : m_impl(std::make_unique<Impl>())
 {
     installServiceRoutes();
+    installCatalogRoutes();
     route("GET", "/status/*",
           [](const Request& req, Response& res)
           {

@@ -237,7 +237,10 @@ public:
         StorageRead,
         StorageQuery,
         AppConfig,
-        AssetMetadata
+        AssetMetadata,
+        ApCatalogProducts,
+        ApCatalogReport,
+        CatalogProducts
     };
     struct CloudAnswer
     {
@@ -254,6 +257,14 @@ public:
                                                const std::string& saltHex);
     // Requests of one route that reached its handler (after the token check), oldest first.
     std::vector<Request> cloudRequests(CloudRoute route) const;
+
+    // The fake cloud's catalog routes (CatalogRoutes.cpp), guarded by the access token:
+    //   GET  /apcatalog/1/apps/<app>/providers/<name>/products  {"products": [...], "sendUpdate": bool}
+    //   POST /apcatalog/1/apps/<app>/providers/<name>/products  the store's report, answered {}
+    //   GET  /catalog/3.0/products?provider=<name>             {"products": [...]}
+    // A scripted answer of the route goes first; without one the provider's products (an empty list for
+    // a provider never set) are answered.
+    void setCatalogProducts(const std::string& provider, std::string productsArrayJson, bool sendUpdate = false);
 
     // The fake cloud's session routes (SessionRoutes.cpp):
     //   POST /session/1/apps/<app>/sessions/register  {"env", "signature"}
@@ -415,6 +426,7 @@ public:
 private:
     void installServiceRoutes();
     void installCloudRoutes();
+    void installCatalogRoutes();
     // The POST routes under /session/1/apps/ that belong to the fake cloud; false for others.
     bool handleCloudPost(const Request& req, Response& res);
     // The session routes; false for other paths.

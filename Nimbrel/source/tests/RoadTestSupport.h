@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,26 @@ private:
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };
+
+// Writes fuzz starting inputs (corpus/name, bytes) below <root>/fuzz/corpus/ when the environment
+// variable names a source root; nothing otherwise.
+inline void writeCorpusFiles(const char* environmentVariable,
+                             const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const char* root = std::getenv(environmentVariable);
+    if (root == nullptr)
+        return;
+    for (const auto& [name, bytes] : files)
+    {
+        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ::mkdir(folder.c_str(), 0777);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+}
 
 // Storage roots in a fresh folder, removed afterwards; the virtual uptime is put back.
 class ScratchTest : public ::testing::Test

@@ -587,19 +587,7 @@ TEST(RoadCorpusTest, StartingInputsReadAsIntended)
         }
     }
 
-    const char* root = std::getenv("TORVO_WRITE_ROAD_CORPUS");
-    if (root == nullptr)
-        return;
-    for (const auto& [name, bytes] : files)
-    {
-        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
-        const std::string folder = path.substr(0, path.rfind('/'));
-        ::mkdir(folder.c_str(), 0777);
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    roadtest::writeCorpusFiles("TORVO_WRITE_ROAD_CORPUS", files);
 }
 
 } // namespace
