@@ -44,6 +44,9 @@ enum DefaultMessageIDTypes : uint8_t
     ID_DATABASE_QUERY_REPLY = 78,
     ID_DATABASE_UNKNOWN_TABLE = 79,
     ID_DATABASE_INCORRECT_PASSWORD = 80,
+    // NAT probes, sent unconnected between the two ends of a punch-through.
+    ID_NAT_PROBE = 81,
+    ID_NAT_PROBE_REPLY = 82,
     // NAT type detection.
     ID_NAT_TYPE_DETECTION_REQUEST = 107,
     ID_NAT_TYPE_DETECTION_RESULT = 108,

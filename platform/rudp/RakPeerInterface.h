@@ -154,6 +154,9 @@ public:
     // An unconnected datagram: the magic prefix, then `data`.
     bool SendUnconnected(const SystemAddress& target, const unsigned char* data, uint32_t length);
 
+    // A message for the user, as though `sender` had sent it (how plug-ins report their outcomes).
+    void QueuePacket(const SystemAddress& sender, RakNetGUID guid, const unsigned char* data, uint32_t length);
+
     void AttachPlugin(PluginInterface* plugin);
     void DetachPlugin(PluginInterface* plugin);
 

@@ -420,6 +420,13 @@ void RakPeerInterface::PushPacket(const SystemAddress& sender, RakNetGUID guid, 
     m_Queue.push_back(NewPacket(sender, guid, data, length));
 }
 
+void RakPeerInterface::QueuePacket(const SystemAddress& sender, RakNetGUID guid, const unsigned char* data, uint32_t length)
+{
+    Packet* packet = NewPacket(sender, guid, data, length);
+    packet->wasGeneratedLocally = true;
+    m_Queue.push_back(packet);
+}
+
 void RakPeerInterface::PushEvent(unsigned char id, const Remote& remote)
 {
     Packet* packet = NewPacket(remote.address, remote.guid, &id, 1);
