@@ -574,6 +574,12 @@ void RakPeerInterface::HandleEnetMessage(Remote& remote, const unsigned char* da
             LogLine("Dropped a second handshake message %u from %s", data[0], remote.address.ToString().c_str());
             return;
         }
+        // A time stamp is 8 bytes, followed by the message's own ID.
+        if (data[0] == ID_TIMESTAMP && length < 10)
+        {
+            LogLine("Dropped a short time-stamped message (%u bytes) from %s", length, remote.address.ToString().c_str());
+            return;
+        }
         PushPacket(remote.address, remote.guid, data, length);
         return;
     case State::Closing:
