@@ -42,6 +42,14 @@ public:
     bool RemoveRow(const char* tableName, const char* removePassword, uint32_t rowId, const SystemAddress& target,
                    bool broadcast);
 
+    // The messages the calls above send.
+    static BitStream WriteQuery(const std::vector<unsigned char>& header, const char* tableName, const char* queryPassword,
+                                const char** columnSubset, uint8_t numColumnSubset, const uint32_t* rowIds, uint16_t numRowIDs);
+    static BitStream WriteUpdate(const std::vector<unsigned char>& header, const char* tableName, const char* updatePassword,
+                                 RowUpdateMode mode, bool hasRowId, uint32_t rowId, const DatabaseCellUpdate* cellUpdates,
+                                 uint8_t numCellUpdates);
+    static BitStream WriteRemove(const char* tableName, const char* removePassword, uint32_t rowId);
+
 private:
     bool SendMessage(const BitStream& message, const SystemAddress& target, bool broadcast);
     std::vector<unsigned char> m_Header;

@@ -14,6 +14,8 @@ namespace
 constexpr unsigned char kHeaderVersion = 2;
 constexpr uint32_t kHeaderBytes = 3;
 constexpr uint8_t kMaxCellUpdates = 64;
+// Rows one system may own at a time, over all tables: a client cannot fill the server's memory.
+constexpr size_t kMaxRowsPerSystem = 16;
 
 const DataColumn kMasterColumns[MasterServer::kOwnColumns] = {
     {"Row ID", ColumnType::NUMERIC},
@@ -217,6 +219,15 @@ void MasterServer::HandleUpdate(Packet& packet)
         if (mode == RUM_UPDATE_EXISTING_ROW)
         {
             LogLine("Master server: %s updated row %u, which is not one of its rows", from.c_str(), rowId);
+            return;
+        }
+        size_t owned = 0;
+        for (const auto& [name, each] : m_Tables)
+            for (const auto& [id, owner] : each.owners)
+                owned += owner == packet.systemAddress ? 1 : 0;
+        if (owned >= kMaxRowsPerSystem)
+        {
+            LogLine("Master server: %s already owns %zu rows; no more are added", from.c_str(), owned);
             return;
         }
         DataRow added;

@@ -7,16 +7,14 @@ bool LightweightDatabaseClient::SendMessage(const BitStream& message, const Syst
     return m_Peer && m_Peer->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, broadcast);
 }
 
-bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* queryPassword, const char** columnSubset,
-                                           uint8_t numColumnSubset, const uint32_t* rowIds, uint16_t numRowIDs,
-                                           const SystemAddress& target, bool broadcast)
+BitStream LightweightDatabaseClient::WriteQuery(const std::vector<unsigned char>& header, const char* tableName,
+                                                const char* queryPassword, const char** columnSubset,
+                                                uint8_t numColumnSubset, const uint32_t* rowIds, uint16_t numRowIDs)
 {
-    if (!tableName || tableName[0] == '\0')
-        return false;
     BitStream message;
     message.Write(static_cast<unsigned char>(ID_DATABASE_QUERY_REQUEST));
-    message.Write(reinterpret_cast<const char*>(m_Header.data()), static_cast<uint32_t>(m_Header.size()));
-    message.EncodeString(tableName);
+    message.Write(reinterpret_cast<const char*>(header.data()), static_cast<uint32_t>(header.size()));
+    message.EncodeString(tableName ? tableName : "");
     message.EncodeString(queryPassword ? queryPassword : "");
     const uint8_t columns = columnSubset ? numColumnSubset : 0;
     message.Write(columns);
@@ -26,19 +24,18 @@ bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* qu
     message.Write(ids);
     for (uint16_t i = 0; i < ids; ++i)
         message.Write(rowIds[i]);
-    return SendMessage(message, target, broadcast);
+    return message;
 }
 
-bool LightweightDatabaseClient::UpdateRow(const char* tableName, const char* updatePassword, RowUpdateMode mode,
-                                          bool hasRowId, uint32_t rowId, const DatabaseCellUpdate* cellUpdates,
-                                          uint8_t numCellUpdates, const SystemAddress& target, bool broadcast)
+BitStream LightweightDatabaseClient::WriteUpdate(const std::vector<unsigned char>& header, const char* tableName,
+                                                 const char* updatePassword, RowUpdateMode mode, bool hasRowId,
+                                                 uint32_t rowId, const DatabaseCellUpdate* cellUpdates,
+                                                 uint8_t numCellUpdates)
 {
-    if (!tableName || tableName[0] == '\0')
-        return false;
     BitStream message;
     message.Write(static_cast<unsigned char>(ID_DATABASE_UPDATE_ROW));
-    message.Write(reinterpret_cast<const char*>(m_Header.data()), static_cast<uint32_t>(m_Header.size()));
-    message.EncodeString(tableName);
+    message.Write(reinterpret_cast<const char*>(header.data()), static_cast<uint32_t>(header.size()));
+    message.EncodeString(tableName ? tableName : "");
     message.EncodeString(updatePassword ? updatePassword : "");
     message.Write(static_cast<uint8_t>(mode));
     message.Write(hasRowId);
@@ -52,7 +49,37 @@ bool LightweightDatabaseClient::UpdateRow(const char* tableName, const char* upd
         message.Write(static_cast<uint8_t>(cellUpdates[i].columnType));
         WriteCell(message, cellUpdates[i].columnType, cellUpdates[i].cell);
     }
-    return SendMessage(message, target, broadcast);
+    return message;
+}
+
+BitStream LightweightDatabaseClient::WriteRemove(const char* tableName, const char* removePassword, uint32_t rowId)
+{
+    BitStream message;
+    message.Write(static_cast<unsigned char>(ID_DATABASE_REMOVE_ROW));
+    message.EncodeString(tableName ? tableName : "");
+    message.EncodeString(removePassword ? removePassword : "");
+    message.Write(rowId);
+    return message;
+}
+
+bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* queryPassword, const char** columnSubset,
+                                           uint8_t numColumnSubset, const uint32_t* rowIds, uint16_t numRowIDs,
+                                           const SystemAddress& target, bool broadcast)
+{
+    if (!tableName || tableName[0] == '\0')
+        return false;
+    return SendMessage(WriteQuery(m_Header, tableName, queryPassword, columnSubset, numColumnSubset, rowIds, numRowIDs),
+                       target, broadcast);
+}
+
+bool LightweightDatabaseClient::UpdateRow(const char* tableName, const char* updatePassword, RowUpdateMode mode,
+                                          bool hasRowId, uint32_t rowId, const DatabaseCellUpdate* cellUpdates,
+                                          uint8_t numCellUpdates, const SystemAddress& target, bool broadcast)
+{
+    if (!tableName || tableName[0] == '\0')
+        return false;
+    return SendMessage(WriteUpdate(m_Header, tableName, updatePassword, mode, hasRowId, rowId, cellUpdates, numCellUpdates),
+                       target, broadcast);
 }
 
 bool LightweightDatabaseClient::RemoveRow(const char* tableName, const char* removePassword, uint32_t rowId,
@@ -60,11 +87,6 @@ bool LightweightDatabaseClient::RemoveRow(const char* tableName, const char* rem
 {
     if (!tableName || tableName[0] == '\0')
         return false;
-    BitStream message;
-    message.Write(static_cast<unsigned char>(ID_DATABASE_REMOVE_ROW));
-    message.EncodeString(tableName);
-    message.EncodeString(removePassword ? removePassword : "");
-    message.Write(rowId);
-    return SendMessage(message, target, broadcast);
+    return SendMessage(WriteRemove(tableName, removePassword, rowId), target, broadcast);
 }
 } // namespace RakNet

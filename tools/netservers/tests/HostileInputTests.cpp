@@ -1,3 +1,4 @@
+#include "platform/rudp/LightweightDatabaseClient.h"
 #include "platform/rudp/Log.h"
 #include "platform/rudp/NatPunchthroughClient.h"
 #include "platform/rudp/NatTypeDetectionClient.h"
@@ -223,6 +224,23 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
         EXPECT_EQ(g_Calls, calls) << c.name;
         if (!c.connectFirst)
             EXPECT_EQ(peer->NumberOfConnections(), connections) << c.name;
+    }
+
+    // One system adds rows to the master up to its limit; the next add is refused with one line.
+    {
+        const SystemAddress adder("127.0.0.4", 5000);
+        const std::vector<unsigned char> hello = Handshake(++fakeGuid);
+        master.InjectDatagram(adder, hello.data(), static_cast<uint32_t>(hello.size()));
+        const DatabaseCellUpdate cell{"Game name", ColumnType::STRING, DataCell::Text("x")};
+        const BitStream add = LightweightDatabaseClient::WriteUpdate({2, 0, 0}, "flood", "", RUM_ADD_NEW_ROW, false, 0, &cell, 1);
+        for (int i = 0; i < 17; ++i)
+        {
+            CaptureLog log;
+            master.InjectDatagram(adder, add.GetData(), add.GetNumberOfBytesUsed());
+            s.master.Update();
+            EXPECT_EQ(g_Lines.size(), i < 16 ? 0u : 1u) << i;
+        }
+        EXPECT_EQ(s.master.FindTable("flood")->rows.size(), 16u);
     }
 
     // The servers stay up and answer the good peer afterwards.
