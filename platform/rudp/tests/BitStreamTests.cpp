@@ -178,18 +178,38 @@ TEST(RudpBitStream, AddressesGuidsAndTheRelayFormHaveTheirTextAndWireForms)
     EXPECT_FALSE(back.FromString("99999999999999999999999"));
     EXPECT_NE(RakNet::RakNetGUID::Random(), RakNet::RakNetGUID::Random());
 
-    // The relay form inverts each address byte and carries the port in network order.
-    BitStream stream;
-    RakNet::WriteRelayAddress(stream, RakNet::SystemAddress("127.0.0.1", 0x1234));
-    EXPECT_EQ(Bytes(stream), (std::vector<unsigned char>{0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34}));
-    RakNet::SystemAddress relayed;
-    EXPECT_TRUE(RakNet::ReadRelayAddress(stream, relayed));
-    EXPECT_EQ(relayed, RakNet::SystemAddress("127.0.0.1", 0x1234));
-    BitStream shortStream(Bytes(stream).data(), 5);
-    EXPECT_FALSE(RakNet::ReadRelayAddress(shortStream, relayed));
-
     const RakNet::Time before = RakNet::GetTime();
     RakNet::RakSleep(2);
     EXPECT_GE(RakNet::GetTime(), before + 1);
+}
+
+TEST(RudpBitStream, TheRelayFormInvertsEachAddressByteAndKeepsThePortInNetworkOrder)
+{
+    struct Case
+    {
+        const char* address;
+        uint16_t port;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0x1234, {0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34}},
+        {"0.0.0.0", 0, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {"255.255.255.255", 0xFFFF, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
+        {"10.1.2.3", 10746, {0xF5, 0xFE, 0xFD, 0xFC, 0x29, 0xFA}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream stream;
+        RakNet::WriteRelayAddress(stream, RakNet::SystemAddress(c.address, c.port));
+        EXPECT_EQ(Bytes(stream), c.bytes) << c.address;
+        RakNet::SystemAddress relayed;
+        EXPECT_TRUE(RakNet::ReadRelayAddress(stream, relayed)) << c.address;
+        EXPECT_EQ(relayed.ToString(false), c.address);
+        EXPECT_EQ(relayed.port, c.port) << c.address;
+        // Five bytes are not an address.
+        BitStream shortStream(c.bytes.data(), 5);
+        EXPECT_FALSE(RakNet::ReadRelayAddress(shortStream, relayed)) << c.address;
+    }
+
 }
 } // namespace
