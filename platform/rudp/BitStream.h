@@ -3,6 +3,8 @@
 // on the wire big-endian; WriteBits takes the low bits of a partial last byte (right-aligned), which is the
 // form the packed view IDs use. A read that runs past the written bits fails, leaves the read position where
 // it was and gives zeros, so a hostile length can never make a reader touch bytes it does not have.
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -60,7 +62,8 @@ public:
     // Every written bit of another stream.
     void Write(const BitStream& other);
 
-    // Typed values: a bool is one bit, every other arithmetic type its bytes in network order.
+    // Typed values: a bool is one bit, every other arithmetic type its bytes in network order. Whole bytes at
+    // a byte boundary go straight in and out; anything else through WriteBits and ReadBits.
     template <typename T>
     void Write(T value)
     {
@@ -70,9 +73,15 @@ public:
         else
         {
             unsigned char bytes[sizeof(T)];
-            std::memcpy(bytes, &value, sizeof(T));
-            ReverseToNetworkOrder(bytes, sizeof(T));
-            WriteBits(bytes, sizeof(T) * 8);
+            ToNetworkOrder(value, bytes);
+            const size_t at = m_BitsUsed >> 3;
+            if ((m_BitsUsed & 7) == 0 && m_Data.size() >= at + sizeof(T))
+            {
+                std::memcpy(m_Data.data() + at, bytes, sizeof(T));
+                m_BitsUsed += sizeof(T) * 8;
+            }
+            else
+                WriteBits(bytes, sizeof(T) * 8);
         }
     }
     template <typename T>
@@ -84,9 +93,15 @@ public:
         else
         {
             unsigned char bytes[sizeof(T)];
-            const bool ok = ReadBits(bytes, sizeof(T) * 8);
-            ReverseToNetworkOrder(bytes, sizeof(T));
-            std::memcpy(&value, bytes, sizeof(T));
+            bool ok = true;
+            if ((m_ReadOffset & 7) == 0 && GetNumberOfUnreadBits() >= sizeof(T) * 8)
+            {
+                std::memcpy(bytes, m_Data.data() + (m_ReadOffset >> 3), sizeof(T));
+                m_ReadOffset += sizeof(T) * 8;
+            }
+            else
+                ok = ReadBits(bytes, sizeof(T) * 8);
+            value = FromNetworkOrder<T>(bytes);
             return ok;
         }
     }
@@ -98,7 +113,44 @@ public:
 
     static void ReverseToNetworkOrder(unsigned char* bytes, uint32_t count);
 
+    // The bytes of a value in network order, and back.
+    template <typename T>
+    static void ToNetworkOrder(T value, unsigned char (&bytes)[sizeof(T)])
+    {
+        using Bits = UnsignedOfSize<sizeof(T)>;
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof(T));
+        bits = Swap(bits);
+        std::memcpy(bytes, &bits, sizeof(T));
+    }
+    template <typename T>
+    static T FromNetworkOrder(const unsigned char* bytes)
+    {
+        using Bits = UnsignedOfSize<sizeof(T)>;
+        Bits bits;
+        std::memcpy(&bits, bytes, sizeof(T));
+        bits = Swap(bits);
+        T value;
+        std::memcpy(&value, &bits, sizeof(T));
+        return value;
+    }
+
 private:
+    template <size_t N>
+    using UnsignedOfSize = std::conditional_t<N == 1, uint8_t, std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
+    // Reverses the bytes on a little-endian host (network order is big-endian).
+    template <typename U>
+    static U Swap(U bits)
+    {
+        if constexpr (std::endian::native == std::endian::big || sizeof(U) == 1)
+            return bits;
+        else if constexpr (sizeof(U) == 2)
+            return __builtin_bswap16(bits);
+        else if constexpr (sizeof(U) == 4)
+            return __builtin_bswap32(bits);
+        else
+            return __builtin_bswap64(bits);
+    }
     void Reserve(uint32_t bits);
 
     std::vector<unsigned char> m_Data;
