@@ -77,6 +77,7 @@ struct Servers
     NatTypeDetectionClient natType;
     PeerPtr server = StartPeer(8, 8, "pw");
     PeerPtr good = StartPeer(8, 8);
+    PeerPtr full = StartPeer(2, 1); // its one incoming slot is taken in the test
 
     std::vector<netservers::ServerBase*> All() { return {&master, &facilitator, &proxy, &tester}; }
 
@@ -127,7 +128,13 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
     RakPeerInterface& tester = s.tester.Peer();
     RakPeerInterface& facilitatorPeer = s.facilitator.Peer();
 
-    enum class Target { Server, Good, Master, Facilitator, Proxy, Tester };
+    const std::vector<unsigned char> occupant = Handshake(31337);
+    s.full->InjectDatagram(SystemAddress("127.0.0.5", 1), occupant.data(), static_cast<uint32_t>(occupant.size()));
+    ASSERT_EQ(s.full->NumberOfConnections(), 1);
+    while (Packet* packet = s.full->Receive())
+        s.full->DeallocatePacket(packet);
+
+    enum class Target { Server, Good, Full, Master, Facilitator, Proxy, Tester };
     struct Case
     {
         const char* name;
@@ -135,6 +142,7 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
         SystemAddress from;
         std::vector<unsigned char> datagram;
         bool connectFirst; // the sender completes a handshake first
+        size_t lines = 1;  // lines logged for the drop
     };
     BitStream lyingRows;
     lyingRows.Write(static_cast<unsigned char>(ID_DATABASE_QUERY_REQUEST));
@@ -161,6 +169,9 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
         {"message before the handshake", Target::Server, liar, {ID_USER_PACKET_ENUM, 1}, false},
         {"oversized message", Target::Server, liar, std::vector<unsigned char>(kMaximumMessageBytes + 1, ID_USER_PACKET_ENUM), false},
         {"GUID of another connected peer", Target::Server, liar, Handshake(goodGuid, "pw"), false},
+        // Refusals answer the sender (23, 18) and use no slot; they are not the peer's faults to log.
+        {"wrong password", Target::Server, liar, Handshake(4242, "nope"), false, 0},
+        {"full server", Target::Full, liar, Handshake(4243), false, 0},
         {"empty unconnected datagram", Target::Server, liar, Unconnected({}), false},
         {"short pong", Target::Server, liar, Unconnected({ID_PONG, 1, 2}), false},
         {"short ping", Target::Server, liar, Unconnected({ID_UNCONNECTED_PING}), false},
@@ -193,6 +204,7 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
         {
         case Target::Server: peer = s.server.get(); break;
         case Target::Good: peer = s.good.get(); break;
+        case Target::Full: peer = s.full.get(); break;
         case Target::Master: peer = &master; break;
         case Target::Facilitator: peer = &facilitatorPeer; break;
         case Target::Proxy: peer = &proxy; break;
@@ -220,7 +232,8 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
                     << c.name << ": handed over message " << int(packet->data[0]);
                 peer->DeallocatePacket(packet);
             }
-        EXPECT_EQ(g_Lines.size(), 1u) << c.name;
+        EXPECT_EQ(g_Lines.size(), c.lines) << c.name;
+        EXPECT_FALSE(!c.connectFirst && peer->IsConnected(from)) << c.name;
         EXPECT_EQ(g_Calls, calls) << c.name;
         if (!c.connectFirst)
             EXPECT_EQ(peer->NumberOfConnections(), connections) << c.name;
