@@ -4,6 +4,7 @@
 // same bits, and the packer's output state is exactly what it appended.
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/StateRecord.h"
 #include "platform/rudp/BitStream.h"
 
 #include <cstddef>
@@ -68,28 +69,12 @@ void ReadSteps(RakNet::BitStream& stream, uint8_t plan)
     }
 }
 
-// One record of each kind of value.
+// A record of every kind of value, then (without a reference) a byte block.
 void SerializeRecord(StatePacker& packer)
 {
-    bool flag = false;
-    char letter = 0;
-    int16_t small = 0;
-    int32_t number = 0;
-    float amount = 0;
-    Vector3f position{0, 0, 0};
-    Quaternionf rotation{0, 0, 0, 1};
-    NetworkViewID view;
-    std::string name;
+    networktest::StateRecord record;
+    record.Serialize(packer);
     char block[5] = {};
-    packer.SerializeBool(flag);
-    packer.SerializeChar(letter);
-    packer.SerializeShort(small);
-    packer.SerializeInt(number);
-    packer.SerializeFloat(amount);
-    packer.SerializeVector3(position);
-    packer.SerializeQuaternion(rotation);
-    packer.SerializeViewID(view);
-    packer.SerializeString(name);
     if (packer.GetOutputPosition() == 0)
         packer.SerializeBytes(block, sizeof(block));
 }

@@ -125,18 +125,21 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
     m_Changed = true;
 }
 
+void StatePacker::ReadBoolValue(bool& value)
+{
+    if (!m_Stream.ReadBit(value))
+    {
+        m_ReadOk = false;
+        value = false;
+    }
+}
+
 void StatePacker::SerializeBool(bool& value)
 {
     if (!m_Output)
     {
         if (m_Reading)
-        {
-            if (!m_Stream.ReadBit(value))
-            {
-                m_ReadOk = false;
-                value = false;
-            }
-        }
+            ReadBoolValue(value);
         else
         {
             m_Stream.WriteBit(value);
@@ -147,13 +150,7 @@ void StatePacker::SerializeBool(bool& value)
     // One bit either way: the value itself.
     const unsigned char reference = TakeReference<unsigned char>();
     if (m_Reading)
-    {
-        if (!m_Stream.ReadBit(value))
-        {
-            m_ReadOk = false;
-            value = false;
-        }
-    }
+        ReadBoolValue(value);
     else
     {
         m_Stream.WriteBit(value);

@@ -55,6 +55,7 @@ private:
     template <typename T>
     T TakeReference();
     void Append(const void* bytes, size_t count);
+    void ReadBoolValue(bool& value);
     std::string TakeReferenceString();
     void AppendString(const std::string& text);
 

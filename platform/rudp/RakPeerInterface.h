@@ -198,6 +198,8 @@ private:
     void HandleEnetMessage(Remote& remote, const unsigned char* data, uint32_t length);
     void HandleHandshakeRequest(Remote& remote, const unsigned char* data, uint32_t length);
     void HandleHandshakeReply(Remote& remote, const unsigned char* data, uint32_t length);
+    // The handshake is done: the connection's own time-out, the user's message, the plug-ins' notice.
+    void MarkConnected(Remote& remote, unsigned char event);
     void HandleUnconnected(const unsigned char* data, uint32_t length, const SystemAddress& sender);
     void Refuse(Remote& remote, unsigned char reason);
     void Drop(Remote& remote);

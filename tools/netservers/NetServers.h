@@ -125,6 +125,8 @@ class ProxyServer : public ServerBase
 {
 public:
     static constexpr int32_t kProxyVersion = 1;
+    // A server's registration with the proxy (136, protocol version 1), as servers send it.
+    static RakNet::BitStream WriteServerInit();
     // Relay ports handed to servers: `count` ports from `first` on; 0 when all are taken.
     void SetRelayPorts(uint16_t first, uint16_t count) { m_FirstRelayPort = first; m_RelayPortCount = count; }
     size_t ServerCount() const { return m_Servers.size(); }

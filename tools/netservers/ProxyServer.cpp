@@ -7,6 +7,14 @@ using namespace RakNet;
 
 namespace netservers
 {
+RakNet::BitStream ProxyServer::WriteServerInit()
+{
+    BitStream init;
+    init.Write(static_cast<unsigned char>(ID_PROXY_SERVER_INIT));
+    init.Write(static_cast<int32_t>(1));
+    return init;
+}
+
 void ProxyServer::Forward(const SystemAddress& server, const SystemAddress& client, const unsigned char* data, uint32_t length)
 {
     BitStream message;

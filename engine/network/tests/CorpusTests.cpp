@@ -1,13 +1,11 @@
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/StateRecord.h"
 #include "platform/rudp/BitStream.h"
+#include "platform/rudp/tests/support/CorpusFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,7 @@ std::string Seed(uint8_t plan, const RakNet::BitStream& stream)
 // intended here, and with TORVO_WRITE_RUDP_CORPUS set to the source root they are written to fuzz/corpus/.
 TEST(NetworkCorpus, StartingInputsReadAsIntended)
 {
-    std::vector<std::pair<std::string, std::string>> files;
+    rudptest::CorpusFiles files;
     RakNet::BitStream typed;
     typed.Write(static_cast<uint64_t>(0x0102030405060708ull));
     typed.Write(2.5);
@@ -42,44 +40,16 @@ TEST(NetworkCorpus, StartingInputsReadAsIntended)
     files.emplace_back("rudp_bitstream/view_ids", Seed(0b10101010, views));
 
     // A state record as a network view sends it, without and with a reference.
-    bool flag = true;
-    char letter = 'a';
-    int16_t small = -3;
-    int32_t number = 1000;
-    float amount = 0.5f;
-    Vector3f position{1, 2, 3};
-    Quaternionf rotation{0, 0, 0, 1};
-    NetworkViewID view = NetworkViewID::Allocated(51);
-    std::string name = "cart";
     for (bool withReference : {false, true})
     {
+        networktest::StateRecord record = networktest::StateRecord::Sample();
         RakNet::BitStream state;
         std::vector<unsigned char> output;
         StatePacker packer = withReference ? StatePacker(state, &output, nullptr, 0, false) : StatePacker(state, false);
-        packer.SerializeBool(flag);
-        packer.SerializeChar(letter);
-        packer.SerializeShort(small);
-        packer.SerializeInt(number);
-        packer.SerializeFloat(amount);
-        packer.SerializeVector3(position);
-        packer.SerializeQuaternion(rotation);
-        packer.SerializeViewID(view);
-        packer.SerializeString(name);
+        record.Serialize(packer);
         EXPECT_TRUE(packer.HasChanged());
         files.emplace_back(withReference ? "rudp_bitstream/state_delta" : "rudp_bitstream/state_plain", Seed(0b11, state));
     }
-
-    const char* root = std::getenv("TORVO_WRITE_RUDP_CORPUS");
-    if (root == nullptr)
-        return;
-    for (const auto& [name, bytes] : files)
-    {
-        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
-        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    rudptest::WriteCorpusFiles(files);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/StateRecord.h"
 #include "platform/rudp/BitStream.h"
 
 #include <gtest/gtest.h>
@@ -10,38 +11,7 @@ namespace
 {
 using Serializer = std::function<void(StatePacker&)>;
 
-// One record with one value of each kind, serialized the same way in both directions.
-struct Record
-{
-    bool flag = false;
-    char letter = 0;
-    int16_t small = 0;
-    int32_t number = 0;
-    float amount = 0;
-    Vector3f position{0, 0, 0};
-    Quaternionf rotation{0, 0, 0, 0};
-    NetworkViewID view;
-    std::string name;
-
-    void Serialize(StatePacker& packer)
-    {
-        packer.SerializeBool(flag);
-        packer.SerializeChar(letter);
-        packer.SerializeShort(small);
-        packer.SerializeInt(number);
-        packer.SerializeFloat(amount);
-        packer.SerializeVector3(position);
-        packer.SerializeQuaternion(rotation);
-        packer.SerializeViewID(view);
-        packer.SerializeString(name);
-    }
-    bool operator==(const Record& o) const
-    {
-        return flag == o.flag && letter == o.letter && small == o.small && number == o.number && amount == o.amount &&
-               position.x == o.position.x && position.y == o.position.y && position.z == o.position.z &&
-               rotation.x == o.rotation.x && rotation.w == o.rotation.w && view == o.view && name == o.name;
-    }
-};
+using networktest::StateRecord;
 
 TEST(StatePackerBits, EachOperationCostsItsBitsWithAndWithoutAReference)
 {
@@ -93,16 +63,7 @@ TEST(StatePackerBits, EachOperationCostsItsBitsWithAndWithoutAReference)
 
 TEST(StatePackerRoundTrip, SenderAndReceiverRebuildTheSameStates)
 {
-    Record sent;
-    sent.flag = true;
-    sent.letter = 'q';
-    sent.small = -7;
-    sent.number = 123456;
-    sent.amount = 2.5f;
-    sent.position = {1, -2, 3};
-    sent.rotation = {0, 0, 0.5f, 1};
-    sent.view = NetworkViewID::Allocated(77);
-    sent.name = "player";
+    StateRecord sent = StateRecord::Sample();
 
     // Initial state: both sides start from an empty reference.
     std::vector<unsigned char> senderState;
@@ -110,7 +71,7 @@ TEST(StatePackerRoundTrip, SenderAndReceiverRebuildTheSameStates)
     RakNet::BitStream first;
     StatePacker writer(first, &senderState, nullptr, 0, false);
     sent.Serialize(writer);
-    Record received;
+    StateRecord received;
     StatePacker reader(first, &receiverState, nullptr, 0, true);
     received.Serialize(reader);
     EXPECT_TRUE(reader.ReadOk());
@@ -135,7 +96,7 @@ TEST(StatePackerRoundTrip, SenderAndReceiverRebuildTheSameStates)
     RakNet::BitStream plain;
     StatePacker plainWriter(plain, false);
     sent.Serialize(plainWriter);
-    Record decoded;
+    StateRecord decoded;
     StatePacker plainReader(plain, true);
     decoded.Serialize(plainReader);
     EXPECT_TRUE(plainReader.ReadOk());
@@ -252,7 +213,7 @@ TEST(StatePackerReading, ShortStreamsClearReadOkAndGiveZeros)
 
 TEST(StatePackerDelta, ZerosAgainstAnEmptyReferenceCostOneBitEachAndRebuildAsZeros)
 {
-    Record zero;
+    StateRecord zero;
     RakNet::BitStream stream;
     std::vector<unsigned char> senderState;
     StatePacker writer(stream, &senderState, nullptr, 0, false);
@@ -260,7 +221,7 @@ TEST(StatePackerDelta, ZerosAgainstAnEmptyReferenceCostOneBitEachAndRebuildAsZer
     // One bit per value: bool, char, short, int, float, three and four components, view ID, string.
     EXPECT_EQ(stream.GetNumberOfBitsUsed(), 14u);
     EXPECT_FALSE(writer.HasChanged());
-    Record received;
+    StateRecord received;
     received.number = 5;
     received.name = "stale";
     std::vector<unsigned char> receiverState;

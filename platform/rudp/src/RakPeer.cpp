@@ -506,12 +506,7 @@ void RakPeerInterface::HandleHandshakeRequest(Remote& remote, const unsigned cha
         return;
     }
     remote.guid = guid;
-    remote.state = State::Connected;
-    if (remote.peer)
-        enet_peer_timeout(remote.peer, 0, static_cast<uint32_t>(remote.timeoutMs), static_cast<uint32_t>(remote.timeoutMs));
-    PushEvent(ID_NEW_INCOMING_CONNECTION, remote);
-    for (PluginInterface* plugin : m_Plugins)
-        plugin->OnNewConnection(remote.address, remote.guid, true);
+    MarkConnected(remote, ID_NEW_INCOMING_CONNECTION);
 }
 
 void RakPeerInterface::HandleHandshakeReply(Remote& remote, const unsigned char* data, uint32_t length)
@@ -538,12 +533,17 @@ void RakPeerInterface::HandleHandshakeReply(Remote& remote, const unsigned char*
     if (m_FirstExternalID == UNASSIGNED_SYSTEM_ADDRESS)
         m_FirstExternalID = seen;
     remote.guid = RakNetGUID(ReadBigEndian64(data + 7));
+    MarkConnected(remote, ID_CONNECTION_REQUEST_ACCEPTED);
+}
+
+void RakPeerInterface::MarkConnected(Remote& remote, unsigned char event)
+{
     remote.state = State::Connected;
     if (remote.peer)
         enet_peer_timeout(remote.peer, 0, static_cast<uint32_t>(remote.timeoutMs), static_cast<uint32_t>(remote.timeoutMs));
-    PushEvent(ID_CONNECTION_REQUEST_ACCEPTED, remote);
+    PushEvent(event, remote);
     for (PluginInterface* plugin : m_Plugins)
-        plugin->OnNewConnection(remote.address, remote.guid, false);
+        plugin->OnNewConnection(remote.address, remote.guid, remote.incoming);
 }
 
 void RakPeerInterface::HandleEnetMessage(Remote& remote, const unsigned char* data, uint32_t length)

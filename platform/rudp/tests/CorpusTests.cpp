@@ -1,13 +1,10 @@
 #include "platform/rudp/DataTable.h"
 #include "platform/rudp/LightweightDatabaseClient.h"
 #include "platform/rudp/RakPeerInterface.h"
+#include "platform/rudp/tests/support/CorpusFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,7 +23,7 @@ std::string Text(const BitStream& stream, unsigned char selector)
 // and with TORVO_WRITE_RUDP_CORPUS set to the source root they are written to fuzz/corpus/.
 TEST(RudpCorpus, StartingInputsReadAsIntended)
 {
-    std::vector<std::pair<std::string, std::string>> files;
+    rudptest::CorpusFiles files;
 
     // Database answers: a host table as the master answers it, and an empty one.
     DataTable hosts;
@@ -89,17 +86,6 @@ TEST(RudpCorpus, StartingInputsReadAsIntended)
         files.emplace_back("rudp_packet/unconnected_" + std::to_string(body[0]), Text(datagram, 0));
     }
 
-    const char* root = std::getenv("TORVO_WRITE_RUDP_CORPUS");
-    if (root == nullptr)
-        return;
-    for (const auto& [name, bytes] : files)
-    {
-        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
-        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    rudptest::WriteCorpusFiles(files);
 }
 } // namespace

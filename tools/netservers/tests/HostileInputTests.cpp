@@ -259,19 +259,10 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
     // The servers stay up and answer the good peer afterwards.
     ASSERT_TRUE(s.nat.OpenNAT(RakNetGUID(99), facilitator));
     ASSERT_TRUE(s.Until(s.good.get(), ID_NAT_TARGET_NOT_CONNECTED));
-    BitStream init;
-    init.Write(static_cast<unsigned char>(netservers::ID_PROXY_SERVER_INIT));
-    init.Write(static_cast<int32_t>(1));
+    const BitStream init = netservers::ProxyServer::WriteServerInit();
     ASSERT_TRUE(s.good->Send(&init, HIGH_PRIORITY, RELIABLE_ORDERED, 0, s.proxy.Address(), false));
     ASSERT_TRUE(s.Until(s.good.get(), netservers::ID_PROXY_SERVER_INIT));
-    BitStream query;
-    query.Write(static_cast<unsigned char>(ID_DATABASE_QUERY_REQUEST));
-    query.Write(static_cast<unsigned char>(2));
-    query.Write(static_cast<uint16_t>(0));
-    query.EncodeString("none");
-    query.EncodeString("");
-    query.Write(static_cast<uint8_t>(0));
-    query.Write(static_cast<uint16_t>(0));
+    const BitStream query = LightweightDatabaseClient::WriteQuery({2, 0, 0}, "none", "", nullptr, 0, nullptr, 0);
     ASSERT_TRUE(s.good->Send(&query, HIGH_PRIORITY, RELIABLE_ORDERED, 0, s.master.Address(), false));
     ASSERT_TRUE(s.Until(s.good.get(), ID_DATABASE_UNKNOWN_TABLE));
     ASSERT_TRUE(s.natType.DetectNATType(s.tester.Address()));
@@ -342,9 +333,18 @@ TEST(RudpHostileInputs, AHandshakeFloodIsBoundedExpiresAndConnectedPeersAreStill
         enet_host_connect(host, &to, 1, 0);
         stalled.push_back(host);
     }
+    // Services the stalled hosts and the server, dropping what they receive.
+    auto serviceAll = [&] {
+        ENetEvent event;
+        for (ENetHost* host : stalled)
+            while (enet_host_service(host, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+        while (Packet* packet = server->Receive())
+            server->DeallocatePacket(packet);
+    };
     const Time end = GetTime() + 3000;
     uint32_t most = 0;
-    ENetEvent event;
     bool flooded = false;
     while (GetTime() < end)
     {
@@ -356,12 +356,7 @@ TEST(RudpHostileInputs, AHandshakeFloodIsBoundedExpiresAndConnectedPeersAreStill
                 SendRawConnect(PortOf(*server), 0x5000 + i);
             flooded = true;
         }
-        for (ENetHost* host : stalled)
-            while (enet_host_service(host, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
-        while (Packet* packet = server->Receive())
-            server->DeallocatePacket(packet);
+        serviceAll();
         most = std::max(most, server->GetPendingHandshakeCount());
         RakSleep(1);
     }
@@ -378,12 +373,7 @@ TEST(RudpHostileInputs, AHandshakeFloodIsBoundedExpiresAndConnectedPeersAreStill
     const Time expiry = GetTime() + kHandshakeTimeoutMs + 3000;
     while (server->GetPendingHandshakeCount() > 0 && GetTime() < expiry)
     {
-        for (ENetHost* host : stalled)
-            while (enet_host_service(host, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
-        while (Packet* packet = server->Receive())
-            server->DeallocatePacket(packet);
+        serviceAll();
         RakSleep(5);
     }
     EXPECT_EQ(server->GetPendingHandshakeCount(), 0u);

@@ -145,9 +145,7 @@ TEST(RudpServers, ProxyGivesAServerItsRelayPort)
     PeerPtr other = StartPeer(4, 4);
     ASSERT_TRUE(ConnectTo(running, *server, proxy));
     ASSERT_TRUE(ConnectTo(running, *other, proxy));
-    BitStream init;
-    init.Write(static_cast<unsigned char>(netservers::ID_PROXY_SERVER_INIT));
-    init.Write(static_cast<int32_t>(1));
+    const BitStream init = netservers::ProxyServer::WriteServerInit();
     ASSERT_TRUE(server->Send(&init, HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxy.Address(), false));
     Received got;
     ASSERT_TRUE(running.Until(server.get(), netservers::ID_PROXY_SERVER_INIT, {server.get()}, &got));
@@ -167,9 +165,7 @@ TEST(RudpPeersExchange, RemoteCallsTravelThroughTheRelayProxy)
     PeerPtr client = StartPeer(4, 0);
     ASSERT_TRUE(ConnectTo(running, *server, proxy));
     ASSERT_TRUE(ConnectTo(running, *client, proxy));
-    BitStream init;
-    init.Write(static_cast<unsigned char>(netservers::ID_PROXY_SERVER_INIT));
-    init.Write(static_cast<int32_t>(1));
+    const BitStream init = netservers::ProxyServer::WriteServerInit();
     ASSERT_TRUE(server->Send(&init, HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxy.Address(), false));
     ASSERT_TRUE(running.Until(server.get(), netservers::ID_PROXY_SERVER_INIT, {server.get()}));
 
