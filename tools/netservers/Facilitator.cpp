@@ -10,6 +10,9 @@ namespace netservers
 {
 namespace
 {
+// Punch-throughs one system may have running at a time.
+constexpr long kMaxAttemptsPerSystem = 8;
+
 void WriteConnectAtTime(BitStream& message, RakNetGUID other, const SystemAddress& address, bool initiator)
 {
     message.Write(static_cast<unsigned char>(ID_NAT_CONNECT_AT_TIME));
@@ -64,6 +67,14 @@ void Facilitator::Handle(Packet& packet)
         notConnected.Write(static_cast<unsigned char>(ID_NAT_TARGET_NOT_CONNECTED));
         notConnected.Write(target);
         Reply(notConnected, packet.systemAddress);
+        return;
+    }
+    const auto pending = std::count_if(m_Attempts.begin(), m_Attempts.end(),
+                                       [&](const Attempt& attempt) { return attempt.initiator == packet.systemAddress; });
+    if (pending >= kMaxAttemptsPerSystem)
+    {
+        LogLine("Facilitator: %s already has %ld punch-throughs running; this one is dropped",
+                packet.systemAddress.ToString().c_str(), static_cast<long>(pending));
         return;
     }
     BitStream toInitiator;

@@ -197,16 +197,27 @@ void MasterServer::HandleUpdate(Packet& packet)
         Reply(reply, packet.systemAddress);
         return;
     }
-    Table& target = m_Tables[table];
-    DataTable& data = target.data;
-    if (data.columns.empty())
+    auto found = m_Tables.find(table);
+    if (found == m_Tables.end())
     {
+        // A table comes with its first row, so no one makes tables without rows.
+        if (mode == RUM_UPDATE_EXISTING_ROW)
+        {
+            LogLine("Master server: %s updated a row of table '%s', which does not exist", from.c_str(), table.c_str());
+            return;
+        }
+        if (!MayAddRow(packet.systemAddress))
+            return;
+        found = m_Tables.emplace(table, Table{}).first;
+        DataTable& data = found->second.data;
         data.columns.assign(std::begin(kMasterColumns), std::end(kMasterColumns));
         for (const DatabaseCellUpdate& cell : cells)
             if (data.ColumnIndex(cell.columnName) < 0)
                 data.columns.push_back({cell.columnName, cell.columnType});
         data.columns.push_back(kServerTextColumn);
     }
+    Table& target = found->second;
+    DataTable& data = target.data;
     DataRow* row = nullptr;
     if (hasRowId && mode != RUM_ADD_NEW_ROW)
     {
@@ -221,15 +232,8 @@ void MasterServer::HandleUpdate(Packet& packet)
             LogLine("Master server: %s updated row %u, which is not one of its rows", from.c_str(), rowId);
             return;
         }
-        size_t owned = 0;
-        for (const auto& [name, each] : m_Tables)
-            for (const auto& [id, owner] : each.owners)
-                owned += owner == packet.systemAddress ? 1 : 0;
-        if (owned >= kMaxRowsPerSystem)
-        {
-            LogLine("Master server: %s already owns %zu rows; no more are added", from.c_str(), owned);
+        if (!MayAddRow(packet.systemAddress))
             return;
-        }
         DataRow added;
         added.id = m_NextRowId++;
         added.cells.resize(data.columns.size());
@@ -257,6 +261,18 @@ void MasterServer::HandleUpdate(Packet& packet)
     row->cells[2] = DataCell::Text(packet.guid.ToString());
     row->cells[3] = DataCell::Number(static_cast<double>(GetTime() - m_StartTime) / 1000.0);
     row->cells.back() = DataCell::Text(packet.systemAddress.ToString(false));
+}
+
+bool MasterServer::MayAddRow(const SystemAddress& owner) const
+{
+    size_t owned = 0;
+    for (const auto& [name, each] : m_Tables)
+        for (const auto& [id, rowOwner] : each.owners)
+            owned += rowOwner == owner ? 1 : 0;
+    if (owned < kMaxRowsPerSystem)
+        return true;
+    LogLine("Master server: %s already owns %zu rows; no more are added", owner.ToString().c_str(), owned);
+    return false;
 }
 
 void MasterServer::HandleRemove(Packet& packet)

@@ -94,6 +94,8 @@ private:
     void HandleUpdate(RakNet::Packet& packet);
     void HandleRemove(RakNet::Packet& packet);
     void RemoveRowsOf(const RakNet::SystemAddress& owner);
+    // False, with one line, when the system already owns as many rows as one system may.
+    bool MayAddRow(const RakNet::SystemAddress& owner) const;
     bool ReadHeader(RakNet::BitStream& in, const RakNet::Packet& packet);
 
     std::map<std::string, Table> m_Tables;

@@ -125,14 +125,18 @@ void RakPeerInterface::Shutdown(uint32_t blockDurationMs, unsigned char, PacketP
     // With no time to wait, the host goes without a word: the others see the connection lost.
     bool anyConnected = false;
     for (auto& remote : m_Remotes)
-        if (remote->peer && remote->state == State::Connected && blockDurationMs > 0)
+    {
+        if (remote->state != State::Connected)
+            continue;
+        for (PluginInterface* plugin : m_Plugins)
+            plugin->OnClosedConnection(remote->address, remote->guid);
+        if (remote->peer && blockDurationMs > 0)
         {
-            for (PluginInterface* plugin : m_Plugins)
-                plugin->OnClosedConnection(remote->address, remote->guid);
             enet_peer_disconnect(remote->peer, 1);
             remote->state = State::Closing;
             anyConnected = true;
         }
+    }
     enet_host_flush(m_Host);
     if (anyConnected && blockDurationMs > 0)
     {

@@ -254,6 +254,29 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
             EXPECT_EQ(g_Lines.size(), i < 16 ? 0u : 1u) << i;
         }
         EXPECT_EQ(s.master.FindTable("flood")->rows.size(), 16u);
+        // An update of a row in a table nobody made makes no table.
+        const BitStream update = LightweightDatabaseClient::WriteUpdate({2, 0, 0}, "ghost", "", RUM_UPDATE_EXISTING_ROW, true, 1, &cell, 1);
+        CaptureLog log;
+        master.InjectDatagram(adder, update.GetData(), update.GetNumberOfBytesUsed());
+        s.master.Update();
+        EXPECT_EQ(g_Lines.size(), 1u);
+        EXPECT_EQ(s.master.FindTable("ghost"), nullptr);
+    }
+    // One system may run up to 8 punch-throughs through the facilitator at a time; the next is dropped.
+    {
+        const SystemAddress asker("127.0.0.6", 5000);
+        const std::vector<unsigned char> hello = Handshake(++fakeGuid);
+        facilitatorPeer.InjectDatagram(asker, hello.data(), static_cast<uint32_t>(hello.size()));
+        BitStream request;
+        request.Write(static_cast<unsigned char>(ID_NAT_PUNCHTHROUGH_REQUEST));
+        request.Write(goodGuid);
+        for (int i = 0; i < 9; ++i)
+        {
+            CaptureLog log;
+            facilitatorPeer.InjectDatagram(asker, request.GetData(), request.GetNumberOfBytesUsed());
+            s.facilitator.Update();
+            EXPECT_EQ(g_Lines.size(), i < 8 ? 0u : 1u) << i;
+        }
     }
 
     // The servers stay up and answer the good peer afterwards.
