@@ -145,7 +145,9 @@ TEST(RudpBitStream, StringCodingRefusesLyingOrOverlongLengths)
         EXPECT_EQ(stream.DecodeString(text, c.limit), c.ok) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
         if (!c.ok)
+        {
             EXPECT_EQ(stream.GetReadOffset(), 0u) << c.name;
+        }
     }
     // Writing cuts a text to limit - 1 bytes, so whatever is written can be read back.
     BitStream stream;

@@ -236,7 +236,9 @@ TEST(RudpHostileInputs, EachMalformedOrLyingMessageIsDroppedWithOneLine)
         EXPECT_FALSE(!c.connectFirst && peer->IsConnected(from)) << c.name;
         EXPECT_EQ(g_Calls, calls) << c.name;
         if (!c.connectFirst)
+        {
             EXPECT_EQ(peer->NumberOfConnections(), connections) << c.name;
+        }
     }
 
     // One system adds rows to the master up to its limit; the next add is refused with one line.
