@@ -64,6 +64,8 @@ void NatPunchthroughClient::Finish(size_t attemptIndex, bool succeeded)
 {
     const Attempt attempt = m_Attempts[attemptIndex];
     m_Attempts.erase(m_Attempts.begin() + static_cast<long>(attemptIndex));
+    if (attempt.initiator)
+        std::erase_if(m_Requests, [&](const Request& request) { return request.target == attempt.other; });
     if (succeeded)
     {
         const unsigned char message[2] = {ID_NAT_PUNCHTHROUGH_SUCCEEDED, static_cast<unsigned char>(attempt.initiator ? 1 : 0)};
@@ -142,8 +144,7 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet)
         LogLine("Dropped a NAT answer for target %s, which was never asked for", other.ToString().c_str());
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
-    if (initiator)
-        m_Requests.erase(request);
+    // The request stays until its attempt ends or the facilitator reports the target lost (71).
     Attempt attempt;
     attempt.other = other;
     std::memcpy(&attempt.address.binaryAddress, packet->data + 9, 4);

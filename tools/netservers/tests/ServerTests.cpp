@@ -1,4 +1,5 @@
 #include "platform/rudp/LightweightDatabaseClient.h"
+#include "platform/rudp/Log.h"
 #include "platform/rudp/NatPunchthroughClient.h"
 #include "platform/rudp/NatTypeDetectionClient.h"
 #include "platform/rudp/tests/support/PeerPump.h"
@@ -42,13 +43,24 @@ TEST(RudpServers, MasterRegistersAHostAndAnswersItsQuery)
     ASSERT_TRUE(master.Start(0));
     master.SetGreeting(std::string());
     Running running{{&master}};
+    // A redirect goes to every system that connects: the new master and facilitator in relay form.
+    master.SetRedirect(SystemAddress("10.0.0.1", 23466), SystemAddress("10.0.0.2", 50005));
     LightweightDatabaseClient registration; // outlives the peer it is attached to
     PeerPtr host = StartPeer(2, 0);
     registration.SetProtocolHeader({2, 0, 0});
     host->AttachPlugin(&registration);
     ASSERT_TRUE(host->Connect("127.0.0.1", master.Port(), nullptr, 0));
-    // The greeting comes first: a 202 of length 0.
     Received got;
+    ASSERT_TRUE(running.Until(host.get(), netservers::ID_MASTER_REDIRECT, {host.get()}, &got));
+    ASSERT_EQ(got.data.size(), 13u);
+    BitStream redirect(got.data.data(), 13);
+    redirect.IgnoreBytes(1);
+    SystemAddress newMaster, newFacilitator;
+    ASSERT_TRUE(ReadRelayAddress(redirect, newMaster));
+    ASSERT_TRUE(ReadRelayAddress(redirect, newFacilitator));
+    EXPECT_EQ(newMaster.ToString(), "10.0.0.1|23466");
+    EXPECT_EQ(newFacilitator.ToString(), "10.0.0.2|50005");
+    // Then the greeting: a 202 of length 0.
     ASSERT_TRUE(running.Until(host.get(), netservers::ID_MASTER_MESSAGE, {host.get()}, &got));
     EXPECT_EQ(got.data, (std::vector<unsigned char>{202, 0, 0, 0, 0}));
 
@@ -133,6 +145,44 @@ TEST(RudpServers, FacilitatorIntroducesTwoPeersOrReportsAnUnknownTarget)
     ASSERT_TRUE(running.Until(client.get(), ID_NAT_TARGET_NOT_CONNECTED, {client.get(), server.get()}, &got));
     ASSERT_EQ(got.data.size(), 9u);
     EXPECT_EQ(got.data[8], 42);
+}
+
+TEST(RudpServers, APunchThroughToATargetThatLeavesOrNeverAnswersFails)
+{
+    // The target drops each probe with a line; those lines are not what this test reads.
+    struct QuietLog
+    {
+        LogSink previous = SetLogSink([](const std::string&) {});
+        ~QuietLog() { SetLogSink(previous); }
+    } quiet;
+    netservers::Facilitator facilitator;
+    ASSERT_TRUE(facilitator.Start(0));
+    Running running{{&facilitator}};
+    NatPunchthroughClient clientNat;
+    PeerPtr client = StartPeer(4, 4);
+    PeerPtr target = StartPeer(4, 4); // runs no punch-through of its own: it never probes back
+    client->AttachPlugin(&clientNat);
+    ASSERT_TRUE(ConnectTo(running, *client, facilitator));
+    ASSERT_TRUE(ConnectTo(running, *target, facilitator));
+
+    // The target leaves the facilitator while the attempt runs: 71 with its GUID.
+    ASSERT_TRUE(clientNat.OpenNAT(target->GetMyGUID(), facilitator.Address()));
+    ASSERT_TRUE(running.Until(target.get(), ID_NAT_CONNECT_AT_TIME, {target.get(), client.get()}));
+    target->CloseConnection(facilitator.Address(), true);
+    Received got;
+    ASSERT_TRUE(running.Until(client.get(), ID_NAT_CONNECTION_TO_TARGET_LOST, {client.get(), target.get()}, &got));
+    ASSERT_EQ(got.data.size(), 9u);
+    BitStream lost(got.data.data(), 9);
+    lost.IgnoreBytes(1);
+    uint64_t guid = 0;
+    ASSERT_TRUE(lost.Read(guid));
+    EXPECT_EQ(guid, target->GetMyGUID().g);
+    // No probe ever comes back: 73, its first bit set because this end started it.
+    ASSERT_TRUE(running.Until(client.get(), ID_NAT_PUNCHTHROUGH_FAILED, {client.get(), target.get()}, &got,
+                              kPunchTimeoutMs + 3000));
+    ASSERT_EQ(got.data.size(), 2u);
+    EXPECT_EQ(got.data[1], 0x80);
+    EXPECT_EQ(got.sender, AddressOf(*target));
 }
 
 TEST(RudpServers, ProxyGivesAServerItsRelayPort)
