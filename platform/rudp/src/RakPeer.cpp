@@ -143,12 +143,14 @@ void RakPeerInterface::Shutdown(uint32_t blockDurationMs, unsigned char, PacketP
         // Wait for the notices to be acknowledged, servicing nothing but the disconnections.
         const Time end = GetTime() + blockDurationMs;
         ENetEvent event;
-        t_Servicing = nullptr;
+        RakPeerInterface* const outer = t_Servicing;
+        t_Servicing = nullptr; // unconnected datagrams are not answered any more
         while (GetTime() < end && m_Host->connectedPeers > 0)
         {
             if (enet_host_service(m_Host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
         }
+        t_Servicing = outer;
     }
     enet_host_destroy(m_Host);
     m_Host = nullptr;
