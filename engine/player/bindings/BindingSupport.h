@@ -78,5 +78,6 @@ void RegisterCameraBindings();
 void RegisterLightBindings();
 void RegisterRendererBindings();
 void RegisterLineRendererBindings();
+void RegisterNetworkBindings();
 void RegisterTextureBindings();
 void RegisterDrawingBindings();

@@ -151,6 +151,7 @@ void RegisterCoreBindings()
     RegisterTextureBindings();
     RegisterDrawingBindings();
     RegisterParticleBindings();
+    RegisterNetworkBindings();
 }
 
 void InstallCoreBindings()

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/platform/Networking.h"
 #include "platform/runtime/Delegate.h"
 
 namespace
@@ -131,9 +134,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
-        // Players and view identifiers: waiting for the legacy networking.
+        // Players and view identifiers' owners: waiting for the legacy networking's manager.
         Id::NetworkPlayer_Internal_GetPlayerIndex,
-        Id::NetworkPlayer_Internal_GetLocalIP,
         Id::NetworkPlayer_Internal_GetIPAddress,
         Id::NetworkPlayer_Internal_GetLocalPort,
         Id::NetworkPlayer_Internal_GetPort,
@@ -141,11 +143,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NetworkPlayer_Internal_GetGUID,
         Id::NetworkPlayer_Internal_GetExternalIP,
         Id::NetworkPlayer_Internal_GetExternalPort,
-        Id::NetworkViewID_INTERNAL_get_unassigned,
         Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
         Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
         // The animator, its clip information and the director's playables: waiting for the animation
         // subsystems (the animator controller and the director's playable graph).
         Id::Animator_SetTriggerString,
@@ -848,6 +847,21 @@ TEST(CoreBindingsApplication, ConstantsPathsAndFrameRate)
     objects_test::LogCapture log;
     Application::Internal_ExternalCall(S("alert(1)"));
     EXPECT_EQ(log.Count("External Call: alert(1)"), 1u);
+}
+
+TEST(CoreBindingsNetwork, ViewIDsTextAndComparisonAndTheLocalAddress)
+{
+    // The script words are the level prefix, the number and the type.
+    const TorvoEngine::NetworkViewID scene{1, 7, 1};
+    const TorvoEngine::NetworkViewID allocated{3, 7, 0};
+    EXPECT_EQ(rt::StringToUtf8(scene.ToString()), "SceneID: 7 Level Prefix: 1");
+    EXPECT_EQ(rt::StringToUtf8(allocated.ToString()), "AllocatedID: 7");
+    EXPECT_TRUE(TorvoEngine::NetworkViewID::op_Equality(scene, TorvoEngine::NetworkViewID{1, 7, 1}));
+    EXPECT_FALSE(TorvoEngine::NetworkViewID::op_Equality(scene, allocated));
+    const TorvoEngine::NetworkViewID unassigned = TorvoEngine::NetworkViewID::get_unassigned();
+    EXPECT_EQ(unassigned.word0 | unassigned.word1 | unassigned.word2, 0);
+    in_addr parsed{};
+    EXPECT_EQ(inet_pton(AF_INET, rt::StringToUtf8(icall::Call<icall::Id::NetworkPlayer_Internal_GetLocalIP>()).c_str(), &parsed), 1);
 }
 
 TEST(CoreBindingsApplication, InternetReachabilityFromTheFlagsOfTheZeroAddress)

@@ -1,0 +1,160 @@
+#pragma once
+// A growable stream of bits, written and read from the most significant bit of each byte on. Typed values go
+// on the wire big-endian; WriteBits takes the low bits of a partial last byte (right-aligned), which is the
+// form the packed view IDs use. A read that runs past the written bits fails, leaves the read position where
+// it was and gives zeros, so a hostile length can never make a reader touch bytes it does not have.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace RakNet
+{
+// The longest text the string coding carries is one less than this, the size of a decoding buffer.
+constexpr uint32_t kStringCodingLimit = 4096;
+
+class BitStream
+{
+public:
+    BitStream() = default;
+    // A stream holding a copy of the first `lengthInBytes` bytes of `data`, read from its start.
+    BitStream(const unsigned char* data, uint32_t lengthInBytes);
+    BitStream(const BitStream&) = default;
+    BitStream& operator=(const BitStream&) = default;
+
+    // Empties the stream (writes and reads start over).
+    void Reset();
+    void ResetReadPointer() { m_ReadOffset = 0; }
+    void ResetWritePointer() { m_BitsUsed = 0; m_ReadOffset = 0; }
+
+    uint32_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
+    uint32_t GetWriteOffset() const { return m_BitsUsed; }
+    uint32_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
+    uint32_t GetReadOffset() const { return m_ReadOffset; }
+    void SetReadOffset(uint32_t bits) { m_ReadOffset = bits > m_BitsUsed ? m_BitsUsed : bits; }
+    uint32_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
+    const unsigned char* GetData() const { return m_Data.data(); }
+    unsigned char* GetData() { return m_Data.data(); }
+
+    void Write0() { WriteBit(false); }
+    void Write1() { WriteBit(true); }
+    void WriteBit(bool bit);
+    bool ReadBit(bool& bit);
+    // Moves the read position on; false (position kept) when fewer bits are left.
+    bool IgnoreBits(uint32_t bits);
+    bool IgnoreBytes(uint32_t bytes) { return bytes <= UINT32_MAX / 8 && IgnoreBits(bytes * 8); }
+    void AlignWriteToByteBoundary();
+    void AlignReadToByteBoundary();
+
+    // `bits` bits from `input`: whole bytes as they are, then for a partial last byte its low bits when
+    // `rightAligned`, its high bits otherwise.
+    void WriteBits(const unsigned char* input, uint32_t bits, bool rightAligned = true);
+    // The counterpart of WriteBits: fills (bits + 7) / 8 bytes of `output`; false with them zeroed when
+    // fewer bits are left.
+    bool ReadBits(unsigned char* output, uint32_t bits, bool alignRight = true);
+
+    // A block of bytes, starting at the current bit position.
+    void Write(const char* input, uint32_t bytes) { WriteBits(reinterpret_cast<const unsigned char*>(input), bytes * 8); }
+    bool Read(char* output, uint32_t bytes);
+    // Every written bit of another stream.
+    void Write(const BitStream& other);
+
+    // Typed values: a bool is one bit, every other arithmetic type its bytes in network order. Whole bytes at
+    // a byte boundary go straight in and out; anything else through WriteBits and ReadBits.
+    template <typename T>
+    void Write(T value)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (std::is_same_v<T, bool>)
+            WriteBit(value);
+        else
+        {
+            unsigned char bytes[sizeof(T)];
+            ToNetworkOrder(value, bytes);
+            const size_t at = m_BitsUsed >> 3;
+            if ((m_BitsUsed & 7) == 0 && m_Data.size() >= at + sizeof(T))
+            {
+                std::memcpy(m_Data.data() + at, bytes, sizeof(T));
+                m_BitsUsed += sizeof(T) * 8;
+            }
+            else
+                WriteBits(bytes, sizeof(T) * 8);
+        }
+    }
+    template <typename T>
+    bool Read(T& value)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (std::is_same_v<T, bool>)
+            return ReadBit(value);
+        else
+        {
+            unsigned char bytes[sizeof(T)];
+            bool ok = true;
+            if ((m_ReadOffset & 7) == 0 && GetNumberOfUnreadBits() >= sizeof(T) * 8)
+            {
+                std::memcpy(bytes, m_Data.data() + (m_ReadOffset >> 3), sizeof(T));
+                m_ReadOffset += sizeof(T) * 8;
+            }
+            else
+                ok = ReadBits(bytes, sizeof(T) * 8);
+            value = FromNetworkOrder<T>(bytes);
+            return ok;
+        }
+    }
+
+    // Our string coding: a 16-bit length, then the bytes. Texts longer than limit - 1 are cut.
+    void EncodeString(const std::string& text, uint32_t limit = kStringCodingLimit);
+    // Fails (text emptied, position kept) when the length is not below `limit` or the bytes are not there.
+    bool DecodeString(std::string& text, uint32_t limit = kStringCodingLimit);
+
+    static void ReverseToNetworkOrder(unsigned char* bytes, uint32_t count);
+
+    // The bytes of a value in network order, and back.
+    template <typename T>
+    static void ToNetworkOrder(T value, unsigned char (&bytes)[sizeof(T)])
+    {
+        using Bits = UnsignedOfSize<sizeof(T)>;
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof(T));
+        bits = Swap(bits);
+        std::memcpy(bytes, &bits, sizeof(T));
+    }
+    template <typename T>
+    static T FromNetworkOrder(const unsigned char* bytes)
+    {
+        using Bits = UnsignedOfSize<sizeof(T)>;
+        Bits bits;
+        std::memcpy(&bits, bytes, sizeof(T));
+        bits = Swap(bits);
+        T value;
+        std::memcpy(&value, &bits, sizeof(T));
+        return value;
+    }
+
+private:
+    template <size_t N>
+    using UnsignedOfSize = std::conditional_t<N == 1, uint8_t, std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
+    // Reverses the bytes on a little-endian host (network order is big-endian).
+    template <typename U>
+    static U Swap(U bits)
+    {
+        if constexpr (std::endian::native == std::endian::big || sizeof(U) == 1)
+            return bits;
+        else if constexpr (sizeof(U) == 2)
+            return __builtin_bswap16(bits);
+        else if constexpr (sizeof(U) == 4)
+            return __builtin_bswap32(bits);
+        else
+            return __builtin_bswap64(bits);
+    }
+    void Reserve(uint32_t bits);
+
+    std::vector<unsigned char> m_Data;
+    uint32_t m_BitsUsed = 0;
+    uint32_t m_ReadOffset = 0;
+};
+} // namespace RakNet

@@ -1,0 +1,217 @@
+#include "platform/rudp/BitStream.h"
+#include "platform/rudp/RakNetTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using RakNet::BitStream;
+
+namespace
+{
+std::vector<unsigned char> Bytes(const BitStream& stream)
+{
+    return {stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()};
+}
+
+TEST(RudpBitStream, TypedWritesAreBigEndianAndBitsGoMostSignificantFirst)
+{
+    BitStream stream;
+    stream.Write(true);
+    stream.Write(false);
+    stream.Write(true);
+    EXPECT_EQ(Bytes(stream), (std::vector<unsigned char>{0xA0}));
+
+    BitStream typed;
+    typed.Write(static_cast<uint16_t>(0x1234));
+    typed.Write(static_cast<int32_t>(-2));
+    typed.Write(1.0f);
+    typed.Write(static_cast<uint64_t>(0x0102030405060708ull));
+    EXPECT_EQ(Bytes(typed), (std::vector<unsigned char>{0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE, 0x3F, 0x80, 0x00, 0x00,
+                                                         1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // After one bit, a byte straddles two bytes of the stream.
+    BitStream shifted;
+    shifted.Write1();
+    shifted.Write(static_cast<uint8_t>(0xFF));
+    EXPECT_EQ(Bytes(shifted), (std::vector<unsigned char>{0xFF, 0x80}));
+    EXPECT_EQ(shifted.GetNumberOfBitsUsed(), 9u);
+}
+
+TEST(RudpBitStream, RightAlignedBitsTakeTheLowBitsOfThePartialByte)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t value;
+        uint32_t bits;
+        std::vector<unsigned char> expected;
+    };
+    const Case cases[] = {
+        {"4 bits of 0x2", 0x2, 4, {0x20}},
+        {"10 bits of 0x3FF", 0x3FF, 10, {0xFF, 0xC0}},
+        {"14 bits of 0x1234", 0x1234, 14, {0x34, 0x48}},
+        {"29 bits", 0x1ABCDEF0, 29, {0xF0, 0xDE, 0xBC, 0xD0}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream stream;
+        const uint32_t value = c.value; // little-endian bytes of the value
+        stream.WriteBits(reinterpret_cast<const unsigned char*>(&value), c.bits);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), c.bits) << c.name;
+        EXPECT_EQ(Bytes(stream), c.expected) << c.name;
+        uint32_t back = 0;
+        EXPECT_TRUE(stream.ReadBits(reinterpret_cast<unsigned char*>(&back), c.bits)) << c.name;
+        EXPECT_EQ(back, c.value) << c.name;
+    }
+}
+
+TEST(RudpBitStream, ValuesRoundTripAtEveryBitOffset)
+{
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        BitStream stream;
+        for (int i = 0; i < offset; ++i)
+            stream.Write1();
+        stream.Write(static_cast<int16_t>(-12345));
+        stream.Write(3.25);
+        stream.Write("abc", 3);
+        stream.EncodeString("hello");
+        for (int i = 0; i < offset; ++i)
+        {
+            bool bit = false;
+            ASSERT_TRUE(stream.ReadBit(bit));
+            EXPECT_TRUE(bit);
+        }
+        int16_t small = 0;
+        double wide = 0;
+        char block[3] = {};
+        std::string text;
+        EXPECT_TRUE(stream.Read(small));
+        EXPECT_TRUE(stream.Read(wide));
+        EXPECT_TRUE(stream.Read(block, 3));
+        EXPECT_TRUE(stream.DecodeString(text));
+        EXPECT_EQ(small, -12345) << offset;
+        EXPECT_EQ(wide, 3.25) << offset;
+        EXPECT_EQ(std::string(block, 3), "abc") << offset;
+        EXPECT_EQ(text, "hello") << offset;
+        EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+    }
+}
+
+TEST(RudpBitStream, ReadsPastTheEndFailWithZerosAndKeepThePosition)
+{
+    BitStream stream;
+    stream.Write(static_cast<uint16_t>(0xFFFF));
+    stream.Write1();
+    stream.Write1();
+    stream.Write1();
+    uint32_t wide = 7;
+    EXPECT_FALSE(stream.Read(wide));
+    EXPECT_EQ(wide, 0u);
+    EXPECT_EQ(stream.GetReadOffset(), 0u);
+    char block[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(stream.Read(block, 4));
+    EXPECT_EQ(block[0], 0);
+    EXPECT_FALSE(stream.IgnoreBytes(0x40000000)); // no overflow of the bit count
+    uint16_t value = 0;
+    EXPECT_TRUE(stream.Read(value));
+    EXPECT_EQ(value, 0xFFFF);
+    EXPECT_EQ(stream.GetNumberOfUnreadBits(), 3u);
+}
+
+TEST(RudpBitStream, StringCodingRefusesLyingOrOverlongLengths)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        uint32_t limit;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", {0, 0}, 4096, true, ""},
+        {"two bytes", {0, 2, 'h', 'i'}, 4096, true, "hi"},
+        {"length past the end", {0, 5, 'h', 'i'}, 4096, false, ""},
+        {"length at the limit", {0, 4, 'a', 'b', 'c', 'd'}, 4, false, ""},
+        {"length below the limit", {0, 3, 'a', 'b', 'c'}, 4, true, "abc"},
+        {"no length", {7}, 4096, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream stream(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        std::string text = "previous";
+        EXPECT_EQ(stream.DecodeString(text, c.limit), c.ok) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+        if (!c.ok)
+        {
+            EXPECT_EQ(stream.GetReadOffset(), 0u) << c.name;
+        }
+    }
+    // Writing cuts a text to limit - 1 bytes, so whatever is written can be read back.
+    BitStream stream;
+    stream.EncodeString(std::string(5000, 'x'));
+    std::string text;
+    EXPECT_TRUE(stream.DecodeString(text));
+    EXPECT_EQ(text.size(), 4095u);
+}
+
+TEST(RudpBitStream, AddressesGuidsAndTheRelayFormHaveTheirTextAndWireForms)
+{
+    const RakNet::SystemAddress address("127.0.0.1", 50005);
+    EXPECT_EQ(address.ToString(), "127.0.0.1|50005");
+    EXPECT_EQ(address.ToString(false), "127.0.0.1");
+    RakNet::SystemAddress parsed;
+    EXPECT_TRUE(parsed.SetBinaryAddress("10.1.2.3|80"));
+    EXPECT_EQ(parsed.ToString(), "10.1.2.3|80");
+    EXPECT_FALSE(parsed.SetBinaryAddress("example.invalid"));
+    EXPECT_FALSE(parsed.SetBinaryAddress("1.2.3.4|70000"));
+    EXPECT_EQ(RakNet::UNASSIGNED_SYSTEM_ADDRESS.binaryAddress, 0xFFFFFFFFu);
+    EXPECT_EQ(RakNet::UNASSIGNED_SYSTEM_ADDRESS.port, 0xFFFF);
+    EXPECT_EQ(RakNet::SystemAddress("", 5).binaryAddress, 0xFFFFFFFFu);
+
+    RakNet::RakNetGUID guid(1234567890123ull);
+    EXPECT_EQ(guid.ToString(), "1234567890123");
+    RakNet::RakNetGUID back;
+    EXPECT_TRUE(back.FromString("1234567890123"));
+    EXPECT_EQ(back, guid);
+    EXPECT_FALSE(back.FromString("-1"));
+    EXPECT_FALSE(back.FromString("99999999999999999999999"));
+    EXPECT_NE(RakNet::RakNetGUID::Random(), RakNet::RakNetGUID::Random());
+
+    const RakNet::Time before = RakNet::GetTime();
+    RakNet::RakSleep(2);
+    EXPECT_GE(RakNet::GetTime(), before + 1);
+}
+
+TEST(RudpBitStream, TheRelayFormInvertsEachAddressByteAndKeepsThePortInNetworkOrder)
+{
+    struct Case
+    {
+        const char* address;
+        uint16_t port;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0x1234, {0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34}},
+        {"0.0.0.0", 0, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {"255.255.255.255", 0xFFFF, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
+        {"10.1.2.3", 10746, {0xF5, 0xFE, 0xFD, 0xFC, 0x29, 0xFA}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream stream;
+        RakNet::WriteRelayAddress(stream, RakNet::SystemAddress(c.address, c.port));
+        EXPECT_EQ(Bytes(stream), c.bytes) << c.address;
+        RakNet::SystemAddress relayed;
+        EXPECT_TRUE(RakNet::ReadRelayAddress(stream, relayed)) << c.address;
+        EXPECT_EQ(relayed.ToString(false), c.address);
+        EXPECT_EQ(relayed.port, c.port) << c.address;
+        // Five bytes are not an address.
+        BitStream shortStream(c.bytes.data(), 5);
+        EXPECT_FALSE(RakNet::ReadRelayAddress(shortStream, relayed)) << c.address;
+    }
+
+}
+} // namespace
