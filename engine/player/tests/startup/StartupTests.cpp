@@ -47,6 +47,7 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderParser.h"
@@ -401,6 +402,19 @@ TEST(PlayerStartup, BackgroundAndQuitReleaseTheScreensFocusAndCursor)
     ResetPlayerPauseForTests();
     SetScreenManager(previous);
     EXPECT_TRUE(PlayerStop(true));
+}
+
+// The material made at run time for renderers without one is kept loaded, so the object cleanup passes it
+// over; it goes with its class at the stop instead of outliving the process's last clean-up.
+TEST(PlayerStartup, TheStopFreesTheRunTimeDefaultMaterial)
+{
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    Material* material = GetDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    const int32_t materialID = material->GetInstanceID();
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(Object::IDToPointer(materialID), nullptr);
 }
 
 // What coroutines ask of a yielded operation and of a yielded download comes with the script runtime's
