@@ -881,6 +881,13 @@ void CleanupEngine()
     if (BackgroundWorkerQueue* background = BackgroundWorkerQueue::GetIfExists())
         background->Stop();
     DestroyJobQueue();
+    // Last, the screen manager. Its object is the shell's, which reads the screen record before the engine
+    // starts and after it stops: the engine destroys what it made for it and lets go of it, and the next
+    // start registers it again through the shell's factory.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->DestroyLowerResBlitTexture();
+    SetScreenManager(nullptr);
+    s_ScreenManagerCreated = false;
     s_EngineInitialized = false;
 }
 
