@@ -162,6 +162,8 @@ int32_t SlotSubMesh(const RenderNode& node, int32_t slot)
 }
 
 // The slice's own device takes the matrix: slices may run side by side, each on the device it was given.
+// Each node draws alone (m_Batching unused) until the draw batcher can draw on a slice's own device: it sets
+// the object matrix through the global device.
 void DrawNode(GfxDevice& device, const RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh,
               const Tintwork::ChannelAssignment& applied)
 {
