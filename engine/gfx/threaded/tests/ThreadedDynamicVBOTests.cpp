@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
 
@@ -83,6 +84,36 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
                     << c.name;
             }
         }
+}
+
+TEST(ThreadedDynamicVBO, TheRequestedChannelsReachTheRealBufferThroughTheStream)
+{
+    // The chunk holds positions, the pass also asks for normals: the real buffer adds the default stream,
+    // straight from the serial client and from the render thread alike.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedDefaults = caps.defaultChannelMask;
+    caps.defaultChannelMask = 0x86;
+    for (bool threaded : {false, true})
+    {
+        RecordingDeviceEnvironment environment;
+        std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
+            CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+        ASSERT_NE(client, nullptr);
+        RecordingDevice& real = *RecordingDeviceEnvironment::Last();
+        DynamicVBO* vbo = client->GetDynamicVBO();
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(vbo->GetChunk(12, 3, 0, kPrimitiveTriangles, &chunk));
+        std::memset(chunk.vertices, 0, 36);
+        vbo->ReleaseChunk(chunk, 3, 0);
+        DynamicVBODrawParams params;
+        params.stride = 12;
+        ShaderChannelsRecord pass;
+        pass.channelMask = 0x03;
+        vbo->DrawChunk(chunk, params, pass, 0x01, nullptr, nullptr, 0);
+        client->FinishRendering();
+        EXPECT_EQ(CountPrefix(real, "DrawBuffers(2,"), 1u) << (threaded ? "threaded" : "serial");
+    }
+    caps.defaultChannelMask = savedDefaults;
 }
 
 TEST(ThreadedDynamicVBO, ALostDeviceDropsTheBytesAndKeepsTheStreamInStep)
