@@ -12,6 +12,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/player/BuildSettings.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/shaders/Shader.h"
@@ -276,6 +277,13 @@ void SubmitPass(Pass& pass, std::vector<Entry>& entries, const RenderPassContext
     JobFence::Sync(pass.m_SortFence);
     for (GfxDeviceAsyncCommand::Arg* scratch : scratches)
         static_cast<DepthOrReplacementPassScratch*>(scratch)->Release();
+}
+
+// The build's dynamic batching setting (off without build settings).
+bool DynamicBatchingSetting()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->enableDynamicBatching;
 }
 
 uint32_t NodeSortBucket(const RenderNode& node)
@@ -547,7 +555,7 @@ void RenderDepthPass(SharedRendererScene* scene, const ReplacementSettings& sett
     if (scene == nullptr || scene->m_Nodes.size() == 0)
         return;
     auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
-    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->m_Batching = DynamicBatchingSetting() && (options & 1u) == 0 && !context.useJobs;
     pass->Collect(settings, worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();
@@ -560,7 +568,7 @@ void RenderDepthPassList(const VisibleNodeItem* items, size_t count, SharedRende
     if (scene == nullptr || count == 0)
         return;
     auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
-    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->m_Batching = DynamicBatchingSetting() && (options & 1u) == 0 && !context.useJobs;
     pass->CollectList(items, count, settings, worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();

@@ -301,10 +301,12 @@ TEST_F(DepthPassSlices, Queue2500ReachesTheDepthTextureAnd2501DoesNot)
 namespace
 {
 std::vector<uint32_t> g_BatchSizes;
+bool g_AnyDynamicBatch = false;
 
 void DrawManyNoting(const RenderNodeQueue&, const NodeBatch& batch, const ShaderChannelsRecord&)
 {
     g_BatchSizes.push_back(batch.count);
+    g_AnyDynamicBatch = g_AnyDynamicBatch || batch.dynamicBatching;
 }
 } // namespace
 
@@ -323,6 +325,7 @@ TEST_F(DepthPassSlices, RunsOfLikeNodesDrawAsOneBatchUntilTheFadeChanges)
         scene->m_Nodes[i].drawMany = &DrawManyNoting;
     }
     g_BatchSizes.clear();
+    g_AnyDynamicBatch = false;
     g_Draws = 0;
     m_Device.drawn = 0;
     RenderDepthPass(scene, ReplacementSettings{}, 0, RenderPassContext{&state, false},
@@ -330,6 +333,7 @@ TEST_F(DepthPassSlices, RunsOfLikeNodesDrawAsOneBatchUntilTheFadeChanges)
     EXPECT_EQ(g_BatchSizes, (std::vector<uint32_t>{2, 3}));
     EXPECT_EQ(g_Draws.load(), 1) << "the node that may not be batched";
     EXPECT_EQ(m_Device.drawn, 6);
+    EXPECT_FALSE(g_AnyDynamicBatch) << "no build settings: the build's dynamic batching is off";
     DropScene(scene);
 }
 
