@@ -24,6 +24,16 @@ size_t CountPrefix(const RecordingDevice& device, const std::string& prefix)
     return n;
 }
 
+// A chunk of `count` vertices of `stride` bytes, each byte `fill`, written and released.
+bool UploadVertices(DynamicVBO& vbo, uint32_t stride, uint32_t count, uint8_t fill, DynamicVBOChunk& chunk)
+{
+    if (!vbo.GetChunk(stride, count, 0, kPrimitiveTriangles, &chunk) || chunk.vertices == nullptr)
+        return false;
+    std::memset(chunk.vertices, fill, static_cast<size_t>(stride) * count);
+    vbo.ReleaseChunk(chunk, count, 0);
+    return true;
+}
+
 TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUploaded)
 {
     struct Case
@@ -50,8 +60,7 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
             if (!threaded && !c.sameWhenDirect)
                 continue;
             RecordingDeviceEnvironment environment;
-            std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
-                CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+            std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
             ASSERT_NE(client, nullptr);
             RecordingDevice& real = *RecordingDeviceEnvironment::Last();
             DynamicVBO* vbo = client->GetDynamicVBO();
@@ -96,15 +105,12 @@ TEST(ThreadedDynamicVBO, TheRequestedChannelsReachTheRealBufferThroughTheStream)
     for (bool threaded : {false, true})
     {
         RecordingDeviceEnvironment environment;
-        std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
-            CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+        std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
         ASSERT_NE(client, nullptr);
         RecordingDevice& real = *RecordingDeviceEnvironment::Last();
         DynamicVBO* vbo = client->GetDynamicVBO();
         DynamicVBOChunk chunk;
-        ASSERT_TRUE(vbo->GetChunk(12, 3, 0, kPrimitiveTriangles, &chunk));
-        std::memset(chunk.vertices, 0, 36);
-        vbo->ReleaseChunk(chunk, 3, 0);
+        ASSERT_TRUE(UploadVertices(*vbo, 12, 3, 0, chunk));
         DynamicVBODrawParams params;
         params.stride = 12;
         ShaderChannelsRecord pass;
@@ -119,17 +125,14 @@ TEST(ThreadedDynamicVBO, TheRequestedChannelsReachTheRealBufferThroughTheStream)
 TEST(ThreadedDynamicVBO, ALostDeviceDropsTheBytesAndKeepsTheStreamInStep)
 {
     RecordingDeviceEnvironment environment;
-    std::unique_ptr<GfxDeviceClient> client(
-        static_cast<GfxDeviceClient*>(CreateClientDevice(kGfxRendererOpenGLES3x, kGfxCreateThreaded)));
+    std::unique_ptr<GfxDeviceClient> client(MakeClient(true));
     ASSERT_NE(client, nullptr);
     RecordingDevice& real = *RecordingDeviceEnvironment::Last();
     real.lost = true;
     DynamicVBO* vbo = client->GetDynamicVBO();
     DynamicVBOChunk chunk;
     // More bytes than one stream chunk, so the dropped data spans several chunks.
-    ASSERT_TRUE(vbo->GetChunk(32, 1000, 0, kPrimitiveTriangles, &chunk));
-    std::memset(chunk.vertices, 1, 32000);
-    vbo->ReleaseChunk(chunk, 1000, 0);
+    ASSERT_TRUE(UploadVertices(*vbo, 32, 1000, 1, chunk));
     DynamicVBODrawParams params;
     params.stride = 32;
     vbo->DrawChunk(chunk, params, 0x01, nullptr, nullptr, 0);
@@ -154,8 +157,7 @@ TEST(ThreadedDynamicVBO, GeometryJobsFillAChunkThatIsReleasedWhenTheLastOneEnds)
     for (bool threaded : {false, true})
     {
         RecordingDeviceEnvironment environment;
-        std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
-            CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+        std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
         ASSERT_NE(client, nullptr);
         RecordingDevice& real = *RecordingDeviceEnvironment::Last();
         GeometryJobInstruction jobs[2];
