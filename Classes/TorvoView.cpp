@@ -215,6 +215,11 @@ void TorvoView::didRotate()
     if (!m_RecreateView)
         return;
     recreateGLESSurface();
+    // The recreation's own frame fills the new surface without presenting it; this one shows the turned
+    // content at once instead of at the next display refresh.
+    TorvoAppController* controller = GetAppController();
+    if (controller != nullptr && GetShellStateFlags().engineStarted && !PlayerIsPausedIOS())
+        controller->runFrameBody();
 }
 
 void TorvoView::recreateGLESSurfaceIfNeeded()

@@ -38,8 +38,9 @@ public:
         return true;
     }
     void ReleaseChunk(DynamicVBOChunk&, uint32_t, uint32_t) override {}
-    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams&, uint32_t, VertexDeclaration*, const DrawRange*,
-                   int32_t) override
+    using DynamicVBO::DrawChunk;
+    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams&, const ShaderChannelsRecord&, uint32_t,
+                   VertexDeclaration*, const DrawRange*, int32_t) override
     {
     }
     void AdvanceFrame(uint16_t) override {}

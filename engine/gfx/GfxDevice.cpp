@@ -699,6 +699,7 @@ void GfxDevice::EndDynamicBatching(uint32_t transformType)
     params.stride = batch.stride;
     params.vertexCount = batch.vertexCount;
     params.indexCount = batch.indexCount;
+    // The batch wrote the channels its pass lacks into its own vertices: nothing is missing for the draw.
     vbo->DrawChunk(batch.chunk, params, batch.channelMask, batch.declaration, nullptr, 0);
     m_FrameStats.AddDrawCall(batch.vertexCount, GetPrimitiveCount(batch.indexCount, drawTopology));
     m_FrameStats.AddDynamicBatchTicks(static_cast<int64_t>(GetMonotonicTicks() - batch.startTicks));

@@ -350,6 +350,15 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawPar
                            uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
                            int32_t rangeCount)
 {
+    ShaderChannelsRecord channels;
+    channels.channelMask = channelMask;
+    DrawChunk(chunk, params, channels, channelMask, declaration, ranges, rangeCount);
+}
+
+void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
+                           const ShaderChannelsRecord& channels, uint32_t availableMask,
+                           VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount)
+{
     const DynamicVBOChunkRecord* record = GetChunkInfo(chunk, false);
     if (record == nullptr || (record->indexed && record->indexCount == 0) || record->vertexCount == 0)
         return;
@@ -387,11 +396,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawPar
         new (&converted[i]) DrawRange(r);
     }
     const uint32_t stride = params.stride != 0 ? params.stride : record->stride;
-    // Callers give one mask, so it stands for both the requested and the available channels: a channel the
-    // pass reads and the chunk lacks gets no default stream until callers pass their channel assignment.
-    ShaderChannelsRecord channels;
-    channels.channelMask = channelMask;
-    DrawInternal(chunk, channels, channelMask, declaration, converted, rangeCount, stride);
+    DrawInternal(chunk, channels, availableMask, declaration, converted, rangeCount, stride);
 }
 
 void DynamicVBO::AdvanceFrame(uint16_t)

@@ -514,12 +514,16 @@ public:
                           DynamicVBOChunk* chunk);
     // Ends the writes with the counts actually written; emulated quads become indexed triangles here.
     virtual void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount);
-    // Draws the chunk's vertices, whose channels are `channelMask`, with the declaration: the whole chunk
-    // when `ranges` is null, else each range (first vertex, vertex count, first index byte and index count
-    // relative to the chunk).
+    // Draws the chunk's vertices, whose channels are `availableMask`, with the declaration for a pass whose
+    // channel assignment is `channels` (its channel mask is the requested one: requested channels the chunk
+    // lacks read the device's default streams): the whole chunk when `ranges` is null, else each range
+    // (first vertex, vertex count, first index byte and index count relative to the chunk).
     virtual void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
-                           uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
-                           int32_t rangeCount);
+                           const ShaderChannelsRecord& channels, uint32_t availableMask,
+                           VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount);
+    // The same for a pass that requests exactly the chunk's channels `channelMask`.
+    void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params, uint32_t channelMask,
+                   VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount);
     // The frame with that number has ended: the base resets the render-thread chunk counter.
     virtual void AdvanceFrame(uint16_t endedFrame);
     // The record of a chunk ID; with `create` the record array grows to hold it. Null in the base.

@@ -128,7 +128,7 @@ void DrawLineData(const RenderNode& node, const ShaderChannelsRecord& channels)
     params.topology = kPrimitiveTriangleStrip;
     params.stride = kLineVertexStride;
     params.vertexCount = data->vertexCount;
-    vbo->DrawChunk(data->chunk, params, format->GetAvailableChannels(),
+    vbo->DrawChunk(data->chunk, params, channels, format->GetAvailableChannels(),
                    format->GetVertexDeclaration(channels.channelMask), &range, 1);
 }
 

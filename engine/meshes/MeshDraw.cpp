@@ -119,8 +119,8 @@ bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
     vbo->ReleaseChunk(chunk, vertexCount, indexCount);
     DynamicVBODrawParams params;
     params.stride = stride;
-    vbo->DrawChunk(chunk, params, format.GetMask(), vertexFormat->GetVertexDeclaration(format.GetMask()),
-                   nullptr, 0);
+    vbo->DrawChunk(chunk, params, channels, format.GetMask(),
+                   vertexFormat->GetVertexDeclaration(format.GetMask()), nullptr, 0);
     return true;
 }
 

@@ -12,11 +12,13 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/PerDrawState.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -128,27 +130,6 @@ template <class T, class Less> void IntroSort(T* first, size_t count, Less less)
 
 // ---- drawing ----
 
-const Tintwork::ChannelAssignment* ApplyShaderPass(Shader* shader, int32_t subShader, int32_t passIndex,
-                                                   const SharedMaterialData& material, GlobalShaderState& state,
-                                                   GfxDevice& device)
-{
-    Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
-    if (parsed == nullptr || subShader < 0 || subShader >= parsed->GetSubShaderCount())
-        return nullptr;
-    Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
-    if (passIndex < 0 || passIndex >= sub.GetPassCount())
-        return nullptr;
-    Tintwork::DrawContext context;
-    context.keywords = state.keywords;
-    context.keywords.bits[0] |= material.keywords.bits[0];
-    context.keywords.bits[1] |= material.keywords.bits[1];
-    context.globals = &state.properties;
-    context.jobified = true;
-    Tintwork::SubProgram* chosen[Tintwork::kStageCount] = {};
-    return Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), material.stateKey, &material.properties, context,
-                                     shader->GetInstanceID(), nullptr, chosen, device);
-}
-
 const SharedMaterialData* SlotMaterial(const RenderNode& node, int32_t slot)
 {
     if (node.materials == nullptr || slot < 0 || slot >= node.materialCount)
@@ -161,59 +142,69 @@ int32_t SlotSubMesh(const RenderNode& node, int32_t slot)
     return node.subMeshIndices != nullptr ? node.subMeshIndices[slot] : slot;
 }
 
-// The slice's own device takes the matrix: slices may run side by side, each on the device it was given.
-void DrawNode(GfxDevice& device, const RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh,
-              const Tintwork::ChannelAssignment& applied)
+// The sign of a fade picks the fade keyword.
+int32_t FadeSign(float fade)
 {
-    const RenderNode& node = queue[(uint32_t)nodeIndex];
-    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-    ShaderChannelsRecord record;
-    record.channelMask = applied.sourceMask;
-    if (node.drawOne != nullptr)
-        node.drawOne(queue, (uint32_t)nodeIndex, record, subMesh);
+    return fade == 0.0f ? 0 : (fade < 0.0f ? -1 : 1);
 }
 
+// Slices run one after another on the device that runs the pass (GfxDevice::ExecuteAsync), which is the
+// device the draw batcher and the nodes' draw callbacks draw on.
 void DepthSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
 {
     auto* scratch = static_cast<DepthOrReplacementPassScratch*>(arg);
     auto* pass = static_cast<DepthPass*>(userData);
     GfxDevice& device = *scratch->device;
     const RenderNodeQueue& queue = pass->m_Scene->m_Nodes;
+    DrawBatcher batcher;
+    CreateDrawBatcher(batcher, queue, device, pass->m_Batching);
+    batcher.m_Jobified = true;
     device.SetViewMatrix(pass->m_ViewMatrix);
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     int32_t lastPass = -1;
     uint32_t lastFlags = 0;
-    int32_t lastFadeClass = 0;
-    const Tintwork::ChannelAssignment* applied = nullptr;
+    float lastFade = 0.0f;
+    bool started = false;
+    bool applied = false;
     for (int32_t i = scratch->start; i < scratch->start + scratch->count; ++i)
     {
         const DepthPassEntry& entry = pass->m_Entries[(size_t)i];
         const RenderNode& node = queue[(uint32_t)entry.nodeIndex];
         const SharedMaterialData* material = SlotMaterial(node, entry.materialSlot);
         int32_t passIndex = 0;
-        if (material == nullptr || entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex) == nullptr)
+        if (material == nullptr ||
+            entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex) == nullptr)
             continue;
-        // The fade's sign picks the fade keyword, so a change of sign applies the pass again.
-        const int32_t fadeClass = entry.lodFade == 0.0f ? 0 : (entry.lodFade < 0.0f ? -1 : 1);
-        SetLODFadeDirect(device, scratch->context.keywords, entry.lodFade);
         // Consecutive entries with the same material, shader, pass, transform flags and fade sign share one
-        // applied pass.
-        if (applied == nullptr || material != lastMaterial || entry.shader != lastShader || passIndex != lastPass ||
-            node.transformType != lastFlags || fadeClass != lastFadeClass)
+        // applied pass and may draw as one batch.
+        bool samePass = started && applied && material == lastMaterial && entry.shader == lastShader &&
+                        passIndex == lastPass && node.transformType == lastFlags;
+        // A batch's nodes draw with the fade the device holds when it is flushed: another fade flushes first.
+        if (!started || entry.lodFade != lastFade)
         {
-            lastFadeClass = fadeClass;
-            applied = ApplyShaderPass(entry.shader, entry.subShaderIndex, passIndex, *material, scratch->context, device);
+            FlushBatch(batcher);
+            samePass = samePass && FadeSign(entry.lodFade) == FadeSign(lastFade);
+            SetLODFadeDirect(device, scratch->context.keywords, entry.lodFade);
+            lastFade = entry.lodFade;
+        }
+        if (!samePass)
+        {
+            FlushBatch(batcher);
+            started = true;
+            applied = ApplyPass(batcher, *material, scratch->context, *entry.shader, passIndex,
+                                entry.subShaderIndex, false, entry.lodFade, nullptr) != nullptr;
             lastMaterial = material;
             lastShader = entry.shader;
             lastPass = passIndex;
             lastFlags = node.transformType;
         }
-        if (applied == nullptr)
+        if (!applied)
             continue;
-        DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
+        AddNode(batcher, NodeBatchEntry{(uint32_t)entry.nodeIndex, SlotSubMesh(node, entry.materialSlot)});
         ++scratch->drawnCount;
     }
+    FlushBatch(batcher);
 }
 
 void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
@@ -222,6 +213,9 @@ void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
     auto* pass = static_cast<ReplacementPass*>(userData);
     GfxDevice& device = *scratch->device;
     const RenderNodeQueue& queue = pass->m_Scene->m_Nodes;
+    DrawBatcher batcher;
+    CreateDrawBatcher(batcher, queue, device, pass->m_Batching);
+    batcher.m_Jobified = true;
     device.SetViewMatrix(pass->m_ViewMatrix);
     for (int32_t i = scratch->start; i < scratch->start + scratch->count; ++i)
     {
@@ -236,12 +230,10 @@ void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
         const int32_t passCount = parsed->GetSubShader(entry.subShaderIndex).GetPassCount();
         for (int32_t p = 0; p < passCount; ++p)
         {
-            const Tintwork::ChannelAssignment* applied =
-                ApplyShaderPass(entry.shader, entry.subShaderIndex, p, *material, scratch->context, device);
-            if (applied == nullptr)
-                continue;
-            DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
-            ++scratch->drawnCount;
+            DrawNodeNow(batcher, *material, scratch->context, *entry.shader, p, entry.subShaderIndex,
+                        (uint32_t)entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), false);
+            if (batcher.m_HasPass)
+                ++scratch->drawnCount;
         }
     }
 }
@@ -280,10 +272,18 @@ void SubmitPass(Pass& pass, std::vector<Entry>& entries, const RenderPassContext
         scratch->count = slice.count;
         scratches.push_back(scratch);
     }
-    GetGfxDevice().ExecuteAsync((int32_t)scratches.size(), sliceFunction, scratches.data(), &pass, pass.m_SortFence);
+    GetGfxDevice().ExecuteAsync((int32_t)scratches.size(), sliceFunction, scratches.data(), &pass,
+                                pass.m_SortFence);
     JobFence::Sync(pass.m_SortFence);
     for (GfxDeviceAsyncCommand::Arg* scratch : scratches)
         static_cast<DepthOrReplacementPassScratch*>(scratch)->Release();
+}
+
+// The build's dynamic batching setting (off without build settings).
+bool DynamicBatchingSetting()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->enableDynamicBatching;
 }
 
 uint32_t NodeSortBucket(const RenderNode& node)
@@ -302,7 +302,8 @@ uint64_t MakePassSortKey(int32_t subShader, uint32_t sortBucket, float viewDepth
     uint32_t depthBits;
     std::memcpy(&depthBits, &viewDepth, 4);
     return ((uint64_t)((uint32_t)subShader & 0x1Fu) << 59) | ((uint64_t)(sortBucket & 0xFFu) << 51) |
-           ((uint64_t)(depthBits >> 22) << 41) | ((uint64_t)(((uint32_t)materialInstanceID >> 1) & 0x1Fu) << 36) |
+           ((uint64_t)(depthBits >> 22) << 41) |
+           ((uint64_t)(((uint32_t)materialInstanceID >> 1) & 0x1Fu) << 36) |
            ((uint64_t)(meshSortID & 0xFFFFu) << 20) | ((uint64_t)((uint32_t)materialSlot & 0xFu) << 16);
 }
 
@@ -364,7 +365,8 @@ void SortDepthPassEntries(DepthPassEntry* entries, size_t count)
 void SortReplacementPassEntries(ReplacementPassEntry* entries, size_t count)
 {
     IntroSort(entries, count,
-              [](const ReplacementPassEntry& a, const ReplacementPassEntry& b) { return ReplacementPassEntryLess(a, b); });
+              [](const ReplacementPassEntry& a, const ReplacementPassEntry& b)
+              { return ReplacementPassEntryLess(a, b); });
 }
 
 int32_t CalculatePassSliceCount(int32_t entryCount, int32_t workerCount)
@@ -418,7 +420,8 @@ void DepthPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDepth)
     if (material == nullptr || material->shader == nullptr)
         return;
     Shader* objectShader = material->shader;
-    const int32_t queue = entry.customRenderQueue >= 0 ? entry.customRenderQueue : objectShader->GetRenderQueue();
+    const int32_t queue =
+        entry.customRenderQueue >= 0 ? entry.customRenderQueue : objectShader->GetRenderQueue();
     if (queue > kQueueGeometryLast)
         return;
     const int32_t subShader = GetReplacementSubShaderIndex(m_Replacement, objectShader, material);
@@ -429,8 +432,8 @@ void DepthPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDepth)
     if (shader->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
         return;
     DepthPassEntry e;
-    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID, (uint32_t)node.meshValue,
-                            slot);
+    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID,
+                            (uint32_t)node.meshValue, slot);
     e.nodeIndex = nodeIndex;
     e.subShaderIndex = subShader;
     e.shader = shader;
@@ -502,8 +505,8 @@ void ReplacementPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDe
     if (subShader < 0)
         return;
     ReplacementPassEntry e;
-    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID, (uint32_t)node.meshValue,
-                            slot);
+    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID,
+                            (uint32_t)node.meshValue, slot);
     e.nodeIndex = nodeIndex;
     e.subShaderIndex = subShader;
     e.shader = m_Replacement.shader != nullptr ? m_Replacement.shader : material->shader;
@@ -528,8 +531,8 @@ void ReplacementPass::Collect(const ReplacementSettings& settings, const Matrix4
     }
 }
 
-void ReplacementPass::CollectList(const VisibleNodeItem* items, size_t count, const ReplacementSettings& settings,
-                                  const Matrix4x4f& worldToCamera)
+void ReplacementPass::CollectList(const VisibleNodeItem* items, size_t count,
+                                  const ReplacementSettings& settings, const Matrix4x4f& worldToCamera)
 {
     m_Replacement = settings;
     m_ViewMatrix = worldToCamera;
@@ -552,20 +555,20 @@ void RenderDepthPass(SharedRendererScene* scene, const ReplacementSettings& sett
     if (scene == nullptr || scene->m_Nodes.size() == 0)
         return;
     auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
-    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->m_Batching = DynamicBatchingSetting() && (options & 1u) == 0 && !context.useJobs;
     pass->Collect(settings, worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();
 }
 
 void RenderDepthPassList(const VisibleNodeItem* items, size_t count, SharedRendererScene* scene,
-                         const ReplacementSettings& settings, uint32_t options, const RenderPassContext& context,
-                         const Matrix4x4f& worldToCamera)
+                         const ReplacementSettings& settings, uint32_t options,
+                         const RenderPassContext& context, const Matrix4x4f& worldToCamera)
 {
     if (scene == nullptr || count == 0)
         return;
     auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
-    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->m_Batching = DynamicBatchingSetting() && (options & 1u) == 0 && !context.useJobs;
     pass->CollectList(items, count, settings, worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();
@@ -591,7 +594,8 @@ void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, Share
         return;
     auto* pass = LabeledNew<ReplacementPass>(kMemTempJobAlloc, scene);
     pass->m_Batching = !context.useJobs;
-    pass->CollectList(items, count, ReplacementSettings{replacementShader, GetReplacementTagID(tag)}, worldToCamera);
+    pass->CollectList(items, count, ReplacementSettings{replacementShader, GetReplacementTagID(tag)},
+                      worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();
 }
@@ -601,7 +605,8 @@ Shader* GetDepthNormalsShader()
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    const int32_t id = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.ref.GetInstanceID();
+    const int32_t id =
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.ref.GetInstanceID();
     return id != 0 ? dynamic_instanceID_cast<Shader>(Object::IDToPointer(id)) : nullptr;
 }
 
@@ -613,12 +618,13 @@ void ActivateOverCameraDepth(RenderTexture& texture, Camera& camera)
 {
     if (!texture.EnsureCreated())
         return;
-    RenderTexture* target = camera.GetCurrentTargetTextureID() != 0
-                                ? dynamic_instanceID_cast<RenderTexture>(
-                                      Object::IDToPointer(camera.GetCurrentTargetTextureID()))
-                                : nullptr;
-    RenderSurface* depth = target != nullptr && target->EnsureCreated() ? target->GetDepthSurface()
-                                                                         : GetGfxDevice().GetBackBufferDepthSurface();
+    RenderTexture* target =
+        camera.GetCurrentTargetTextureID() != 0
+            ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(camera.GetCurrentTargetTextureID()))
+            : nullptr;
+    RenderSurface* depth = target != nullptr && target->EnsureCreated()
+                               ? target->GetDepthSurface()
+                               : GetGfxDevice().GetBackBufferDepthSurface();
     RenderSurface* color = texture.GetColorSurface();
     RenderTexture* textures[1] = {&texture};
     RenderTexture::SetActiveSurfaces(1, &color, depth, textures, 0, -1, 0, 0);
@@ -653,8 +659,8 @@ int32_t RenderDepthTexturesForLoop(RenderLoopContext& context, RenderTexture* de
             RenderTexture::SetActive(depthTexture);
         else
             ActivateOverCameraDepth(*depthTexture, *camera);
-        RenderDepthPassList(items.data(), items.size(), context.m_Scene, context.m_Replacement, 0, passContext,
-                            context.m_WorldToCamera);
+        RenderDepthPassList(items.data(), items.size(), context.m_Scene, context.m_Replacement, 0,
+                            passContext, context.m_WorldToCamera);
         camera->SetupRender(camera->GetCameraMatrices(), setupFlags);
         ++passes;
     }

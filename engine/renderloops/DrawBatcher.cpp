@@ -10,6 +10,7 @@ void CreateDrawBatcher(DrawBatcher& batcher, const RenderNodeQueue& nodes, GfxDe
 {
     CreateDynamicPropertySheet(batcher.m_Properties, device);
     batcher.m_Batching = batching;
+    batcher.m_Jobified = false;
     batcher.m_Nodes = &nodes;
     batcher.m_Device = &device;
     batcher.m_HasPass = false;
@@ -38,6 +39,7 @@ const ShaderChannelsRecord* ApplyPass(DrawBatcher& batcher, const SharedMaterial
     context.keywords.bits[0] |= material.keywords.bits[0];
     context.keywords.bits[1] |= material.keywords.bits[1];
     context.globals = &state.properties;
+    context.jobified = batcher.m_Jobified;
     const Tintwork::ChannelAssignment* channels =
         Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), material.stateKey, &material.properties, context,
                                   shader.GetInstanceID(), grabs, nullptr, *batcher.m_Device);

@@ -29,6 +29,9 @@ struct DrawBatcher
 {
     DynamicPropertySheetHolder m_Properties;
     bool m_Batching = false;
+    // Passes are applied for a job's or the render thread's drawing (only the texts of unsupported
+    // programs differ).
+    bool m_Jobified = false;
     const RenderNodeQueue* m_Nodes = nullptr;
     GfxDevice* m_Device = nullptr;
     bool m_HasPass = false;

@@ -329,6 +329,7 @@ void RenderSkybox(Material& material, Camera& camera)
 
     SetupSkyboxLighting(device);
     Shader* shader = material.GetShader();
+    // The compiled shader data carries no mark that forbids the box yet: six passes always draw the faces.
     if (shader != nullptr && shader->GetPassCount() == 6)
         for (int32_t face = 0; face < 6; ++face)
             DrawSkyboxFace(material, face);

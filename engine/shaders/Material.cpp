@@ -970,14 +970,19 @@ Material* GetStencilWriteMaterial()
     return s_StencilWriteMaterial;
 }
 
+void DestroyBuiltinMaterials()
+{
+    // Each one's destructor clears its pointer.
+    for (Material* material : {s_DefaultMaterial, s_DefaultStandardMaterial, s_StencilWriteMaterial})
+        if (material != nullptr)
+            Object::DeleteInstance(material);
+}
+
 namespace
 {
 void CleanupMaterialClass()
 {
-    // The built-in materials are forgotten, not destroyed (the object cleanup owns them).
-    s_DefaultMaterial = nullptr;
-    s_DefaultStandardMaterial = nullptr;
-    s_StencilWriteMaterial = nullptr;
+    DestroyBuiltinMaterials();
 }
 } // namespace
 

@@ -251,6 +251,11 @@ Material* GetDefaultStandardMaterial();
 // first use with hide flags 61.
 Material* GetStencilWriteMaterial();
 
+// Destroys the three built-in materials above. They are made at run time with hide flags that keep them
+// loaded, so the object cleanup leaves them, and their shaders may go at the stop: the engine's stop
+// destroys them, and the next use makes them again.
+void DestroyBuiltinMaterials();
+
 // Fills the render-node material entry points with the material code: nodes then hold counted
 // references to the materials' shared data and to the renderers' property sheets. Start-up installs them
 // with the shader system.

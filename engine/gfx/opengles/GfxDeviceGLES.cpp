@@ -820,7 +820,9 @@ void GfxDeviceGLES::ReloadResources()
     m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
     // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
-    // give it, and deleting skinning programs for the transform-feedback skinning programs.
+    // give it, and deleting skinning programs for the transform-feedback skinning programs. The dynamic
+    // vertex buffer and the contexts' framebuffer objects stay: releasing them deletes their GL names, which
+    // in a new context may name objects made since, until buffers and framebuffers can be forgotten too.
     InvalidateState();
 }
 

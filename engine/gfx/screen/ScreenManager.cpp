@@ -182,6 +182,14 @@ LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
     return m_LowerResBlitTexture;
 }
 
+void ScreenManager::DestroyLowerResBlitTexture()
+{
+    LowerResBlitTexture* texture = m_LowerResBlitTexture;
+    m_LowerResBlitTexture = nullptr;
+    if (texture != nullptr)
+        Object::DeleteInstance(texture);
+}
+
 void ScreenManager::SetAllowedOrientationsFromSettings(bool portrait, bool portraitUpsideDown,
                                                        bool landscapeRight, bool landscapeLeft)
 {

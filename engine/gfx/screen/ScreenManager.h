@@ -84,6 +84,9 @@ public:
     void SetCursorLockRequest(bool lock);
     // The texture that stands for the lower-resolution back buffer, created on first call.
     LowerResBlitTexture* GetLowerResBlitTexture();
+    // Destroys the blit texture when it exists (the engine's stop: the texture is kept loaded, so the object
+    // cleanup leaves it); the next GetLowerResBlitTexture creates a new one.
+    void DestroyLowerResBlitTexture();
     // The four autorotation flags of the player settings.
     void SetAllowedOrientationsFromSettings(bool portrait, bool portraitUpsideDown, bool landscapeRight,
                                             bool landscapeLeft);

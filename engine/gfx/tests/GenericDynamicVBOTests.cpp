@@ -258,4 +258,25 @@ TEST_F(GenericDynamicVBOTest, MissingRequiredChannelsReadDefaultStreams)
     // Nothing is added past the fourth stream slot.
     EXPECT_EQ(AddDefaultVertexStreams(m_Device, streams, 4, 10, 0x87, 0x01), 4);
 }
+TEST_F(GenericDynamicVBOTest, AChunkDrawAddsDefaultStreamsForTheRequestedChannelsItLacks)
+{
+    // Normal and colour are requested, the chunk holds positions only: both groups of default streams
+    // follow its own stream. A pass requesting only what the chunk holds draws the one stream.
+    GetGraphicsCaps().defaultChannelMask = 0x86;
+    GenericDynamicVBO& vbo = Make(1);
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &chunk));
+    vbo.ReleaseChunk(chunk, 3, 0);
+    ShaderChannelsRecord pass;
+    pass.channelMask = 0x07;
+    vbo.DrawChunk(chunk, DynamicVBODrawParams(), pass, 0x01, nullptr, nullptr, 0);
+    vbo.DrawChunk(chunk, DynamicVBODrawParams(), 0x01, nullptr, nullptr, 0);
+    ASSERT_EQ(m_Device.draws.size(), 2u);
+    uint32_t stride = 0;
+    ASSERT_EQ(m_Device.draws[0].streams.size(), 3u);
+    EXPECT_EQ(m_Device.draws[0].streams[0].buffer, Record(chunk).vertexBuffer);
+    EXPECT_EQ(m_Device.draws[0].streams[1].buffer, m_Device.GetDefaultVertexBuffer(1, 3, &stride));
+    EXPECT_EQ(m_Device.draws[0].streams[2].buffer, m_Device.GetDefaultVertexBuffer(0, 3, &stride));
+    EXPECT_EQ(m_Device.draws[1].streams.size(), 1u);
+}
 } // namespace

@@ -49,8 +49,9 @@ public:
         releasedVertices = vertexCount;
         releasedIndices = indexCount;
     }
-    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams& params, uint32_t channelMask,
-                   VertexDeclaration*, const DrawRange*, int32_t) override
+    using DynamicVBO::DrawChunk;
+    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams& params, const ShaderChannelsRecord&,
+                   uint32_t channelMask, VertexDeclaration*, const DrawRange*, int32_t) override
     {
         Draw draw{params, channelMask, {}, {}};
         const uint8_t* v = vertexMemory.data();

@@ -215,7 +215,9 @@ struct DynVBODrawPayload // [8] 80
     VertexDeclaration* declaration;
     DynamicVBOChunk chunk; // 24
     uint32_t rangeCount;
-    uint32_t unused;
+    // The pass's requested channels in the record's last word (the source map stays behind: the draw
+    // hands the device a channel record without one).
+    uint32_t requestedMask;
 };
 static_assert(sizeof(DynVBODrawPayload) == 80);
 

@@ -1010,7 +1010,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             ranges[i].firstByte = r[3];
             ranges[i].indexCount = r[4];
         }
-        vbo->DrawChunk(p.chunk, p.params, p.channelMask, ResolveVertexDeclaration(d, p.declaration),
+        ShaderChannelsRecord channels;
+        channels.channelMask = p.requestedMask;
+        vbo->DrawChunk(p.chunk, p.params, channels, p.channelMask, ResolveVertexDeclaration(d, p.declaration),
                        p.rangeCount != 0 ? ranges.data() : nullptr, (int32_t)p.rangeCount);
         break;
     }

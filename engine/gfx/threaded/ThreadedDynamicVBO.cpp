@@ -96,13 +96,14 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCou
 }
 
 void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
-                                   uint32_t channelMask, VertexDeclaration* declaration,
-                                   const DrawRange* ranges, int32_t rangeCount)
+                                   const ShaderChannelsRecord& channels, uint32_t availableMask,
+                                   VertexDeclaration* declaration, const DrawRange* ranges,
+                                   int32_t rangeCount)
 {
     if (!m_Client.RecordsS())
     {
         if (DynamicVBO* real = RealVBO())
-            real->DrawChunk(chunk, params, channelMask,
+            real->DrawChunk(chunk, params, channels, availableMask,
                             ResolveVertexDeclaration(*m_Client.m_RealDevice, declaration), ranges,
                             rangeCount);
         return;
@@ -118,7 +119,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVB
     m_Client.Command(kGfxCmd_DynVBODrawChunk);
     DynVBODrawPayload payload{};
     payload.params = params;
-    payload.channelMask = channelMask;
+    payload.channelMask = availableMask;
+    payload.requestedMask = channels.channelMask;
     payload.declaration = declaration;
     payload.chunk = chunk;
     payload.rangeCount = static_cast<uint32_t>(rangeCount);

@@ -19,7 +19,9 @@ public:
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
                   DynamicVBOChunk* chunk) override;
     void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
-    void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params, uint32_t channelMask,
+    using DynamicVBO::DrawChunk;
+    void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
+                   const ShaderChannelsRecord& channels, uint32_t availableMask,
                    VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount) override;
 
 private:

@@ -5,7 +5,10 @@
 // thread; the returned operation completes when the scene has been integrated on the main thread.
 #include "engine/player/bindings/SceneBindings.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/preload/LoadOperation.h"
@@ -22,6 +25,21 @@ namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
 
+// Wrappers that still hold their operation's reference: the finaliser gives it back, or
+// ReleaseScriptHeldAsyncOperations at the stop, since no finaliser runs before exit. The finaliser runs on
+// the collector's thread while the main thread makes wrappers: the set is read and written under the lock.
+struct ScriptHeldWrappers
+{
+    std::mutex lock;
+    std::unordered_set<TE::AsyncOperation*> holding;
+};
+
+ScriptHeldWrappers& GetScriptHeldWrappers()
+{
+    static ScriptHeldWrappers s_wrappers;
+    return s_wrappers;
+}
+
 // Handle receiver: the engine operation, or NullReferenceException "GetRef".
 ::AsyncOperation* Operation(TE::AsyncOperation* self)
 {
@@ -32,10 +50,21 @@ using icall::Id;
 
 void InternalDestroy(TE::AsyncOperation* self)
 {
-    ::AsyncOperation* operation = Operation(self);
-    // The wrapper's one reference goes back once: a second call finds no handle and raises instead of
-    // releasing a reference it no longer holds.
-    self->m_NativePtr = nullptr;
+    ::AsyncOperation* operation = nullptr;
+    {
+        ScriptHeldWrappers& wrappers = GetScriptHeldWrappers();
+        std::lock_guard<std::mutex> lock(wrappers.lock);
+        if (self != nullptr)
+        {
+            operation = static_cast<::AsyncOperation*>(self->m_NativePtr);
+            // The wrapper's one reference goes back once: a second call finds no handle and raises instead
+            // of releasing a reference it no longer holds.
+            self->m_NativePtr = nullptr;
+            wrappers.holding.erase(self);
+        }
+    }
+    if (operation == nullptr) [[unlikely]]
+        Scripting::RaiseNullException("GetRef");
     operation->Release();
 }
 
@@ -125,8 +154,32 @@ TE::AsyncOperation* NewScriptAsyncOperation(::AsyncOperation* operation)
     if (operation == nullptr)
         return nullptr;
     TE::AsyncOperation* wrapper = rt::NewObject<TE::AsyncOperation>();
+    ScriptHeldWrappers& wrappers = GetScriptHeldWrappers();
+    std::lock_guard<std::mutex> lock(wrappers.lock);
     wrapper->m_NativePtr = operation;
+    wrappers.holding.insert(wrapper);
     return wrapper;
+}
+
+int32_t ReleaseScriptHeldAsyncOperations()
+{
+    std::vector<::AsyncOperation*> operations;
+    {
+        ScriptHeldWrappers& wrappers = GetScriptHeldWrappers();
+        std::lock_guard<std::mutex> lock(wrappers.lock);
+        operations.reserve(wrappers.holding.size());
+        for (TE::AsyncOperation* wrapper : wrappers.holding)
+        {
+            operations.push_back(static_cast<::AsyncOperation*>(wrapper->m_NativePtr));
+            // Its finaliser, later, finds no handle and gives nothing back.
+            wrapper->m_NativePtr = nullptr;
+        }
+        wrappers.holding.clear();
+    }
+    // Outside the lock: a last release destroys the operation, which may reach the scene manager.
+    for (::AsyncOperation* operation : operations)
+        operation->Release();
+    return static_cast<int32_t>(operations.size());
 }
 
 void RegisterSceneBindings()

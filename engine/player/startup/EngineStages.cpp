@@ -68,6 +68,5 @@ void EngineFinalCleanup()
     GetStaticCallbackList().RunDestroy();
     FileSystem::Destroy();
     MemoryManager::EndFrame(true);
-    // The main thread's detach (the memory manager's teardown) waits until every block the engine still
-    // holds at exit is released first: after the teardown those releases are ignored and the blocks lost.
+    MemoryManager::DetachThread();
 }

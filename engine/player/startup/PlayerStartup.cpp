@@ -52,6 +52,7 @@
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
@@ -66,6 +67,7 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/shaders/BuiltinTimeValues.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -858,6 +860,8 @@ void CleanupEngine()
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     CleanupAllObjects();
+    // Kept loaded, so the object cleanup left them; the class clean-up runs only at the first stop.
+    DestroyBuiltinMaterials();
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
@@ -877,6 +881,13 @@ void CleanupEngine()
     if (BackgroundWorkerQueue* background = BackgroundWorkerQueue::GetIfExists())
         background->Stop();
     DestroyJobQueue();
+    // Last, the screen manager. Its object is the shell's, which reads the screen record before the engine
+    // starts and after it stops: the engine destroys what it made for it and lets go of it, and the next
+    // start registers it again through the shell's factory.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->DestroyLowerResBlitTexture();
+    SetScreenManager(nullptr);
+    s_ScreenManagerCreated = false;
     s_EngineInitialized = false;
 }
 
@@ -890,6 +901,9 @@ bool PlayerStop(bool forced)
     }
     GetGlobalCallbacks().playerQuitting.Invoke();
     ReleasePreloadManager();
+    // Operations the scripts still hold (an unfinished scene load, an unload of unused assets): their
+    // wrappers' finalisers would give them back, and none runs before exit.
+    ReleaseScriptHeldAsyncOperations();
     CleanupEngine();
     CleanupPersistentManager();
     // The behaviours of loaded objects went with their files, leaving their coroutines' records too.

@@ -300,6 +300,45 @@ TEST_F(DepthPassSlices, Queue2500ReachesTheDepthTextureAnd2501DoesNot)
 
 namespace
 {
+std::vector<uint32_t> g_BatchSizes;
+bool g_AnyDynamicBatch = false;
+
+void DrawManyNoting(const RenderNodeQueue&, const NodeBatch& batch, const ShaderChannelsRecord&)
+{
+    g_BatchSizes.push_back(batch.count);
+    g_AnyDynamicBatch = g_AnyDynamicBatch || batch.dynamicBatching;
+}
+} // namespace
+
+// The depth pass draws through the draw batcher: consecutive nodes with the same pass that may be batched
+// go to their renderer's batch draw as one run, and a change of fade ends the run (the device holds one
+// fade per draw); a node that may not be batched draws alone.
+TEST_F(DepthPassSlices, RunsOfLikeNodesDrawAsOneBatchUntilTheFadeChanges)
+{
+    const float fades[6] = {0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f};
+    GlobalShaderState state;
+    SharedRendererScene* scene = MakeScene(MakeMaterial(-1), 6);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        scene->m_Nodes[i].lodFade = fades[i];
+        scene->m_Nodes[i].nodeFlags = i == 5 ? 0 : 1;
+        scene->m_Nodes[i].drawMany = &DrawManyNoting;
+    }
+    g_BatchSizes.clear();
+    g_AnyDynamicBatch = false;
+    g_Draws = 0;
+    m_Device.drawn = 0;
+    RenderDepthPass(scene, ReplacementSettings{}, 0, RenderPassContext{&state, false},
+                    Matrix4x4f(Matrix4x4f::identity));
+    EXPECT_EQ(g_BatchSizes, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(g_Draws.load(), 1) << "the node that may not be batched";
+    EXPECT_EQ(m_Device.drawn, 6);
+    EXPECT_FALSE(g_AnyDynamicBatch) << "no build settings: the build's dynamic batching is off";
+    DropScene(scene);
+}
+
+namespace
+{
 float g_FadeSeen[3][2];
 
 // Notes the torvo_LODFade value the device holds when the node draws.
@@ -312,7 +351,7 @@ void DrawNotingFade(const RenderNodeQueue&, uint32_t nodeIndex, const ShaderChan
 }
 } // namespace
 
-// Depth and replacement passes draw without a batcher: each node draws with its own fade.
+// Each node draws with its own fade, also when the nodes could draw as one batch.
 TEST_F(DepthPassSlices, EachNodeDrawsWithItsOwnLODFade)
 {
     const float fades[3] = {0.0f, -0.3f, 0.51f};

@@ -133,8 +133,9 @@ struct WarmupVBO : DynamicVBO
     {
         calls.push_back("release " + std::to_string(vertices) + " " + std::to_string(indices));
     }
-    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams& p, uint32_t mask, VertexDeclaration*,
-                   const DrawRange*, int32_t) override
+    using DynamicVBO::DrawChunk;
+    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams& p, const ShaderChannelsRecord&,
+                   uint32_t mask, VertexDeclaration*, const DrawRange*, int32_t) override
     {
         calls.push_back("draw " + std::to_string(p.vertexCount) + " mask " + std::to_string(mask));
     }

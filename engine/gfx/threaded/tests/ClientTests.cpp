@@ -32,12 +32,6 @@ std::vector<std::string> WorkCalls(const RecordingDevice& device)
     return calls;
 }
 
-GfxDeviceClient* MakeClient(bool threaded)
-{
-    return static_cast<GfxDeviceClient*>(
-        CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u));
-}
-
 // Waits until everything recorded so far has run on the render thread.
 void Finish(GfxDeviceClient& client)
 {

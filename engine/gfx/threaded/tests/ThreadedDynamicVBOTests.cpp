@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
 
@@ -21,6 +22,16 @@ size_t CountPrefix(const RecordingDevice& device, const std::string& prefix)
     for (const std::string& call : device.Calls())
         n += call.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
+}
+
+// A chunk of `count` vertices of `stride` bytes, each byte `fill`, written and released.
+bool UploadVertices(DynamicVBO& vbo, uint32_t stride, uint32_t count, uint8_t fill, DynamicVBOChunk& chunk)
+{
+    if (!vbo.GetChunk(stride, count, 0, kPrimitiveTriangles, &chunk) || chunk.vertices == nullptr)
+        return false;
+    std::memset(chunk.vertices, fill, static_cast<size_t>(stride) * count);
+    vbo.ReleaseChunk(chunk, count, 0);
+    return true;
 }
 
 TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUploaded)
@@ -49,8 +60,7 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
             if (!threaded && !c.sameWhenDirect)
                 continue;
             RecordingDeviceEnvironment environment;
-            std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
-                CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+            std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
             ASSERT_NE(client, nullptr);
             RecordingDevice& real = *RecordingDeviceEnvironment::Last();
             DynamicVBO* vbo = client->GetDynamicVBO();
@@ -85,20 +95,44 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
         }
 }
 
+TEST(ThreadedDynamicVBO, TheRequestedChannelsReachTheRealBufferThroughTheStream)
+{
+    // The chunk holds positions, the pass also asks for normals: the real buffer adds the default stream,
+    // straight from the serial client and from the render thread alike.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedDefaults = caps.defaultChannelMask;
+    caps.defaultChannelMask = 0x86;
+    for (bool threaded : {false, true})
+    {
+        RecordingDeviceEnvironment environment;
+        std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
+        ASSERT_NE(client, nullptr);
+        RecordingDevice& real = *RecordingDeviceEnvironment::Last();
+        DynamicVBO* vbo = client->GetDynamicVBO();
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(UploadVertices(*vbo, 12, 3, 0, chunk));
+        DynamicVBODrawParams params;
+        params.stride = 12;
+        ShaderChannelsRecord pass;
+        pass.channelMask = 0x03;
+        vbo->DrawChunk(chunk, params, pass, 0x01, nullptr, nullptr, 0);
+        client->FinishRendering();
+        EXPECT_EQ(CountPrefix(real, "DrawBuffers(2,"), 1u) << (threaded ? "threaded" : "serial");
+    }
+    caps.defaultChannelMask = savedDefaults;
+}
+
 TEST(ThreadedDynamicVBO, ALostDeviceDropsTheBytesAndKeepsTheStreamInStep)
 {
     RecordingDeviceEnvironment environment;
-    std::unique_ptr<GfxDeviceClient> client(
-        static_cast<GfxDeviceClient*>(CreateClientDevice(kGfxRendererOpenGLES3x, kGfxCreateThreaded)));
+    std::unique_ptr<GfxDeviceClient> client(MakeClient(true));
     ASSERT_NE(client, nullptr);
     RecordingDevice& real = *RecordingDeviceEnvironment::Last();
     real.lost = true;
     DynamicVBO* vbo = client->GetDynamicVBO();
     DynamicVBOChunk chunk;
     // More bytes than one stream chunk, so the dropped data spans several chunks.
-    ASSERT_TRUE(vbo->GetChunk(32, 1000, 0, kPrimitiveTriangles, &chunk));
-    std::memset(chunk.vertices, 1, 32000);
-    vbo->ReleaseChunk(chunk, 1000, 0);
+    ASSERT_TRUE(UploadVertices(*vbo, 32, 1000, 1, chunk));
     DynamicVBODrawParams params;
     params.stride = 32;
     vbo->DrawChunk(chunk, params, 0x01, nullptr, nullptr, 0);
@@ -123,8 +157,7 @@ TEST(ThreadedDynamicVBO, GeometryJobsFillAChunkThatIsReleasedWhenTheLastOneEnds)
     for (bool threaded : {false, true})
     {
         RecordingDeviceEnvironment environment;
-        std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
-            CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+        std::unique_ptr<GfxDeviceClient> client(MakeClient(threaded));
         ASSERT_NE(client, nullptr);
         RecordingDevice& real = *RecordingDeviceEnvironment::Last();
         GeometryJobInstruction jobs[2];

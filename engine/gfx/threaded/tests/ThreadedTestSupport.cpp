@@ -2,6 +2,7 @@
 #include "engine/shaders/ShaderPropertySheet.h"
 
 #include "engine/gfx/GenericDynamicVBO.h"
+#include "engine/gfx/threaded/GfxDeviceClient.h"
 
 #include <atomic>
 #include <cstdio>
@@ -42,6 +43,12 @@ GfxDevice* MakeRecordingDevice(int32_t, uint32_t)
     return device;
 }
 } // namespace
+
+GfxDeviceClient* MakeClient(bool threaded)
+{
+    return static_cast<GfxDeviceClient*>(
+        CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u));
+}
 
 uint64_t Checksum(const void* data, size_t size)
 {
@@ -309,7 +316,8 @@ void RecordingDevice::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
     Record("SetShaderPropertiesCopied(" + std::to_string(properties.GetPropertyCount()) + "," + x + ")");
     const int32_t texture = properties.FindTextureOffset(FastPropertyName("_MainTex"));
     if (const ShaderTextureSlot* slot = texture >= 0 ? properties.GetTextureSlot(texture) : nullptr)
-        Record("SheetTexture(" + std::to_string(slot->textureID) + "," + std::to_string(slot->dimension) + ")");
+        Record("SheetTexture(" + std::to_string(slot->textureID) + "," + std::to_string(slot->dimension) +
+               ")");
 }
 
 CapturedConsole::CapturedConsole()

@@ -11,6 +11,8 @@
 
 #include "engine/gfx/GfxDeviceNull.h"
 
+class GfxDeviceClient;
+
 namespace threaded_test
 {
 
@@ -116,5 +118,9 @@ public:
     // Makes the next creation fail (null).
     static void FailNext();
 };
+
+// A client over the devices the environment makes: serial (every call straight to the real device) or
+// threaded.
+GfxDeviceClient* MakeClient(bool threaded);
 
 } // namespace threaded_test

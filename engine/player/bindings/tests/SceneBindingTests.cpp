@@ -170,6 +170,28 @@ TEST(AsyncOperationBindings, TheWrapperGivesItsReferenceBackOnce)
     operation->Release();
 }
 
+TEST(AsyncOperationBindings, TheStopGivesBackWhatUnfinalisedWrappersHoldOnce)
+{
+    // No finaliser runs before exit: the stop gives back the references of the wrappers still holding one,
+    // and a wrapper finalised afterwards neither gives it back again nor raises.
+    rt::Frame frame;
+    StoringOperation* held = NewOperation<StoringOperation>();
+    StoringOperation* finalised = NewOperation<StoringOperation>();
+    TE::AsyncOperation* heldScript = Wrap(held);
+    TE::AsyncOperation* finalisedScript = Wrap(finalised);
+    finalisedScript->Finalize();
+    EXPECT_EQ(ReleaseScriptHeldAsyncOperations(), 1);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(finalised->GetRefCount(), 1);
+    EXPECT_EQ(Raised([&] { heldScript->get_isDone(); }), "NullReferenceException: GetRef");
+    heldScript->Finalize();
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(Raised([&] { heldScript->InternalDestroy(); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(ReleaseScriptHeldAsyncOperations(), 0);
+    held->Release();
+    finalised->Release();
+}
+
 TEST(AsyncOperationBindings, FinalisersOnTheCollectorsThreadGiveTheirReferencesBackSafely)
 {
     // The wrappers' releases run on another thread while the main thread takes and gives back

@@ -47,6 +47,7 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderParser.h"
@@ -61,6 +62,7 @@
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
@@ -401,6 +403,48 @@ TEST(PlayerStartup, BackgroundAndQuitReleaseTheScreensFocusAndCursor)
     ResetPlayerPauseForTests();
     SetScreenManager(previous);
     EXPECT_TRUE(PlayerStop(true));
+}
+
+// The screen manager's engine life ends with the stop: the engine lets go of it and destroys the blit
+// texture it made for it, and a later start asks the shell's factory again.
+TEST(PlayerStartup, TheStopLetsGoOfTheScreenManagerAndItsBlitTexture)
+{
+    class Screen : public ScreenManager
+    {
+    public:
+        int32_t GetWidth() const override { return 64; }
+        int32_t GetHeight() const override { return 64; }
+    };
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    Screen screen;
+    SetScreenManager(&screen);
+    const int32_t textureID = screen.GetLowerResBlitTexture()->GetInstanceID();
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+    EXPECT_FALSE(IsScreenManagerCreated());
+    EXPECT_EQ(Object::IDToPointer(textureID), nullptr);
+    ASSERT_NE(screen.GetLowerResBlitTexture(), nullptr) << "made anew on the next use";
+
+    const int created = g_ScreenManagersCreated;
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    EXPECT_EQ(created + 1, g_ScreenManagersCreated);
+    EXPECT_TRUE(IsScreenManagerCreated());
+    EXPECT_TRUE(PlayerStop(true));
+    screen.DestroyLowerResBlitTexture();
+}
+
+// The material made at run time for renderers without one is kept loaded, so the object cleanup passes it
+// over; it goes with its class at the stop instead of outliving the process's last clean-up.
+TEST(PlayerStartup, TheStopFreesTheRunTimeDefaultMaterial)
+{
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    Material* material = GetDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    const int32_t materialID = material->GetInstanceID();
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(Object::IDToPointer(materialID), nullptr);
 }
 
 // What coroutines ask of a yielded operation and of a yielded download comes with the script runtime's
