@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
@@ -29,6 +30,7 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -37,6 +39,8 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
+#include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/Skybox.h"
@@ -63,6 +67,7 @@ std::string s_DataFolder;
 constexpr int32_t kSize = 256;
 
 Shader* s_BlitCopyShader = nullptr;
+Shader* s_InvertShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -83,6 +88,13 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_BlitCopyShader);
     ASSERT_TRUE(s_BlitCopyShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_BlitCopyShader), "Hidden/BlitCopy");
+    // The sample camera's image filter, baked the same way.
+    const std::vector<uint8_t> invert =
+        shader_bake::BakeShader("Invert", ReadSampleShaderFile("Invert.shader"), ReadSampleShaderFile("invert.glsl"),
+                                ReadSampleShaderFile("invert.es2.glsl"), 0x09);
+    s_InvertShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, invert));
+    ASSERT_NE(nullptr, s_InvertShader);
+    ASSERT_TRUE(s_InvertShader->IsSupported());
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -96,6 +108,7 @@ public:
     }
     void TearDown() override
     {
+        DestroyObject(s_InvertShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -854,6 +867,58 @@ TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)
     ExpectTexels(stretched, ReadTexels(*target), "after the invalid pass");
 }
 
+
+// A blit without a source copies the current target's pixels: from the current camera's render
+// rectangle when a camera is rendering (its upper right quarter here, green), limited to the
+// destination's size; without a current camera from the corner (red).
+TEST(BlitCopy, WithoutASourceTheCurrentCamerasRectangleIsCopied)
+{
+    FrameObjects scene;
+    RenderTexture* source = MakeTarget(scene, 64);
+    RenderTexture* destination = MakeTarget(scene, 16);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetTargetTextureID(source->GetInstanceID());
+    camera->SetNormalizedViewportRect(Rectf{0.5f, 0.5f, 0.5f, 0.5f});
+    GfxDevice& device = GetGfxDevice();
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    auto fill = [&]
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        device.Clear(kGfxClearAll, red, 1.0f, 0);
+        device.SetScissorRect(RectInt{32, 32, 32, 32});
+        device.Clear(kGfxClearColor, green, 1.0f, 0);
+        device.DisableScissor();
+    };
+    RenderManager& manager = *GetRenderManager();
+    const int32_t previous = manager.GetCurrentCameraID();
+    struct Restore
+    {
+        RenderManager& manager;
+        int32_t id;
+        ~Restore() { manager.SetCurrentCameraID(id); }
+    } restore{manager, previous};
+
+    struct Case
+    {
+        const char* name;
+        bool withCamera;
+        uint8_t red, green;
+    };
+    for (const Case& c : {Case{"the camera's rectangle", true, 0, 255}, Case{"the corner", false, 255, 0}})
+    {
+        manager.SetCurrentCameraID(c.withCamera ? camera->GetInstanceID() : 0);
+        fill();
+        Blit(nullptr, destination);
+        const imagediff::Image image = Read(*destination, 16);
+        for (int32_t i : {0, 15 * 16 + 15})
+        {
+            EXPECT_EQ(c.red, image.rgba[(size_t)i * 4]) << c.name << " texel " << i;
+            EXPECT_EQ(c.green, image.rgba[(size_t)i * 4 + 1]) << c.name << " texel " << i;
+        }
+    }
+}
+
 namespace
 {
 const char* const kAmbientText = R"(Shader "Test/Ambient Harmonics" {
@@ -1174,6 +1239,281 @@ TEST(CommandBufferDraws, MeshAndProceduralDrawsTakeTheirPropertyBlocks)
     EXPECT_EQ(0, proceduralPixel[0]);
     EXPECT_EQ(255, proceduralPixel[1]);
     EXPECT_EQ(0, proceduralPixel[2]);
+}
+
+namespace
+{
+// What the filters of a test saw: one entry per call.
+struct FilterCall
+{
+    Object* component = nullptr;
+    RenderTexture* source = nullptr;
+    Object* destination = nullptr;
+    int32_t sourceFormat = -1;
+    int32_t targetFormat = -1; // -1 for the screen or a target that is not a render texture
+    bool sourceTaken = false;  // the source was a pool temporary at the call
+    bool previousSourceTaken = false; // the previous call's source still was
+};
+std::vector<FilterCall> s_FilterCalls;
+Material* s_InvertMaterial = nullptr;
+
+void Record(Object* component, Object* source, Object* destination)
+{
+    FilterCall call;
+    call.component = component;
+    call.source = dynamic_cast<RenderTexture*>(source);
+    call.destination = destination;
+    call.sourceFormat = call.source != nullptr ? call.source->GetColorFormat() : -1;
+    auto* target = dynamic_cast<RenderTexture*>(destination);
+    call.targetFormat = target != nullptr ? target->GetColorFormat() : -1;
+    call.sourceTaken = call.source != nullptr && GetRenderTexturePool()->IsTaken(call.source->GetInstanceID());
+    const RenderTexture* previous = s_FilterCalls.empty() ? nullptr : s_FilterCalls.back().source;
+    call.previousSourceTaken = previous != nullptr && GetRenderTexturePool()->IsTaken(previous->GetInstanceID());
+    s_FilterCalls.push_back(call);
+}
+
+void CopyFilter(Object* component, Object* source, Object* destination)
+{
+    Record(component, source, destination);
+    Blit(dynamic_cast<Texture*>(source), dynamic_cast<RenderTexture*>(destination));
+}
+
+void InvertFilter(Object* component, Object* source, Object* destination)
+{
+    Record(component, source, destination);
+    BlitWithMaterial(dynamic_cast<Texture*>(source), dynamic_cast<RenderTexture*>(destination), *s_InvertMaterial,
+                     -1);
+}
+
+// Inverts, then destroys the component it belongs to.
+void InvertAndDestroyFilter(Object* component, Object* source, Object* destination)
+{
+    InvertFilter(component, source, destination);
+    DestroyObject(component);
+}
+
+// A camera on a game object with extra components (MeshFilter, MeshRenderer) to carry filters, looking
+// at an opaque red quad on the left and a half-transparent green one on the right, into a 64 x 64 target.
+struct FilterScene
+{
+    FrameObjects objects;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    GameObject* host = nullptr;
+
+    FilterScene()
+    {
+        s_FilterCalls.clear();
+        target = MakeTarget(objects, 64);
+        const char* const names[] = {"Transform", "Camera", "MeshFilter", "MeshRenderer", nullptr};
+        host = CreateGameObject("Filtered Camera", names);
+        objects.objects.push_back(host);
+        host->GetTransform()->SetPosition(Vector3f(0, 0, -10));
+        camera = host->QueryComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetAspect(1.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+        camera->SetTargetTextureID(target->GetInstanceID());
+        s_InvertMaterial = Material::CreateMaterial(s_InvertShader, 0);
+        objects.objects.push_back(s_InvertMaterial);
+        const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 128};
+        AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, red, objects.objects), *MakeVertexColorMaterial(false, objects.objects),
+                        Vector3f(-2.5f, 0.0f, 0.0f), false, 0, objects.objects);
+        AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, objects.objects), *MakeVertexColorMaterial(true, objects.objects),
+                        Vector3f(2.5f, 0.0f, 0.0f), false, 0, objects.objects);
+    }
+    ~FilterScene()
+    {
+        camera->RemoveImageFilter(Component(2), &CopyFilter);
+        s_InvertMaterial = nullptr;
+    }
+    Object* Component(int32_t index) const { return &host->GetComponentAtIndex(index); }
+    ImageFilters& Filters() const { return *camera->GetRenderLoop()->m_ImageFilters; }
+    imagediff::Image Frame()
+    {
+        PlayerLoop();
+        return Read(*target, 64);
+    }
+};
+
+int32_t Channel(const imagediff::Image& image, float x, float y, int32_t channel)
+{
+    return PixelAtWorldPoint(image.rgba, 64, x, y)[channel];
+}
+} // namespace
+
+// Filters follow the order of their components on the game object whatever the order they were added
+// in; a component's own filters keep their order of addition; adding a component and callback again
+// moves it, also from one list to the other; removing takes it out of both.
+TEST(ImageFilterOrder, FiltersFollowTheirComponentsAndMoveWhenAddedAgain)
+{
+    FilterScene scene;
+    ImageFilters filters;
+    Object* camera = scene.Component(1);
+    Object* meshFilter = scene.Component(2);
+    Object* meshRenderer = scene.Component(3);
+    ASSERT_EQ(1, GetComponentIndex(camera));
+    ASSERT_EQ(3, GetComponentIndex(meshRenderer));
+    EXPECT_EQ(-1, GetComponentIndex(scene.target)) << "not a component";
+
+    filters.AddImageFilter(ImageFilter{meshRenderer, &CopyFilter, false, false});
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, false});
+    filters.AddImageFilter(ImageFilter{meshFilter, &InvertFilter, false, false});
+    filters.AddImageFilter(ImageFilter{camera, &InvertFilter, false, false});
+    auto order = [](const std::vector<ImageFilter>& list)
+    {
+        std::vector<std::pair<int32_t, ImageFilterCallback>> out;
+        for (const ImageFilter& filter : list)
+            out.emplace_back(GetComponentIndex(filter.component), filter.callback);
+        return out;
+    };
+    using Entries = std::vector<std::pair<int32_t, ImageFilterCallback>>;
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &CopyFilter}, {2, &InvertFilter}, {3, &CopyFilter}}),
+              order(filters.GetFinalFilters()));
+
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, false});
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &InvertFilter}, {2, &CopyFilter}, {3, &CopyFilter}}),
+              order(filters.GetFinalFilters()))
+        << "added again: after its component's other filter, not twice";
+
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, true});
+    EXPECT_EQ((Entries{{2, &CopyFilter}}), order(filters.GetAfterOpaqueFilters()));
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &InvertFilter}, {3, &CopyFilter}}), order(filters.GetFinalFilters()))
+        << "moved to the after-opaque list";
+
+    filters.RemoveImageFilter(meshFilter, &CopyFilter);
+    filters.RemoveImageFilter(meshFilter, &InvertFilter);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters().empty());
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {3, &CopyFilter}}), order(filters.GetFinalFilters()));
+}
+
+// A final filter inverts the whole frame, the translucent quad included; an after-opaque filter inverts
+// only what was drawn before the transparent objects, which then blend over the inverted image. The
+// frame's filter textures go back to the pool at the end of the render.
+TEST(ImageFilterInvert, AFinalAndAnAfterOpaqueFilterInvertTheFrame)
+{
+    FilterScene scene;
+    const imagediff::Image plain = scene.Frame();
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+
+    scene.camera->AddImageFilter(scene.Component(2), &InvertFilter, false, false);
+    const imagediff::Image final = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the filter textures are given back";
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    EXPECT_EQ(scene.target, s_FilterCalls[0].destination) << "the last filter writes the camera target";
+    EXPECT_TRUE(s_FilterCalls[0].sourceTaken) << "the camera drew into a pool texture";
+    Compare(final, "ImageFilterInvertFinal.png", 8, 0.5);
+    for (const auto& [x, y] : {std::pair{-2.5f, 0.0f}, std::pair{2.5f, 0.0f}, std::pair{0.0f, 4.0f}})
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(255 - Channel(plain, x, y, c), Channel(final, x, y, c), 2)
+                << "at (" << x << ", " << y << ") channel " << c;
+
+    scene.camera->RemoveImageFilter(scene.Component(2), &InvertFilter);
+    scene.camera->AddImageFilter(scene.Component(2), &InvertFilter, false, true);
+    s_FilterCalls.clear();
+    const imagediff::Image opaque = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    Compare(opaque, "ImageFilterInvertAfterOpaque.png", 8, 0.5);
+    // The red quad and the background inverted; the half-transparent green quad blended over the
+    // inverted background (half its red, half its blue) and not inverted itself.
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, c), Channel(opaque, -2.5f, 0.0f, c), 2) << c;
+        EXPECT_NEAR(255 - Channel(plain, 0.0f, 4.0f, c), Channel(opaque, 0.0f, 4.0f, c), 2) << c;
+    }
+    EXPECT_NEAR(127, Channel(opaque, 2.5f, 0.0f, 0), 3);
+    EXPECT_NEAR(95, Channel(opaque, 2.5f, 0.0f, 2), 3);
+    EXPECT_NEAR(Channel(plain, 2.5f, 0.0f, 1) + 127, Channel(opaque, 2.5f, 0.0f, 1), 3)
+        << "over the inverted background's full green";
+    scene.camera->RemoveImageFilter(scene.Component(2), &InvertFilter);
+
+    s_FilterCalls.clear();
+    const imagediff::Image again = scene.Frame();
+    EXPECT_TRUE(s_FilterCalls.empty());
+    EXPECT_NEAR(Channel(plain, -2.5f, 0.0f, 0), Channel(again, -2.5f, 0.0f, 0), 1) << "no filter: the plain frame";
+}
+
+// An HDR chain of three filters whose middle one turns the image to LDR: the first writes an HDR
+// texture, the middle one an LDR texture, the last the camera target; the HDR texture the middle one
+// read goes back to the pool right after it.
+TEST(ImageFilterInvert, AnHDRChainTurnsToLDRAtTheFilterThatAsksForIt)
+{
+    FilterScene scene;
+    scene.camera->SetHDR(true);
+    // HDR cameras of the forward path render without the quality level's anti-aliasing.
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_TRUE(quality != nullptr && quality->HasLevels());
+    QualitySetting& level = quality->GetLevels()[(size_t)quality->GetCurrentIndex()];
+    const int32_t antiAliasing = level.antiAliasing;
+    level.antiAliasing = 0;
+    struct Restore
+    {
+        QualitySetting& level;
+        int32_t antiAliasing;
+        ~Restore() { level.antiAliasing = antiAliasing; }
+    } restore{level, antiAliasing};
+    if (!scene.camera->CalculateUsingHDR())
+        GTEST_SKIP() << "not on this machine: an HDR render-texture format for cameras";
+    const int32_t hdr = GetGfxDevice().GetDefaultHDRRTFormat();
+    const int32_t ldr = GetGfxDevice().GetDefaultRTFormat();
+    ASSERT_NE(hdr, ldr);
+    Object* meshFilter = scene.Component(2);
+    Object* meshRenderer = scene.Component(3);
+    scene.camera->AddImageFilter(meshFilter, &CopyFilter, false, false);
+    scene.camera->AddImageFilter(meshFilter, &InvertFilter, true, false);
+    scene.camera->AddImageFilter(meshRenderer, &InvertFilter, false, false);
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const imagediff::Image image = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    ASSERT_EQ(3u, s_FilterCalls.size());
+    const std::vector<FilterCall> calls = s_FilterCalls;
+    scene.camera->RemoveImageFilter(meshFilter, &CopyFilter);
+    scene.camera->RemoveImageFilter(meshFilter, &InvertFilter);
+    scene.camera->RemoveImageFilter(meshRenderer, &InvertFilter);
+    const imagediff::Image plain = scene.Frame();
+    EXPECT_EQ(hdr, calls[0].sourceFormat) << "the camera renders in HDR";
+    EXPECT_EQ(hdr, calls[0].targetFormat);
+    EXPECT_EQ(hdr, calls[1].sourceFormat);
+    EXPECT_EQ(ldr, calls[1].targetFormat) << "the filter that turns the chain to LDR";
+    EXPECT_FALSE(calls[1].previousSourceTaken) << "the HDR spare was swapped for an LDR one";
+    EXPECT_TRUE(calls[1].sourceTaken);
+    EXPECT_EQ(ldr, calls[2].sourceFormat);
+    EXPECT_EQ(scene.target, calls[2].destination);
+    EXPECT_FALSE(calls[2].previousSourceTaken) << "the HDR texture went back right after the filter that read it";
+    EXPECT_NEAR(Channel(plain, -2.5f, 0.0f, 0), Channel(image, -2.5f, 0.0f, 0), 2)
+        << "inverted twice: the red quad again";
+}
+
+// A filter that destroys its own component ends the chain for its camera: the filters after it are not
+// called, what it wrote reaches the camera target, every filter texture goes back to the pool, and the
+// next frame runs without it.
+TEST(ImageFilterInvert, AFilterThatDestroysItsComponentEndsTheChain)
+{
+    FilterScene scene;
+    const imagediff::Image plain = scene.Frame();
+    Object* meshFilter = scene.Component(2);
+    const int32_t meshFilterID = meshFilter->GetInstanceID();
+    scene.camera->AddImageFilter(meshFilter, &InvertAndDestroyFilter, false, false);
+    scene.camera->AddImageFilter(scene.Component(3), &CopyFilter, false, false);
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const imagediff::Image image = scene.Frame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(meshFilterID));
+    ASSERT_EQ(1u, s_FilterCalls.size()) << "the chain ends at the filter that destroyed its component";
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the chain's textures go back to the pool";
+    EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, 0), Channel(image, -2.5f, 0.0f, 0), 2)
+        << "the inverted image reached the target";
+
+    s_FilterCalls.clear();
+    scene.Frame();
+    ASSERT_EQ(1u, s_FilterCalls.size()) << "the next frame runs the remaining filter";
+    EXPECT_EQ(scene.Component(2), s_FilterCalls[0].component);
+    scene.camera->RemoveImageFilter(scene.Component(2), &CopyFilter);
 }
 
 TORVO_ENGINE_TEST_STARTUP()
