@@ -118,6 +118,8 @@ struct CameraScriptCallbacks
     void (*preCull)(Camera& camera) = nullptr;
     void (*preRender)(Camera& camera) = nullptr;
     void (*postRender)(Camera& camera) = nullptr;
+    // The enabled legacy GUI layer of the camera's game object, drawn after the image filters.
+    void (*renderGUILayer)(Camera& camera) = nullptr;
 };
 CameraScriptCallbacks& GetCameraScriptCallbacks();
 

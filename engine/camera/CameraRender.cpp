@@ -488,7 +488,9 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
 
     m_CurrentTargetTexture = m_TargetTexture;
     m_IsRendering = false;
-    // The legacy GUI layer is not built yet: no GUI layer of the game object is drawn before these buffers.
+    if (renders && (renderFlags & kRenderReplacement) == 0)
+        if (auto renderGUILayer = GetCameraScriptCallbacks().renderGUILayer)
+            renderGUILayer(*this);
     if (renders)
         RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 
