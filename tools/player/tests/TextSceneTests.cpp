@@ -57,9 +57,11 @@ std::string s_Scratch;
 constexpr int32_t kSize = 256;
 
 // The sample scene with a still camera (the lifecycle probe instead of the camera mover) looking at one
-// white label, anchored at its middle centre.
+// white label, anchored at its middle centre; without the camera's GUI layer, so the sample's corner
+// badge stays out of the frame.
 const char* const kBuildArguments[] = {
     "script.class=LifecycleProbe",
+    "camera.guilayer=0",
     "camera.position=0 1 -4",
     "camera.pitch=0",
     "text.1=Score | Score 42 | 0 1 -2 | 0.1 | 4 | 1 1 1 1",
