@@ -6,6 +6,7 @@
 // through the sample bundle's copy shader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +19,19 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/math/MathUtility.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
@@ -71,6 +77,7 @@ constexpr int32_t kSize = 256;
 Shader* s_BlitCopyShader = nullptr;
 Shader* s_InvertShader = nullptr;
 Shader* s_GUITextureShader = nullptr;
+Shader* s_LitShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -106,6 +113,13 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_GUITextureShader);
     ASSERT_TRUE(s_GUITextureShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
+    // The sample's lit shader: its additive pass is the same programs compiled with FORWARD_ADD.
+    const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
+        "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
+        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03, {"FORWARD_ADD"});
+    s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
+    ASSERT_NE(nullptr, s_LitShader);
+    ASSERT_TRUE(s_LitShader->IsSupported());
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -121,6 +135,7 @@ public:
     {
         DestroyObject(s_InvertShader);
         DestroyObject(s_GUITextureShader);
+        DestroyObject(s_LitShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -1683,6 +1698,159 @@ TEST(GuiTextureNineSlice, DrawingANullTextureIsReported)
     objects_test::LogCapture log;
     DrawGUITexture(Rectf{0, 0, 10, 10}, nullptr, ColorRGBA32(255, 255, 255, 255));
     EXPECT_EQ(1u, log.Count("DrawGUITexture: texture is null"));
+}
+
+namespace
+{
+// A lit scene: a grey floor and two cubes under a dim directional light, an important warm point light
+// near the floor (the additive pass) and four unimportant coloured point lights (vertex lights), seen by
+// a perspective camera from above and in front, into a 128 x 128 target.
+struct LitScene
+{
+    FrameObjects objects;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    Light* lamp = nullptr;
+    static constexpr int32_t kPixels = 128;
+
+    Material* MakeLit(float r, float g, float b)
+    {
+        Material* material = Material::CreateMaterial(s_LitShader, 0);
+        objects.objects.push_back(material);
+        const float color[4] = {r, g, b, 1};
+        material->SetColor(FastPropertyName("_Color"), color);
+        return material;
+    }
+    void AddMesh(const char* meshName, Material& material, const Vector3f& position, const Vector3f& scale,
+                 float yaw)
+    {
+        Mesh* mesh = CreateObjectOfClass<Mesh>();
+        objects.objects.push_back(mesh);
+        ASSERT_TRUE(BuildBuiltinMesh(meshName, *mesh));
+        const char* const names[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+        GameObject* object = CreateGameObject(meshName, names);
+        objects.objects.push_back(object);
+        object->GetTransform()->SetPosition(position);
+        object->GetTransform()->SetLocalScale(scale);
+        object->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), yaw * kDeg2Rad));
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material.GetInstanceID(), 0);
+    }
+    Light* AddLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity,
+                    float range, int32_t renderMode)
+    {
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* object = CreateGameObject("Light", names);
+        objects.objects.push_back(object);
+        object->GetTransform()->SetPosition(position);
+        // Directional lights shine down and forward.
+        object->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        Light* light = object->QueryComponent<Light>();
+        light->SetType(type);
+        light->SetColor(color);
+        light->SetIntensity(intensity);
+        light->SetRange(range);
+        light->SetRenderMode(renderMode);
+        return light;
+    }
+
+    LitScene()
+    {
+        target = MakeTarget(objects, kPixels);
+        const char* const names[] = {"Transform", "Camera", nullptr};
+        GameObject* host = CreateGameObject("Lit Camera", names);
+        objects.objects.push_back(host);
+        host->GetTransform()->SetPosition(Vector3f(0, 3.5f, -7));
+        host->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 25.0f * kDeg2Rad));
+        camera = host->QueryComponent<Camera>();
+        camera->SetFieldOfView(50.0f);
+        camera->SetAspect(1.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.05f, 0.05f, 0.1f, 1.0f));
+        camera->SetTargetTextureID(target->GetInstanceID());
+
+        AddMesh("Plane.fbx", *MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+        AddMesh("Cube.fbx", *MakeLit(0.9f, 0.3f, 0.2f), Vector3f(-1.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), 30.0f);
+        AddMesh("Cube.fbx", *MakeLit(0.2f, 0.4f, 0.9f), Vector3f(1.8f, 0.75f, 1.5f), Vector3f(1.5f, 1.5f, 1.5f),
+                -20.0f);
+        AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 0.9f, 1), 0.5f, 10.0f, 0);
+        lamp = AddLight(kLightPoint, Vector3f(0.5f, 0.6f, -1.5f), ColorRGBAf(1, 0.6f, 0.2f, 1), 2.0f, 3.0f, 1);
+        const ColorRGBAf colors[4] = {{0.2f, 1, 0.2f, 1}, {0.2f, 0.3f, 1, 1}, {1, 0.2f, 0.8f, 1}, {1, 1, 0.2f, 1}};
+        const Vector3f places[4] = {{-3.5f, 1, -1}, {3.5f, 1, -1}, {-2.5f, 1.5f, 3}, {2.5f, 1.5f, 3}};
+        for (int32_t i = 0; i < 4; ++i)
+            AddLight(kLightPoint, places[i], colors[i], 1.0f, 4.0f, 2);
+    }
+    struct Frame
+    {
+        imagediff::Image image;
+        int32_t draws = 0;
+        int32_t setPassCalls = 0;
+    };
+    Frame Render()
+    {
+        Frame frame;
+        const GfxDrawCounters before = GetGfxDevice().GetFrameStats().GetDrawCounters();
+        PlayerLoop();
+        const GfxDrawCounters after = GetGfxDevice().GetFrameStats().GetDrawCounters();
+        frame.draws = after.calls - before.calls;
+        frame.setPassCalls = after.setPassCalls - before.setPassCalls;
+        frame.image = Read(*target, kPixels);
+        return frame;
+    }
+    // The red channel where a world point lands in the frame.
+    int32_t RedAt(const imagediff::Image& image, const Vector3f& world)
+    {
+        const Vector3f p = camera->WorldToScreenPoint(world);
+        const int32_t x = std::clamp((int32_t)p.x, 0, kPixels - 1);
+        const int32_t y = std::clamp(kPixels - 1 - (int32_t)p.y, 0, kPixels - 1);
+        return image.rgba[((size_t)y * kPixels + (size_t)x) * 4];
+    }
+};
+} // namespace
+
+// The forward path with lights: the directional light and the ambient harmonics in the base pass, the
+// four unimportant lights as vertex lights, and the important point light in one additive pass per
+// object it reaches, which lights a warm pool on the floor under it. The picture is the same with 0, 1
+// and 7 job workers; turning the point light off takes its additive draws away, as the draw and SetPass
+// counts show.
+TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
+{
+    JobQueue* queue = GetJobQueue();
+    const int32_t workers = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
+    struct RestoreWorkers
+    {
+        int32_t count;
+        ~RestoreWorkers() { UseWorkers(count); }
+    } restore{workers};
+
+    LitScene scene;
+    UseWorkers(0);
+    const LitScene::Frame lit = scene.Render();
+    Compare(lit.image, "ForwardLitScene.png", 8, 0.5);
+    for (int32_t count : {1, 7})
+    {
+        UseWorkers(count);
+        const LitScene::Frame again = scene.Render();
+        EXPECT_EQ(lit.image.rgba, again.image.rgba) << count << " workers";
+        EXPECT_EQ(lit.draws, again.draws) << count << " workers";
+    }
+    UseWorkers(0);
+
+    // The pool: the floor under the lamp is much redder than the floor away from it.
+    const Vector3f under(0.5f, 0.0f, -1.5f), away(-3.0f, 0.0f, -2.5f);
+    const int32_t pool = scene.RedAt(lit.image, under);
+    EXPECT_GT(pool, scene.RedAt(lit.image, away) + 60) << "the point light's pool of light";
+
+    scene.lamp->SetEnabled(false);
+    const LitScene::Frame dark = scene.Render();
+    EXPECT_LT(scene.RedAt(dark.image, under) + 60, pool) << "no pool without the lamp";
+    // The lamp reaches all three objects: one additive draw each, over their three base draws.
+    EXPECT_EQ(6, lit.draws) << "three base draws and three additive ones";
+    EXPECT_EQ(3, dark.draws);
+    EXPECT_LT(dark.setPassCalls, lit.setPassCalls);
+    scene.lamp->SetEnabled(true);
 }
 
 TORVO_ENGINE_TEST_STARTUP()
