@@ -582,6 +582,8 @@ struct BakedShaderSource
     const char* source;   // the .shader file
     const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
     uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
+    // A define the programs are compiled with once more (records 4 to 7, a lit shader's additive pass).
+    const char* variantDefine = nullptr;
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
@@ -610,6 +612,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Invert", "Invert.shader", "invert", 0x09},
     // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
+    // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
+    // lights in the base pass, one more light per pixel in the additive pass.
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -637,6 +642,9 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
     // The source mask names the vertex channels the draw binds.
+    if (source.variantDefine != nullptr)
+        return shader_bake::BakeShaderWithDefines(source.name, text, es3, es2, source.channels,
+                                                  {source.variantDefine});
     return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
 }
 

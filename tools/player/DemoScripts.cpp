@@ -45,9 +45,9 @@ struct ImageInvert : TorvoEngine::MonoBehaviour
     }
 };
 
-// The sample's corner badge: the game object that carries its GUI texture (the script itself does
-// nothing).
-struct ScreenBadge : TorvoEngine::MonoBehaviour
+// A sample scene's object that carries engine components only (a light, a GUI texture): the script
+// itself does nothing.
+struct SampleProp : TorvoEngine::MonoBehaviour
 {
     void Ctor() { MonoBehaviour::Ctor(); }
 };
@@ -271,9 +271,9 @@ void RegisterDemoScripts()
         .field("m_material", &ImageInvert::m_material, rt::FieldAttr::Private)
         .constructor<&ImageInvert::Ctor>()
         .method<&ImageInvert::OnRenderImage>("OnRenderImage");
-    rt::ClassBuilder<ScreenBadge, TorvoEngine::MonoBehaviour>(image, "Demo", "ScreenBadge",
-                                                              rt::TypeAttr::Serializable)
-        .constructor<&ScreenBadge::Ctor>();
+    rt::ClassBuilder<SampleProp, TorvoEngine::MonoBehaviour>(image, "Demo", "SampleProp",
+                                                             rt::TypeAttr::Serializable)
+        .constructor<&SampleProp::Ctor>();
     rt::ClassBuilder<LifecycleProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LifecycleProbe",
                                                                  rt::TypeAttr::Serializable)
         .method<&LifecycleProbe::Awake>("Awake")
