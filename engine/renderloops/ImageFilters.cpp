@@ -272,14 +272,10 @@ void ImageFilters::DoRender(RenderTexture* destination, bool rendersIntoFilters,
         }
         if (!IsAlive(filter))
         {
-            // The filter destroyed its own component: the chain ends here for this camera, what it made
-            // reaches the destination and its textures go back to the pool.
-            if (target != destination)
-            {
-                Blit(target, destination);
-                spare = source;
-                source = target;
-            }
+            // The filter destroyed its own component: the chain ends here for this camera; what it made
+            // reaches the destination below and its textures go back to the pool.
+            spare = source;
+            source = target;
             break;
         }
         if (hdr && filter.m_TransformsToLDR && !chainHDR && source != nullptr)
@@ -293,6 +289,10 @@ void ImageFilters::DoRender(RenderTexture* destination, bool rendersIntoFilters,
 
     const bool copied = rendersIntoFilters && !afterOpaque && filters.empty();
     if (copied)
+        Blit(source, destination);
+    // A chain that ended early, or whose last filters lost their components while it ran, still hands
+    // the destination its image.
+    if (!filters.empty() && source != nullptr && source != destination)
         Blit(source, destination);
 
     if (s_Chain.source != nullptr && s_Chain.destination != nullptr)

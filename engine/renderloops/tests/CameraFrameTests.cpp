@@ -1319,6 +1319,16 @@ void InvertAndDestroyFilter(Object* component, Object* source, Object* destinati
     DestroyObject(component);
 }
 
+// Inverts, then destroys the component of the filter that would run after it.
+Object* s_DoomedComponent = nullptr;
+void InvertAndDestroyTheNextFilter(Object* component, Object* source, Object* destination)
+{
+    InvertFilter(component, source, destination);
+    if (s_DoomedComponent != nullptr)
+        DestroyObject(s_DoomedComponent);
+    s_DoomedComponent = nullptr;
+}
+
 // A camera on a game object with extra components (MeshFilter, MeshRenderer) to carry filters, looking
 // at an opaque red quad on the left and a half-transparent green one on the right, into a 64 x 64 target.
 struct FilterScene
@@ -1541,6 +1551,22 @@ TEST(ImageFilterInvert, AFilterThatDestroysItsComponentEndsTheChain)
     ASSERT_EQ(1u, s_FilterCalls.size()) << "the next frame runs the remaining filter";
     EXPECT_EQ(scene.Component(2), s_FilterCalls[0].component);
     scene.camera->RemoveImageFilter(scene.Component(2), &CopyFilter);
+
+    // A filter (on the camera, component 1) that destroys the component of the last one (the mesh
+    // renderer, now component 2): the last is skipped, the image still reaches the target (inverted
+    // once) and the textures go back.
+    ASSERT_EQ(3, scene.host->GetComponentCount());
+    Object* first = scene.Component(1);
+    s_DoomedComponent = scene.Component(2);
+    scene.camera->AddImageFilter(first, &InvertAndDestroyTheNextFilter, false, false);
+    scene.camera->AddImageFilter(s_DoomedComponent, &InvertFilter, false, false);
+    s_FilterCalls.clear();
+    const imagediff::Image skipped = scene.Frame();
+    EXPECT_EQ(1u, s_FilterCalls.size()) << "the destroyed component's filter is not called";
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, 0), Channel(skipped, -2.5f, 0.0f, 0), 2)
+        << "the image reached the target";
+    scene.camera->RemoveImageFilter(first, &InvertAndDestroyTheNextFilter);
 }
 
 namespace
