@@ -26,6 +26,9 @@ class RenderNodeQueue;
 class RenderTexture;
 class RenderingCommandBuffer;
 
+// An image filter of a camera: called with the component, the source render texture and the target.
+typedef void (*ImageFilterCallback)(Object* component, Object* source, Object* destination);
+
 // Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
 struct CameraRenderLoopHooks
 {
@@ -61,8 +64,19 @@ struct CameraRenderLoopHooks
     void (*addCommandBuffer)(RenderLoop& loop, int32_t cameraEvent, RenderingCommandBuffer* buffer) = nullptr;
     void (*removeCommandBuffers)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
     int32_t (*getCommandBufferCount)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
-    // The final image-effect step of the render (its command buffers around the empty filter chain).
+    // The final image-effect step of the render: its command buffers around the final filter chain.
     void (*renderFinalImageEffects)(RenderLoop& loop, int32_t targetTextureID) = nullptr;
+    // The camera's image filters: add (moving one already there) or remove a component's filter; the
+    // lengths of the after-opaque and final lists; the frame's temporary textures; the filters' first
+    // texture, or with `last` the target of their last chain (instance ID, 0 for none).
+    void (*addImageFilter)(RenderLoop& loop, Object* component, ImageFilterCallback callback,
+                           bool transformsToLDR, bool afterOpaque) = nullptr;
+    void (*removeImageFilter)(RenderLoop& loop, Object* component, ImageFilterCallback callback) = nullptr;
+    void (*countImageFilters)(const RenderLoop& loop, int32_t& afterOpaque, int32_t& final) = nullptr;
+    void (*prepareImageFilters)(RenderLoop& loop, bool force, bool hdr, int32_t antiAliasing) = nullptr;
+    int32_t (*getImageFilterTarget)(const RenderLoop& loop, bool last) = nullptr;
+    // Copies one render texture into another (instance IDs) with "Hidden/BlitCopy".
+    void (*blitRenderTexture)(int32_t sourceID, int32_t destinationID) = nullptr;
     // The built-in render target of a type for command buffers: 2 the camera's current target (null
     // for the back buffer), other types the render-loop context's table.
     RenderTexture* (*getBuiltinRenderTarget)(Camera& camera, int32_t type) = nullptr;
@@ -104,6 +118,8 @@ struct CameraScriptCallbacks
     void (*preCull)(Camera& camera) = nullptr;
     void (*preRender)(Camera& camera) = nullptr;
     void (*postRender)(Camera& camera) = nullptr;
+    // The enabled legacy GUI layer of the camera's game object, drawn after the image filters.
+    void (*renderGUILayer)(Camera& camera) = nullptr;
 };
 CameraScriptCallbacks& GetCameraScriptCallbacks();
 
@@ -301,6 +317,15 @@ public:
     bool CalculateUsingHDR() const;
     int32_t GetAntiAliasingSamples() const;
     bool IsUsingHDR() const { return m_UsingHDR; }
+    // Image filters: script components of the camera's game object with "OnRenderImage".
+    void AddImageFilter(Object* component, ImageFilterCallback callback, bool transformsToLDR, bool afterOpaque);
+    void RemoveImageFilter(Object* component, ImageFilterCallback callback);
+    // Whether the filters need an off-screen target for this render.
+    bool NeedsIntermediateTarget() const;
+    // Whether the camera draws straight into its target, with no intermediate texture of the filters.
+    bool RendersDirectly(bool needsTarget) const;
+    // The render loop redirects the rest of a render into the filters' texture.
+    void SetCurrentTargetTextureID(int32_t renderTextureID) { m_CurrentTargetTexture = renderTextureID; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetHDR() const { return m_HDR; }
     // Clears the current target as the clear flags say; with `colorOnly` only a colour clear remains.

@@ -196,8 +196,24 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     m_UsingHDR = CalculateUsingHDR();
     SetKeyword("TORVO_HDR_ON", m_UsingHDR);
     SetKeyword("TORVO_COLORSPACE_GAMMA", !IsShaderColorSpaceLinear());
-    // No image filters exist, so the camera renders directly into its target.
-    m_CurrentTargetTexture = HasResolvableTargetTexture() ? m_TargetTexture : 0;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    const bool needsTarget = NeedsIntermediateTarget();
+    if ((renderFlags & kRenderPrepareImageFilters) != 0 && m_RenderLoop != nullptr &&
+        hooks.prepareImageFilters != nullptr)
+        hooks.prepareImageFilters(*m_RenderLoop, needsTarget, m_UsingHDR, GetAntiAliasingSamples());
+    // Unless the camera draws straight into its target, it draws into the filters' texture.
+    int32_t intermediate = 0;
+    if (!RendersDirectly(needsTarget) && m_RenderLoop != nullptr && hooks.getImageFilterTarget != nullptr)
+    {
+        const bool last = (renderFlags & kRenderUseLastFilterTarget) != 0;
+        intermediate = hooks.getImageFilterTarget(*m_RenderLoop, last);
+        // What the target already holds shows through when the camera does not clear its colour.
+        if (intermediate != 0 && !last && HasResolvableTargetTexture() &&
+            (renderFlags & kRenderNoTargetCopy) == 0 && (m_ClearFlags == 3 || m_ClearFlags == 4) &&
+            hooks.blitRenderTexture != nullptr)
+            hooks.blitRenderTexture(m_TargetTexture, intermediate);
+    }
+    m_CurrentTargetTexture = intermediate != 0 ? intermediate : (HasResolvableTargetTexture() ? m_TargetTexture : 0);
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -212,6 +228,51 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     QualitySettings* quality = GetQualitySettingsPtr();
     SetKeyword("BILLBOARD_FACE_CAMERA_POS", quality != nullptr && !quality->GetLevels().empty() &&
                                                 quality->GetCurrent().billboardsFaceCameraPosition);
+}
+
+namespace
+{
+bool AntiAliasingInUse()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasMultisampling && QualityAntiAliasing() >= 2 && !caps.prefersNoQualityAntiAliasing;
+}
+} // namespace
+
+void Camera::AddImageFilter(Object* component, ImageFilterCallback callback, bool transformsToLDR,
+                            bool afterOpaque)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (RenderLoop* loop = EnsureRenderLoop(); loop != nullptr && hooks.addImageFilter != nullptr)
+        hooks.addImageFilter(*loop, component, callback, transformsToLDR, afterOpaque);
+}
+
+void Camera::RemoveImageFilter(Object* component, ImageFilterCallback callback)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.removeImageFilter != nullptr)
+        hooks.removeImageFilter(*m_RenderLoop, component, callback);
+}
+
+bool Camera::NeedsIntermediateTarget() const
+{
+    const int32_t path = CalculateRenderingPath();
+    if (path == 2 || path == 3)
+        return true;
+    int32_t afterOpaque = 0, final = 0;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.countImageFilters != nullptr)
+        hooks.countImageFilters(*m_RenderLoop, afterOpaque, final);
+    if (!AntiAliasingInUse())
+        return afterOpaque > 0;
+    return GetGraphicsCaps().canResolveAntiAliasedImageTargets && afterOpaque + final > 0;
+}
+
+bool Camera::RendersDirectly(bool needsTarget) const
+{
+    if (needsTarget || HasResolvableTargetTexture() || HasOwnTargetBuffers())
+        return false;
+    return AntiAliasingInUse() || m_ClearFlags == 3 || m_ClearFlags == 4;
 }
 
 void Camera::SetCameraShaderParams(const CameraMatrices& matrices)
@@ -422,13 +483,14 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     if (renders && (renderFlags & kRenderReplacement) == 0)
         if (RenderManager* manager = GetRenderManager())
             manager->InvokeRenderObjectBehaviours();
-    // The final image effects are only their command buffers.
     if (renders && m_RenderLoop != nullptr && hooks.renderFinalImageEffects != nullptr)
         hooks.renderFinalImageEffects(*m_RenderLoop, m_TargetTexture);
 
     m_CurrentTargetTexture = m_TargetTexture;
     m_IsRendering = false;
-    // The legacy GUI layer is not built yet: no GUI layer of the game object is drawn before these buffers.
+    if (renders && (renderFlags & kRenderReplacement) == 0)
+        if (auto renderGUILayer = GetCameraScriptCallbacks().renderGUILayer)
+            renderGUILayer(*this);
     if (renders)
         RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 

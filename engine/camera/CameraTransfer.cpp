@@ -9,20 +9,6 @@ namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
 
-struct StoredRect
-{
-    Rectf& rect;
-    static const char* GetTypeString() { return "Rectf"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(rect.x, "x");
-        transfer.Transfer(rect.y, "y");
-        transfer.Transfer(rect.width, "width");
-        transfer.Transfer(rect.height, "height");
-    }
-};
-
 // The target texture is kept as an instance ID; it is stored as a reference to a render texture.
 struct StoredTargetTexture
 {

@@ -29,9 +29,17 @@ void EraseAll(std::vector<int32_t>& list, int32_t id)
 class ScriptCameraModule : public IScriptCameraModule
 {
 public:
-    // Image filters are not built yet: a script's OnRenderImage adds nothing to its camera.
-    void AddImageFilter(Object*, MonoBehaviour&, RenderImageFilterFunction, bool, bool) override {}
-    void RemoveImageFilter(Object*, MonoBehaviour&, RenderImageFilterFunction) override {}
+    void AddImageFilter(Object* camera, MonoBehaviour& behaviour, RenderImageFilterFunction filter,
+                        bool transformsToLDR, bool opaque) override
+    {
+        if (auto* target = dynamic_cast<Camera*>(camera))
+            target->AddImageFilter(&behaviour, filter, transformsToLDR, opaque);
+    }
+    void RemoveImageFilter(Object* camera, MonoBehaviour& behaviour, RenderImageFilterFunction filter) override
+    {
+        if (auto* target = dynamic_cast<Camera*>(camera))
+            target->RemoveImageFilter(&behaviour, filter);
+    }
     BehaviourListNode& GetRenderObjectList() override { return g_RenderManager->GetRenderObjectBehaviours(); }
 };
 ScriptCameraModule g_ScriptCameraModule;

@@ -1,9 +1,10 @@
 #pragma once
-// Stored forms shared by the camera module's records: a colour as "ColorRGBA" with its four float nodes,
-// and a layer mask as "BitField".
+// Stored forms shared by the camera module's records and the GUI elements: a colour as "ColorRGBA" with
+// its four float nodes, a rectangle as "Rectf" and a layer mask as "BitField".
 #include <cstdint>
 
 #include "engine/core/math/Color.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/serialize/TransferFlags.h"
 
 struct StoredColor
@@ -17,6 +18,20 @@ struct StoredColor
         transfer.Transfer(color.g, "g");
         transfer.Transfer(color.b, "b");
         transfer.Transfer(color.a, "a");
+    }
+};
+
+struct StoredRect
+{
+    UI::Rectf& rect;
+    static const char* GetTypeString() { return "Rectf"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(rect.x, "x");
+        transfer.Transfer(rect.y, "y");
+        transfer.Transfer(rect.width, "width");
+        transfer.Transfer(rect.height, "height");
     }
 };
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/ImageFilters.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -24,9 +27,11 @@ int32_t s_BlitCopyMaterialID = 0;
 
 // A quad over the whole of the active target (positions in clip space, UVs 0 to 1), drawn with the
 // world, view and projection matrices at identity.
-void DrawFullTargetQuad(GfxDevice& device, uint32_t channelMask)
+// With `flipped` the source is read the other way up (a source whose texel height is negative).
+void DrawFullTargetQuad(GfxDevice& device, uint32_t channelMask, bool flipped = false)
 {
-    const float vertices[4 * 5] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
+    const float v0 = flipped ? 1.0f : 0.0f, v1 = flipped ? 0.0f : 1.0f;
+    const float vertices[4 * 5] = {-1, -1, 0, 0, v0, 1, -1, 0, 1, v0, 1, 1, 0, 1, v1, -1, 1, 0, 0, v1};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     VertexBuffer* vertexBuffer = device.CreateVertexBuffer();
     IndexBuffer* indexBuffer = device.CreateIndexBuffer();
@@ -97,6 +102,15 @@ bool MakeBlitTarget(RenderTexture* destination, int32_t face, bool setTarget = t
     }
     if (destination != nullptr && !destination->EnsureCreated())
         return false;
+    // Inside an image filter the chain's destination draws with the chain source's depth.
+    RenderSurface* color = nullptr;
+    RenderSurface* depth = nullptr;
+    if (IsInsideImageFilter() && destination != nullptr && GetRenderSurfaces(destination, color, depth) &&
+        depth != destination->GetDepthSurface())
+    {
+        RenderTexture* owners[1] = {destination};
+        return RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, face, 0, 0);
+    }
     return RenderTexture::SetActive(destination, 0, face);
 }
 } // namespace
@@ -131,11 +145,16 @@ void Blit(Texture* source, RenderTexture* destination)
     if (!destination->EnsureCreated())
         return;
     GfxDevice& device = GetGfxDevice();
-    RenderTexture::SetActive(nullptr);
-    const int32_t width = std::min(destination->GetDataWidth(), device.GetCurrentTargetWidth());
-    const int32_t height = std::min(destination->GetDataHeight(), device.GetCurrentTargetHeight());
+    // The current camera's render rectangle of the current target, else the destination's size from
+    // the corner; never more than the destination holds.
+    RectInt rect{0, 0, destination->GetDataWidth(), destination->GetDataHeight()};
+    RenderManager* manager = GetRenderManager();
+    if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
+        rect = RectToRectInt(camera->GetRenderRectangle());
+    const int32_t width = std::min(rect.width, destination->GetDataWidth());
+    const int32_t height = std::min(rect.height, destination->GetDataHeight());
     if (width > 0 && height > 0)
-        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), 0, 0,
+        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), rect.x, rect.y,
                                      width, height);
 }
 
@@ -172,7 +191,7 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
         if (applied == nullptr)
             continue;
         device.SetShaderPropertiesCopied(sheet);
-        DrawFullTargetQuad(device, applied->sourceMask);
+        DrawFullTargetQuad(device, applied->sourceMask, source != nullptr && source->GetTexelSizeY() < 0.0f);
     }
     return true;
 }

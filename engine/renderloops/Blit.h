@@ -16,8 +16,9 @@ class Texture;
 Material* GetBlitCopyMaterial();
 
 // With a source, or without a destination: draws the source over the destination (null: the screen)
-// through every pass of the copy material. Without a source: copies the back buffer's pixels into the
-// destination unscaled, limited to both sizes.
+// through every pass of the copy material. Without a source: copies the current target's pixels into
+// the destination unscaled, from the current camera's render rectangle (without one, from the corner),
+// limited to the destination's size.
 void Blit(Texture* source, RenderTexture* destination);
 
 // Draws pass `pass` of the material (-1: every pass of its active sub-shader) over the destination, or

@@ -5,6 +5,7 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/camera/RenderNode.h"
+#include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -50,6 +51,7 @@ RenderLoop* CreateRenderLoop(Camera& camera)
     void* lists = TORVO_MALLOC(kMemRenderer, sizeof(CommandBufferLists));
     loop->m_CommandBuffers = new (lists) CommandBufferLists();
     loop->m_CommandBuffers->Create(kCameraEventCount);
+    loop->m_ImageFilters = new (TORVO_MALLOC(kMemRenderer, sizeof(ImageFilters))) ImageFilters();
     return loop;
 }
 
@@ -63,6 +65,11 @@ void DestroyRenderLoop(RenderLoop* loop)
         loop->m_CommandBuffers->ReleaseTemporaries();
         loop->m_CommandBuffers->~CommandBufferLists();
         TORVO_FREE(kMemRenderer, loop->m_CommandBuffers);
+    }
+    if (loop->m_ImageFilters != nullptr)
+    {
+        loop->m_ImageFilters->~ImageFilters();
+        TORVO_FREE(kMemRenderer, loop->m_ImageFilters);
     }
     loop->~RenderLoop();
     TORVO_FREE(kMemRenderer, loop);

@@ -20,6 +20,7 @@ class SharedRendererScene;
 struct CullingParameters;
 class RenderLoopContext;
 class CommandBufferLists;
+class ImageFilters;
 
 // One material slot of one visible render node, with its queue and sort keys.
 struct RenderObjectEntry
@@ -42,6 +43,8 @@ struct RenderLoop
     RenderLoopContext* m_Context = nullptr;
     // The camera's command buffers, one list per camera event (23).
     CommandBufferLists* m_CommandBuffers = nullptr;
+    // The camera's image filters; destroying the holder releases both lists.
+    ImageFilters* m_ImageFilters = nullptr;
 };
 
 constexpr int32_t kBuiltinRenderTargetCount = 16;

@@ -2,16 +2,21 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
+#include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "engine/textures/TextureClasses.h"
+
+#include <algorithm>
 
 
 void SetupRenderLoopCamera(RenderLoopContext& context)
@@ -110,9 +115,44 @@ void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool 
 {
     RunCameraCommandBuffers(holder, opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
                             nullptr);
-    // The camera's image filters are empty, so cameras render directly and there is nothing to copy
-    // or run.
-    (void)targetTextureID;
+    ImageFilters* filters = holder.m_ImageFilters;
+    Camera* camera = holder.m_Context != nullptr ? holder.m_Context->m_Camera : nullptr;
+    if (camera == nullptr)
+        if (RenderManager* manager = GetRenderManager())
+            camera = manager->GetCurrentCamera();
+    if (filters != nullptr && camera != nullptr && IsGfxDevice())
+    {
+        const bool needsTarget = camera->NeedsIntermediateTarget();
+        bool grab = false;
+        if (filters->HasFilters())
+        {
+            grab = camera->RendersDirectly(needsTarget);
+            RenderTexture* copy = nullptr;
+            if (grab)
+                copy = opaque ? (!filters->GetAfterOpaqueFilters().empty() ? filters->GetFirstTexture() : nullptr)
+                              : (!filters->GetFinalFilters().empty() ? filters->GetTargetTexture(needsTarget, true)
+                                                                     : nullptr);
+            // A camera that drew straight into its target hands the filters a copy of its image.
+            if (copy != nullptr)
+            {
+                const RectInt rect = RectToRectInt(camera->GetPixelRect());
+                copy->GrabPixels(rect.x, rect.y, std::min(rect.width, copy->GetDataWidth()),
+                                 std::min(rect.height, copy->GetDataHeight()));
+                SetRenderTextureFlipped(copy, false);
+            }
+        }
+        RenderTexture* target = targetTextureID != 0
+                                    ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(targetTextureID))
+                                    : nullptr;
+        filters->DoRender(target, needsTarget, opaque, grab, camera->IsUsingHDR());
+        if (opaque && !grab)
+        {
+            RenderTexture* next = filters->GetTargetTexture(needsTarget, false);
+            // The chain left its destination active, with the camera's depth.
+            if (next != nullptr)
+                camera->SetCurrentTargetTextureID(next->GetInstanceID());
+        }
+    }
     RunCameraCommandBuffers(holder, opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
                             nullptr);
 }

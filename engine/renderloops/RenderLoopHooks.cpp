@@ -9,6 +9,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
+#include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/renderloops/RenderTexturePool.h"
@@ -179,6 +180,45 @@ int32_t CameraCommandBufferCount(RenderLoop& loop, int32_t cameraEvent)
                : 0;
 }
 
+void AddCameraImageFilter(RenderLoop& loop, Object* component, ImageFilterCallback callback,
+                          bool transformsToLDR, bool afterOpaque)
+{
+    if (loop.m_ImageFilters != nullptr)
+        loop.m_ImageFilters->AddImageFilter(ImageFilter{component, callback, transformsToLDR, afterOpaque});
+}
+
+void RemoveCameraImageFilter(RenderLoop& loop, Object* component, ImageFilterCallback callback)
+{
+    if (loop.m_ImageFilters != nullptr)
+        loop.m_ImageFilters->RemoveImageFilter(component, callback);
+}
+
+void CountCameraImageFilters(const RenderLoop& loop, int32_t& afterOpaque, int32_t& final)
+{
+    afterOpaque = loop.m_ImageFilters != nullptr ? (int32_t)loop.m_ImageFilters->GetAfterOpaqueFilters().size() : 0;
+    final = loop.m_ImageFilters != nullptr ? (int32_t)loop.m_ImageFilters->GetFinalFilters().size() : 0;
+}
+
+void PrepareCameraImageFilters(RenderLoop& loop, bool force, bool hdr, int32_t antiAliasing)
+{
+    if (loop.m_ImageFilters != nullptr)
+        loop.m_ImageFilters->Prepare(force, hdr, antiAliasing);
+}
+
+int32_t CameraImageFilterTarget(const RenderLoop& loop, bool last)
+{
+    if (loop.m_ImageFilters == nullptr)
+        return 0;
+    RenderTexture* texture = last ? loop.m_ImageFilters->GetLastTarget() : loop.m_ImageFilters->GetFirstTexture();
+    return texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+void BlitRenderTexture(int32_t sourceID, int32_t destinationID)
+{
+    if (RenderTexture* source = ResolveRenderTexture(sourceID))
+        Blit(source, ResolveRenderTexture(destinationID));
+}
+
 void FinalImageEffects(RenderLoop& loop, int32_t targetTextureID)
 {
     RenderOpaqueImageEffects(loop, targetTextureID, false);
@@ -304,6 +344,12 @@ void InstallRenderLoopHooks()
     hooks.removeCommandBuffers = &RemoveCameraCommandBuffers;
     hooks.getCommandBufferCount = &CameraCommandBufferCount;
     hooks.renderFinalImageEffects = &FinalImageEffects;
+    hooks.addImageFilter = &AddCameraImageFilter;
+    hooks.removeImageFilter = &RemoveCameraImageFilter;
+    hooks.countImageFilters = &CountCameraImageFilters;
+    hooks.prepareImageFilters = &PrepareCameraImageFilters;
+    hooks.getImageFilterTarget = &CameraImageFilterTarget;
+    hooks.blitRenderTexture = &BlitRenderTexture;
     hooks.getBuiltinRenderTarget = &CameraBuiltinTarget;
     hooks.getCubemapTemporary = &GetCubemapTemporary;
     hooks.copyCubemapFace = &CopyCubemapFace;

@@ -181,4 +181,37 @@ std::vector<uint8_t> BakeShader(const std::string& name, const std::string& sour
     }
     return WriteShaderRecord(name, source, MakeSubProgramBlob(records), {}, true);
 }
+
+namespace
+{
+// The program with "#define NAME" after its "#version" line (at the start when it has none).
+std::string WithDefine(const std::string& code, const std::string& define)
+{
+    const std::string line = "#define " + define + "\n";
+    if (code.compare(0, 8, "#version") != 0)
+        return line + code;
+    const size_t end = code.find('\n');
+    return end == std::string::npos ? code + "\n" + line : code.substr(0, end + 1) + line + code.substr(end + 1);
+}
+} // namespace
+
+std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
+                                           const std::string& es3, const std::string& es2, uint32_t sourceMask,
+                                           const std::vector<std::string>& defines)
+{
+    std::vector<std::vector<uint8_t>> records;
+    auto add = [&](const std::string& define)
+    {
+        const std::string three = define.empty() ? es3 : WithDefine(es3, define);
+        const std::string two = define.empty() || es2.empty() ? es2 : WithDefine(es2, define);
+        records.push_back(MakeProgramRecord(4, {}, three, sourceMask));
+        records.push_back(MakeProgramRecord(4, {}, three, sourceMask));
+        records.push_back(MakeProgramRecord(5, {}, two, sourceMask));
+        records.push_back(MakeProgramRecord(5, {}, two, sourceMask));
+    };
+    add(std::string());
+    for (const std::string& define : defines)
+        add(define);
+    return WriteShaderRecord(name, source, MakeSubProgramBlob(records), {}, true);
+}
 } // namespace shader_bake

@@ -55,4 +55,10 @@ std::vector<uint8_t> WriteShaderRecordRaw(const std::string& name, const std::st
 // vertex channels the programs read (bit 0 position, bit 3 first UV), which the draw binds.
 std::vector<uint8_t> BakeShader(const std::string& name, const std::string& source, const std::string& es3,
                                 const std::string& es2 = std::string(), uint32_t sourceMask = 0);
+// The same with one more set of records per define, the programs compiled with "#define NAME" after
+// their version line: for define k, records 4 + 4k and 5 + 4k (GLSL ES 3.00) and 6 + 4k and 7 + 4k
+// (GLSL ES 2). A shader's passes pick their variant by program index (a lit shader's additive pass).
+std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
+                                           const std::string& es3, const std::string& es2, uint32_t sourceMask,
+                                           const std::vector<std::string>& defines);
 } // namespace shader_bake

@@ -16,6 +16,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/TextureBinding.h"
 
 namespace
 {
@@ -378,12 +379,6 @@ constexpr float kUnitTexelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kIdentityScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 constexpr const char* kCompanionSuffix[3] = {"_ST", "_TexelSize", "_HDR"};
 
-const char* TextureDimensionName(int32_t dimension)
-{
-    static const char* const names[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    return dimension >= 0 && dimension < 6 ? names[dimension] : "any";
-}
-
 int32_t& SlotLink(ShaderTextureSlot& slot, int32_t which)
 {
     return which == 0 ? slot.scaleOffsetLink : which == 1 ? slot.texelSizeLink : slot.hdrLink;
@@ -446,15 +441,10 @@ void ShaderPropertySheet::BindSlot(int32_t byteOffset, FastPropertyName name, ui
     ShaderTextureSlot* slot = SlotAt(byteOffset);
     if (slot == nullptr)
         return;
-    slot->textureID = textureID;
-    slot->dimension = dimension;
-    if (textureID == 0 && dimension == 0)
-        return;
-    if (slot->requiredDimension != kShaderTextureDimensionAny && slot->requiredDimension != dimension)
-        TORVO_ERROR(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                           TextureDimensionName(dimension), TextureDimensionName(slot->requiredDimension),
-                           name.GetName())
-                        .c_str());
+    TextureBinding binding{slot->textureID, slot->dimension, slot->requiredDimension};
+    TextureBinding::Assign(binding, textureID, dimension, name);
+    slot->textureID = binding.textureID;
+    slot->dimension = binding.textureDimension;
 }
 
 void ShaderPropertySheet::WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which,

@@ -25,12 +25,15 @@ class GUIElement : public Behaviour
 
 public:
     GUIElement(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Entering and leaving the managers queues the element for the GUI layers' next render.
+    void AddToManager() override;
+    void RemoveFromManager() override;
     // Draws over the camera's pixel rectangle.
     virtual void RenderGUIElement(const TextRect& /*camera*/) {}
     // The screen rectangle in pixels.
     virtual TextRect GetScreenRect() { return TextRect(); }
+    // The screen rectangle in pixels over a camera's pixel rectangle (the GUI layer's hit test).
+    virtual TextRect GetCameraScreenRect(const TextRect& /*camera*/) { return GetScreenRect(); }
     // x <= px < x + width and y <= py < y + height.
     bool HitTest(Vector2f point);
 };

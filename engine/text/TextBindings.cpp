@@ -18,7 +18,9 @@
 #include "engine/scripting/api/math/Color.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
+#include "engine/text/GUILayer.h"
 #include "engine/text/GUIText.h"
+#include "engine/text/GUITexture.h"
 #include "engine/text/NativeTextGenerator.h"
 #include "engine/text/TextMesh.h"
 #include "platform/runtime/List.h"
@@ -63,6 +65,21 @@ ColorRGBA32 ToColor32(const TE::Color* c)
 {
     return ColorRGBA32(NormalizedFloatToByte(c->r), NormalizedFloatToByte(c->g), NormalizedFloatToByte(c->b),
                        NormalizedFloatToByte(c->a));
+}
+
+// --- TorvoEngine.GUITexture and GUILayer -------------------------------------------------------------
+TE::Texture* GUITexture_get_texture(TE::GUITexture* self)
+{
+    return bindings::Result<TE::Texture>(Native<::GUITexture>(self)->GetTexture());
+}
+void GUITexture_set_texture(TE::GUITexture* self, TE::Texture* texture)
+{
+    Native<::GUITexture>(self)->SetTexture(bindings::Argument<::Texture>(texture));
+}
+TE::GUIElement* GUILayer_HitTest(TE::GUILayer* self, TE::Vector3* position)
+{
+    const float* xyz = reinterpret_cast<const float*>(position);
+    return bindings::Result<TE::GUIElement>(Native<::GUILayer>(self)->HitTest(Vector3f(xyz[0], xyz[1], xyz[2])));
 }
 
 // --- TorvoEngine.GUIText -----------------------------------------------------------------------------
@@ -343,6 +360,9 @@ TextRenderingScriptClasses& GetTextRenderingScriptClasses()
 void RegisterTextBindings()
 {
     icall::Register<Id::GUIText_set_text>(&GUIText_set_text);
+    icall::Register<Id::GUITexture_get_texture>(&GUITexture_get_texture);
+    icall::Register<Id::GUITexture_set_texture>(&GUITexture_set_texture);
+    icall::Register<Id::GUILayer_INTERNAL_CALL_HitTest>(&GUILayer_HitTest);
     icall::Register<Id::GUIText_INTERNAL_CALL_Internal_SetPixelOffset>(&GUIText_SetPixelOffset);
     icall::Register<Id::GUIText_set_alignment>(&GUIText_set_alignment);
     icall::Register<Id::GUIText_set_anchor>(&GUIText_set_anchor);

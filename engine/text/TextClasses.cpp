@@ -3,8 +3,6 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 
-TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
-
 void RegisterTextClassCallbacks()
 {
     using TextRenderingPrivate::GUIElement;
@@ -13,7 +11,10 @@ void RegisterTextClassCallbacks()
     RegisterClassCallbacks(GUIElement::kClassID, &GUIElement::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(GUIText::kClassID, &GUIText::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    RegisterClassCallbacks(GUITexture::kClassID, &GUITexture::RegisterClassInfoStatic, nullptr, nullptr,
+                           &GUITexture::ForgetGUIMaterial);
+    RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClassInfoStatic, &GUILayer::InitializeClass,
+                           nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClassInfoStatic, nullptr,
                            &TextMesh::PostInitializeClass, nullptr);
     RegisterFontClass();

@@ -10,7 +10,8 @@
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
 // ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
-// ".camera", a camera beside the root's, samples/menu.txt; ".light", samples/fields.txt), made by the same writers as the scene's
+// ".camera", a camera beside the root's, samples/menu.txt; ".light", samples/fields.txt; ".guitexture",
+// samples/sample.txt), made by the same writers as the scene's
 // rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
@@ -91,6 +92,8 @@
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -141,6 +144,10 @@ const SampleKey kSampleKeys[] = {
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
+    // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
+    // the root after its script component (empty: none).
+    {"camera.filter", ""},
+    {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
     {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
     {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
     {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
@@ -304,7 +311,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
 const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
                                        "collider",  "rigidbody", "joint",       "parent",   "camera",
-                                       "particles", "damage",    "audiosource", "light"};
+                                       "particles", "damage",    "audiosource", "light",
+                                       "guitexture"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -574,6 +582,8 @@ struct BakedShaderSource
     const char* source;   // the .shader file
     const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
     uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
+    // A define the programs are compiled with once more (records 4 to 7, a lit shader's additive pass).
+    const char* variantDefine = nullptr;
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
@@ -598,6 +608,13 @@ const BakedShaderSource kNamedShaderSources[] = {
     // strip a band of grass by its vertex colours (bit 2).
     {"Terrain-Fill", "Terrain-Fill.shader", "unlit-color", 0x01},
     {"Terrain-Edge", "Terrain-Edge.shader", "terrain-edge", 0x05},
+    // The sample camera's image filter: every colour turned to its complement.
+    {"Invert", "Invert.shader", "invert", 0x09},
+    // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
+    {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
+    // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
+    // lights in the base pass, one more light per pixel in the additive pass.
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -625,6 +642,9 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
     // The source mask names the vertex channels the draw binds.
+    if (source.variantDefine != nullptr)
+        return shader_bake::BakeShaderWithDefines(source.name, text, es3, es2, source.channels,
+                                                  {source.variantDefine});
     return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
 }
 
@@ -1363,6 +1383,13 @@ int main(int argc, char** argv)
     // Active as stored; nothing is activated here (the player wakes the scene when it loads it).
     root->SetSelfActiveInternal(true);
     std::vector<ObjectFileEntry> sceneObjects = {{1, root}, {2, transform}, {3, camera}, {4, behaviour}};
+    if (const std::string layer = Get(sample, "camera.guilayer"); layer == "1")
+        AddSampleComponent<GUILayer>(*root, ObjectFileBuild{sceneFile, &sceneObjects});
+    else if (layer != "0")
+    {
+        std::fprintf(stderr, "torvo_databuilder: %s: expected 0 or 1\n", PlaceOf("camera.guilayer").c_str());
+        return 2;
+    }
     std::vector<ObjectFileEntry> sceneAssets = {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}};
     // The sorting layers above "Default".
     {
@@ -1808,6 +1835,19 @@ int main(int argc, char** argv)
         known = listed;
         return listed;
     };
+    // The camera's image filter, a script component after the root's own.
+    if (const std::string filter = Get(sample, "camera.filter"); !filter.empty())
+    {
+        MonoScript* filterScript = listedScript(scriptNamespace, filter);
+        if (filterScript == nullptr)
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: no script class %s.%s\n", PlaceOf("camera.filter").c_str(),
+                         scriptNamespace.c_str(), filter.c_str());
+            return 2;
+        }
+        MonoBehaviour* component = AddSampleComponent<MonoBehaviour>(*root, ObjectFileBuild{sceneFile, &sceneObjects});
+        component->SetScript(PPtr<MonoScript>(filterScript));
+    }
     for (const auto& [key, index] : pendingPrefabs)
     {
         const std::string text = Get(sample, key.c_str());
@@ -2254,6 +2294,37 @@ int main(int argc, char** argv)
                                        "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
                                        "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
                                        "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\"";
+                        }
+                        return std::string();
+                    }
+                    // A GUI texture, placed by the pose in viewport units (x and y; z orders them, the
+                    // scale's x and y size them): "texture NAME" (of "texture.N"), "inset x y w h" (pixels),
+                    // "borders l r t b" (texels left unstretched), "color r g b a" (0.5 shows the texture
+                    // as it is). The camera draws it when "camera.guilayer" is 1.
+                    if (kind == "guitexture")
+                    {
+                        if (gameObject.QueryComponent<GUITexture>() != nullptr)
+                            return "the object has a GUI texture already";
+                        GUITexture* element = AddSampleComponent<GUITexture>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4];
+                            if (name == "texture" && textures.count(Trim(rest)) != 0)
+                                element->SetTexture(textures[Trim(rest)]);
+                            else if (name == "inset" && ParseFloats(rest, v, 4))
+                                element->SetPixelInset(Rectf{v[0], v[1], v[2], v[3]});
+                            else if (name == "borders" && ParseFloats(rest, v, 4) && v[0] >= 0 && v[1] >= 0 &&
+                                     v[2] >= 0 && v[3] >= 0)
+                                element->SetBorders((int32_t)v[0], (int32_t)v[1], (int32_t)v[2], (int32_t)v[3]);
+                            else if (name == "color" && ParseFloats(rest, v, 4))
+                                element->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"texture NAME\" (a texture.N name), \"inset x y w h\", "
+                                       "\"borders l r t b\" (0 or more), \"color r g b a\"";
                         }
                         return std::string();
                     }

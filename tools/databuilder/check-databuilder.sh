@@ -242,6 +242,14 @@ expect_component "spot light past 179 degrees" 'prefab.9.light: "spotAngle 200" 
   "prefab.9.light=type spot | spotAngle 200"
 expect_component "light of an unknown layer" 'prefab.9.light: no layer "Sky" (a built-in or "layers" name)' \
   "prefab.9.light=type point | layers Sky"
+expect_component "GUI texture of an unknown texture" 'prefab.9.guitexture: "texture Missing" is not one of "texture NAME"' \
+  "prefab.9.guitexture=texture Missing"
+expect_component "GUI texture with a negative border" 'prefab.9.guitexture: "borders 2 -1 2 2" is not one of' \
+  "prefab.9.guitexture=borders 2 -1 2 2"
+expect_component "GUI texture with a short inset" 'prefab.9.guitexture: "inset 1 2 3" is not one of' \
+  "prefab.9.guitexture=inset 1 2 3"
+expect_component "camera GUI layer of 2" 'camera.guilayer: expected 0 or 1' "camera.guilayer=2"
+expect_component "camera filter of no class" 'camera.filter: no script class Demo.Sharpen' "camera.filter=Sharpen"
 expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
   "scripted.5.collider=box | 0 0 0 | 1 1 1"
 expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"

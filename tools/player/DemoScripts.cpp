@@ -15,6 +15,9 @@
 #include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/GameScripts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
@@ -23,6 +26,31 @@
 namespace
 {
 int s_Updates = 0;
+
+// The sample camera's image filter (data builder key "camera.filter = ImageInvert"): the frame through the
+// bundle's "Hidden/Invert" shader, every colour turned to its complement.
+struct ImageInvert : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::Material* m_material;
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnRenderImage(TorvoEngine::RenderTexture* source, TorvoEngine::RenderTexture* destination)
+    {
+        if (m_material == nullptr)
+            if (TorvoEngine::Shader* shader = TorvoEngine::Shader::Find(RT_STR("Hidden/Invert")))
+                m_material = rt::NewObject<TorvoEngine::Material>(shader);
+        if (m_material != nullptr)
+            TorvoEngine::Graphics::Blit(source, destination, m_material);
+        else
+            TorvoEngine::Graphics::Blit(source, destination);
+    }
+};
+
+// A sample scene's object that carries engine components only (a light, a GUI texture): the script
+// itself does nothing.
+struct SampleProp : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+};
 
 // Moves the camera it sits on; says what it does on the console.
 struct CameraMover : TorvoEngine::MonoBehaviour
@@ -238,6 +266,14 @@ void RegisterDemoScripts()
         .method<&CameraMover::Start>("Start")
         .method<&CameraMover::Update>("Update")
         .method<&CameraMover::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<ImageInvert, TorvoEngine::MonoBehaviour>(image, "Demo", "ImageInvert",
+                                                              rt::TypeAttr::Serializable)
+        .field("m_material", &ImageInvert::m_material, rt::FieldAttr::Private)
+        .constructor<&ImageInvert::Ctor>()
+        .method<&ImageInvert::OnRenderImage>("OnRenderImage");
+    rt::ClassBuilder<SampleProp, TorvoEngine::MonoBehaviour>(image, "Demo", "SampleProp",
+                                                             rt::TypeAttr::Serializable)
+        .constructor<&SampleProp::Ctor>();
     rt::ClassBuilder<LifecycleProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LifecycleProbe",
                                                                  rt::TypeAttr::Serializable)
         .method<&LifecycleProbe::Awake>("Awake")

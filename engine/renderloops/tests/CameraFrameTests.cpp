@@ -6,6 +6,7 @@
 // through the sample bundle's copy shader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +19,24 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/math/MathUtility.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -37,6 +45,8 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
+#include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/Skybox.h"
@@ -52,6 +62,8 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace forward_frame;
@@ -63,6 +75,9 @@ std::string s_DataFolder;
 constexpr int32_t kSize = 256;
 
 Shader* s_BlitCopyShader = nullptr;
+Shader* s_InvertShader = nullptr;
+Shader* s_GUITextureShader = nullptr;
+Shader* s_LitShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -83,6 +98,28 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_BlitCopyShader);
     ASSERT_TRUE(s_BlitCopyShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_BlitCopyShader), "Hidden/BlitCopy");
+    // The sample camera's image filter, baked the same way.
+    const std::vector<uint8_t> invert =
+        shader_bake::BakeShader("Invert", ReadSampleShaderFile("Invert.shader"), ReadSampleShaderFile("invert.glsl"),
+                                ReadSampleShaderFile("invert.es2.glsl"), 0x09);
+    s_InvertShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, invert));
+    ASSERT_NE(nullptr, s_InvertShader);
+    ASSERT_TRUE(s_InvertShader->IsSupported());
+    // The GUI texture shader the elements find by name.
+    const std::vector<uint8_t> gui = shader_bake::BakeShader(
+        "Internal-GUITexture", ReadSampleShaderFile("Internal-GUITexture.shader"),
+        ReadSampleShaderFile("gui-texture.glsl"), ReadSampleShaderFile("gui-texture.es2.glsl"), 0x0D);
+    s_GUITextureShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, gui));
+    ASSERT_NE(nullptr, s_GUITextureShader);
+    ASSERT_TRUE(s_GUITextureShader->IsSupported());
+    mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
+    // The sample's lit shader: its additive pass is the same programs compiled with FORWARD_ADD.
+    const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
+        "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
+        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03, {"FORWARD_ADD"});
+    s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
+    ASSERT_NE(nullptr, s_LitShader);
+    ASSERT_TRUE(s_LitShader->IsSupported());
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -96,6 +133,9 @@ public:
     }
     void TearDown() override
     {
+        DestroyObject(s_InvertShader);
+        DestroyObject(s_GUITextureShader);
+        DestroyObject(s_LitShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -854,6 +894,58 @@ TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)
     ExpectTexels(stretched, ReadTexels(*target), "after the invalid pass");
 }
 
+
+// A blit without a source copies the current target's pixels: from the current camera's render
+// rectangle when a camera is rendering (its upper right quarter here, green), limited to the
+// destination's size; without a current camera from the corner (red).
+TEST(BlitCopy, WithoutASourceTheCurrentCamerasRectangleIsCopied)
+{
+    FrameObjects scene;
+    RenderTexture* source = MakeTarget(scene, 64);
+    RenderTexture* destination = MakeTarget(scene, 16);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetTargetTextureID(source->GetInstanceID());
+    camera->SetNormalizedViewportRect(Rectf{0.5f, 0.5f, 0.5f, 0.5f});
+    GfxDevice& device = GetGfxDevice();
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    auto fill = [&]
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        device.Clear(kGfxClearAll, red, 1.0f, 0);
+        device.SetScissorRect(RectInt{32, 32, 32, 32});
+        device.Clear(kGfxClearColor, green, 1.0f, 0);
+        device.DisableScissor();
+    };
+    RenderManager& manager = *GetRenderManager();
+    const int32_t previous = manager.GetCurrentCameraID();
+    struct Restore
+    {
+        RenderManager& manager;
+        int32_t id;
+        ~Restore() { manager.SetCurrentCameraID(id); }
+    } restore{manager, previous};
+
+    struct Case
+    {
+        const char* name;
+        bool withCamera;
+        uint8_t red, green;
+    };
+    for (const Case& c : {Case{"the camera's rectangle", true, 0, 255}, Case{"the corner", false, 255, 0}})
+    {
+        manager.SetCurrentCameraID(c.withCamera ? camera->GetInstanceID() : 0);
+        fill();
+        Blit(nullptr, destination);
+        const imagediff::Image image = Read(*destination, 16);
+        for (int32_t i : {0, 15 * 16 + 15})
+        {
+            EXPECT_EQ(c.red, image.rgba[(size_t)i * 4]) << c.name << " texel " << i;
+            EXPECT_EQ(c.green, image.rgba[(size_t)i * 4 + 1]) << c.name << " texel " << i;
+        }
+    }
+}
+
 namespace
 {
 const char* const kAmbientText = R"(Shader "Test/Ambient Harmonics" {
@@ -1174,6 +1266,617 @@ TEST(CommandBufferDraws, MeshAndProceduralDrawsTakeTheirPropertyBlocks)
     EXPECT_EQ(0, proceduralPixel[0]);
     EXPECT_EQ(255, proceduralPixel[1]);
     EXPECT_EQ(0, proceduralPixel[2]);
+}
+
+namespace
+{
+// What the filters of a test saw: one entry per call.
+struct FilterCall
+{
+    Object* component = nullptr;
+    RenderTexture* source = nullptr;
+    Object* destination = nullptr;
+    int32_t sourceFormat = -1;
+    int32_t targetFormat = -1; // -1 for the screen or a target that is not a render texture
+    bool sourceTaken = false;  // the source was a pool temporary at the call
+    bool previousSourceTaken = false; // the previous call's source still was
+};
+std::vector<FilterCall> s_FilterCalls;
+Material* s_InvertMaterial = nullptr;
+
+void Record(Object* component, Object* source, Object* destination)
+{
+    FilterCall call;
+    call.component = component;
+    call.source = dynamic_cast<RenderTexture*>(source);
+    call.destination = destination;
+    call.sourceFormat = call.source != nullptr ? call.source->GetColorFormat() : -1;
+    auto* target = dynamic_cast<RenderTexture*>(destination);
+    call.targetFormat = target != nullptr ? target->GetColorFormat() : -1;
+    call.sourceTaken = call.source != nullptr && GetRenderTexturePool()->IsTaken(call.source->GetInstanceID());
+    const RenderTexture* previous = s_FilterCalls.empty() ? nullptr : s_FilterCalls.back().source;
+    call.previousSourceTaken = previous != nullptr && GetRenderTexturePool()->IsTaken(previous->GetInstanceID());
+    s_FilterCalls.push_back(call);
+}
+
+void CopyFilter(Object* component, Object* source, Object* destination)
+{
+    Record(component, source, destination);
+    Blit(dynamic_cast<Texture*>(source), dynamic_cast<RenderTexture*>(destination));
+}
+
+void InvertFilter(Object* component, Object* source, Object* destination)
+{
+    Record(component, source, destination);
+    BlitWithMaterial(dynamic_cast<Texture*>(source), dynamic_cast<RenderTexture*>(destination), *s_InvertMaterial,
+                     -1);
+}
+
+// Inverts, then destroys the component it belongs to.
+void InvertAndDestroyFilter(Object* component, Object* source, Object* destination)
+{
+    InvertFilter(component, source, destination);
+    DestroyObject(component);
+}
+
+// Inverts, then destroys the component of the filter that would run after it.
+Object* s_DoomedComponent = nullptr;
+void InvertAndDestroyTheNextFilter(Object* component, Object* source, Object* destination)
+{
+    InvertFilter(component, source, destination);
+    if (s_DoomedComponent != nullptr)
+        DestroyObject(s_DoomedComponent);
+    s_DoomedComponent = nullptr;
+}
+
+// A camera on a game object with extra components (MeshFilter, MeshRenderer) to carry filters, looking
+// at an opaque red quad on the left and a half-transparent green one on the right, into a 64 x 64 target.
+struct FilterScene
+{
+    FrameObjects objects;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    GameObject* host = nullptr;
+
+    FilterScene()
+    {
+        s_FilterCalls.clear();
+        target = MakeTarget(objects, 64);
+        const char* const names[] = {"Transform", "Camera", "MeshFilter", "MeshRenderer", nullptr};
+        host = CreateGameObject("Filtered Camera", names);
+        objects.objects.push_back(host);
+        host->GetTransform()->SetPosition(Vector3f(0, 0, -10));
+        camera = host->QueryComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetAspect(1.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+        camera->SetTargetTextureID(target->GetInstanceID());
+        s_InvertMaterial = Material::CreateMaterial(s_InvertShader, 0);
+        objects.objects.push_back(s_InvertMaterial);
+        const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 128};
+        AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, red, objects.objects), *MakeVertexColorMaterial(false, objects.objects),
+                        Vector3f(-2.5f, 0.0f, 0.0f), false, 0, objects.objects);
+        AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, objects.objects), *MakeVertexColorMaterial(true, objects.objects),
+                        Vector3f(2.5f, 0.0f, 0.0f), false, 0, objects.objects);
+    }
+    ~FilterScene()
+    {
+        camera->RemoveImageFilter(Component(2), &CopyFilter);
+        s_InvertMaterial = nullptr;
+    }
+    Object* Component(int32_t index) const { return &host->GetComponentAtIndex(index); }
+    ImageFilters& Filters() const { return *camera->GetRenderLoop()->m_ImageFilters; }
+    imagediff::Image Frame()
+    {
+        PlayerLoop();
+        return Read(*target, 64);
+    }
+};
+
+int32_t Channel(const imagediff::Image& image, float x, float y, int32_t channel)
+{
+    return PixelAtWorldPoint(image.rgba, 64, x, y)[channel];
+}
+} // namespace
+
+// Filters follow the order of their components on the game object whatever the order they were added
+// in; a component's own filters keep their order of addition; adding a component and callback again
+// moves it, also from one list to the other; removing takes it out of both.
+TEST(ImageFilterOrder, FiltersFollowTheirComponentsAndMoveWhenAddedAgain)
+{
+    FilterScene scene;
+    ImageFilters filters;
+    Object* camera = scene.Component(1);
+    Object* meshFilter = scene.Component(2);
+    Object* meshRenderer = scene.Component(3);
+    ASSERT_EQ(1, GetComponentIndex(camera));
+    ASSERT_EQ(3, GetComponentIndex(meshRenderer));
+    EXPECT_EQ(-1, GetComponentIndex(scene.target)) << "not a component";
+
+    filters.AddImageFilter(ImageFilter{meshRenderer, &CopyFilter, false, false});
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, false});
+    filters.AddImageFilter(ImageFilter{meshFilter, &InvertFilter, false, false});
+    filters.AddImageFilter(ImageFilter{camera, &InvertFilter, false, false});
+    auto order = [](const std::vector<ImageFilter>& list)
+    {
+        std::vector<std::pair<int32_t, ImageFilterCallback>> out;
+        for (const ImageFilter& filter : list)
+            out.emplace_back(GetComponentIndex(filter.component), filter.callback);
+        return out;
+    };
+    using Entries = std::vector<std::pair<int32_t, ImageFilterCallback>>;
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &CopyFilter}, {2, &InvertFilter}, {3, &CopyFilter}}),
+              order(filters.GetFinalFilters()));
+
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, false});
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &InvertFilter}, {2, &CopyFilter}, {3, &CopyFilter}}),
+              order(filters.GetFinalFilters()))
+        << "added again: after its component's other filter, not twice";
+
+    filters.AddImageFilter(ImageFilter{meshFilter, &CopyFilter, false, true});
+    EXPECT_EQ((Entries{{2, &CopyFilter}}), order(filters.GetAfterOpaqueFilters()));
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {2, &InvertFilter}, {3, &CopyFilter}}), order(filters.GetFinalFilters()))
+        << "moved to the after-opaque list";
+
+    filters.RemoveImageFilter(meshFilter, &CopyFilter);
+    filters.RemoveImageFilter(meshFilter, &InvertFilter);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters().empty());
+    EXPECT_EQ((Entries{{1, &InvertFilter}, {3, &CopyFilter}}), order(filters.GetFinalFilters()));
+}
+
+// A final filter inverts the whole frame, the translucent quad included; an after-opaque filter inverts
+// only what was drawn before the transparent objects, which then blend over the inverted image. The
+// frame's filter textures go back to the pool at the end of the render.
+TEST(ImageFilterInvert, AFinalAndAnAfterOpaqueFilterInvertTheFrame)
+{
+    FilterScene scene;
+    const imagediff::Image plain = scene.Frame();
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+
+    scene.camera->AddImageFilter(scene.Component(2), &InvertFilter, false, false);
+    const imagediff::Image final = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the filter textures are given back";
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    EXPECT_EQ(scene.target, s_FilterCalls[0].destination) << "the last filter writes the camera target";
+    EXPECT_TRUE(s_FilterCalls[0].sourceTaken) << "the camera drew into a pool texture";
+    Compare(final, "ImageFilterInvertFinal.png", 8, 0.5);
+    for (const auto& [x, y] : {std::pair{-2.5f, 0.0f}, std::pair{2.5f, 0.0f}, std::pair{0.0f, 4.0f}})
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(255 - Channel(plain, x, y, c), Channel(final, x, y, c), 2)
+                << "at (" << x << ", " << y << ") channel " << c;
+
+    scene.camera->RemoveImageFilter(scene.Component(2), &InvertFilter);
+    scene.camera->AddImageFilter(scene.Component(2), &InvertFilter, false, true);
+    s_FilterCalls.clear();
+    const imagediff::Image opaque = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    Compare(opaque, "ImageFilterInvertAfterOpaque.png", 8, 0.5);
+    // The red quad and the background inverted; the half-transparent green quad blended over the
+    // inverted background (half its red, half its blue) and not inverted itself.
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, c), Channel(opaque, -2.5f, 0.0f, c), 2) << c;
+        EXPECT_NEAR(255 - Channel(plain, 0.0f, 4.0f, c), Channel(opaque, 0.0f, 4.0f, c), 2) << c;
+    }
+    EXPECT_NEAR(127, Channel(opaque, 2.5f, 0.0f, 0), 3);
+    EXPECT_NEAR(95, Channel(opaque, 2.5f, 0.0f, 2), 3);
+    EXPECT_NEAR(Channel(plain, 2.5f, 0.0f, 1) + 127, Channel(opaque, 2.5f, 0.0f, 1), 3)
+        << "over the inverted background's full green";
+    scene.camera->RemoveImageFilter(scene.Component(2), &InvertFilter);
+
+    s_FilterCalls.clear();
+    const imagediff::Image again = scene.Frame();
+    EXPECT_TRUE(s_FilterCalls.empty());
+    EXPECT_NEAR(Channel(plain, -2.5f, 0.0f, 0), Channel(again, -2.5f, 0.0f, 0), 1) << "no filter: the plain frame";
+}
+
+// An HDR chain of three filters whose middle one turns the image to LDR: the first writes an HDR
+// texture, the middle one an LDR texture, the last the camera target; the HDR texture the middle one
+// read goes back to the pool right after it.
+TEST(ImageFilterInvert, AnHDRChainTurnsToLDRAtTheFilterThatAsksForIt)
+{
+    FilterScene scene;
+    scene.camera->SetHDR(true);
+    // HDR cameras of the forward path render without the quality level's anti-aliasing.
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_TRUE(quality != nullptr && quality->HasLevels());
+    QualitySetting& level = quality->GetLevels()[(size_t)quality->GetCurrentIndex()];
+    const int32_t antiAliasing = level.antiAliasing;
+    level.antiAliasing = 0;
+    struct Restore
+    {
+        QualitySetting& level;
+        int32_t antiAliasing;
+        ~Restore() { level.antiAliasing = antiAliasing; }
+    } restore{level, antiAliasing};
+    if (!scene.camera->CalculateUsingHDR())
+        GTEST_SKIP() << "not on this machine: an HDR render-texture format for cameras";
+    const int32_t hdr = GetGfxDevice().GetDefaultHDRRTFormat();
+    const int32_t ldr = GetGfxDevice().GetDefaultRTFormat();
+    ASSERT_NE(hdr, ldr);
+    Object* meshFilter = scene.Component(2);
+    Object* meshRenderer = scene.Component(3);
+    scene.camera->AddImageFilter(meshFilter, &CopyFilter, false, false);
+    scene.camera->AddImageFilter(meshFilter, &InvertFilter, true, false);
+    scene.camera->AddImageFilter(meshRenderer, &InvertFilter, false, false);
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const imagediff::Image image = scene.Frame();
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    ASSERT_EQ(3u, s_FilterCalls.size());
+    const std::vector<FilterCall> calls = s_FilterCalls;
+    scene.camera->RemoveImageFilter(meshFilter, &CopyFilter);
+    scene.camera->RemoveImageFilter(meshFilter, &InvertFilter);
+    scene.camera->RemoveImageFilter(meshRenderer, &InvertFilter);
+    const imagediff::Image plain = scene.Frame();
+    EXPECT_EQ(hdr, calls[0].sourceFormat) << "the camera renders in HDR";
+    EXPECT_EQ(hdr, calls[0].targetFormat);
+    EXPECT_EQ(hdr, calls[1].sourceFormat);
+    EXPECT_EQ(ldr, calls[1].targetFormat) << "the filter that turns the chain to LDR";
+    EXPECT_FALSE(calls[1].previousSourceTaken) << "the HDR spare was swapped for an LDR one";
+    EXPECT_TRUE(calls[1].sourceTaken);
+    EXPECT_EQ(ldr, calls[2].sourceFormat);
+    EXPECT_EQ(scene.target, calls[2].destination);
+    EXPECT_FALSE(calls[2].previousSourceTaken) << "the HDR texture went back right after the filter that read it";
+    EXPECT_NEAR(Channel(plain, -2.5f, 0.0f, 0), Channel(image, -2.5f, 0.0f, 0), 2)
+        << "inverted twice: the red quad again";
+}
+
+// A filter that destroys its own component ends the chain for its camera: the filters after it are not
+// called, what it wrote reaches the camera target, every filter texture goes back to the pool, and the
+// next frame runs without it.
+TEST(ImageFilterInvert, AFilterThatDestroysItsComponentEndsTheChain)
+{
+    FilterScene scene;
+    const imagediff::Image plain = scene.Frame();
+    Object* meshFilter = scene.Component(2);
+    const int32_t meshFilterID = meshFilter->GetInstanceID();
+    scene.camera->AddImageFilter(meshFilter, &InvertAndDestroyFilter, false, false);
+    scene.camera->AddImageFilter(scene.Component(3), &CopyFilter, false, false);
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const imagediff::Image image = scene.Frame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(meshFilterID));
+    ASSERT_EQ(1u, s_FilterCalls.size()) << "the chain ends at the filter that destroyed its component";
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the chain's textures go back to the pool";
+    EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, 0), Channel(image, -2.5f, 0.0f, 0), 2)
+        << "the inverted image reached the target";
+
+    s_FilterCalls.clear();
+    scene.Frame();
+    ASSERT_EQ(1u, s_FilterCalls.size()) << "the next frame runs the remaining filter";
+    EXPECT_EQ(scene.Component(2), s_FilterCalls[0].component);
+    scene.camera->RemoveImageFilter(scene.Component(2), &CopyFilter);
+
+    // A filter (on the camera, component 1) that destroys the component of the last one (the mesh
+    // renderer, now component 2): the last is skipped, the image still reaches the target (inverted
+    // once) and the textures go back.
+    ASSERT_EQ(3, scene.host->GetComponentCount());
+    Object* first = scene.Component(1);
+    s_DoomedComponent = scene.Component(2);
+    scene.camera->AddImageFilter(first, &InvertAndDestroyTheNextFilter, false, false);
+    scene.camera->AddImageFilter(s_DoomedComponent, &InvertFilter, false, false);
+    s_FilterCalls.clear();
+    const imagediff::Image skipped = scene.Frame();
+    EXPECT_EQ(1u, s_FilterCalls.size()) << "the destroyed component's filter is not called";
+    EXPECT_EQ(taken, pool.GetTakenCount());
+    EXPECT_NEAR(255 - Channel(plain, -2.5f, 0.0f, 0), Channel(skipped, -2.5f, 0.0f, 0), 2)
+        << "the image reached the target";
+    scene.camera->RemoveImageFilter(first, &InvertAndDestroyTheNextFilter);
+}
+
+namespace
+{
+// A GUI texture element on its own game object at viewport position (x, y), depth z and scale.
+GUITexture* MakeGUITexture(FrameObjects& scene, Texture* texture, float x, float y, float z, float scale,
+                           const Rectf& inset)
+{
+    const char* const names[] = {"Transform", "GUITexture", nullptr};
+    GameObject* object = CreateGameObject("Badge", names);
+    scene.objects.push_back(object);
+    object->GetTransform()->SetPosition(Vector3f(x, y, z));
+    object->GetTransform()->SetLocalScale(Vector3f(scale, scale, 1.0f));
+    GUITexture* element = object->QueryComponent<GUITexture>();
+    element->SetTexture(texture);
+    element->SetPixelInset(inset);
+    return element;
+}
+
+// A 20 x 20 texture: a 4-texel red frame around a green middle.
+Texture2D* MakeFramedTexture(FrameObjects& scene)
+{
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    scene.targets.push_back(texture);
+    EXPECT_TRUE(texture->InitTexture(20, 20, kTexFormatRGBA32));
+    std::vector<ColorRGBA32> texels;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+        {
+            const bool frame = x < 4 || x >= 16 || y < 4 || y >= 16;
+            texels.push_back(frame ? ColorRGBA32(255, 0, 0, 255) : ColorRGBA32(0, 255, 0, 255));
+        }
+    EXPECT_TRUE(texture->SetPixels32(0, texels.data(), (int32_t)texels.size()));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    return texture;
+}
+} // namespace
+
+// The element's screen rectangle: viewport position and scale over the camera's pixel rectangle, moved
+// and resized by the pixel inset.
+TEST(GuiTextureNineSlice, TheScreenRectangleComesFromPositionScaleAndInset)
+{
+    FrameObjects scene;
+    Texture2D* texture = MakeFramedTexture(scene);
+    struct Case
+    {
+        float x, y, scale;
+        Rectf inset;
+        TextRenderingPrivate::TextRect expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.0f, Rectf{-32, -32, 64, 64}, {288, 208, 64, 64}},
+        {0.25f, 0.5f, 0.5f, Rectf{0, 0, 0, 0}, {0, 120, 320, 240}},
+        {1.0f, 0.0f, 0.0f, Rectf{-70, 10, 60, 30}, {570, 10, 60, 30}},
+    };
+    for (const Case& c : cases)
+    {
+        GUITexture* element = MakeGUITexture(scene, texture, c.x, c.y, 0.0f, c.scale, c.inset);
+        const TextRenderingPrivate::TextRect r = element->GetCameraScreenRect({0, 0, 640, 480});
+        EXPECT_FLOAT_EQ(c.expected.x, r.x) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(c.expected.y, r.y) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(c.expected.width, r.width) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(c.expected.height, r.height) << c.x << ", " << c.y;
+    }
+}
+
+// A bordered GUI texture over the camera's image through the camera's GUI layer: the 4-texel frame stays
+// 4 pixels wide on every side at two sizes (only the middle stretches); the element draws above the
+// scene. Against a stored image.
+TEST(GuiTextureNineSlice, ABorderedTextureDrawsOverTheSceneWithUnstretchedBorders)
+{
+    FilterScene filtered;
+    ASSERT_NE(nullptr, AddComponent(*filtered.host, GUILayer::kClassID));
+    Texture2D* texture = MakeFramedTexture(filtered.objects);
+    // 40 x 24 pixels at the target's lower left, from pixel (8, 8).
+    GUITexture* badge = MakeGUITexture(filtered.objects, texture, 0.0f, 0.0f, 1.0f, 0.0f, Rectf{8, 8, 40, 24});
+    badge->SetBorders(4, 4, 4, 4);
+    const imagediff::Image image = filtered.Frame();
+    Compare(image, "GuiTextureNineSlice.png", 8, 0.5);
+    // Rows of the read-back count from the top: pixel row y from the bottom is row 63 - y.
+    auto at = [&](int32_t x, int32_t y) { return &image.rgba[((size_t)(63 - y) * 64 + (size_t)x) * 4]; };
+    for (const auto& [x, y] : {std::pair{8, 20}, std::pair{11, 20}, std::pair{44, 20}, std::pair{47, 20},
+                               std::pair{30, 8}, std::pair{30, 11}, std::pair{30, 28}, std::pair{30, 31}})
+    {
+        EXPECT_EQ(255, at(x, y)[0]) << "frame at " << x << ", " << y;
+        EXPECT_EQ(0, at(x, y)[1]) << "frame at " << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{12, 20}, std::pair{43, 20}, std::pair{30, 12}, std::pair{30, 27}})
+    {
+        EXPECT_EQ(0, at(x, y)[0]) << "middle at " << x << ", " << y;
+        EXPECT_EQ(255, at(x, y)[1]) << "middle at " << x << ", " << y;
+    }
+    EXPECT_EQ(Channel(image, 0.0f, 4.0f, 2), 64) << "the background outside the badge";
+
+    // Larger: the frame keeps its 4 pixels.
+    badge->SetPixelInset(Rectf{8, 8, 20, 20});
+    const imagediff::Image small = filtered.Frame();
+    auto atSmall = [&](int32_t x, int32_t y) { return &small.rgba[((size_t)(63 - y) * 64 + (size_t)x) * 4]; };
+    EXPECT_EQ(255, atSmall(11, 18)[0]);
+    EXPECT_EQ(0, atSmall(12, 18)[0]) << "the middle of a 20 x 20 badge starts after 4 pixels";
+    EXPECT_EQ(0, atSmall(23, 18)[0]);
+    EXPECT_EQ(255, atSmall(24, 18)[0]);
+}
+
+// The GUI layer's registry and hit test: queued changes wait for the next render (added and removed
+// before it: not registered; added twice: once); the highest z wins, at equal z the lower instance ID;
+// an element on layer 2 is drawn but never hit; outside the viewport nothing is hit.
+TEST(GuiTextureNineSlice, HitTestsPickTheHighestZThenTheLowerInstanceID)
+{
+    FrameObjects scene;
+    const char* const names[] = {"Transform", "Camera", "GUILayer", nullptr};
+    GameObject* cameraObject = CreateGameObject("GUI Camera", names);
+    scene.objects.push_back(cameraObject);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    // The camera's pixel rectangle is its 64 x 64 target's (the test player has no screen).
+    camera->SetTargetTextureID(MakeTarget(scene, 64)->GetInstanceID());
+    GUILayer* layer = cameraObject->QueryComponent<GUILayer>();
+    ASSERT_NE(nullptr, layer);
+    Texture2D* texture = MakeFramedTexture(scene);
+    GUITexture* first = MakeGUITexture(scene, texture, 0.5f, 0.5f, 0.0f, 1.0f, Rectf{0, 0, 0, 0});
+    GUITexture* second = MakeGUITexture(scene, texture, 0.5f, 0.5f, 0.0f, 1.0f, Rectf{0, 0, 0, 0});
+    // `first` is the one with the lower instance ID.
+    if (second->GetInstanceID() < first->GetInstanceID())
+        std::swap(first, second);
+    layer->Render(*camera);
+    const Rectf pixels = camera->GetPixelRect();
+    const Vector3f middle(pixels.x + pixels.width / 2, pixels.y + pixels.height / 2, 0);
+    EXPECT_EQ(first, layer->HitTest(middle)) << "equal z: the lower instance ID";
+
+    second->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.5f, 0.5f, 2.0f));
+    EXPECT_EQ(second, layer->HitTest(middle)) << "the higher z";
+    second->GetGameObjectPtr()->SetLayer(2);
+    EXPECT_EQ(first, layer->HitTest(middle)) << "layer 2 is never hit";
+    EXPECT_EQ(nullptr, layer->HitTest(Vector3f(pixels.x + pixels.width, middle.y, 0))) << "outside the viewport";
+
+    // Disabled and enabled again before a render: still registered once; disabled: gone after the render.
+    first->SetEnabled(false);
+    first->SetEnabled(true);
+    const std::vector<int32_t> registered = gui_elements::ApplyChanges();
+    EXPECT_EQ(1, std::count(registered.begin(), registered.end(), first->GetInstanceID()));
+    first->SetEnabled(false);
+    second->SetEnabled(false);
+    second->SetEnabled(true);
+    layer->Render(*camera);
+    EXPECT_EQ(nullptr, layer->HitTest(middle)) << "the disabled element left; the other is on layer 2";
+    const std::vector<int32_t> after = gui_elements::ApplyChanges();
+    EXPECT_EQ(0, std::count(after.begin(), after.end(), first->GetInstanceID()));
+    EXPECT_EQ(1, std::count(after.begin(), after.end(), second->GetInstanceID()));
+}
+
+// DrawGUITexture without a texture says so and draws nothing.
+TEST(GuiTextureNineSlice, DrawingANullTextureIsReported)
+{
+    objects_test::LogCapture log;
+    DrawGUITexture(Rectf{0, 0, 10, 10}, nullptr, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(1u, log.Count("DrawGUITexture: texture is null"));
+}
+
+namespace
+{
+// A lit scene: a grey floor and two cubes under a dim directional light, an important warm point light
+// near the floor (the additive pass) and four unimportant coloured point lights (vertex lights), seen by
+// a perspective camera from above and in front, into a 128 x 128 target.
+struct LitScene
+{
+    FrameObjects objects;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    Light* lamp = nullptr;
+    static constexpr int32_t kPixels = 128;
+
+    Material* MakeLit(float r, float g, float b)
+    {
+        Material* material = Material::CreateMaterial(s_LitShader, 0);
+        objects.objects.push_back(material);
+        const float color[4] = {r, g, b, 1};
+        material->SetColor(FastPropertyName("_Color"), color);
+        return material;
+    }
+    void AddMesh(const char* meshName, Material& material, const Vector3f& position, const Vector3f& scale,
+                 float yaw)
+    {
+        Mesh* mesh = CreateObjectOfClass<Mesh>();
+        objects.objects.push_back(mesh);
+        ASSERT_TRUE(BuildBuiltinMesh(meshName, *mesh));
+        const char* const names[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+        GameObject* object = CreateGameObject(meshName, names);
+        objects.objects.push_back(object);
+        object->GetTransform()->SetPosition(position);
+        object->GetTransform()->SetLocalScale(scale);
+        object->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), yaw * kDeg2Rad));
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material.GetInstanceID(), 0);
+    }
+    Light* AddLight(LightType type, const Vector3f& position, const ColorRGBAf& color, float intensity,
+                    float range, int32_t renderMode)
+    {
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* object = CreateGameObject("Light", names);
+        objects.objects.push_back(object);
+        object->GetTransform()->SetPosition(position);
+        // Directional lights shine down and forward.
+        object->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        Light* light = object->QueryComponent<Light>();
+        light->SetType(type);
+        light->SetColor(color);
+        light->SetIntensity(intensity);
+        light->SetRange(range);
+        light->SetRenderMode(renderMode);
+        return light;
+    }
+
+    LitScene()
+    {
+        target = MakeTarget(objects, kPixels);
+        const char* const names[] = {"Transform", "Camera", nullptr};
+        GameObject* host = CreateGameObject("Lit Camera", names);
+        objects.objects.push_back(host);
+        host->GetTransform()->SetPosition(Vector3f(0, 3.5f, -7));
+        host->GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 25.0f * kDeg2Rad));
+        camera = host->QueryComponent<Camera>();
+        camera->SetFieldOfView(50.0f);
+        camera->SetAspect(1.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.05f, 0.05f, 0.1f, 1.0f));
+        camera->SetTargetTextureID(target->GetInstanceID());
+
+        AddMesh("Plane.fbx", *MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+        AddMesh("Cube.fbx", *MakeLit(0.9f, 0.3f, 0.2f), Vector3f(-1.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), 30.0f);
+        AddMesh("Cube.fbx", *MakeLit(0.2f, 0.4f, 0.9f), Vector3f(1.8f, 0.75f, 1.5f), Vector3f(1.5f, 1.5f, 1.5f),
+                -20.0f);
+        AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 0.9f, 1), 0.5f, 10.0f, 0);
+        lamp = AddLight(kLightPoint, Vector3f(0.5f, 0.6f, -1.5f), ColorRGBAf(1, 0.6f, 0.2f, 1), 2.0f, 3.0f, 1);
+        const ColorRGBAf colors[4] = {{0.2f, 1, 0.2f, 1}, {0.2f, 0.3f, 1, 1}, {1, 0.2f, 0.8f, 1}, {1, 1, 0.2f, 1}};
+        const Vector3f places[4] = {{-3.5f, 1, -1}, {3.5f, 1, -1}, {-2.5f, 1.5f, 3}, {2.5f, 1.5f, 3}};
+        for (int32_t i = 0; i < 4; ++i)
+            AddLight(kLightPoint, places[i], colors[i], 1.0f, 4.0f, 2);
+    }
+    struct Frame
+    {
+        imagediff::Image image;
+        int32_t draws = 0;
+        int32_t setPassCalls = 0;
+    };
+    Frame Render()
+    {
+        Frame frame;
+        const GfxDrawCounters before = GetGfxDevice().GetFrameStats().GetDrawCounters();
+        PlayerLoop();
+        const GfxDrawCounters after = GetGfxDevice().GetFrameStats().GetDrawCounters();
+        frame.draws = after.calls - before.calls;
+        frame.setPassCalls = after.setPassCalls - before.setPassCalls;
+        frame.image = Read(*target, kPixels);
+        return frame;
+    }
+    // The red channel where a world point lands in the frame.
+    int32_t RedAt(const imagediff::Image& image, const Vector3f& world)
+    {
+        const Vector3f p = camera->WorldToScreenPoint(world);
+        const int32_t x = std::clamp((int32_t)p.x, 0, kPixels - 1);
+        const int32_t y = std::clamp(kPixels - 1 - (int32_t)p.y, 0, kPixels - 1);
+        return image.rgba[((size_t)y * kPixels + (size_t)x) * 4];
+    }
+};
+} // namespace
+
+// The forward path with lights: the directional light and the ambient harmonics in the base pass, the
+// four unimportant lights as vertex lights, and the important point light in one additive pass per
+// object it reaches, which lights a warm pool on the floor under it. The picture is the same with 0, 1
+// and 7 job workers; turning the point light off takes its additive draws away, as the draw and SetPass
+// counts show.
+TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
+{
+    JobQueue* queue = GetJobQueue();
+    const int32_t workers = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
+    struct RestoreWorkers
+    {
+        int32_t count;
+        ~RestoreWorkers() { UseWorkers(count); }
+    } restore{workers};
+
+    LitScene scene;
+    UseWorkers(0);
+    const LitScene::Frame lit = scene.Render();
+    Compare(lit.image, "ForwardLitScene.png", 8, 0.5);
+    for (int32_t count : {1, 7})
+    {
+        UseWorkers(count);
+        const LitScene::Frame again = scene.Render();
+        EXPECT_EQ(lit.image.rgba, again.image.rgba) << count << " workers";
+        EXPECT_EQ(lit.draws, again.draws) << count << " workers";
+    }
+    UseWorkers(0);
+
+    // The pool: the floor under the lamp is much redder than the floor away from it.
+    const Vector3f under(0.5f, 0.0f, -1.5f), away(-3.0f, 0.0f, -2.5f);
+    const int32_t pool = scene.RedAt(lit.image, under);
+    EXPECT_GT(pool, scene.RedAt(lit.image, away) + 60) << "the point light's pool of light";
+
+    scene.lamp->SetEnabled(false);
+    const LitScene::Frame dark = scene.Render();
+    EXPECT_LT(scene.RedAt(dark.image, under) + 60, pool) << "no pool without the lamp";
+    // The lamp reaches all three objects: one additive draw each, over their three base draws.
+    EXPECT_EQ(6, lit.draws) << "three base draws and three additive ones";
+    EXPECT_EQ(3, dark.draws);
+    EXPECT_LT(dark.setPassCalls, lit.setPassCalls);
+    scene.lamp->SetEnabled(true);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

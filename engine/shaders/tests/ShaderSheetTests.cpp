@@ -11,6 +11,7 @@
 #include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/TextureBinding.h"
 #include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
 #include "engine/shaders/tests/ShaderTestHost.h"
 
@@ -123,6 +124,47 @@ TEST(ShaderSheetTextures, DimensionMismatchIsReportedAndTheBindingKept)
     EXPECT_EQ(5u, Slot(sheet, "_CubeTex").textureID);
     ExpectVector(sheet, "_AnyTex_TexelSize", 0.5f, 0.5f, 2, 2);
     ExpectVector(sheet, "_AnyTex_HDR", 2, 0.01f, 0, 0);
+}
+
+// The dimension check of every texture slot: a mismatch logs both labels and the property name and the
+// texture stays bound; clearing a slot never logs; a slot declared "any" takes every dimension.
+TEST(TextureBindingCheck, MismatchesAreReportedWithTheirLabelsAndTheTextureStays)
+{
+    struct Case
+    {
+        int32_t declared;
+        uint32_t textureID;
+        int32_t dimension;
+        const char* message; // null: nothing logged
+    };
+    const Case cases[] = {
+        {2, 7, 4, "Error assigning cubemap texture to 2D texture property '_BindTex': Dimensions must match"},
+        {2, 7, 5, "Error assigning 2DArray texture to 2D texture property '_BindTex': Dimensions must match"},
+        {5, 7, 3, "Error assigning 3D texture to 2DArray texture property '_BindTex': Dimensions must match"},
+        {4, 0, 0, nullptr},
+        {6, 7, 3, nullptr},
+        {3, 7, 3, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        CapturedLog log;
+        TextureBinding binding;
+        binding.declaredDimension = c.declared;
+        TextureBinding::Assign(binding, c.textureID, c.dimension, FastPropertyName("_BindTex"));
+        EXPECT_EQ(c.textureID, binding.textureID);
+        EXPECT_EQ(c.dimension, binding.textureDimension);
+        EXPECT_EQ(c.declared, binding.declaredDimension) << "assigning never changes the declared dimension";
+        EXPECT_EQ(c.message != nullptr ? 1u : 0u, log.Count("Dimensions must match")) << c.declared << "/" << c.dimension;
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+    // The sheet's slots go through the same check.
+    ShaderPropertySheet sheet;
+    sheet.AddTexture(FastPropertyName("_ArrayTex"), 2);
+    CapturedLog log;
+    sheet.SetTextureID(FastPropertyName("_ArrayTex"), 9, 5);
+    EXPECT_TRUE(log.Contains("Error assigning 2DArray texture to 2D texture property '_ArrayTex'"));
+    EXPECT_EQ(9u, Slot(sheet, "_ArrayTex").textureID);
 }
 
 TEST(ShaderSheetTextures, CopiesCarryTheLinkedCompanions)

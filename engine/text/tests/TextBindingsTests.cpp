@@ -13,11 +13,15 @@
 #include "engine/objects/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "engine/text/Font.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
 #include "engine/text/TextBindings.h"
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/tests/SyntheticFont.h"
+#include "engine/textures/Texture2D.h"
 
 using namespace TextRenderingPrivate;
 namespace TE = TorvoEngine;
@@ -71,10 +75,36 @@ TEST_F(TextBindingsTest, EveryTextCallHasABody)
     for (const char* name : missing)
     {
         const std::string n(name);
-        for (const char* prefix : {"TorvoEngine.GUIText::", "TorvoEngine.TextMesh::", "TorvoEngine.Font::",
-                                   "TorvoEngine.TextGenerator::"})
+        for (const char* prefix : {"TorvoEngine.GUIText::", "TorvoEngine.GUITexture::", "TorvoEngine.GUILayer::",
+                                   "TorvoEngine.TextMesh::", "TorvoEngine.Font::", "TorvoEngine.TextGenerator::"})
             EXPECT_NE(n.rfind(prefix, 0), 0u) << n;
     }
+}
+
+// A GUI texture's texture goes through the script call to the native element and back out as null when
+// cleared; a GUI layer without registered elements hits nothing.
+TEST_F(TextBindingsTest, TheGUITextureTakesItsTextureAndAnEmptyLayerHitsNothing)
+{
+    const char* const names[] = {"Transform", "GUITexture", nullptr};
+    GameObject* badge = CreateGameObject("Badge", names);
+    auto* element = badge->QueryComponent<GUITexture>();
+    ASSERT_NE(nullptr, element);
+    Texture2D* picture = CreateObjectOfClass<Texture2D>();
+    Wrapper self(element), texture(picture);
+    icall::Call<Id::GUITexture_set_texture>(self.As<TE::GUITexture>(), texture.As<TE::Texture>());
+    EXPECT_EQ(picture, element->GetTexture());
+    icall::Call<Id::GUITexture_set_texture>(self.As<TE::GUITexture>(), nullptr);
+    EXPECT_EQ(nullptr, element->GetTexture());
+    EXPECT_EQ(nullptr, icall::Call<Id::GUITexture_get_texture>(self.As<TE::GUITexture>()));
+
+    const char* const cameraNames[] = {"Transform", "Camera", "GUILayer", nullptr};
+    GameObject* cameraObject = CreateGameObject("GUI Camera", cameraNames);
+    Wrapper layer(cameraObject->QueryComponent<GUILayer>());
+    TE::Vector3 point{1, 1, 0};
+    EXPECT_EQ(nullptr, icall::Call<Id::GUILayer_INTERNAL_CALL_HitTest>(layer.As<TE::GUILayer>(), &point));
+    DestroyObject(cameraObject);
+    DestroyObject(badge);
+    DestroyObject(picture);
 }
 
 TEST_F(TextBindingsTest, TextMeshSettersTakeSixteenBitsAndTheColourConvertsItsChannels)

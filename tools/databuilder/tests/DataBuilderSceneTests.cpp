@@ -38,6 +38,7 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/text/GUITexture.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "game/flow/AssetBundleRecords.h"
@@ -221,6 +222,24 @@ TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)
 
 // The bundle's "Hidden/BlitCopy" copies a texture: the sample's checker blitted into a render texture of
 // its size reads back texel for texel, alpha included.
+// The badge's GUI texture line: the texture, inset, borders and colour load as the sample names them.
+TEST(DataBuilderScene, TheSampleGUITextureLoadsWithItsFields)
+{
+    GameObject* badge = FindGameObject("Badge");
+    ASSERT_NE(nullptr, badge);
+    GUITexture* element = badge->QueryComponent<GUITexture>();
+    ASSERT_NE(nullptr, element);
+    ASSERT_NE(nullptr, element->GetTexture());
+    EXPECT_STREQ("Checker", element->GetTexture()->GetName());
+    const Rectf& inset = element->GetPixelInset();
+    EXPECT_EQ((std::vector<float>{-8, -4, 16, 8}), (std::vector<float>{inset.x, inset.y, inset.width, inset.height}));
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}),
+              (std::vector<int32_t>{element->GetLeftBorder(), element->GetRightBorder(), element->GetTopBorder(),
+                                    element->GetBottomBorder()}));
+    const ColorRGBAf& color = element->GetColor();
+    EXPECT_EQ((std::vector<float>{1, 0.5f, 0.5f, 1}), (std::vector<float>{color.r, color.g, color.b, color.a}));
+}
+
 // The badge's light line: every field the sample names loads into the light, which the scene's load
 // linked into the light list; the shared record the render loops read carries them.
 TEST(DataBuilderScene, TheSampleLightLoadsWithItsFields)

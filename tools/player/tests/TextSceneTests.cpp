@@ -57,9 +57,15 @@ std::string s_Scratch;
 constexpr int32_t kSize = 256;
 
 // The sample scene with a still camera (the lifecycle probe instead of the camera mover) looking at one
-// white label, anchored at its middle centre.
+// white label, anchored at its middle centre; without the camera's GUI layer, so the sample's corner
+// badge stays out of the frame, and with the floor and the cubes in unlit colours, so the picture
+// behind the label does not follow the sample's lights.
 const char* const kBuildArguments[] = {
     "script.class=LifecycleProbe",
+    "camera.guilayer=0",
+    "object.1=Floor | Plane.fbx | Unlit-Color | 0.30 0.45 0.30 1 | 0.75 0 4 | 0 | 2 1 2 | Default | 0",
+    "object.2=Red Cube | Cube.fbx | Unlit-Color | 0.85 0.20 0.15 1 | -0.45 0.5 1 | 30 | 1 1 1 | Default | 0",
+    "object.3=Blue Cube | Cube.fbx | Unlit-Color | 0.20 0.35 0.90 1 | 2.05 0.75 2 | -20 | 1.5 1.5 1.5 | Default | 0",
     "camera.position=0 1 -4",
     "camera.pitch=0",
     "text.1=Score | Score 42 | 0 1 -2 | 0.1 | 4 | 1 1 1 1",

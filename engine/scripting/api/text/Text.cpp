@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "engine/scripting/api/core/EventField.h"
 
@@ -263,6 +264,20 @@ void GUIText::set_anchor(TextAnchor value)
     Call<Id::GUIText_set_anchor>(this, static_cast<int32_t>(value));
 }
 
+// --- GUITexture and GUILayer --------------------------------------------------------------------------
+Texture* GUITexture::get_texture()
+{
+    return Call<Id::GUITexture_get_texture>(this);
+}
+void GUITexture::set_texture(Texture* value)
+{
+    Call<Id::GUITexture_set_texture>(this, value);
+}
+GUIElement* GUILayer::HitTest(Vector3 screenPosition)
+{
+    return Call<Id::GUILayer_INTERNAL_CALL_HitTest>(this, &screenPosition);
+}
+
 // --- TextMesh --------------------------------------------------------------------------------------------
 
 rt::String* TextMesh::get_text()
@@ -450,6 +465,11 @@ void RegisterTextClasses(rt::Image* image)
         .method<&GUIText::set_pixelOffset>("set_pixelOffset")
         .method<&GUIText::set_alignment>("set_alignment")
         .method<&GUIText::set_anchor>("set_anchor");
+    ClassBuilder<GUITexture, GUIElement>(image, ns, "GUITexture", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&GUITexture::get_texture>("get_texture")
+        .method<&GUITexture::set_texture>("set_texture");
+    ClassBuilder<GUILayer, Behaviour>(image, ns, "GUILayer", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&GUILayer::HitTest>("HitTest");
 
     using M = TextMesh;
     ClassBuilder<M, Component>(image, ns, "TextMesh", TypeAttr::Public | TypeAttr::Sealed)

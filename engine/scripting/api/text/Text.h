@@ -9,6 +9,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/math/Vector4.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -84,6 +85,7 @@ static_assert(sizeof(UILineInfo) == 12);
 
 struct Material;
 struct Font;
+struct Texture;
 
 struct FontTextureRebuildCallback : rt::TypedDelegate<void()>
 {
@@ -207,6 +209,19 @@ struct GUIText : GUIElement
     void set_pixelOffset(Vector2 value);
     void set_alignment(TextAlignment value);
     void set_anchor(TextAnchor value);
+};
+
+// A screen-space texture over the camera's image.
+struct GUITexture : GUIElement
+{
+    Texture* get_texture();
+    void set_texture(Texture* value);
+};
+
+// A camera's GUI layer: the element under a screen position (null when none).
+struct GUILayer : Behaviour
+{
+    GUIElement* HitTest(Vector3 screenPosition);
 };
 
 void RegisterTextClasses(rt::Image* image);

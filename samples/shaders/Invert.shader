@@ -1,0 +1,10 @@
+Shader "Hidden/Invert" {
+Properties { _MainTex ("Texture", 2D) = "white" {} }
+SubShader {
+  Pass {
+    ZTest Always Cull Off ZWrite Off
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+  }
+}
+}

@@ -1,0 +1,81 @@
+#version 300 es
+// Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
+// light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
+// per pixel, a point or spot light attenuated by its distance in the light's own space.
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+#ifndef FORWARD_ADD
+uniform vec4 torvo_4LightPosX0;
+uniform vec4 torvo_4LightPosY0;
+uniform vec4 torvo_4LightPosZ0;
+uniform vec4 torvo_4LightAtten0;
+uniform vec4 torvo_LightColor0;
+uniform vec4 torvo_LightColor1;
+uniform vec4 torvo_LightColor2;
+uniform vec4 torvo_LightColor3;
+uniform vec4 torvo_SHAr;
+uniform vec4 torvo_SHAg;
+uniform vec4 torvo_SHAb;
+uniform vec4 torvo_SHBr;
+uniform vec4 torvo_SHBg;
+uniform vec4 torvo_SHBb;
+uniform vec4 torvo_SHC;
+#endif
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_vertexLight;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    vec3 world = (torvo_ObjectToWorld * _glesVertex).xyz;
+    vec3 n = normalize((torvo_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
+    v_world = world;
+    v_normal = n;
+    v_vertexLight = vec3(0.0);
+#ifndef FORWARD_ADD
+    vec4 n4 = vec4(n, 1.0);
+    vec3 sh = vec3(dot(torvo_SHAr, n4), dot(torvo_SHAg, n4), dot(torvo_SHAb, n4));
+    vec4 b = n.xyzz * n.yzzx;
+    sh += vec3(dot(torvo_SHBr, b), dot(torvo_SHBg, b), dot(torvo_SHBb, b));
+    sh += torvo_SHC.rgb * (n.x * n.x - n.y * n.y);
+    vec4 dx = torvo_4LightPosX0 - world.x;
+    vec4 dy = torvo_4LightPosY0 - world.y;
+    vec4 dz = torvo_4LightPosZ0 - world.z;
+    vec4 lengthSq = max(dx * dx + dy * dy + dz * dz, vec4(0.000001));
+    vec4 ndotl = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(lengthSq));
+    vec4 diffuse = ndotl / (1.0 + lengthSq * torvo_4LightAtten0);
+    v_vertexLight = max(sh, vec3(0.0)) + torvo_LightColor0.rgb * diffuse.x + torvo_LightColor1.rgb * diffuse.y +
+                    torvo_LightColor2.rgb * diffuse.z + torvo_LightColor3.rgb * diffuse.w;
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_vertexLight;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform mat4 torvo_WorldToLight;
+out vec4 fragColor;
+void main()
+{
+    vec3 n = normalize(v_normal);
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_world * _WorldSpaceLightPos0.w;
+    float attenuation = 1.0;
+#ifdef FORWARD_ADD
+    if (_WorldSpaceLightPos0.w > 0.5)
+    {
+        vec3 l = (torvo_WorldToLight * vec4(v_world, 1.0)).xyz;
+        float d = dot(l, l);
+        attenuation = clamp((1.0 - d) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * d);
+    }
+#endif
+    vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
+    fragColor = vec4(_Color.rgb * light, _Color.a);
+}
+#endif
