@@ -1,5 +1,8 @@
 #include "engine/animation/clips/AnimationEventDispatch.h"
 
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/ClipMuscleConstant.h"
+
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
@@ -11,6 +14,7 @@
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "platform/runtime/ClassBuilder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,3 +220,62 @@ ScriptingObjectPtr NewScriptAnimationEvent(const AnimationEvent& event)
     return reinterpret_cast<ScriptingObjectPtr>(value);
 }
 } // namespace
+
+void SelectEventsInSpan(const std::vector<AnimationEvent>& events, float length, bool loops, bool reverse,
+                        float from, float to, const std::function<void(const AnimationEvent&)>& fire)
+{
+    if (from == to)
+        return;
+    int32_t cycles = 1;
+    if (to > length && loops && length > 0.0f)
+    {
+        const float quotient = std::floor(to / length);
+        if (std::isfinite(quotient))
+            cycles = quotient + 1.0f >= kMaxEventSpanCycles ? kMaxEventSpanCycles : static_cast<int32_t>(quotient) + 1;
+        if (cycles < 1)
+            return;
+    }
+    const int32_t count = static_cast<int32_t>(events.size());
+    if (from < to)
+    {
+        if (reverse)
+            return;
+        for (int32_t k = 0; k < cycles; ++k)
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const float shifted = events[i].time + static_cast<float>(k) * length;
+                if (shifted > to)
+                    break;
+                if (from < shifted)
+                    fire(events[i]);
+            }
+        }
+        return;
+    }
+    for (int32_t k = 0; k < cycles; ++k)
+    {
+        for (int32_t i = count - 1; i >= 0; --i)
+        {
+            const float shifted = events[i].time + static_cast<float>(k) * length;
+            if (shifted <= to)
+                break;
+            if (shifted < from)
+                fire(events[i]);
+        }
+    }
+}
+
+void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component, const AnimatorStateInfo* stateInfo,
+                      const AnimatorClipInfo* clipInfo, bool reverse, float from, float to)
+{
+    const ClipMuscleConstant* muscleClip = clip.GetMuscleClip();
+    const float length = muscleClip != nullptr ? muscleClip->m_StopTime - muscleClip->m_StartTime : 0.0f;
+    const bool loops = muscleClip != nullptr && muscleClip->m_LoopTime;
+    // A copy: a handler may add events to the clip and so reallocate its list.
+    const std::vector<AnimationEvent> events = clip.GetEvents();
+    SelectEventsInSpan(events, length, loops, reverse, from, to, [&](const AnimationEvent& event) {
+        AnimationEvent fired = event;
+        FireAnimationEvent(fired, component, nullptr, stateInfo, clipInfo);
+    });
+}

@@ -6,6 +6,7 @@
 
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
@@ -360,6 +361,41 @@ TEST(AnimationStateTest, HandlerAddingEventsDuringTheStepIsSafe)
     };
     state.UpdateWithDispatch(0.6, recorder.Dispatch());
     EXPECT_EQ(recorder.fired, std::vector<float>({0.25f, 0.5f}));
+}
+
+TEST(AnimationEventSpanTest, SelectsTheEventsOfEachCycle)
+{
+    struct Case
+    {
+        const char* name;
+        float length;
+        bool loops, reverse;
+        float from, to;
+        size_t fired;
+    };
+    const Case cases[] = {
+        {"looping, 0.9 to 2.1", 1.0f, true, false, 0.9f, 2.1f, 1},
+        {"looping, 0.4 to 2.6", 1.0f, true, false, 0.4f, 2.6f, 3},
+        {"not looping, 0.4 to 2.6", 1.0f, false, false, 0.4f, 2.6f, 1},
+        {"looping, back from 2.6 to 2.1", 1.0f, true, false, 2.6f, 2.1f, 1},
+        {"forward but reversed", 1.0f, true, true, 0.4f, 2.6f, 0},
+        {"empty span", 1.0f, true, false, 0.5f, 0.5f, 0},
+        {"an event on from is not fired going forward", 1.0f, false, false, 0.5f, 0.9f, 0},
+        {"an event on to is fired going forward", 1.0f, false, false, 0.1f, 0.5f, 1},
+        // A clip of no length never loops: one cycle, not infinitely many.
+        {"length 0", 0.0f, true, false, 0.4f, 2.6f, 1},
+        {"tiny length", 1e-30f, true, false, 0.4f, 2.6f, 1000},
+    };
+    AnimationEvent event;
+    event.time = 0.5f;
+    const std::vector<AnimationEvent> events = {event};
+    for (const Case& c : cases)
+    {
+        size_t fired = 0;
+        SelectEventsInSpan(events, c.length, c.loops, c.reverse, c.from, c.to,
+                           [&](const AnimationEvent&) { ++fired; });
+        EXPECT_EQ(fired, c.fired) << c.name;
+    }
 }
 
 TORVO_ENGINE_TEST_STARTUP()
