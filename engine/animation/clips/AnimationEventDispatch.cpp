@@ -1,6 +1,7 @@
 #include "engine/animation/clips/AnimationEventDispatch.h"
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 
 #include "engine/core/utilities/Logging.h"
@@ -174,9 +175,10 @@ void MakeScriptAnimationEvent(const AnimationEvent& event, TorvoEngine::Animatio
     out.m_FiredBy = event.stateSender != nullptr      ? TorvoEngine::AnimationEvent::kFiredByLegacy
                     : event.animatorClipInfo != nullptr ? TorvoEngine::AnimationEvent::kFiredByAnimator
                                                         : 0;
-    // The legacy state's script object and the animator records are not filled: neither has a script
-    // face yet.
-    out.m_LegacyState = nullptr;
+    out.m_LegacyState = event.stateSender != nullptr
+                            ? reinterpret_cast<TorvoEngine::AnimationState*>(event.stateSender->GetScriptWrapper())
+                            : nullptr;
+    // The animator records stay zero: the animator has no native state records yet.
     out.m_AnimatorStateInfo = {};
     out.m_AnimatorClipInfo = {};
 }

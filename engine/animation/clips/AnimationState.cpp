@@ -3,6 +3,9 @@
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
+#include "platform/runtime/ClassBuilder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +74,29 @@ AnimationState::~AnimationState()
 {
     m_Clip = nullptr;
     FreeCurves();
+    if (m_ScriptHandle != 0)
+    {
+        // Scripts still holding the object see a dead state.
+        if (ScriptingObjectPtr wrapper = Scripting::GCHandleGetTarget(m_ScriptHandle))
+            reinterpret_cast<TorvoEngine::AnimationState*>(wrapper)->m_NativeAddress = nullptr;
+        Scripting::GCHandleFree(m_ScriptHandle);
+    }
+}
+
+ScriptingObjectPtr AnimationState::GetScriptWrapper()
+{
+    if (m_ScriptHandle != 0)
+    {
+        if (ScriptingObjectPtr wrapper = Scripting::GCHandleGetTarget(m_ScriptHandle))
+            return wrapper;
+        Scripting::GCHandleFree(m_ScriptHandle);
+        m_ScriptHandle = 0;
+    }
+    auto* wrapper = rt::NewObject<TorvoEngine::AnimationState>();
+    wrapper->m_NativeAddress = this;
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(wrapper);
+    m_ScriptHandle = Scripting::GCHandleNew(object);
+    return object;
 }
 
 void AnimationState::Init(const EngineString& name, AnimationClip* clip, int32_t wrapMode, bool clone,

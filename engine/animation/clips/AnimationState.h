@@ -5,6 +5,7 @@
 // the per-frame update uses to pick the events a time step crosses.
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/core/utilities/EngineString.h"
+#include "engine/scripting/ScriptingTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -119,6 +120,9 @@ public:
     void BeginFinalSample();
     void EndFinalSample();
 
+    // The live script object of this state; a new one (held by a new strong handle) when there is none.
+    ScriptingObjectPtr GetScriptWrapper();
+
     uint16_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint16_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint16_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
@@ -160,6 +164,7 @@ private:
     void RunEventPasses(double oldTime, double newTime, float candidateWrapped, float newWrapped,
                         const AnimationEventDispatch& dispatch);
 
+    uint32_t m_ScriptHandle = 0;
     BoundCurve** m_Curves = nullptr;
     size_t m_CurveCount = 0;
     float m_Weight = 0.0f;
