@@ -4,6 +4,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/animation/clips/AnimationClipBindings.h"
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/scripting/Scripting.h"
@@ -56,6 +57,45 @@ TEST(AnimationStateScriptTest, TheScriptEventCarriesTheFieldsAndTheSender)
     EXPECT_EQ(value->m_FiredBy, TorvoEngine::AnimationEvent::kFiredByLegacy);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(value->m_LegacyState), state.GetScriptWrapper());
 }
+
+TEST(AnimationStateScriptTest, ScriptPropertiesReachTheState)
+{
+    AnimationState state;
+    state.Init("Take", nullptr, kWrapDefault, false, 0.0);
+    auto* script = reinterpret_cast<TorvoEngine::AnimationState*>(state.GetScriptWrapper());
+    script->set_time(1.5f);
+    EXPECT_DOUBLE_EQ(state.GetTime(), 1.5);
+    EXPECT_EQ(script->get_time(), 1.5f);
+    EXPECT_EQ(state.GetEventIndexMode(), AnimationState::kEventIndexSearch);
+    script->set_speed(-2.0f);
+    EXPECT_EQ(state.GetSpeed(), -2.0f);
+    EXPECT_EQ(state.GetEffectiveSpeed(), -2.0f);
+    script->set_weight(0.25f);
+    EXPECT_EQ(state.GetWeight(), 0.25f);
+    script->set_enabled(true);
+    EXPECT_TRUE(state.GetEnabled());
+    EXPECT_EQ(script->get_length(), 0.0f);
+    EXPECT_EQ(script->get_clip(), nullptr);
+}
+
+TEST(AnimationStateScriptTest, ADeadStateRaisesGetRef)
+{
+    auto state = std::make_unique<AnimationState>();
+    auto* script = reinterpret_cast<TorvoEngine::AnimationState*>(state->GetScriptWrapper());
+    const uint32_t held = Scripting::GCHandleNew(reinterpret_cast<ScriptingObjectPtr>(script));
+    state.reset();
+    try
+    {
+        script->set_time(1.0f);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        EXPECT_TRUE(e.Is(rt::ClassFromName("System", "NullReferenceException")));
+        EXPECT_EQ(e.Message(), "GetRef");
+    }
+    Scripting::GCHandleFree(held);
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
@@ -67,6 +107,7 @@ TORVO_ENGINE_TEST_STARTUP()
         rt::RuntimeOptions options;
         options.finalizerThread = false;
         rt::RuntimeInit(options);
+        RegisterAnimationClipBindings();
         return true;
     };
     startup.beforeStop = [] { rt::RuntimeShutdown(); };
