@@ -3,9 +3,8 @@
 // objects.
 #include <gtest/gtest.h>
 
-#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/animation/tests/AnimationTestStartup.h"
 
-#include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/objects/AddComponent.h"
@@ -13,12 +12,10 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
-#include "engine/scripting/tests/behaviour/ScriptRuntimeTestStartup.h"
 
 #include "platform/runtime/ClassBuilder.h"
 
@@ -147,14 +144,5 @@ TEST(AnimationEventDispatchTest, AnInactiveGameObjectGetsNothing)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = [] { RegisterLazyScriptCache(); };
-    startup.registerClasses = []
-    {
-        bhtest::RegisterScriptTestEngineClasses();
-        RegisterAnimationClassCallbacks();
-    };
-    startup.afterStart = [] { return bhtest::StartTestScriptRuntime(&RegisterEventReceiver); };
-    startup.beforeStop = [] { bhtest::StopTestScriptRuntime(); };
-    return startup;
+    return animation_test::ScriptRuntimeStartup<&RegisterEventReceiver>();
 }

@@ -2,15 +2,13 @@
 // fade-out, stopping, the refresh when its clip changes, and the events its time steps select.
 #include <gtest/gtest.h>
 
-#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/animation/tests/AnimationTestStartup.h"
 
-#include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
 #include <cmath>
@@ -400,11 +398,5 @@ TEST(AnimationEventSpanTest, SelectsTheEventsOfEachCycle)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterNamedObjectClassCallbacks();
-        RegisterAnimationClassCallbacks();
-    };
-    return startup;
+    return animation_test::ClipClassesStartup();
 }
