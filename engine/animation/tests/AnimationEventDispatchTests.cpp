@@ -1,13 +1,15 @@
 // Dispatch of an animation event to the script components of a game object: the argument each method's
 // parameter asks for, the error for parameters an event cannot fill, disabled components, inactive game
-// objects.
+// objects, and the events of a state's time step.
 #include <gtest/gtest.h>
 
 #include "engine/animation/tests/AnimationTestStartup.h"
 
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -139,6 +141,25 @@ TEST(AnimationEventDispatchTest, AnInactiveGameObjectGetsNothing)
     EXPECT_TRUE(FireAnimationEvent(missing, scene.first, nullptr, nullptr, nullptr));
     EXPECT_TRUE(s_Calls.empty());
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(AnimationEventDispatchTest, AStateStepFiresToTheComponentsScripts)
+{
+    Receivers scene;
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    ASSERT_NE(clip, nullptr);
+    AnimationEvent event = Event("OnInt");
+    event.time = 0.5f;
+    clip->AddEvent(event);
+    AnimationState state;
+    state.Init("Take", clip, kWrapOnce, false, 0.0);
+    state.SetEnabled(true);
+    s_Calls.clear();
+    state.Update(0.25, scene.first);
+    EXPECT_TRUE(s_Calls.empty());
+    state.Update(0.5, scene.first);
+    EXPECT_EQ(s_Calls, std::vector<std::string>({"int 7", "int 7"}));
+    DestroyObject(clip);
 }
 } // namespace
 
