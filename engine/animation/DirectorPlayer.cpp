@@ -1,6 +1,7 @@
 #include "engine/animation/DirectorPlayer.h"
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/MuscleNames.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
@@ -17,4 +18,6 @@ void RegisterAnimationClassCallbacks()
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
     RegisterAnimationClipClassCallbacks();
+    // Legacy states playing a clip follow its changes.
+    AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationStateBindings.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
@@ -48,6 +49,7 @@ void RegisterAnimationClipBindings()
 {
     icall::Register<Id::AnimationClip_get_length>(&AnimationClip_get_length);
     icall::Register<Id::AnimationClip_AddEventInternal>(&AnimationClip_AddEventInternal);
+    RegisterAnimationStateBindings();
 }
 
 void InstallAnimationClipBindings()

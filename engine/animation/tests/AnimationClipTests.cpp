@@ -2,7 +2,7 @@
 // fields through each reader.
 #include <gtest/gtest.h>
 
-#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/animation/tests/AnimationTestStartup.h"
 
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
@@ -579,11 +579,5 @@ TEST(AnimationClipTest, ScriptEventCopiesItsStoredFieldsOnly)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterNamedObjectClassCallbacks();
-        RegisterAnimationClassCallbacks();
-    };
-    return startup;
+    return animation_test::ClipClassesStartup();
 }

@@ -2,21 +2,18 @@
 // references by class, and what happens when the component's instance goes away.
 #include <gtest/gtest.h>
 
-#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/animation/tests/AnimationTestStartup.h"
 
-#include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
-#include "engine/scripting/tests/behaviour/ScriptRuntimeTestStartup.h"
 
 #include "platform/runtime/ClassBuilder.h"
 
@@ -117,14 +114,5 @@ TEST(AnimationScriptBindingTest, AFieldIsWrittenOnlyWhileItsInstanceIsHeld)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = [] { RegisterLazyScriptCache(); };
-    startup.registerClasses = []
-    {
-        bhtest::RegisterScriptTestEngineClasses();
-        RegisterAnimationClassCallbacks();
-    };
-    startup.afterStart = [] { return bhtest::StartTestScriptRuntime(&RegisterAnimatedScript); };
-    startup.beforeStop = [] { bhtest::StopTestScriptRuntime(); };
-    return startup;
+    return animation_test::ScriptRuntimeStartup<&RegisterAnimatedScript>();
 }

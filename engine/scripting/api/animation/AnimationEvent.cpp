@@ -17,16 +17,57 @@ void AnimationClip::AddEvent(AnimationEvent* event)
     icall::Call<icall::Id::AnimationClip_AddEventInternal>(this, event);
 }
 
+void AnimationState::set_enabled(bool value)
+{
+    icall::Call<icall::Id::AnimationState_set_enabled>(this, value);
+}
+void AnimationState::set_weight(float value)
+{
+    icall::Call<icall::Id::AnimationState_set_weight>(this, value);
+}
+float AnimationState::get_time()
+{
+    return icall::Call<icall::Id::AnimationState_get_time>(this);
+}
+void AnimationState::set_time(float value)
+{
+    icall::Call<icall::Id::AnimationState_set_time>(this, value);
+}
+void AnimationState::set_normalizedTime(float value)
+{
+    icall::Call<icall::Id::AnimationState_set_normalizedTime>(this, value);
+}
+void AnimationState::set_speed(float value)
+{
+    icall::Call<icall::Id::AnimationState_set_speed>(this, value);
+}
+float AnimationState::get_length()
+{
+    return icall::Call<icall::Id::AnimationState_get_length>(this);
+}
+AnimationClip* AnimationState::get_clip()
+{
+    return icall::Call<icall::Id::AnimationState_get_clip>(this);
+}
+
 void RegisterAnimationEventClasses(rt::Image* image)
 {
     using namespace rt;
     const char* ns = "TorvoEngine";
-    ClassBuilder<AnimationState, TrackedNativeReference>(image, ns, "AnimationState",
-                                                         TypeAttr::Public | TypeAttr::Sealed);
     ClassBuilder<AnimationClip, TorvoEngine::Object>(image, ns, "AnimationClip",
                                                      TypeAttr::Public | TypeAttr::Sealed)
         .method<&AnimationClip::get_length>("get_length")
         .method<&AnimationClip::AddEvent>("AddEvent");
+    using S = AnimationState;
+    ClassBuilder<S, TrackedNativeReference>(image, ns, "AnimationState", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&S::set_enabled>("set_enabled")
+        .method<&S::set_weight>("set_weight")
+        .method<&S::get_time>("get_time")
+        .method<&S::set_time>("set_time")
+        .method<&S::set_normalizedTime>("set_normalizedTime")
+        .method<&S::set_speed>("set_speed")
+        .method<&S::get_length>("get_length")
+        .method<&S::get_clip>("get_clip");
     using E = AnimationEvent;
     ClassBuilder<E>(image, ns, "AnimationEvent", TypeAttr::Public | TypeAttr::Sealed)
         .field("m_Time", &E::m_Time, FieldAttr::Private)

@@ -8,11 +8,6 @@
 
 namespace TorvoEngine
 {
-// One named state of a legacy animation component; address 0 counts as null.
-struct AnimationState : TrackedNativeReference
-{
-};
-
 struct AnimationEvent;
 
 struct AnimationClip : TorvoEngine::Object
@@ -20,6 +15,19 @@ struct AnimationClip : TorvoEngine::Object
     float get_length();
     // A null event raises the argument-null exception.
     void AddEvent(AnimationEvent* event);
+};
+
+// One named state of a legacy animation component; address 0 counts as null.
+struct AnimationState : TrackedNativeReference
+{
+    void set_enabled(bool value);
+    void set_weight(float value);
+    float get_time();
+    void set_time(float value);
+    void set_normalizedTime(float value);
+    void set_speed(float value);
+    float get_length();
+    AnimationClip* get_clip();
 };
 
 struct AnimationEvent : rt::Object

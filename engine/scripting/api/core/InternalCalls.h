@@ -43,6 +43,7 @@ struct RandomState;
 struct Keyframe;
 struct AnimationCurve;
 struct AnimationClip;
+struct AnimationState;
 struct AnimationEvent;
 enum class WrapMode : int32_t;
 struct Touch;
