@@ -24,7 +24,8 @@ public:
     ~iPhoneWWW() override;
 
     const std::string& GetUrl() const override { return m_Url; }
-    bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
+    // A streamed bundle's done state; otherwise the transfer was completed by the player loop's pass.
+    bool IsDone() const override;
     const uint8_t* GetData() const override;
     size_t GetDataSize() const override;
     std::string CopyData() const override;
@@ -37,7 +38,7 @@ public:
     uint64_t GetExpectedLength() const override;
     std::string GetResponseHeaderText() const override;
     std::string GetErrorText() override;
-    bool IsDownloadFinishedForData() const override { return IsDone(); }
+    bool IsDownloadFinishedForData() const override { return IsCompleted(); }
     void Cancel() override;
 
     WWWRequest& GetRequest() { return m_Request; }
@@ -47,6 +48,8 @@ public:
     void WaitUntilDone();
 
 private:
+    bool IsCompleted() const { return m_Done.load(std::memory_order_acquire); }
+
     std::string m_Url;
     WWWRequest m_Request;
     void* m_Connection;
