@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileOperations.h"
@@ -267,6 +268,27 @@ void WWW::Release()
 {
     if (m_RefCount.fetch_sub(1) == 1)
         delete this;
+}
+
+void WWW::ReleaseFromScript(WWW* download, bool cancel)
+{
+    if (download == nullptr)
+        return;
+    if (!cancel)
+    {
+        download->Release();
+        return;
+    }
+    JobFence fence; // nobody waits for the job
+    ScheduleJob(
+        fence,
+        [](void* data)
+        {
+            WWW* www = static_cast<WWW*>(data);
+            www->Cancel();
+            www->Release();
+        },
+        download);
 }
 
 std::string WWW::GetError()

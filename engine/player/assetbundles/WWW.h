@@ -97,6 +97,9 @@ public:
 
     void AddRef() { m_RefCount.fetch_add(1); }
     void Release();
+    // The script's reference goes. With cancel, one job on the worker queue cancels the transfer and
+    // then releases (a cancel can wait for a transfer callback in progress); without, it releases now.
+    static void ReleaseFromScript(WWW* download, bool cancel);
 
     // 1 for the device's download object, 2 for a wrapping download that delegates.
     virtual int32_t GetKind() const { return 1; }

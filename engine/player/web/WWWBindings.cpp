@@ -78,10 +78,7 @@ void DestroyWWW(TE::WWW* self, bool cancel)
     self->m_Ptr = nullptr;
     if (download == nullptr)
         return;
-    // Cancelling only sets the connection's flag and waits for a callback in progress, so it runs here.
-    if (cancel)
-        download->Cancel();
-    download->Release();
+    WWW::ReleaseFromScript(download, cancel);
 }
 
 rt::String* GetResponseHeadersString(TE::WWW* self)
