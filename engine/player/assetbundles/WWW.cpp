@@ -10,6 +10,7 @@
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/archive/ArchiveFormat.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/PPtr.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
@@ -36,17 +37,52 @@ int JudgeSignature(const std::string& head)
     return possible ? -1 : 0;
 }
 
-// What a coroutine that yields a download asks of it. The script runtime's start-up installs them and
-// its stop removes them; a download made where none are installed (no script runtime) installs them.
+// One CallWhenDone hook: a repeating delayed call that checks the download at each selected pass.
+struct WhenDoneHook
+{
+    WWW* download;
+    WWW::WhenDoneCallback callback;
+    int32_t instanceID;
+    void* userData;
+    WWW::WhenDoneCleanup cleanup;
+};
+
+// Frame passes, not before the next frame.
+constexpr int32_t kWhenDoneMode = kRunDynamicFrameRate | kWaitForNextFrame;
+
+int32_t IsThisHook(void* userData, void* hook)
+{
+    return userData == hook ? 1 : 0;
+}
+
+int32_t CheckWhenDone(Object* object, void* userData)
+{
+    WhenDoneHook* hook = static_cast<WhenDoneHook*>(userData);
+    if (hook->download != nullptr && !hook->download->IsDone())
+        return 0; // checked again at the next selected pass
+    hook->callback(object, hook->userData);
+    // The repeating call goes; its removal frees the hook.
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->CancelCallDelayed(hook->instanceID, &CheckWhenDone, &IsThisHook, hook);
+    return 0;
+}
+
+void RemoveWhenDoneHook(void* userData)
+{
+    WhenDoneHook* hook = static_cast<WhenDoneHook*>(userData);
+    if (hook->download != nullptr)
+        hook->download->Release();
+    if (hook->cleanup != nullptr)
+        hook->cleanup(hook->userData);
+    delete hook;
+}
+
+// A download made where no yield functions are installed (no script runtime) installs them; the script
+// runtime's start-up installs them too and its stop removes them.
 void InstallDownloadYieldIfMissing()
 {
-    static const YieldedDownloadFunctions s_functions = {
-        [](void* download) { return static_cast<WWW*>(download)->IsDone(); },
-        [](void* download) { static_cast<WWW*>(download)->AddRef(); },
-        [](void* download) { static_cast<WWW*>(download)->Release(); },
-    };
     if (GetYieldedDownloadFunctions() == nullptr)
-        SetYieldedDownloadFunctions(&s_functions);
+        SetYieldedDownloadFunctions(&GetDownloadYieldFunctions());
 }
 } // namespace
 
@@ -289,6 +325,58 @@ void WWW::ReleaseFromScript(WWW* download, bool cancel)
             www->Release();
         },
         download);
+}
+
+void WWW::CallWhenDone(WWW* download, WhenDoneCallback callback, Object* object, void* userData,
+                       WhenDoneCleanup cleanup)
+{
+    if (download != nullptr)
+        download->AddRef();
+    const int32_t instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    WhenDoneHook* hook = new WhenDoneHook{download, callback, instanceID, userData, cleanup};
+    DelayedCallManager::CallDelayed(&CheckWhenDone, instanceID, hook, &RemoveWhenDoneHook, kWhenDoneMode,
+                                    0.0f, -1.0f);
+}
+
+void WWW::CancelCallWhenDone(int32_t instanceID, bool (*predicate)(void* userData, void* data), void* data)
+{
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    if (manager == nullptr)
+        return;
+    struct Match
+    {
+        bool (*predicate)(void*, void*);
+        void* data;
+    } match = {predicate, data};
+    manager->CancelCallDelayed(
+        instanceID, &CheckWhenDone,
+        [](void* userData, void* matchData) -> int32_t
+        {
+            const Match* m = static_cast<const Match*>(matchData);
+            return m->predicate == nullptr ||
+                           m->predicate(static_cast<WhenDoneHook*>(userData)->userData, m->data)
+                       ? 1
+                       : 0;
+        },
+        &match);
+}
+
+const YieldedDownloadFunctions& GetDownloadYieldFunctions()
+{
+    static const YieldedDownloadFunctions s_functions = {
+        [](void* download) { return static_cast<const WWW*>(download)->IsDone(); },
+        [](void* download) { static_cast<WWW*>(download)->AddRef(); },
+        [](void* download) { static_cast<WWW*>(download)->Release(); },
+        [](void* download, YieldedDownloadFunctions::Continuation continuation, int32_t instanceID,
+           void* userData, YieldedDownloadFunctions::Cleanup cleanup)
+        {
+            WWW::CallWhenDone(static_cast<WWW*>(download), continuation, Object::IDToPointer(instanceID),
+                              userData, cleanup);
+        },
+        [](int32_t instanceID, YieldedDownloadFunctions::Predicate predicate, void* data)
+        { WWW::CancelCallWhenDone(instanceID, predicate, data); },
+    };
+    return s_functions;
 }
 
 std::string WWW::GetError()

@@ -11,6 +11,8 @@
 
 class AssetBundle;
 class AudioClip;
+class Object;
+struct YieldedDownloadFunctions;
 class AssetBundleLoadFromStreamAsyncOperation;
 
 // Created when a download's first bytes begin with an archive signature; owns the stream operation.
@@ -100,6 +102,19 @@ public:
     // The script's reference goes. With cancel, one job on the worker queue cancels the transfer and
     // then releases (a cancel can wait for a transfer callback in progress); without, it releases now.
     static void ReleaseFromScript(WWW* download, bool cancel);
+
+    typedef void (*WhenDoneCallback)(Object* object, void* userData);
+    typedef void (*WhenDoneCleanup)(void* userData);
+    // Runs callback(object, userData) once on the main thread, at the first frame pass (from the next
+    // frame on) that finds the download done. The hook holds a reference on the download; its removal
+    // releases it and runs cleanup(userData) when given. The hook is a delayed call of the object's
+    // instance ID, so it goes (with its clean-up, without the callback) when the object does.
+    static void CallWhenDone(WWW* download, WhenDoneCallback callback, Object* object, void* userData,
+                             WhenDoneCleanup cleanup);
+    // Removes the hooks of the instance ID whose user data passes the predicate (all without one),
+    // running their clean-ups but not their callbacks.
+    static void CancelCallWhenDone(int32_t instanceID, bool (*predicate)(void* userData, void* data),
+                                   void* data);
 
     // 1 for the device's download object, 2 for a wrapping download that delegates.
     virtual int32_t GetKind() const { return 1; }
@@ -196,6 +211,10 @@ private:
     size_t m_Position;
     bool m_Done;
 };
+
+// What a coroutine that yields a download asks of it: done, reference count, and the download's own
+// completion hook (CallWhenDone).
+const YieldedDownloadFunctions& GetDownloadYieldFunctions();
 
 // The bundle of a finished download (completing its load the first time), or null.
 AssetBundle* WWWGetAssetBundle(WWW& download);

@@ -17,9 +17,12 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/files/archive/tests/ArchiveTestSupport.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"
+#include "engine/objects/PlayerInterface.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleCompatibility.h"
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
@@ -713,4 +716,102 @@ TEST_F(BundleLoadTest, DownloadsThatAreNotBundlesAndWrappingDownloads)
     }
     outer->Release();
     inner->Release();
+}
+
+namespace
+{
+// A frame clock for the delayed-call passes of the completion hook.
+class FrameClock : public PlayerServices
+{
+public:
+    int32_t GetFrameCount() override { return m_Frame; }
+    int32_t m_Frame = 0;
+};
+
+struct HookLog
+{
+    int calls = 0;
+    int cleanups = 0;
+    Object* object = nullptr;
+};
+} // namespace
+
+// The completion hook: it calls back once, from the next frame on, at the first frame pass that finds the
+// download done; it keeps the download alive after the script let go; its removal (after the callback,
+// by a cancel, or with its object) runs the clean-up.
+TEST_F(BundleLoadTest, CallWhenDoneCallsBackOnceFromTheNextFrameAndHoldsTheDownload)
+{
+    FrameClock clock;
+    PlayerServices* previousServices = &GetPlayerServices();
+    SetPlayerServices(&clock);
+    Object* previousManager = GetManagerFromContext(kDelayedCallManager);
+    DelayedCallManager* manager = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, manager);
+    const auto callback = [](Object* object, void* userData)
+    {
+        HookLog* log = static_cast<HookLog*>(userData);
+        ++log->calls;
+        log->object = object;
+    };
+    const auto cleanup = [](void* userData) { ++static_cast<HookLog*>(userData)->cleanups; };
+    const auto frame = [&](int32_t passes)
+    {
+        ++clock.m_Frame;
+        manager->Update(passes);
+    };
+
+    const std::string path = m_Folder + "/plain.txt";
+    ASSERT_TRUE(filestest::WriteText(path, "not an archive"));
+
+    // Already done: nothing in this frame's pass, one call in the next frame, none after.
+    LocalWWW* done = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    done->Pump(0);
+    HookLog first;
+    WWW::CallWhenDone(done, callback, manager, &first, cleanup);
+    manager->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(0, first.calls);
+    frame(kRunFixedFrameRate); // not a pass the hook runs in
+    EXPECT_EQ(0, first.calls);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(manager, first.object);
+    EXPECT_EQ(1, first.cleanups);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(0u, manager->GetCallCount());
+    done->Release();
+
+    // The script releases while the hook waits: the download lives until the hook's removal.
+    LocalWWW* waiting = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    HookLog second;
+    WWW::CallWhenDone(waiting, callback, manager, &second, cleanup);
+    waiting->Release();
+    frame(kRunDynamicFrameRate);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(0, second.calls);
+    EXPECT_EQ(kUrl, waiting->GetUrl());
+    waiting->Pump(0);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, second.calls);
+    EXPECT_EQ(1, second.cleanups); // and the last reference went with it
+
+    // Cancelled by user data: clean-up without the callback; the other hook stays.
+    LocalWWW* pending = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    HookLog kept, cancelled;
+    WWW::CallWhenDone(pending, callback, manager, &kept, cleanup);
+    WWW::CallWhenDone(pending, callback, manager, &cancelled, cleanup);
+    WWW::CancelCallWhenDone(
+        manager->GetInstanceID(), [](void* userData, void* data) { return userData == data; }, &cancelled);
+    EXPECT_EQ(1, cancelled.cleanups);
+    EXPECT_EQ(0, kept.cleanups);
+    pending->Pump(0);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(0, cancelled.calls);
+    EXPECT_EQ(1, kept.calls);
+    pending->Release();
+
+    manager->CleanupBeforeDestroy();
+    SetManagerPtrInContext(kDelayedCallManager, previousManager);
+    Object::DeleteInstance(manager);
+    SetPlayerServices(previousServices);
 }
