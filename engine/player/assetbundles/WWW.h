@@ -133,6 +133,11 @@ public:
     virtual std::string CopyData() const { return std::string(); }
     // The number of bytes received so far, at any time.
     virtual size_t GetPartialDataSize() const { return GetDataSize(); }
+    // The bytes received so far, in place (null when none): read them, and GetPartialDataSize, between
+    // BeginPartialRead and EndPartialRead, which keep the transfer from changing them meanwhile.
+    virtual const uint8_t* GetPartialData() const { return GetData(); }
+    virtual void BeginPartialRead() {}
+    virtual void EndPartialRead() {}
     // Seconds until the transfer ends at its present rate; 0 without an announced length.
     virtual double GetEstimatedTimeLeft() const { return 0.0; }
     // 0.0 to 1.0; 1.0 once done.

@@ -124,6 +124,22 @@ size_t iPhoneWWW::GetPartialDataSize() const
     return size_t(m_Request.GetBytesReceived());
 }
 
+const uint8_t* iPhoneWWW::GetPartialData() const
+{
+    const std::string& bytes = m_Request.GetBody().GetBytes();
+    return bytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(bytes.data());
+}
+
+void iPhoneWWW::BeginPartialRead()
+{
+    m_Request.GetBody().BeginRead();
+}
+
+void iPhoneWWW::EndPartialRead()
+{
+    m_Request.GetBody().EndRead();
+}
+
 uint64_t iPhoneWWW::GetExpectedLength() const
 {
     // A redirect's length is that of its own body, not of the content.

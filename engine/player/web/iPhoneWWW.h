@@ -30,6 +30,9 @@ public:
     size_t GetDataSize() const override;
     std::string CopyData() const override;
     size_t GetPartialDataSize() const override;
+    const uint8_t* GetPartialData() const override;
+    void BeginPartialRead() override;
+    void EndPartialRead() override;
     double GetEstimatedTimeLeft() const override;
     float GetDownloadProgress() const override;
     float GetUploadProgress() const override;

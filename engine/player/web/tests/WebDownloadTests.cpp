@@ -187,6 +187,33 @@ TEST(WebDownload, ACancelInTheMiddleOfTheBodyIsDoneAtOnceWithoutCompleteContent)
     www->Release();
 }
 
+// The bytes so far, read in place between the partial-read brackets while the transfer is stalled in the
+// middle of its body; the rest arrives once the bracket is left.
+TEST(WebDownload, PartialReadsSeeTheBytesSoFarInPlace)
+{
+    testserver::TestServer& server = webtest::Server();
+    server.route("GET", "/web/stalled-partial",
+                 [](const testserver::Request&, testserver::Response& response)
+                 {
+                     response.body = std::string(1000, 'p') + std::string(3000, 'q');
+                     response.stallAfterBytes = 1000;
+                     response.stallMs = 20000;
+                 });
+    WWW* www = CreateWWW(server.httpUrl("/web/stalled-partial"), nullptr, -1, WWWHeaderMap());
+    ASSERT_TRUE(RunFramesUntil([www] { return www->GetPartialDataSize() == 1000; }));
+    www->BeginPartialRead();
+    server.releaseStalls(); // the transfer waits for the bracket's end before it appends
+    ASSERT_EQ(www->GetPartialDataSize(), 1000u);
+    ASSERT_NE(www->GetPartialData(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(www->GetPartialData()), 1000),
+              std::string(1000, 'p'));
+    www->EndPartialRead();
+    ASSERT_TRUE(RunFramesUntil([www] { return www->IsDone(); }));
+    EXPECT_EQ(www->GetPartialDataSize(), 4000u);
+    EXPECT_EQ(www->GetPartialData(), www->GetData());
+    www->Release();
+}
+
 // The script letting go of a download that a coroutine still holds: without cancel the transfer goes on;
 // with cancel a worker job cancels it, and the holder sees it done with the abort's result.
 TEST(WebDownload, ReleaseFromScriptCancelsOnAWorkerOnlyWhenAsked)
