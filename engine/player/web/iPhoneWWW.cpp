@@ -100,6 +100,9 @@ void iPhoneWWW::WaitUntilDone()
     if (m_Connection != nullptr && !IsCompleted())
         GetWebTransport()->wait(m_Connection);
     CompleteIfFinished();
+    // A streamed bundle completes here too, without waiting for the frame's pass.
+    if (StreamedBundleLoad* load = GetStreamedBundle())
+        load->WaitUntilReceived();
 }
 
 const uint8_t* iPhoneWWW::GetData() const

@@ -47,7 +47,7 @@ public:
     WWWRequest& GetRequest() { return m_Request; }
     // Called by WebRequests::CompleteFinished when the transfer has ended; answers whether it did.
     bool CompleteIfFinished();
-    // Waits (blocking) for the end of the transfer, then completes.
+    // Waits (blocking) for the end of the transfer, then completes it and its streamed bundle.
     void WaitUntilDone();
 
 private:

@@ -20,6 +20,7 @@
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/player/web/WWWBindings.h"
+#include "engine/player/web/iPhoneWWW.h"
 #include "platform/net/UrlConnection.h"
 #include "tools/testserver/TestServer.h"
 
@@ -245,6 +246,21 @@ TEST_F(CachedDownload, AStreamedBundleIsDoneAtTheFramePassAfterItsLastChunkAFail
         ASSERT_TRUE(RunFramesUntilDone(*www));
         www->Release();
     }
+}
+
+// A blocking wait ends with the transfer and completes the streamed bundle without the frame's pass.
+TEST_F(CachedDownload, WaitingUntilDoneCompletesTheStreamedBundle)
+{
+    Serve("/bundles/wait.bundle", 6);
+    WWW* www = CreateWWW(s_Server->httpUrl("/bundles/wait.bundle"), nullptr, -1, WWWHeaderMap());
+    static_cast<iPhoneWWW*>(www)->WaitUntilDone();
+    ASSERT_NE(nullptr, www->GetStreamedBundle());
+    EXPECT_TRUE(www->GetStreamedBundle()->IsCompleted());
+    EXPECT_TRUE(www->IsDone());
+    AssetBundle* bundle = WWWGetAssetBundle(*www);
+    ASSERT_NE(nullptr, bundle);
+    UnloadAssetBundle(bundle, true);
+    www->Release();
 }
 
 TEST_F(CachedDownload, AnEntryOfTheFormerNamingIsTakenOverByTheNextDownload)
