@@ -1,6 +1,7 @@
 // Outside bytes arriving at a download in chunks of pseudo-random sizes (the first byte seeds them): the
 // download judges the archive signature once enough has arrived and streams an archive into a bundle
-// load. Nothing may crash or leak, and a streamed download hands every byte to its load exactly once.
+// load. Nothing may crash or leak, a streamed download hands every byte to its load exactly once, and
+// each download is done after the frame's pass that follows its end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ class ChunkedDownload : public WWW
 public:
     ChunkedDownload() : WWW(false, Hash128(), 0) {}
     const std::string& GetUrl() const override { return m_Url; }
-    bool IsDone() const override { return m_Done; }
+    bool IsTransferDone() const override { return m_Done; }
     void Finish()
     {
         OnDownloadFinished();
@@ -57,11 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += n;
     }
     download->Finish();
-    if (AssetBundleDownloadHandler* handler = download->GetAssetBundleHandler())
+    if (StreamedBundleLoad* handler = download->GetStreamedBundle())
     {
         if (handler->GetBytesFed() != length || !handler->IsFinished())
             __builtin_trap();
     }
+    // After the frame's pass every ended download is done, streamed or not.
+    UpdatePendingStreamedBundles();
+    if (!download->IsDone())
+        __builtin_trap();
     download->Release();
     return 0;
 }

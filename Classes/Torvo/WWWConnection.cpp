@@ -375,10 +375,5 @@ void InstallShellWebServices()
     SetWebTransport(&s_Transport);
     InstallWebRequestPlayerLoopStep();
     // A coroutine that yields a script-side WWW waits until its download is done, holding a reference.
-    static const YieldedDownloadFunctions s_Downloads = {
-        [](void* download) { return static_cast<const ::WWW*>(download)->IsDone(); },
-        [](void* download) { static_cast<::WWW*>(download)->AddRef(); },
-        [](void* download) { static_cast<::WWW*>(download)->Release(); },
-    };
-    SetYieldedDownloadFunctions(&s_Downloads);
+    SetYieldedDownloadFunctions(&GetDownloadYieldFunctions());
 }

@@ -182,6 +182,10 @@ void CancelContinuations(ScriptBehaviourHost& behaviour, DelayedCallPredicate pr
     s_Scheduler->CancelCallDelayed(instanceID, &Coroutine::ContinueCallback, predicate, data);
     DownloadPredicate wrapped = {predicate, data};
     s_Scheduler->CancelCallDelayed(instanceID, &DownloadWaitCallback, &PredicateDownloadWait, &wrapped);
+    // The hooks of downloads that continue coroutines themselves: their user data is the coroutine.
+    const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions();
+    if (downloads != nullptr && downloads->cancelWhenDone != nullptr)
+        downloads->cancelWhenDone(instanceID, predicate, data);
 }
 
 Coroutine* FirstListed(ScriptBehaviourHost& behaviour)
@@ -361,7 +365,8 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
     {
         // The script-side object keeps the native download's address first; without one nothing resumes
         // this coroutine.
-        void* download = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
+        void* download =
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
         if (download == nullptr)
             return;
         AddRef(coroutine);
@@ -369,6 +374,18 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
         if (downloads == nullptr || coroutine->m_Behaviour == nullptr || s_Scheduler == nullptr)
         {
             Schedule(coroutine, kDefaultMode, 0.0f);
+            return;
+        }
+        if (downloads->callWhenDone != nullptr)
+        {
+            // The download's hook continues the coroutine once it is done; its removal releases the
+            // coroutine's reference taken above.
+            downloads->callWhenDone(
+                download,
+                [](Object* object, void* userData)
+                { Coroutine::Continue(object, static_cast<Coroutine*>(userData)); },
+                coroutine->m_Behaviour->GetHostInstanceID(), coroutine,
+                [](void* userData) { Coroutine::Release(static_cast<Coroutine*>(userData)); });
             return;
         }
         downloads->addRef(download);
@@ -381,9 +398,11 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
     {
         AddRef(coroutine);
         // The script-side object keeps the native operation's address first.
-        void* operation = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
+        void* operation =
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
         const YieldedOperationFunctions* ops = GetYieldedOperationFunctions();
-        if (ops == nullptr || operation == nullptr || ops->isDone(operation) || coroutine->m_Behaviour == nullptr)
+        if (ops == nullptr || operation == nullptr || ops->isDone(operation) ||
+            coroutine->m_Behaviour == nullptr)
         {
             Schedule(coroutine, kDefaultMode, 0.0f);
             return;

@@ -3,6 +3,8 @@
 // completion callback, and its reference count. The player's AsyncOperation provides them; the player
 // installs them at start-up (InstallScriptRuntimeHooks in engine/player/startup). Until then a
 // yielded operation resumes the coroutine on the next frame.
+#include <cstdint>
+
 class Object;
 
 struct YieldedOperationFunctions
@@ -30,9 +32,21 @@ const YieldedOperationFunctions* GetYieldedOperationFunctions();
 // download resumes the coroutine on the next frame.
 struct YieldedDownloadFunctions
 {
+    typedef void (*Continuation)(Object* behaviour, void* userData);
+    typedef void (*Cleanup)(void* userData);
+    typedef bool (*Predicate)(void* userData, void* data);
+
     bool (*isDone)(void* download);
     void (*addRef)(void* download);
     void (*release)(void* download);
+    // The download's own completion hook, when it has one (null: the coroutine checks isDone at each
+    // pass): the continuation runs once with the behaviour of the instance ID and the user data at the
+    // first frame pass after the download is done; the hook holds a reference on the download, and its
+    // removal runs the cleanup. cancelWhenDone removes the instance ID's hooks whose user data passes the
+    // predicate (all without one), running their cleanups.
+    void (*callWhenDone)(void* download, Continuation continuation, int32_t instanceID, void* userData,
+                         Cleanup cleanup) = nullptr;
+    void (*cancelWhenDone)(int32_t instanceID, Predicate predicate, void* data) = nullptr;
 };
 
 // Null removes them. The table is copied.

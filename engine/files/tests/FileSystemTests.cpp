@@ -1,11 +1,11 @@
 #include "FilesTestSupport.h"
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/files/FileAccessor.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystemHandler.h"
 #include "engine/files/HandlerChain.h"
 #include "engine/files/MemoryFile.h"
-#include "engine/core/memory/LabeledNew.h"
 
 #include <cstring>
 #include <map>
@@ -338,3 +338,88 @@ TEST(HandlerChain, AsksTheLastAddedHandlerFirstAndOwnersAnswerQueries)
     EXPECT_TRUE(chain.Close(b));
 }
 } // namespace
+
+namespace
+{
+// An open file that records which of its operations ran, with their positions.
+class RecordingFile : public IFile
+{
+public:
+    explicit RecordingFile(std::string* log) : m_Log(log) {}
+    ~RecordingFile() override { *m_Log += "destroyed;"; }
+
+    bool IsOpen() override { return true; }
+    bool Close() override
+    {
+        *m_Log += "close;";
+        return true;
+    }
+    bool ReadAt(uint64_t position, uint64_t size, void*, uint64_t* count) override
+    {
+        *m_Log += "readAt " + std::to_string(position) + ";";
+        *count = size;
+        return true;
+    }
+    bool Read(uint64_t size, void*, uint64_t* count) override
+    {
+        *m_Log += "read;";
+        *count = size;
+        return true;
+    }
+    bool WriteAt(uint64_t position, uint64_t size, const void*, uint64_t* count) override
+    {
+        *m_Log += "writeAt " + std::to_string(position) + ";";
+        *count = size;
+        return true;
+    }
+    bool Write(uint64_t size, const void*, uint64_t* count) override
+    {
+        *m_Log += "write;";
+        *count = size;
+        return true;
+    }
+    bool Seek(int64_t offset, FileOrigin) override
+    {
+        *m_Log += "seek " + std::to_string(offset) + ";";
+        return true;
+    }
+    uint64_t Position() override { return 0; }
+    bool Truncate(uint64_t length) override
+    {
+        *m_Log += "truncate " + std::to_string(length) + ";";
+        return true;
+    }
+    uint64_t Size() override { return 99; }
+
+private:
+    std::string* m_Log;
+};
+} // namespace
+
+// An already open file used through an accessor: each positioned operation reaches the file's positioned
+// one, the plain ones its plain ones; closing destroys the adapter, and the file only when it owns it.
+TEST(IFileAdapter, ForwardsEachOperationToItsKindAndClosesWhatItOwns)
+{
+    for (const bool owns : {true, false})
+    {
+        std::string log;
+        RecordingFile* file = LabeledNew<RecordingFile>(kMemFile, &log);
+        FileSystemEntry entry = WrapFileInEntry(kMemFile, file, owns);
+        FileAccessor accessor;
+        ASSERT_TRUE(accessor.Open(entry, kFileOpenReadWrite));
+        char buffer[8] = {};
+        uint64_t count = 0;
+        EXPECT_TRUE(accessor.WriteAt(40, 4, buffer, &count));
+        EXPECT_TRUE(accessor.ReadAt(12, 8, buffer, &count));
+        EXPECT_TRUE(accessor.Write(2, buffer, &count));
+        EXPECT_TRUE(accessor.Read(3, buffer, &count));
+        EXPECT_EQ(99u, accessor.Size());
+        EXPECT_TRUE(accessor.Close());
+        EXPECT_EQ(owns ? "writeAt 40;readAt 12;write;read;close;destroyed;"
+                       : "writeAt 40;readAt 12;write;read;",
+                  log)
+            << (owns ? "owned" : "not owned");
+        if (!owns)
+            LabeledDelete(file, kMemFile);
+    }
+}

@@ -11,35 +11,83 @@
 
 class AssetBundle;
 class AudioClip;
+class Object;
+struct YieldedDownloadFunctions;
 class AssetBundleLoadFromStreamAsyncOperation;
 
 // Created when a download's first bytes begin with an archive signature; owns the stream operation.
-class AssetBundleDownloadHandler
+// Every load sits on one process-wide pending list from its creation until the per-frame pass
+// (UpdatePendingStreamedBundles) finds it complete, or until it fails or is abandoned. The list holds one
+// reference and the download another; the final Feed (or Abandon) drops the list's. Feed runs on the
+// transfer's thread, IsDone and the pass on the main thread.
+class StreamedBundleLoad
 {
 public:
-    AssetBundleDownloadHandler(const std::string& url, uint32_t expectedCRC, const std::string& cacheEntry,
-                               int32_t priority);
-    ~AssetBundleDownloadHandler();
-    AssetBundleDownloadHandler(const AssetBundleDownloadHandler&) = delete;
-    AssetBundleDownloadHandler& operator=(const AssetBundleDownloadHandler&) = delete;
+    StreamedBundleLoad(const std::string& url, uint32_t expectedCRC, const std::string& cacheEntry,
+                       int32_t priority);
+    // Destroyed through Release only.
+    ~StreamedBundleLoad();
+    StreamedBundleLoad(const StreamedBundleLoad&) = delete;
+    StreamedBundleLoad& operator=(const StreamedBundleLoad&) = delete;
 
-    bool Feed(const void* bytes, size_t size);
-    bool Finish();
-    bool IsFinished() const { return m_Finished.load(); }
+    void Retain();
+    // At the last reference the load leaves the list and is destroyed.
+    void Release();
+
+    // Hands the bytes to the operation; with final set, finishes the stream and drops the list's
+    // reference. Answers false when the operation refused the bytes or the finish (the load failed).
+    bool Feed(const void* bytes, size_t size, bool final);
+    // The download ended without its last chunk (cancelled or destroyed): the load fails and leaves the
+    // list, so that nothing waits for it.
+    void Abandon();
+    // Marks the load completed and takes it off the list once every byte arrived, unless it failed.
+    void CompleteIfReady();
+    // Sleeps until the final chunk arrived, then completes.
+    void WaitUntilReceived();
+    void SetPriority(int32_t priority);
+    // Failed, or every byte received and completed by a pass.
+    bool IsDone() const { return m_Failed.load() || (m_AllReceived.load() && m_Completed.load()); }
+    bool IsFailed() const { return m_Failed.load(); }
+    bool IsFinished() const { return m_AllReceived.load(); }
+    bool IsCompleted() const { return m_Completed.load(); }
+    // The final chunk went into the download cache.
+    bool StoredInCache() const { return m_StoredInCache.load(); }
+    // The archive size the stream's header announced; 0 before it was read.
+    uint64_t GetAnnouncedSize() const;
     // The bundle's instance ID; completes the load on the first request.
     int32_t GetAssetBundleInstanceID();
     std::string GetErrorMessage() const;
-    uint64_t GetBytesFed() const { return m_BytesFed; }
+    uint64_t GetBytesFed() const { return m_BytesFed.load(); }
     AssetBundleLoadFromStreamAsyncOperation* GetOperation() const { return m_Operation; }
 
+    // The number of loads on the pending list (tests, diagnostics).
+    static size_t GetPendingCount();
+
 private:
+    friend void UpdatePendingStreamedBundles();
+    void Fail(const std::string& error);
+    void DropListReference();
+    void Unlink();
+
+    StreamedBundleLoad* m_Previous;
+    StreamedBundleLoad* m_Next;
+    int32_t m_RefCount; // under the pending-list lock
     AssetBundleLoadFromStreamAsyncOperation* m_Operation;
-    uint64_t m_BytesFed;
-    std::atomic<bool> m_Finished;
-    bool m_Completed;
+    std::atomic<uint64_t> m_BytesFed;
+    std::atomic<bool> m_Completed;
+    std::atomic<bool> m_AllReceived;
+    std::atomic<bool> m_Failed;
+    std::atomic<bool> m_StoredInCache;
+    std::atomic<bool> m_ListReferenceDropped;
+    bool m_BundleTaken;
     int32_t m_AssetBundle;
-    std::string m_Error;
+    std::string m_Error; // under m_ErrorMutex
+    mutable Mutex m_ErrorMutex;
 };
+
+// The per-frame completion pass over the pending streamed bundle loads; the player loop runs it with
+// the web-request step, after the device-lost check and before finished loads are integrated.
+void UpdatePendingStreamedBundles();
 
 class WWW
 {
@@ -51,12 +99,32 @@ public:
 
     void AddRef() { m_RefCount.fetch_add(1); }
     void Release();
+    // The script's reference goes. With cancel, one job on the worker queue cancels the transfer and
+    // then releases (a cancel can wait for a transfer callback in progress); without, it releases now.
+    static void ReleaseFromScript(WWW* download, bool cancel);
+
+    typedef void (*WhenDoneCallback)(Object* object, void* userData);
+    typedef void (*WhenDoneCleanup)(void* userData);
+    // Runs callback(object, userData) once on the main thread, at the first frame pass (from the next
+    // frame on) that finds the download done. The hook holds a reference on the download; its removal
+    // releases it and runs cleanup(userData) when given. The hook is a delayed call of the object's
+    // instance ID, so it goes (with its clean-up, without the callback) when the object does.
+    static void CallWhenDone(WWW* download, WhenDoneCallback callback, Object* object, void* userData,
+                             WhenDoneCleanup cleanup);
+    // Removes the hooks of the instance ID whose user data passes the predicate (all without one),
+    // running their clean-ups but not their callbacks.
+    static void CancelCallWhenDone(int32_t instanceID, bool (*predicate)(void* userData, void* data),
+                                   void* data);
 
     // 1 for the device's download object, 2 for a wrapping download that delegates.
     virtual int32_t GetKind() const { return 1; }
     virtual WWW* GetWrappedDownload() const { return nullptr; }
     virtual const std::string& GetUrl() const = 0;
-    virtual bool IsDone() const = 0;
+    // With a streamed bundle, that load's done state (true only after the pass that follows its last
+    // chunk, or at once when it failed); otherwise IsTransferDone.
+    virtual bool IsDone() const;
+    // The transfer has ended.
+    virtual bool IsTransferDone() const = 0;
 
     // The body as a whole once done (null and 0 before or without data); a copy of what arrived so far at
     // any time.
@@ -65,19 +133,22 @@ public:
     virtual std::string CopyData() const { return std::string(); }
     // The number of bytes received so far, at any time.
     virtual size_t GetPartialDataSize() const { return GetDataSize(); }
+    // The bytes received so far, in place (null when none): read them, and GetPartialDataSize, between
+    // BeginPartialRead and EndPartialRead, which keep the transfer from changing them meanwhile.
+    virtual const uint8_t* GetPartialData() const { return GetData(); }
+    virtual void BeginPartialRead() {}
+    virtual void EndPartialRead() {}
     // Seconds until the transfer ends at its present rate; 0 without an announced length.
     virtual double GetEstimatedTimeLeft() const { return 0.0; }
     // 0.0 to 1.0; 1.0 once done.
     virtual float GetDownloadProgress() const { return IsDone() ? 1.0f : 0.0f; }
     virtual float GetUploadProgress() const { return IsDone() ? 1.0f : 0.0f; }
-    // The transfer has ended (a streamed bundle may still be completing).
-    virtual bool IsTransferDone() const { return IsDone(); }
     // The received content is complete (the transfer ended without an error).
     virtual bool HasCompleteContent() const { return IsDone(); }
     // The announced content length; 0 when none was announced.
     virtual uint64_t GetExpectedLength() const { return 0; }
     // With a streamed bundle: whether it went to the download cache; otherwise the construction flag.
-    virtual bool UsesDownloadCache() const { return m_Cached; }
+    virtual bool UsesDownloadCache() const;
     // The response header text ("Status: ..." first), empty before a response.
     virtual std::string GetResponseHeaderText() const { return std::string(); }
     // The error text; empty when there is none.
@@ -99,7 +170,7 @@ public:
     void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
     AudioClip* GetAudioClip() const { return m_AudioClip; }
 
-    AssetBundleDownloadHandler* GetAssetBundleHandler() const { return m_BundleHandler; }
+    StreamedBundleLoad* GetStreamedBundle() const { return m_StreamedBundle.load(); }
     std::string GetError();
     int32_t GetThreadPriority() const { return m_ThreadPriority; }
     // Stores the priority and hands it to the streamed bundle's load, if there is one.
@@ -112,7 +183,7 @@ public:
 protected:
     void SetError(const std::string& error);
 
-    AssetBundleDownloadHandler* m_BundleHandler;
+    std::atomic<StreamedBundleLoad*> m_StreamedBundle; // set on the transfer's thread, read on the main
     bool m_SignatureExamined;
     uint64_t m_BytesHandedToBundle;
     std::string m_Error;
@@ -134,7 +205,7 @@ public:
     LocalWWW(const std::string& url, const std::string& localPath, bool cached, const Hash128& cacheHash,
              uint32_t expectedCRC);
     const std::string& GetUrl() const override { return m_Url; }
-    bool IsDone() const override { return m_Done; }
+    bool IsTransferDone() const override { return m_Done; }
     // Delivers up to pieceSize bytes per call, pieceCount times (all remaining bytes when 0); answers
     // whether the download is done.
     bool Pump(size_t pieceSize, size_t pieceCount = 0);
@@ -145,6 +216,10 @@ private:
     size_t m_Position;
     bool m_Done;
 };
+
+// What a coroutine that yields a download asks of it: done, reference count, and the download's own
+// completion hook (CallWhenDone).
+const YieldedDownloadFunctions& GetDownloadYieldFunctions();
 
 // The bundle of a finished download (completing its load the first time), or null.
 AssetBundle* WWWGetAssetBundle(WWW& download);

@@ -23,10 +23,5 @@ inline void InstallAsyncOperationYield()
 
 inline void InstallDownloadYield()
 {
-    static const YieldedDownloadFunctions s_functions = {
-        [](void* download) { return static_cast<const WWW*>(download)->IsDone(); },
-        [](void* download) { static_cast<WWW*>(download)->AddRef(); },
-        [](void* download) { static_cast<WWW*>(download)->Release(); },
-    };
-    SetYieldedDownloadFunctions(&s_functions);
+    SetYieldedDownloadFunctions(&GetDownloadYieldFunctions());
 }

@@ -78,10 +78,7 @@ void DestroyWWW(TE::WWW* self, bool cancel)
     self->m_Ptr = nullptr;
     if (download == nullptr)
         return;
-    // Cancelling only sets the connection's flag and waits for a callback in progress, so it runs here.
-    if (cancel)
-        download->Cancel();
-    download->Release();
+    WWW::ReleaseFromScript(download, cancel);
 }
 
 rt::String* GetResponseHeadersString(TE::WWW* self)
@@ -111,9 +108,13 @@ rt::Array<uint8_t>* GetBytes(TE::WWW* self)
             memcpy(bytes->Data(), download->GetData(), size);
         return bytes;
     }
-    const std::string copy = download->CopyData();
-    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(int32_t(copy.size()));
-    memcpy(bytes->Data(), copy.data(), copy.size());
+    // Not done yet (a streamed bundle still completing): the bytes so far, copied once in place.
+    download->BeginPartialRead();
+    const size_t size = download->GetPartialDataSize();
+    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(int32_t(size));
+    if (size != 0 && download->GetPartialData() != nullptr)
+        memcpy(bytes->Data(), download->GetPartialData(), size);
+    download->EndPartialRead();
     return bytes;
 }
 
@@ -156,9 +157,10 @@ TE::Texture2D* GetTexture(TE::WWW* self, bool markNonReadable)
                                  markNonReadable);
         else
         {
-            const std::string copy = download->CopyData();
-            LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(copy.data()), copy.size(), false,
+            download->BeginPartialRead();
+            LoadImageIntoTexture(*texture, download->GetPartialData(), download->GetPartialDataSize(), false,
                                  markNonReadable);
+            download->EndPartialRead();
         }
     }
     return reinterpret_cast<TE::Texture2D*>(Scripting::GetOrCreateScriptingObject(texture));

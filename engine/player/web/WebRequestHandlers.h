@@ -105,8 +105,12 @@ public:
 
     // A copy of the bytes received so far.
     std::string CopyData() const;
-    // The bytes themselves: stable only once no thread appends (the transfer has ended).
+    // The bytes themselves: stable only once no thread appends (the transfer has ended), or between
+    // BeginRead and EndRead, which hold off the transfer's appends (the lock is the buffer's own and
+    // re-entrant, so the buffer's queries work inside).
     const std::string& GetBytes() const { return m_Bytes; }
+    void BeginRead() const { m_Mutex.Lock(); }
+    void EndRead() const { m_Mutex.Unlock(); }
 
 private:
     mutable Mutex m_Mutex;

@@ -78,9 +78,15 @@ iPhoneWWW::~iPhoneWWW()
     }
 }
 
+bool iPhoneWWW::IsDone() const
+{
+    const StreamedBundleLoad* load = GetStreamedBundle();
+    return load != nullptr ? load->IsDone() : IsCompleted();
+}
+
 bool iPhoneWWW::CompleteIfFinished()
 {
-    if (IsDone())
+    if (IsCompleted())
         return true;
     const WebTransportFunctions* transport = GetWebTransport();
     if (m_Connection == nullptr || transport == nullptr || !transport->isDone(m_Connection))
@@ -91,21 +97,24 @@ bool iPhoneWWW::CompleteIfFinished()
 
 void iPhoneWWW::WaitUntilDone()
 {
-    if (m_Connection != nullptr && !IsDone())
+    if (m_Connection != nullptr && !IsCompleted())
         GetWebTransport()->wait(m_Connection);
     CompleteIfFinished();
+    // A streamed bundle completes here too, without waiting for the frame's pass.
+    if (StreamedBundleLoad* load = GetStreamedBundle())
+        load->WaitUntilReceived();
 }
 
 const uint8_t* iPhoneWWW::GetData() const
 {
-    if (!IsDone() || m_Request.DataAfterFinish().empty())
+    if (!IsCompleted() || m_Request.DataAfterFinish().empty())
         return nullptr;
     return reinterpret_cast<const uint8_t*>(m_Request.DataAfterFinish().data());
 }
 
 size_t iPhoneWWW::GetDataSize() const
 {
-    return IsDone() ? m_Request.DataAfterFinish().size() : 0;
+    return IsCompleted() ? m_Request.DataAfterFinish().size() : 0;
 }
 
 std::string iPhoneWWW::CopyData() const
@@ -116,6 +125,22 @@ std::string iPhoneWWW::CopyData() const
 size_t iPhoneWWW::GetPartialDataSize() const
 {
     return size_t(m_Request.GetBytesReceived());
+}
+
+const uint8_t* iPhoneWWW::GetPartialData() const
+{
+    const std::string& bytes = m_Request.GetBody().GetBytes();
+    return bytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(bytes.data());
+}
+
+void iPhoneWWW::BeginPartialRead()
+{
+    m_Request.GetBody().BeginRead();
+}
+
+void iPhoneWWW::EndPartialRead()
+{
+    m_Request.GetBody().EndRead();
 }
 
 uint64_t iPhoneWWW::GetExpectedLength() const
@@ -181,15 +206,17 @@ std::string iPhoneWWW::GetErrorText()
 
 void iPhoneWWW::Cancel()
 {
-    if (IsDone() || m_Cancelled)
+    if (IsCompleted() || m_Cancelled)
         return;
     m_Cancelled = true;
     if (m_Connection != nullptr)
         GetWebTransport()->abort(m_Connection);
     m_Request.MarkAborted();
     // No callback reaches the request after the abort, so nothing will finish it: it is done now, and a
-    // bundle streamed from it will never complete.
+    // bundle streamed from it fails, so that it reports done too.
     m_Done.store(true, std::memory_order_release);
+    if (StreamedBundleLoad* load = GetStreamedBundle())
+        load->Abandon();
 }
 
 namespace WebRequests
@@ -199,6 +226,7 @@ void CompleteFinished()
     ScopedMutexLock lock(g_RegistryMutex);
     for (iPhoneWWW* download : Registry())
         download->CompleteIfFinished();
+    UpdatePendingStreamedBundles();
 }
 
 int32_t GetPendingCount()

@@ -24,11 +24,15 @@ public:
     ~iPhoneWWW() override;
 
     const std::string& GetUrl() const override { return m_Url; }
-    bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
+    // A streamed bundle's done state; otherwise the transfer was completed by the player loop's pass.
+    bool IsDone() const override;
     const uint8_t* GetData() const override;
     size_t GetDataSize() const override;
     std::string CopyData() const override;
     size_t GetPartialDataSize() const override;
+    const uint8_t* GetPartialData() const override;
+    void BeginPartialRead() override;
+    void EndPartialRead() override;
     double GetEstimatedTimeLeft() const override;
     float GetDownloadProgress() const override;
     float GetUploadProgress() const override;
@@ -37,16 +41,18 @@ public:
     uint64_t GetExpectedLength() const override;
     std::string GetResponseHeaderText() const override;
     std::string GetErrorText() override;
-    bool IsDownloadFinishedForData() const override { return IsDone(); }
+    bool IsDownloadFinishedForData() const override { return IsCompleted(); }
     void Cancel() override;
 
     WWWRequest& GetRequest() { return m_Request; }
     // Called by WebRequests::CompleteFinished when the transfer has ended; answers whether it did.
     bool CompleteIfFinished();
-    // Waits (blocking) for the end of the transfer, then completes.
+    // Waits (blocking) for the end of the transfer, then completes it and its streamed bundle.
     void WaitUntilDone();
 
 private:
+    bool IsCompleted() const { return m_Done.load(std::memory_order_acquire); }
+
     std::string m_Url;
     WWWRequest m_Request;
     void* m_Connection;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/DownloadCache.h"
@@ -16,6 +17,12 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/files/archive/tests/ArchiveTestSupport.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PlayerInterface.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleCompatibility.h"
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
@@ -23,10 +30,6 @@
 #include "engine/player/assetbundles/AssetBundleManager.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
-#include "engine/core/memory/LabeledNew.h"
-#include "engine/objects/DestroyObject.h"
-#include "engine/objects/Object.h"
-#include "engine/objects/PersistentManager.h"
 #include "engine/scripting/YieldedOperation.h"
 
 using namespace bundletest;
@@ -81,6 +84,7 @@ protected:
         while (!www->Pump(piece, 4096))
         {
         }
+        UpdatePendingStreamedBundles(); // the player loop's pass completes a streamed bundle
         return www;
     }
 
@@ -166,7 +170,8 @@ TEST_F(BundleLoadTest, AnArchiveWithoutSerializedFilesGivesCode5InTheMainThreadS
     ASSERT_EQ(0, op->OpenArchive(path));
     EXPECT_EQ(0, op->CompleteNow());
     EXPECT_EQ(kAssetBundleLoadNoSerializedData, op->GetResultCode());
-    const std::string text = "The AssetBundle 'plain.bundle' can't be loaded because it doesn't have serialized data.";
+    const std::string text =
+        "The AssetBundle 'plain.bundle' can't be loaded because it doesn't have serialized data.";
     EXPECT_EQ(text, op->GetErrorMessage());
     EXPECT_TRUE(log.Contains(text));
     op->Release();
@@ -190,8 +195,7 @@ TEST_F(BundleLoadTest, CacheWriteFailuresGiveCode3WithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"the cache's folder is a file", root,
-         [](const std::string& folder)
-         {
+         [](const std::string& folder) {
              return Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", folder.c_str(),
                            kUrl);
          }},
@@ -280,9 +284,68 @@ TEST_F(BundleLoadTest, ADownloadInstallsWhatAYieldingCoroutineAsksOfIt)
     while (!www->Pump(100000, 1))
     {
     }
+    EXPECT_FALSE(functions->isDone(www)); // every byte arrived; the frame's pass has not run yet
+    UpdatePendingStreamedBundles();
     EXPECT_TRUE(functions->isDone(www));
     www->Release();
     functions->release(www);
+}
+
+// A streamed download sits on the pending list from its first chunk until the pass after its last one;
+// one that ends early (cancelled, or destroyed mid-transfer) leaves the list and reports done.
+TEST_F(BundleLoadTest, StreamedBundlesWaitOnThePendingListForTheFramePass)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    const size_t before = StreamedBundleLoad::GetPendingCount();
+
+    LocalWWW* www = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    www->Pump(7, 1);
+    EXPECT_EQ(nullptr, www->GetStreamedBundle()); // 7 bytes cannot tell "TorvoWeb" yet
+    www->Pump(100, 1);
+    StreamedBundleLoad* load = www->GetStreamedBundle();
+    ASSERT_NE(nullptr, load);
+    EXPECT_EQ(before + 1, StreamedBundleLoad::GetPendingCount());
+    EXPECT_EQ(107u, load->GetBytesFed()); // each byte once, the judged head included
+    UpdatePendingStreamedBundles();
+    EXPECT_FALSE(www->IsDone()); // not everything arrived
+    while (!www->Pump(65536, 1))
+    {
+    }
+    EXPECT_TRUE(www->IsTransferDone());
+    EXPECT_TRUE(load->IsFinished());
+    EXPECT_FALSE(www->IsDone());
+    EXPECT_EQ(nullptr, WWWGetAssetBundle(*www));
+    EXPECT_EQ(before + 1, StreamedBundleLoad::GetPendingCount());
+    UpdatePendingStreamedBundles();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(before, StreamedBundleLoad::GetPendingCount());
+    AssetBundle* bundle = WWWGetAssetBundle(*www);
+    ASSERT_NE(nullptr, bundle) << load->GetErrorMessage();
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+
+    // Destroyed before its last chunk: the load leaves the list with its download.
+    LocalWWW* dropped = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    dropped->Pump(4096, 1);
+    ASSERT_NE(nullptr, dropped->GetStreamedBundle());
+    EXPECT_EQ(before + 1, StreamedBundleLoad::GetPendingCount());
+    dropped->Release();
+    EXPECT_EQ(before, StreamedBundleLoad::GetPendingCount());
+
+    // Abandoned (what a cancel does): done at once, never completed, and a later chunk is ignored.
+    LocalWWW* cancelled = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    cancelled->Pump(4096, 1);
+    StreamedBundleLoad* abandoned = cancelled->GetStreamedBundle();
+    ASSERT_NE(nullptr, abandoned);
+    abandoned->Abandon();
+    EXPECT_TRUE(cancelled->IsDone());
+    EXPECT_TRUE(abandoned->IsFailed());
+    EXPECT_EQ(before, StreamedBundleLoad::GetPendingCount());
+    cancelled->Pump(4096, 1);
+    EXPECT_EQ(4096u, abandoned->GetBytesFed());
+    UpdatePendingStreamedBundles();
+    EXPECT_FALSE(abandoned->IsCompleted());
+    cancelled->Release();
 }
 
 TEST_F(BundleLoadTest, WebLzmaBundleFedByteByByteIsCachedRegisteredLoadedAndUnloaded)
@@ -290,10 +353,10 @@ TEST_F(BundleLoadTest, WebLzmaBundleFedByteByByteIsCachedRegisteredLoadedAndUnlo
     const std::string path = WriteBundle(DefaultBundle());
     LocalWWW* www = Download(path, true, m_Crc, 1);
     EXPECT_EQ("", www->GetError());
-    ASSERT_NE(nullptr, www->GetAssetBundleHandler());
-    EXPECT_EQ(archivetest::ReadFile(path).size(), www->GetAssetBundleHandler()->GetBytesFed());
+    ASSERT_NE(nullptr, www->GetStreamedBundle());
+    EXPECT_EQ(archivetest::ReadFile(path).size(), www->GetStreamedBundle()->GetBytesFed());
     AssetBundle* bundle = WWWGetAssetBundle(*www);
-    ASSERT_NE(nullptr, bundle) << www->GetAssetBundleHandler()->GetErrorMessage();
+    ASSERT_NE(nullptr, bundle) << www->GetStreamedBundle()->GetErrorMessage();
     EXPECT_EQ(bundle, WWWGetAssetBundle(*www));
 
     // In the cache, re-compressed with LZ4 in 131072-byte blocks, in use, without its lock file.
@@ -371,7 +434,7 @@ TEST_F(BundleLoadTest, ABundleRewrittenAfterItsUnloadLoadsItsNewContents)
             const std::string path = WriteBundle(description);
             LocalWWW* www = Download(path, cached, 0, 4096);
             AssetBundle* bundle = WWWGetAssetBundle(*www);
-            ASSERT_NE(nullptr, bundle) << www->GetAssetBundleHandler()->GetErrorMessage();
+            ASSERT_NE(nullptr, bundle) << www->GetStreamedBundle()->GetErrorMessage();
             EXPECT_EQ(cached, bundle->m_DataFolderInCache);
             BundleTestAsset* player =
                 static_cast<BundleTestAsset*>(bundle->LoadAssetOfClass("player", BundleTestAsset::kClassID));
@@ -396,7 +459,7 @@ TEST_F(BundleLoadTest, WrongCrcGivesCode2WithBothValues)
     const uint32_t wrong = m_Crc ^ 0x5A5A;
     filestest::LogCapture log;
     LocalWWW* www = Download(path, true, wrong, 4093);
-    AssetBundleDownloadHandler* handler = www->GetAssetBundleHandler();
+    StreamedBundleLoad* handler = www->GetStreamedBundle();
     ASSERT_NE(nullptr, handler);
     EXPECT_EQ(nullptr, WWWGetAssetBundle(*www));
     EXPECT_EQ(kAssetBundleLoadInvalidCRC, handler->GetOperation()->GetResultCode());
@@ -423,7 +486,7 @@ TEST_F(BundleLoadTest, SecondLoadOfTheSameFilesGivesCode7AndLeavesTheFirstIntact
     // meets the loaded files.
     LocalWWW* second = Download(path, true, m_Crc, 65536);
     EXPECT_EQ(nullptr, WWWGetAssetBundle(*second));
-    AssetBundleDownloadHandler* handler = second->GetAssetBundleHandler();
+    StreamedBundleLoad* handler = second->GetStreamedBundle();
     EXPECT_EQ(kAssetBundleLoadAlreadyLoaded, handler->GetOperation()->GetResultCode());
     EXPECT_EQ(Format(GetAssetBundleLoadResultFormat(7), kUrl), handler->GetErrorMessage());
     second->Release();
@@ -606,6 +669,7 @@ public:
     WWW* GetWrappedDownload() const override { return m_Inner; }
     const std::string& GetUrl() const override { return m_Inner->GetUrl(); }
     bool IsDone() const override { return m_Inner->IsDone(); }
+    bool IsTransferDone() const override { return m_Inner->IsTransferDone(); }
 
 private:
     WWW* m_Inner;
@@ -629,7 +693,7 @@ TEST_F(BundleLoadTest, DownloadsThatAreNotBundlesAndWrappingDownloads)
         ASSERT_TRUE(filestest::WriteText(path, c.bytes));
         LocalWWW* www = Download(path, false, 0, 1);
         EXPECT_EQ(2, www->GetThreadPriority());
-        EXPECT_EQ(nullptr, www->GetAssetBundleHandler()) << c.name;
+        EXPECT_EQ(nullptr, www->GetStreamedBundle()) << c.name;
         EXPECT_EQ(nullptr, WWWGetAssetBundle(*www)) << c.name;
         www->Release();
     }
@@ -639,6 +703,7 @@ TEST_F(BundleLoadTest, DownloadsThatAreNotBundlesAndWrappingDownloads)
     WrappingWWW* outer = new WrappingWWW(inner);
     EXPECT_EQ(nullptr, WWWGetAssetBundle(*outer)); // not finished
     inner->Pump(0);
+    UpdatePendingStreamedBundles();
     AssetBundle* bundle = WWWGetAssetBundle(*outer);
     ASSERT_NE(nullptr, bundle);
     EXPECT_EQ(bundle, WWWGetAssetBundle(*inner));
@@ -651,4 +716,102 @@ TEST_F(BundleLoadTest, DownloadsThatAreNotBundlesAndWrappingDownloads)
     }
     outer->Release();
     inner->Release();
+}
+
+namespace
+{
+// A frame clock for the delayed-call passes of the completion hook.
+class FrameClock : public PlayerServices
+{
+public:
+    int32_t GetFrameCount() override { return m_Frame; }
+    int32_t m_Frame = 0;
+};
+
+struct HookLog
+{
+    int calls = 0;
+    int cleanups = 0;
+    Object* object = nullptr;
+};
+} // namespace
+
+// The completion hook: it calls back once, from the next frame on, at the first frame pass that finds the
+// download done; it keeps the download alive after the script let go; its removal (after the callback,
+// by a cancel, or with its object) runs the clean-up.
+TEST_F(BundleLoadTest, CallWhenDoneCallsBackOnceFromTheNextFrameAndHoldsTheDownload)
+{
+    FrameClock clock;
+    PlayerServices* previousServices = &GetPlayerServices();
+    SetPlayerServices(&clock);
+    Object* previousManager = GetManagerFromContext(kDelayedCallManager);
+    DelayedCallManager* manager = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, manager);
+    const auto callback = [](Object* object, void* userData)
+    {
+        HookLog* log = static_cast<HookLog*>(userData);
+        ++log->calls;
+        log->object = object;
+    };
+    const auto cleanup = [](void* userData) { ++static_cast<HookLog*>(userData)->cleanups; };
+    const auto frame = [&](int32_t passes)
+    {
+        ++clock.m_Frame;
+        manager->Update(passes);
+    };
+
+    const std::string path = m_Folder + "/plain.txt";
+    ASSERT_TRUE(filestest::WriteText(path, "not an archive"));
+
+    // Already done: nothing in this frame's pass, one call in the next frame, none after.
+    LocalWWW* done = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    done->Pump(0);
+    HookLog first;
+    WWW::CallWhenDone(done, callback, manager, &first, cleanup);
+    manager->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(0, first.calls);
+    frame(kRunFixedFrameRate); // not a pass the hook runs in
+    EXPECT_EQ(0, first.calls);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(manager, first.object);
+    EXPECT_EQ(1, first.cleanups);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(0u, manager->GetCallCount());
+    done->Release();
+
+    // The script releases while the hook waits: the download lives until the hook's removal.
+    LocalWWW* waiting = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    HookLog second;
+    WWW::CallWhenDone(waiting, callback, manager, &second, cleanup);
+    waiting->Release();
+    frame(kRunDynamicFrameRate);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(0, second.calls);
+    EXPECT_EQ(kUrl, waiting->GetUrl());
+    waiting->Pump(0);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(1, second.calls);
+    EXPECT_EQ(1, second.cleanups); // and the last reference went with it
+
+    // Cancelled by user data: clean-up without the callback; the other hook stays.
+    LocalWWW* pending = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    HookLog kept, cancelled;
+    WWW::CallWhenDone(pending, callback, manager, &kept, cleanup);
+    WWW::CallWhenDone(pending, callback, manager, &cancelled, cleanup);
+    WWW::CancelCallWhenDone(
+        manager->GetInstanceID(), [](void* userData, void* data) { return userData == data; }, &cancelled);
+    EXPECT_EQ(1, cancelled.cleanups);
+    EXPECT_EQ(0, kept.cleanups);
+    pending->Pump(0);
+    frame(kRunDynamicFrameRate);
+    EXPECT_EQ(0, cancelled.calls);
+    EXPECT_EQ(1, kept.calls);
+    pending->Release();
+
+    manager->CleanupBeforeDestroy();
+    SetManagerPtrInContext(kDelayedCallManager, previousManager);
+    Object::DeleteInstance(manager);
+    SetPlayerServices(previousServices);
 }

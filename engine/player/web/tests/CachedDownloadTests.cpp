@@ -20,6 +20,7 @@
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/player/web/WWWBindings.h"
+#include "engine/player/web/iPhoneWWW.h"
 #include "platform/net/UrlConnection.h"
 #include "tools/testserver/TestServer.h"
 
@@ -199,6 +200,66 @@ TEST_F(CachedDownload, AMismatchingCrcLoadsNothingAndStoresNothing)
     EXPECT_EQ(nullptr, WWWGetAssetBundle(*www));
     EXPECT_FALSE(filestest::PathExists(EntryOf(url, HashOf(1))));
     EXPECT_TRUE(Cache().GetEntries().empty());
+    www->Release();
+}
+
+// Over the real transport: a streamed bundle is done only at the frame pass after its last chunk, while a
+// CRC mismatch makes it done at once; a cached one reports that it went into the cache.
+TEST_F(CachedDownload, AStreamedBundleIsDoneAtTheFramePassAfterItsLastChunkAFailedOneAtOnce)
+{
+    const uint32_t crc = Serve("/bundles/pass.bundle", 5);
+    const std::string url = s_Server->httpUrl("/bundles/pass.bundle");
+    // Waits, without running the player loop's step, until every byte reached the bundle load.
+    const auto waitForLastChunk = [](WWW& www)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        StreamedBundleLoad* load = nullptr;
+        while (std::chrono::steady_clock::now() < end &&
+               ((load = www.GetStreamedBundle()) == nullptr || !(load->IsFinished() || load->IsFailed())))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return load;
+    };
+    for (const bool matching : {true, false})
+    {
+        const size_t pendingBefore = StreamedBundleLoad::GetPendingCount();
+        WWW* www = CreateWWW(url, nullptr, -1, WWWHeaderMap(), true, HashOf(3), matching ? crc : crc ^ 1);
+        StreamedBundleLoad* load = waitForLastChunk(*www);
+        ASSERT_NE(nullptr, load);
+        if (matching)
+        {
+            EXPECT_FALSE(www->IsDone());
+            EXPECT_EQ(pendingBefore + 1, StreamedBundleLoad::GetPendingCount());
+            EXPECT_TRUE(www->UsesDownloadCache());
+            GetPlayerLoopServices().completeWebRequests();
+            EXPECT_TRUE(www->IsDone());
+            EXPECT_EQ(pendingBefore, StreamedBundleLoad::GetPendingCount());
+            AssetBundle* bundle = WWWGetAssetBundle(*www);
+            ASSERT_NE(nullptr, bundle);
+            UnloadAssetBundle(bundle, true);
+        }
+        else
+        {
+            EXPECT_TRUE(www->IsDone());
+            EXPECT_TRUE(load->IsFailed());
+            EXPECT_EQ(0u, load->GetErrorMessage().rfind("CRC Mismatch.", 0)) << load->GetErrorMessage();
+        }
+        ASSERT_TRUE(RunFramesUntilDone(*www));
+        www->Release();
+    }
+}
+
+// A blocking wait ends with the transfer and completes the streamed bundle without the frame's pass.
+TEST_F(CachedDownload, WaitingUntilDoneCompletesTheStreamedBundle)
+{
+    Serve("/bundles/wait.bundle", 6);
+    WWW* www = CreateWWW(s_Server->httpUrl("/bundles/wait.bundle"), nullptr, -1, WWWHeaderMap());
+    static_cast<iPhoneWWW*>(www)->WaitUntilDone();
+    ASSERT_NE(nullptr, www->GetStreamedBundle());
+    EXPECT_TRUE(www->GetStreamedBundle()->IsCompleted());
+    EXPECT_TRUE(www->IsDone());
+    AssetBundle* bundle = WWWGetAssetBundle(*www);
+    ASSERT_NE(nullptr, bundle);
+    UnloadAssetBundle(bundle, true);
     www->Release();
 }
 

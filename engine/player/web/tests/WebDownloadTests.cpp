@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
@@ -184,6 +185,73 @@ TEST(WebDownload, ACancelInTheMiddleOfTheBodyIsDoneAtOnceWithoutCompleteContent)
     EXPECT_EQ(www->GetDataSize(), 1000u);
     server.releaseStalls();
     www->Release();
+}
+
+// The bytes so far, read in place between the partial-read brackets while the transfer is stalled in the
+// middle of its body; the rest arrives once the bracket is left.
+TEST(WebDownload, PartialReadsSeeTheBytesSoFarInPlace)
+{
+    testserver::TestServer& server = webtest::Server();
+    server.route("GET", "/web/stalled-partial",
+                 [](const testserver::Request&, testserver::Response& response)
+                 {
+                     response.body = std::string(1000, 'p') + std::string(3000, 'q');
+                     response.stallAfterBytes = 1000;
+                     response.stallMs = 20000;
+                 });
+    WWW* www = CreateWWW(server.httpUrl("/web/stalled-partial"), nullptr, -1, WWWHeaderMap());
+    ASSERT_TRUE(RunFramesUntil([www] { return www->GetPartialDataSize() == 1000; }));
+    www->BeginPartialRead();
+    server.releaseStalls(); // the transfer waits for the bracket's end before it appends
+    ASSERT_EQ(www->GetPartialDataSize(), 1000u);
+    ASSERT_NE(www->GetPartialData(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(www->GetPartialData()), 1000),
+              std::string(1000, 'p'));
+    www->EndPartialRead();
+    ASSERT_TRUE(RunFramesUntil([www] { return www->IsDone(); }));
+    EXPECT_EQ(www->GetPartialDataSize(), 4000u);
+    EXPECT_EQ(www->GetPartialData(), www->GetData());
+    www->Release();
+}
+
+// The script letting go of a download that a coroutine still holds: without cancel the transfer goes on;
+// with cancel a worker job cancels it, and the holder sees it done with the abort's result.
+TEST(WebDownload, ReleaseFromScriptCancelsOnAWorkerOnlyWhenAsked)
+{
+    testserver::TestServer& server = webtest::Server();
+    server.route("GET", "/web/stalled-release",
+                 [](const testserver::Request&, testserver::Response& response)
+                 {
+                     response.body = std::string(2000, 'r');
+                     response.stallAfterBytes = 500;
+                     response.stallMs = 20000;
+                 });
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueueWithWorkerCount(2);
+    for (const bool cancel : {false, true})
+    {
+        WWW* www = CreateWWW(server.httpUrl("/web/stalled-release"), nullptr, -1, WWWHeaderMap());
+        www->AddRef(); // the waiting coroutine's reference
+        ASSERT_TRUE(RunFramesUntil([www] { return www->GetPartialDataSize() == 500; }));
+        WWW::ReleaseFromScript(www, cancel);
+        if (cancel)
+        {
+            ASSERT_TRUE(RunFramesUntil([www] { return www->IsDone(); }));
+            EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetRequest().GetResult(), kWebResultAborted);
+            EXPECT_EQ(www->GetDataSize(), 500u);
+        }
+        else
+        {
+            GetPlayerLoopServices().completeWebRequests();
+            EXPECT_FALSE(www->IsDone());
+            EXPECT_EQ(www->GetPartialDataSize(), 500u);
+        }
+        server.releaseStalls();
+        www->Release();
+    }
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 TEST(WebDownload, TimeLeftDividesWhatRemainsByTheRateOverAtLeastATenthOfASecond)
