@@ -24,7 +24,12 @@ namespace
 constexpr float kBoolThreshold = 0.001f;
 constexpr uint32_t kScriptFieldOffsetBit = 0x80000000u;
 constexpr int32_t kNoReferencedClass = -1;
+} // namespace
 
+// The cache's own records: outside the anonymous namespace because the cache class, declared in the
+// header, holds them.
+namespace AnimationBindingRecords
+{
 struct FieldEntry
 {
     uint32_t attribute;
@@ -48,7 +53,11 @@ struct RegisteredBinding
     int32_t classID;
     int32_t customType;
 };
-} // namespace
+} // namespace AnimationBindingRecords
+
+using AnimationBindingRecords::FieldEntry;
+using AnimationBindingRecords::FieldTable;
+using AnimationBindingRecords::RegisteredBinding;
 
 class AnimationBindingCache
 {
