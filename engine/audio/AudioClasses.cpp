@@ -10,6 +10,7 @@ void RegisterAudioClassCallbacks()
     RegisterAudioManagerClassCallbacks();
     RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    RegisterAudioFilterClassCallbacks();
     RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr, nullptr,

@@ -86,6 +86,8 @@ void AudioListener::DoUpdate()
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UpdateListenerAttributes(ToKit(position), ToKit(velocity), ToKit(forward), ToKit(up));
     m_LastPosition = position;
+    if (auto* lowPass = GetGameObject().QueryComponent<AudioLowPassFilter>())
+        lowPass->ApplyCutoff(lowPass->GetCutoffFrequency());
 }
 
 void AudioListener::ApplyFilters()
@@ -97,8 +99,14 @@ void AudioListener::ApplyFilters()
     GameObject& gameObject = GetGameObject();
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
-        FMOD::DSP* dsp = behaviour != nullptr ? static_cast<FMOD::DSP*>(behaviour->GetAudioFilter()) : nullptr;
+        Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        auto* builtIn = dynamic_instanceID_cast<AudioFilter>(component);
+        FMOD::DSP* dsp = builtIn != nullptr ? builtIn->GetOrCreateDSP() : nullptr;
+        if (dsp == nullptr)
+        {
+            auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(component);
+            dsp = behaviour != nullptr ? static_cast<FMOD::DSP*>(behaviour->GetAudioFilter()) : nullptr;
+        }
         if (dsp == nullptr)
             continue;
         void* userData = nullptr;

@@ -568,6 +568,10 @@ void AudioManager::CloseFMOD()
             source.Stop(true);
             source.ReleaseGroupsAndDSPs();
         });
+    for (AudioListener* listener : m_Listeners)
+        ReleaseFilterDSPs(listener->GetGameObject());
+    // A built-in filter on an object with neither a source nor a listener holds a DSP of this kit too.
+    ForEachObjectOfClass<AudioFilter>([](AudioFilter& filter) { filter.ReleaseDSP(); });
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};

@@ -17,6 +17,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(AudioSource, "AudioSource")
@@ -549,6 +550,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     const FMOD_VECTOR velocity = ToKit((p - m_LastPosition) * inverseDelta);
     instance.set3DAttributes(&position, &velocity);
     const float d = ListenerDistance(p);
+    ApplyLowPassByDistance(d);
 
     const float blend = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
     const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
@@ -574,8 +576,6 @@ void AudioSource::UpdateChannels3D()
     m_LastPosition = WorldPosition();
     SetVolume(m_Volume);
 }
-
-void AudioSource::UpdateEffectsActiveState(bool) {}
 
 void AudioSource::Update()
 {
@@ -614,27 +614,126 @@ void AudioSource::ConnectGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::ChannelGroup* target = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
-                                                       : manager->GetChannelGroup_FX_UseVolume();
-    if (target == nullptr)
+    // No mixer class is registered, so the output is always one of the manager's groups.
+    FMOD::ChannelGroup* newParentGroup = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
+                                                               : manager->GetChannelGroup_FX_UseVolume();
+    if (newParentGroup == nullptr)
         return;
-    FMOD::ChannelGroup* parent = nullptr;
-    m_wetGroup->getParentGroup(&parent);
-    if (parent != target)
-        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, target->addGroup(m_wetGroup), "target->addGroup(m_wetGroup)");
-    m_dryGroup->getParentGroup(&parent);
-    if (parent != m_wetGroup)
+    // A failed parent query leaves the parent unknown, and the group is added again.
+    FMOD::ChannelGroup* parentGroup = nullptr;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->getParentGroup(&parentGroup),
+                          "m_dryGroup->getParentGroup(&parentGroup)");
+    if (BypassEffects)
+    {
+        if (parentGroup != newParentGroup)
+            TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, newParentGroup->addGroup(m_dryGroup),
+                                  "newParentGroup->addGroup(m_dryGroup)");
+    }
+    else if (parentGroup != m_wetGroup)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addGroup(m_dryGroup),
                               "m_wetGroup->addGroup(m_dryGroup)");
+    parentGroup = nullptr;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->getParentGroup(&parentGroup),
+                          "m_wetGroup->getParentGroup(&parentGroup)");
+    if (parentGroup != newParentGroup)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, newParentGroup->addGroup(m_wetGroup),
+                              "newParentGroup->addGroup(m_wetGroup)");
+    UpdateEffectsActiveState(false);
+}
+
+bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Torvo::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        FMOD::DSP* dsp = nullptr;
+        if (auto* filter = dynamic_instanceID_cast<AudioFilter>(component))
+            dsp = filter->GetOrCreateDSP();
+        if (dsp == nullptr)
+        {
+            if (auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(component))
+                dsp = static_cast<FMOD::DSP*>(create ? behaviour->GetAudioFilter()
+                                                     : behaviour->GetExistingAudioFilter());
+        }
+        if (dsp != nullptr)
+            dsps.push_back(dsp);
+    }
+    return !dsps.empty();
+}
+
+void AudioSource::AttachFiltersToWetGroup()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    // Each goes to the head of the chain: the last component's filter processes first.
+    for (FMOD::DSP* dsp : dsps)
+    {
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, dsp->remove(), "dsp->remove()");
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+}
+
+bool AudioSource::AreAllChannelsVirtual()
+{
+    bool allVirtual = true;
+    ForEachChannel(
+        [&allVirtual](SoundChannelInstance& instance, bool oneShot)
+        {
+            bool isVirtual = true;
+            instance.isVirtual(&isVirtual);
+            allVirtual = oneShot ? allVirtual && isVirtual : isVirtual;
+        });
+    return allVirtual;
+}
+
+void AudioSource::UpdateEffectsActiveState(bool force)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool virtualizeEffects = manager != nullptr && manager->m_VirtualizeEffects;
+    if (!force && !virtualizeEffects)
+        return;
+    const bool active = virtualizeEffects ? !AreAllChannelsVirtual() : true;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        auto* filter = dynamic_instanceID_cast<AudioFilter>(gameObject->GetComponentPtrAtIndex(i));
+        if (FMOD::DSP* dsp = filter != nullptr ? filter->GetOrCreateDSP() : nullptr)
+            dsp->setActive(active && !BypassEffects);
+    }
+}
+
+void AudioSource::ApplyLowPassByDistance(float d)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    auto* filter = gameObject != nullptr ? gameObject->QueryComponent<AudioLowPassFilter>() : nullptr;
+    if (filter == nullptr)
+        return;
+    const float level =
+        SampleDistanceCurve(filter->lowpassLevelCustomCurve, d, AudioLowPassFilter::kDefaultLevel);
+    // A NaN level (from a NaN distance) reads as the filter's own cutoff rather than reaching the kit.
+    filter->ApplyCutoff(std::isnan(level) ? filter->GetCutoffFrequency() : AudioLowPassFilter::LevelToCutoff(level));
 }
 
 void AudioSource::ReleaseGroupsAndDSPs()
 {
+    Stop(true);
+    if (GameObject* gameObject = GetGameObjectPtr())
+        ReleaseFilterDSPs(*gameObject);
     if (m_dryGroup != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->release(), "m_dryGroup->release()");
+    m_dryGroup = nullptr;
     if (m_wetGroup != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->release(), "m_wetGroup->release()");
-    m_dryGroup = m_wetGroup = nullptr;
+    m_wetGroup = nullptr;
 }
 
 // --- lifecycle -------------------------------------------------------------------------------------------

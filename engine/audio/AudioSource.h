@@ -4,6 +4,7 @@
 // schedules and unpauses them. Every setter writes the value into the source and then into each live
 // channel. The source routes its channels through two channel groups of its own.
 #include <cstdint>
+#include <vector>
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/sound/AudioList.h"
@@ -99,7 +100,14 @@ public:
     void SetupGroups();
     void ConnectGroups();
     void ReleaseGroupsAndDSPs();
-    void AttachFiltersToWetGroup() {}
+    // Appends the DSP of every filter on the game object in component order (built-in filters' DSPs made
+    // on request, script filters' only with `create`); true when there is any.
+    bool CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create);
+    // Puts the filter DSPs under the wet group, each at the head of its chain.
+    void AttachFiltersToWetGroup();
+    bool AreAllChannelsVirtual();
+    // Sends the low-pass filter on the game object the cutoff of its curve at distance `d`.
+    void ApplyLowPassByDistance(float d);
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
 
     // The rolloff curve of version-1 data over absolute distance: keys at 0, 0.1, 0.2, 0.4 ... below
