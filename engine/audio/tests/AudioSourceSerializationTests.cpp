@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -161,10 +163,10 @@ struct StoredLegacySource : StoredBehaviour
 };
 
 // Reads `stored` into `source` through the safe reader over the stored record's own type tree.
-template <class Stored> void SafeRead(Stored& stored, AudioSource& source)
+template <class Stored, class Target> void SafeRead(Stored& stored, Target& source)
 {
     TypeTree tree;
-    GenerateTypeTree(stored, "AudioSource", tree);
+    GenerateTypeTree(stored, Target::GetClassStringStatic(), tree);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteSerializedBytes(
         bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<Stored*>(o)->Transfer(w); }, &stored));
@@ -578,5 +580,145 @@ TEST(AudioSourceSerialization, TheRemapperVisitsTheMixerGroupThenTheClipAndWrite
     EXPECT_EQ(source->OutputAudioMixerGroup.GetInstanceID(), 1077);
     EXPECT_EQ(source->m_audioClip.GetInstanceID(), 2234);
     DestroyObject(source);
+}
+template <class T> Object* MakeObject()
+{
+    return CreateObjectOfClass<T>();
+}
+
+// The filters' stored forms: after the behaviour's fields, each value in the order of its stored form,
+// with its type; the low-pass filter is at version 3.
+TEST(AudioSourceSerialization, EachFilterStoresItsValuesInItsOwnOrder)
+{
+    struct Case
+    {
+        Object* (*make)();
+        int32_t version;
+        std::vector<std::pair<const char*, const char*>> fields;
+    } cases[] = {
+        {&MakeObject<AudioChorusFilter>,
+         1,
+         {{"m_DryMix", "float"},
+          {"m_WetMix1", "float"},
+          {"m_WetMix2", "float"},
+          {"m_WetMix3", "float"},
+          {"m_Delay", "float"},
+          {"m_Rate", "float"},
+          {"m_Depth", "float"}}},
+        {&MakeObject<AudioDistortionFilter>, 1, {{"m_DistortionLevel", "float"}}},
+        {&MakeObject<AudioEchoFilter>,
+         1,
+         {{"m_Delay", "unsigned int"}, {"m_DecayRatio", "float"}, {"m_WetMix", "float"}, {"m_DryMix", "float"}}},
+        {&MakeObject<AudioHighPassFilter>, 1, {{"m_CutoffFrequency", "float"}, {"m_HighpassResonanceQ", "float"}}},
+        {&MakeObject<AudioLowPassFilter>, 3, {{"m_LowpassResonanceQ", "float"}, {"lowpassLevelCustomCurve", "AnimationCurve"}}},
+        {&MakeObject<AudioReverbFilter>,
+         1,
+         {{"m_DryLevel", "float"},
+          {"m_Room", "float"},
+          {"m_RoomHF", "float"},
+          {"m_RoomRolloff", "float"},
+          {"m_DecayTime", "float"},
+          {"m_DecayHFRatio", "float"},
+          {"m_ReflectionsLevel", "float"},
+          {"m_ReverbLevel", "float"},
+          {"m_ReverbDelay", "float"},
+          {"m_Diffusion", "float"},
+          {"m_Density", "float"},
+          {"m_HFReference", "float"},
+          {"m_RoomLF", "float"},
+          {"m_LFReference", "float"},
+          {"m_ReflectionsDelay", "float"},
+          {"m_ReverbPreset", "int"}}},
+    };
+    for (const Case& c : cases)
+    {
+        Object* filter = c.make();
+        SCOPED_TRACE(Object::GetClassName(filter));
+        TypeTree tree;
+        {
+            TypeTreeWriter writer(tree);
+            filter->TransferTypeTree(writer);
+        }
+        EXPECT_STREQ(tree.Root().Type(), Object::GetClassName(filter));
+        EXPECT_EQ(tree.Root()->m_Version, c.version);
+        TypeTreeIterator node = tree.Root().FirstChild();
+        for (const char* behaviourField : {"m_GameObject", "m_Enabled"})
+        {
+            ASSERT_FALSE(node.IsNull());
+            EXPECT_STREQ(node.Name(), behaviourField);
+            node = node.Next();
+        }
+        for (const auto& [name, type] : c.fields)
+        {
+            ASSERT_FALSE(node.IsNull()) << name;
+            EXPECT_STREQ(node.Name(), name);
+            EXPECT_STREQ(node.Type(), type) << name;
+            node = node.Next();
+        }
+        EXPECT_TRUE(node.IsNull());
+        Object::DeleteInstance(filter);
+    }
+}
+
+// The low-pass filter as data of versions 1 to 3 stores it.
+struct StoredLowPass : StoredBehaviour
+{
+    int16_t version = 3;
+    float resonance = 2.0f;
+    AnimationCurve curve = Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(250.0f, 0.5f, 2.0f, 3.0f)});
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferBase(transfer, version);
+        transfer.Transfer(resonance, "m_LowpassResonanceQ");
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+};
+
+// Data of version 2 or older kept the low-pass curve over absolute distance: after loading, on an object
+// whose source has MaxDistance 500, its key times are divided by 500 and its slopes multiplied by it.
+// Current data, or a filter without a source, keeps the curve as read.
+TEST(AudioSourceSerialization, AnOlderLowPassCurveIsRescaledByItsSourcesMaxDistance)
+{
+    struct Case
+    {
+        int16_t version;
+        bool withSource;
+        Keyframe key; // the stored key (250, 0.5, 2, 3) after loading
+    } cases[] = {
+        {3, true, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+        {2, true, Keyframe(0.5f, 0.5f, 1000.0f, 1500.0f)},
+        {1, true, Keyframe(0.5f, 0.5f, 1000.0f, 1500.0f)},
+        {2, false, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.withSource ? " with" : " without")
+                                        << " a source");
+        GameObject* go = nullptr;
+        AudioLowPassFilter* filter = nullptr;
+        if (c.withSource)
+        {
+            const char* const classes[] = {"Transform", "AudioSource", "AudioLowPassFilter", nullptr};
+            go = CreateGameObject("speaker", classes);
+            go->QueryComponent<AudioSource>()->MaxDistance = 500.0f;
+            filter = go->QueryComponent<AudioLowPassFilter>();
+        }
+        else
+            filter = CreateObjectOfClass<AudioLowPassFilter>();
+        StoredLowPass stored;
+        stored.version = c.version;
+        stored.gameObject.fileID = go != nullptr ? go->GetInstanceID() : 0;
+        SafeRead(stored, *filter);
+        EXPECT_EQ(filter->NeedsDistanceConversion(), c.version <= 2);
+        EXPECT_EQ(filter->m_LowpassResonanceQ, 2.0f);
+        filter->AfterLoad(0);
+        ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 2);
+        ExpectKey(filter->lowpassLevelCustomCurve, 0, Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+        ExpectKey(filter->lowpassLevelCustomCurve, 1, c.key);
+        if (go != nullptr)
+            DestroyObject(go);
+        else
+            DestroyObject(filter);
+    }
 }
 } // namespace
