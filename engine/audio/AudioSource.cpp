@@ -384,10 +384,14 @@ void AudioSource::SetVolume(float volume)
     // NaN has no place in 0..1: the volume stays as it was rather than reaching the kit.
     if (!std::isnan(volume))
         m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // With a spatializer the kit does not roll the source off: the source does, by the spatial blend.
+    float channelVolume = m_Volume;
+    if (m_SpatializerData != nullptr)
+        channelVolume = m_Volume * ((ComputeDistanceAttenuation() - 1.0f) * m_SpatializerData->spatialBlend + 1.0f);
     ForEachChannel(
-        [this](SoundChannelInstance& instance, bool)
+        [channelVolume](SoundChannelInstance& instance, bool)
         {
-            instance.m_SourceVolume = m_Volume;
+            instance.m_SourceVolume = channelVolume;
             instance.UpdateVolume();
         });
 }
@@ -526,7 +530,19 @@ float AudioSource::ListenerDistance(const Vector3f& position) const
 
 float AudioSource::ComputeDistanceAttenuation()
 {
-    return EvaluateRolloff(ListenerDistance(WorldPosition()));
+    const float d = ListenerDistance(WorldPosition());
+    const float attenuation = EvaluateRolloff(d);
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr ||
+        m_SpatializerData->distanceAttenuationCallback == nullptr)
+        return attenuation;
+    void* state = nullptr;
+    if (m_SpatializerDSP->getUserData(&state) != FMOD_OK || state == nullptr)
+        return attenuation;
+    float replaced = 0.0f;
+    const int answer = m_SpatializerData->distanceAttenuationCallback(static_cast<EffectPluginState*>(state), d,
+                                                                      attenuation, &replaced);
+    // A plug-in's answer reaches the mix only as a number the kit can use.
+    return answer == 0 && std::isfinite(replaced) ? replaced : attenuation;
 }
 
 int32_t AudioSource::ReverbMixToMillibels(float mix)
@@ -552,13 +568,42 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     const float d = ListenerDistance(p);
     ApplyLowPassByDistance(d);
 
-    const float blend = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
-    const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
-    const float spread = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
-    instance.set3DPanLevel(std::isnan(blend) ? 0.0f : blend);
-    instance.set3DSpread(std::isnan(spread) ? 0.0f : spread);
-    instance.setPan(std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f));
+    ApplySpatialSettings(instance, d);
+    ApplyReverbZoneMix(instance, d);
+    UpdateSpatializerMatrices();
+}
 
+void AudioSource::ApplySpatialSettings(SoundChannelInstance& instance, float d)
+{
+    const float blendValue = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
+    const float blend = std::isnan(blendValue) ? 0.0f : blendValue;
+    const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
+    const float spreadDegrees = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
+    const float spread = std::isnan(spreadDegrees) ? 0.0f : spreadDegrees;
+    const float pan = std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f);
+    if (m_SpatializerDSP != nullptr)
+    {
+        // The spatializer does the panning.
+        instance.set3DPanLevel(1.0f);
+        instance.set3DSpread(180.0f);
+        instance.setPan(0.0f);
+    }
+    else
+    {
+        instance.set3DPanLevel(blend);
+        instance.set3DSpread(spread);
+        instance.setPan(pan);
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialBlend = blend;
+        m_SpatializerData->spread = spread;
+        m_SpatializerData->stereoPan = pan;
+    }
+}
+
+void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float d)
+{
     const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
     const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);
     FMOD_REVERB_CHANNELPROPERTIES props = instance.m_ParameterBuffer.reverbproperties;
@@ -568,6 +613,23 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     props.Room = ReverbMixToMillibels(mix);
     TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.setReverbProperties(&props),
                           "channel->setReverbProperties(&props)");
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbZoneMix = mix;
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Matrix4x4f source =
+        transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    const Matrix4x4f& ears = listener != nullptr ? listener->GetListenerMatrix() : source;
+    std::copy(std::begin(source.m_Data), std::end(source.m_Data), m_SpatializerData->sourceMatrix);
+    std::copy(std::begin(ears.m_Data), std::end(ears.m_Data), m_SpatializerData->listenerMatrix);
 }
 
 void AudioSource::UpdateChannels3D()
@@ -607,6 +669,48 @@ void AudioSource::SetupGroups()
     if (m_wetGroup == nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->createChannelGroup("ASrcWetGroup", &m_wetGroup),
                               "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+    if (!Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPluginName())
+    {
+        const EffectPluginRef spatializer = manager->GetSpatializerDefinition();
+        if (!spatializer.IsValid())
+            ReportLogEntry("Audio source failed to initialize audio spatializer. An audio spatializer is specified "
+                           "in the audio project settings, but the associated plugin was not found or initialized "
+                           "properly. Please make sure that the selected spatializer is compatible with the target.",
+                           __LINE__, kLogModeWarning, GetInstanceID());
+        else
+        {
+            void* data = nullptr;
+            m_SpatializerDSP = spatializer.CreateDSP(system, nullptr, nullptr, &data);
+            m_SpatializerData = m_SpatializerDSP != nullptr ? static_cast<SpatializerData*>(data) : nullptr;
+            if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+                m_dryGroup->addDSP(m_SpatializerDSP, nullptr);
+            if (m_SpatializerDSP == nullptr)
+                ReportLogEntry("Audio source failed to initialize audio spatializer. Please check that the project "
+                               "audio settings and make sure that the selected spatializer is compatible with the "
+                               "target.",
+                               __LINE__, kLogModeWarning, GetInstanceID());
+        }
+    }
+    ConnectGroups();
+    UpdateChannels3D();
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    if (Spatialize != spatialize)
+        Spatialize = spatialize;
+    if (Spatialize != (m_SpatializerDSP != nullptr))
+        SetupGroups();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::ConnectGroups()
@@ -700,6 +804,9 @@ void AudioSource::UpdateEffectsActiveState(bool force)
     if (!force && !virtualizeEffects)
         return;
     const bool active = virtualizeEffects ? !AreAllChannelsVirtual() : true;
+    if (m_SpatializerDSP != nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_SpatializerDSP->setActive(active),
+                              "m_SpatializerDSP->setActive (active)");
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
@@ -728,6 +835,7 @@ void AudioSource::ReleaseGroupsAndDSPs()
     Stop(true);
     if (GameObject* gameObject = GetGameObjectPtr())
         ReleaseFilterDSPs(*gameObject);
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->release(), "m_dryGroup->release()");
     m_dryGroup = nullptr;

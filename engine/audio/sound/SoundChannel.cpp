@@ -404,7 +404,8 @@ float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL* kitChannel, float)
     if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
         return 1.0f;
     SoundChannelInstance* instance = ChannelFromUserData(userData);
-    if (instance == nullptr || instance->m_Source == nullptr)
+    // A source with a spatializer rolls itself off (AudioSource::SetVolume).
+    if (instance == nullptr || instance->m_Source == nullptr || instance->m_Source->HasSpatializer())
         return 1.0f;
     return instance->m_Source->ComputeDistanceAttenuation();
 }

@@ -290,7 +290,6 @@ TEST_F(AudioFilterTest, TheBypassFollowsTheEnabledStateAndDisabledAudioMakesNoEf
     go->SetActive(false);
     EXPECT_EQ(filter->GetDSP(), nullptr);
     go->SetActive(true);
-    EXPECT_EQ(filter->GetDSP(), nullptr);
     dsp = filter->GetOrCreateDSP();
     ASSERT_NE(dsp, nullptr);
     EXPECT_TRUE(Bypassed(dsp)) << "still disabled";

@@ -4,12 +4,15 @@
 // samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -494,4 +498,169 @@ TEST_F(AudioSourceTest, LogarithmicRolloffIsHeardAtTheListenersDistance)
     ASSERT_GT(levels[0], 0.0f);
     EXPECT_NEAR(20.0f * std::log10(levels[1] / levels[0]), -6.02f, 0.05f);
     EXPECT_NEAR(20.0f * std::log10(levels[2] / levels[0]), -20.0f, 0.05f);
+}
+
+namespace
+{
+// A spatializer plug-in that passes its input on, can refuse its creation and can replace the source's
+// distance attenuation.
+struct SpatializerPlugin
+{
+    bool refuseCreate = false;
+    bool replaceAttenuation = false;
+    int created = 0;
+};
+SpatializerPlugin s_Spatializer;
+
+int ReplacedAttenuation(EffectPluginState*, float, float, float* attenuationOut)
+{
+    *attenuationOut = 0.25f;
+    return 0;
+}
+int SpatializerCreate(EffectPluginState* state)
+{
+    if (s_Spatializer.refuseCreate)
+        return 1;
+    ++s_Spatializer.created;
+    if (s_Spatializer.replaceAttenuation)
+        static_cast<SpatializerData*>(state->spatializerData)->distanceAttenuationCallback = &ReplacedAttenuation;
+    return 0;
+}
+int SpatializerProcess(EffectPluginState*, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    std::copy(in, in + size_t(length) * unsigned(inChannels), out);
+    return 0;
+}
+EffectPluginDefinition MakeSpatializerDefinition()
+{
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(definition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    definition.flags = kEffectPluginSpatializer;
+    std::strcpy(definition.name, "Test Spatializer");
+    definition.create = &SpatializerCreate;
+    definition.process = &SpatializerProcess;
+    return definition;
+}
+const EffectPluginDefinition s_SpatializerDefinition = MakeSpatializerDefinition();
+int SpatializerProvider(const EffectPluginDefinition** definitions, int capacity)
+{
+    if (capacity < 1)
+        return 0;
+    definitions[0] = &s_SpatializerDefinition;
+    return 1;
+}
+
+class AudioSpatializerTest : public AudioSourceTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourceTest::SetUp();
+        s_Spatializer = SpatializerPlugin();
+        AddNativePluginEffectProvider(&SpatializerProvider);
+    }
+    void TearDown() override
+    {
+        AudioSourceTest::TearDown();
+        RemoveNativePluginEffectProvider(&SpatializerProvider);
+        RefreshEffectPlugins();
+    }
+};
+} // namespace
+
+// Spatialize asks for the spatializer named in the audio settings: without a name nothing is made and
+// nothing is said; a name without such a plug-in, or a plug-in that fails to start, is a warning naming
+// the source, and the source plays on with the kit's own panning.
+TEST_F(AudioSpatializerTest, AMissingOrFailingSpatializerIsAWarningAndTheSourcePlaysOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* plugin;
+        bool refuseCreate;
+        const char* warning;
+    } cases[] = {
+        {"no plug-in named", "", false, nullptr},
+        {"no such plug-in", "Absent Spatializer", false,
+         "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+         "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+         "that the selected spatializer is compatible with the target."},
+        {"a plug-in that fails", "Test Spatializer", true,
+         "Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+         "make sure that the selected spatializer is compatible with the target."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Manager->m_SpatializerPlugin = EngineString(std::string_view(c.plugin));
+        s_Spatializer.refuseCreate = c.refuseCreate;
+        AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+        source->SetVolume(0.5f);
+        source->Play();
+        LogCapture log;
+        source->SetSpatialize(true);
+        EXPECT_FALSE(source->HasSpatializer());
+        EXPECT_EQ(source->GetSpatializerData(), nullptr);
+        if (c.warning == nullptr)
+            EXPECT_TRUE(log.Entries().empty());
+        else
+        {
+            ASSERT_FALSE(log.Entries().empty());
+            EXPECT_EQ(log.Entries()[0].message, c.warning);
+            EXPECT_EQ(log.Entries()[0].instanceID, source->GetInstanceID());
+        }
+        Frame();
+        const std::vector<float> out = RenderBlocks(1);
+        EXPECT_NEAR(out[200], 0.25f, 1e-4f) << "plays as a 2D source";
+        source->Stop(true);
+    }
+}
+
+// With the named plug-in the source makes its effect on the dry group and fills its block each 3D update:
+// blend, spread, pan and reverb mix, its own matrix and the listener's. The kit then pans fully in 3D
+// with a spread of 180 and leaves the rolloff to the source, whose volume follows the plug-in's
+// attenuation by the spatial blend. Spatialize off releases the effect.
+TEST_F(AudioSpatializerTest, TheSpatializerGetsItsBlockAndTheSourceRollsItselfOff)
+{
+    m_Manager->m_SpatializerPlugin = EngineString(std::string_view("Test Spatializer"));
+    s_Spatializer.replaceAttenuation = true;
+    const char* const ears[] = {"Transform", "AudioListener", nullptr};
+    GameObject* listenerObject = CreateGameObject("ears", ears);
+    m_Objects.push_back(listenerObject);
+    listenerObject->GetTransform()->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    Frame();
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->GetGameObject().GetTransform()->SetPosition(Vector3f(3.0f, 1.0f, 0.0f));
+    source->SetSpatialBlend(0.5f);
+    source->Pan2D = -0.25f;
+    source->SetSpatialize(true);
+    source->Play();
+    ASSERT_TRUE(source->HasSpatializer());
+    EXPECT_EQ(s_Spatializer.created, 1);
+    Frame();
+    SpatializerData* data = source->GetSpatializerData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->spatialBlend, 0.5f);
+    EXPECT_EQ(data->spread, 0.0f);
+    EXPECT_EQ(data->stereoPan, -0.25f);
+    EXPECT_EQ(data->reverbZoneMix, 1.0f);
+    EXPECT_EQ(data->sourceMatrix[12], 3.0f) << "the source's local-to-world translation";
+    EXPECT_EQ(data->listenerMatrix[13], -1.0f) << "the listener's world-to-local translation";
+
+    SoundChannelInstance* instance = source->GetMainChannel().Get();
+    ASSERT_NE(instance, nullptr);
+    float level = 0.0f;
+    ASSERT_EQ(instance->GetFMODChannel()->get3DPanLevel(&level), FMOD_OK);
+    EXPECT_EQ(level, 1.0f);
+    float spread = 0.0f;
+    ASSERT_EQ(instance->GetFMODChannel()->get3DSpread(&spread), FMOD_OK);
+    EXPECT_EQ(spread, 180.0f);
+    EXPECT_EQ(source->ComputeDistanceAttenuation(), 0.25f) << "the plug-in's attenuation";
+    EXPECT_FLOAT_EQ(instance->m_SourceVolume, 1.0f * ((0.25f - 1.0f) * 0.5f + 1.0f));
+
+    source->SetSpatialize(false);
+    EXPECT_FALSE(source->HasSpatializer());
+    EXPECT_EQ(source->GetSpatializerData(), nullptr);
+    EXPECT_EQ(instance->m_SourceVolume, 1.0f);
 }
