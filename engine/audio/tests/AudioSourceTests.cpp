@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
@@ -663,4 +666,75 @@ TEST_F(AudioSpatializerTest, TheSpatializerGetsItsBlockAndTheSourceRollsItselfOf
     EXPECT_FALSE(source->HasSpatializer());
     EXPECT_EQ(source->GetSpatializerData(), nullptr);
     EXPECT_EQ(instance->m_SourceVolume, 1.0f);
+}
+
+namespace
+{
+uint64_t s_CaptureClock = 0;
+uint64_t CaptureClock()
+{
+    return s_CaptureClock;
+}
+
+uint32_t ReadLE(const std::vector<uint8_t>& bytes, size_t at, int size)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v |= uint32_t(bytes[at + i]) << (8 * i);
+    return v;
+}
+} // namespace
+
+// The capture recorder renders the mix after each audio update up to the clock it follows and writes it
+// as 16-bit WAV at the output rate: a clip started in one update sounds from the sample of the kit's
+// clock read in that update, at its level.
+TEST_F(AudioSourceTest, TheCaptureFileHoldsTheMixAtTheClocksPace)
+{
+    const std::string path = (m_Dir / "mix.wav").string();
+    s_CaptureClock = 0;
+    StartAudioCapture(path, &CaptureClock);
+    const uint64_t frameNanoseconds = 1000000000ull / 30;
+    Frame(); // the capture starts at this update's clock
+    for (int i = 0; i < 3; ++i)
+    {
+        s_CaptureClock += frameNanoseconds;
+        Frame();
+    }
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetVolume(0.5f);
+    source->Play();
+    // The update after Play starts the clip at the kit's clock it reads; nothing mixes before it.
+    const uint64_t startFrame = m_Manager->GetDSPClock();
+    for (int i = 0; i < 3; ++i)
+    {
+        s_CaptureClock += frameNanoseconds;
+        Frame();
+    }
+    std::string summary;
+    ASSERT_TRUE(FinishAudioCapture(summary)) << summary;
+    const uint64_t frames = (6 * frameNanoseconds) * uint64_t(m_Rate) / 1000000000ull;
+    EXPECT_EQ(summary, "Audio captured: " + std::to_string(frames) + " frames at " + std::to_string(m_Rate) +
+                           " Hz, 2 channels, to " + path);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(wav.size(), 44 + frames * 4);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(ReadLE(wav, 20, 2), 1u) << "PCM";
+    EXPECT_EQ(ReadLE(wav, 22, 2), 2u);
+    EXPECT_EQ(ReadLE(wav, 24, 4), uint32_t(m_Rate));
+    EXPECT_EQ(ReadLE(wav, 34, 2), 16u);
+    auto sample = [&](uint64_t frame, int channel)
+    { return int16_t(ReadLE(wav, 44 + size_t(frame) * 4 + size_t(channel) * 2, 2)); };
+    uint64_t onset = frames;
+    for (uint64_t f = 0; f < frames; ++f)
+    {
+        if (sample(f, 0) != 0 || sample(f, 1) != 0)
+        {
+            onset = f;
+            break;
+        }
+    }
+    EXPECT_EQ(onset, startFrame) << "the onset is the clock of the update that started it";
+    EXPECT_NEAR(sample(onset + 100, 0), std::lround(0.25 * 32767.0), 4);
 }
