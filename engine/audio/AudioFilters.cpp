@@ -328,6 +328,12 @@ void AudioLowPassFilter::CheckConsistency()
     if (lowpassLevelCustomCurve.GetKeyCount() == 0)
         lowpassLevelCustomCurve.AddKey(Keyframe(0.0f, kDefaultLevel, 0.0f, 0.0f));
     DropNonFiniteKeys();
+    // A stored curve of nothing but damaged keys is left with none: it gets the default key too.
+    if (lowpassLevelCustomCurve.GetKeyCount() == 0)
+    {
+        lowpassLevelCustomCurve.AddKey(Keyframe(0.0f, kDefaultLevel, 0.0f, 0.0f));
+        lowpassLevelCustomCurve.InvalidateCache();
+    }
 }
 
 void AudioLowPassFilter::Reset()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -872,6 +873,14 @@ void AudioSource::Reset()
 void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
+    // A value that is not a number would pass every clamp and reach the kit: it gets its default.
+    for (auto [value, fallback] : {std::pair{&m_Volume, 1.0f}, std::pair{&m_Pitch, 1.0f}, std::pair{&DopplerLevel, 1.0f},
+                                   std::pair{&MinDistance, 1.0f}, std::pair{&MaxDistance, 500.0f},
+                                   std::pair{&Pan2D, 0.0f}})
+    {
+        if (std::isnan(*value))
+            *value = fallback;
+    }
     m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
     Priority = std::clamp(Priority, 0, 256);
     m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);

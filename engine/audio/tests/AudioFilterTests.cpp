@@ -368,6 +368,12 @@ TEST_F(AudioFilterTest, TheLowPassCutoffIsANormalisedLevel)
     filter->SetCutoffFrequency(kNaN);
     EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 0);
     EXPECT_NEAR(filter->GetCutoffFrequency(), 5007.7f, 0.1f);
+    // A curve of nothing but damaged keys gets the default key on its consistency check.
+    filter->lowpassLevelCustomCurve.AddKey(Keyframe(0.0f, kNaN, 0.0f, 0.0f));
+    filter->lowpassLevelCustomCurve.AddKey(Keyframe(std::numeric_limits<float>::infinity(), 0.5f, 0.0f, 0.0f));
+    filter->CheckConsistency();
+    ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 1);
+    EXPECT_FLOAT_EQ(filter->lowpassLevelCustomCurve.GetKey(0).value, AudioLowPassFilter::kDefaultLevel);
     EXPECT_EQ(AudioLowPassFilter::LevelToCutoff(-0.5f), 10.0f);
     EXPECT_EQ(AudioLowPassFilter::LevelToCutoff(1.5f), 22000.0f);
     Object::DeleteInstance(filter);

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -720,5 +724,95 @@ TEST(AudioSourceSerialization, AnOlderLowPassCurveIsRescaledByItsSourcesMaxDista
         else
             DestroyObject(filter);
     }
+}
+// The starting inputs of fuzz_audio_source_records, written with our own writers when
+// TORVO_AUDIO_RECORDS_CORPUS names the corpus folder (fuzz/corpus/audio_source_records); otherwise it
+// only checks that every input fits the target's cap. Each input is a kind byte (0 source, 1 listener,
+// 2 to 7 the filters), a mode byte (0 streamed, 1 byte-swapped, 2 to 5 the safe reader at version 1 to
+// 4), then the record.
+TEST(AudioSourceSerialization, TheRecordFuzzTargetsStartingInputs)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    auto input = [](uint8_t kind, uint8_t mode, const std::vector<uint8_t>& record)
+    {
+        std::vector<uint8_t> out{kind, mode};
+        out.insert(out.end(), record.begin(), record.end());
+        return out;
+    };
+    StoredSource stored;
+    files.emplace_back("source_streamed.bin", input(0, 0, StreamedLayoutOf(stored, false)));
+    files.emplace_back("source_swapped.bin", input(0, 1, StreamedLayoutOf(stored, true)));
+    files.emplace_back("source_safe_v4.bin", input(0, 5, StreamedLayoutOf(stored, false)));
+    files.emplace_back("source_safe_v2.bin", input(0, 3, StreamedLayoutOf(stored, false)));
+    LayoutBytes legacy(false);
+    legacy.Ref(0).Put<uint8_t>(1).Pad().Ref(0).Put<uint8_t>(1).Pad().Put(0.5f).Put(1.0f).Put(0.0f).Put(1.0f);
+    legacy.Put(2.0f).Put<uint8_t>(1).Pad();
+    files.emplace_back("source_safe_v1.bin", input(0, 2, legacy.bytes));
+    LayoutBytes behaviour(false);
+    behaviour.Ref(0).Put<uint8_t>(1).Pad();
+    files.emplace_back("listener.bin", input(1, 0, behaviour.bytes));
+    struct Filter
+    {
+        const char* name;
+        uint8_t kind;
+        std::vector<float> values;
+    } filters[] = {
+        {"chorus", 2, {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f}},
+        {"distortion", 3, {0.5f}},
+        {"highpass", 5, {5000.0f, 1.0f}},
+        {"reverb", 7, {0, 0, 0, 10, 1, 0.5f, -10000, 0, 0.04f, 100, 100, 5000, 0, 250, 0}},
+    };
+    for (const Filter& f : filters)
+    {
+        for (const bool swapped : {false, true})
+        {
+            LayoutBytes record(swapped);
+            record.Ref(0).Put<uint8_t>(1).Pad();
+            for (float v : f.values)
+                record.Put(v);
+            if (f.kind == 7)
+                record.Put<int32_t>(1);
+            files.emplace_back(std::string(f.name) + (swapped ? "_swapped.bin" : ".bin"),
+                               input(f.kind, swapped ? 1 : 0, record.bytes));
+        }
+    }
+    LayoutBytes echo(false);
+    echo.Ref(0).Put<uint8_t>(1).Pad().Put<uint32_t>(500).Put(0.5f).Put(1.0f).Put(1.0f);
+    files.emplace_back("echo.bin", input(4, 0, echo.bytes));
+    for (const int16_t version : {int16_t(2), int16_t(3)})
+    {
+        LayoutBytes lowPass(false);
+        lowPass.Ref(0).Put<uint8_t>(1).Pad().Put(2.0f).Curve(StoredLowPass().curve);
+        files.emplace_back("lowpass_v" + std::to_string(version) + ".bin",
+                           input(6, uint8_t(version + 1), lowPass.bytes));
+    }
+    for (const auto& [name, data] : files)
+        EXPECT_LE(data.size(), 64u * 1024u) << name;
+    const char* folder = std::getenv("TORVO_AUDIO_RECORDS_CORPUS");
+    if (folder == nullptr)
+        return;
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, data] : files)
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// A stored value that is not a number would reach the kit as one: the consistency check gives the
+// default instead (volume 1, pitch 1, Doppler 1, distances 1 and 500, pan 0).
+TEST(AudioSourceSerialization, AStoredNaNSettingReadsAsItsDefault)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StoredSource stored;
+    stored.volume = stored.pitch = stored.doppler = stored.minDistance = stored.maxDistance = stored.pan = nan;
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    SafeRead(stored, *source);
+    source->CheckConsistency();
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    EXPECT_EQ(source->GetPitch(), 1.0f);
+    EXPECT_EQ(source->DopplerLevel, 1.0f);
+    EXPECT_EQ(source->GetMinDistance(), 1.0f);
+    EXPECT_EQ(source->GetMaxDistance(), 500.0f);
+    EXPECT_EQ(source->Pan2D, 0.0f);
+    DestroyObject(source);
 }
 } // namespace
