@@ -22,8 +22,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/sound/SoundManager.h"
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
+#include "bench/ObjectModelBench.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
@@ -32,7 +31,6 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "platform/audiokit/AudioKitTesting.h"
@@ -220,21 +218,16 @@ BENCHMARK(BM_KitChannelsOneSecond)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    FileSystem::Create();
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterAudioClassCallbacks();
-    Object::InitializeAllClasses();
-    InitializeManagerContext();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    StartBenchObjectModel(
+        []
+        {
+            FileSystem::Create();
+            RegisterTransformClassCallbacks();
+            RegisterBehaviourClassCallbacks();
+            RegisterGameManagerClassCallbacks();
+            RegisterAudioClassCallbacks();
+        },
+        &InitializeManagerContext);
 
     RegisterAudioModule();
     GetEngineInitCallbacks().initialize.Invoke();

@@ -19,6 +19,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -68,9 +69,18 @@ inline AudioClip* MakeConstantClip(const std::string& path, int frames, float le
     clip->m_Resource.m_Size = wav.size();
     return clip;
 }
-// The start-up of a test program whose audio goes to the kit's capture output: the audio classes and
-// module, and the engine's initialisation callbacks around the tests.
-inline EngineTestStartup CaptureOutputStartup()
+// The audio classes with what their game objects carry: transforms, behaviours and managers.
+inline void RegisterAudioClassesOnGameObjects()
+{
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterAudioClassCallbacks();
+}
+
+// The start-up of a test program whose audio goes to the kit's capture output: the audio classes (with
+// transforms for `onGameObjects`) and module, and the engine's initialisation callbacks around the tests.
+inline EngineTestStartup CaptureOutputStartup(bool onGameObjects = false)
 {
     setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
     EngineTestStartup startup;
@@ -80,6 +90,8 @@ inline EngineTestStartup CaptureOutputStartup()
         RegisterGameManagerClassCallbacks();
         RegisterAudioClassCallbacks();
     };
+    if (onGameObjects)
+        startup.registerClasses = &RegisterAudioClassesOnGameObjects;
     startup.registerMessageHandlers = []
     {
         RegisterAudioModule();

@@ -29,15 +29,8 @@
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup = audio_test::CaptureOutputStartup();
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
-    return startup;
+    // The sources' game objects carry transforms.
+    return audio_test::CaptureOutputStartup(true);
 }
 
 namespace

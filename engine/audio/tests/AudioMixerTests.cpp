@@ -15,7 +15,6 @@
 #include "engine/audio/mixer/AudioMixerValues.h"
 #include "engine/audio/tests/MixerConstantWriter.h"
 
-using mixer_test::MixerBlockSpec;
 using mixer_test::MixerBlockWriter;
 
 namespace
@@ -37,7 +36,7 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
 
 TEST(AudioMixerConstant, AWrittenBlockReadsBackWhole)
 {
-    const MixerBlockSpec spec = mixer_test::SmallMixer();
+    const MixerConstant spec = mixer_test::SmallMixer();
     const MixerConstant c = ReadOrFail(MixerBlockWriter().Write(spec));
     ASSERT_EQ(c.groups.size(), 3u);
     EXPECT_EQ(c.groups[2].parent, 0);
@@ -64,13 +63,13 @@ TEST(AudioMixerConstant, DamagedBlocksAreRefusedWithTheirReason)
     struct Case
     {
         const char* name;
-        std::function<void(MixerBlockSpec&)> spec;
+        std::function<void(MixerConstant&)> spec;
         std::function<void(std::vector<uint8_t>&)> bytes;
         const char* reason;
     } cases[] = {
         {"a short header", nullptr, [](std::vector<uint8_t>& b) { b.resize(100); }, "shorter than its header"},
-        {"no groups", [](MixerBlockSpec& s) { s.groups.clear(); }, nullptr, "no groups"},
-        {"no snapshots", [](MixerBlockSpec& s) { s.snapshots.clear(); }, nullptr, "no snapshots"},
+        {"no groups", [](MixerConstant& s) { s.groups.clear(); }, nullptr, "no groups"},
+        {"no snapshots", [](MixerConstant& s) { s.snapshots.clear(); }, nullptr, "no snapshots"},
         {"group records past the end", nullptr, [](std::vector<uint8_t>& b) { PutU32(b, 8, 0x7FFFFFF0u); },
          "group records outside the block"},
         {"an offset before the block", nullptr, [](std::vector<uint8_t>& b)
@@ -81,29 +80,29 @@ TEST(AudioMixerConstant, DamagedBlocksAreRefusedWithTheirReason)
          "snapshot records outside the block"},
         {"a count far beyond the block", nullptr, [](std::vector<uint8_t>& b) { PutU32(b, 24, 0x40000000u); },
          "effect records outside the block"},
-        {"a parent out of range", [](MixerBlockSpec& s) { s.groups[1].parent = 7; }, nullptr,
+        {"a parent out of range", [](MixerConstant& s) { s.groups[1].parent = 7; }, nullptr,
          "a group index out of range"},
-        {"a negative parent", [](MixerBlockSpec& s) { s.groups[2].parent = -1; }, nullptr,
+        {"a negative parent", [](MixerConstant& s) { s.groups[2].parent = -1; }, nullptr,
          "a group index out of range"},
-        {"a parent cycle", [](MixerBlockSpec& s)
+        {"a parent cycle", [](MixerConstant& s)
          {
              s.groups[1].parent = 2;
              s.groups[2].parent = 1;
          },
          nullptr, "a group that is its own ancestor"},
-        {"a group its own parent", [](MixerBlockSpec& s) { s.groups[1].parent = 1; }, nullptr,
+        {"a group its own parent", [](MixerConstant& s) { s.groups[1].parent = 1; }, nullptr,
          "a group that is its own ancestor"},
-        {"a volume value out of range", [](MixerBlockSpec& s) { s.groups[0].volumeIndex = 9; }, nullptr,
+        {"a volume value out of range", [](MixerConstant& s) { s.groups[0].volumeIndex = 9; }, nullptr,
          "a group index out of range"},
-        {"a send target out of range", [](MixerBlockSpec& s) { s.effects[2].sendTarget = 3; }, nullptr,
+        {"a send target out of range", [](MixerConstant& s) { s.effects[2].sendTarget = 3; }, nullptr,
          "an effect index out of range"},
-        {"an effect on no group", [](MixerBlockSpec& s) { s.effects[0].group = 3; }, nullptr,
+        {"an effect on no group", [](MixerConstant& s) { s.effects[0].group = 3; }, nullptr,
          "an effect index out of range"},
-        {"a parameter value out of range", [](MixerBlockSpec& s) { s.effects[0].parameterIndexes = {9}; },
+        {"a parameter value out of range", [](MixerConstant& s) { s.effects[0].parameterIndexes = {9}; },
          nullptr, "an effect parameter of a value that does not exist"},
-        {"an unknown effect type", [](MixerBlockSpec& s) { s.effects[0].type = -1; }, nullptr,
+        {"an unknown effect type", [](MixerConstant& s) { s.effects[0].type = -1; }, nullptr,
          "an effect of an unknown type"},
-        {"a plugin name that is not there", [](MixerBlockSpec& s)
+        {"a plugin name that is not there", [](MixerConstant& s)
          {
              // The names are last in the block: the second one would start past its end.
              s.effects[0].type = 1001;
@@ -111,19 +110,19 @@ TEST(AudioMixerConstant, DamagedBlocksAreRefusedWithTheirReason)
              s.exposedValueIndexes.clear();
          },
          nullptr, "plugin effect names outside the block"},
-        {"an override of no value", [](MixerBlockSpec& s) { s.snapshots[1].overrides = {{9, 1}}; }, nullptr,
+        {"an override of no value", [](MixerConstant& s) { s.snapshots[1].overrides = {{9, 1}}; }, nullptr,
          "a transition override of a value that does not exist"},
-        {"an exposed value out of range", [](MixerBlockSpec& s) { s.exposedValueIndexes = {-2}; }, nullptr,
+        {"an exposed value out of range", [](MixerConstant& s) { s.exposedValueIndexes = {-2}; }, nullptr,
          "an exposed parameter of a value that does not exist"},
-        {"a group name without its end", [](MixerBlockSpec& s) { s.exposedValueIndexes.clear(); },
+        {"a group name without its end", [](MixerConstant& s) { s.exposedValueIndexes.clear(); },
          [](std::vector<uint8_t>& b) { b.pop_back(); }, "group names outside the block"},
-        {"a snapshot with fewer values", [](MixerBlockSpec& s) { s.snapshots[1].values.resize(2); },
+        {"a snapshot with fewer values", [](MixerConstant& s) { s.snapshots[1].values.resize(2); },
          [](std::vector<uint8_t>& b) { b.resize(b.size() - 4); }, "outside the block"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MixerBlockSpec spec = mixer_test::SmallMixer();
+        MixerConstant spec = mixer_test::SmallMixer();
         if (c.spec)
             c.spec(spec);
         std::vector<uint8_t> bytes = MixerBlockWriter().Write(spec);

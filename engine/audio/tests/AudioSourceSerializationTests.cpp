@@ -16,6 +16,7 @@
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -34,13 +35,7 @@
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
+    startup.registerClasses = &audio_test::RegisterAudioClassesOnGameObjects;
     return startup;
 }
 

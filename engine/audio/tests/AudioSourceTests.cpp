@@ -45,16 +45,8 @@ using objects_test::LogCapture;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup = audio_test::CaptureOutputStartup();
     // The sources' game objects carry transforms.
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
-    return startup;
+    return audio_test::CaptureOutputStartup(true);
 }
 
 namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a mixer's constant data block from a plain description, in the layout the mixer runtime reads:
+// Writes a mixer's constant data block from its read form, in the layout the mixer runtime reads:
 // the header, then the group records, GUIDs, effect records with their parameter lists, snapshot
 // records with their values and overrides, the names and the exposed parameters. Offsets count from
 // their own field.
@@ -10,49 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/mixer/AudioMixerConstant.h"
+
 namespace mixer_test
 {
-struct MixerBlockSpec
-{
-    struct Group
-    {
-        int32_t parent = 0;
-        int32_t volumeIndex = 0;
-        int32_t pitchIndex = 1;
-        bool mute = false;
-        bool solo = false;
-        bool bypassEffects = false;
-        std::array<uint32_t, 4> guid{};
-        std::string name;
-    };
-    struct Effect
-    {
-        int32_t type = 0;
-        int32_t group = 0;
-        int32_t sendTarget = -1;
-        int32_t wetLevelIndex = -1;
-        int32_t dryScaleEffect = -1;
-        bool bypass = false;
-        std::vector<int32_t> parameterIndexes;
-    };
-    struct Snapshot
-    {
-        std::vector<float> values;
-        int32_t transitionType = 0;
-        std::vector<std::pair<int32_t, int32_t>> overrides; // (value index, type)
-    };
-    std::vector<Group> groups;
-    std::vector<Effect> effects;
-    uint32_t sideChainBufferCount = 0;
-    std::vector<Snapshot> snapshots;
-    std::vector<std::string> pluginNames;
-    std::vector<int32_t> exposedValueIndexes;
-};
-
 class MixerBlockWriter
 {
 public:
-    std::vector<uint8_t> Write(const MixerBlockSpec& spec)
+    std::vector<uint8_t> Write(const MixerConstant& spec)
     {
         m_Bytes.assign(152, 0);
         U32(0, uint32_t(spec.groups.size()));
@@ -65,7 +30,7 @@ public:
         for (size_t g = 0; g < spec.groups.size(); ++g)
         {
             const size_t at = Target(8) + g * 16;
-            const MixerBlockSpec::Group& group = spec.groups[g];
+            const MixerGroupRecord& group = spec.groups[g];
             U32(at, uint32_t(group.parent));
             U32(at + 4, uint32_t(group.volumeIndex));
             U32(at + 8, uint32_t(group.pitchIndex));
@@ -74,14 +39,14 @@ public:
             m_Bytes[at + 14] = group.bypassEffects;
         }
         Offset(16, Append(spec.groups.size() * 16));
-        for (size_t g = 0; g < spec.groups.size(); ++g)
+        for (size_t g = 0; g < spec.groups.size() && g < spec.groupGUIDs.size(); ++g)
             for (size_t w = 0; w < 4; ++w)
-                U32(Target(16) + g * 16 + w * 4, spec.groups[g].guid[w]);
+                U32(Target(16) + g * 16 + w * 4, spec.groupGUIDs[g][w]);
 
         Offset(32, Append(spec.effects.size() * 40));
         for (size_t e = 0; e < spec.effects.size(); ++e)
         {
-            const MixerBlockSpec::Effect& effect = spec.effects[e];
+            const MixerEffectRecord& effect = spec.effects[e];
             const size_t record = Target(32) + e * 40;
             U32(record, uint32_t(effect.type));
             U32(record + 4, uint32_t(effect.group));
@@ -99,7 +64,7 @@ public:
         Offset(64, Append(spec.snapshots.size() * 40));
         for (size_t s = 0; s < spec.snapshots.size(); ++s)
         {
-            const MixerBlockSpec::Snapshot& snapshot = spec.snapshots[s];
+            const MixerSnapshotRecord& snapshot = spec.snapshots[s];
             const size_t record = Target(64) + s * 40;
             U32(record + 4, uint32_t(snapshot.values.size()));
             const size_t values = Append(snapshot.values.size() * 4);
@@ -123,9 +88,8 @@ public:
             }
         }
 
-        std::vector<std::string> groupNames;
-        for (const MixerBlockSpec::Group& group : spec.groups)
-            groupNames.push_back(group.name);
+        std::vector<std::string> groupNames = spec.groupNames;
+        groupNames.resize(spec.groups.size());
         Offset(88, Strings(groupNames));
         Offset(120, Strings(spec.pluginNames));
         Offset(144, Append(spec.exposedValueIndexes.size() * 4));
@@ -177,14 +141,12 @@ private:
 
 // A small mixer: master with two children (music, effects), one kit low-pass on music with its wet level
 // and cutoff, a send from effects to a receive on master; two snapshots.
-inline MixerBlockSpec SmallMixer()
+inline MixerConstant SmallMixer()
 {
-    MixerBlockSpec spec;
-    spec.groups = {
-        {-1, 0, 1, false, false, false, {1, 2, 3, 4}, "Master"},
-        {0, 2, 3, false, false, false, {5, 6, 7, 8}, "Music"},
-        {0, 4, 5, false, false, false, {9, 10, 11, 12}, "Effects"},
-    };
+    MixerConstant spec;
+    spec.groups = {{-1, 0, 1, false, false, false}, {0, 2, 3, false, false, false}, {0, 4, 5, false, false, false}};
+    spec.groupGUIDs = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    spec.groupNames = {"Master", "Music", "Effects"};
     spec.effects = {
         {3, 1, -1, 6, -1, false, {7}},
         {-4, 0, -1, -1, -1, false, {}},
@@ -195,6 +157,7 @@ inline MixerBlockSpec SmallMixer()
         {{0.0f, 1.0f, -6.0f, 1.0f, 0.0f, 1.0f, 0.0f, 5000.0f, -80.0f}, 0, {}},
         {{-10.0f, 1.0f, -20.0f, 1.0f, 0.0f, 2.0f, -3.0f, 1000.0f, 0.0f}, 1, {{7, 4}}},
     };
+    spec.valueCount = 9;
     spec.exposedValueIndexes = {2};
     return spec;
 }
