@@ -17,9 +17,12 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerLoop.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -135,5 +138,22 @@ protected:
     std::vector<AudioClip*> m_Clips;
     std::filesystem::path m_Dir;
     int m_Rate = 0;
+};
+// The same with game objects that the test makes (destroyed at its end), the player loop's audio update
+// as a frame, and the kit.
+class GameObjectCaptureTest : public CaptureManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        CaptureManagerTest::TearDown();
+    }
+
+    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    void Frame() { GetPlayerLoopServices().audioUpdate(); }
+
+    std::vector<GameObject*> m_Objects;
 };
 } // namespace audio_test

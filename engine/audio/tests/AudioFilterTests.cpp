@@ -77,18 +77,9 @@ double Rms(const std::vector<float>& samples, size_t from)
     return std::sqrt(sum / double(samples.size() - from));
 }
 
-class AudioFilterTest : public audio_test::CaptureManagerTest
+class AudioFilterTest : public audio_test::GameObjectCaptureTest
 {
 protected:
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DestroyObject(go);
-        CaptureManagerTest::TearDown();
-    }
-
-    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
-    void Frame() { GetPlayerLoopServices().audioUpdate(); }
     std::vector<float> Render(unsigned frames) { return audio_test::CaptureFrames(Kit(), frames); }
 
     GameObject* MakeObject(std::initializer_list<const char*> components)
@@ -142,8 +133,6 @@ protected:
         Frame();
         return source;
     }
-
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 

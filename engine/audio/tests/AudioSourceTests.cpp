@@ -51,19 +51,10 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-class AudioSourceTest : public audio_test::CaptureManagerTest
+class AudioSourceTest : public audio_test::GameObjectCaptureTest
 {
 protected:
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DestroyObject(go);
-        CaptureManagerTest::TearDown();
-    }
-
-    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
     int Rate() const { return audio_test::KitRate(Kit()); }
-    void Frame() { GetPlayerLoopServices().audioUpdate(); }
     // The kit mixes whole blocks: rendering whole blocks keeps the DSP clock equal to the frames taken.
     unsigned Block() const
     {
@@ -103,8 +94,6 @@ protected:
         source->SetAudioClip(clip);
         return source;
     }
-
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 
