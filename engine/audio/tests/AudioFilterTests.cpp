@@ -499,3 +499,42 @@ TEST_F(AudioFilterTest, FiltersOfASourceWithOnlyVirtualChannelsAreSwitchedOff)
     source->UpdateEffectsActiveState(true);
     EXPECT_TRUE(Active(filter->GetDSP()));
 }
+
+// With virtualize-effects on and more sources than real voices, the kit's report that a channel turned
+// virtual switches the least important source's filter off, and its report that the channel is real
+// again (a voice came free) switches it back on; the others keep theirs on throughout.
+TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
+{
+    m_Manager->m_RealVoiceCount = 2;
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeToneClip(m_Rate, 0.25f, 440.0);
+    std::vector<AudioSource*> sources;
+    for (const int32_t priority : {0, 10, 200})
+    {
+        GameObject* go = MakeObject({"AudioSource", "AudioHighPassFilter"});
+        AudioSource* source = ResetSource(go);
+        source->SetPriority(priority);
+        source->SetLoop(true);
+        source->SetAudioClip(clip);
+        source->Play();
+        sources.push_back(source);
+    }
+    Frame();
+    Render(2048);
+    Frame(); // the kit reports the voices that changed in its update
+    auto active = [](AudioSource* source)
+    { return Active(source->GetGameObject().QueryComponent<AudioHighPassFilter>()->GetDSP()); };
+    EXPECT_TRUE(active(sources[0]));
+    EXPECT_TRUE(active(sources[1]));
+    EXPECT_TRUE(sources[2]->AreAllChannelsVirtual());
+    EXPECT_FALSE(active(sources[2])) << "only virtual channels";
+
+    sources[0]->Stop(true);
+    Render(2048);
+    Frame();
+    EXPECT_FALSE(sources[2]->AreAllChannelsVirtual());
+    EXPECT_TRUE(active(sources[2])) << "real again";
+    EXPECT_TRUE(active(sources[1]));
+}
