@@ -11,8 +11,8 @@ void RegisterAudioClassCallbacks()
     RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterAudioFilterClassCallbacks();
-    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr,
+                           &AudioListener::PostInitializeClass, nullptr);
+    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr,
+                           &AudioSource::PostInitializeClass, nullptr);
 }

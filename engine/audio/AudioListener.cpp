@@ -4,6 +4,7 @@
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -26,7 +27,18 @@ FMOD_VECTOR ToKit(const Vector3f& v)
 {
     return FMOD_VECTOR{v.x, v.y, v.z};
 }
+
+void OnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
 } // namespace
+
+// Message IDs exist once the message registry is created, after the class initialisers.
+void AudioListener::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnDidAddComponent, Torvo::Component::kClassID);
+}
 
 int32_t AudioListener::ResolveVelocityUpdateMode(const GameObject& gameObject)
 {

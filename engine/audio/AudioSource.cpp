@@ -13,6 +13,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
@@ -48,7 +49,18 @@ FMOD_VECTOR ToKit(const Vector3f& v)
 {
     return FMOD_VECTOR{v.x, v.y, v.z};
 }
+
+void OnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->AttachFiltersToWetGroup();
+}
 } // namespace
+
+// Message IDs exist once the message registry is created, after the class initialisers.
+void AudioSource::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnDidAddComponent, Torvo::Component::kClassID);
+}
 
 AudioSource::AudioSource(MemoryLabel label, CreationRegistration mode) : AudioBehaviour(label, mode)
 {

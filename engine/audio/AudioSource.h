@@ -124,6 +124,9 @@ public:
     bool HasScheduledStart() const { return m_HasScheduledStart; }
     uint32_t GetStartSample() const { return m_StartSample; }
 
+    // Registers the "OnDidAddComponent" handler: a filter added to the source's object joins its wet group.
+    static void PostInitializeClass();
+
     // Channel groups.
     void SetupGroups();
     void ConnectGroups();

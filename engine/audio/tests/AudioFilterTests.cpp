@@ -538,3 +538,28 @@ TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
     EXPECT_TRUE(active(sources[2])) << "real again";
     EXPECT_TRUE(active(sources[1]));
 }
+
+// A filter added at run time joins at once: to a playing source's chain, and to the listener's, through
+// which every source plays. (The low-pass's zero at half the rate silences the tone there.)
+TEST_F(AudioFilterTest, AFilterAddedAtRunTimeJoinsTheChainAtOnce)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, m_Rate / 2.0);
+    for (const bool onListener : {false, true})
+    {
+        SCOPED_TRACE(onListener ? "on the listener" : "on the source");
+        GameObject* ears = MakeObject({"AudioListener"});
+        GameObject* go = MakeObject({"AudioSource"});
+        ResetSource(go)->SetLoop(true);
+        PlayOn(go, clip);
+        EXPECT_GT(Rms(Render(4096), 2048), 0.2) << "unfiltered";
+        ASSERT_NE(AddComponentByName(onListener ? *ears : *go, "AudioLowPassFilter", nullptr), nullptr);
+        Frame();
+        EXPECT_LT(Rms(Render(4096), 2048), 0.01) << "filtered";
+        go->QueryComponent<AudioSource>()->Stop(true);
+        for (GameObject* made : {go, ears})
+        {
+            DestroyObject(made);
+            m_Objects.pop_back();
+        }
+    }
+}
