@@ -563,3 +563,32 @@ TEST_F(AudioFilterTest, AFilterAddedAtRunTimeJoinsTheChainAtOnce)
         }
     }
 }
+// Filters run in reverse component order. A faint constant level through an echo (dry and wet in full,
+// half decay) triples before a full distortion drives it towards 1; through the distortion first it is
+// near 1 already and the echo triples that. With an echo and then a distortion on the object, the
+// distortion runs first: the louder result.
+TEST_F(AudioFilterTest, FiltersRunInReverseComponentOrder)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.001f, 0.0);
+    double levels[2] = {};
+    const char* orders[2][2] = {{"AudioEchoFilter", "AudioDistortionFilter"},
+                                {"AudioDistortionFilter", "AudioEchoFilter"}};
+    for (int o = 0; o < 2; ++o)
+    {
+        GameObject* go = MakeObject({"AudioSource", orders[o][0], orders[o][1]});
+        auto* distortion = go->QueryComponent<AudioDistortionFilter>();
+        distortion->m_DistortionLevel = 1.0f;
+        distortion->UpdateParameters();
+        auto* echo = go->QueryComponent<AudioEchoFilter>();
+        echo->m_Delay = 10;
+        echo->UpdateParameters();
+        ResetSource(go)->SetLoop(true);
+        PlayOn(go, clip);
+        levels[o] = Rms(Render(unsigned(m_Rate)), size_t(m_Rate));
+        go->QueryComponent<AudioSource>()->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+    EXPECT_GT(levels[0], 1.2) << "the distortion ran first, the echo tripled its output";
+    EXPECT_LT(levels[1], 1.0) << "the echo ran first, the distortion limited its output";
+}
