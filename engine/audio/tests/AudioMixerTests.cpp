@@ -36,8 +36,8 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
 
 TEST(AudioMixerConstant, AWrittenBlockReadsBackWhole)
 {
-    const MixerConstant spec = mixer_test::SmallMixer();
-    const MixerConstant c = ReadOrFail(MixerBlockWriter().Write(spec));
+    const MixerConstant mixer = mixer_test::SmallMixer();
+    const MixerConstant c = ReadOrFail(MixerBlockWriter().Write(mixer));
     ASSERT_EQ(c.groups.size(), 3u);
     EXPECT_EQ(c.groups[2].parent, 0);
     EXPECT_EQ(c.groups[1].volumeIndex, 2);
@@ -63,7 +63,7 @@ TEST(AudioMixerConstant, DamagedBlocksAreRefusedWithTheirReason)
     struct Case
     {
         const char* name;
-        std::function<void(MixerConstant&)> spec;
+        std::function<void(MixerConstant&)> change;
         std::function<void(std::vector<uint8_t>&)> bytes;
         const char* reason;
     } cases[] = {
@@ -122,10 +122,10 @@ TEST(AudioMixerConstant, DamagedBlocksAreRefusedWithTheirReason)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MixerConstant spec = mixer_test::SmallMixer();
-        if (c.spec)
-            c.spec(spec);
-        std::vector<uint8_t> bytes = MixerBlockWriter().Write(spec);
+        MixerConstant mixer = mixer_test::SmallMixer();
+        if (c.change)
+            c.change(mixer);
+        std::vector<uint8_t> bytes = MixerBlockWriter().Write(mixer);
         if (c.bytes)
             c.bytes(bytes);
         // The block alone on the heap, so that a read past its end trips the address sanitizer.

@@ -17,20 +17,20 @@ namespace mixer_test
 class MixerBlockWriter
 {
 public:
-    std::vector<uint8_t> Write(const MixerConstant& spec)
+    std::vector<uint8_t> Write(const MixerConstant& mixer)
     {
         m_Bytes.assign(152, 0);
-        U32(0, uint32_t(spec.groups.size()));
-        U32(24, uint32_t(spec.effects.size()));
-        U32(48, spec.sideChainBufferCount);
-        U32(56, uint32_t(spec.snapshots.size()));
-        U32(128, uint32_t(spec.exposedValueIndexes.size()));
+        U32(0, uint32_t(mixer.groups.size()));
+        U32(24, uint32_t(mixer.effects.size()));
+        U32(48, mixer.sideChainBufferCount);
+        U32(56, uint32_t(mixer.snapshots.size()));
+        U32(128, uint32_t(mixer.exposedValueIndexes.size()));
 
-        Offset(8, Append(spec.groups.size() * 16));
-        for (size_t g = 0; g < spec.groups.size(); ++g)
+        Offset(8, Append(mixer.groups.size() * 16));
+        for (size_t g = 0; g < mixer.groups.size(); ++g)
         {
             const size_t at = Target(8) + g * 16;
-            const MixerGroupRecord& group = spec.groups[g];
+            const MixerGroupRecord& group = mixer.groups[g];
             U32(at, uint32_t(group.parent));
             U32(at + 4, uint32_t(group.volumeIndex));
             U32(at + 8, uint32_t(group.pitchIndex));
@@ -38,15 +38,15 @@ public:
             m_Bytes[at + 13] = group.solo;
             m_Bytes[at + 14] = group.bypassEffects;
         }
-        Offset(16, Append(spec.groups.size() * 16));
-        for (size_t g = 0; g < spec.groups.size() && g < spec.groupGUIDs.size(); ++g)
+        Offset(16, Append(mixer.groups.size() * 16));
+        for (size_t g = 0; g < mixer.groups.size() && g < mixer.groupGUIDs.size(); ++g)
             for (size_t w = 0; w < 4; ++w)
-                U32(Target(16) + g * 16 + w * 4, spec.groupGUIDs[g][w]);
+                U32(Target(16) + g * 16 + w * 4, mixer.groupGUIDs[g][w]);
 
-        Offset(32, Append(spec.effects.size() * 40));
-        for (size_t e = 0; e < spec.effects.size(); ++e)
+        Offset(32, Append(mixer.effects.size() * 40));
+        for (size_t e = 0; e < mixer.effects.size(); ++e)
         {
-            const MixerEffectRecord& effect = spec.effects[e];
+            const MixerEffectRecord& effect = mixer.effects[e];
             const size_t record = Target(32) + e * 40;
             U32(record, uint32_t(effect.type));
             U32(record + 4, uint32_t(effect.group));
@@ -61,10 +61,10 @@ public:
                 U32(list + p * 4, uint32_t(effect.parameterIndexes[p]));
         }
 
-        Offset(64, Append(spec.snapshots.size() * 40));
-        for (size_t s = 0; s < spec.snapshots.size(); ++s)
+        Offset(64, Append(mixer.snapshots.size() * 40));
+        for (size_t s = 0; s < mixer.snapshots.size(); ++s)
         {
-            const MixerSnapshotRecord& snapshot = spec.snapshots[s];
+            const MixerSnapshotRecord& snapshot = mixer.snapshots[s];
             const size_t record = Target(64) + s * 40;
             U32(record + 4, uint32_t(snapshot.values.size()));
             const size_t values = Append(snapshot.values.size() * 4);
@@ -88,13 +88,13 @@ public:
             }
         }
 
-        std::vector<std::string> groupNames = spec.groupNames;
-        groupNames.resize(spec.groups.size());
+        std::vector<std::string> groupNames = mixer.groupNames;
+        groupNames.resize(mixer.groups.size());
         Offset(88, Strings(groupNames));
-        Offset(120, Strings(spec.pluginNames));
-        Offset(144, Append(spec.exposedValueIndexes.size() * 4));
-        for (size_t x = 0; x < spec.exposedValueIndexes.size(); ++x)
-            U32(Target(144) + x * 4, uint32_t(spec.exposedValueIndexes[x]));
+        Offset(120, Strings(mixer.pluginNames));
+        Offset(144, Append(mixer.exposedValueIndexes.size() * 4));
+        for (size_t x = 0; x < mixer.exposedValueIndexes.size(); ++x)
+            U32(Target(144) + x * 4, uint32_t(mixer.exposedValueIndexes[x]));
         return m_Bytes;
     }
 
@@ -143,22 +143,22 @@ private:
 // and cutoff, a send from effects to a receive on master; two snapshots.
 inline MixerConstant SmallMixer()
 {
-    MixerConstant spec;
-    spec.groups = {{-1, 0, 1, false, false, false}, {0, 2, 3, false, false, false}, {0, 4, 5, false, false, false}};
-    spec.groupGUIDs = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
-    spec.groupNames = {"Master", "Music", "Effects"};
-    spec.effects = {
+    MixerConstant mixer;
+    mixer.groups = {{-1, 0, 1, false, false, false}, {0, 2, 3, false, false, false}, {0, 4, 5, false, false, false}};
+    mixer.groupGUIDs = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    mixer.groupNames = {"Master", "Music", "Effects"};
+    mixer.effects = {
         {3, 1, -1, 6, -1, false, {7}},
         {-4, 0, -1, -1, -1, false, {}},
         {-3, 2, 1, 8, -1, false, {}},
     };
-    spec.sideChainBufferCount = 1;
-    spec.snapshots = {
+    mixer.sideChainBufferCount = 1;
+    mixer.snapshots = {
         {{0.0f, 1.0f, -6.0f, 1.0f, 0.0f, 1.0f, 0.0f, 5000.0f, -80.0f}, 0, {}},
         {{-10.0f, 1.0f, -20.0f, 1.0f, 0.0f, 2.0f, -3.0f, 1000.0f, 0.0f}, 1, {{7, 4}}},
     };
-    spec.valueCount = 9;
-    spec.exposedValueIndexes = {2};
-    return spec;
+    mixer.valueCount = 9;
+    mixer.exposedValueIndexes = {2};
+    return mixer;
 }
 } // namespace mixer_test
