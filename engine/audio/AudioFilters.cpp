@@ -315,9 +315,8 @@ float AudioLowPassFilter::LevelToCutoff(float level)
 void AudioLowPassFilter::DropNonFiniteKeys()
 {
     auto& keys = lowpassLevelCustomCurve.GetKeys();
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [](const Keyframe& key) { return !std::isfinite(key.time) || !std::isfinite(key.value); }),
-               keys.end());
+    auto damaged = [](const Keyframe& key) { return !std::isfinite(key.time) || !std::isfinite(key.value); };
+    keys.erase(std::remove_if(keys.begin(), keys.end(), damaged), keys.end());
     lowpassLevelCustomCurve.InvalidateCache();
 }
 

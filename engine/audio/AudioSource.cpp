@@ -886,9 +886,10 @@ void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
     // A value that is not a number would pass every clamp and reach the kit: it gets its default.
-    for (auto [value, fallback] : {std::pair{&m_Volume, 1.0f}, std::pair{&m_Pitch, 1.0f}, std::pair{&DopplerLevel, 1.0f},
-                                   std::pair{&MinDistance, 1.0f}, std::pair{&MaxDistance, 500.0f},
-                                   std::pair{&Pan2D, 0.0f}})
+    const std::pair<float*, float> defaults[] = {{&m_Volume, 1.0f},     {&m_Pitch, 1.0f},
+                                                 {&DopplerLevel, 1.0f}, {&MinDistance, 1.0f},
+                                                 {&MaxDistance, 500.0f}, {&Pan2D, 0.0f}};
+    for (const auto& [value, fallback] : defaults)
     {
         if (std::isnan(*value))
             *value = fallback;

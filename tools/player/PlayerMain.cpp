@@ -10,8 +10,9 @@
 // presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour).
 // Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included.
 // --job-workers N sizes the job queue; --capture-audio FILE.wav mixes the sound on the kit's capture
-// output at the pace of the player's clock and writes it as 16-bit WAV when the player stops. A sample level's pilot that did not see its run to the goal makes
-// the exit code 1. The options are in PlayerOptions.h; --help prints them.
+// output at the pace of the player's clock and writes it as 16-bit WAV when the player stops. A sample
+// level's pilot that did not see its run to the goal makes the exit code 1. The options are in
+// PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
