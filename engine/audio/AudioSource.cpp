@@ -11,6 +11,7 @@
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -151,14 +152,17 @@ void AudioSource::Play(double delay)
         Stop(false);
     }
 
-    if (clip == nullptr)
-        return; // script filters play through the filter chain's own source
-    m_Channel = clip->CreateChannel(true, 0);
-    SoundChannelInstance* instance = MainInstance();
-    if (instance == nullptr)
+    if (clip != nullptr)
+    {
+        m_Channel = clip->CreateChannel(true, 0);
+        if (MainInstance() == nullptr)
+            return;
+        clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
+        MainInstance()->m_Source = this;
+    }
+    else if (!PlayScriptFilter())
         return;
-    clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
-    instance->m_Source = this;
+    SoundChannelInstance* instance = MainInstance();
 
     instance->setChannelGroup(m_dryGroup);
     AttachFiltersToWetGroup();
@@ -166,6 +170,66 @@ void AudioSource::Play(double delay)
     m_Paused = false;
     instance->SetPositionPCM(m_StartSample);
     manager->ScheduleSource(this, delay);
+}
+
+bool AudioSource::PlayScriptFilter()
+{
+    std::vector<FMOD::DSP*> dsps;
+    if (!CollectFilterDSPs(dsps, true))
+        return false;
+    FMOD::DSP* dsp = dsps.front();
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    auto* filter = static_cast<AudioCustomFilter*>(userData);
+    if (filter == nullptr)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        ReportLogEntry(Format("Only custom filters can be played. Please add a custom filter or an audioclip to the "
+                              "audiosource (%s).",
+                              gameObject != nullptr ? gameObject->GetName() : "")
+                           .c_str(),
+                       __LINE__, kLogModeWarning, 0);
+        return false;
+    }
+    if (filter->m_Listener != nullptr)
+    {
+        ReportLogEntry("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                       "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                       "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                       "AudioListener first, so it remains connected to this.",
+                       __LINE__, kLogModeWarning, GetInstanceID());
+        return false;
+    }
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = dsp;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+        return false;
+    FMOD::Channel* channel = nullptr;
+    const FMOD_RESULT result = system->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &channel);
+    if (result != FMOD_OK || channel == nullptr)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            ReportLogEntry("Ran out of virtual channels. Sound will not be played.", __LINE__, kLogModeWarning,
+                           GetInstanceID());
+        else
+            ReportLogEntry(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str(),
+                           __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->setMode(FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL),
+                          "fmodChannel->setMode (mode)");
+    int rate = 0;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                          "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->setFrequency(float(rate)), "fmodChannel->setFrequency(samplerate)");
+    auto* instance = new SoundChannelInstance(SoundHandle(), true);
+    m_Channel = SoundChannel(instance);
+    instance->SetFMODChannel(channel);
+    instance->m_Source = this;
+    return true;
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
@@ -238,8 +302,23 @@ void AudioSource::Stop(bool stopOneShots)
         }
     }
 
+    if (m_PlayingDSP != nullptr)
+    {
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        void* filter = nullptr;
+        if (TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->getUserData(&filter),
+                                  "m_PlayingDSP->getUserData((void**)&filter)") &&
+            filter != nullptr)
+            static_cast<AudioCustomFilter*>(filter)->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.empty())
     {
+        // Nothing plays through the filters any more: they leave the graph until the next play.
+        std::vector<FMOD::DSP*> dsps;
+        CollectFilterDSPs(dsps, false);
+        for (FMOD::DSP* dsp : dsps)
+            TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, dsp->remove(), "dsp->remove()");
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(this);
     }
@@ -792,6 +871,9 @@ void AudioSource::AttachFiltersToWetGroup()
     // Each goes to the head of the chain: the last component's filter processes first.
     for (FMOD::DSP* dsp : dsps)
     {
+        // The script filter the source plays as its main channel stays out of its own wet group.
+        if (dsp == m_PlayingDSP)
+            continue;
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, dsp->remove(), "dsp->remove()");
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
     }

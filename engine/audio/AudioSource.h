@@ -139,6 +139,8 @@ public:
     bool AreAllChannelsVirtual();
     // Sends the low-pass filter on the game object the cutoff of its curve at distance `d`.
     void ApplyLowPassByDistance(float d);
+    // The script filter's DSP the source plays as its main channel when it has no clip; null otherwise.
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
 
     // The rolloff curve of version-1 data over absolute distance: keys at 0, 0.1, 0.2, 0.4 ... below
@@ -188,6 +190,9 @@ private:
     void ApplyReverbZoneMix(SoundChannelInstance& instance, float d);
     void UpdateSpatializerMatrices();
     void ReleaseSpatializer();
+    // Plays the first filter of the game object, a script filter, as the main channel; false when there
+    // is none to play (with its warning where one is due).
+    bool PlayScriptFilter();
     float ListenerDistance(const Vector3f& position) const;
 
     AudioList<OneShot> m_OneShots;
@@ -195,6 +200,7 @@ private:
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
     // Owned by the spatializer effect instance; gone with it.
     SpatializerData* m_SpatializerData = nullptr;
     bool m_HasScheduledStart = false;
