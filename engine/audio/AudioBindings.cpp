@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/utilities/Logging.h"
@@ -140,6 +141,79 @@ void AudioSource_PlayOneShot(TE::AudioSource* self, TE::AudioClip* clip, float v
         return;
     Source(self)->PlayOneShot(native, volumeScale);
 }
+
+// --- the effect filters --------------------------------------------------------------------------------
+// Every field-backed filter property: (filter class, script property, field). The getter returns the
+// field; the setter stores the value as given and pushes the values to the filter's DSP.
+#define TORVO_AUDIO_FILTER_FIELDS(X)                                                                         \
+    X(AudioChorusFilter, dryMix, m_DryMix)                                                                   \
+    X(AudioChorusFilter, wetMix1, m_WetMix1)                                                                 \
+    X(AudioChorusFilter, wetMix2, m_WetMix2)                                                                 \
+    X(AudioChorusFilter, wetMix3, m_WetMix3)                                                                 \
+    X(AudioChorusFilter, delay, m_Delay)                                                                     \
+    X(AudioChorusFilter, rate, m_Rate)                                                                       \
+    X(AudioChorusFilter, depth, m_Depth)                                                                     \
+    X(AudioDistortionFilter, distortionLevel, m_DistortionLevel)                                             \
+    X(AudioEchoFilter, decayRatio, m_DecayRatio)                                                             \
+    X(AudioEchoFilter, dryMix, m_DryMix)                                                                     \
+    X(AudioEchoFilter, wetMix, m_WetMix)                                                                     \
+    X(AudioHighPassFilter, cutoffFrequency, m_CutoffFrequency)                                               \
+    X(AudioHighPassFilter, highpassResonanceQ, m_HighpassResonanceQ)                                         \
+    X(AudioLowPassFilter, lowpassResonanceQ, m_LowpassResonanceQ)                                            \
+    X(AudioReverbFilter, dryLevel, m_DryLevel)                                                               \
+    X(AudioReverbFilter, room, m_Room)                                                                       \
+    X(AudioReverbFilter, roomHF, m_RoomHF)                                                                   \
+    X(AudioReverbFilter, decayTime, m_DecayTime)                                                             \
+    X(AudioReverbFilter, decayHFRatio, m_DecayHFRatio)                                                       \
+    X(AudioReverbFilter, reflectionsLevel, m_ReflectionsLevel)                                               \
+    X(AudioReverbFilter, reflectionsDelay, m_ReflectionsDelay)                                               \
+    X(AudioReverbFilter, diffusion, m_Diffusion)                                                             \
+    X(AudioReverbFilter, density, m_Density)                                                                 \
+    X(AudioReverbFilter, hfReference, m_HFReference)                                                         \
+    X(AudioReverbFilter, roomLF, m_RoomLF)                                                                   \
+    X(AudioReverbFilter, lfReference, m_LFReference)
+
+#define TORVO_AUDIO_FILTER_FIELD_BODIES(filter, property, field)                                             \
+    float filter##_get_##property(TE::filter* self)                                                          \
+    {                                                                                                        \
+        return bindings::Receiver<::filter>(self)->field;                                                    \
+    }                                                                                                        \
+    void filter##_set_##property(TE::filter* self, float value)                                              \
+    {                                                                                                        \
+        ::filter* native = bindings::Receiver<::filter>(self);                                               \
+        native->field = value;                                                                               \
+        native->UpdateParameters();                                                                          \
+    }
+TORVO_AUDIO_FILTER_FIELDS(TORVO_AUDIO_FILTER_FIELD_BODIES)
+#undef TORVO_AUDIO_FILTER_FIELD_BODIES
+
+// The echo delay is whole milliseconds: a script's float is truncated with saturation.
+float AudioEchoFilter_get_delay(TE::AudioEchoFilter* self)
+{
+    return static_cast<float>(bindings::Receiver<::AudioEchoFilter>(self)->m_Delay);
+}
+void AudioEchoFilter_set_delay(TE::AudioEchoFilter* self, float value)
+{
+    ::AudioEchoFilter* native = bindings::Receiver<::AudioEchoFilter>(self);
+    native->m_Delay = ::AudioEchoFilter::DelayFromScript(value);
+    native->UpdateParameters();
+}
+float AudioLowPassFilter_get_cutoffFrequency(TE::AudioLowPassFilter* self)
+{
+    return bindings::Receiver<::AudioLowPassFilter>(self)->GetCutoffFrequency();
+}
+void AudioLowPassFilter_set_cutoffFrequency(TE::AudioLowPassFilter* self, float value)
+{
+    bindings::Receiver<::AudioLowPassFilter>(self)->SetCutoffFrequency(value);
+}
+TE::AudioReverbPreset AudioReverbFilter_get_reverbPreset(TE::AudioReverbFilter* self)
+{
+    return static_cast<TE::AudioReverbPreset>(bindings::Receiver<::AudioReverbFilter>(self)->m_ReverbPreset);
+}
+void AudioReverbFilter_set_reverbPreset(TE::AudioReverbFilter* self, TE::AudioReverbPreset value)
+{
+    bindings::Receiver<::AudioReverbFilter>(self)->SetReverbPreset(static_cast<int32_t>(value));
+}
 } // namespace
 
 void RegisterAudioBindings()
@@ -167,7 +241,14 @@ void RegisterAudioBindings()
     TORVO_AUDIO_SOURCE_CALL(INTERNAL_CALL_Pause)
     TORVO_AUDIO_SOURCE_CALL(PlayOneShot)
 #undef TORVO_AUDIO_SOURCE_CALL
-    // The effect filters' calls wait for the filters' own settings and kit effects.
+#define TORVO_AUDIO_FILTER_FIELD_CALLS(filter, property, field)                                              \
+    icall::Register<Id::filter##_get_##property>(&filter##_get_##property);                                  \
+    icall::Register<Id::filter##_set_##property>(&filter##_set_##property);
+    TORVO_AUDIO_FILTER_FIELDS(TORVO_AUDIO_FILTER_FIELD_CALLS)
+    TORVO_AUDIO_FILTER_FIELD_CALLS(AudioEchoFilter, delay, m_Delay)
+    TORVO_AUDIO_FILTER_FIELD_CALLS(AudioLowPassFilter, cutoffFrequency, -)
+    TORVO_AUDIO_FILTER_FIELD_CALLS(AudioReverbFilter, reverbPreset, m_ReverbPreset)
+#undef TORVO_AUDIO_FILTER_FIELD_CALLS
 }
 
 void InstallAudioBindings()

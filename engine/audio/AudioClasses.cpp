@@ -10,8 +10,9 @@ void RegisterAudioClassCallbacks()
     RegisterAudioManagerClassCallbacks();
     RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
-    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterAudioFilterClassCallbacks();
+    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr,
+                           &AudioListener::PostInitializeClass, nullptr);
+    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClassInfoStatic, nullptr,
+                           &AudioSource::PostInitializeClass, nullptr);
 }

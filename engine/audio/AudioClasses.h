@@ -7,19 +7,13 @@
 #include "engine/objects/PlaceholderClasses.h"
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
-#define TORVO_AUDIO_CLASSES(X)                                                                               \
-    X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS)                                             \
-    X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)                                                \
-    X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)                                                     \
-    X(AudioHighPassFilter, AudioFilter, 165, PLAIN, CLASS)                                                   \
-    X(AudioChorusFilter, AudioFilter, 166, PLAIN, CLASS)                                                     \
-    X(AudioEchoFilter, AudioFilter, 168, PLAIN, CLASS)                                                       \
-    X(AudioLowPassFilter, AudioFilter, 169, PLAIN, CLASS)                                                    \
-    X(AudioDistortionFilter, AudioFilter, 170, PLAIN, CLASS)
+#define TORVO_AUDIO_CLASSES(X) X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS)
 
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
-// The audio source (class 82) and listener (class 81) are full components of their own.
+// The audio source (class 82), the listener (class 81) and the effect filters (the filter base, class
+// 181, and classes 164 to 170) are full components of their own.
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 

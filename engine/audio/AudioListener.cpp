@@ -4,6 +4,7 @@
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -26,7 +27,18 @@ FMOD_VECTOR ToKit(const Vector3f& v)
 {
     return FMOD_VECTOR{v.x, v.y, v.z};
 }
+
+void OnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
 } // namespace
+
+// Message IDs exist once the message registry is created, after the class initialisers.
+void AudioListener::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnDidAddComponent, Torvo::Component::kClassID);
+}
 
 int32_t AudioListener::ResolveVelocityUpdateMode(const GameObject& gameObject)
 {
@@ -86,6 +98,8 @@ void AudioListener::DoUpdate()
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UpdateListenerAttributes(ToKit(position), ToKit(velocity), ToKit(forward), ToKit(up));
     m_LastPosition = position;
+    if (auto* lowPass = GetGameObject().QueryComponent<AudioLowPassFilter>())
+        lowPass->ApplyCutoff(lowPass->GetCutoffFrequency());
 }
 
 void AudioListener::ApplyFilters()
@@ -97,8 +111,14 @@ void AudioListener::ApplyFilters()
     GameObject& gameObject = GetGameObject();
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
-        FMOD::DSP* dsp = behaviour != nullptr ? static_cast<FMOD::DSP*>(behaviour->GetAudioFilter()) : nullptr;
+        Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        auto* builtIn = dynamic_instanceID_cast<AudioFilter>(component);
+        FMOD::DSP* dsp = builtIn != nullptr ? builtIn->GetOrCreateDSP() : nullptr;
+        if (dsp == nullptr)
+        {
+            auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(component);
+            dsp = behaviour != nullptr ? static_cast<FMOD::DSP*>(behaviour->GetAudioFilter()) : nullptr;
+        }
         if (dsp == nullptr)
             continue;
         void* userData = nullptr;

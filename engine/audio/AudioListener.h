@@ -31,6 +31,10 @@ public:
     // Connects the game object's filter DSPs, in component order, each at the head of "FX_IgnoreVol".
     void ApplyFilters();
 
+    // Registers the "OnDidAddComponent" handler: a component added to the listener's object (a filter)
+    // is connected at once.
+    static void PostInitializeClass();
+
     // 1 when the game object or one of its ancestors has a rigid body (the fixed step moves it), else 2.
     static int32_t ResolveVelocityUpdateMode(const GameObject& gameObject);
 

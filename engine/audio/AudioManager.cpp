@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
@@ -568,6 +569,10 @@ void AudioManager::CloseFMOD()
             source.Stop(true);
             source.ReleaseGroupsAndDSPs();
         });
+    for (AudioListener* listener : m_Listeners)
+        ReleaseFilterDSPs(listener->GetGameObject());
+    // A built-in filter on an object with neither a source nor a listener holds a DSP of this kit too.
+    ForEachObjectOfClass<AudioFilter>([](AudioFilter& filter) { filter.ReleaseDSP(); });
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -1042,6 +1047,24 @@ void AudioManager::AddListener(AudioListener* listener)
 void AudioManager::RemoveListener(AudioListener* listener)
 {
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+EffectPluginRef AudioManager::GetSpatializerDefinition() const
+{
+    if (m_SpatializerPlugin.empty())
+        return EffectPluginRef();
+    std::vector<EffectPluginRef> spatializers;
+    GetSpatializerEffects(spatializers);
+    for (const EffectPluginRef& ref : spatializers)
+    {
+        const EffectPluginDefinition* definition = ref.GetDefinition();
+        // A name may fill its 32 characters without a terminator.
+        if (definition != nullptr &&
+            std::string_view(definition->name, strnlen(definition->name, sizeof(definition->name))) ==
+                std::string_view(m_SpatializerPlugin.data(), m_SpatializerPlugin.size()))
+            return ref;
+    }
+    return EffectPluginRef();
 }
 
 AudioListener* AudioManager::GetActiveListener() const

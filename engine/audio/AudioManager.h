@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/GameManager.h"
@@ -86,6 +87,9 @@ public:
     void RemoveListener(AudioListener* listener);
     AudioListener* GetActiveListener() const;
     bool HasSpatializerPluginName() const { return !m_SpatializerPlugin.empty(); }
+    // The registered spatializer effect whose name is "m_SpatializerPlugin" exactly; an invalid reference
+    // without a name or without such an effect.
+    EffectPluginRef GetSpatializerDefinition() const;
 
     // The start tick of a schedule time t at sample rate r: t > 0 is absolute on the DSP clock without
     // paused time, t < 0 a delay from `now`; 0 and non-finite products give 0 (no delay). Saturates.

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioModule.h"
 
+#include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioManager.h"
@@ -96,6 +97,7 @@ void AudioModule::Update()
     manager->Update();
     if (SoundManager* sounds = GetSoundManager())
         sounds->Update();
+    PumpAudioCapture();
 }
 
 AudioClip* AudioModule::CreateClipFromDownload(WWW& download, bool streamWhileDownloading,

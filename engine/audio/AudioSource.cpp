@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -10,13 +11,16 @@
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(AudioSource, "AudioSource")
@@ -46,7 +50,18 @@ FMOD_VECTOR ToKit(const Vector3f& v)
 {
     return FMOD_VECTOR{v.x, v.y, v.z};
 }
+
+void OnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->AttachFiltersToWetGroup();
+}
 } // namespace
+
+// Message IDs exist once the message registry is created, after the class initialisers.
+void AudioSource::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnDidAddComponent, Torvo::Component::kClassID);
+}
 
 AudioSource::AudioSource(MemoryLabel label, CreationRegistration mode) : AudioBehaviour(label, mode)
 {
@@ -137,14 +152,17 @@ void AudioSource::Play(double delay)
         Stop(false);
     }
 
-    if (clip == nullptr)
-        return; // script filters play through the filter chain's own source
-    m_Channel = clip->CreateChannel(true, 0);
-    SoundChannelInstance* instance = MainInstance();
-    if (instance == nullptr)
+    if (clip != nullptr)
+    {
+        m_Channel = clip->CreateChannel(true, 0);
+        if (MainInstance() == nullptr)
+            return;
+        clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
+        MainInstance()->m_Source = this;
+    }
+    else if (!PlayScriptFilter())
         return;
-    clip->m_ChannelStarts.fetch_add(1, std::memory_order_relaxed);
-    instance->m_Source = this;
+    SoundChannelInstance* instance = MainInstance();
 
     instance->setChannelGroup(m_dryGroup);
     AttachFiltersToWetGroup();
@@ -152,6 +170,66 @@ void AudioSource::Play(double delay)
     m_Paused = false;
     instance->SetPositionPCM(m_StartSample);
     manager->ScheduleSource(this, delay);
+}
+
+bool AudioSource::PlayScriptFilter()
+{
+    std::vector<FMOD::DSP*> dsps;
+    if (!CollectFilterDSPs(dsps, true))
+        return false;
+    FMOD::DSP* dsp = dsps.front();
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    auto* filter = static_cast<AudioCustomFilter*>(userData);
+    if (filter == nullptr)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        ReportLogEntry(Format("Only custom filters can be played. Please add a custom filter or an audioclip to the "
+                              "audiosource (%s).",
+                              gameObject != nullptr ? gameObject->GetName() : "")
+                           .c_str(),
+                       __LINE__, kLogModeWarning, 0);
+        return false;
+    }
+    if (filter->m_Listener != nullptr)
+    {
+        ReportLogEntry("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                       "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                       "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                       "AudioListener first, so it remains connected to this.",
+                       __LINE__, kLogModeWarning, GetInstanceID());
+        return false;
+    }
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = dsp;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+        return false;
+    FMOD::Channel* channel = nullptr;
+    const FMOD_RESULT result = system->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &channel);
+    if (result != FMOD_OK || channel == nullptr)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            ReportLogEntry("Ran out of virtual channels. Sound will not be played.", __LINE__, kLogModeWarning,
+                           GetInstanceID());
+        else
+            ReportLogEntry(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str(),
+                           __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->setMode(FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL),
+                          "fmodChannel->setMode (mode)");
+    int rate = 0;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                          "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->setFrequency(float(rate)), "fmodChannel->setFrequency(samplerate)");
+    auto* instance = new SoundChannelInstance(SoundHandle(), true);
+    m_Channel = SoundChannel(instance);
+    instance->SetFMODChannel(channel);
+    instance->m_Source = this;
+    return true;
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
@@ -224,8 +302,23 @@ void AudioSource::Stop(bool stopOneShots)
         }
     }
 
+    if (m_PlayingDSP != nullptr)
+    {
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        void* filter = nullptr;
+        if (TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_PlayingDSP->getUserData(&filter),
+                                  "m_PlayingDSP->getUserData((void**)&filter)") &&
+            filter != nullptr)
+            static_cast<AudioCustomFilter*>(filter)->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.empty())
     {
+        // Nothing plays through the filters any more: they leave the graph until the next play.
+        std::vector<FMOD::DSP*> dsps;
+        CollectFilterDSPs(dsps, false);
+        for (FMOD::DSP* dsp : dsps)
+            TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, dsp->remove(), "dsp->remove()");
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(this);
     }
@@ -383,10 +476,14 @@ void AudioSource::SetVolume(float volume)
     // NaN has no place in 0..1: the volume stays as it was rather than reaching the kit.
     if (!std::isnan(volume))
         m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // With a spatializer the kit does not roll the source off: the source does, by the spatial blend.
+    float channelVolume = m_Volume;
+    if (m_SpatializerData != nullptr)
+        channelVolume = m_Volume * ((ComputeDistanceAttenuation() - 1.0f) * m_SpatializerData->spatialBlend + 1.0f);
     ForEachChannel(
-        [this](SoundChannelInstance& instance, bool)
+        [channelVolume](SoundChannelInstance& instance, bool)
         {
-            instance.m_SourceVolume = m_Volume;
+            instance.m_SourceVolume = channelVolume;
             instance.UpdateVolume();
         });
 }
@@ -525,7 +622,19 @@ float AudioSource::ListenerDistance(const Vector3f& position) const
 
 float AudioSource::ComputeDistanceAttenuation()
 {
-    return EvaluateRolloff(ListenerDistance(WorldPosition()));
+    const float d = ListenerDistance(WorldPosition());
+    const float attenuation = EvaluateRolloff(d);
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr ||
+        m_SpatializerData->distanceAttenuationCallback == nullptr)
+        return attenuation;
+    void* state = nullptr;
+    if (m_SpatializerDSP->getUserData(&state) != FMOD_OK || state == nullptr)
+        return attenuation;
+    float replaced = 0.0f;
+    const int answer = m_SpatializerData->distanceAttenuationCallback(static_cast<EffectPluginState*>(state), d,
+                                                                      attenuation, &replaced);
+    // A plug-in's answer reaches the mix only as a number the kit can use.
+    return answer == 0 && std::isfinite(replaced) ? replaced : attenuation;
 }
 
 int32_t AudioSource::ReverbMixToMillibels(float mix)
@@ -549,14 +658,44 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     const FMOD_VECTOR velocity = ToKit((p - m_LastPosition) * inverseDelta);
     instance.set3DAttributes(&position, &velocity);
     const float d = ListenerDistance(p);
+    ApplyLowPassByDistance(d);
 
-    const float blend = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
+    ApplySpatialSettings(instance, d);
+    ApplyReverbZoneMix(instance, d);
+    UpdateSpatializerMatrices();
+}
+
+void AudioSource::ApplySpatialSettings(SoundChannelInstance& instance, float d)
+{
+    const float blendValue = std::clamp(SampleDistanceCurve(panLevelCustomCurve, d, 0.0f), 0.0f, 1.0f);
+    const float blend = std::isnan(blendValue) ? 0.0f : blendValue;
     const float spreadValue = SampleDistanceCurve(spreadCustomCurve, d, 0.0f);
-    const float spread = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
-    instance.set3DPanLevel(std::isnan(blend) ? 0.0f : blend);
-    instance.set3DSpread(std::isnan(spread) ? 0.0f : spread);
-    instance.setPan(std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f));
+    const float spreadDegrees = spreadValue < 0.0f ? 0.0f : spreadValue > 1.0f ? 360.0f : spreadValue * 360.0f;
+    const float spread = std::isnan(spreadDegrees) ? 0.0f : spreadDegrees;
+    const float pan = std::isnan(Pan2D) ? 0.0f : std::clamp(Pan2D, -1.0f, 1.0f);
+    if (m_SpatializerDSP != nullptr)
+    {
+        // The spatializer does the panning.
+        instance.set3DPanLevel(1.0f);
+        instance.set3DSpread(180.0f);
+        instance.setPan(0.0f);
+    }
+    else
+    {
+        instance.set3DPanLevel(blend);
+        instance.set3DSpread(spread);
+        instance.setPan(pan);
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialBlend = blend;
+        m_SpatializerData->spread = spread;
+        m_SpatializerData->stereoPan = pan;
+    }
+}
 
+void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float d)
+{
     const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
     const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);
     FMOD_REVERB_CHANNELPROPERTIES props = instance.m_ParameterBuffer.reverbproperties;
@@ -566,6 +705,23 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& instance)
     props.Room = ReverbMixToMillibels(mix);
     TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.setReverbProperties(&props),
                           "channel->setReverbProperties(&props)");
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbZoneMix = mix;
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Matrix4x4f source =
+        transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    const Matrix4x4f& ears = listener != nullptr ? listener->GetListenerMatrix() : source;
+    std::copy(std::begin(source.m_Data), std::end(source.m_Data), m_SpatializerData->sourceMatrix);
+    std::copy(std::begin(ears.m_Data), std::end(ears.m_Data), m_SpatializerData->listenerMatrix);
 }
 
 void AudioSource::UpdateChannels3D()
@@ -574,8 +730,6 @@ void AudioSource::UpdateChannels3D()
     m_LastPosition = WorldPosition();
     SetVolume(m_Volume);
 }
-
-void AudioSource::UpdateEffectsActiveState(bool) {}
 
 void AudioSource::Update()
 {
@@ -607,6 +761,48 @@ void AudioSource::SetupGroups()
     if (m_wetGroup == nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, system->createChannelGroup("ASrcWetGroup", &m_wetGroup),
                               "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+    if (!Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPluginName())
+    {
+        const EffectPluginRef spatializer = manager->GetSpatializerDefinition();
+        if (!spatializer.IsValid())
+            ReportLogEntry("Audio source failed to initialize audio spatializer. An audio spatializer is specified "
+                           "in the audio project settings, but the associated plugin was not found or initialized "
+                           "properly. Please make sure that the selected spatializer is compatible with the target.",
+                           __LINE__, kLogModeWarning, GetInstanceID());
+        else
+        {
+            void* data = nullptr;
+            m_SpatializerDSP = spatializer.CreateDSP(system, nullptr, nullptr, &data);
+            m_SpatializerData = m_SpatializerDSP != nullptr ? static_cast<SpatializerData*>(data) : nullptr;
+            if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+                m_dryGroup->addDSP(m_SpatializerDSP, nullptr);
+            if (m_SpatializerDSP == nullptr)
+                ReportLogEntry("Audio source failed to initialize audio spatializer. Please check that the project "
+                               "audio settings and make sure that the selected spatializer is compatible with the "
+                               "target.",
+                               __LINE__, kLogModeWarning, GetInstanceID());
+        }
+    }
+    ConnectGroups();
+    UpdateChannels3D();
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    if (Spatialize != spatialize)
+        Spatialize = spatialize;
+    if (Spatialize != (m_SpatializerDSP != nullptr))
+        SetupGroups();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
 }
 
 void AudioSource::ConnectGroups()
@@ -614,27 +810,133 @@ void AudioSource::ConnectGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::ChannelGroup* target = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
-                                                       : manager->GetChannelGroup_FX_UseVolume();
-    if (target == nullptr)
+    // No mixer class is registered, so the output is always one of the manager's groups.
+    FMOD::ChannelGroup* newParentGroup = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
+                                                               : manager->GetChannelGroup_FX_UseVolume();
+    if (newParentGroup == nullptr)
         return;
-    FMOD::ChannelGroup* parent = nullptr;
-    m_wetGroup->getParentGroup(&parent);
-    if (parent != target)
-        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, target->addGroup(m_wetGroup), "target->addGroup(m_wetGroup)");
-    m_dryGroup->getParentGroup(&parent);
-    if (parent != m_wetGroup)
+    // A failed parent query leaves the parent unknown, and the group is added again.
+    FMOD::ChannelGroup* parentGroup = nullptr;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->getParentGroup(&parentGroup),
+                          "m_dryGroup->getParentGroup(&parentGroup)");
+    if (BypassEffects)
+    {
+        if (parentGroup != newParentGroup)
+            TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, newParentGroup->addGroup(m_dryGroup),
+                                  "newParentGroup->addGroup(m_dryGroup)");
+    }
+    else if (parentGroup != m_wetGroup)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addGroup(m_dryGroup),
                               "m_wetGroup->addGroup(m_dryGroup)");
+    parentGroup = nullptr;
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->getParentGroup(&parentGroup),
+                          "m_wetGroup->getParentGroup(&parentGroup)");
+    if (parentGroup != newParentGroup)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, newParentGroup->addGroup(m_wetGroup),
+                              "newParentGroup->addGroup(m_wetGroup)");
+    UpdateEffectsActiveState(false);
+}
+
+bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Torvo::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        FMOD::DSP* dsp = nullptr;
+        if (auto* filter = dynamic_instanceID_cast<AudioFilter>(component))
+            dsp = filter->GetOrCreateDSP();
+        if (dsp == nullptr)
+        {
+            if (auto* behaviour = dynamic_instanceID_cast<MonoBehaviour>(component))
+                dsp = static_cast<FMOD::DSP*>(create ? behaviour->GetAudioFilter()
+                                                     : behaviour->GetExistingAudioFilter());
+        }
+        if (dsp != nullptr)
+            dsps.push_back(dsp);
+    }
+    return !dsps.empty();
+}
+
+void AudioSource::AttachFiltersToWetGroup()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    // Each goes to the head of the chain: the last component's filter processes first.
+    for (FMOD::DSP* dsp : dsps)
+    {
+        // The script filter the source plays as its main channel stays out of its own wet group.
+        if (dsp == m_PlayingDSP)
+            continue;
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, dsp->remove(), "dsp->remove()");
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+}
+
+bool AudioSource::AreAllChannelsVirtual()
+{
+    bool allVirtual = true;
+    ForEachChannel(
+        [&allVirtual](SoundChannelInstance& instance, bool oneShot)
+        {
+            bool isVirtual = true;
+            instance.isVirtual(&isVirtual);
+            allVirtual = oneShot ? allVirtual && isVirtual : isVirtual;
+        });
+    return allVirtual;
+}
+
+void AudioSource::UpdateEffectsActiveState(bool force)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool virtualizeEffects = manager != nullptr && manager->m_VirtualizeEffects;
+    if (!force && !virtualizeEffects)
+        return;
+    const bool active = virtualizeEffects ? !AreAllChannelsVirtual() : true;
+    if (m_SpatializerDSP != nullptr)
+        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_SpatializerDSP->setActive(active),
+                              "m_SpatializerDSP->setActive (active)");
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        auto* filter = dynamic_instanceID_cast<AudioFilter>(gameObject->GetComponentPtrAtIndex(i));
+        if (FMOD::DSP* dsp = filter != nullptr ? filter->GetOrCreateDSP() : nullptr)
+            dsp->setActive(active && !BypassEffects);
+    }
+}
+
+void AudioSource::ApplyLowPassByDistance(float d)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    auto* filter = gameObject != nullptr ? gameObject->QueryComponent<AudioLowPassFilter>() : nullptr;
+    if (filter == nullptr)
+        return;
+    const float level =
+        SampleDistanceCurve(filter->lowpassLevelCustomCurve, d, AudioLowPassFilter::kDefaultLevel);
+    // A NaN level (from a NaN distance) reads as the filter's own cutoff rather than reaching the kit.
+    filter->ApplyCutoff(std::isnan(level) ? filter->GetCutoffFrequency() : AudioLowPassFilter::LevelToCutoff(level));
 }
 
 void AudioSource::ReleaseGroupsAndDSPs()
 {
+    Stop(true);
+    if (GameObject* gameObject = GetGameObjectPtr())
+        ReleaseFilterDSPs(*gameObject);
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_dryGroup->release(), "m_dryGroup->release()");
+    m_dryGroup = nullptr;
     if (m_wetGroup != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, m_wetGroup->release(), "m_wetGroup->release()");
-    m_dryGroup = m_wetGroup = nullptr;
+    m_wetGroup = nullptr;
 }
 
 // --- lifecycle -------------------------------------------------------------------------------------------
@@ -665,6 +967,15 @@ void AudioSource::Reset()
 void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
+    // A value that is not a number would pass every clamp and reach the kit: it gets its default.
+    const std::pair<float*, float> defaults[] = {{&m_Volume, 1.0f},     {&m_Pitch, 1.0f},
+                                                 {&DopplerLevel, 1.0f}, {&MinDistance, 1.0f},
+                                                 {&MaxDistance, 500.0f}, {&Pan2D, 0.0f}};
+    for (const auto& [value, fallback] : defaults)
+    {
+        if (std::isnan(*value))
+            *value = fallback;
+    }
     m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
     Priority = std::clamp(Priority, 0, 256);
     m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);

@@ -3,7 +3,9 @@
 // one-shot channels at the position of its game object. Channels are created paused; the audio manager
 // schedules and unpauses them. Every setter writes the value into the source and then into each live
 // channel. The source routes its channels through two channel groups of its own.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/sound/AudioList.h"
@@ -16,6 +18,29 @@ class AudioClip;
 // The mixer group a source's output goes to. No mixer class is registered: the reference is only kept
 // for the data that names one.
 class AudioMixerGroup;
+
+struct EffectPluginState;
+
+// The parameter block a spatializer effect instance owns and its source fills; native spatializer
+// plug-ins share its layout.
+struct SpatializerData
+{
+    // Returns 0 when `attenuationOut` replaces the attenuation the source computed.
+    typedef int (*DistanceAttenuationCallback)(EffectPluginState* state, float distanceIn, float attenuationIn,
+                                               float* attenuationOut);
+
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    DistanceAttenuationCallback distanceAttenuationCallback;
+};
+static_assert(offsetof(SpatializerData, sourceMatrix) == 64 && offsetof(SpatializerData, spatialBlend) == 128 &&
+                  offsetof(SpatializerData, stereoPan) == 140 &&
+                  offsetof(SpatializerData, distanceAttenuationCallback) == 144 && sizeof(SpatializerData) == 152,
+              "the spatializer block's layout is shared with plug-ins");
 
 class AudioSource : public AudioBehaviour
 {
@@ -67,7 +92,11 @@ public:
     void SetMaxDistance(float distance);
     void SetSpatialBlend(float blend);
     float GetSpatialBlend() const;
-    void SetSpatialize(bool spatialize) { Spatialize = spatialize; }
+    // Stores the flag; when it disagrees with the spatializer effect's presence, sets the groups up again.
+    void SetSpatialize(bool spatialize);
+    bool HasSpatializer() const { return m_SpatializerDSP != nullptr; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    SpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     float GetMinDistance() const { return MinDistance; }
     float GetMaxDistance() const { return MaxDistance; }
     int32_t GetRolloffMode() const { return rolloffMode; }
@@ -95,11 +124,23 @@ public:
     bool HasScheduledStart() const { return m_HasScheduledStart; }
     uint32_t GetStartSample() const { return m_StartSample; }
 
+    // Registers the "OnDidAddComponent" handler: a filter added to the source's object joins its wet group.
+    static void PostInitializeClass();
+
     // Channel groups.
     void SetupGroups();
     void ConnectGroups();
     void ReleaseGroupsAndDSPs();
-    void AttachFiltersToWetGroup() {}
+    // Appends the DSP of every filter on the game object in component order (built-in filters' DSPs made
+    // on request, script filters' only with `create`); true when there is any.
+    bool CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create);
+    // Puts the filter DSPs under the wet group, each at the head of its chain.
+    void AttachFiltersToWetGroup();
+    bool AreAllChannelsVirtual();
+    // Sends the low-pass filter on the game object the cutoff of its curve at distance `d`.
+    void ApplyLowPassByDistance(float d);
+    // The script filter's DSP the source plays as its main channel when it has no clip; null otherwise.
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
 
     // The rolloff curve of version-1 data over absolute distance: keys at 0, 0.1, 0.2, 0.4 ... below
@@ -145,12 +186,23 @@ private:
     template <class F> void ForEachChannel(F&& apply);
     SoundChannelInstance* MainInstance() const { return m_Channel.Get(); }
     Vector3f WorldPosition() const;
+    void ApplySpatialSettings(SoundChannelInstance& instance, float d);
+    void ApplyReverbZoneMix(SoundChannelInstance& instance, float d);
+    void UpdateSpatializerMatrices();
+    void ReleaseSpatializer();
+    // Plays the first filter of the game object, a script filter, as the main channel; false when there
+    // is none to play (with its warning where one is due).
+    bool PlayScriptFilter();
     float ListenerDistance(const Vector3f& position) const;
 
     AudioList<OneShot> m_OneShots;
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    // Owned by the spatializer effect instance; gone with it.
+    SpatializerData* m_SpatializerData = nullptr;
     bool m_HasScheduledStart = false;
     int32_t m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};

@@ -9,8 +9,10 @@
 // --write-frames DIR writes every presented frame as a PNG, --last-frame FILE the last one; when frames were
 // presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour).
 // Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included.
-// --job-workers N sizes the job queue. A sample level's pilot that did not see its run to the goal makes
-// the exit code 1. The options are in PlayerOptions.h; --help prints them.
+// --job-workers N sizes the job queue; --capture-audio FILE.wav mixes the sound on the kit's capture
+// output at the pace of the player's clock and writes it as 16-bit WAV when the player stops. A sample
+// level's pilot that did not see its run to the goal makes the exit code 1. The options are in
+// PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
+#include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
@@ -59,6 +62,8 @@ namespace
 bool s_CheckBuiltins = false;
 bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
+// The back end whose clock --capture-audio follows (owned by the shell once the player runs).
+ak::Backend* s_Backend = nullptr;
 int32_t s_JobWorkers = -1;
 PlayerEngineHooks s_EngineHooks;
 
@@ -401,6 +406,10 @@ void StopPlayer(bool forced)
             std::printf("Window: %llu frames shown on the window's surface\n",
                         (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
     ReportAudio();
+    std::string captured;
+    const bool written = FinishAudioCapture(captured);
+    if (!captured.empty())
+        std::fprintf(written ? stdout : stderr, "%s\n", captured.c_str());
     s_EngineHooks.playerStop(forced);
 }
 } // namespace
@@ -530,6 +539,9 @@ int main(int argc, char** argv)
         }
         backend = std::move(headless);
     }
+    s_Backend = backend.get();
+    if (!options.captureAudio.empty())
+        StartAudioCapture(options.captureAudio, [] { return s_Backend->Now(); });
     std::vector<char*> engineArgs;
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());

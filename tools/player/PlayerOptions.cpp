@@ -17,6 +17,7 @@ enum class Kind
     kGfxPluginProbe,
     kWriteFrames,
     kLastFrame,
+    kCaptureAudio,
     kScreenshot,
     kJobWorkers,
     kHelp,
@@ -39,6 +40,7 @@ const OptionInfo kOptions[] = {
     {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
     {"--write-frames", Kind::kWriteFrames, "DIR"},
     {"--last-frame", Kind::kLastFrame, "FILE"},
+    {"--capture-audio", Kind::kCaptureAudio, "FILE.wav"},
     {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
     {"--job-workers", Kind::kJobWorkers, "N"},
     {"--help", Kind::kHelp, nullptr},
@@ -117,7 +119,7 @@ const char* PlayerUsageText()
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
-           "                    [engine options]\n"
+           "                    [--capture-audio FILE.wav] [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
@@ -131,6 +133,9 @@ const char* PlayerUsageText()
            "  --write-frames DIR\n"
            "                    write every presented frame to DIR as frame-NNNNN.png\n"
            "  --last-frame FILE write the last presented frame as a PNG when the player stops\n"
+           "  --capture-audio FILE.wav\n"
+           "                    mix the sound on the capture output, paced by the player's clock, and\n"
+           "                    write it as 16-bit WAV at the output rate when the player stops\n"
            "  --screenshot REFRESH:PATH[:N]\n"
            "                    store the frame presented at that refresh as a PNG at PATH, N times the\n"
            "                    screen size (default 1)\n"
@@ -253,6 +258,14 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.lastFrame = value;
+            break;
+        case Kind::kCaptureAudio:
+            if (value.empty())
+            {
+                error = "--capture-audio expects a file, got an empty value";
+                return PlayerOptionsResult::kError;
+            }
+            options.captureAudio = value;
             break;
         case Kind::kScreenshot:
         {

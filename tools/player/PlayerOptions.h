@@ -23,6 +23,9 @@ struct PlayerOptions
     std::string writeFrames;
     // --last-frame FILE: the last presented frame written there as a PNG when the player stops.
     std::string lastFrame;
+    // --capture-audio FILE.wav: the sound mixed on the capture output, paced by the player's clock, written
+    // there as 16-bit WAV when the player stops.
+    std::string captureAudio;
     // --screenshot REFRESH:PATH[:N]: a screenshot of the frame presented at that display refresh, N times
     // the screen size (headless runs only); refresh 0: none.
     int64_t screenshotRefresh = 0;

@@ -121,6 +121,8 @@ void SoundChannelInstance::ApplyBufferedParameters()
     UpdateVolume();
     UpdatePitch();
     UpdatePauseState();
+    if (m_Source != nullptr)
+        m_Source->UpdateEffectsActiveState(false);
 }
 
 #define BUFFER_OR_CALL(flag, call, text)                                                                     \
@@ -369,10 +371,20 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* kitChannel,
     SoundChannelInstance* instance = ChannelFromUserData(userData);
     if (instance == nullptr)
         return FMOD_OK;
+    // The source switches its effects off while all of its channels are virtual; an ended channel counts
+    // as virtual (it no longer asks the kit about its ended channel).
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE)
+    {
+        if (instance->m_Source != nullptr)
+            instance->m_Source->UpdateEffectsActiveState(false);
+        return FMOD_OK;
+    }
     if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
         return FMOD_OK;
     SC_CHECK(channel->setUserData(nullptr), "fmodchannel->setUserData(NULL)");
     instance->m_FMODChannel = nullptr;
+    if (instance->m_Source != nullptr)
+        instance->m_Source->UpdateEffectsActiveState(false);
     SoundHandle::Instance* sound = instance->m_SoundHandle.GetInstance();
     if (sound != nullptr && (sound->GetMode() & FMOD_CREATESTREAM) != 0 && sound->GetResource().m_Size != 0 &&
         sound->GetClip() != nullptr)
@@ -392,7 +404,8 @@ float SoundChannelInstance::RolloffCallback(FMOD_CHANNEL* kitChannel, float)
     if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK)
         return 1.0f;
     SoundChannelInstance* instance = ChannelFromUserData(userData);
-    if (instance == nullptr || instance->m_Source == nullptr)
+    // A source with a spatializer rolls itself off (AudioSource::SetVolume).
+    if (instance == nullptr || instance->m_Source == nullptr || instance->m_Source->HasSpatializer())
         return 1.0f;
     return instance->m_Source->ComputeDistanceAttenuation();
 }

@@ -17,8 +17,12 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerLoop.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -68,9 +72,18 @@ inline AudioClip* MakeConstantClip(const std::string& path, int frames, float le
     clip->m_Resource.m_Size = wav.size();
     return clip;
 }
-// The start-up of a test program whose audio goes to the kit's capture output: the audio classes and
-// module, and the engine's initialisation callbacks around the tests.
-inline EngineTestStartup CaptureOutputStartup()
+// The audio classes with what their game objects carry: transforms, behaviours and managers.
+inline void RegisterAudioClassesOnGameObjects()
+{
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterAudioClassCallbacks();
+}
+
+// The start-up of a test program whose audio goes to the kit's capture output: the audio classes (with
+// transforms for `onGameObjects`) and module, and the engine's initialisation callbacks around the tests.
+inline EngineTestStartup CaptureOutputStartup(bool onGameObjects = false)
 {
     setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
     EngineTestStartup startup;
@@ -80,6 +93,8 @@ inline EngineTestStartup CaptureOutputStartup()
         RegisterGameManagerClassCallbacks();
         RegisterAudioClassCallbacks();
     };
+    if (onGameObjects)
+        startup.registerClasses = &RegisterAudioClassesOnGameObjects;
     startup.registerMessageHandlers = []
     {
         RegisterAudioModule();
@@ -123,5 +138,22 @@ protected:
     std::vector<AudioClip*> m_Clips;
     std::filesystem::path m_Dir;
     int m_Rate = 0;
+};
+// The same with game objects that the test makes (destroyed at its end), the player loop's audio update
+// as a frame, and the kit.
+class GameObjectCaptureTest : public CaptureManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        CaptureManagerTest::TearDown();
+    }
+
+    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    void Frame() { GetPlayerLoopServices().audioUpdate(); }
+
+    std::vector<GameObject*> m_Objects;
 };
 } // namespace audio_test

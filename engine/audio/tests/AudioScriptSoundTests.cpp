@@ -14,13 +14,16 @@
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/audio/tests/AudioScriptTestStartup.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
@@ -29,6 +32,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -340,5 +344,93 @@ TEST_F(AudioScriptSoundTest, ScriptFiltersChainInTheirGroupAndAThrowingOnePasses
         filters.clear();
         bhtest::DestroyGameObject(go);
     }
+}
+} // namespace
+
+namespace
+{
+// A script component of the named class on `go`, loaded as a scene read loads it.
+MonoBehaviour* AddFilterScript(GameObject& go, const char* className)
+{
+    MonoBehaviour* behaviour = CreateObjectOfClass<MonoBehaviour>();
+    behaviour->Reset();
+    go.AddComponentInternal(behaviour);
+    behaviour->SetScriptByClass(Scripting::ClassFromName("AudioTests", className));
+    behaviour->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return behaviour;
+}
+
+// A source without a clip plays the script filter of its game object as its main channel: the filter's
+// output (+0.1 over the silence it is handed) is heard from the update that starts it, the filter stays
+// out of the source's own chain, and Stop hands it back. A built-in first filter, or a script filter the
+// object's listener took first, is refused with its warning.
+TEST_F(AudioScriptSoundTest, ASourceWithoutAClipPlaysItsScriptFilter)
+{
+    bhtest::World world;
+    GameObject* go = bhtest::NewGameObject("Speaker");
+    AddComponentByName(*go, "AudioSource", nullptr);
+    MonoBehaviour* behaviour = AddFilterScript(*go, "PlusTenth");
+    auto* source = go->QueryComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    source->Reset();
+    {
+        LogCapture log;
+        source->Play();
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    }
+    ASSERT_NE(source->GetPlayingDSP(), nullptr);
+    EXPECT_EQ(source->GetPlayingDSP(), behaviour->GetExistingAudioFilter());
+    void* userData = nullptr;
+    source->GetPlayingDSP()->getUserData(&userData);
+    auto* filter = static_cast<AudioCustomFilter*>(userData);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->m_PlayingSource, source);
+    GetPlayerLoopServices().audioUpdate();
+    const std::vector<float> out = Render(2048);
+    EXPECT_NEAR(out[2000], 0.1f, 1e-4f);
+    EXPECT_NEAR(out[2001], 0.1f, 1e-4f);
+    source->Stop(true);
+    EXPECT_EQ(source->GetPlayingDSP(), nullptr);
+    EXPECT_EQ(filter->m_PlayingSource, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> components;
+        std::string warning;
+        bool sourceInstance;
+    } cases[] = {
+        {"built-in first", {"AudioSource", "AudioHighPassFilter"},
+         "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource "
+         "(Refused).",
+         false},
+        {"the listener's", {"AudioListener", "AudioSource"},
+         "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass "
+         "are instantiated separately, the custom script DSP filter components may only be used by either the "
+         "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+         "remains connected to this.",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* refused = bhtest::NewGameObject("Refused");
+        for (const char* component : c.components)
+            AddComponentByName(*refused, component, nullptr);
+        AddFilterScript(*refused, "PlusTenth");
+        if (auto* listener = refused->QueryComponent<AudioListener>())
+            listener->ApplyFilters();
+        auto* other = refused->QueryComponent<AudioSource>();
+        other->Reset();
+        LogCapture log;
+        other->Play();
+        EXPECT_EQ(other->GetPlayingDSP(), nullptr);
+        EXPECT_FALSE(other->GetMainChannel().IsValid());
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, c.warning);
+        EXPECT_EQ(log.Entries()[0].instanceID, c.sourceInstance ? other->GetInstanceID() : 0);
+        bhtest::DestroyGameObject(refused);
+    }
+    bhtest::DestroyGameObject(go);
 }
 } // namespace

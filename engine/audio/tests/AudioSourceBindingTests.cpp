@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/audio/AudioBindings.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioCustomFilter.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/tests/AudioScriptTestStartup.h"
@@ -146,4 +148,133 @@ TEST_F(AudioSourceBindingTest, SettingsReachTheSourceAndAOneShotWithoutClipDoesN
     LogCapture log;
     m_Script->PlayOneShot(nullptr, 1.0f);
     EXPECT_TRUE(log.Entries().empty());
+}
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+// A speaker with all six filters, each reached through its own script wrapper.
+class AudioFilterBindingTest : public AudioSourceBindingTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourceBindingTest::SetUp();
+        for (const char* name : {"AudioChorusFilter", "AudioDistortionFilter", "AudioEchoFilter",
+                                 "AudioHighPassFilter", "AudioLowPassFilter", "AudioReverbFilter"})
+            ASSERT_NE(AddComponentByName(*m_Object, name, nullptr), nullptr) << name;
+    }
+
+    template <class Script, class Native> Script* Wrapper()
+    {
+        return reinterpret_cast<Script*>(Scripting::GetOrCreateScriptingObject(m_Object->QueryComponent<Native>()));
+    }
+    template <class Native> float Sent(int index)
+    {
+        float value = std::numeric_limits<float>::quiet_NaN();
+        m_Object->QueryComponent<Native>()->GetDSP()->getParameter(index, &value, nullptr, 0);
+        return value;
+    }
+};
+} // namespace
+
+// Every field-backed setter stores its value as given, without clamping, and the kit effect follows at
+// once (the kit keeps its last value for one out of its own range); the getter reads the field back.
+TEST_F(AudioFilterBindingTest, SettersStoreTheirValuesAsGivenAndPushThemToTheEffect)
+{
+    auto* chorus = Wrapper<TE::AudioChorusFilter, AudioChorusFilter>();
+    auto* distortion = Wrapper<TE::AudioDistortionFilter, AudioDistortionFilter>();
+    auto* echo = Wrapper<TE::AudioEchoFilter, AudioEchoFilter>();
+    auto* highPass = Wrapper<TE::AudioHighPassFilter, AudioHighPassFilter>();
+    auto* lowPass = Wrapper<TE::AudioLowPassFilter, AudioLowPassFilter>();
+    auto* reverb = Wrapper<TE::AudioReverbFilter, AudioReverbFilter>();
+    struct Case
+    {
+        const char* name;
+        std::function<void(float)> set;
+        std::function<float()> get;
+        std::function<float()> sent;
+        float value;
+    } cases[] = {
+        {"chorus wet mix 2", [&](float v) { chorus->set_wetMix2(v); }, [&] { return chorus->get_wetMix2(); },
+         [&] { return Sent<AudioChorusFilter>(2); }, 0.25f},
+        {"chorus rate", [&](float v) { chorus->set_rate(v); }, [&] { return chorus->get_rate(); },
+         [&] { return Sent<AudioChorusFilter>(5); }, 3.0f},
+        {"distortion", [&](float v) { distortion->set_distortionLevel(v); },
+         [&] { return distortion->get_distortionLevel(); }, [&] { return Sent<AudioDistortionFilter>(0); }, 0.75f},
+        {"echo decay", [&](float v) { echo->set_decayRatio(v); }, [&] { return echo->get_decayRatio(); },
+         [&] { return Sent<AudioEchoFilter>(1); }, 0.3f},
+        {"echo dry mix", [&](float v) { echo->set_dryMix(v); }, [&] { return echo->get_dryMix(); },
+         [&] { return Sent<AudioEchoFilter>(3); }, 0.4f},
+        {"echo wet mix", [&](float v) { echo->set_wetMix(v); }, [&] { return echo->get_wetMix(); },
+         [&] { return Sent<AudioEchoFilter>(4); }, 0.6f},
+        {"high-pass cutoff", [&](float v) { highPass->set_cutoffFrequency(v); },
+         [&] { return highPass->get_cutoffFrequency(); }, [&] { return Sent<AudioHighPassFilter>(0); }, 3000.0f},
+        {"high-pass Q", [&](float v) { highPass->set_highpassResonanceQ(v); },
+         [&] { return highPass->get_highpassResonanceQ(); }, [&] { return Sent<AudioHighPassFilter>(1); }, 4.0f},
+        {"low-pass Q", [&](float v) { lowPass->set_lowpassResonanceQ(v); },
+         [&] { return lowPass->get_lowpassResonanceQ(); }, [&] { return Sent<AudioLowPassFilter>(1); }, 2.5f},
+        {"reverb decay", [&](float v) { reverb->set_decayTime(v); }, [&] { return reverb->get_decayTime(); },
+         [&] { return Sent<AudioReverbFilter>(3); }, 4.0f},
+        {"reverb LF reference", [&](float v) { reverb->set_lfReference(v); },
+         [&] { return reverb->get_lfReference(); }, [&] { return Sent<AudioReverbFilter>(13); }, 400.0f},
+        {"reverb reflections delay", [&](float v) { reverb->set_reflectionsDelay(v); },
+         [&] { return reverb->get_reflectionsDelay(); }, [&] { return Sent<AudioReverbFilter>(6); }, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.set(c.value);
+        EXPECT_EQ(c.get(), c.value);
+        EXPECT_EQ(c.sent(), c.value);
+        c.set(50000.0f);
+        EXPECT_EQ(c.get(), 50000.0f) << "stored without clamping";
+        EXPECT_EQ(c.sent(), c.value) << "the kit keeps its last value";
+    }
+    // A later consistency check clamps what a script stored.
+    chorus->set_delay(0.0f);
+    EXPECT_EQ(chorus->get_delay(), 0.0f);
+    m_Object->QueryComponent<AudioChorusFilter>()->CheckConsistency();
+    EXPECT_FLOAT_EQ(chorus->get_delay(), 0.1f);
+}
+
+// The echo delay is whole milliseconds: 12.9 stores 12 and reads back 12.0, -5 stores 0 (and the check
+// makes it 10). The low-pass cutoff is a normalised level; a reverb preset rewrites its fields.
+TEST_F(AudioFilterBindingTest, TheEchoDelayLowPassCutoffAndReverbPresetHaveTheirOwnConversions)
+{
+    auto* echo = Wrapper<TE::AudioEchoFilter, AudioEchoFilter>();
+    echo->set_delay(12.9f);
+    EXPECT_EQ(m_Object->QueryComponent<AudioEchoFilter>()->m_Delay, 12u);
+    EXPECT_EQ(echo->get_delay(), 12.0f);
+    EXPECT_EQ(Sent<AudioEchoFilter>(0), 12.0f);
+    echo->set_delay(-5.0f);
+    EXPECT_EQ(m_Object->QueryComponent<AudioEchoFilter>()->m_Delay, 0u);
+    m_Object->QueryComponent<AudioEchoFilter>()->CheckConsistency();
+    EXPECT_EQ(echo->get_delay(), 10.0f);
+
+    auto* lowPass = Wrapper<TE::AudioLowPassFilter, AudioLowPassFilter>();
+    struct Cutoff
+    {
+        float set;
+        float read;
+    } cutoffs[] = {{22000.0f, 22000.0f}, {5.0f, 10.0f}, {1000.0f, 1000.0f}};
+    for (const Cutoff& c : cutoffs)
+    {
+        lowPass->set_cutoffFrequency(c.set);
+        EXPECT_NEAR(lowPass->get_cutoffFrequency(), c.read, 0.01f) << c.set;
+    }
+
+    auto* reverb = Wrapper<TE::AudioReverbFilter, AudioReverbFilter>();
+    reverb->set_reverbPreset(static_cast<TE::AudioReverbPreset>(1));
+    EXPECT_EQ(reverb->get_reverbPreset(), static_cast<TE::AudioReverbPreset>(1));
+    reverb->set_room(-5000.0f);
+    EXPECT_EQ(reverb->get_room(), -1000.0f) << "the preset writes its room again";
+    reverb->set_dryLevel(-300.0f);
+    EXPECT_EQ(reverb->get_dryLevel(), -300.0f);
+    EXPECT_EQ(Sent<AudioReverbFilter>(0), -300.0f);
+    reverb->set_reverbPreset(TE::AudioReverbPreset::User);
+    reverb->set_room(-5000.0f);
+    EXPECT_EQ(reverb->get_room(), -5000.0f);
+    EXPECT_EQ(Sent<AudioReverbFilter>(1), -5000.0f);
 }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -28,13 +35,7 @@
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
+    startup.registerClasses = &audio_test::RegisterAudioClassesOnGameObjects;
     return startup;
 }
 
@@ -161,10 +162,10 @@ struct StoredLegacySource : StoredBehaviour
 };
 
 // Reads `stored` into `source` through the safe reader over the stored record's own type tree.
-template <class Stored> void SafeRead(Stored& stored, AudioSource& source)
+template <class Stored, class Target> void SafeRead(Stored& stored, Target& source)
 {
     TypeTree tree;
-    GenerateTypeTree(stored, "AudioSource", tree);
+    GenerateTypeTree(stored, Target::GetClassStringStatic(), tree);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteSerializedBytes(
         bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<Stored*>(o)->Transfer(w); }, &stored));
@@ -577,6 +578,238 @@ TEST(AudioSourceSerialization, TheRemapperVisitsTheMixerGroupThenTheClipAndWrite
     }
     EXPECT_EQ(source->OutputAudioMixerGroup.GetInstanceID(), 1077);
     EXPECT_EQ(source->m_audioClip.GetInstanceID(), 2234);
+    DestroyObject(source);
+}
+template <class T> Object* MakeObject()
+{
+    return CreateObjectOfClass<T>();
+}
+
+// The filters' stored forms: after the behaviour's fields, each value in the order of its stored form,
+// with its type; the low-pass filter is at version 3.
+TEST(AudioSourceSerialization, EachFilterStoresItsValuesInItsOwnOrder)
+{
+    struct Case
+    {
+        Object* (*make)();
+        int32_t version;
+        std::vector<std::pair<const char*, const char*>> fields;
+    } cases[] = {
+        {&MakeObject<AudioChorusFilter>,
+         1,
+         {{"m_DryMix", "float"},
+          {"m_WetMix1", "float"},
+          {"m_WetMix2", "float"},
+          {"m_WetMix3", "float"},
+          {"m_Delay", "float"},
+          {"m_Rate", "float"},
+          {"m_Depth", "float"}}},
+        {&MakeObject<AudioDistortionFilter>, 1, {{"m_DistortionLevel", "float"}}},
+        {&MakeObject<AudioEchoFilter>,
+         1,
+         {{"m_Delay", "unsigned int"}, {"m_DecayRatio", "float"}, {"m_WetMix", "float"}, {"m_DryMix", "float"}}},
+        {&MakeObject<AudioHighPassFilter>, 1, {{"m_CutoffFrequency", "float"}, {"m_HighpassResonanceQ", "float"}}},
+        {&MakeObject<AudioLowPassFilter>,
+         3,
+         {{"m_LowpassResonanceQ", "float"}, {"lowpassLevelCustomCurve", "AnimationCurve"}}},
+        {&MakeObject<AudioReverbFilter>,
+         1,
+         {{"m_DryLevel", "float"},
+          {"m_Room", "float"},
+          {"m_RoomHF", "float"},
+          {"m_RoomRolloff", "float"},
+          {"m_DecayTime", "float"},
+          {"m_DecayHFRatio", "float"},
+          {"m_ReflectionsLevel", "float"},
+          {"m_ReverbLevel", "float"},
+          {"m_ReverbDelay", "float"},
+          {"m_Diffusion", "float"},
+          {"m_Density", "float"},
+          {"m_HFReference", "float"},
+          {"m_RoomLF", "float"},
+          {"m_LFReference", "float"},
+          {"m_ReflectionsDelay", "float"},
+          {"m_ReverbPreset", "int"}}},
+    };
+    for (const Case& c : cases)
+    {
+        Object* filter = c.make();
+        SCOPED_TRACE(Object::GetClassName(filter));
+        TypeTree tree;
+        {
+            TypeTreeWriter writer(tree);
+            filter->TransferTypeTree(writer);
+        }
+        EXPECT_STREQ(tree.Root().Type(), Object::GetClassName(filter));
+        EXPECT_EQ(tree.Root()->m_Version, c.version);
+        TypeTreeIterator node = tree.Root().FirstChild();
+        for (const char* behaviourField : {"m_GameObject", "m_Enabled"})
+        {
+            ASSERT_FALSE(node.IsNull());
+            EXPECT_STREQ(node.Name(), behaviourField);
+            node = node.Next();
+        }
+        for (const auto& [name, type] : c.fields)
+        {
+            ASSERT_FALSE(node.IsNull()) << name;
+            EXPECT_STREQ(node.Name(), name);
+            EXPECT_STREQ(node.Type(), type) << name;
+            node = node.Next();
+        }
+        EXPECT_TRUE(node.IsNull());
+        Object::DeleteInstance(filter);
+    }
+}
+
+// The low-pass filter as data of versions 1 to 3 stores it.
+struct StoredLowPass : StoredBehaviour
+{
+    int16_t version = 3;
+    float resonance = 2.0f;
+    AnimationCurve curve = Curve({Keyframe(0.0f, 1.0f, 0.0f, 0.0f), Keyframe(250.0f, 0.5f, 2.0f, 3.0f)});
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferBase(transfer, version);
+        transfer.Transfer(resonance, "m_LowpassResonanceQ");
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+};
+
+// Data of version 2 or older kept the low-pass curve over absolute distance: after loading, on an object
+// whose source has MaxDistance 500, its key times are divided by 500 and its slopes multiplied by it.
+// Current data, or a filter without a source, keeps the curve as read.
+TEST(AudioSourceSerialization, AnOlderLowPassCurveIsRescaledByItsSourcesMaxDistance)
+{
+    struct Case
+    {
+        int16_t version;
+        bool withSource;
+        Keyframe key; // the stored key (250, 0.5, 2, 3) after loading
+    } cases[] = {
+        {3, true, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+        {2, true, Keyframe(0.5f, 0.5f, 1000.0f, 1500.0f)},
+        {1, true, Keyframe(0.5f, 0.5f, 1000.0f, 1500.0f)},
+        {2, false, Keyframe(250.0f, 0.5f, 2.0f, 3.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.withSource ? " with" : " without")
+                                        << " a source");
+        GameObject* go = nullptr;
+        AudioLowPassFilter* filter = nullptr;
+        if (c.withSource)
+        {
+            const char* const classes[] = {"Transform", "AudioSource", "AudioLowPassFilter", nullptr};
+            go = CreateGameObject("speaker", classes);
+            go->QueryComponent<AudioSource>()->MaxDistance = 500.0f;
+            filter = go->QueryComponent<AudioLowPassFilter>();
+        }
+        else
+            filter = CreateObjectOfClass<AudioLowPassFilter>();
+        StoredLowPass stored;
+        stored.version = c.version;
+        stored.gameObject.fileID = go != nullptr ? go->GetInstanceID() : 0;
+        SafeRead(stored, *filter);
+        EXPECT_EQ(filter->NeedsDistanceConversion(), c.version <= 2);
+        EXPECT_EQ(filter->m_LowpassResonanceQ, 2.0f);
+        filter->AfterLoad(0);
+        ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 2);
+        ExpectKey(filter->lowpassLevelCustomCurve, 0, Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+        ExpectKey(filter->lowpassLevelCustomCurve, 1, c.key);
+        if (go != nullptr)
+            DestroyObject(go);
+        else
+            DestroyObject(filter);
+    }
+}
+// The starting inputs of fuzz_audio_source_records, written with our own writers when
+// TORVO_AUDIO_RECORDS_CORPUS names the corpus folder (fuzz/corpus/audio_source_records); otherwise it
+// only checks that every input fits the target's cap. Each input is a kind byte (0 source, 1 listener,
+// 2 to 7 the filters), a mode byte (0 streamed, 1 byte-swapped, 2 to 5 the safe reader at version 1 to
+// 4), then the record.
+TEST(AudioSourceSerialization, TheRecordFuzzTargetsStartingInputs)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    auto input = [](uint8_t kind, uint8_t mode, const std::vector<uint8_t>& record)
+    {
+        std::vector<uint8_t> out{kind, mode};
+        out.insert(out.end(), record.begin(), record.end());
+        return out;
+    };
+    StoredSource stored;
+    files.emplace_back("source_streamed.bin", input(0, 0, StreamedLayoutOf(stored, false)));
+    files.emplace_back("source_swapped.bin", input(0, 1, StreamedLayoutOf(stored, true)));
+    files.emplace_back("source_safe_v4.bin", input(0, 5, StreamedLayoutOf(stored, false)));
+    files.emplace_back("source_safe_v2.bin", input(0, 3, StreamedLayoutOf(stored, false)));
+    LayoutBytes legacy(false);
+    legacy.Ref(0).Put<uint8_t>(1).Pad().Ref(0).Put<uint8_t>(1).Pad().Put(0.5f).Put(1.0f).Put(0.0f).Put(1.0f);
+    legacy.Put(2.0f).Put<uint8_t>(1).Pad();
+    files.emplace_back("source_safe_v1.bin", input(0, 2, legacy.bytes));
+    LayoutBytes behaviour(false);
+    behaviour.Ref(0).Put<uint8_t>(1).Pad();
+    files.emplace_back("listener.bin", input(1, 0, behaviour.bytes));
+    struct Filter
+    {
+        const char* name;
+        uint8_t kind;
+        std::vector<float> values;
+    } filters[] = {
+        {"chorus", 2, {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f}},
+        {"distortion", 3, {0.5f}},
+        {"highpass", 5, {5000.0f, 1.0f}},
+        {"reverb", 7, {0, 0, 0, 10, 1, 0.5f, -10000, 0, 0.04f, 100, 100, 5000, 0, 250, 0}},
+    };
+    for (const Filter& f : filters)
+    {
+        for (const bool swapped : {false, true})
+        {
+            LayoutBytes record(swapped);
+            record.Ref(0).Put<uint8_t>(1).Pad();
+            for (float v : f.values)
+                record.Put(v);
+            if (f.kind == 7)
+                record.Put<int32_t>(1);
+            files.emplace_back(std::string(f.name) + (swapped ? "_swapped.bin" : ".bin"),
+                               input(f.kind, swapped ? 1 : 0, record.bytes));
+        }
+    }
+    LayoutBytes echo(false);
+    echo.Ref(0).Put<uint8_t>(1).Pad().Put<uint32_t>(500).Put(0.5f).Put(1.0f).Put(1.0f);
+    files.emplace_back("echo.bin", input(4, 0, echo.bytes));
+    for (const int16_t version : {int16_t(2), int16_t(3)})
+    {
+        LayoutBytes lowPass(false);
+        lowPass.Ref(0).Put<uint8_t>(1).Pad().Put(2.0f).Curve(StoredLowPass().curve);
+        files.emplace_back("lowpass_v" + std::to_string(version) + ".bin",
+                           input(6, uint8_t(version + 1), lowPass.bytes));
+    }
+    for (const auto& [name, data] : files)
+        EXPECT_LE(data.size(), 64u * 1024u) << name;
+    const char* folder = std::getenv("TORVO_AUDIO_RECORDS_CORPUS");
+    if (folder == nullptr)
+        return;
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, data] : files)
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// A stored value that is not a number would reach the kit as one: the consistency check gives the
+// default instead (volume 1, pitch 1, Doppler 1, distances 1 and 500, pan 0).
+TEST(AudioSourceSerialization, AStoredNaNSettingReadsAsItsDefault)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StoredSource stored;
+    stored.volume = stored.pitch = stored.doppler = stored.minDistance = stored.maxDistance = stored.pan = nan;
+    AudioSource* source = CreateObjectOfClass<AudioSource>();
+    SafeRead(stored, *source);
+    source->CheckConsistency();
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    EXPECT_EQ(source->GetPitch(), 1.0f);
+    EXPECT_EQ(source->DopplerLevel, 1.0f);
+    EXPECT_EQ(source->GetMinDistance(), 1.0f);
+    EXPECT_EQ(source->GetMaxDistance(), 500.0f);
+    EXPECT_EQ(source->Pan2D, 0.0f);
     DestroyObject(source);
 }
 } // namespace

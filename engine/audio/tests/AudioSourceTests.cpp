@@ -4,20 +4,27 @@
 // samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -38,33 +45,16 @@ using objects_test::LogCapture;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup = audio_test::CaptureOutputStartup();
     // The sources' game objects carry transforms.
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterAudioClassCallbacks();
-    };
-    return startup;
+    return audio_test::CaptureOutputStartup(true);
 }
 
 namespace
 {
-class AudioSourceTest : public audio_test::CaptureManagerTest
+class AudioSourceTest : public audio_test::GameObjectCaptureTest
 {
 protected:
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DestroyObject(go);
-        CaptureManagerTest::TearDown();
-    }
-
-    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
     int Rate() const { return audio_test::KitRate(Kit()); }
-    void Frame() { GetPlayerLoopServices().audioUpdate(); }
     // The kit mixes whole blocks: rendering whole blocks keeps the DSP clock equal to the frames taken.
     unsigned Block() const
     {
@@ -104,8 +94,6 @@ protected:
         source->SetAudioClip(clip);
         return source;
     }
-
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 
@@ -494,4 +482,240 @@ TEST_F(AudioSourceTest, LogarithmicRolloffIsHeardAtTheListenersDistance)
     ASSERT_GT(levels[0], 0.0f);
     EXPECT_NEAR(20.0f * std::log10(levels[1] / levels[0]), -6.02f, 0.05f);
     EXPECT_NEAR(20.0f * std::log10(levels[2] / levels[0]), -20.0f, 0.05f);
+}
+
+namespace
+{
+// A spatializer plug-in that passes its input on, can refuse its creation and can replace the source's
+// distance attenuation.
+struct SpatializerPlugin
+{
+    bool refuseCreate = false;
+    bool replaceAttenuation = false;
+    int created = 0;
+};
+SpatializerPlugin s_Spatializer;
+
+int ReplacedAttenuation(EffectPluginState*, float, float, float* attenuationOut)
+{
+    *attenuationOut = 0.25f;
+    return 0;
+}
+int SpatializerCreate(EffectPluginState* state)
+{
+    if (s_Spatializer.refuseCreate)
+        return 1;
+    ++s_Spatializer.created;
+    if (s_Spatializer.replaceAttenuation)
+        static_cast<SpatializerData*>(state->spatializerData)->distanceAttenuationCallback = &ReplacedAttenuation;
+    return 0;
+}
+int SpatializerProcess(EffectPluginState*, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    std::copy(in, in + size_t(length) * unsigned(inChannels), out);
+    return 0;
+}
+EffectPluginDefinition MakeSpatializerDefinition()
+{
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(definition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    definition.flags = kEffectPluginSpatializer;
+    std::strcpy(definition.name, "Test Spatializer");
+    definition.create = &SpatializerCreate;
+    definition.process = &SpatializerProcess;
+    return definition;
+}
+const EffectPluginDefinition s_SpatializerDefinition = MakeSpatializerDefinition();
+int SpatializerProvider(const EffectPluginDefinition** definitions, int capacity)
+{
+    if (capacity < 1)
+        return 0;
+    definitions[0] = &s_SpatializerDefinition;
+    return 1;
+}
+
+class AudioSpatializerTest : public AudioSourceTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourceTest::SetUp();
+        s_Spatializer = SpatializerPlugin();
+        AddNativePluginEffectProvider(&SpatializerProvider);
+    }
+    void TearDown() override
+    {
+        AudioSourceTest::TearDown();
+        RemoveNativePluginEffectProvider(&SpatializerProvider);
+        RefreshEffectPlugins();
+    }
+};
+} // namespace
+
+// Spatialize asks for the spatializer named in the audio settings: without a name nothing is made and
+// nothing is said; a name without such a plug-in, or a plug-in that fails to start, is a warning naming
+// the source, and the source plays on with the kit's own panning.
+TEST_F(AudioSpatializerTest, AMissingOrFailingSpatializerIsAWarningAndTheSourcePlaysOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* plugin;
+        bool refuseCreate;
+        const char* warning;
+    } cases[] = {
+        {"no plug-in named", "", false, nullptr},
+        {"no such plug-in", "Absent Spatializer", false,
+         "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+         "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+         "that the selected spatializer is compatible with the target."},
+        {"a plug-in that fails", "Test Spatializer", true,
+         "Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+         "make sure that the selected spatializer is compatible with the target."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Manager->m_SpatializerPlugin = EngineString(std::string_view(c.plugin));
+        s_Spatializer.refuseCreate = c.refuseCreate;
+        AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+        source->SetVolume(0.5f);
+        source->Play();
+        LogCapture log;
+        source->SetSpatialize(true);
+        EXPECT_FALSE(source->HasSpatializer());
+        EXPECT_EQ(source->GetSpatializerData(), nullptr);
+        if (c.warning == nullptr)
+            EXPECT_TRUE(log.Entries().empty());
+        else
+        {
+            ASSERT_FALSE(log.Entries().empty());
+            EXPECT_EQ(log.Entries()[0].message, c.warning);
+            EXPECT_EQ(log.Entries()[0].instanceID, source->GetInstanceID());
+        }
+        Frame();
+        const std::vector<float> out = RenderBlocks(1);
+        EXPECT_NEAR(out[200], 0.25f, 1e-4f) << "plays as a 2D source";
+        source->Stop(true);
+    }
+}
+
+// With the named plug-in the source makes its effect on the dry group and fills its block each 3D update:
+// blend, spread, pan and reverb mix, its own matrix and the listener's. The kit then pans fully in 3D
+// with a spread of 180 and leaves the rolloff to the source, whose volume follows the plug-in's
+// attenuation by the spatial blend. Spatialize off releases the effect.
+TEST_F(AudioSpatializerTest, TheSpatializerGetsItsBlockAndTheSourceRollsItselfOff)
+{
+    m_Manager->m_SpatializerPlugin = EngineString(std::string_view("Test Spatializer"));
+    s_Spatializer.replaceAttenuation = true;
+    const char* const ears[] = {"Transform", "AudioListener", nullptr};
+    GameObject* listenerObject = CreateGameObject("ears", ears);
+    m_Objects.push_back(listenerObject);
+    listenerObject->GetTransform()->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    Frame();
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->GetGameObject().GetTransform()->SetPosition(Vector3f(3.0f, 1.0f, 0.0f));
+    source->SetSpatialBlend(0.5f);
+    source->Pan2D = -0.25f;
+    source->SetSpatialize(true);
+    source->Play();
+    ASSERT_TRUE(source->HasSpatializer());
+    EXPECT_EQ(s_Spatializer.created, 1);
+    Frame();
+    SpatializerData* data = source->GetSpatializerData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->spatialBlend, 0.5f);
+    EXPECT_EQ(data->spread, 0.0f);
+    EXPECT_EQ(data->stereoPan, -0.25f);
+    EXPECT_EQ(data->reverbZoneMix, 1.0f);
+    EXPECT_EQ(data->sourceMatrix[12], 3.0f) << "the source's local-to-world translation";
+    EXPECT_EQ(data->listenerMatrix[13], -1.0f) << "the listener's world-to-local translation";
+
+    SoundChannelInstance* instance = source->GetMainChannel().Get();
+    ASSERT_NE(instance, nullptr);
+    float level = 0.0f;
+    ASSERT_EQ(instance->GetFMODChannel()->get3DPanLevel(&level), FMOD_OK);
+    EXPECT_EQ(level, 1.0f);
+    float spread = 0.0f;
+    ASSERT_EQ(instance->GetFMODChannel()->get3DSpread(&spread), FMOD_OK);
+    EXPECT_EQ(spread, 180.0f);
+    EXPECT_EQ(source->ComputeDistanceAttenuation(), 0.25f) << "the plug-in's attenuation";
+    EXPECT_FLOAT_EQ(instance->m_SourceVolume, 1.0f * ((0.25f - 1.0f) * 0.5f + 1.0f));
+
+    source->SetSpatialize(false);
+    EXPECT_FALSE(source->HasSpatializer());
+    EXPECT_EQ(source->GetSpatializerData(), nullptr);
+    EXPECT_EQ(instance->m_SourceVolume, 1.0f);
+}
+
+namespace
+{
+uint64_t s_CaptureClock = 0;
+uint64_t CaptureClock()
+{
+    return s_CaptureClock;
+}
+
+uint32_t ReadLE(const std::vector<uint8_t>& bytes, size_t at, int size)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v |= uint32_t(bytes[at + i]) << (8 * i);
+    return v;
+}
+} // namespace
+
+// The capture recorder renders the mix after each audio update up to the clock it follows and writes it
+// as 16-bit WAV at the output rate: a clip started in one update sounds from the sample of the kit's
+// clock read in that update, at its level.
+TEST_F(AudioSourceTest, TheCaptureFileHoldsTheMixAtTheClocksPace)
+{
+    const std::string path = (m_Dir / "mix.wav").string();
+    s_CaptureClock = 0;
+    StartAudioCapture(path, &CaptureClock);
+    const uint64_t frameNanoseconds = 1000000000ull / 30;
+    Frame(); // the capture starts at this update's clock
+    for (int i = 0; i < 3; ++i)
+    {
+        s_CaptureClock += frameNanoseconds;
+        Frame();
+    }
+    AudioSource* source = MakeSource(MakeClip(m_Rate, 0.5f));
+    source->SetVolume(0.5f);
+    source->Play();
+    // The update after Play starts the clip at the kit's clock it reads; nothing mixes before it.
+    const uint64_t startFrame = m_Manager->GetDSPClock();
+    for (int i = 0; i < 3; ++i)
+    {
+        s_CaptureClock += frameNanoseconds;
+        Frame();
+    }
+    std::string summary;
+    ASSERT_TRUE(FinishAudioCapture(summary)) << summary;
+    const uint64_t frames = (6 * frameNanoseconds) * uint64_t(m_Rate) / 1000000000ull;
+    EXPECT_EQ(summary, "Audio captured: " + std::to_string(frames) + " frames at " + std::to_string(m_Rate) +
+                           " Hz, 2 channels, to " + path);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(wav.size(), 44 + frames * 4);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(ReadLE(wav, 20, 2), 1u) << "PCM";
+    EXPECT_EQ(ReadLE(wav, 22, 2), 2u);
+    EXPECT_EQ(ReadLE(wav, 24, 4), uint32_t(m_Rate));
+    EXPECT_EQ(ReadLE(wav, 34, 2), 16u);
+    auto sample = [&](uint64_t frame, int channel)
+    { return int16_t(ReadLE(wav, 44 + size_t(frame) * 4 + size_t(channel) * 2, 2)); };
+    uint64_t onset = frames;
+    for (uint64_t f = 0; f < frames; ++f)
+    {
+        if (sample(f, 0) != 0 || sample(f, 1) != 0)
+        {
+            onset = f;
+            break;
+        }
+    }
+    EXPECT_EQ(onset, startFrame) << "the onset is the clock of the update that started it";
+    EXPECT_NEAR(sample(onset + 100, 0), std::lround(0.25 * 32767.0), 4);
 }

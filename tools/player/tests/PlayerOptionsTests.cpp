@@ -197,6 +197,24 @@ TEST(PlayerOptionsGraphics, LastFrameFile)
     EXPECT_EQ(error, "--last-frame expects a file, got an empty value");
     EXPECT_NE(std::string(PlayerUsageText()).find("--last-frame FILE"), std::string::npos);
 }
+
+// --capture-audio names the WAV file; an empty or missing value is refused.
+TEST(PlayerOptionsAudio, CaptureAudioFile)
+{
+    PlayerOptions options;
+    std::string error;
+    const char* given[] = {"torvo_player", "--capture-audio", "out/mix.wav", "--frames", "60"};
+    ASSERT_EQ(ParsePlayerOptions(5, given, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.captureAudio, "out/mix.wav");
+    EXPECT_EQ(options.frames, 60);
+    const char* empty[] = {"torvo_player", "--capture-audio="};
+    EXPECT_EQ(ParsePlayerOptions(2, empty, options, error), PlayerOptionsResult::kError);
+    EXPECT_EQ(error, "--capture-audio expects a file, got an empty value");
+    const char* missing[] = {"torvo_player", "--capture-audio"};
+    EXPECT_EQ(ParsePlayerOptions(2, missing, options, error), PlayerOptionsResult::kError);
+    EXPECT_EQ(error, "--capture-audio expects FILE.wav (missing value)");
+    EXPECT_NE(std::string(PlayerUsageText()).find("--capture-audio FILE.wav"), std::string::npos);
+}
 } // namespace
 
 namespace

@@ -1,6 +1,5 @@
 // The engine's audio source and filter components as scripts see them: each gets the script class of its
-// own name, and a member whose native body has not landed raises the missing-method exception with its
-// full call name.
+// own name, and its members reach the native component.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +16,7 @@ namespace audio_source_wrapper_tests
 {
 namespace TE = TorvoEngine;
 
-TEST(AudioSourceWrappers, TheEnginesComponentsGetTheirScriptClassesAndRaiseUntilTheirBodiesLand)
+TEST(AudioSourceWrappers, TheEnginesComponentsGetTheirScriptClassesAndTheirMembersReachThem)
 {
     rt::Frame frame;
     const char* components[] = {"Transform", "AudioSource", "AudioEchoFilter", nullptr};
@@ -28,8 +27,8 @@ TEST(AudioSourceWrappers, TheEnginesComponentsGetTheirScriptClassesAndRaiseUntil
     TE::AudioEchoFilter* echo = script->GetComponent<TE::AudioEchoFilter>();
     ASSERT_NE(echo, nullptr);
     EXPECT_EQ(bindtest::Raised([&] { source->Play(); }), "no exception") << "the source's bodies have landed";
-    EXPECT_EQ(bindtest::Raised([&] { echo->set_delay(500); }),
-              "MissingMethodException: TorvoEngine.AudioEchoFilter::set_delay(System.Single)");
+    EXPECT_EQ(bindtest::Raised([&] { echo->set_delay(700.9f); }), "no exception") << "the filters' too";
+    EXPECT_EQ(echo->get_delay(), 700.0f);
     DestroyObject(go);
 }
 } // namespace audio_source_wrapper_tests

@@ -1,0 +1,594 @@
+// The built-in effect filters on game objects, with the kit on its capture output as the player sets it
+// up: their ranges, the numbered parameters their kit effects receive, the bypass that follows the
+// enabled state, reverb presets, the low-pass cutoff and its distance curve, and sources playing through
+// them. Every check on sound reads the captured samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/tests/AudioCaptureTestSupport.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/tests/WavWriter.h"
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    // The sources' game objects carry transforms.
+    return audio_test::CaptureOutputStartup(true);
+}
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+float Parameter(FMOD::DSP* dsp, int index)
+{
+    float value = kNaN;
+    EXPECT_EQ(dsp->getParameter(index, &value, nullptr, 0), FMOD_OK) << "parameter " << index;
+    return value;
+}
+
+bool Bypassed(FMOD::DSP* dsp)
+{
+    bool bypass = false;
+    EXPECT_EQ(dsp->getBypass(&bypass), FMOD_OK);
+    return bypass;
+}
+
+bool Active(FMOD::DSP* dsp)
+{
+    bool active = false;
+    EXPECT_EQ(dsp->getActive(&active), FMOD_OK);
+    return active;
+}
+
+// The value a fresh filter keeps of `field` set to `value` after its consistency check.
+template <class Filter, auto Field> float Checked(float value)
+{
+    Filter* filter = CreateObjectOfClass<Filter>();
+    filter->*Field = value;
+    filter->CheckConsistency();
+    const float result = filter->*Field;
+    Object::DeleteInstance(filter);
+    return result;
+}
+
+double Rms(const std::vector<float>& samples, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(samples.size() - from));
+}
+
+class AudioFilterTest : public audio_test::GameObjectCaptureTest
+{
+protected:
+    std::vector<float> Render(unsigned frames) { return audio_test::CaptureFrames(Kit(), frames); }
+
+    GameObject* MakeObject(std::initializer_list<const char*> components)
+    {
+        std::vector<const char*> classes{"Transform"};
+        classes.insert(classes.end(), components);
+        classes.push_back(nullptr);
+        m_Objects.push_back(CreateGameObject("filtered", classes.data()));
+        return m_Objects.back();
+    }
+
+    // A stereo clip at the kit's rate of a cosine of `hz` at `level`.
+    AudioClip* MakeToneClip(int frames, float level, double hz)
+    {
+        std::vector<float> samples(size_t(frames) * 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = level * float(std::cos(2.0 * M_PI * hz * double(i / 2) / m_Rate));
+        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
+        const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        std::fwrite(wav.data(), 1, wav.size(), f);
+        std::fclose(f);
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        clip->m_Channels = 2;
+        clip->m_Frequency = m_Rate;
+        clip->m_BitsPerSample = 32;
+        clip->m_Length = float(frames) / float(m_Rate);
+        clip->m_LoadType = kAudioClipDecoded;
+        clip->m_Resource.m_Source = path.c_str();
+        clip->m_Resource.m_Size = wav.size();
+        m_Clips.push_back(clip);
+        return clip;
+    }
+
+    // The source on `go`, reset (2D).
+    static AudioSource* ResetSource(GameObject* go)
+    {
+        AudioSource* source = go->QueryComponent<AudioSource>();
+        source->Reset();
+        return source;
+    }
+
+    // The source on `go` playing `clip` from the next frame on.
+    AudioSource* PlayOn(GameObject* go, AudioClip* clip)
+    {
+        AudioSource* source = go->QueryComponent<AudioSource>();
+        source->SetAudioClip(clip);
+        source->Play();
+        Frame();
+        return source;
+    }
+};
+} // namespace
+
+// Each value is clamped to its range on the consistency check; a NaN passes unchanged. The echo delay's
+// range test is on the signed value, so a stored 2^31 or more becomes the minimum.
+TEST_F(AudioFilterTest, TheConsistencyCheckClampsEveryValueToItsRange)
+{
+    struct Case
+    {
+        const char* name;
+        float (*checked)(float);
+        float value;
+        float expected;
+    } cases[] = {
+        {"chorus dry mix", &Checked<AudioChorusFilter, &AudioChorusFilter::m_DryMix>, 1.5f, 1.0f},
+        {"chorus wet mix 3", &Checked<AudioChorusFilter, &AudioChorusFilter::m_WetMix3>, -1.0f, 0.0f},
+        {"chorus delay", &Checked<AudioChorusFilter, &AudioChorusFilter::m_Delay>, 0.0f, 0.1f},
+        {"chorus rate", &Checked<AudioChorusFilter, &AudioChorusFilter::m_Rate>, 25.0f, 20.0f},
+        {"chorus depth NaN", &Checked<AudioChorusFilter, &AudioChorusFilter::m_Depth>, kNaN, kNaN},
+        {"distortion", &Checked<AudioDistortionFilter, &AudioDistortionFilter::m_DistortionLevel>, 2.0f, 1.0f},
+        {"echo decay", &Checked<AudioEchoFilter, &AudioEchoFilter::m_DecayRatio>, -0.5f, 0.0f},
+        {"echo wet mix", &Checked<AudioEchoFilter, &AudioEchoFilter::m_WetMix>, 0.25f, 0.25f},
+        {"high-pass cutoff", &Checked<AudioHighPassFilter, &AudioHighPassFilter::m_CutoffFrequency>, 5.0f, 10.0f},
+        {"high-pass Q", &Checked<AudioHighPassFilter, &AudioHighPassFilter::m_HighpassResonanceQ>, 11.0f, 10.0f},
+        {"low-pass Q", &Checked<AudioLowPassFilter, &AudioLowPassFilter::m_LowpassResonanceQ>, 0.5f, 1.0f},
+        {"reverb room", &Checked<AudioReverbFilter, &AudioReverbFilter::m_Room>, 100.0f, 0.0f},
+        {"reverb decay time", &Checked<AudioReverbFilter, &AudioReverbFilter::m_DecayTime>, 0.0f, 0.1f},
+        {"reverb reflections", &Checked<AudioReverbFilter, &AudioReverbFilter::m_ReflectionsLevel>, 1500.0f,
+         1000.0f},
+        {"reverb reflections delay", &Checked<AudioReverbFilter, &AudioReverbFilter::m_ReflectionsDelay>, 7.0f,
+         7.0f},
+        {"reverb level", &Checked<AudioReverbFilter, &AudioReverbFilter::m_ReverbLevel>, 2500.0f, 2000.0f},
+        {"reverb delay", &Checked<AudioReverbFilter, &AudioReverbFilter::m_ReverbDelay>, 0.5f, 0.1f},
+        {"reverb HF reference", &Checked<AudioReverbFilter, &AudioReverbFilter::m_HFReference>, 10.0f, 20.0f},
+        {"reverb LF reference", &Checked<AudioReverbFilter, &AudioReverbFilter::m_LFReference>, 20000.0f,
+         10000.0f},
+        {"reverb room rolloff default", &Checked<AudioReverbFilter, &AudioReverbFilter::m_RoomRolloff>, 10.0f,
+         10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float result = c.checked(c.value);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(result));
+        else
+            EXPECT_EQ(result, c.expected);
+    }
+
+    struct DelayCase
+    {
+        uint32_t stored;
+        uint32_t expected;
+    } delays[] = {{4, 10}, {700, 700}, {6000, 5000}, {0x80000000u, 10}, {0xFFFFFFFFu, 10}};
+    for (const DelayCase& c : delays)
+    {
+        AudioEchoFilter* echo = CreateObjectOfClass<AudioEchoFilter>();
+        echo->m_Delay = c.stored;
+        echo->CheckConsistency();
+        EXPECT_EQ(echo->m_Delay, c.expected) << "stored " << c.stored;
+        Object::DeleteInstance(echo);
+    }
+    EXPECT_EQ(AudioEchoFilter::DelayFromScript(12.9f), 12u);
+    EXPECT_EQ(AudioEchoFilter::DelayFromScript(-5.0f), 0u);
+    EXPECT_EQ(AudioEchoFilter::DelayFromScript(kNaN), 0u);
+    EXPECT_EQ(AudioEchoFilter::DelayFromScript(1e12f), 0xFFFFFFFFu);
+}
+
+// An enabled filter on an active object has its kit effect at once, not bypassed, with the filter's
+// values as its numbered parameters (the parameters no filter sets keep the kit's defaults).
+TEST_F(AudioFilterTest, AnEnabledFilterHandsItsValuesToItsKitEffect)
+{
+    struct Case
+    {
+        const char* component;
+        std::vector<std::pair<int, float>> parameters;
+    } cases[] = {
+        {"AudioChorusFilter", {{0, 0.5f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {4, 40.0f}, {5, 0.8f}, {6, 0.03f}}},
+        {"AudioDistortionFilter", {{0, 0.5f}}},
+        {"AudioEchoFilter", {{0, 500.0f}, {1, 0.5f}, {2, 0.0f}, {3, 1.0f}, {4, 1.0f}}},
+        {"AudioHighPassFilter", {{0, 5000.0f}, {1, 1.0f}}},
+        {"AudioLowPassFilter", {{1, 1.0f}}},
+        {"AudioReverbFilter",
+         {{0, 0.0f},
+          {1, 0.0f},
+          {2, 0.0f},
+          {3, 1.0f},
+          {4, 0.5f},
+          {5, -10000.0f},
+          {6, 0.0f},
+          {7, 0.0f},
+          {8, 0.04f},
+          {9, 100.0f},
+          {10, 100.0f},
+          {11, 5000.0f},
+          {12, 0.0f},
+          {13, 250.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.component);
+        GameObject* go = MakeObject({"AudioSource", c.component});
+        auto* filter = go->QueryComponent<AudioFilter>();
+        FMOD::DSP* dsp = filter->GetDSP();
+        ASSERT_NE(dsp, nullptr);
+        EXPECT_FALSE(Bypassed(dsp));
+        for (const auto& [index, value] : c.parameters)
+            EXPECT_FLOAT_EQ(Parameter(dsp, index), value) << "parameter " << index;
+    }
+    // The chorus's feedback tap is the kit's own.
+    auto* chorus = m_Objects[0]->QueryComponent<AudioFilter>();
+    EXPECT_EQ(Parameter(chorus->GetDSP(), 7), 0.0f);
+}
+
+// The bypass is the negation of enabled-and-active: a DSP made while the filter is disabled is bypassed;
+// enabling clears the bypass and pushes the current values; disabling sets it again, and the DSP stays.
+// A DSP made again after its source let it go has the filter's values. While audio is disabled no DSP is
+// made.
+TEST_F(AudioFilterTest, TheBypassFollowsTheEnabledStateAndDisabledAudioMakesNoEffect)
+{
+    GameObject* go = MakeObject({"AudioSource", "AudioHighPassFilter"});
+    auto* filter = go->QueryComponent<AudioHighPassFilter>();
+    filter->SetEnabled(false);
+    filter->ReleaseDSP();
+    FMOD::DSP* dsp = filter->GetOrCreateDSP();
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_TRUE(Bypassed(dsp));
+    filter->m_CutoffFrequency = 1234.0f;
+    filter->SetEnabled(true);
+    EXPECT_FALSE(Bypassed(dsp));
+    EXPECT_EQ(Parameter(dsp, 0), 1234.0f);
+    filter->SetEnabled(false);
+    EXPECT_EQ(filter->GetDSP(), dsp);
+    EXPECT_TRUE(Bypassed(dsp));
+    // Deactivating the object releases its source's filter effects; the one made again carries the values
+    // and is still bypassed.
+    go->SetActive(false);
+    EXPECT_EQ(filter->GetDSP(), nullptr);
+    go->SetActive(true);
+    dsp = filter->GetOrCreateDSP();
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_TRUE(Bypassed(dsp)) << "still disabled";
+    EXPECT_EQ(Parameter(dsp, 0), 1234.0f);
+
+    filter->ReleaseDSP();
+    m_Manager->m_DisableAudio = true;
+    filter->SetEnabled(true);
+    EXPECT_EQ(filter->GetDSP(), nullptr);
+    EXPECT_EQ(filter->GetOrCreateDSP(), nullptr);
+    m_Manager->m_DisableAudio = false;
+}
+
+// A preset other than user rewrites its twelve fields on every update, so a script's room level is undone
+// at once while the dry level sticks; the user preset keeps the last values, and so does any number above.
+TEST_F(AudioFilterTest, AReverbPresetRewritesItsFieldsOnEveryUpdate)
+{
+    GameObject* go = MakeObject({"AudioListener", "AudioReverbFilter"});
+    auto* reverb = go->QueryComponent<AudioReverbFilter>();
+    FMOD::DSP* dsp = reverb->GetDSP();
+    ASSERT_NE(dsp, nullptr);
+    reverb->SetReverbPreset(1);
+    EXPECT_EQ(reverb->m_Room, -1000.0f);
+    EXPECT_EQ(reverb->m_RoomHF, -100.0f);
+    EXPECT_FLOAT_EQ(reverb->m_DecayTime, 1.49f);
+    EXPECT_EQ(reverb->m_ReflectionsLevel, -2602.0f);
+    EXPECT_EQ(Parameter(dsp, 1), -1000.0f);
+    reverb->m_Room = -5000.0f;
+    reverb->m_DryLevel = -300.0f;
+    reverb->UpdateParameters();
+    EXPECT_EQ(reverb->m_Room, -1000.0f);
+    EXPECT_EQ(Parameter(dsp, 1), -1000.0f);
+    EXPECT_EQ(reverb->m_DryLevel, -300.0f);
+    EXPECT_EQ(Parameter(dsp, 0), -300.0f);
+
+    reverb->SetReverbPreset(AudioReverbFilter::kUserPreset);
+    EXPECT_EQ(reverb->m_Room, -1000.0f) << "the last preset's values stay";
+    for (const int32_t user : {AudioReverbFilter::kUserPreset, 28, 100})
+    {
+        reverb->SetReverbPreset(user);
+        reverb->m_Room = -5000.0f;
+        reverb->UpdateParameters();
+        EXPECT_EQ(reverb->m_Room, -5000.0f) << "preset " << user;
+        EXPECT_EQ(Parameter(dsp, 1), -5000.0f) << "preset " << user;
+    }
+    reverb->SetReverbPreset(26);
+    EXPECT_FLOAT_EQ(reverb->m_DecayTime, 7.56f);
+    EXPECT_EQ(reverb->m_ReverbLevel, 774.0f);
+    EXPECT_EQ(reverb->m_Diffusion, 100.0f);
+    EXPECT_EQ(reverb->m_RoomRolloff, 10.0f) << "never a preset's";
+}
+
+// The low-pass cutoff is stored as a normalised level: v x 21990 + 10 Hz.
+TEST_F(AudioFilterTest, TheLowPassCutoffIsANormalisedLevel)
+{
+    AudioLowPassFilter* filter = CreateObjectOfClass<AudioLowPassFilter>();
+    EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 0) << "constructed empty";
+    filter->CheckConsistency();
+    ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 1);
+    EXPECT_NEAR(filter->GetCutoffFrequency(), 5007.7f, 0.1f);
+    struct Case
+    {
+        float hz;
+        float level;
+        float readBack;
+    } cases[] = {{22000.0f, 1.0f, 22000.0f}, {5.0f, 0.0f, 10.0f}, {10.0f + 21990.0f * 0.5f, 0.5f, 11005.0f},
+                 {1e9f, 1.0f, 22000.0f}};
+    for (const Case& c : cases)
+    {
+        filter->SetCutoffFrequency(c.hz);
+        ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 1) << c.hz;
+        EXPECT_FLOAT_EQ(filter->lowpassLevelCustomCurve.GetKey(0).value, c.level) << c.hz;
+        EXPECT_FLOAT_EQ(filter->GetCutoffFrequency(), c.readBack) << c.hz;
+    }
+    // A NaN key is dropped; the filter then reads as its default level.
+    filter->SetCutoffFrequency(kNaN);
+    EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 0);
+    EXPECT_NEAR(filter->GetCutoffFrequency(), 5007.7f, 0.1f);
+    // A curve of nothing but damaged keys gets the default key on its consistency check.
+    filter->lowpassLevelCustomCurve.AddKey(Keyframe(0.0f, kNaN, 0.0f, 0.0f));
+    filter->lowpassLevelCustomCurve.AddKey(Keyframe(std::numeric_limits<float>::infinity(), 0.5f, 0.0f, 0.0f));
+    filter->CheckConsistency();
+    ASSERT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 1);
+    EXPECT_FLOAT_EQ(filter->lowpassLevelCustomCurve.GetKey(0).value, AudioLowPassFilter::kDefaultLevel);
+    EXPECT_EQ(AudioLowPassFilter::LevelToCutoff(-0.5f), 10.0f);
+    EXPECT_EQ(AudioLowPassFilter::LevelToCutoff(1.5f), 22000.0f);
+    Object::DeleteInstance(filter);
+}
+
+// A source plays through the filters of its game object: a low cutoff all but silences a signal at half
+// the rate; with BypassEffects, or with the filter disabled, it sounds in full.
+TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
+{
+    // All of its energy sits at half the rate, where a low cutoff leaves almost nothing.
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, m_Rate / 2.0);
+    struct Case
+    {
+        const char* name;
+        bool bypassEffects;
+        bool filterEnabled;
+        bool filtered;
+    } cases[] = {
+        {"filtered", false, true, true},
+        {"bypassing effects", true, true, false},
+        {"filter disabled", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = MakeObject({"AudioSource", "AudioLowPassFilter"});
+        auto* filter = go->QueryComponent<AudioLowPassFilter>();
+        filter->SetCutoffFrequency(100.0f);
+        filter->SetEnabled(c.filterEnabled);
+        AudioSource* source = ResetSource(go);
+        source->BypassEffects = c.bypassEffects;
+        PlayOn(go, clip);
+        EXPECT_NEAR(Parameter(filter->GetDSP(), 0), 100.0f, 0.01f)
+            << "the cutoff reaches the effect at the distance update";
+        const double rms = Rms(Render(4096), 2048);
+        if (c.filtered)
+            EXPECT_LT(rms, 0.01);
+        else
+            EXPECT_GT(rms, 0.2);
+        source->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+}
+
+// The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
+// the listener over MaxDistance, so the far source sounds duller than the near one.
+TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
+{
+    MakeObject({"AudioListener"});
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, 6000.0);
+    struct Case
+    {
+        float distance;
+        float cutoff;
+    } cases[] = {{0.0f, 22000.0f}, {8.0f, 10.0f + 21990.0f * 0.2f}, {9.5f, 10.0f + 21990.0f * 0.05f}};
+    std::vector<double> levels;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        GameObject* go = MakeObject({"AudioSource", "AudioLowPassFilter"});
+        go->GetTransform()->SetPosition(Vector3f(c.distance, 0.0f, 0.0f));
+        auto* filter = go->QueryComponent<AudioLowPassFilter>();
+        filter->lowpassLevelCustomCurve.GetKeys().clear();
+        filter->lowpassLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f, -1.0f, -1.0f));
+        filter->lowpassLevelCustomCurve.AddKey(Keyframe(1.0f, 0.0f, -1.0f, -1.0f));
+        filter->lowpassLevelCustomCurve.InvalidateCache();
+        AudioSource* source = ResetSource(go);
+        source->SetMaxDistance(10.0f);
+        PlayOn(go, clip);
+        EXPECT_NEAR(Parameter(filter->GetDSP(), 0), c.cutoff, 1.0f);
+        EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 2) << "the curve itself is unchanged";
+        levels.push_back(Rms(Render(4096), 2048));
+        source->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+    EXPECT_GT(levels[0], 0.2);
+    EXPECT_LT(levels[1], levels[0] * 0.5);
+    EXPECT_LT(levels[2], levels[1] * 0.5);
+}
+
+// A listener hands the low-pass on its own object the filter's cutoff at each update.
+TEST_F(AudioFilterTest, TheListenersLowPassGetsItsCutoffAtEachUpdate)
+{
+    GameObject* go = MakeObject({"AudioListener", "AudioLowPassFilter"});
+    auto* filter = go->QueryComponent<AudioLowPassFilter>();
+    filter->SetCutoffFrequency(2000.0f);
+    Frame();
+    EXPECT_NEAR(Parameter(filter->GetDSP(), 0), 2000.0f, 0.01f);
+}
+
+// A kit restart takes every filter's DSP with the old kit, on a listener's object and on a source's,
+// played or not; the DSP made again carries the filter's values, not the kit's defaults.
+TEST_F(AudioFilterTest, AKitRestartReleasesEveryFilterEffectAndTheNewOneKeepsTheValues)
+{
+    GameObject* lone = MakeObject({"AudioSource", "AudioHighPassFilter"});
+    GameObject* playing = MakeObject({"AudioSource", "AudioEchoFilter"});
+    auto* highPass = lone->QueryComponent<AudioHighPassFilter>();
+    auto* echo = playing->QueryComponent<AudioEchoFilter>();
+    highPass->m_CutoffFrequency = 1234.0f;
+    highPass->UpdateParameters();
+    echo->m_Delay = 250;
+    echo->UpdateParameters();
+    ASSERT_NE(highPass->GetDSP(), nullptr);
+    m_Manager->ReloadFMOD();
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(highPass->GetDSP(), nullptr);
+    EXPECT_EQ(echo->GetDSP(), nullptr);
+    ResetSource(playing);
+    PlayOn(playing, MakeToneClip(1000, 0.5f, 440.0));
+    ASSERT_NE(echo->GetDSP(), nullptr);
+    EXPECT_EQ(Parameter(echo->GetDSP(), 0), 250.0f);
+    EXPECT_EQ(Parameter(highPass->GetOrCreateDSP(), 0), 1234.0f);
+    EXPECT_FALSE(Bypassed(highPass->GetDSP()));
+}
+
+// With virtualize-effects on, a source whose channels are all virtual switches its built-in filters off,
+// and on again when one is real; with BypassEffects they stay off.
+TEST_F(AudioFilterTest, FiltersOfASourceWithOnlyVirtualChannelsAreSwitchedOff)
+{
+    m_Manager->m_VirtualizeEffects = true;
+    GameObject* go = MakeObject({"AudioSource", "AudioDistortionFilter"});
+    auto* filter = go->QueryComponent<AudioDistortionFilter>();
+    ResetSource(go);
+    AudioSource* source = PlayOn(go, MakeToneClip(m_Rate, 0.5f, 440.0));
+    ASSERT_FALSE(source->AreAllChannelsVirtual());
+    source->UpdateEffectsActiveState(false);
+    EXPECT_TRUE(Active(filter->GetDSP()));
+    source->BypassEffects = true;
+    source->UpdateEffectsActiveState(true);
+    EXPECT_FALSE(Active(filter->GetDSP()));
+    source->BypassEffects = false;
+    source->Stop(true);
+    EXPECT_TRUE(source->AreAllChannelsVirtual()) << "no channel at all";
+    source->UpdateEffectsActiveState(false);
+    EXPECT_FALSE(Active(filter->GetDSP()));
+    m_Manager->m_VirtualizeEffects = false;
+    source->UpdateEffectsActiveState(false);
+    EXPECT_FALSE(Active(filter->GetDSP())) << "without virtualize-effects only a forced update acts";
+    source->UpdateEffectsActiveState(true);
+    EXPECT_TRUE(Active(filter->GetDSP()));
+}
+
+// With virtualize-effects on and more sources than real voices, the kit's report that a channel turned
+// virtual switches the least important source's filter off, and its report that the channel is real
+// again (a voice came free) switches it back on; the others keep theirs on throughout.
+TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
+{
+    m_Manager->m_RealVoiceCount = 2;
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeToneClip(m_Rate, 0.25f, 440.0);
+    std::vector<AudioSource*> sources;
+    for (const int32_t priority : {0, 10, 200})
+    {
+        GameObject* go = MakeObject({"AudioSource", "AudioHighPassFilter"});
+        AudioSource* source = ResetSource(go);
+        source->SetPriority(priority);
+        source->SetLoop(true);
+        source->SetAudioClip(clip);
+        source->Play();
+        sources.push_back(source);
+    }
+    Frame();
+    Render(2048);
+    Frame(); // the kit reports the voices that changed in its update
+    auto active = [](AudioSource* source)
+    { return Active(source->GetGameObject().QueryComponent<AudioHighPassFilter>()->GetDSP()); };
+    EXPECT_TRUE(active(sources[0]));
+    EXPECT_TRUE(active(sources[1]));
+    EXPECT_TRUE(sources[2]->AreAllChannelsVirtual());
+    EXPECT_FALSE(active(sources[2])) << "only virtual channels";
+
+    sources[0]->Stop(true);
+    Render(2048);
+    Frame();
+    EXPECT_FALSE(sources[2]->AreAllChannelsVirtual());
+    EXPECT_TRUE(active(sources[2])) << "real again";
+    EXPECT_TRUE(active(sources[1]));
+}
+
+// A filter added at run time joins at once: to a playing source's chain, and to the listener's, through
+// which every source plays. (The low-pass's zero at half the rate silences the tone there.)
+TEST_F(AudioFilterTest, AFilterAddedAtRunTimeJoinsTheChainAtOnce)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, m_Rate / 2.0);
+    for (const bool onListener : {false, true})
+    {
+        SCOPED_TRACE(onListener ? "on the listener" : "on the source");
+        GameObject* ears = MakeObject({"AudioListener"});
+        GameObject* go = MakeObject({"AudioSource"});
+        ResetSource(go)->SetLoop(true);
+        PlayOn(go, clip);
+        EXPECT_GT(Rms(Render(4096), 2048), 0.2) << "unfiltered";
+        ASSERT_NE(AddComponentByName(onListener ? *ears : *go, "AudioLowPassFilter", nullptr), nullptr);
+        Frame();
+        EXPECT_LT(Rms(Render(4096), 2048), 0.01) << "filtered";
+        go->QueryComponent<AudioSource>()->Stop(true);
+        for (GameObject* made : {go, ears})
+        {
+            DestroyObject(made);
+            m_Objects.pop_back();
+        }
+    }
+}
+// Filters run in reverse component order. A faint constant level through an echo (dry and wet in full,
+// half decay) triples before a full distortion drives it towards 1; through the distortion first it is
+// near 1 already and the echo triples that. With an echo and then a distortion on the object, the
+// distortion runs first: the louder result.
+TEST_F(AudioFilterTest, FiltersRunInReverseComponentOrder)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.001f, 0.0);
+    double levels[2] = {};
+    const char* orders[2][2] = {{"AudioEchoFilter", "AudioDistortionFilter"},
+                                {"AudioDistortionFilter", "AudioEchoFilter"}};
+    for (int o = 0; o < 2; ++o)
+    {
+        GameObject* go = MakeObject({"AudioSource", orders[o][0], orders[o][1]});
+        auto* distortion = go->QueryComponent<AudioDistortionFilter>();
+        distortion->m_DistortionLevel = 1.0f;
+        distortion->UpdateParameters();
+        auto* echo = go->QueryComponent<AudioEchoFilter>();
+        echo->m_Delay = 10;
+        echo->UpdateParameters();
+        ResetSource(go)->SetLoop(true);
+        PlayOn(go, clip);
+        levels[o] = Rms(Render(unsigned(m_Rate)), size_t(m_Rate));
+        go->QueryComponent<AudioSource>()->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+    EXPECT_GT(levels[0], 1.2) << "the distortion ran first, the echo tripled its output";
+    EXPECT_LT(levels[1], 1.0) << "the echo ran first, the distortion limited its output";
+}
