@@ -64,7 +64,9 @@ namespace
 void DrawOne(DrawBatcher& batcher, const NodeBatchEntry& pair)
 {
     const RenderNode& node = (*batcher.m_Nodes)[pair.nodeIndex];
-    SetupObjectMatrix(node.worldMatrix, node.transformType);
+    // The batcher's own device takes the matrix: depth slices run side by side, each on the device it was
+    // given.
+    batcher.m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     if (node.drawOne != nullptr)
         node.drawOne(*batcher.m_Nodes, pair.nodeIndex, batcher.m_Pass, pair.subMeshIndex);
     ++batcher.m_SingleDraws;
@@ -125,7 +127,7 @@ void DrawNodeNow(DrawBatcher& batcher, const SharedMaterialData& material, Globa
     batcher.m_Properties.sheet.SendPending(*batcher.m_Device);
     if (pass == nullptr)
         return;
-    SetupObjectMatrix(node.worldMatrix, node.transformType);
+    batcher.m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     if (useMotionVectors && node.drawMotionVectors != nullptr)
         node.drawMotionVectors(*batcher.m_Nodes, nodeIndex, *pass, subMesh);
     else if (node.drawOne != nullptr)
