@@ -204,6 +204,9 @@ Material* GUITexture::GetGUIMaterial()
 
 void GUITexture::ForgetGUIMaterial()
 {
+    // The material is kept loaded, so the engine's object clean-up leaves it: it goes with the class.
+    if (Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_GUIMaterialID)))
+        Object::DeleteInstance(material);
     s_GUIMaterialID = 0;
 }
 
