@@ -70,8 +70,8 @@ inline SkinMatrix ScaledBone(const Matrix4x4f& m, float weight)
 {
     const float* p = m.GetPtr();
     const __m128 w = _mm_set1_ps(weight);
-    return {_mm_mul_ps(w, _mm_loadu_ps(p)), _mm_mul_ps(w, _mm_loadu_ps(p + 4)), _mm_mul_ps(w, _mm_loadu_ps(p + 8)),
-            _mm_mul_ps(w, _mm_loadu_ps(p + 12))};
+    return {_mm_mul_ps(w, _mm_loadu_ps(p)), _mm_mul_ps(w, _mm_loadu_ps(p + 4)),
+            _mm_mul_ps(w, _mm_loadu_ps(p + 8)), _mm_mul_ps(w, _mm_loadu_ps(p + 12))};
 }
 
 template <int Bones> inline SkinMatrix VertexMatrix(const Matrix4x4f* bones, const uint8_t* influence)
@@ -244,9 +244,15 @@ template <int Bones> void SkinStridedByGroup(const SkinningTask& task, const uin
 {
     switch (ChannelGroup(task))
     {
-    case 0: SkinStrided<Bones, 0>(task, in, out); break;
-    case 1: SkinStrided<Bones, 1>(task, in, out); break;
-    default: SkinStrided<Bones, 2>(task, in, out); break;
+    case 0:
+        SkinStrided<Bones, 0>(task, in, out);
+        break;
+    case 1:
+        SkinStrided<Bones, 1>(task, in, out);
+        break;
+    default:
+        SkinStrided<Bones, 2>(task, in, out);
+        break;
     }
 }
 
@@ -255,9 +261,15 @@ template <int Bones> void SkinPackedByGroup(const SkinningTask& task, const uint
     const uint8_t* influences = static_cast<const uint8_t*>(task.boneWeights);
     switch (ChannelGroup(task))
     {
-    case 0: SkinPacked<Bones, 0>(task.boneMatrices, influences, in, out, task.vertexCount); break;
-    case 1: SkinPacked<Bones, 1>(task.boneMatrices, influences, in, out, task.vertexCount); break;
-    default: SkinPacked<Bones, 2>(task.boneMatrices, influences, in, out, task.vertexCount); break;
+    case 0:
+        SkinPacked<Bones, 0>(task.boneMatrices, influences, in, out, task.vertexCount);
+        break;
+    case 1:
+        SkinPacked<Bones, 1>(task.boneMatrices, influences, in, out, task.vertexCount);
+        break;
+    default:
+        SkinPacked<Bones, 2>(task.boneMatrices, influences, in, out, task.vertexCount);
+        break;
     }
 }
 
@@ -299,8 +311,8 @@ SkinningTask* SkinningTask::Allocate(int32_t boneCount, int32_t blendShapeCount,
     const size_t header = SkinningTaskHeaderSize();
     const size_t size = header + sizeof(Matrix4x4f) * static_cast<size_t>(matrices) +
                         sizeof(float) * static_cast<size_t>(weights);
-    uint8_t* block =
-        static_cast<uint8_t*>(LabeledAllocate(size, 64, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    uint8_t* block = static_cast<uint8_t*>(
+        LabeledAllocate(size, 64, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
     SkinningTask* task = new (block) SkinningTask();
     task->freeAfterRun = true;
     task->boneCount = boneCount > 0 ? boneCount : 0;
@@ -327,7 +339,8 @@ void SkinningTask::Free(SkinningTask* task)
     LabeledFree(task, kMemTempJobAlloc);
 }
 
-void ApplyBlendShapeFrame(const MeshBlendShape& frame, uint8_t* vertices, const SkinningTask& task, float weight)
+void ApplyBlendShapeFrame(const MeshBlendShape& frame, uint8_t* vertices, const SkinningTask& task,
+                          float weight)
 {
     if (!(weight > kBlendShapeEpsilon) || task.blendShapes == nullptr)
         return;
@@ -370,7 +383,8 @@ void ApplyBlendShapes(const SkinningTask& task, uint8_t* output)
             continue;
         const MeshBlendShapeChannel& channel = data.channels[c];
         const int32_t n = channel.frameCount;
-        if (channel.frameIndex < 0 || n <= 0 || int64_t{channel.frameIndex} + n > int64_t(data.shapes.size()) ||
+        if (channel.frameIndex < 0 || n <= 0 ||
+            int64_t{channel.frameIndex} + n > int64_t(data.shapes.size()) ||
             int64_t{channel.frameIndex} + n > int64_t(data.fullWeights.size()))
             continue;
         const MeshBlendShape* frames = data.shapes.data() + channel.frameIndex;
@@ -411,10 +425,17 @@ bool SkinVerticesFast(const SkinningTask& task, const uint8_t* source, uint8_t* 
         return false;
     switch (task.bonesPerVertex)
     {
-    case 1: SkinPackedByGroup<1>(task, source, destination); return true;
-    case 2: SkinPackedByGroup<2>(task, source, destination); return true;
-    case 4: SkinPackedByGroup<4>(task, source, destination); return true;
-    default: return false;
+    case 1:
+        SkinPackedByGroup<1>(task, source, destination);
+        return true;
+    case 2:
+        SkinPackedByGroup<2>(task, source, destination);
+        return true;
+    case 4:
+        SkinPackedByGroup<4>(task, source, destination);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -426,10 +447,17 @@ void SkinVerticesGeneric(const SkinningTask& task, const uint8_t* source, uint8_
         view.hasTangents = false;
     switch (view.bonesPerVertex)
     {
-    case 1: SkinStridedByGroup<1>(view, source, destination); break;
-    case 2: SkinStridedByGroup<2>(view, source, destination); break;
-    case 4: SkinStridedByGroup<4>(view, source, destination); break;
-    default: break;
+    case 1:
+        SkinStridedByGroup<1>(view, source, destination);
+        break;
+    case 2:
+        SkinStridedByGroup<2>(view, source, destination);
+        break;
+    case 4:
+        SkinStridedByGroup<4>(view, source, destination);
+        break;
+    default:
+        break;
     }
 }
 
@@ -442,7 +470,8 @@ void DeformSkinnedMesh(SkinningTask& task)
     const uint8_t* source = static_cast<const uint8_t*>(task.sourceVertices);
     uint8_t* destination = static_cast<uint8_t*>(task.destinationVertices);
     const size_t bytes = static_cast<size_t>(task.vertexCount) * static_cast<size_t>(task.sourceStride);
-    const bool shapes = task.blendShapeCount > 0 && task.blendShapes != nullptr && task.blendShapeWeights != nullptr;
+    const bool shapes =
+        task.blendShapeCount > 0 && task.blendShapes != nullptr && task.blendShapeWeights != nullptr;
     const bool bones = task.boneCount > 0 && task.boneWeights != nullptr && task.boneMatrices != nullptr &&
                        ValidBonesPerVertex(task.bonesPerVertex);
     if (!shapes && !bones)
@@ -465,7 +494,8 @@ void DeformSkinnedMesh(SkinningTask& task)
     uint8_t* blended = nullptr;
     if (shapes)
     {
-        blended = static_cast<uint8_t*>(LabeledAllocate(bytes, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        blended = static_cast<uint8_t*>(
+            LabeledAllocate(bytes, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
         ApplyBlendShapes(task, blended);
         if (!bones)
             std::memcpy(destination, blended, bytes);

@@ -46,7 +46,8 @@ struct SkinningTask
 
 // Adds one frame's deltas into `vertices` (source stride) with a weight (skipped at or below 0.0001,
 // above 1 counted as 1). Vertex indices not below the task's vertex count are skipped.
-void ApplyBlendShapeFrame(const MeshBlendShape& frame, uint8_t* vertices, const SkinningTask& task, float weight);
+void ApplyBlendShapeFrame(const MeshBlendShape& frame, uint8_t* vertices, const SkinningTask& task,
+                          float weight);
 // Copies the source vertices into `output` and adds every weighted channel's frames.
 void ApplyBlendShapes(const SkinningTask& task, uint8_t* output);
 

@@ -183,7 +183,8 @@ void ReferenceSkin(const Matrix4x4f* bones, const float* weights, const int32_t*
 }
 
 // Writes the vertices into a layout of `stride` bytes with the normal and tangent at the given offsets.
-std::vector<uint8_t> Strided(const std::vector<PackedVertex>& v, int group, int stride, int normal, int tangent)
+std::vector<uint8_t> Strided(const std::vector<PackedVertex>& v, int group, int stride, int normal,
+                             int tangent)
 {
     std::vector<uint8_t> bytes(v.size() * stride, 0xAB);
     for (size_t i = 0; i < v.size(); ++i)
@@ -242,7 +243,8 @@ TEST(Skinning, EveryBoneCountAndLayoutMatchesTheReference)
         for (int bonesPerVertex : {1, 2, 4})
         {
             const std::string what = std::string(layout.name) + ", bones " + std::to_string(bonesPerVertex);
-            std::vector<uint8_t> in = Strided(vertices, layout.group, layout.stride, layout.normal, layout.tangent);
+            std::vector<uint8_t> in =
+                Strided(vertices, layout.group, layout.stride, layout.normal, layout.tangent);
             std::vector<uint8_t> out(in.size(), 0xCD);
             SkinningTask task;
             task.sourceVertices = in.data();
@@ -273,7 +275,8 @@ TEST(Skinning, EveryBoneCountAndLayoutMatchesTheReference)
                     ReferenceSkin(bones, four[i].weight, four[i].boneIndex, 4, vertices[i], want);
                 const uint8_t* got = out.data() + i * layout.stride;
                 const std::string at = what + ", vertex " + std::to_string(i);
-                ExpectNear3(reinterpret_cast<const float*>(got), Vector3f(want.p[0], want.p[1], want.p[2]), at);
+                ExpectNear3(reinterpret_cast<const float*>(got), Vector3f(want.p[0], want.p[1], want.p[2]),
+                            at);
                 if (layout.group >= 1)
                     ExpectNear3(reinterpret_cast<const float*>(got + layout.normal),
                                 Vector3f(want.n[0], want.n[1], want.n[2]), at + " normal");
@@ -376,8 +379,9 @@ TEST(SkinningTask, OneBlockHoldsTheTaskMatricesAndWeights)
     EXPECT_GE(reinterpret_cast<uint8_t*>(task->boneMatrices), reinterpret_cast<uint8_t*>(task + 1));
     EXPECT_EQ(reinterpret_cast<uint8_t*>(task->blendShapeWeights),
               reinterpret_cast<uint8_t*>(task->boneMatrices + 3));
-    SharedMeshData* data = new (LabeledAllocate(sizeof(SharedMeshData), 16, kMemVertexData, 0, __FILE__, __LINE__))
-        SharedMeshData();
+    SharedMeshData* data =
+        new (LabeledAllocate(sizeof(SharedMeshData), 16, kMemVertexData, 0, __FILE__, __LINE__))
+            SharedMeshData();
     data->AddRef();
     task->meshData = data;
     SkinningTask::Free(task);

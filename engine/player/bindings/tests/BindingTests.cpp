@@ -311,24 +311,9 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::ParticleSystemEmissionModule_SetEnabled,
         Id::ParticleSystemEmissionModule_SetRate,
         Id::ParticleEmitter_set_emit,
-        // Sprites, the sprite renderer's sprite and the sprite data queries: waiting for the sprite object
-        // (its rectangles, border, packing and render data) and the sprite renderer's sprite slot.
-        Id::Sprite_INTERNAL_get_bounds,
-        Id::Sprite_INTERNAL_get_rect,
-        Id::Sprite_get_pixelsPerUnit,
-        Id::Sprite_get_texture,
-        Id::Sprite_get_associatedAlphaSplitTexture,
-        Id::Sprite_INTERNAL_get_textureRect,
-        Id::Sprite_get_packed,
-        Id::Sprite_get_packingMode,
-        Id::Sprite_get_packingRotation,
-        Id::Sprite_INTERNAL_get_border,
+        // The sprite renderer's sprite: waiting for the sprite renderer's sprite slot.
         Id::SpriteRenderer_GetSprite_INTERNAL,
         Id::SpriteRenderer_SetSprite_INTERNAL,
-        Id::SpritesDataUtility_INTERNAL_CALL_GetInnerUV,
-        Id::SpritesDataUtility_INTERNAL_CALL_GetOuterUV,
-        Id::SpritesDataUtility_INTERNAL_CALL_GetPadding,
-        Id::SpritesDataUtility_Internal_GetMinSize,
         // Canvases, canvas groups and canvas renderers: waiting for the canvas UI toolkit.
         Id::Canvas_get_renderMode,
         Id::Canvas_get_isRootCanvas,
