@@ -8,7 +8,6 @@
 
 TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
-TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
 
 void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID)
 {
@@ -45,8 +44,7 @@ void RegisterMeshesClassCallbacks()
     RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic,
                            nullptr, nullptr, nullptr);
     RegisterLineRendererClass();
-    RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr,
-                           nullptr, nullptr);
+    RegisterSpriteRendererClass();
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
                            &MeshFilter::PostInitializeClass, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "engine/meshes/LineRenderer.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/Renderer.h"
+#include "engine/meshes/SpriteRenderer.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
@@ -97,14 +98,6 @@ private:
     PPtr<Mesh> m_Mesh;
     std::vector<int32_t> m_Bones;
     bool m_UpdateWhenOffscreen = false;
-};
-
-class SpriteRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(SpriteRenderer, Renderer, 212)
-
-public:
-    SpriteRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererSprite) {}
 };
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).

@@ -311,9 +311,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::ParticleSystemEmissionModule_SetEnabled,
         Id::ParticleSystemEmissionModule_SetRate,
         Id::ParticleEmitter_set_emit,
-        // The sprite renderer's sprite: waiting for the sprite renderer's sprite slot.
-        Id::SpriteRenderer_GetSprite_INTERNAL,
-        Id::SpriteRenderer_SetSprite_INTERNAL,
         // Canvases, canvas groups and canvas renderers: waiting for the canvas UI toolkit.
         Id::Canvas_get_renderMode,
         Id::Canvas_get_isRootCanvas,
