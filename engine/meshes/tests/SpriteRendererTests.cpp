@@ -16,6 +16,7 @@
 #include "engine/meshes/SpriteRenderer.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -298,4 +299,28 @@ TEST(SpriteRendererComponent, TheStoredRecordRoundTrips)
     DestroyObject(object);
     DestroyObject(other);
     DestroyObject(sprite);
+}
+
+// The sprite-renderer entries of the sprite records corpus (see SpriteTest.SpriteRecordCorpus).
+TEST(SpriteRendererComponent, SpriteRecordCorpus)
+{
+    GameObject* object = CreateGameObject("Corpus", kSpriteObject);
+    SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+    renderer->SetColor({0.5f, 0.25f, 1, 0.75f});
+    renderer->SetFlipX(true);
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter cache(bytes);
+        StreamedBinaryWriter writer(0);
+        writer.GetCachedWriter().BeginWriting(&cache);
+        renderer->TransferStreamWrite(writer);
+        ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
+    }
+    for (const auto& [name, mode] : {std::pair<const char*, uint8_t>{"renderer_stream", 4}, {"renderer_typetree", 6}})
+    {
+        std::vector<uint8_t> entry(1, mode);
+        entry.insert(entry.end(), bytes.begin(), bytes.end());
+        KeepCorpusEntry("TORVO_SPRITE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "sprite_records"), name, entry);
+    }
+    DestroyObject(object);
 }

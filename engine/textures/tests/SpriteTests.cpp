@@ -10,6 +10,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -428,4 +429,33 @@ TEST_F(SpriteTest, ReloadingTexturesMarksEverySpritePending)
     EXPECT_TRUE(s->GetRenderData().IsDirty());
     s->AfterLoad(0);
     EXPECT_FALSE(s->GetRenderData().IsDirty());
+}
+
+namespace
+{
+void SpriteCorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    std::vector<uint8_t> entry(1, mode);
+    entry.insert(entry.end(), bytes.begin(), bytes.end());
+    KeepCorpusEntry("TORVO_SPRITE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "sprite_records"), name, entry);
+}
+} // namespace
+
+// The fuzz corpus of the sprite record readers: a sprite for the streamed and the type-tree reader, and
+// the malformed meshes of the load check. It must equal the kept corpus; with TORVO_SPRITE_RECORDS_CORPUS
+// naming a folder it is written there instead.
+TEST_F(SpriteTest, SpriteRecordCorpus)
+{
+    Sprite* s = MakeSprite(nullptr);
+    s->SetName("Corpus");
+    s->m_Border = Vector4f(1, 2, 3, 4);
+    s->GetRenderData().settingsRaw = kSpritePackedBit | (4u << kSpritePackingRotationShift);
+    SpriteCorpusEntry("sprite_stream", 0, WriteObject(*s));
+    SpriteCorpusEntry("sprite_typetree", 2, WriteObject(*s));
+    s->GetRenderData().UnshareData().indices.push_back(1);
+    SpriteCorpusEntry("sprite_partial_triangle", 0, WriteObject(*s));
+    s->GetRenderData().UnshareData().indices.back() = 40;
+    s->GetRenderData().UnshareData().indices.push_back(0);
+    s->GetRenderData().UnshareData().indices.push_back(1);
+    SpriteCorpusEntry("sprite_bad_index", 0, WriteObject(*s));
 }
