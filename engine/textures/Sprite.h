@@ -4,6 +4,7 @@
 // triangle indices) whose texture coordinates are generated from the texture on awake. Sprite renderers
 // share the render mesh through counted references and link themselves into the sprite's users list.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector2.h"
@@ -148,3 +149,11 @@ private:
 // Marks the texture coordinates of every loaded sprite pending (after the textures are back on the device).
 void MarkAllSpritesDirty();
 void RegisterSpriteClassCallbacks();
+
+// The sprite's outline in its local units (relative to the pivot): for a polygon sprite the boundary edges
+// of its render mesh chained into one path; otherwise the opaque pixels of its rectangle traced (alpha
+// tolerance, hole detection, extrude in pixels, negative for the sprite's own, and detail 0 to 1, negative
+// for automatic). A rectangle outside the texture or a texture that does not resolve leaves the paths as
+// they are; an unreadable texture also reports an error.
+void GenerateOutline(const Sprite& sprite, int32_t alphaTolerance, bool holeDetection,
+                     std::vector<std::vector<Vector2f>>& paths, int32_t extrude, float detail);

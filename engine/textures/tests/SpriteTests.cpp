@@ -459,3 +459,167 @@ TEST_F(SpriteTest, SpriteRecordCorpus)
     s->GetRenderData().UnshareData().indices.push_back(1);
     SpriteCorpusEntry("sprite_bad_index", 0, WriteObject(*s));
 }
+
+namespace
+{
+// Alpha of a generated shape at pixel (x, y) of a 64 x 64 texture.
+using Shape = bool (*)(int x, int y);
+bool Disc(int x, int y)
+{
+    const float dx = x + 0.5f - 32, dy = y + 0.5f - 32;
+    return dx * dx + dy * dy < 20 * 20;
+}
+bool TwoBlobs(int x, int y)
+{
+    const auto blob = [](float dx, float dy) { return dx * dx + dy * dy < 9 * 9; };
+    return blob(x + 0.5f - 16, y + 0.5f - 32) || blob(x + 0.5f - 48, y + 0.5f - 32);
+}
+bool Ring(int x, int y)
+{
+    const float dx = x + 0.5f - 32, dy = y + 0.5f - 32, d = dx * dx + dy * dy;
+    return d < 26 * 26 && d > 12 * 12;
+}
+bool Full(int, int)
+{
+    return true;
+}
+
+void Paint(Texture2D& texture, Shape shape)
+{
+    std::vector<ColorRGBA32> pixels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels[y * 64 + x] = ColorRGBA32(255, 255, 255, shape(x, y) ? 255 : 0);
+    ASSERT_TRUE(texture.SetPixels32(0, pixels.data(), 64 * 64));
+}
+
+struct Extent
+{
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    size_t points = 0;
+};
+Extent Measure(const std::vector<std::vector<Vector2f>>& paths)
+{
+    Extent e;
+    for (const auto& path : paths)
+        for (const Vector2f& p : path)
+        {
+            e.minX = std::min(e.minX, p.x);
+            e.maxX = std::max(e.maxX, p.x);
+            e.minY = std::min(e.minY, p.y);
+            e.maxY = std::max(e.maxY, p.y);
+            ++e.points;
+        }
+    return e;
+}
+} // namespace
+
+TEST_F(SpriteTest, OutlinesOfGeneratedShapes)
+{
+    // The 64 x 64 texture as one sprite at 100 pixels per unit with its pivot in the middle: points lie
+    // within +-0.32, with the shape's extent (plus the one-pixel growth of extrude 0) around it.
+    struct Case
+    {
+        const char* name;
+        Shape shape;
+        size_t paths;
+        float halfWidth; // in units, within 0.02
+    };
+    const Case cases[] = {
+        {"alpha disc", Disc, 1, 0.21f},
+        {"two blobs", TwoBlobs, 2, 0.26f},
+        {"a ring with a hole", Ring, 2, 0.27f},
+        {"fully opaque", Full, 1, 0.32f},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = MakeTexture(64, 64);
+        Paint(*texture, c.shape);
+        Sprite* s = MakeSprite(texture);
+        s->m_Rect = {0, 0, 64, 64};
+        std::vector<std::vector<Vector2f>> paths;
+        GenerateOutline(*s, 200, true, paths, 0, 0.25f);
+        EXPECT_EQ(paths.size(), c.paths) << c.name;
+        const Extent e = Measure(paths);
+        EXPECT_GE(e.minX, -0.32f - 1e-5f) << c.name;
+        EXPECT_LE(e.maxX, 0.32f + 1e-5f) << c.name;
+        EXPECT_GE(e.minY, -0.32f - 1e-5f) << c.name;
+        EXPECT_LE(e.maxY, 0.32f + 1e-5f) << c.name;
+        EXPECT_NEAR((e.maxX - e.minX) / 2, c.halfWidth, 0.02f) << c.name;
+    }
+}
+
+TEST_F(SpriteTest, OutlineRectanglesAreClippedToTheTextureOrRejected)
+{
+    struct Case
+    {
+        const char* name;
+        UI::Rectf rect;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"inside", {0, 0, 64, 64}, true},
+        {"one pixel past the right edge", {1, 0, 64, 64}, true},
+        {"two pixels past the right edge", {2, 0, 64, 64}, false},
+        {"starting at -0.5", {-0.5f, 0, 32, 32}, false},
+    };
+    Texture2D* texture = MakeTexture(64, 64);
+    Paint(*texture, Full);
+    for (const Case& c : cases)
+    {
+        Sprite* s = MakeSprite(texture);
+        s->m_Rect = c.rect;
+        std::vector<std::vector<Vector2f>> paths(3);
+        GenerateOutline(*s, 0, true, paths, -1, 0.5f);
+        EXPECT_EQ(paths.size(), c.traced ? 1u : 3u) << c.name << ": a rejected rectangle leaves the paths";
+    }
+}
+
+TEST_F(SpriteTest, AnUnreadableTextureReportsAndLeavesThePaths)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Paint(*texture, Full);
+    texture->Apply(false, true);
+    Sprite* s = MakeSprite(texture);
+    s->m_Rect = {0, 0, 64, 64};
+    std::vector<std::vector<Vector2f>> paths(2);
+    objects_test::LogCapture log;
+    GenerateOutline(*s, 0, true, paths, 0, 0.5f);
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(log.CountExact("Sprite outline generation failed - could not read texture pixel data. Did you forget "
+                             "to make the texture readable?"),
+              1u);
+    // No texture at all: silently nothing.
+    Sprite* none = MakeSprite(nullptr);
+    GenerateOutline(*none, 0, true, paths, 0, 0.5f);
+    EXPECT_EQ(paths.size(), 2u);
+}
+
+TEST_F(SpriteTest, APolygonSpritesOutlineIsItsMeshBoundary)
+{
+    // Two separate quads: one path through both boundaries, eight points, whatever the tracer settings.
+    Sprite* s = MakeSprite(nullptr);
+    s->m_IsPolygon = true;
+    SharedSpriteRenderData& data = s->GetRenderData().UnshareData();
+    data.vertices.clear();
+    data.indices.clear();
+    for (float ox : {0.0f, 5.0f})
+    {
+        const uint16_t base = static_cast<uint16_t>(data.vertices.size());
+        for (const Vector3f& c : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)})
+            data.vertices.push_back(SpriteVertex{Vector3f(c.x + ox, c.y, 0), Vector2f(0, 0)});
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            data.indices.push_back(static_cast<uint16_t>(base + i));
+    }
+    for (int32_t tolerance : {0, 255})
+    {
+        std::vector<std::vector<Vector2f>> paths(4);
+        GenerateOutline(*s, tolerance, tolerance == 0, paths, 40, -1);
+        ASSERT_EQ(paths.size(), 1u);
+        ASSERT_EQ(paths[0].size(), 8u);
+        // Chained: the first four points go round the first quad.
+        const Extent first = Measure({std::vector<Vector2f>(paths[0].begin(), paths[0].begin() + 4)});
+        EXPECT_EQ(first.maxX, 1.0f);
+        EXPECT_EQ(Measure(paths).maxX, 6.0f);
+    }
+}
