@@ -7,21 +7,6 @@
 #include "engine/objects/transform/Transform.h"
 
 TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
-TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
-
-void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID)
-{
-    if (m_Mesh.GetInstanceID() == meshInstanceID)
-        return;
-    m_Mesh.SetInstanceID(meshInstanceID);
-    MarkBoundsDirty();
-}
-
-void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
-{
-    m_UpdateWhenOffscreen = value;
-    MarkBoundsDirty();
-}
 
 void RegisterMeshesClassCallbacks()
 {
@@ -41,8 +26,7 @@ void RegisterMeshesClassCallbacks()
                                         &MeshRenderer::PrepareRenderNodeJob, nullptr, nullptr);
         },
         nullptr, [] { RegisterRenderNodeCallbacks(kRendererMesh, nullptr, nullptr, nullptr, nullptr); });
-    RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic,
-                           nullptr, nullptr, nullptr);
+    RegisterSkinnedMeshRendererClass();
     RegisterLineRendererClass();
     RegisterSpriteRendererClass();
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
