@@ -304,8 +304,8 @@ TEST(SpriteRendererComponent, TheStoredRecordRoundTrips)
 // The sprite-renderer entries of the sprite records corpus (see SpriteTest.SpriteRecordCorpus).
 TEST(SpriteRendererComponent, SpriteRecordCorpus)
 {
-    GameObject* object = CreateGameObject("Corpus", kSpriteObject);
-    SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+    // Without a game object, so that no instance ID of this run is written.
+    SpriteRenderer* renderer = CreateObjectOfClass<SpriteRenderer>();
     renderer->SetColor({0.5f, 0.25f, 1, 0.75f});
     renderer->SetFlipX(true);
     dynamic_array<uint8_t> bytes;
@@ -322,5 +322,5 @@ TEST(SpriteRendererComponent, SpriteRecordCorpus)
         entry.insert(entry.end(), bytes.begin(), bytes.end());
         KeepCorpusEntry("TORVO_SPRITE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "sprite_records"), name, entry);
     }
-    DestroyObject(object);
+    DestroyObject(renderer);
 }
