@@ -93,7 +93,7 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
         JobFence::Sync(m_SkinFence);
     UnlinkVisible();
     m_MeshNode.Unlink();
-    ReleaseSkinBuffer();
+    ReleaseSkinBuffers();
 }
 
 void SkinnedMeshRenderer::Reset()
@@ -132,7 +132,7 @@ void SkinnedMeshRenderer::AfterLoad(int32_t awakeMode)
         m_PoseBuffer = GetGfxDevice().CreateGPUSkinPoseBuffer();
     Renderer::AfterLoad(awakeMode);
     UpdateCachedMesh();
-    ReleaseSkinBuffer();
+    ReleaseSkinBuffers();
     GameObject* go = GetGameObjectPtr();
     UpdateVisibleList(go != nullptr && go->IsActiveInHierarchy());
     MarkTransformDirty();
@@ -149,16 +149,8 @@ void SkinnedMeshRenderer::CleanupBeforeDestroy()
     if (m_PoseBuffer != nullptr && IsGfxDevice())
         GetGfxDevice().DeleteGPUSkinPoseBuffer(m_PoseBuffer);
     m_PoseBuffer = nullptr;
-    ReleaseSkinBuffer();
+    ReleaseSkinBuffers();
     Renderer::CleanupBeforeDestroy();
-}
-
-void SkinnedMeshRenderer::ReleaseSkinBuffer()
-{
-    if (m_SkinBuffer != nullptr && IsGfxDevice())
-        GetGfxDevice().DeleteBuffer(m_SkinBuffer);
-    m_SkinBuffer = nullptr;
-    m_SkinBufferBytes = 0;
 }
 
 void SkinnedMeshRenderer::Deactivate(int32_t deactivationMode)

@@ -15,6 +15,8 @@
 
 class Transform;
 class GPUSkinPoseBuffer;
+class VertexBufferHolder;
+struct SkinningTask;
 
 class SkinnedMeshRenderer : public Renderer
 {
@@ -86,12 +88,31 @@ public:
     SkinnedMeshRenderer* GetNextVisible() const { return m_VisibleNext; }
     bool IsInVisibleList() const { return m_InVisibleList; }
 
-    // What the per-frame skinning keeps for the draw.
+    // ---- skinning and drawing (SkinnedMeshSkinning.cpp) ----
+    // A task for the CPU deformation into the renderer's vertex array: bone matrices relative to the root's
+    // unscaled frame, the skin for the bones per vertex and the active blend-shape weights. Null without a
+    // mesh, for bone indices past the bind poses ("Bone influences do not match bones.") and for a mesh
+    // whose deformed channels are not 32-bit floats in its first stream.
+    SkinningTask* PrepareSkin();
+    // Prepares, deforms and uploads at once; false when there is nothing to skin.
+    bool SkinImmediately();
+    // The per-frame batch over the visible list: every task deformed on the job workers, then uploaded.
+    // Answers the number of renderers skinned (added to `out` when given).
+    static int32_t SkinAllVisible(bool forRendering, std::vector<SkinnedMeshRenderer*>* out);
+    // out[i] = base x bone i's world matrix x bind pose i.
+    bool CalculateSkinMatrices(const Matrix4x4f& base, Matrix4x4f* out, int32_t count) const;
+    // The skinned vertices of the last deformation, and the device buffers that hold them.
+    const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
+    uint32_t GetSkinnedStride() const { return m_SkinnedStride; }
+    VertexBufferHolder* GetSkinBuffer() const { return m_SkinHolder; }
+    VertexBufferHolder* GetPreviousSkinBuffer() const { return m_PreviousSkinHolder; }
+    // Needs a skin (skins at once when the frame's batch has not) and draws the mesh with the skinned
+    // vertices in place of its first stream.
+    int32_t AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments) override;
+    // The previous frame's matrix, and with motion vectors the previous frame's skinned vertices.
+    void StorePreviousFrameMatrix() override;
+
     JobFence m_SkinFence;
-    dynamic_array<uint8_t> m_SkinnedVertices{kMemVertexData};
-    uint32_t m_SkinnedStride = 0;
-    VertexBuffer* m_SkinBuffer = nullptr;
-    uint32_t m_SkinBufferBytes = 0;
 
 protected:
     void UpdateTransformInfo() override;
@@ -100,8 +121,14 @@ private:
     void UpdateCachedMesh();
     void UpdateVisibleList(bool active);
     void UnlinkVisible();
-    void ReleaseSkinBuffer();
+    void UploadSkinnedVertices();
+    void ReleaseSkinBuffers();
     bool IsSkinned() const;
+
+    dynamic_array<uint8_t> m_SkinnedVertices{kMemVertexData};
+    uint32_t m_SkinnedStride = 0;
+    VertexBufferHolder* m_SkinHolder = nullptr;
+    VertexBufferHolder* m_PreviousSkinHolder = nullptr;
 
     PPtr<Mesh> m_Mesh;
     Mesh* m_CachedMesh = nullptr;
@@ -122,5 +149,8 @@ private:
     SkinnedMeshRenderer* m_VisibleNext = nullptr;
     bool m_InVisibleList = false;
 };
+
+// The active blend shapes: 1 + the last index below both counts with a weight above 0.0001, or 0.
+int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount);
 
 void RegisterSkinnedMeshRendererClass();

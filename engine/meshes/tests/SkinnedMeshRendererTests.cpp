@@ -4,11 +4,13 @@
 // visible list, and the stored record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshEditing.h"
+#include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/DestroyObject.h"
@@ -40,11 +42,24 @@ Mesh* TwoBoneMesh(int channels = 5)
     SetMeshBoneWeights(*mesh, skin, 4);
     const Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
     SetMeshBindposes(*mesh, poses, 2);
+    // Channel c has one frame, full at 100, that moves vertex c % 4 by (0, 0, c + 1).
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
     for (int c = 0; c < channels; ++c)
     {
+        BlendShapeVertex delta;
+        delta.index = static_cast<uint32_t>(c % 4);
+        delta.vertex = Vector3f(0, 0, float(c + 1));
+        MeshBlendShape frame;
+        frame.firstVertex = static_cast<uint32_t>(shapes.vertices.size());
+        frame.vertexCount = 1;
+        shapes.vertices.push_back(delta);
         MeshBlendShapeChannel channel;
         channel.name.Assign(("shape" + std::to_string(c)).c_str(), kMemDynamicArray);
-        mesh->GetBlendShapeData().channels.push_back(channel);
+        channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
+        channel.frameCount = 1;
+        shapes.shapes.push_back(frame);
+        shapes.fullWeights.push_back(100);
+        shapes.channels.push_back(channel);
     }
     return mesh;
 }
@@ -113,7 +128,7 @@ TEST(SkinnedMeshRendererComponent, BlendShapeWeightsFollowTheMeshsChannels)
 
 TEST(SkinnedMeshRendererComponent, BoundsComeFromTheBonesInTheRootsSpace)
 {
-    Rig rig;
+    Rig rig(0); // no blend shapes, whose targets would widen the bone boxes
     SkinnedMeshRenderer& r = *rig.renderer;
     // The bone boxes around the origin: bone 0 over x -1..1, bone 1 over x 3..5; the second bone moved up.
     rig.bones[1]->GetTransform()->SetPosition(Vector3f(0, 10, 0));
@@ -227,4 +242,126 @@ TEST(SkinnedMeshRendererComponent, TheStoredRecordRoundTrips)
     ExpectBox(read->GetStoredAABB(), Vector3f(1, 2, 3), Vector3f(4, 5, 6), "stored box");
     EXPECT_FALSE(read->IsAABBDirty());
     DestroyObject(other);
+}
+
+namespace
+{
+Vector3f SkinnedVertex(const SkinnedMeshRenderer& r, uint32_t v)
+{
+    Vector3f p;
+    std::memcpy(&p, r.GetSkinnedVertices().data() + static_cast<size_t>(v) * r.GetSkinnedStride(), 12);
+    return p;
+}
+
+void ExpectPoint(Vector3f got, Vector3f want, const std::string& what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+} // namespace
+
+TEST(SkinnedMeshSkinning, ActiveBlendShapesEndAtTheLastWeightAboveTheThreshold)
+{
+    const struct
+    {
+        std::vector<float> weights;
+        int32_t channels, active;
+    } cases[] = {
+        {{0, 0, 5}, 5, 3},
+        {{0, 0, 5, 0.0001f}, 5, 3},
+        {{0, 0, 5, 0.00011f}, 5, 4},
+        {{1, 1, 1}, 2, 2},
+        {{}, 5, 0},
+        {{0, 0}, 5, 0},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<float> weights(kMemTempAlloc);
+        weights.assign(c.weights.data(), c.weights.data() + c.weights.size());
+        EXPECT_EQ(ActiveBlendShapeCount(weights, c.channels), c.active) << c.weights.size();
+    }
+}
+
+TEST(SkinnedMeshSkinning, TheSecondBoneMovesItsVertices)
+{
+    Rig rig;
+    rig.bones[1]->GetTransform()->SetPosition(Vector3f(1, 1, 0));
+    ASSERT_TRUE(rig.renderer->SkinImmediately());
+    ExpectPoint(SkinnedVertex(*rig.renderer, 0), Vector3f(-1, -1, 0), "bone 0 stays");
+    ExpectPoint(SkinnedVertex(*rig.renderer, 2), Vector3f(4, 0, 0), "bone 1 moved by (1, 1, 0)");
+    ExpectPoint(SkinnedVertex(*rig.renderer, 3), Vector3f(6, 2, 0), "bone 1 moved by (1, 1, 0)");
+    // Relative to the root: moving the renderer's own transform moves the frame, not the vertices.
+    rig.object->GetTransform()->SetPosition(Vector3f(10, 0, 0));
+    ASSERT_TRUE(rig.renderer->SkinImmediately());
+    ExpectPoint(SkinnedVertex(*rig.renderer, 0), Vector3f(-11, -1, 0), "in the root's frame");
+}
+
+TEST(SkinnedMeshSkinning, BlendShapeMixes)
+{
+    const struct
+    {
+        float weight;
+        float z; // of vertex 1, moved by channel 1 (up to 2)
+    } cases[] = {{0, 0}, {50, 1}, {100, 2}, {150, 2}};
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.renderer->SetBlendShapeWeight(1, c.weight);
+        ASSERT_TRUE(rig.renderer->SkinImmediately()) << c.weight;
+        EXPECT_NEAR(SkinnedVertex(*rig.renderer, 1).z, c.z, 1e-5f) << c.weight;
+        EXPECT_NEAR(SkinnedVertex(*rig.renderer, 0).z, 0.0f, 1e-5f) << c.weight;
+    }
+}
+
+TEST(SkinnedMeshSkinning, WhatATaskHoldsAndWhatIsRefused)
+{
+    {
+        // No bone transforms (and no animator to map bones from): no skinning, blend shapes only.
+        Rig rig;
+        rig.renderer->SetBones({});
+        rig.renderer->SetBlendShapeWeight(0, 100);
+        SkinningTask* task = rig.renderer->PrepareSkin();
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->boneCount, 0);
+        EXPECT_EQ(task->boneMatrices, nullptr);
+        EXPECT_EQ(task->blendShapeCount, 1);
+        SkinningTask::Free(task);
+    }
+    {
+        // Bone indices past the bind poses.
+        Rig rig;
+        const Matrix4x4f one(Matrix4x4f::kIdentity);
+        SetMeshBindposes(*rig.mesh, &one, 1);
+        objects_test::LogCapture log;
+        EXPECT_EQ(rig.renderer->PrepareSkin(), nullptr);
+        EXPECT_EQ(log.CountExact("Bone influences do not match bones."), 1u);
+        EXPECT_FALSE(rig.renderer->SkinImmediately());
+    }
+    {
+        // Normals as 16-bit floats are not read by the deformation.
+        Rig rig;
+        const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        SetMeshNormals(*rig.mesh, normals, 4);
+        rig.mesh->SetChannelFormat(kShaderChannelNormal, kChannelFormatFloat16, 3);
+        objects_test::LogCapture log;
+        EXPECT_EQ(rig.renderer->PrepareSkin(), nullptr);
+        EXPECT_EQ(log.Count("does not keep its positions, normals and tangents as 32-bit floats"), 1u);
+    }
+}
+
+TEST(SkinnedMeshSkinning, TheFramesBatchSkinsEveryVisibleRenderer)
+{
+    Rig a, b;
+    a.renderer->BecameVisible();
+    b.renderer->BecameVisible();
+    b.bones[1]->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+    std::vector<SkinnedMeshRenderer*> skinned;
+    EXPECT_EQ(SkinnedMeshRenderer::SkinAllVisible(true, &skinned), 2);
+    EXPECT_EQ(skinned.size(), 2u);
+    ExpectPoint(SkinnedVertex(*b.renderer, 2), Vector3f(3, 2, 0), "b's second bone");
+    ExpectPoint(SkinnedVertex(*a.renderer, 2), Vector3f(3, -1, 0), "a unmoved");
+    EXPECT_FALSE(a.renderer->NeedsSkin());
+    a.renderer->BecameInvisible();
+    b.renderer->BecameInvisible();
 }

@@ -32,6 +32,7 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/BuiltinResources.h"
@@ -487,6 +488,12 @@ void BindBackBuffer()
         RenderTexture::SetActive(nullptr);
 }
 
+// The frame's one skinning batch over the visible skinned renderers.
+void UpdateSkinnedMeshes()
+{
+    SkinnedMeshRenderer::SkinAllVisible(true, nullptr);
+}
+
 void InstallRenderingServices(PlayerLoopServices& services)
 {
     services.storeMotionVectorData = &StoreMotionVectorData;
@@ -496,6 +503,7 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.batchModeRender = &BatchModeRender;
     services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
     services.rendererBookkeeping = &RendererBookkeeping;
+    services.updateSkinnedMeshes = &UpdateSkinnedMeshes;
     services.bindDefaultRenderTarget = &BindBackBuffer;
     CameraServices& camera = GetCameraServices();
     camera.getDefaultRenderingPath = &DefaultRenderingPath;
