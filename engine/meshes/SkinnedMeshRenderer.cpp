@@ -8,6 +8,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -474,6 +475,7 @@ void RegisterSkinnedMeshRendererClass()
             RegisterMessageCallback(
                 SkinnedMeshRenderer::kClassID, kOnDidModifyMesh,
                 &MemberMessageHandler<SkinnedMeshRenderer, &SkinnedMeshRenderer::OnDidModifyMesh>, 0);
+            RegisterBlendShapeBinding();
         },
-        nullptr, nullptr);
+        nullptr, &UnregisterBlendShapeBinding);
 }

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/MeshSkinning.h"
@@ -364,4 +366,71 @@ TEST(SkinnedMeshSkinning, TheFramesBatchSkinsEveryVisibleRenderer)
     EXPECT_FALSE(a.renderer->NeedsSkin());
     a.renderer->BecameInvisible();
     b.renderer->BecameInvisible();
+}
+
+TEST(BlendShapeBinding, AttributesBindByNameWhereverTheChannelStands)
+{
+    Rig rig(3); // channels "shape0", "shape1", "shape2"
+    BlendShapeData& shapes = rig.mesh->GetBlendShapeData();
+    for (MeshBlendShapeChannel& channel : shapes.channels)
+        channel.nameHash = BlendShapeNameHash(channel.name.c_str());
+    BlendshapePropertyBinding binding;
+    struct Case
+    {
+        const char* attribute;
+        bool generated;
+        int32_t channel; // -1: binds to nothing
+    };
+    const Case cases[] = {
+        {"blendShape.shape2", true, 2},   {"blendShape.shape0", true, 0}, {"BlendShape.shape0", false, -1},
+        {"blendShape.missing", true, -1}, {"blendShape.", true, -1},      {"m_Color.r", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Kinemor::BindingRecord record;
+        EXPECT_EQ(binding.GenerateBinding(c.attribute, false, record), c.generated) << c.attribute;
+        EXPECT_FALSE(binding.GenerateBinding(c.attribute, true, record)) << "object-reference curves";
+        if (!c.generated)
+            continue;
+        Kinemor::BoundValue bound;
+        const int32_t type = binding.BindToTarget(rig.renderer, record, bound);
+        EXPECT_EQ(type, c.channel < 0 ? -1 : 100002) << c.attribute;
+        if (c.channel >= 0)
+            EXPECT_EQ(bound.boundIndex, c.channel) << c.attribute;
+    }
+
+    // Renamed and reordered channels: the clip's "shape2" follows the channel to its new place.
+    std::swap(shapes.channels[0], shapes.channels[2]);
+    Kinemor::BindingRecord record;
+    ASSERT_TRUE(binding.GenerateBinding("blendShape.shape2", false, record));
+    Kinemor::BoundValue bound;
+    ASSERT_EQ(binding.BindToTarget(rig.renderer, record, bound), 100002);
+    EXPECT_EQ(bound.boundIndex, 0);
+    binding.SetFloatValue(bound, 75);
+    EXPECT_EQ(rig.renderer->GetBlendShapeWeight(0), 75.0f);
+    EXPECT_EQ(binding.GetFloatValue(bound), 75.0f);
+    shapes.channels[0].name.Assign("renamed", kMemDynamicArray);
+    shapes.channels[0].nameHash = BlendShapeNameHash("renamed");
+    ASSERT_TRUE(binding.GenerateBinding("blendShape.renamed", false, record));
+    ASSERT_EQ(binding.BindToTarget(rig.renderer, record, bound), 100002);
+    EXPECT_EQ(bound.boundIndex, 0);
+
+    // A renderer without mesh binds nothing.
+    rig.renderer->SetMesh(0);
+    EXPECT_EQ(binding.BindToTarget(rig.renderer, record, bound), -1);
+}
+
+TEST(BlendShapeBinding, PropertyPathsAndAttributeNames)
+{
+    Rig rig(3);
+    BlendshapePropertyBinding binding;
+    EXPECT_EQ(binding.GetAttributeName(rig.renderer, "m_BlendShapeWeights.Array.data[1]"),
+              "blendShape.shape1");
+    EXPECT_EQ(binding.GetAttributeName(rig.renderer, "m_BlendShapeWeights.Array.data[3]"), "");
+    EXPECT_EQ(binding.GetAttributeName(rig.renderer, "m_Materials.Array.data[0]"), "");
+    EXPECT_EQ(binding.GetAttributeName(rig.mesh, "m_BlendShapeWeights.Array.data[0]"), "")
+        << "not a renderer";
+    EXPECT_EQ(BlendshapePropertyBinding::AttributeToSerializedPath(7), "m_BlendShapeWeights.Array.data[7]");
+    EXPECT_EQ(BlendShapeNameHash(""), 0u);
+    EXPECT_EQ(BlendShapeNameHash("123456789"), 0xCBF43926u);
 }
