@@ -2,6 +2,7 @@
 
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/MessageRegistry.h"
 
 #include "engine/objects/transform/Transform.h"
@@ -27,6 +28,7 @@ void RegisterMeshesClassCallbacks()
         },
         nullptr, [] { RegisterRenderNodeCallbacks(kRendererMesh, nullptr, nullptr, nullptr, nullptr); });
     RegisterSkinnedMeshRendererClass();
+    RegisterWindZoneClass();
     RegisterLineRendererClass();
     RegisterSpriteRendererClass();
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
