@@ -125,7 +125,7 @@ private:
     void ReleaseSkinBuffers();
     bool IsSkinned() const;
 
-    dynamic_array<uint8_t> m_SkinnedVertices{kMemVertexData};
+    dynamic_array<uint8_t> m_SkinnedVertices = dynamic_array<uint8_t>(kMemVertexData);
     uint32_t m_SkinnedStride = 0;
     VertexBufferHolder* m_SkinHolder = nullptr;
     VertexBufferHolder* m_PreviousSkinHolder = nullptr;

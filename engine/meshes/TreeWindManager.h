@@ -59,7 +59,7 @@ private:
         treewind::TreeWindObject* wind;
         bool dirty;
     };
-    dynamic_array<Registered> m_WindObjects{kMemDynamicArray};
+    dynamic_array<Registered> m_WindObjects = dynamic_array<Registered>(kMemDynamicArray);
     std::vector<LocalWindTree*> m_LocalWind;
     MemoryPool* m_Pool = nullptr;
     Vector3f m_GlobalWind{0, 0, 0};

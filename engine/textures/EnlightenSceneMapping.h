@@ -69,12 +69,17 @@ void AddGroup(int32_t groupId, int32_t firstSystem, int32_t systemCount,
 class EnlightenSceneMapping
 {
 public:
-    dynamic_array<EnlightenRendererInformation> m_Renderers{kMemDynamicArray};
-    dynamic_array<EnlightenSystemInformation> m_Systems{kMemDynamicArray};
-    dynamic_array<SceneHash128> m_Probesets{kMemDynamicArray};
-    dynamic_array<EnlightenSceneMappingGroup> m_SceneGroups{kMemDynamicArray};
-    dynamic_array<EnlightenSystemAtlasInformation> m_SystemAtlases{kMemDynamicArray};
-    dynamic_array<EnlightenTerrainChunksInformation> m_TerrainChunks{kMemDynamicArray};
+    dynamic_array<EnlightenRendererInformation> m_Renderers =
+        dynamic_array<EnlightenRendererInformation>(kMemDynamicArray);
+    dynamic_array<EnlightenSystemInformation> m_Systems =
+        dynamic_array<EnlightenSystemInformation>(kMemDynamicArray);
+    dynamic_array<SceneHash128> m_Probesets = dynamic_array<SceneHash128>(kMemDynamicArray);
+    dynamic_array<EnlightenSceneMappingGroup> m_SceneGroups =
+        dynamic_array<EnlightenSceneMappingGroup>(kMemDynamicArray);
+    dynamic_array<EnlightenSystemAtlasInformation> m_SystemAtlases =
+        dynamic_array<EnlightenSystemAtlasInformation>(kMemDynamicArray);
+    dynamic_array<EnlightenTerrainChunksInformation> m_TerrainChunks =
+        dynamic_array<EnlightenTerrainChunksInformation>(kMemDynamicArray);
 
     // (renderer instance ID, renderer index), sorted by ID, each ID once (its first renderer).
     void RebuildRendererLookup();

@@ -30,7 +30,7 @@ static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are 20 bytes");
 class SharedSpriteRenderData : public ThreadSharedObject
 {
 public:
-    dynamic_array<SpriteVertex> vertices{kMemSprites};
+    dynamic_array<SpriteVertex> vertices = dynamic_array<SpriteVertex>(kMemSprites);
     dynamic_array<uint16_t> indices = dynamic_array<uint16_t>(kMemSprites);
 };
 

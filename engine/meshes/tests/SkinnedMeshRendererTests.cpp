@@ -17,6 +17,7 @@
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -433,4 +434,59 @@ TEST(BlendShapeBinding, PropertyPathsAndAttributeNames)
     EXPECT_EQ(BlendshapePropertyBinding::AttributeToSerializedPath(7), "m_BlendShapeWeights.Array.data[7]");
     EXPECT_EQ(BlendShapeNameHash(""), 0u);
     EXPECT_EQ(BlendShapeNameHash("123456789"), 0xCBF43926u);
+}
+
+namespace
+{
+template <class T> dynamic_array<uint8_t> WriteRecord(T& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().BeginWriting(&cache);
+    object.TransferStreamWrite(writer);
+    EXPECT_TRUE(writer.GetCachedWriter().EndWriting());
+    return bytes;
+}
+
+// One entry: the mode byte, eight weight bytes, the mesh record's length, the mesh, the renderer.
+void SkinnedCorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& mesh,
+                        const dynamic_array<uint8_t>& renderer)
+{
+    std::vector<uint8_t> entry = {mode, 200, 100, 50, 0, 0, 0, 0, 0};
+    const uint32_t size = static_cast<uint32_t>(mesh.size());
+    for (int i = 0; i < 4; ++i)
+        entry.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    entry.insert(entry.end(), mesh.begin(), mesh.end());
+    entry.insert(entry.end(), renderer.begin(), renderer.end());
+    KeepCorpusEntry("TORVO_SKINNED_MESH_CORPUS", KeptCorpusFolder(__FILE__, 3, "skinned_mesh"), name, entry);
+}
+} // namespace
+
+// The fuzz corpus of fuzz_skinned_mesh: the two-bone mesh with its blend shapes and a renderer record
+// (without references, so no instance ID of this run is written), for the streamed and the type-tree
+// readers, and meshes with a bone index past the bind poses and a blend shape past its vertices.
+TEST(SkinnedMeshSkinning, SkinnedMeshCorpus)
+{
+    SkinnedMeshRenderer* renderer = CreateObjectOfClass<SkinnedMeshRenderer>();
+    renderer->SetQuality(4);
+    const dynamic_array<uint8_t> rendererBytes = WriteRecord(*renderer);
+    DestroyObject(renderer);
+    Mesh* mesh = TwoBoneMesh(3);
+    SkinnedCorpusEntry("rig_stream", 0, WriteRecord(*mesh), rendererBytes);
+    SkinnedCorpusEntry("rig_typetree", 2, WriteRecord(*mesh), rendererBytes);
+    mesh->GetWritableSharedData().m_Skin[3].boneIndex[0] = 5;
+    SkinnedCorpusEntry("bad_bone_index", 0, WriteRecord(*mesh), rendererBytes);
+    mesh->GetWritableSharedData().m_Skin[3].boneIndex[0] = 1;
+    mesh->GetBlendShapeData().shapes[1].vertexCount = 50;
+    SkinnedCorpusEntry("bad_blendshape_range", 0, WriteRecord(*mesh), rendererBytes);
+    DestroyObject(mesh);
+}
+
+TEST(SkinnedMeshSkinning, ANewRendererHasNoSkinnedVertices)
+{
+    // A braced memory label would have made a one-byte array of the label.
+    SkinnedMeshRenderer* renderer = CreateObjectOfClass<SkinnedMeshRenderer>();
+    EXPECT_TRUE(renderer->GetSkinnedVertices().empty());
+    DestroyObject(renderer);
 }
