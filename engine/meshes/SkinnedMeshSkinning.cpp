@@ -170,6 +170,12 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin()
     task->tangentOffset = tangent.offset;
     m_SkinnedStride = stream.stride;
     m_SkinnedVertices.resize_uninitialized(static_cast<size_t>(task->vertexCount) * stream.stride);
+    // The skinned stream replaces the mesh's whole first stream: channels there that are not deformed
+    // (colours or texture coordinates of a mesh without the deformable split) are carried over as they are.
+    const uint32_t deformed = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) |
+                              ChannelBit(kShaderChannelTangent);
+    if ((stream.channelMask & ~deformed) != 0)
+        std::memcpy(m_SkinnedVertices.data(), task->sourceVertices, m_SkinnedVertices.size());
     task->destinationVertices = m_SkinnedVertices.data();
     // The job reads the mesh's vertices through its own reference.
     task->meshData = const_cast<SharedMeshData*>(&shared);
