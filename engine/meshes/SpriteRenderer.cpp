@@ -625,14 +625,69 @@ void SpriteRenderer::DrawBatch(const RenderNodeQueue& queue, const NodeBatch& ba
     }
 }
 
+void SpriteRendererAnimationBinding::SetReferenceValue(const Kinemor::BoundValue& bound,
+                                                       int32_t instanceID) const
+{
+    if (SpriteRenderer* renderer = dynamic_instanceID_cast<SpriteRenderer>(bound.targetObject))
+        renderer->SetSprite(instanceID);
+}
+
+int32_t SpriteRendererAnimationBinding::GetReferenceValue(const Kinemor::BoundValue& bound) const
+{
+    SpriteRenderer* renderer = dynamic_instanceID_cast<SpriteRenderer>(bound.targetObject);
+    return renderer != nullptr ? renderer->GetSpriteID() : 0;
+}
+
+bool SpriteRendererAnimationBinding::GenerateBinding(const char* attribute, bool isReference,
+                                                     Kinemor::BindingRecord& binding) const
+{
+    if (!isReference || attribute == nullptr || std::strcmp(attribute, "m_Sprite") != 0)
+        return false;
+    binding.attribute = 0;
+    return true;
+}
+
+namespace
+{
+SpriteRendererAnimationBinding* s_SpriteBinding = nullptr;
+
+void RegisterSpriteRendererAnimationBinding()
+{
+    Kinemor::KinemorAnimation* animation = Kinemor::GetKinemorAnimation();
+    if (animation == nullptr || s_SpriteBinding != nullptr)
+        return;
+    void* memory =
+        LabeledAllocate(sizeof(SpriteRendererAnimationBinding), alignof(SpriteRendererAnimationBinding),
+                        kMemAnimation, 0, __FILE__, __LINE__);
+    s_SpriteBinding = new (memory) SpriteRendererAnimationBinding();
+    animation->RegisterBinding(SpriteRenderer::kClassID, SpriteRendererAnimationBinding::kBindingKind,
+                               s_SpriteBinding);
+}
+
+void FreeSpriteRendererAnimationBinding()
+{
+    if (s_SpriteBinding == nullptr)
+        return;
+    s_SpriteBinding->~SpriteRendererAnimationBinding();
+    LabeledFree(s_SpriteBinding, kMemAnimation);
+    s_SpriteBinding = nullptr;
+}
+} // namespace
+
 void RegisterSpriteRendererClass()
 {
     RegisterClassCallbacks(
         SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic,
         []
         {
+            RegisterSpriteRendererAnimationBinding();
             RegisterRenderNodeCallbacks(kRendererSprite, &SpriteRenderer::PrepareRenderNodes,
                                         &SpriteRenderer::PrepareRenderNodesJob, nullptr, nullptr);
         },
-        nullptr, [] { RegisterRenderNodeCallbacks(kRendererSprite, nullptr, nullptr, nullptr, nullptr); });
+        nullptr,
+        []
+        {
+            FreeSpriteRendererAnimationBinding();
+            RegisterRenderNodeCallbacks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
+        });
 }

@@ -4,11 +4,13 @@
 // sprite nodes the render loop batches is written by jobs of 64 sprites into chunks of at most 32,767
 // vertices, one draw per chunk.
 #include <cstdint>
+#include <string>
 
 #include "engine/camera/RenderNode.h"
 #include "engine/core/math/Color.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/PPtr.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/textures/Sprite.h"
 
 class ShaderPropertySheet;
@@ -101,6 +103,24 @@ private:
     bool m_FlipY = false;
     Sprite* m_CachedSprite = nullptr;
     SpriteUserNode m_SpriteNode;
+};
+
+// The animation binding of a sprite renderer's sprite: object-reference curves of "m_Sprite" only.
+class SpriteRendererAnimationBinding : public Kinemor::IAnimationBinding
+{
+public:
+    float GetFloatValue(const Kinemor::BoundValue&) const override { return 0.0f; }
+    void SetFloatValue(const Kinemor::BoundValue&, float) const override {}
+    void SetReferenceValue(const Kinemor::BoundValue& bound, int32_t instanceID) const override;
+    int32_t GetReferenceValue(const Kinemor::BoundValue& bound) const override;
+    bool GenerateBinding(const char* attribute, bool isReference,
+                         Kinemor::BindingRecord& binding) const override;
+    // The type of the bound value: the Sprite class.
+    int32_t GetValueType(const Kinemor::BindingRecord&) const override { return 213; }
+    std::string GetAttributeName(Object*, const char*) const override { return std::string(); }
+    std::string GetPropertyPath(const Kinemor::BindingRecord&) const override { return "m_Sprite"; }
+
+    static constexpr int32_t kBindingKind = 23;
 };
 
 void RegisterSpriteRendererClass();

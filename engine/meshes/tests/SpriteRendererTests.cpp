@@ -316,11 +316,37 @@ TEST(SpriteRendererComponent, SpriteRecordCorpus)
         renderer->TransferStreamWrite(writer);
         ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
     }
-    for (const auto& [name, mode] : {std::pair<const char*, uint8_t>{"renderer_stream", 4}, {"renderer_typetree", 6}})
+    for (const auto& [name, mode] :
+         {std::pair<const char*, uint8_t>{"renderer_stream", 4}, {"renderer_typetree", 6}})
     {
         std::vector<uint8_t> entry(1, mode);
         entry.insert(entry.end(), bytes.begin(), bytes.end());
-        KeepCorpusEntry("TORVO_SPRITE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "sprite_records"), name, entry);
+        KeepCorpusEntry("TORVO_SPRITE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "sprite_records"), name,
+                        entry);
     }
     DestroyObject(renderer);
+}
+
+TEST(SpriteRendererComponent, TheAnimationBindingSwapsTheSprite)
+{
+    GameObject* object = CreateGameObject("Animated", kSpriteObject);
+    SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+    Sprite* first = MakeSprite();
+    Sprite* second = MakeSprite();
+    renderer->SetSprite(first->GetInstanceID());
+    SpriteRendererAnimationBinding binding;
+    Kinemor::BindingRecord record;
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false, record)) << "float curves";
+    EXPECT_FALSE(binding.GenerateBinding("m_Color.r", true, record));
+    ASSERT_TRUE(binding.GenerateBinding("m_Sprite", true, record));
+    EXPECT_EQ(binding.GetValueType(record), 213);
+    Kinemor::BoundValue bound;
+    bound.targetObject = renderer;
+    EXPECT_EQ(binding.GetReferenceValue(bound), first->GetInstanceID());
+    binding.SetReferenceValue(bound, second->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedSprite(), second);
+    EXPECT_EQ(binding.GetFloatValue(bound), 0.0f);
+    DestroyObject(object);
+    DestroyObject(first);
+    DestroyObject(second);
 }
