@@ -16,13 +16,10 @@
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/serialize/MemoryCacher.h"
-#include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/StreamedBinaryReader.h"
-#include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
+#include "fuzz/RecordReaders.h"
 
 namespace
 {
@@ -32,39 +29,6 @@ constexpr int32_t kMaxBones = 64;
 TypeTree* g_meshTree = nullptr;
 TypeTree* g_rendererTree = nullptr;
 
-template <class T> void Read(T& object, TypeTree& tree, uint8_t mode, const uint8_t* data, size_t size)
-{
-    dynamic_array<uint8_t> bytes;
-    bytes.assign(data, data + size);
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        object.TransferStreamRead(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        object.TransferStreamReadSwapped(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        object.TransferSafeRead(reader);
-        reader.EndReading();
-        break;
-    }
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -99,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t rendererSize = size - kHeader - meshSize;
 
     Mesh* mesh = CreateObjectOfClass<Mesh>();
-    Read(*mesh, *g_meshTree, mode, meshBytes, meshSize);
+    fuzz::ReadRecord(*mesh, *g_meshTree, mode, meshBytes, meshSize);
     if (const char* fault = mesh->CheckLoadedData())
     {
         std::fprintf(stderr, "a read left data the load check refuses: %s\n", fault);
         __builtin_trap();
     }
     SkinnedMeshRenderer* renderer = CreateObjectOfClass<SkinnedMeshRenderer>();
-    Read(*renderer, *g_rendererTree, mode, rendererBytes, rendererSize);
+    fuzz::ReadRecord(*renderer, *g_rendererTree, mode, rendererBytes, rendererSize);
 
     renderer->SetMesh(mesh->GetInstanceID());
     const int32_t bindPoses = static_cast<int32_t>(mesh->GetSharedData().m_BindPose.size());

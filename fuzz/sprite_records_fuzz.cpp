@@ -9,52 +9,17 @@
 #include "engine/meshes/SpriteRenderer.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/serialize/MemoryCacher.h"
-#include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/StreamedBinaryReader.h"
-#include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TypeTreeWriter.h"
 #include "engine/textures/Sprite.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
+#include "fuzz/RecordReaders.h"
 
 namespace
 {
 constexpr size_t kMaxInput = 256 * 1024;
 TypeTree* g_spriteTree = nullptr;
 TypeTree* g_rendererTree = nullptr;
-
-template <class T> void Read(T& object, TypeTree& tree, uint8_t mode, dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader cache(bytes);
-    switch (mode & 3)
-    {
-    case 0:
-    {
-        StreamedBinaryReader reader(0, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        object.TransferStreamRead(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    case 1:
-    {
-        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
-        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-        object.TransferStreamReadSwapped(reader);
-        reader.GetCachedReader().EndReading();
-        break;
-    }
-    default:
-    {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : kNoTransferInstructionFlags,
-                                kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-        object.TransferSafeRead(reader);
-        reader.EndReading();
-        break;
-    }
-    }
-}
 
 void CheckSprite(Sprite& sprite)
 {
@@ -102,19 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > kMaxInput)
         return 0;
     const uint8_t mode = data[0];
-    dynamic_array<uint8_t> bytes;
-    bytes.assign(data + 1, data + size);
     if ((mode & 4) == 0)
     {
         Sprite* sprite = CreateObjectOfClass<Sprite>();
-        Read(*sprite, *g_spriteTree, mode, bytes);
+        fuzz::ReadRecord(*sprite, *g_spriteTree, mode, data + 1, size - 1);
         CheckSprite(*sprite);
         DestroyObject(sprite);
     }
     else
     {
         SpriteRenderer* renderer = CreateObjectOfClass<SpriteRenderer>();
-        Read(*renderer, *g_rendererTree, mode, bytes);
+        fuzz::ReadRecord(*renderer, *g_rendererTree, mode, data + 1, size - 1);
         renderer->UpdateCachedSprite();
         renderer->UpdateLocalAABB();
         DestroyObject(renderer);

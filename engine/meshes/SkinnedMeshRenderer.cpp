@@ -15,6 +15,7 @@
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SafeBinaryReader.h"
+#include "engine/textures/StoredMathFields.h"
 
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 
@@ -24,35 +25,6 @@ constexpr TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
 constexpr TransferMetaFlags kFlag1 = static_cast<TransferMetaFlags>(1);
 
 SkinnedMeshRenderer* s_VisibleHead = nullptr;
-
-struct SkinStoredVector3
-{
-    Vector3f& v;
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-        transfer.Transfer(v.z, "z");
-    }
-};
-
-struct SkinStoredAABB
-{
-    AABB& box;
-    static const char* GetTypeString() { return "AABB"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Vector3f center = box.GetCenter(), extent = box.GetExtent();
-        SkinStoredVector3 c{center}, e{extent};
-        transfer.Transfer(c, "m_Center");
-        transfer.Transfer(e, "m_Extent");
-        if constexpr (TransferFunction::IsReading())
-            box = AABB(center, extent);
-    }
-};
 
 // The box `local` (in the frame at p with rotation r) seen in world space, and back.
 AABB RotateTranslateBox(const AABB& local, const Vector3f& p, const Quaternionf& r)
@@ -119,8 +91,7 @@ template <class TransferFunction> void SkinnedMeshRenderer::Transfer(TransferFun
     transfer.Align();
     transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
     transfer.Transfer(m_RootBone, "m_RootBone");
-    SkinStoredAABB box{m_AABB};
-    transfer.Transfer(box, "m_AABB");
+    TransferStored<StoredAABB>(transfer, m_AABB, "m_AABB");
     transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kFlag1);
     transfer.Align();
 }

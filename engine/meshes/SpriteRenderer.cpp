@@ -8,6 +8,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/SharedRendererScene.h"
+#include "engine/camera/StoredFields.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -28,21 +29,6 @@ namespace
 constexpr uint32_t kNormalBit = 1u << kShaderChannelNormal;
 constexpr uint32_t kTangentBit = 1u << kShaderChannelTangent;
 constexpr uint32_t kSpriteFormatMasks[4] = {0x0D, 0x0F, 0x8D, 0x8F};
-
-// A colour stored as "ColorRGBA" of four floats.
-struct StoredColor
-{
-    ColorRGBAf& c;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(c.r, "r");
-        transfer.Transfer(c.g, "g");
-        transfer.Transfer(c.b, "b");
-        transfer.Transfer(c.a, "a");
-    }
-};
 
 StaticVertexFormat& SpriteVertexFormat(uint32_t index)
 {

@@ -12,6 +12,7 @@
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/SerializeTraits.h"
+#include "engine/textures/StoredMathFields.h"
 #include "engine/textures/Texture2D.h"
 
 TORVO_IMPLEMENT_CLASS(Sprite, "Sprite")
@@ -23,62 +24,6 @@ SharedSpriteRenderData* NewSharedSpriteRenderData()
     void* block = LabeledAllocate(sizeof(SharedSpriteRenderData), 16, kMemSprites, kAllocateOptionNone,
                                   __FILE__, __LINE__);
     return new (block) SharedSpriteRenderData();
-}
-
-struct StoredVector3
-{
-    Vector3f& v;
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-        transfer.Transfer(v.z, "z");
-    }
-};
-
-struct StoredVector4
-{
-    Vector4f& v;
-    static const char* GetTypeString() { return "Vector4f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-        transfer.Transfer(v.z, "z");
-        transfer.Transfer(v.w, "w");
-    }
-};
-
-struct StoredRect
-{
-    UI::Rectf& rect;
-    static const char* GetTypeString() { return "Rectf"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(rect.x, "x");
-        transfer.Transfer(rect.y, "y");
-        transfer.Transfer(rect.width, "width");
-        transfer.Transfer(rect.height, "height");
-    }
-};
-
-template <class TransferFunction>
-void TransferRect(TransferFunction& transfer, UI::Rectf& rect, const char* name)
-{
-    StoredRect field{rect};
-    transfer.Transfer(field, name);
-}
-
-template <class TransferFunction>
-void TransferVector4(TransferFunction& transfer, Vector4f& v, const char* name)
-{
-    StoredVector4 field{v};
-    transfer.Transfer(field, name);
 }
 
 // The texture's size on the device, or false when it has none.
@@ -112,8 +57,7 @@ template <> struct SerializeTraits<SpriteVertex>
     template <class TransferFunction> static void Transfer(SpriteVertex& v, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        StoredVector3 pos{v.pos};
-        transfer.Transfer(pos, "pos");
+        TransferStored<StoredVector3f>(transfer, v.pos, "pos");
         // Version 1 also stored the texture coordinate; it is kept until awake generates it again.
         if constexpr (TransferFunction::IsSafeBinaryReader())
         {
@@ -340,9 +284,9 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
     }
     else
     {
-        TransferRect(transfer, m_Rect, "m_Rect");
+        TransferStored<StoredRectf>(transfer, m_Rect, "m_Rect");
         transfer.Transfer(m_Offset, "m_Offset");
-        TransferVector4(transfer, m_Border, "m_Border");
+        TransferStored<StoredVector4f>(transfer, m_Border, "m_Border");
         transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
         transfer.Transfer(m_Pivot, "m_Pivot");
         transfer.Transfer(m_Extrude, "m_Extrude");
@@ -366,10 +310,10 @@ template <class TransferFunction> void Sprite::RenderDataField::Transfer(Transfe
     transfer.Transfer(data.vertices, "vertices");
     transfer.Transfer(data.indices, "indices");
     transfer.Align();
-    TransferRect(transfer, rd.textureRect, "textureRect");
+    TransferStored<StoredRectf>(transfer, rd.textureRect, "textureRect");
     transfer.Transfer(rd.textureRectOffset, "textureRectOffset");
     transfer.Transfer(rd.settingsRaw, "settingsRaw");
-    TransferVector4(transfer, rd.uvTransform, "uvTransform");
+    TransferStored<StoredVector4f>(transfer, rd.uvTransform, "uvTransform");
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(Sprite)

@@ -19,6 +19,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SharedMeshData.h"
+#include "engine/meshes/tests/GlesFrameFixture.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -33,16 +34,10 @@ using namespace forward_frame;
 
 namespace
 {
-std::string s_Scratch;
-std::string s_DataFolder;
-constexpr int32_t kSize = 128;
-
-class PlayerEnvironment : public ::testing::Environment
+const char* ScratchPrefix()
 {
-public:
-    void SetUp() override { ASSERT_TRUE(StartPlayer(s_DataFolder)); }
-    void TearDown() override { PlayerStop(true); }
-};
+    return "torvo-skinned";
+}
 
 // An arm along x from -3 to 3, 1 high: columns at x = -3, 0 and 3 (two vertices each); the left column on
 // bone 0, the middle one half on each bone, the right one on bone 1; bind poses identity. Channel "lift"
@@ -108,21 +103,12 @@ Mesh* MakeArm(std::vector<Object*>& owned)
     return mesh;
 }
 
-class SkinnedRigScene : public ::testing::Test
+class SkinnedRigScene : public mesh_frames::GlesFrameTest
 {
 protected:
     void SetUp() override
     {
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
-        ResolveStaticVertexFormats();
-        m_Target.Create(*m_Device, kSize);
-        m_Material = MakeVertexColorMaterial(false, m_Objects);
-        ASSERT_NE(nullptr, m_Material);
-        m_Camera = MakeOrthographicCamera(5.0f, m_Objects);
-        ASSERT_NE(nullptr, m_Camera);
+        SetUpFrame(false);
         m_Mesh = MakeArm(m_Objects);
         const char* const skinned[] = {"Transform", "SkinnedMeshRenderer", nullptr};
         const char* const plain[] = {"Transform", nullptr};
@@ -142,40 +128,12 @@ protected:
         m_Renderer->SetQuality(2);
     }
 
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObject(*it);
-        m_Objects.clear();
-        UseWorkers(0);
-        if (m_Device != nullptr)
-            m_Target.Destroy(*m_Device);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
-    }
-
-    imagediff::Image Render()
-    {
-        RenderCameraFrame(*m_Camera, *m_Device, m_Target);
-        imagediff::Image image;
-        image.width = image.height = kSize;
-        image.rgba = m_Target.Read(*m_Device);
-        return image;
-    }
-
     static bool Lit(const imagediff::Image& image, float x, float y)
     {
-        const uint8_t* p = PixelAtWorldPoint(image.rgba, kSize, x, y);
+        const uint8_t* p = Probe(image, x, y);
         return p[0] + p[1] + p[2] > 150;
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
-    OffscreenTarget m_Target;
-    std::vector<Object*> m_Objects;
-    Material* m_Material = nullptr;
-    Camera* m_Camera = nullptr;
     Mesh* m_Mesh = nullptr;
     GameObject* m_Bones[2] = {nullptr, nullptr};
     SkinnedMeshRenderer* m_Renderer = nullptr;
@@ -252,14 +210,5 @@ TEST_F(SkinnedRigScene, RenamedAndReorderedChannelsStillBind)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        if (forward_frame::MakeGlesPlayerScratch("torvo-skinned", &s_Scratch, &s_DataFolder))
-            ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
-    };
-    startup.engineCore = false;
-    startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
-    return startup;
+    return mesh_frames::GlesFrameStartup<&ScratchPrefix>();
 }

@@ -14,6 +14,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SpriteRenderer.h"
+#include "engine/meshes/tests/GlesFrameFixture.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -31,33 +32,18 @@ using namespace forward_frame;
 
 namespace
 {
-std::string s_Scratch;
-std::string s_DataFolder;
-constexpr int32_t kSize = 128;
-
-class PlayerEnvironment : public ::testing::Environment
+const char* ScratchPrefix()
 {
-public:
-    void SetUp() override { ASSERT_TRUE(StartPlayer(s_DataFolder)); }
-    void TearDown() override { PlayerStop(true); }
-};
+    return "torvo-sprites";
+}
 
-class SpriteBatchScene : public ::testing::Test
+class SpriteBatchScene : public mesh_frames::GlesFrameTest
 {
 protected:
     void SetUp() override
     {
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
-        ResolveStaticVertexFormats();
+        SetUpFrame(true);
         InstallSortingLayers();
-        m_Target.Create(*m_Device, kSize);
-        m_Material = MakeVertexColorMaterial(true, m_Objects);
-        ASSERT_NE(nullptr, m_Material);
-        m_Camera = MakeOrthographicCamera(5.0f, m_Objects);
-        ASSERT_NE(nullptr, m_Camera);
         m_Sprite = MakeAtlasSprite();
         m_OtherPage = MakeAtlasSprite();
     }
@@ -84,19 +70,6 @@ protected:
         return sprite;
     }
 
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObject(*it);
-        m_Objects.clear();
-        UseWorkers(0);
-        if (m_Device != nullptr)
-            m_Target.Destroy(*m_Device);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
-    }
-
     SpriteRenderer* AddSprite(const Vector3f& position, const ColorRGBAf& color, bool front, int32_t order,
                               Sprite* sprite = nullptr)
     {
@@ -114,28 +87,6 @@ protected:
         return renderer;
     }
 
-    imagediff::Image Render(FrameCounts* counts = nullptr)
-    {
-        const FrameCounts frame = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
-        if (counts != nullptr)
-            *counts = frame;
-        imagediff::Image image;
-        image.width = image.height = kSize;
-        image.rgba = m_Target.Read(*m_Device);
-        return image;
-    }
-
-    static const uint8_t* Probe(const imagediff::Image& image, float x, float y)
-    {
-        return PixelAtWorldPoint(image.rgba, kSize, x, y);
-    }
-
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
-    OffscreenTarget m_Target;
-    std::vector<Object*> m_Objects;
-    Material* m_Material = nullptr;
-    Camera* m_Camera = nullptr;
     Sprite* m_Sprite = nullptr;
     Sprite* m_OtherPage = nullptr;
 };
@@ -196,14 +147,5 @@ TEST_F(SpriteBatchScene, SwappingTwoSpritesOrdersFlipsWhichShows)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        if (forward_frame::MakeGlesPlayerScratch("torvo-sprites", &s_Scratch, &s_DataFolder))
-            ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
-    };
-    startup.engineCore = false;
-    startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
-    return startup;
+    return mesh_frames::GlesFrameStartup<&ScratchPrefix>();
 }
