@@ -15,6 +15,7 @@
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SharedMeshData.h"
+#include "engine/meshes/tests/RecordStreams.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
@@ -222,21 +223,10 @@ TEST(SkinnedMeshRendererComponent, TheStoredRecordRoundTrips)
     r.SetQuality(2);
     r.SetBlendShapeWeight(1, 50);
     r.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter writer(0);
-        writer.GetCachedWriter().BeginWriting(&cache);
-        r.TransferStreamWrite(writer);
-        ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
-    }
+    const dynamic_array<uint8_t> bytes = record_streams::WriteRecord(r);
     GameObject* other = CreateGameObject("Read", kSkinned);
     SkinnedMeshRenderer* read = other->QueryComponent<SkinnedMeshRenderer>();
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read->TransferStreamRead(reader);
-    EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
+    EXPECT_EQ(record_streams::ReadRecord(*read, bytes), bytes.size());
     read->AfterLoad(0);
     EXPECT_EQ(read->GetQuality(), 2);
     EXPECT_EQ(read->GetCachedMesh(), rig.mesh);
@@ -438,17 +428,6 @@ TEST(BlendShapeBinding, PropertyPathsAndAttributeNames)
 
 namespace
 {
-template <class T> dynamic_array<uint8_t> WriteRecord(T& object)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter cache(bytes);
-    StreamedBinaryWriter writer(0);
-    writer.GetCachedWriter().BeginWriting(&cache);
-    object.TransferStreamWrite(writer);
-    EXPECT_TRUE(writer.GetCachedWriter().EndWriting());
-    return bytes;
-}
-
 // One entry: the mode byte, eight weight bytes, the mesh record's length, the mesh, the renderer.
 void SkinnedCorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& mesh,
                         const dynamic_array<uint8_t>& renderer)
@@ -470,16 +449,16 @@ TEST(SkinnedMeshSkinning, SkinnedMeshCorpus)
 {
     SkinnedMeshRenderer* renderer = CreateObjectOfClass<SkinnedMeshRenderer>();
     renderer->SetQuality(4);
-    const dynamic_array<uint8_t> rendererBytes = WriteRecord(*renderer);
+    const dynamic_array<uint8_t> rendererBytes = record_streams::WriteRecord(*renderer);
     DestroyObject(renderer);
     Mesh* mesh = TwoBoneMesh(3);
-    SkinnedCorpusEntry("rig_stream", 0, WriteRecord(*mesh), rendererBytes);
-    SkinnedCorpusEntry("rig_typetree", 2, WriteRecord(*mesh), rendererBytes);
+    SkinnedCorpusEntry("rig_stream", 0, record_streams::WriteRecord(*mesh), rendererBytes);
+    SkinnedCorpusEntry("rig_typetree", 2, record_streams::WriteRecord(*mesh), rendererBytes);
     mesh->GetWritableSharedData().m_Skin[3].boneIndex[0] = 5;
-    SkinnedCorpusEntry("bad_bone_index", 0, WriteRecord(*mesh), rendererBytes);
+    SkinnedCorpusEntry("bad_bone_index", 0, record_streams::WriteRecord(*mesh), rendererBytes);
     mesh->GetWritableSharedData().m_Skin[3].boneIndex[0] = 1;
     mesh->GetBlendShapeData().shapes[1].vertexCount = 50;
-    SkinnedCorpusEntry("bad_blendshape_range", 0, WriteRecord(*mesh), rendererBytes);
+    SkinnedCorpusEntry("bad_blendshape_range", 0, record_streams::WriteRecord(*mesh), rendererBytes);
     DestroyObject(mesh);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SpriteRenderer.h"
+#include "engine/meshes/tests/RecordStreams.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
@@ -275,21 +276,10 @@ TEST(SpriteRendererComponent, TheStoredRecordRoundTrips)
     renderer->SetSprite(sprite->GetInstanceID());
     renderer->SetColor({0.25f, 0.5f, 0.75f, 1});
     renderer->SetFlipY(true);
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter writer(0);
-        writer.GetCachedWriter().BeginWriting(&cache);
-        renderer->TransferStreamWrite(writer);
-        ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
-    }
+    const dynamic_array<uint8_t> bytes = record_streams::WriteRecord(*renderer);
     GameObject* other = CreateGameObject("Read", kSpriteObject);
     SpriteRenderer* read = other->QueryComponent<SpriteRenderer>();
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read->TransferStreamRead(reader);
-    EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
+    EXPECT_EQ(record_streams::ReadRecord(*read, bytes), bytes.size());
     read->AfterLoad(0);
     EXPECT_EQ(read->GetSpriteID(), sprite->GetInstanceID());
     EXPECT_EQ(read->GetCachedSprite(), sprite);
@@ -308,14 +298,7 @@ TEST(SpriteRendererComponent, SpriteRecordCorpus)
     SpriteRenderer* renderer = CreateObjectOfClass<SpriteRenderer>();
     renderer->SetColor({0.5f, 0.25f, 1, 0.75f});
     renderer->SetFlipX(true);
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter writer(0);
-        writer.GetCachedWriter().BeginWriting(&cache);
-        renderer->TransferStreamWrite(writer);
-        ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
-    }
+    const dynamic_array<uint8_t> bytes = record_streams::WriteRecord(*renderer);
     for (const auto& [name, mode] :
          {std::pair<const char*, uint8_t>{"renderer_stream", 4}, {"renderer_typetree", 6}})
     {
