@@ -660,6 +660,26 @@ void FreeSpriteRendererAnimationBinding()
 }
 } // namespace
 
+namespace
+{
+// What a rectangle transform's defaults need of the sprite renderer beside it: the sprite's rectangle,
+// pixels per unit and unflipped bounds.
+bool QuerySpriteSizing(Torvo::Component& component, UI::SpriteSizingInfo& info)
+{
+    SpriteRenderer* renderer = dynamic_instanceID_cast<SpriteRenderer>(&component);
+    Sprite* sprite = renderer != nullptr ? renderer->GetSprite() : nullptr;
+    if (sprite == nullptr)
+        return false;
+    info.rectWidth = sprite->m_Rect.width;
+    info.rectHeight = sprite->m_Rect.height;
+    info.pixelsPerUnit = sprite->m_PixelsToUnits;
+    const AABB bounds = sprite->GetBounds();
+    info.boundsCenter = bounds.GetCenter();
+    info.boundsExtent = bounds.GetExtent();
+    return true;
+}
+} // namespace
+
 void RegisterSpriteRendererClass()
 {
     RegisterClassCallbacks(
@@ -667,6 +687,7 @@ void RegisterSpriteRendererClass()
         []
         {
             RegisterSpriteRendererAnimationBinding();
+            UI::SetSpriteSizingQuery(&QuerySpriteSizing);
             RegisterRenderNodeCallbacks(kRendererSprite, &SpriteRenderer::PrepareRenderNodes,
                                         &SpriteRenderer::PrepareRenderNodesJob, nullptr, nullptr);
         },
@@ -674,6 +695,7 @@ void RegisterSpriteRendererClass()
         []
         {
             FreeSpriteRendererAnimationBinding();
+            UI::SetSpriteSizingQuery(nullptr);
             RegisterRenderNodeCallbacks(kRendererSprite, nullptr, nullptr, nullptr, nullptr);
         });
 }

@@ -333,3 +333,21 @@ TEST(SpriteRendererComponent, TheAnimationBindingSwapsTheSprite)
     DestroyObject(first);
     DestroyObject(second);
 }
+
+TEST(SpriteRendererComponent, ARectTransformTakesItsSizeFromTheSprite)
+{
+    GameObject* object = CreateGameObject("Sized", kSpriteObject);
+    SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+    Sprite* sprite = MakeSprite(); // 200 x 100 pixels at 100 per unit, pivot offset (50, 0)
+    renderer->SetSprite(sprite->GetInstanceID());
+    UI::SpriteSizingInfo info;
+    ASSERT_NE(UI::GetSpriteSizingQuery(), nullptr) << "installed by the sprite renderer class";
+    ASSERT_TRUE(UI::GetSpriteSizingQuery()(*renderer, info));
+    EXPECT_EQ(info.rectWidth, 200.0f);
+    EXPECT_EQ(info.pixelsPerUnit, 100.0f);
+    EXPECT_FLOAT_EQ(info.boundsCenter.x, -0.5f);
+    renderer->SetSprite(0);
+    EXPECT_FALSE(UI::GetSpriteSizingQuery()(*renderer, info));
+    DestroyObject(object);
+    DestroyObject(sprite);
+}

@@ -157,6 +157,7 @@ struct SpriteSizingInfo
 };
 typedef bool (*SpriteSizingQuery)(Torvo::Component& spriteRenderer, SpriteSizingInfo& info);
 void SetSpriteSizingQuery(SpriteSizingQuery query);
+SpriteSizingQuery GetSpriteSizingQuery();
 
 // The binding of the local position's z (binding kind 28 for class 224).
 class RectTransformPropertyBinding : public Kinemor::IAnimationBinding
