@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/camera/BillboardParameters.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/QualitySettings.h"
@@ -226,8 +227,10 @@ void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
     device.SetViewMatrix(matrices.worldToCamera);
     SetCameraShaderParams(matrices);
     QualitySettings* quality = GetQualitySettingsPtr();
-    SetKeyword("BILLBOARD_FACE_CAMERA_POS", quality != nullptr && !quality->GetLevels().empty() &&
-                                                quality->GetCurrent().billboardsFaceCameraPosition);
+    SetupBillboardParameters(GetGlobalShaderState().keywords, device.GetBuiltinParamValues(),
+                             quality != nullptr && !quality->GetLevels().empty() &&
+                                 quality->GetCurrent().billboardsFaceCameraPosition,
+                             matrices.worldToCamera, matrices.position);
 }
 
 namespace

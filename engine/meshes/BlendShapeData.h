@@ -37,4 +37,11 @@ struct BlendShapeData
     dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
     dynamic_array<MeshBlendShapeChannel> channels{kMemDynamicArray};
     dynamic_array<float> fullWeights = dynamic_array<float>(kMemDynamicArray);
+
+    // Empties vertices, shapes, channels (releasing their names) and full weights.
+    void Clear();
+    // The channel's name, or the empty string for an index outside the channels.
+    const char* GetChannelName(int32_t index) const;
+    // The first channel with that name hash, or -1.
+    int32_t GetChannelIndex(uint32_t nameHash) const;
 };

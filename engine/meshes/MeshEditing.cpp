@@ -1,4 +1,5 @@
 #include "engine/meshes/MeshEditing.h"
+#include "engine/meshes/MeshSkinning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -345,19 +346,10 @@ void RecalculateMeshNormals(Mesh& mesh)
         if (topology == kPrimitiveTriangles || topology == kPrimitiveTriangleStrip || topology == kPrimitiveQuads)
             EditAppendTriangles(mesh, i, triangles);
     }
-    std::vector<Vector3f> normals(vertexCount, Vector3f(0, 0, 0));
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-    {
-        const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
-            continue;
-        const Vector3f n = Cross(positions[b] - positions[a], positions[c] - positions[a]);
-        normals[a] += n;
-        normals[b] += n;
-        normals[c] += n;
-    }
-    for (Vector3f& n : normals)
-        n = NormalizeSafe(n, Vector3f(0, 0, 0));
+    std::vector<Vector3f> normals(vertexCount);
+    CalculateAreaWeightedNormals(reinterpret_cast<const uint8_t*>(positions.data()), 12, triangles.data(), vertexCount,
+                                 static_cast<uint32_t>(triangles.size() / 3), reinterpret_cast<uint8_t*>(normals.data()),
+                                 12);
     EditWriteChannel(mesh, kShaderChannelNormal, kChannelFormatFloat, 3, normals.data(), 12);
 }
 

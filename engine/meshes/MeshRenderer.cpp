@@ -199,13 +199,14 @@ int32_t MeshRenderer::PrepareRenderNode(BaseRenderer& base, float lodFade, Rende
     MeshRenderer* renderer = AsMeshRenderer(base);
     if (renderer == nullptr)
     {
-        // Another renderer of the mesh type (the skinned one) fills its node itself.
+        // Another renderer of the mesh type (the skinned one) fills its node itself, through its own
+        // AddAsRenderNode.
         RenderNodeArguments arguments;
         arguments.renderer = &base;
         arguments.lodFade = lodFade;
         arguments.nodeIndex = nodeIndex;
         arguments.pageBlock = &pages;
-        return base.BaseRenderer::AddAsRenderNode(nodes, arguments);
+        return base.AddAsRenderNode(nodes, arguments);
     }
     if (renderer->m_CachedMesh == nullptr)
         return -1;

@@ -503,7 +503,7 @@ void Mesh::ClearMeshData()
     data.m_Skin.clear();
     data.skin2Cache.clear();
     data.skin1Cache.clear();
-    m_Shapes = BlendShapeData{};
+    m_Shapes.Clear();
     m_MeshCompression = 0;
     m_MaxBoneIndex = -1;
     m_BonesBoundsCache.clear();

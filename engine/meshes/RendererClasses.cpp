@@ -2,27 +2,12 @@
 
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/MessageRegistry.h"
 
 #include "engine/objects/transform/Transform.h"
 
 TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
-TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
-TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
-
-void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID)
-{
-    if (m_Mesh.GetInstanceID() == meshInstanceID)
-        return;
-    m_Mesh.SetInstanceID(meshInstanceID);
-    MarkBoundsDirty();
-}
-
-void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
-{
-    m_UpdateWhenOffscreen = value;
-    MarkBoundsDirty();
-}
 
 void RegisterMeshesClassCallbacks()
 {
@@ -42,11 +27,10 @@ void RegisterMeshesClassCallbacks()
                                         &MeshRenderer::PrepareRenderNodeJob, nullptr, nullptr);
         },
         nullptr, [] { RegisterRenderNodeCallbacks(kRendererMesh, nullptr, nullptr, nullptr, nullptr); });
-    RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic,
-                           nullptr, nullptr, nullptr);
+    RegisterSkinnedMeshRendererClass();
+    RegisterWindZoneClass();
     RegisterLineRendererClass();
-    RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr,
-                           nullptr, nullptr);
+    RegisterSpriteRendererClass();
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
                            &MeshFilter::PostInitializeClass, nullptr);
 }

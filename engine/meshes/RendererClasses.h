@@ -9,6 +9,8 @@
 #include "engine/meshes/LineRenderer.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/Renderer.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/meshes/SpriteRenderer.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
@@ -73,38 +75,6 @@ private:
     Mesh* m_CachedAdditionalMesh = nullptr;
     MeshUserNode m_MeshNode;
     MeshUserNode m_AdditionalMeshNode;
-};
-
-// The mesh, bones and off-screen flag the scripts set. Skinning, its bounds from the bones and its
-// serialized form are not built yet: the renderer draws nothing of its own.
-class SkinnedMeshRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(SkinnedMeshRenderer, Renderer, 137)
-
-public:
-    SkinnedMeshRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererMesh) {}
-
-    // The mesh to skin, by instance ID (0 for none); a new mesh dirties the bounds.
-    void SetMesh(int32_t meshInstanceID);
-    int32_t GetMeshID() const { return m_Mesh.GetInstanceID(); }
-    // Bone transforms by instance ID in bind-pose order (0 for a missing bone).
-    void SetBones(std::vector<int32_t> boneInstanceIDs) { m_Bones = std::move(boneInstanceIDs); }
-    const std::vector<int32_t>& GetBones() const { return m_Bones; }
-    void SetUpdateWhenOffscreen(bool value);
-    bool GetUpdateWhenOffscreen() const { return m_UpdateWhenOffscreen; }
-
-private:
-    PPtr<Mesh> m_Mesh;
-    std::vector<int32_t> m_Bones;
-    bool m_UpdateWhenOffscreen = false;
-};
-
-class SpriteRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(SpriteRenderer, Renderer, 212)
-
-public:
-    SpriteRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererSprite) {}
 };
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).

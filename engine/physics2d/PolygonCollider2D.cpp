@@ -8,6 +8,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/RendererBounds.h"
+#include "engine/meshes/SpriteRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -24,9 +25,30 @@ constexpr float kWeldDistanceSquared = 0.00000625f; // 0.0025 squared
 constexpr int32_t kSpriteRendererClassID = 212;
 constexpr int32_t kStackPathPoints = 248;
 
+// The sprite of a sprite renderer and its outline with extrude 0.
+Polygon2DSpriteHooks SpriteRendererHooks()
+{
+    Polygon2DSpriteHooks hooks;
+    hooks.resolveSprite = [](Torvo::Component& renderer) -> Object*
+    {
+        SpriteRenderer* sprite = dynamic_instanceID_cast<SpriteRenderer>(&renderer);
+        return sprite != nullptr ? sprite->GetSprite() : nullptr;
+    };
+    hooks.generateOutline = [](Object* object, int32_t alphaTolerance, bool holeDetection, float detail,
+                               std::vector<std::vector<Vector2f>>& paths)
+    {
+        Sprite* sprite = dynamic_instanceID_cast<Sprite>(object);
+        if (sprite == nullptr)
+            return false;
+        GenerateOutline(*sprite, alphaTolerance, holeDetection, paths, 0, detail);
+        return true;
+    };
+    return hooks;
+}
+
 Polygon2DSpriteHooks& SpriteHooks()
 {
-    static Polygon2DSpriteHooks s_Hooks;
+    static Polygon2DSpriteHooks s_Hooks = SpriteRendererHooks();
     return s_Hooks;
 }
 
@@ -270,8 +292,8 @@ void PolygonCollider2D::Create(const Rigidbody2D* ignoreBody)
 
 void PolygonCollider2D::FitToRendererBounds()
 {
-    // A sprite's outline comes through the hooks the sprite module installs; until sprite renderers
-    // carry a sprite, every fit is the pentagon below.
+    // A sprite's outline comes through the hooks (the sprite renderer's sprite unless a caller installed
+    // others); without one the fit is the pentagon below.
     GameObject* go = GetGameObjectPtr();
     const Polygon2DSpriteHooks& hooks = SpriteHooks();
     if (go != nullptr && hooks.resolveSprite != nullptr)

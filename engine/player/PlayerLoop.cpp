@@ -346,7 +346,7 @@ void PlayerLoop()
     Call(s.runProceduralMaterials);
     Call(s.rendererBookkeeping);
     Hook(36);
-    // Skinned meshes are not built yet (a skinned-mesh renderer does no skinning): nothing is skinned here.
+    // The visible skinned meshes are skinned in one batch.
     if (GfxDeviceValid())
         Call(s.updateSkinnedMeshes);
     Call(s.deliverNativeMessages);

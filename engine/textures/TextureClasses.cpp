@@ -13,6 +13,7 @@
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
+#include "engine/textures/Sprite.h"
 #include "engine/textures/TexelAccess.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -333,6 +334,7 @@ void SetMasterTextureLimit(int32_t limit, bool reloadTextures)
             texture->UploadToGfxDevice();
         },
         false);
+    MarkAllSpritesDirty();
     if (g_TextureSettings.reloaded != nullptr)
         g_TextureSettings.reloaded(true, true);
 }
@@ -354,6 +356,7 @@ void ReloadAllTextures(bool unload, bool reload, bool unloadArgument)
         if (reload)
             texture->UploadToGfxDevice();
     }
+    MarkAllSpritesDirty();
     if (g_TextureSettings.reloaded != nullptr)
         g_TextureSettings.reloaded(unload, reload);
 }
@@ -502,6 +505,7 @@ void RegisterTextureClassCallbacks()
                            nullptr);
     RegisterTexture2DClassCallbacks();
     RegisterTextureVolumeClassCallbacks();
+    RegisterSpriteClassCallbacks();
     // The built-in textures are made once the engine's graphics are up.
     InstallBuiltinTexturesStartup();
     // Applying a quality level sets the anisotropic mode and the master texture limit (reloading textures).

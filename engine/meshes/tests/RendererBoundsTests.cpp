@@ -16,6 +16,8 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/textures/Sprite.h"
 
 namespace
 {
@@ -145,6 +147,8 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterBehaviourClassCallbacks();
         RegisterMeshesClassCallbacks();
         RegisterMeshClassCallbacks();
+        RegisterNamedObjectClassCallbacks();
+        RegisterSpriteClassCallbacks();
     };
     return startup;
 }

@@ -248,6 +248,11 @@ void SetSpriteSizingQuery(SpriteSizingQuery query)
     s_SpriteSizingQuery = query;
 }
 
+SpriteSizingQuery GetSpriteSizingQuery()
+{
+    return s_SpriteSizingQuery;
+}
+
 float RectTransformPropertyBinding::GetFloatValue(const Kinemor::BoundValue& bound) const
 {
     RectTransform* transform = AsRectTransform(bound.targetObject);

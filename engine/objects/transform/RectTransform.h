@@ -16,11 +16,14 @@ namespace Kinemor
 struct BindingRecord
 {
     uint32_t attribute = 0;
+    int32_t boundIndex = -1; // the index a bound value chose, for the property path
 };
-// A bound value: the target object the float operations work on.
+// A bound value: the target object the float operations work on, and the index a binding chose in it
+// (-1 for none).
 struct BoundValue
 {
     Object* targetObject = nullptr;
+    int32_t boundIndex = -1;
 };
 
 class IAnimationBinding
@@ -35,6 +38,13 @@ public:
     virtual int32_t GetValueType(const BindingRecord& binding) const = 0;
     virtual std::string GetAttributeName(Object* target, const char* propertyPath) const = 0;
     virtual std::string GetPropertyPath(const BindingRecord& binding) const = 0;
+    // Binds the record to a target: the value type, or -1 when the target has nothing of that name. The
+    // default takes the target as it is.
+    virtual int32_t BindToTarget(Object* target, const BindingRecord& binding, BoundValue& out) const
+    {
+        out.targetObject = target;
+        return GetValueType(binding);
+    }
 };
 
 class IAnimation
@@ -147,6 +157,7 @@ struct SpriteSizingInfo
 };
 typedef bool (*SpriteSizingQuery)(Torvo::Component& spriteRenderer, SpriteSizingInfo& info);
 void SetSpriteSizingQuery(SpriteSizingQuery query);
+SpriteSizingQuery GetSpriteSizingQuery();
 
 // The binding of the local position's z (binding kind 28 for class 224).
 class RectTransformPropertyBinding : public Kinemor::IAnimationBinding

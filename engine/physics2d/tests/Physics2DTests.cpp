@@ -34,6 +34,7 @@
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/Sprite.h"
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DClasses.h"
@@ -135,6 +136,7 @@ void RegisterClasses2D()
     // Meshes and their renderers: colliders fit the renderer they are added beside.
     RegisterMeshClassCallbacks();
     RegisterMeshesClassCallbacks();
+    RegisterSpriteClassCallbacks();
     RegisterClassCallbacks(Recorder2D::kClassID, &Recorder2D::RegisterClassInfoStatic, nullptr,
                            &RegisterRecorderHandlers, nullptr);
 }
@@ -1866,6 +1868,24 @@ TEST(Physics2DPolygon, PathEditingFittingAndMessages)
     EXPECT_FALSE(polygon->GetFixtures().empty());
     polygon->Reset();
     EXPECT_EQ(polygon->m_Points.GetPathCount(), 0u);
+
+    // Added beside a sprite renderer showing a polygon sprite: the sprite's outline, not the pentagon.
+    static const char* const kSpriteOnly[] = {"Transform", "SpriteRenderer", nullptr};
+    GameObject* spriteObject = w.Make("Outlined", kSpriteOnly, 0, 0);
+    Sprite* sprite = CreateObjectOfClass<Sprite>();
+    w.objects.push_back(sprite->GetInstanceID());
+    sprite->m_IsPolygon = true;
+    SharedSpriteRenderData& mesh = sprite->GetRenderData().UnshareData();
+    for (const Vector3f& c : {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(0, 2, 0)})
+        mesh.vertices.push_back(SpriteVertex{c, Vector2f(0, 0)});
+    for (uint16_t i : {0, 1, 2})
+        mesh.indices.push_back(i);
+    Get<SpriteRenderer>(spriteObject)->SetSprite(sprite->GetInstanceID());
+    auto* outlined = static_cast<PolygonCollider2D*>(AddComponent(*spriteObject, PolygonCollider2D::kClassID));
+    ASSERT_NE(outlined, nullptr);
+    ASSERT_EQ(outlined->m_Points.GetPathCount(), 1u);
+    ASSERT_EQ(outlined->m_Points.GetPath(0).size(), 3u);
+    EXPECT_FLOAT_EQ(outlined->m_Points.GetPath(0)[2].y, 2.0f);
 
     // "OnSetPolygon2D": the first path is taken, an empty list changes nothing.
     std::vector<std::vector<Vector2f>> paths = {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{5, 5}, {6, 5}, {6, 6}}};

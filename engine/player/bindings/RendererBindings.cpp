@@ -19,6 +19,7 @@
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
@@ -271,6 +272,13 @@ void RegisterRendererBindings()
     icall::Register<Id::SkinnedMeshRenderer_set_updateWhenOffscreen>(
         [](SR* self, bool value)
         { bindings::Receiver<SkinnedMeshRenderer>(self)->SetUpdateWhenOffscreen(value); });
+    using SP = TE::SpriteRenderer;
+    icall::Register<Id::SpriteRenderer_GetSprite_INTERNAL>(
+        [](SP* self) -> TE::Sprite*
+        { return bindings::Result<TE::Sprite>(bindings::Receiver<SpriteRenderer>(self)->GetSprite()); });
+    icall::Register<Id::SpriteRenderer_SetSprite_INTERNAL>(
+        [](SP* self, TE::Sprite* sprite)
+        { bindings::Receiver<SpriteRenderer>(self)->SetSprite(InstanceIDOf(sprite)); });
     icall::Register<Id::Renderer_set_materials>(&SetMaterials);
     icall::Register<Id::Renderer_get_sharedMaterials>(&GetSharedMaterials);
     icall::Register<Id::Renderer_set_sharedMaterials>(&SetMaterials);

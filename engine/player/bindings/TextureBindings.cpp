@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/core/math/Color.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Sprite.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -79,6 +82,79 @@ rt::Array<TE::Color>* GetPixels(TE::Texture2D* self, int32_t x, int32_t y, int32
         return rt::NewArray<TE::Color>(0);
     return out;
 }
+// Sprite and Sprites.DataUtility: the sprite's fields as they are, the packing queries with their
+// complaints, and the UV, padding and minimum-size queries.
+template <class T> void StoreValue(void* to, const T& value)
+{
+    std::memcpy(to, static_cast<const void*>(&value), sizeof(T));
+}
+
+::Sprite& SpriteOf(TE::Sprite* self)
+{
+    return *bindings::Receiver<::Sprite>(self);
+}
+
+void RegisterSpriteBindings()
+{
+    using S = TE::Sprite;
+    static_assert(sizeof(TE::Rect) == sizeof(UI::Rectf));
+    static_assert(sizeof(TE::Vector4) == sizeof(Vector4f));
+    static_assert(sizeof(TE::Bounds) == sizeof(AABB));
+    icall::Register<Id::Sprite_INTERNAL_get_bounds>([](S* self, TE::Bounds* out)
+                                                    { StoreValue(out, SpriteOf(self).GetBounds()); });
+    icall::Register<Id::Sprite_INTERNAL_get_rect>([](S* self, TE::Rect* out)
+                                                  { StoreValue(out, SpriteOf(self).m_Rect); });
+    icall::Register<Id::Sprite_get_pixelsPerUnit>([](S* self) { return SpriteOf(self).m_PixelsToUnits; });
+    icall::Register<Id::Sprite_get_texture>(
+        [](S* self)
+        { return bindings::Result<TE::Texture2D>(SpriteOf(self).GetRenderData().texture.Dereference()); });
+    icall::Register<Id::Sprite_get_associatedAlphaSplitTexture>(
+        [](S* self) {
+            return bindings::Result<TE::Texture2D>(SpriteOf(self).GetRenderData().alphaTexture.Dereference());
+        });
+    icall::Register<Id::Sprite_INTERNAL_get_textureRect>(
+        [](S* self, TE::Rect* out)
+        {
+            ::Sprite& sprite = SpriteOf(self);
+            const SpriteRenderData& rd = sprite.GetRenderData();
+            if (rd.IsPacked() && rd.GetPackingMode() == 0)
+                ReportLogEntry("Sprite is not rectangle-packed. TextureRect is invalid.", __LINE__,
+                               kLogModeError, sprite.GetInstanceID());
+            StoreValue(out, rd.textureRect);
+        });
+    icall::Register<Id::Sprite_get_packed>([](S* self) { return SpriteOf(self).GetRenderData().IsPacked(); });
+    icall::Register<Id::Sprite_get_packingMode>(
+        [](S* self)
+        {
+            ::Sprite& sprite = SpriteOf(self);
+            if (!sprite.GetRenderData().IsPacked())
+                ReportLogEntry("Sprite is not packed.", __LINE__, kLogModeError, sprite.GetInstanceID());
+            return static_cast<int32_t>(sprite.GetRenderData().GetPackingMode());
+        });
+    icall::Register<Id::Sprite_get_packingRotation>(
+        [](S* self)
+        {
+            ::Sprite& sprite = SpriteOf(self);
+            if (!sprite.GetRenderData().IsPacked())
+                ReportLogEntry("Sprite is not packed.", __LINE__, kLogModeError, sprite.GetInstanceID());
+            return static_cast<int32_t>(sprite.GetRenderData().GetPackingRotation());
+        });
+    icall::Register<Id::Sprite_INTERNAL_get_border>([](S* self, TE::Vector4* out)
+                                                    { StoreValue(out, SpriteOf(self).m_Border); });
+    icall::Register<Id::SpritesDataUtility_INTERNAL_CALL_GetInnerUV>(
+        [](S* sprite, TE::Vector4* out) { StoreValue(out, SpriteOf(sprite).GetInnerUV()); });
+    icall::Register<Id::SpritesDataUtility_INTERNAL_CALL_GetOuterUV>(
+        [](S* sprite, TE::Vector4* out) { StoreValue(out, SpriteOf(sprite).GetOuterUV()); });
+    icall::Register<Id::SpritesDataUtility_INTERNAL_CALL_GetPadding>(
+        [](S* sprite, TE::Vector4* out) { StoreValue(out, SpriteOf(sprite).GetPadding()); });
+    icall::Register<Id::SpritesDataUtility_Internal_GetMinSize>(
+        [](S* sprite, TE::Vector2* out)
+        {
+            const Vector4f& b = SpriteOf(sprite).m_Border;
+            StoreValue(out, Vector2f(b.x + b.z, b.y + b.w));
+        });
+}
+
 } // namespace
 
 void RegisterTextureBindings()
@@ -141,8 +217,7 @@ void RegisterTextureBindings()
         [](T2* self, bool updateMipmaps, bool makeNoLongerReadable)
         { Readable(self).Apply(updateMipmaps, makeNoLongerReadable); });
 
-    // The sprite object is not built yet: the calls of Sprite, SpriteRenderer's sprite and
-    // Sprites.DataUtility have no body here.
+    RegisterSpriteBindings();
     using R = TE::RenderTexture;
     icall::Register<Id::RenderTexture_Internal_GetWidth>(
         [](R* self) { return bindings::Receiver<RenderTexture>(self)->GetDataWidth(); });

@@ -32,6 +32,8 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/meshes/TreeWindManager.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/BuiltinResources.h"
@@ -489,6 +491,19 @@ void BindBackBuffer()
         RenderTexture::SetActive(nullptr);
 }
 
+// The tree wind of the frame, from the wind zones at the time manager's current time.
+void UpdateTreeWind()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    TreeWindManager::UpdateHook(time != nullptr ? time->GetCurTime() : 0.0);
+}
+
+// The frame's one skinning batch over the visible skinned renderers.
+void UpdateSkinnedMeshes()
+{
+    SkinnedMeshRenderer::SkinAllVisible(true, nullptr);
+}
+
 void InstallRenderingServices(PlayerLoopServices& services)
 {
     services.storeMotionVectorData = &StoreMotionVectorData;
@@ -498,6 +513,8 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.batchModeRender = &BatchModeRender;
     services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
     services.rendererBookkeeping = &RendererBookkeeping;
+    services.updateSkinnedMeshes = &UpdateSkinnedMeshes;
+    SetPlayerLoopHook(kTreeWindPlayerLoopSlot, &UpdateTreeWind);
     services.bindDefaultRenderTarget = &BindBackBuffer;
     CameraServices& camera = GetCameraServices();
     camera.getDefaultRenderingPath = &DefaultRenderingPath;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/meshes/Mesh.h"
@@ -16,6 +17,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -303,5 +305,43 @@ TEST(ShaderPropertyIDs, ANullNameHasNoIDAndANameKeepsItsID)
     EXPECT_NE(id, -1);
     EXPECT_EQ(TE::Shader::PropertyToID(S("_BindingProbe")), id);
     EXPECT_NE(TE::Shader::PropertyToID(S("_BindingProbe2")), id);
+}
+
+// The sprite slot: set from a script, read back as the same sprite; the renderer links itself into the
+// sprite's users and a sprite with an alpha texture switches the external-alpha keyword on its material.
+TEST_F(RendererBindingTest, SpriteRendererTakesItsSpriteFromScripts)
+{
+    static const char* const kComponents[] = {"Transform", "SpriteRenderer", nullptr};
+    ::GameObject* go = CreateGameObject("Sprite", kComponents);
+    m_Made.push_back(go->GetInstanceID());
+    auto* native = go->QueryComponent<::SpriteRenderer>();
+    ASSERT_NE(native, nullptr);
+    auto* script = reinterpret_cast<TE::SpriteRenderer*>(Scripting::GetOrCreateScriptingObject(native));
+    ::Sprite* sprite = CreateObjectOfClass<::Sprite>();
+    m_Made.push_back(sprite->GetInstanceID());
+    ::Texture2D* alpha = CreateObjectOfClass<::Texture2D>();
+    m_Made.push_back(alpha->GetInstanceID());
+    sprite->GetRenderData().alphaTexture = alpha;
+    ::Material* material = CreateObjectOfClass<::Material>();
+    m_Made.push_back(material->GetInstanceID());
+    native->SetMaterialCount(1);
+    native->SetMaterial(material->GetInstanceID(), 0);
+
+    EXPECT_EQ(script->get_sprite(), nullptr);
+    auto* scriptSprite = reinterpret_cast<TE::Sprite*>(Scripting::GetOrCreateScriptingObject(sprite));
+    script->set_sprite(scriptSprite);
+    EXPECT_EQ(native->GetSpriteID(), sprite->GetInstanceID());
+    EXPECT_EQ(native->GetCachedSprite(), sprite);
+    EXPECT_EQ(script->get_sprite(), scriptSprite);
+    EXPECT_TRUE(sprite->HasUsers());
+    EXPECT_NE(material->GetShaderKeywords().find("ETC1_EXTERNAL_ALPHA"), std::string::npos);
+
+    ::Sprite* plain = CreateObjectOfClass<::Sprite>();
+    m_Made.push_back(plain->GetInstanceID());
+    script->set_sprite(reinterpret_cast<TE::Sprite*>(Scripting::GetOrCreateScriptingObject(plain)));
+    EXPECT_EQ(material->GetShaderKeywords().find("ETC1_EXTERNAL_ALPHA"), std::string::npos);
+    EXPECT_FALSE(sprite->HasUsers());
+    script->set_sprite(nullptr);
+    EXPECT_EQ(native->GetCachedSprite(), nullptr);
 }
 } // namespace renderer_binding_tests

@@ -8,7 +8,10 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/textures/Sprite.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
@@ -203,5 +206,45 @@ TEST_F(TextureBindingTest, TexelSizeIsTheStoredOneUnlessTheTextureDerivesItFromI
         EXPECT_FLOAT_EQ(c.x, size.x) << c.fromData;
         EXPECT_FLOAT_EQ(c.y, size.y) << c.fromData;
     }
+}
+} // namespace texture_binding_tests
+
+namespace texture_binding_tests
+{
+// A loaded sprite seen by scripts: its fields, the packing complaints and the data queries.
+TEST_F(TextureBindingTest, ScriptsReadASpritesFieldsAndPacking)
+{
+    ::Sprite* sprite = CreateObjectOfClass<::Sprite>();
+    m_Made.push_back(sprite->GetInstanceID());
+    sprite->m_Rect = {1, 2, 200, 100};
+    sprite->m_Border = Vector4f(3, 4, 5, 6);
+    sprite->m_PixelsToUnits = 50;
+    sprite->GetRenderData().textureRect = {7, 8, 9, 10};
+    TE::Sprite* script =
+        reinterpret_cast<TE::Sprite*>(Scripting::GetOrCreateScriptingObject(static_cast<::Object*>(sprite)));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->get_rect().width, 200.0f);
+    EXPECT_EQ(script->get_pixelsPerUnit(), 50.0f);
+    EXPECT_EQ(script->get_border().w, 6.0f);
+    EXPECT_EQ(script->get_bounds().m_Extents.x, 2.0f);
+    EXPECT_EQ(script->get_texture(), nullptr);
+    EXPECT_FALSE(script->get_packed());
+    const TE::Vector2 minSize = TE::SpriteDataUtility::GetMinSize(script);
+    EXPECT_EQ(minSize.x, 8.0f);
+    EXPECT_EQ(minSize.y, 10.0f);
+    EXPECT_EQ(TE::SpriteDataUtility::GetOuterUV(script).z, 1.0f) << "no texture";
+    {
+        objects_test::LogCapture log;
+        script->get_packingMode();
+        script->get_packingRotation();
+        EXPECT_EQ(log.CountExact("Sprite is not packed."), 2u);
+    }
+    // Packed tightly: the texture rectangle is still returned, with its complaint.
+    sprite->GetRenderData().settingsRaw = kSpritePackedBit | (3u << kSpritePackingRotationShift);
+    objects_test::LogCapture log;
+    EXPECT_EQ(script->get_textureRect().x, 7.0f);
+    EXPECT_EQ(log.CountExact("Sprite is not rectangle-packed. TextureRect is invalid."), 1u);
+    EXPECT_EQ(script->get_packingRotation(), TE::SpritePackingRotation::Rotate180);
+    EXPECT_EQ(script->get_packingMode(), TE::SpritePackingMode::Tight);
 }
 } // namespace texture_binding_tests

@@ -1,0 +1,309 @@
+// The skinning of skinned mesh renderers and their render nodes: a skinning task per renderer (bone
+// matrices relative to the root's unscaled frame, bones per vertex, the active blend-shape weights), run by
+// the CPU deformation once per frame for every visible renderer in one batch, the result in a device
+// vertex buffer of the renderer's that replaces the mesh's first stream when the node draws.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/BlendShapeData.h"
+#include "engine/meshes/MeshDraw.h"
+#include "engine/meshes/MeshSkinning.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/objects/transform/Transform.h"
+
+namespace
+{
+constexpr float kActiveWeight = 0.0001f;
+// Requests kept on the stack per batch.
+constexpr size_t kStackSkinRequests = 24;
+
+// A device vertex buffer shared by the renderer and the nodes that draw it; the last holder deletes it.
+class SkinVertexBuffer : public VertexBufferHolder
+{
+public:
+    ~SkinVertexBuffer() override
+    {
+        if (buffer != nullptr && IsGfxDevice())
+            GetGfxDevice().DeleteBuffer(buffer);
+    }
+    uint32_t bytes = 0;
+};
+
+SkinVertexBuffer* NewSkinVertexBuffer()
+{
+    void* block = LabeledAllocate(sizeof(SkinVertexBuffer), 16, kMemVertexData, kAllocateOptionNone, __FILE__,
+                                  __LINE__);
+    SkinVertexBuffer* holder = new (block) SkinVertexBuffer();
+    holder->buffer = IsGfxDevice() ? GetGfxDevice().CreateVertexBuffer() : nullptr;
+    return holder;
+}
+
+// Whether stream 0 holds position (and normal and tangent when present) as 32-bit floats, the layout the
+// deformation reads.
+bool HasFloatDeformableChannels(const VertexData& data)
+{
+    const ChannelInfo& position = data.GetChannel(kShaderChannelVertex);
+    if (!position.IsValid() || position.stream != 0 || position.format != kChannelFormatFloat ||
+        position.dimension < 3)
+        return false;
+    const ChannelInfo& normal = data.GetChannel(kShaderChannelNormal);
+    if (normal.IsValid() &&
+        (normal.stream != 0 || normal.format != kChannelFormatFloat || normal.dimension != 3))
+        return false;
+    const ChannelInfo& tangent = data.GetChannel(kShaderChannelTangent);
+    if (tangent.IsValid() &&
+        (tangent.stream != 0 || tangent.format != kChannelFormatFloat || tangent.dimension != 4))
+        return false;
+    return true;
+}
+
+void RunSkinningJob(void* data, unsigned index)
+{
+    SkinningTask** tasks = static_cast<SkinningTask**>(data);
+    DeformSkinnedMeshJob(tasks[index]);
+}
+} // namespace
+
+int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount)
+{
+    const int32_t m = std::min(static_cast<int32_t>(weights.size()), channelCount);
+    for (int32_t i = m - 1; i >= 0; --i)
+        if (weights[i] > kActiveWeight)
+            return i + 1;
+    return 0;
+}
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& base, Matrix4x4f* out, int32_t count) const
+{
+    if (!GetBoneWorldMatrices(out, count))
+        return false;
+    const dynamic_array<Matrix4x4f>& bindPoses = m_CachedMesh->GetSharedData().m_BindPose;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        out[i] = base * out[i];
+        if (static_cast<size_t>(i) < bindPoses.size())
+            out[i] = out[i] * bindPoses[i];
+    }
+    return true;
+}
+
+SkinningTask* SkinnedMeshRenderer::PrepareSkin()
+{
+    m_NeedsSkin = false;
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
+        return nullptr;
+    const SharedMeshData& shared = mesh->GetSharedData();
+    const VertexData& vertices = shared.vertexData;
+    if (vertices.m_Data == nullptr)
+        return nullptr;
+    int32_t bones = static_cast<int32_t>(shared.m_BindPose.size());
+    const int32_t active = ActiveBlendShapeCount(m_BlendShapeWeights, m_BlendShapeChannelCount);
+    bool skinning = false;
+    if (bones > 0)
+    {
+        if (!mesh->ValidateBoneIndices(bones))
+        {
+            ReportLogEntry("Bone influences do not match bones.", __LINE__, kLogModeError, GetInstanceID());
+            return nullptr;
+        }
+        // Without bone transforms the bones would come from an animator's skeleton, which is not mapped
+        // here: the mesh is then not skinned.
+        if (shared.m_Skin.empty() || m_Bones.empty())
+            bones = 0;
+        else
+            skinning = true;
+    }
+    // The deformation reads positions, normals and tangents as packed 32-bit floats of stream 0.
+    if (!HasFloatDeformableChannels(vertices))
+    {
+        ReportLogEntry(
+            Format("Skinned mesh '%s' does not keep its positions, normals and tangents as 32-bit floats "
+                   "in its first stream; it is not skinned",
+                   mesh->GetName()),
+            __LINE__, kLogModeError, GetInstanceID());
+        return nullptr;
+    }
+    SkinningTask* task = SkinningTask::Allocate(bones, active, bones == 0 && active == 0 ? 1 : 0);
+    task->vertexCount = static_cast<int32_t>(vertices.GetVertexCount());
+    if (skinning)
+    {
+        task->bonesPerVertex = GetBonesPerVertex();
+        task->boneWeights = mesh->GetSkinInfluence(task->bonesPerVertex);
+        Transform* root = GetRootTransform();
+        Matrix4x4f base(Matrix4x4f::kIdentity);
+        if (root != nullptr)
+            base.SetTRInverse(root->GetPosition(), root->GetRotation());
+        if (task->boneWeights == nullptr || !CalculateSkinMatrices(base, task->boneMatrices, bones))
+        {
+            SkinningTask::Free(task);
+            return nullptr;
+        }
+    }
+    else
+    {
+        task->boneMatrices = nullptr;
+        task->boneCount = 0;
+    }
+    if (active > 0)
+    {
+        std::memcpy(task->blendShapeWeights, m_BlendShapeWeights.data(),
+                    sizeof(float) * static_cast<size_t>(active));
+        task->blendShapes = &mesh->GetBlendShapeData();
+    }
+    const VertexStreamInfo& stream = vertices.m_Streams[0];
+    task->sourceVertices = vertices.m_Data + stream.offset;
+    task->sourceStride = task->destinationStride = stream.stride;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    task->hasNormals = normal.IsValid();
+    task->normalOffset = normal.offset;
+    task->hasTangents = tangent.IsValid();
+    task->tangentOffset = tangent.offset;
+    m_SkinnedStride = stream.stride;
+    m_SkinnedVertices.resize_uninitialized(static_cast<size_t>(task->vertexCount) * stream.stride);
+    // The skinned stream replaces the mesh's whole first stream: channels there that are not deformed
+    // (colours or texture coordinates of a mesh without the deformable split) are carried over as they are.
+    const uint32_t deformed = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) |
+                              ChannelBit(kShaderChannelTangent);
+    if ((stream.channelMask & ~deformed) != 0)
+        std::memcpy(m_SkinnedVertices.data(), task->sourceVertices, m_SkinnedVertices.size());
+    task->destinationVertices = m_SkinnedVertices.data();
+    // The job reads the mesh's vertices through its own reference.
+    task->meshData = const_cast<SharedMeshData*>(&shared);
+    task->meshData->AddRef();
+    return task;
+}
+
+void SkinnedMeshRenderer::UploadSkinnedVertices()
+{
+    if (!IsGfxDevice() || m_SkinnedVertices.empty())
+        return;
+    // A node of an earlier frame may still draw the current buffer: a new one is made then.
+    if (m_SkinHolder == nullptr || !m_SkinHolder->IsSoleHolder())
+    {
+        if (m_SkinHolder != nullptr)
+            m_SkinHolder->Release(kMemVertexData);
+        m_SkinHolder = NewSkinVertexBuffer();
+    }
+    if (m_SkinHolder->buffer == nullptr)
+        return;
+    GetGfxDevice().UpdateBuffer(m_SkinHolder->buffer, 1, 0, m_SkinnedVertices.size(),
+                                m_SkinnedVertices.data(), 0);
+}
+
+bool SkinnedMeshRenderer::SkinImmediately()
+{
+    SkinningTask* task = PrepareSkin();
+    if (task == nullptr)
+        return false;
+    DeformSkinnedMeshJob(task);
+    UploadSkinnedVertices();
+    return true;
+}
+
+int32_t SkinnedMeshRenderer::SkinAllVisible(bool forRendering, std::vector<SkinnedMeshRenderer*>* out)
+{
+    if (!forRendering)
+        return 0; // no cloth is driven by skinned renderers here
+    SkinningTask* stackTasks[kStackSkinRequests];
+    SkinnedMeshRenderer* stackRenderers[kStackSkinRequests];
+    std::vector<SkinningTask*> heapTasks;
+    std::vector<SkinnedMeshRenderer*> heapRenderers;
+    size_t visible = 0;
+    for (SkinnedMeshRenderer* r = GetFirstVisible(); r != nullptr; r = r->GetNextVisible())
+        ++visible;
+    SkinningTask** tasks = stackTasks;
+    SkinnedMeshRenderer** renderers = stackRenderers;
+    if (visible > kStackSkinRequests)
+    {
+        heapTasks.resize(visible);
+        heapRenderers.resize(visible);
+        tasks = heapTasks.data();
+        renderers = heapRenderers.data();
+    }
+    int32_t count = 0;
+    for (SkinnedMeshRenderer* r = GetFirstVisible(); r != nullptr; r = r->GetNextVisible())
+    {
+        if (SkinningTask* task = r->PrepareSkin())
+        {
+            tasks[count] = task;
+            renderers[count] = r;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    // One batch: every deformation on the job workers, then the uploads on this thread.
+    if (JobQueue* queue = GetJobQueue())
+    {
+        JobFence fence;
+        queue->ScheduleJobForEach(fence, &RunSkinningJob, tasks, count);
+        JobFence::Sync(fence);
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            DeformSkinnedMeshJob(tasks[i]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        renderers[i]->UploadSkinnedVertices();
+        if (out != nullptr)
+            out->push_back(renderers[i]);
+    }
+    return count;
+}
+
+void SkinnedMeshRenderer::ReleaseSkinBuffers()
+{
+    for (VertexBufferHolder** holder : {&m_SkinHolder, &m_PreviousSkinHolder})
+    {
+        if (*holder != nullptr)
+            (*holder)->Release(kMemVertexData);
+        *holder = nullptr;
+    }
+}
+
+void SkinnedMeshRenderer::StorePreviousFrameMatrix()
+{
+    Renderer::StorePreviousFrameMatrix();
+    if (m_SkinnedMotionVectors)
+        std::swap(m_SkinHolder, m_PreviousSkinHolder);
+}
+
+int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || arguments.pageBlock == nullptr)
+        return -1;
+    if ((mesh->GetMeshFlags() & (kMeshVertexDataDirty | kMeshIndexDataDirty)) != 0 && IsGfxDevice())
+        mesh->CreateMesh();
+    if ((m_NeedsSkin || m_SkinHolder == nullptr || m_SkinHolder->buffer == nullptr) && !SkinImmediately())
+        return -1;
+    if (m_SkinHolder == nullptr || m_SkinHolder->buffer == nullptr)
+        return -1;
+    const int32_t index = Renderer::AddAsRenderNode(nodes, arguments);
+    if (index < 0)
+        return index;
+    RenderNode& node = nodes[index];
+    node.meshValue = static_cast<int32_t>(mesh->GetMeshID());
+    MeshRenderData* data = new (arguments.pageBlock->Allocate(sizeof(MeshRenderData))) MeshRenderData();
+    data->Init(*mesh, nullptr, GetInstanceID(), m_SkinHolder, m_PreviousSkinHolder);
+    node.nodeData = data;
+    node.rendererKind = static_cast<uint16_t>((node.rendererKind & ~0x3Fu) | kRendererKindMesh);
+    node.drawOne = &DrawRenderNodeSubMesh;
+    node.drawMotionVectors = nullptr;
+    node.drawMany = nullptr;
+    node.release = &ReleaseRenderNodeData;
+    node.nodeFlags = m_SkinnedMotionVectors ? (1 << 9) : 0;
+    return index;
+}
