@@ -149,7 +149,11 @@ void NetworkManager::OnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
-    m_NatPluginAttached = false;
+    if (m_NatPluginAttached)
+    {
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+        m_NatPluginAttached = false;
+    }
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
     m_ConnectionTesterStatus = -1;
@@ -190,28 +194,12 @@ bool NetworkManager::Connect(const std::string& ip, uint16_t port, const std::st
         NetworkError(nullptr, "Failed to initialize network interface.");
         return false;
     }
-    m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);
-    m_ServerPassword = password;
     m_GroupSendingMask = 0xFFFFFFFFu;
     m_ViewIDAllocator.Setup(kViewIDBatchSize, static_cast<uint32_t>(m_MinimumViewIDs), 0, -1);
-    // Through the proxy the library connects to the proxy, and the server address names the proxy.
-    bool started;
-    if (m_UseProxy)
-    {
-        m_ServerAddress = m_ProxyAddress;
-        const std::string proxyIP = m_ProxyAddress.ToString(false);
-        started = m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port,
-                                  m_ProxyPassword.empty() ? nullptr : m_ProxyPassword.data(),
-                                  static_cast<int>(m_ProxyPassword.size()));
-    }
-    else
-    {
-        started = m_Peer->Connect(ip.c_str(), port, password.empty() ? nullptr : password.data(),
-                                  static_cast<int>(password.size()));
-    }
-    if (!started)
+    const int32_t result = ConnectToServer(ip, port, password);
+    if (result != 0)
         NetworkError(nullptr, "Failed to connect to %s", m_ServerAddress.ToString().c_str());
-    return started;
+    return result == 0;
 }
 
 bool NetworkManager::ConnectByGUID(const RakNet::RakNetGUID& target, const std::string& password)
@@ -220,6 +208,11 @@ bool NetworkManager::ConnectByGUID(const RakNet::RakNetGUID& target, const std::
     const std::string facilitatorIP = m_FacilitatorAddress.ToString(false);
     if (!Connect(facilitatorIP, m_FacilitatorAddress.port, std::string()))
         return false;
+    if (!m_NatPluginAttached)
+    {
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+        m_NatPluginAttached = true;
+    }
     m_NatTarget = target;
     m_ServerPassword = password;
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
@@ -270,20 +263,6 @@ void NetworkManager::NetworkUpdate()
         m_LastSendTime = now;
     }
     RakNet::RakSleep(0);
-}
-
-void NetworkManager::ProcessPacket(unsigned char messageID)
-{
-    const RakNet::Packet& packet = *m_Packet;
-    switch (messageID)
-    {
-        case 1:
-            return;
-        default:
-            NetworkError(nullptr, "Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0,
-                         packet.systemAddress.ToString().c_str());
-            return;
-    }
 }
 
 int32_t NetworkManager::AddressToPlayerID(const RakNet::SystemAddress& address) const

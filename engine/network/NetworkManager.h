@@ -15,6 +15,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
 #include "platform/rudp/BitStream.h"
+#include "platform/rudp/NatPunchthroughClient.h"
 #include "platform/rudp/RakPeerInterface.h"
 
 struct EngineMessage;
@@ -64,6 +65,21 @@ enum NetworkPeerType : int32_t
     kNetworkClient = 2,
 };
 
+// The engine's own message IDs on the wire.
+enum : unsigned char
+{
+    kIDStateUpdate = 127,
+    kIDStateInitial = 128,
+    kIDClientInit = 129,
+    kIDRemoveRPCs = 130,
+    kIDRequestClientInit = 131,
+    kIDProxyClientInit = 132,
+    kIDProxyClientMessage = 133,
+    kIDProxyServerMessage = 134,
+    kIDProxyRelayedMessage = 135,
+    kIDProxyServerInit = 136,
+};
+
 class NetworkManager : public GlobalGameManager
 {
     TORVO_DECLARE_CLASS(NetworkManager, GlobalGameManager, 149)
@@ -101,6 +117,9 @@ public:
 
     // Handles the current packet by its message ID; the dispatcher of the engine's and the library's messages.
     void ProcessPacket(unsigned char messageID);
+    // Connects this started peer to a server, directly or through the proxy: 0, -2 when the library refuses
+    // the proxy connect, -3 when it refuses the direct one.
+    int32_t ConnectToServer(const std::string& ip, uint16_t port, const std::string& password);
 
     bool IsServer() const { return m_PeerType == kNetworkServer; }
     bool IsClient() const { return m_PeerType == kNetworkClient; }
@@ -189,6 +208,15 @@ public:
     RakNet::Packet* GetCurrentPacket() const { return m_Packet; }
 
 private:
+    void ReportError(const std::string& text) const;
+    bool AcceptFromProxy(unsigned char messageID);
+    void OnConnectionAccepted();
+    void OnConnectionClosed(unsigned char messageID);
+    void MsgStateUpdate(const RakNet::SystemAddress& sender);
+    void RegisterNewClient(const RakNet::SystemAddress& relayedAddress);
+    void MsgClientInit();
+    void ProcessRelayedMessage();
+    void MsgProxyServerInit();
     void ReleasePeer();
     void ResetSettingsAddresses();
 
@@ -211,6 +239,7 @@ private:
     ViewIDBatchAllocator m_ViewIDAllocator;
     uint32_t m_GroupSendingMask = 0;
     bool m_NatPluginAttached = false;
+    RakNet::NatPunchthroughClient m_NatPunchthrough;
     RakNet::SystemAddress m_FacilitatorAddress{0u, kFacilitatorPort};
     bool m_WaitingForNatTargets = false;
     int64_t m_NatWaitStart = 0;

@@ -75,13 +75,27 @@ protected:
         }
         return false;
     }
-    // A client connected (at the library level) to a listening server.
-    void ConnectPair(objects_test::LogCapture& log)
+    void Listen()
     {
         ASSERT_TRUE(server->StartServer(4, 0));
         ASSERT_GT(server->GetPort(), 0);
+    }
+    RakNet::SystemAddress ServerAddress() const
+    {
+        return RakNet::SystemAddress("127.0.0.1", static_cast<uint16_t>(server->GetPort()));
+    }
+    // A client that went through the whole handshake with a listening server.
+    void ConnectPair()
+    {
+        Listen();
         ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
-        ASSERT_TRUE(Pump([&] { return log.Count("Unhandled message 17 from") > 0; }));
+        ASSERT_TRUE(Pump([&] { return client->IsClient(); }));
+    }
+    // A packet as though `from` had sent it to the manager's peer.
+    static void Queue(NetworkManager* to, const RakNet::SystemAddress& from, const RakNet::BitStream& stream)
+    {
+        to->GetPeer()->QueuePacket(from, RakNet::UNASSIGNED_RAKNET_GUID, stream.GetData(),
+                                   stream.GetNumberOfBytesUsed());
     }
 
     Clock clock;
@@ -211,25 +225,17 @@ TEST_F(NetworkManagerTest, NatTargetWaitTimesOutIntoOneError)
     EXPECT_EQ(log.CountExact("Unable to connect internally to NAT target(s), no response."), 1u);
 }
 
-TEST_F(NetworkManagerTest, ServerAndClientMeetOnLoopbackAndStateWaitsForPlayersAndTheSendRate)
+TEST_F(NetworkManagerTest, StateIsSentAtTheSendRateAndNeverWithoutAPlayer)
 {
-    objects_test::LogCapture log;
-    ConnectPair(log);
-    EXPECT_TRUE(server->IsServer());
-    EXPECT_EQ(server->GetPlayerID(), 0);
-    EXPECT_EQ(server->GetMaxConnections(), 4);
-    EXPECT_EQ(client->GetServerAddress(), RakNet::SystemAddress("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
-    EXPECT_FALSE(server->GetLocalGUID().empty());
-    EXPECT_NE(server->GetLocalGUID(), client->GetLocalGUID());
-
-    // No player record yet: no state pass, the last send time stays.
+    Listen();
+    // No player yet: no state pass, the last send time stays.
     clock.m_Now += 1.0;
     server->NetworkUpdate();
     EXPECT_EQ(server->GetLastSendTime(), -1.0f);
 
     NetworkPlayerRecord player;
     player.playerID = 1;
-    player.address = client->GetOwnAddress();
+    player.address = {"127.0.0.1", 4000};
     server->AddPlayer(player);
     server->NetworkUpdate();
     const float first = server->GetLastSendTime();
@@ -242,10 +248,136 @@ TEST_F(NetworkManagerTest, ServerAndClientMeetOnLoopbackAndStateWaitsForPlayersA
     EXPECT_GT(server->GetLastSendTime(), first);
 }
 
+TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatches)
+{
+    struct Case
+    {
+        int32_t minimum;
+        size_t batches;
+    };
+    for (const Case c : {Case{100, 2}, Case{101, 3}})
+    {
+        objects_test::LogCapture log;
+        server->SetDebugLevel(2);
+        client->SetDebugLevel(1);
+        server->SetMinimumViewIDs(c.minimum);
+        client->SetMinimumViewIDs(c.minimum);
+        ConnectPair();
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+        EXPECT_EQ(client->GetPlayerID(), 1);
+        EXPECT_EQ(client->GetPeerType(), kNetworkClient);
+        EXPECT_EQ(client->GetGroupSendingMask(), 0xFFFFFFFFu);
+        EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), c.batches) << c.minimum;
+        ASSERT_EQ(client->GetConnectionCount(), 1);
+        EXPECT_EQ(client->GetPlayerList()[0].playerID, 0); // the server's record
+        EXPECT_EQ(client->GetPlayerList()[0].address, ServerAddress());
+        EXPECT_EQ(server->GetPlayerList()[0].playerID, 1);
+        EXPECT_EQ(server->GetPlayerList()[0].slot, 0);
+        EXPECT_EQ(server->GetPlayerList()[0].guid, client->GetLocalGUID());
+        EXPECT_EQ(server->GetGUID(1), client->GetLocalGUID());
+        EXPECT_EQ(server->GetIPAddress(1), "127.0.0.1");
+        EXPECT_EQ(server->GetPlayerPort(1), client->GetPort());
+        EXPECT_EQ(log.CountExact("Sent initalization to player 1"), 1u);
+        EXPECT_EQ(log.CountExact("Set player ID to 1\n"), 1u);
+        EXPECT_EQ(log.CountExact("Network protocol version 1 connected"), 1u);
+        EXPECT_EQ(log.Count("Allocated " + std::to_string(c.batches) + " batches of size 50 for player 1"), 1u);
+        // The client's batches belong to player 1 on the server.
+        const NetworkViewID first = NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
+        EXPECT_EQ(server->GetViewIDOwner(first), 1);
+        EXPECT_TRUE(client->IsMine(first));
+
+        // A positive wait lets the notice leave: the server removes the player at once.
+        client->Disconnect(50, true);
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 0; }));
+        EXPECT_FALSE(server->IsPlayerSlotInUse(0));
+        server->Disconnect(0, true);
+    }
+}
+
+TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+
+    auto clientInit = [](uint32_t count, uint32_t written)
+    {
+        RakNet::BitStream stream;
+        stream.Write(static_cast<unsigned char>(kIDClientInit));
+        stream.Write(int32_t(1));
+        stream.Write(int32_t(0));
+        stream.Write(int32_t(9));
+        stream.Write(uint32_t(50));
+        stream.Write(count);
+        for (uint32_t i = 0; i < written; ++i)
+            stream.Write(uint32_t(7));
+        return stream;
+    };
+    struct Case
+    {
+        const char* name;
+        NetworkManager* to;
+        bool fromServer; // else from the client
+        RakNet::BitStream stream;
+        const char* line;
+    };
+    RakNet::BitStream requestInit;
+    requestInit.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    requestInit.Write(int32_t(1));
+    RakNet::BitStream relayed;
+    relayed.Write(static_cast<unsigned char>(kIDProxyRelayedMessage));
+    RakNet::WriteRelayAddress(relayed, RakNet::SystemAddress("10.0.0.9", 5000));
+    relayed.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    relayed.Write(int32_t(1));
+    RakNet::BitStream proxyInit;
+    proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
+    proxyInit.Write(int32_t(1));
+    proxyInit.Write(uint16_t(4444));
+    const Case cases[] = {
+        {"a client init from a client", server, false, clientInit(1, 1), "Client init from"},
+        {"a second client init from the server", client, true, clientInit(1, 1), "Client init from"},
+        {"a client init request sent to a client", client, true, requestInit, "Client init request from"},
+        {"a relayed message from a client", server, false, relayed, "Proxy message 135 from"},
+        {"a proxy server init from a client", server, false, proxyInit, "Proxy message 136 from"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(log.Entries().size(), 1u) << c.name;
+        EXPECT_EQ(server->GetConnectionCount(), 1) << c.name;
+        EXPECT_EQ(client->GetPlayerID(), 1) << c.name;
+        EXPECT_EQ(server->GetRelayPort(), 0) << c.name;
+    }
+}
+
+TEST_F(NetworkManagerTest, AClientInitWithALyingBatchCountIsDropped)
+{
+    Listen();
+    ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+    objects_test::LogCapture log;
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(kIDClientInit));
+    stream.Write(int32_t(1));
+    stream.Write(int32_t(0));
+    stream.Write(int32_t(9));
+    stream.Write(uint32_t(50));
+    stream.Write(uint32_t(0x7FFFFFFF)); // batch count, with one batch behind it
+    stream.Write(uint32_t(3));
+    Queue(client, ServerAddress(), stream);
+    client->NetworkUpdate();
+    EXPECT_EQ(log.Count("its batch list is damaged"), 1u);
+    EXPECT_EQ(client->GetPlayerID(), -1);
+    EXPECT_FALSE(client->IsClient());
+    EXPECT_TRUE(client->GetViewIDAllocator().GetOwnBatches().empty());
+}
+
 TEST_F(NetworkManagerTest, AShortTimeStampedPacketKeepsItsMarkerAsID)
 {
+    ConnectPair();
     objects_test::LogCapture log;
-    ConnectPair(log);
     const RakNet::SystemAddress serverAddress = client->GetServerAddress();
     // The library drops a short stamp that arrives from the wire; one queued on the peer reaches the manager.
     unsigned char shortStamp[9] = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -264,13 +396,8 @@ TEST_F(NetworkManagerTest, AShortTimeStampedPacketKeepsItsMarkerAsID)
 
 TEST_F(NetworkManagerTest, DisconnectClearsTheSessionAndStopsThePeer)
 {
-    objects_test::LogCapture log;
-    ConnectPair(log);
-    NetworkPlayerRecord player;
-    player.playerID = 1;
-    player.address = client->GetOwnAddress();
-    server->AddPlayer(player);
-    server->AllocatePlayerSlot();
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
     server->SetLevelPrefix(3);
     server->SetIncomingPassword("secret");
     EXPECT_TRUE(server->HasIncomingPassword());
