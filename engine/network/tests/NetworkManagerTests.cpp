@@ -8,6 +8,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
 #include "platform/rudp/MessageIdentifiers.h"
+#include "platform/rudp/tests/support/CorpusFiles.h"
 
 namespace
 {
@@ -414,5 +415,89 @@ TEST_F(NetworkManagerTest, DisconnectClearsTheSessionAndStopsThePeer)
 
     client->ClientConnectionLost(RakNet::ID_CONNECTION_LOST);
     EXPECT_EQ(client->GetPeerType(), kNetworkDisconnected);
+}
+// The dispatch fuzz target's starting inputs: byte 0 picks receiver and sender (see the target), the rest is a
+// message as the engine writes it. Each is dispatched here as the target would; with TORVO_WRITE_RUDP_CORPUS
+// set to the source root they are written to fuzz/corpus/net_dispatch/.
+TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
+{
+    rudptest::CorpusFiles files;
+    auto seed = [&](const char* name, uint8_t plan, const RakNet::BitStream& stream)
+    {
+        std::string bytes(1, static_cast<char>(plan));
+        bytes.append(reinterpret_cast<const char*>(stream.GetData()), stream.GetNumberOfBytesUsed());
+        files.emplace_back(std::string("net_dispatch/") + name, bytes);
+    };
+    constexpr uint8_t kToServerFromClient = 0b010, kToServerFromProxy = 0b100, kToClientFromServer = 0b001;
+
+    RakNet::BitStream request;
+    request.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    request.Write(int32_t(1));
+    seed("request_client_init", kToServerFromClient, request);
+
+    RakNet::BitStream init;
+    init.Write(static_cast<unsigned char>(kIDClientInit));
+    for (int32_t value : {1, 0, 1})
+        init.Write(value);
+    init.Write(uint32_t(50));
+    init.Write(uint32_t(2));
+    init.Write(uint32_t(1));
+    init.Write(uint32_t(2));
+    seed("client_init", kToClientFromServer, init);
+
+    RakNet::BitStream relayed;
+    relayed.Write(static_cast<unsigned char>(kIDProxyRelayedMessage));
+    RakNet::WriteRelayAddress(relayed, RakNet::SystemAddress("10.0.0.9", 5000));
+    relayed.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    relayed.Write(int32_t(1));
+    relayed.Write(int32_t(1));
+    seed("relayed_client_init", kToServerFromProxy, relayed);
+
+    RakNet::BitStream proxyInit;
+    proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
+    proxyInit.Write(int32_t(1));
+    proxyInit.Write(uint16_t(4444));
+    seed("proxy_server_init", kToServerFromProxy, proxyInit);
+
+    RakNet::BitStream state;
+    state.Write(static_cast<unsigned char>(RakNet::ID_TIMESTAMP));
+    state.Write(uint64_t(1500));
+    state.Write(static_cast<unsigned char>(kIDStateUpdate));
+    NetworkViewID::Allocated(51).Pack(state);
+    state.Write(1.0f);
+    seed("state_update_stamped", kToServerFromClient, state);
+
+    RakNet::BitStream punched;
+    punched.Write(static_cast<unsigned char>(RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED));
+    punched.Write(static_cast<unsigned char>(0));
+    seed("nat_accepted", kToServerFromClient, punched);
+
+    // The same inputs against a use-proxy server and a connecting client, as the target holds them.
+    objects_test::LogCapture log;
+    server->SetUseProxy(true);
+    server->SetProxyAddress({"127.0.0.5", 10746});
+    server->SetDebugLevel(2);
+    Listen();
+    ASSERT_TRUE(client->Connect("127.0.0.1", 9));
+    for (const auto& [name, bytes] : files)
+    {
+        const bool toClient = bytes[0] & 1;
+        NetworkManager* receiver = toClient ? client : server;
+        const RakNet::SystemAddress from = toClient                        ? client->GetServerAddress()
+                                           : (bytes[0] & 0b110) == 0b100 ? server->GetProxyAddress()
+                                                                         : RakNet::SystemAddress("127.0.0.2", 7000);
+        receiver->GetPeer()->QueuePacket(from, RakNet::RakNetGUID(42),
+                                         reinterpret_cast<const unsigned char*>(bytes.data()) + 1,
+                                         static_cast<uint32_t>(bytes.size() - 1));
+        receiver->NetworkUpdate();
+    }
+    EXPECT_EQ(server->GetConnectionCount(), 2); // the direct and the relayed client
+    EXPECT_TRUE(server->GetPlayerList()[1].relayed);
+    EXPECT_EQ(server->GetRelayPort(), 4444);
+    EXPECT_EQ(client->GetPlayerID(), 1);
+    EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
+    EXPECT_EQ(log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"), 1u);
+    EXPECT_EQ(log.Count("Successfully accepted NAT punchthrough connection from 127.0.0.2|7000"), 1u);
+    rudptest::WriteCorpusFiles(files);
 }
 } // namespace
