@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/network/NetworkClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/InputManager.h"
@@ -12,12 +22,31 @@
 
 namespace
 {
+// What the game objects heard: message name and argument (-1000 for none).
+std::vector<std::pair<std::string, int32_t>> g_Heard;
+
+void Record(Object*, int32_t messageID, MessageData& data)
+{
+    const EngineMessage* message = GetMessageRegistry()->GetMessage(messageID);
+    g_Heard.emplace_back(message != nullptr ? message->name : "?", data.type == 100000 ? data.GetInt() : -1000);
+}
+
 void RegisterClasses()
 {
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
-    RegisterNetworkManagerClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterNetworkClassCallbacks();
+}
+
+void RegisterMessageHandlers()
+{
+    for (const EngineMessage* message : {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
+                                         &kOnDisconnectedFromServer, &kOnFailedToConnect})
+        RegisterMessageCallback(NetworkView::kClassID, *message, &Record, 100000);
+    RegisterMessageCallback(NetworkView::kClassID, kOnConnectedToServer, &Record, 0);
 }
 } // namespace
 
@@ -25,6 +54,7 @@ TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &RegisterMessageHandlers;
     return startup;
 }
 
@@ -50,9 +80,13 @@ protected:
         SetManagerPtrInContext(kInputManager, input);
         server = CreateObjectOfClass<NetworkManager>();
         client = CreateObjectOfClass<NetworkManager>();
+        static const char* const kListener[] = {"Transform", "NetworkView", nullptr};
+        listener = CreateGameObject("Listener", kListener);
+        g_Heard.clear();
     }
     void TearDown() override
     {
+        DestroyObject(listener);
         for (NetworkManager* manager : {client, server})
         {
             manager->CleanupBeforeDestroy();
@@ -104,7 +138,10 @@ protected:
     InputManager* input = nullptr;
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;
+    GameObject* listener = nullptr;
 };
+
+using Heard = std::vector<std::pair<std::string, int32_t>>;
 
 TEST_F(NetworkManagerTest, ConstructionLeavesADisconnectedPeerWithTheDefaultAddresses)
 {
@@ -224,6 +261,7 @@ TEST_F(NetworkManagerTest, NatTargetWaitTimesOutIntoOneError)
     EXPECT_FALSE(server->IsWaitingForNatTargets());
     server->NetworkUpdate();
     EXPECT_EQ(log.CountExact("Unable to connect internally to NAT target(s), no response."), 1u);
+    EXPECT_EQ(g_Heard, (Heard{{"OnFailedToConnect", -5}}));
 }
 
 TEST_F(NetworkManagerTest, StateIsSentAtTheSendRateAndNeverWithoutAPlayer)
@@ -259,6 +297,7 @@ TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatche
     for (const Case c : {Case{100, 2}, Case{101, 3}})
     {
         objects_test::LogCapture log;
+        g_Heard.clear();
         server->SetDebugLevel(2);
         client->SetDebugLevel(1);
         server->SetMinimumViewIDs(c.minimum);
@@ -287,11 +326,20 @@ TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatche
         EXPECT_EQ(server->GetViewIDOwner(first), 1);
         EXPECT_TRUE(client->IsMine(first));
 
+        EXPECT_EQ(g_Heard, (Heard{{"OnPlayerConnected", 1}, {"OnConnectedToServer", -1000}}));
+
         // A positive wait lets the notice leave: the server removes the player at once.
+        g_Heard.clear();
         client->Disconnect(50, true);
         ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 0; }));
         EXPECT_FALSE(server->IsPlayerSlotInUse(0));
+        EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnPlayerDisconnected", 1}}));
+        // Once: a disconnected peer tells nobody.
+        g_Heard.clear();
+        client->Disconnect(0, true);
+        EXPECT_TRUE(g_Heard.empty());
         server->Disconnect(0, true);
+        EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}}));
     }
 }
 
@@ -494,6 +542,7 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     EXPECT_EQ(server->GetConnectionCount(), 2); // the direct and the relayed client
     EXPECT_TRUE(server->GetPlayerList()[1].relayed);
     EXPECT_EQ(server->GetRelayPort(), 4444);
+    EXPECT_EQ(std::count(g_Heard.begin(), g_Heard.end(), std::pair<std::string, int32_t>{"OnServerInitialized", -2}), 1);
     EXPECT_EQ(client->GetPlayerID(), 1);
     EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
     EXPECT_EQ(log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"), 1u);
