@@ -402,6 +402,19 @@ TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
     }
 }
 
+TEST_F(NetworkManagerTest, AClientHearsItsServerShutDown)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    objects_test::LogCapture log;
+    g_Heard.clear();
+    server->Disconnect(50, true);
+    ASSERT_TRUE(Pump([&] { return !client->IsClient(); }));
+    EXPECT_EQ(log.CountExact("The server has disconnected from the client. Most likely the server has shut down."), 1u);
+    EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnDisconnectedFromServer", 19}}));
+    EXPECT_EQ(client->GetConnectionCount(), 0);
+}
+
 TEST_F(NetworkManagerTest, AClientInitWithALyingBatchCountIsDropped)
 {
     Listen();
