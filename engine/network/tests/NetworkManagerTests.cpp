@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/InputManager.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/player/TimeManager.h"
 #include "platform/rudp/MessageIdentifiers.h"
 #include "platform/rudp/tests/support/CorpusFiles.h"
@@ -237,6 +241,39 @@ TEST_F(NetworkManagerTest, PrefabLookupKeepsTheFirstGUIDOfAPrefab)
 
     server->Reset();
     EXPECT_TRUE(server->m_AssetToPrefab.empty());
+}
+
+TEST_F(NetworkManagerTest, StoredSettingsReadBackAndARepeatedGUIDKeepsItsFirstPair)
+{
+    server->SetDebugLevel(1);
+    server->SetSendRate(20.0f);
+    NetworkPrefabGUID a, b;
+    a.data[0] = 1;
+    b.data[0] = 2;
+    server->m_AssetToPrefab[a] = PPtr<GameObject>::FromInstanceID(10);
+    server->m_AssetToPrefab[b] = PPtr<GameObject>::FromInstanceID(12);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*server, bytes, 0));
+
+    TypeTree tree;
+    TypeTreeWriter writer(tree);
+    server->TransferTypeTree(writer);
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.Next())
+        names.emplace_back(field.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_DebugLevel", "m_Sendrate", "m_AssetToPrefab"}));
+
+    // The second pair's GUID made equal to the first one's: the stored array repeats a GUID.
+    const size_t pairBytes = (bytes.size() - 12) / 2;
+    std::memcpy(bytes.data() + 12 + pairBytes, bytes.data() + 12, 16);
+    ASSERT_TRUE(DeserializeObjectFromBytes(*client, bytes, 0));
+    client->AfterLoad(0);
+    EXPECT_EQ(client->GetDebugLevel(), 1);
+    EXPECT_EQ(client->GetSendRate(), 20.0f);
+    ASSERT_EQ(client->m_AssetToPrefab.size(), 1u);
+    EXPECT_EQ(client->m_AssetToPrefab.at(a).GetInstanceID(), 10);
+    ASSERT_EQ(client->GetPrefabToAsset().size(), 1u);
+    EXPECT_EQ(client->GetPrefabToAsset().at(10), a);
 }
 
 TEST_F(NetworkManagerTest, QuitHookWaitsForTheQuitFlag)
