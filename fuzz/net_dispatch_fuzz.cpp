@@ -1,8 +1,8 @@
-// Feeds one packet to a network manager. Byte 0 picks the receiver (bit 0: the client, else the server) and the
-// sender (bits 1-2: the receiver's server, a connected client, the proxy, a stranger); the rest is the packet,
-// queued on the receiver's peer and dispatched by its update. The manager may log, drop or act on it; nothing
-// else may happen, and its state stays bounded: a client that accepted an init loses its server again, and a
-// server with many players starts over.
+// Feeds one packet to a network manager. Byte 0 picks the receiver (bit 0: the client, else the server) and
+// the sender (bits 1-2: the receiver's server, a connected client, the proxy, a stranger); the rest is the
+// packet, queued on the receiver's peer and dispatched by its update. The manager may log, drop or act on it;
+// nothing else may happen, and its state stays bounded: a client that accepted an init loses its server
+// again, and a server with many players starts over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,18 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RakNet::SystemAddress from;
     switch ((data[0] >> 1) & 3)
     {
-        case 0:
-            from = toClient ? fixture.client->GetServerAddress() : kClientAddress;
-            break;
-        case 1:
-            from = kClientAddress;
-            break;
-        case 2:
-            from = kProxyAddress;
-            break;
-        default:
-            from = kStranger;
-            break;
+    case 0:
+        from = toClient ? fixture.client->GetServerAddress() : kClientAddress;
+        break;
+    case 1:
+        from = kClientAddress;
+        break;
+    case 2:
+        from = kProxyAddress;
+        break;
+    default:
+        from = kStranger;
+        break;
     }
     receiver->GetPeer()->QueuePacket(from, RakNet::RakNetGUID(42), data + 1, static_cast<uint32_t>(size - 1));
     receiver->NetworkUpdate();

@@ -16,7 +16,8 @@ constexpr uint32_t kRelayHeaderBytes = 1 + RakNet::kRelayAddressBytes;
 // A time stamp: its marker and 64 bits of milliseconds.
 constexpr uint32_t kTimeStampBytes = 1 + 8;
 
-bool SendReliable(RakNet::RakPeerInterface& peer, const RakNet::BitStream& stream, const RakNet::SystemAddress& to)
+bool SendReliable(RakNet::RakPeerInterface& peer, const RakNet::BitStream& stream,
+                  const RakNet::SystemAddress& to)
 {
     return peer.Send(&stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to, false);
 }
@@ -39,158 +40,164 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
     const std::string senderText = sender.ToString();
     switch (messageID)
     {
-        case RakNet::ID_UNCONNECTED_PING:
-            return;
-        case RakNet::ID_RPC:
-            if (const char* error = m_Peer->HandleRPCPacket(packet.data, packet.length, sender))
-                NetworkError(nullptr, "%s", error);
-            return;
-        case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
-            OnConnectionAccepted();
-            return;
-        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-            ReportError(Format("The connection request to %s failed. Are you sure the server can be connected to?",
-                               senderText.c_str()));
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_ALREADY_CONNECTED:
-            NetworkError(nullptr,
-                         "Failed to connect to %s because this system is already connected. This can occur when the "
-                         "network connection is disconnected too quickly for the remote system to receive the "
-                         "disconnect notification, for example when using Network.Disconnect(0).",
-                         senderText.c_str());
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_NEW_INCOMING_CONNECTION:
-            if (sender == m_ConnectionTesterAddress)
-            {
-                // The connection tester counts this as its answer once it runs.
-                return;
-            }
-            if (IsServer())
-            {
-                NetworkInfo(nullptr, "New connection established (%s)", senderText.c_str());
-                return;
-            }
-            m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
-            NetworkError(nullptr, "New incoming connection but not a server.");
-            return;
-        case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
-            ReportError("The system we attempted to connect to is not accepting new connections.");
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_DISCONNECTION_NOTIFICATION:
-        case RakNet::ID_CONNECTION_LOST:
-            OnConnectionClosed(messageID);
-            return;
-        case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
-            ReportError("We preset an RSA public key which does not match what the system we connected to is using.");
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_CONNECTION_BANNED:
-            ReportError("We are banned from the system we attempted to connect to.");
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_INVALID_PASSWORD:
-            if (sender == m_ProxyAddress)
-                ReportError("The proxy server is using a password and has refused our connection because we did not "
-                            "set it correctly.");
-            else
-                ReportError("The remote system is using a password and has refused our connection because we did not "
-                            "set the correct password.");
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_MODIFIED_PACKET:
-            ReportError("A packet has been tampered with in transit.");
-            return;
-        case RakNet::ID_PONG:
-            ReportLogEntry(Format("Received pong from %s", senderText.c_str()), __FILE__, __LINE__, kLogModeLog);
-            if (m_WaitingForNatTargets)
-            {
-                m_WaitingForNatTargets = false;
-                ConnectToServer(sender.ToString(false), sender.port, m_ServerPassword);
-            }
-            return;
-        case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
-            ReportError(Format("NAT target %s not connected to NAT facilitator %s\n", GuidTextAfterID(packet).c_str(),
-                               senderText.c_str()));
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
-            ReportError(Format("Connection to target %s lost\n", GuidTextAfterID(packet).c_str()));
-            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            return;
-        case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+    case RakNet::ID_UNCONNECTED_PING:
+        return;
+    case RakNet::ID_RPC:
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data, packet.length, sender))
+            NetworkError(nullptr, "%s", error);
+        return;
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+        OnConnectionAccepted();
+        return;
+    case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+        ReportError(
+            Format("The connection request to %s failed. Are you sure the server can be connected to?",
+                   senderText.c_str()));
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_ALREADY_CONNECTED:
+        NetworkError(
+            nullptr,
+            "Failed to connect to %s because this system is already connected. This can occur when the "
+            "network connection is disconnected too quickly for the remote system to receive the "
+            "disconnect notification, for example when using Network.Disconnect(0).",
+            senderText.c_str());
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_NEW_INCOMING_CONNECTION:
+        if (sender == m_ConnectionTesterAddress)
         {
-            RakNet::BitStream stream(packet.data, packet.length);
-            stream.IgnoreBytes(1);
-            bool initiator = false;
-            if (stream.ReadBit(initiator) && initiator)
-            {
-                ReportError(Format("Initiating NAT punchthrough attempt to target %s failed\n",
-                                   packet.guid.ToString().c_str()));
-                BroadcastNetworkMessage(kOnFailedToConnect, messageID);
-            }
-            else
-            {
-                ReportError(Format("Receiving NAT punchthrough attempt from target %s failed\n",
-                                   packet.guid.ToString().c_str()));
-            }
+            // The connection tester counts this as its answer once it runs.
             return;
         }
-        case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
-            // A packet without its second byte is the accepting side's.
-            if (packet.length >= 2 && packet.data[1] != 0)
-            {
-                NetworkInfo(nullptr, "Successfully performed NAT punchthrough to %s\n", senderText.c_str());
-                m_ServerAddress = sender;
-                const std::string ip = sender.ToString(false);
-                if (!m_Peer->Connect(ip.c_str(), sender.port,
-                                     m_ServerPassword.empty() ? nullptr : m_ServerPassword.data(),
-                                     static_cast<int>(m_ServerPassword.size()), 0, 12, 500))
-                    ReportError("Failed to connect. This is caused by an incorrect parameters, internal error or "
-                                "too many existing connections.");
-            }
-            else
-            {
-                NetworkInfo(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
-            }
+        if (IsServer())
+        {
+            NetworkInfo(nullptr, "New connection established (%s)", senderText.c_str());
             return;
-        case kIDStateUpdate:
-        case kIDStateInitial:
-            m_Stream.Reset();
-            m_Stream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
-            MsgStateUpdate(sender);
-            return;
-        case kIDClientInit:
-            MsgClientInit();
-            return;
-        case kIDRequestClientInit:
-            if (!IsServer())
-            {
-                NetworkError(nullptr, "Client init request from %s ignored: this peer is not a server",
-                             senderText.c_str());
-                return;
-            }
-            m_Stream.Reset();
-            m_Stream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
-            m_Stream.IgnoreBytes(1);
-            RegisterNewClient(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
-            return;
-        case kIDProxyRelayedMessage:
-            if (!AcceptFromProxy(messageID))
-                return;
-            ProcessRelayedMessage();
-            return;
-        case kIDProxyServerInit:
-            if (!AcceptFromProxy(messageID))
-                return;
-            MsgProxyServerInit();
-            return;
-        default:
-            NetworkError(nullptr, "Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0,
+        }
+        m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
+        NetworkError(nullptr, "New incoming connection but not a server.");
+        return;
+    case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+        ReportError("The system we attempted to connect to is not accepting new connections.");
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+    case RakNet::ID_CONNECTION_LOST:
+        OnConnectionClosed(messageID);
+        return;
+    case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
+        ReportError(
+            "We preset an RSA public key which does not match what the system we connected to is using.");
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_CONNECTION_BANNED:
+        ReportError("We are banned from the system we attempted to connect to.");
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_INVALID_PASSWORD:
+        if (sender == m_ProxyAddress)
+            ReportError(
+                "The proxy server is using a password and has refused our connection because we did not "
+                "set it correctly.");
+        else
+            ReportError(
+                "The remote system is using a password and has refused our connection because we did not "
+                "set the correct password.");
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_MODIFIED_PACKET:
+        ReportError("A packet has been tampered with in transit.");
+        return;
+    case RakNet::ID_PONG:
+        ReportLogEntry(Format("Received pong from %s", senderText.c_str()), __FILE__, __LINE__, kLogModeLog);
+        if (m_WaitingForNatTargets)
+        {
+            m_WaitingForNatTargets = false;
+            ConnectToServer(sender.ToString(false), sender.port, m_ServerPassword);
+        }
+        return;
+    case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+        ReportError(Format("NAT target %s not connected to NAT facilitator %s\n",
+                           GuidTextAfterID(packet).c_str(), senderText.c_str()));
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        ReportError(Format("Connection to target %s lost\n", GuidTextAfterID(packet).c_str()));
+        BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        return;
+    case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        RakNet::BitStream stream(packet.data, packet.length);
+        stream.IgnoreBytes(1);
+        bool initiator = false;
+        if (stream.ReadBit(initiator) && initiator)
+        {
+            ReportError(Format("Initiating NAT punchthrough attempt to target %s failed\n",
+                               packet.guid.ToString().c_str()));
+            BroadcastNetworkMessage(kOnFailedToConnect, messageID);
+        }
+        else
+        {
+            ReportError(Format("Receiving NAT punchthrough attempt from target %s failed\n",
+                               packet.guid.ToString().c_str()));
+        }
+        return;
+    }
+    case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        // A packet without its second byte is the accepting side's.
+        if (packet.length >= 2 && packet.data[1] != 0)
+        {
+            NetworkInfo(nullptr, "Successfully performed NAT punchthrough to %s\n", senderText.c_str());
+            m_ServerAddress = sender;
+            const std::string ip = sender.ToString(false);
+            if (!m_Peer->Connect(ip.c_str(), sender.port,
+                                 m_ServerPassword.empty() ? nullptr : m_ServerPassword.data(),
+                                 static_cast<int>(m_ServerPassword.size()), 0, 12, 500))
+                ReportError("Failed to connect. This is caused by an incorrect parameters, internal error or "
+                            "too many existing connections.");
+        }
+        else
+        {
+            NetworkInfo(nullptr, "Successfully accepted NAT punchthrough connection from %s\n",
+                        senderText.c_str());
+        }
+        return;
+    case kIDStateUpdate:
+    case kIDStateInitial:
+        m_Stream.Reset();
+        m_Stream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
+        MsgStateUpdate(sender);
+        return;
+    case kIDClientInit:
+        MsgClientInit();
+        return;
+    case kIDRequestClientInit:
+        if (!IsServer())
+        {
+            NetworkError(nullptr, "Client init request from %s ignored: this peer is not a server",
                          senderText.c_str());
             return;
+        }
+        m_Stream.Reset();
+        m_Stream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
+        m_Stream.IgnoreBytes(1);
+        RegisterNewClient(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+        return;
+    case kIDProxyRelayedMessage:
+        if (!AcceptFromProxy(messageID))
+            return;
+        ProcessRelayedMessage();
+        return;
+    case kIDProxyServerInit:
+        if (!AcceptFromProxy(messageID))
+            return;
+        MsgProxyServerInit();
+        return;
+    default:
+        NetworkError(nullptr, "Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0,
+                     senderText.c_str());
+        return;
     }
 }
 
@@ -238,7 +245,8 @@ void NetworkManager::OnConnectionAccepted()
         m_Stream.Write(static_cast<unsigned char>(kIDProxyServerInit));
         m_Stream.Write(static_cast<int32_t>(1));
         if (SendReliable(*m_Peer, m_Stream, m_ProxyAddress))
-            NetworkInfo(nullptr, "Sending init req. to proxy server at %s", m_ProxyAddress.ToString().c_str());
+            NetworkInfo(nullptr, "Sending init req. to proxy server at %s",
+                        m_ProxyAddress.ToString().c_str());
         else
             ReportError("Failed to send server init to proxy server.");
         return;
@@ -259,7 +267,8 @@ void NetworkManager::OnConnectionAccepted()
         }
         m_Stream.Write(m_NatPluginAttached);
         m_Stream.Write(static_cast<int32_t>(1));
-        NetworkInfo(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+        NetworkInfo(nullptr, "Sending init req. to %s, relayed through proxy",
+                    m_ServerAddress.ToString().c_str());
         sent = SendReliable(*m_Peer, m_Stream, m_ProxyAddress);
     }
     else
@@ -285,9 +294,11 @@ void NetworkManager::OnConnectionClosed(unsigned char messageID)
     {
         const std::string ip = m_FacilitatorAddress.ToString(false);
         if (m_Peer->Connect(ip.c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, 12, 500, 0))
-            ReportLogEntry("Connection lost to NAT facilitator, reconnecting.\n", __FILE__, __LINE__, kLogModeLog);
+            ReportLogEntry("Connection lost to NAT facilitator, reconnecting.\n", __FILE__, __LINE__,
+                           kLogModeLog);
         else
-            ReportError(Format("Failed to reconnect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+            ReportError(Format("Failed to reconnect to NAT facilitator at %s\n",
+                               m_FacilitatorAddress.ToString().c_str()));
         return;
     }
     if (sender == m_ProxyAddress)
@@ -304,8 +315,8 @@ void NetworkManager::OnConnectionClosed(unsigned char messageID)
         RemovePlayer(sender);
         return;
     }
-    ReportLogEntry("The server has disconnected from the client. Most likely the server has shut down.", __FILE__,
-                   __LINE__, kLogModeLog);
+    ReportLogEntry("The server has disconnected from the client. Most likely the server has shut down.",
+                   __FILE__, __LINE__, kLogModeLog);
     ClientConnectionLost(messageID);
 }
 
@@ -399,7 +410,8 @@ void NetworkManager::MsgClientInit()
     int32_t protocol = 0, serverPlayer = 0, ownPlayer = 0;
     uint32_t batchSize = 0, batchCount = 0;
     if (!m_Stream.Read(protocol) || !m_Stream.Read(serverPlayer) || !m_Stream.Read(ownPlayer) ||
-        !m_Stream.Read(batchSize) || !m_Stream.Read(batchCount) || batchCount > m_Stream.GetNumberOfUnreadBits() / 32)
+        !m_Stream.Read(batchSize) || !m_Stream.Read(batchCount) ||
+        batchCount > m_Stream.GetNumberOfUnreadBits() / 32)
     {
         NetworkError(nullptr, "Client init from %s ignored: its batch list is damaged",
                      packet.systemAddress.ToString().c_str());
@@ -453,33 +465,34 @@ void NetworkManager::ProcessRelayedMessage()
     }
     switch (inner)
     {
-        case RakNet::ID_RPC:
-            if (const char* error = m_Peer->HandleRPCPacket(packet.data + kRelayHeaderBytes,
-                                                            packet.length - kRelayHeaderBytes, relayed))
-                NetworkError(nullptr, "Error receiving proxy RPC: %s", error);
-            return;
-        case RakNet::ID_DISCONNECTION_NOTIFICATION:
-            NetworkInfo(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s",
-                        AddressToPlayerID(relayed), relayed.ToString().c_str());
-            RemovePlayer(relayed);
-            return;
-        case kIDStateUpdate:
-        case kIDStateInitial:
-            NetworkLog(nullptr, "State update from client %s, through proxy", relayed.ToString().c_str());
-            MsgStateUpdate(relayed);
-            return;
-        case kIDRequestClientInit:
-        {
-            m_Stream.IgnoreBytes(1);
-            int32_t proxyVersion = 0;
-            m_Stream.Read(proxyVersion);
-            NetworkLog(nullptr, "Proxy version %d", proxyVersion);
-            RegisterNewClient(relayed);
-            return;
-        }
-        default:
-            NetworkError(nullptr, "Unhandled relayed message %d from %s", inner, m_ProxyAddress.ToString().c_str());
-            return;
+    case RakNet::ID_RPC:
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data + kRelayHeaderBytes,
+                                                        packet.length - kRelayHeaderBytes, relayed))
+            NetworkError(nullptr, "Error receiving proxy RPC: %s", error);
+        return;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        NetworkInfo(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+                    AddressToPlayerID(relayed), relayed.ToString().c_str());
+        RemovePlayer(relayed);
+        return;
+    case kIDStateUpdate:
+    case kIDStateInitial:
+        NetworkLog(nullptr, "State update from client %s, through proxy", relayed.ToString().c_str());
+        MsgStateUpdate(relayed);
+        return;
+    case kIDRequestClientInit:
+    {
+        m_Stream.IgnoreBytes(1);
+        int32_t proxyVersion = 0;
+        m_Stream.Read(proxyVersion);
+        NetworkLog(nullptr, "Proxy version %d", proxyVersion);
+        RegisterNewClient(relayed);
+        return;
+    }
+    default:
+        NetworkError(nullptr, "Unhandled relayed message %d from %s", inner,
+                     m_ProxyAddress.ToString().c_str());
+        return;
     }
 }
 
@@ -492,7 +505,8 @@ void NetworkManager::MsgProxyServerInit()
     uint16_t port = 0;
     if (!stream.Read(version) || !stream.Read(port))
     {
-        NetworkError(nullptr, "Proxy server init from %s ignored: it is too short", packet.systemAddress.ToString().c_str());
+        NetworkError(nullptr, "Proxy server init from %s ignored: it is too short",
+                     packet.systemAddress.ToString().c_str());
         return;
     }
     NetworkLog(nullptr, "Proxy version %d", version);
@@ -504,14 +518,16 @@ void NetworkManager::MsgProxyServerInit()
     }
     else
     {
-        NetworkLog(nullptr, "Failed to initialize relay service from proxy server. No available ports reported.");
+        NetworkLog(nullptr,
+                   "Failed to initialize relay service from proxy server. No available ports reported.");
         BroadcastNetworkMessage(kOnServerInitialized, -1);
     }
 }
 
 int32_t NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const std::string& password)
 {
-    // Through the proxy the library connects to the proxy; the server address names the server until its init.
+    // Through the proxy the library connects to the proxy; the server address names the server until its
+    // init.
     if (m_UseProxy)
     {
         m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);

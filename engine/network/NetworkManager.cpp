@@ -21,8 +21,8 @@ namespace
 // instantiate, destroy and view-ID batch handlers.
 void BuiltinRPCPlaceholder(RakNet::RPCParameters*) {}
 
-const char* const kBuiltinRPCs[] = {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch", "__RPCRequestViewIDBatch",
-                                    "__RPCNetworkDestroy"};
+const char* const kBuiltinRPCs[] = {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
+                                    "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"};
 
 int64_t SecondsSinceEpoch()
 {
@@ -408,8 +408,8 @@ void NetworkManager::RemovePlayer(const RakNet::SystemAddress& address)
     const int32_t playerID = AddressToPlayerID(address);
     if (playerID == -1)
     {
-        ReportLogEntry("A client which was not in the connected player list disconnected. ???", __FILE__, __LINE__,
-                       kLogModeError);
+        ReportLogEntry("A client which was not in the connected player list disconnected. ???", __FILE__,
+                       __LINE__, kLogModeError);
         return;
     }
     for (size_t i = 0; i < m_Players.size(); ++i)
@@ -490,6 +490,6 @@ NetworkManager* GetNetworkManagerPtr()
 
 void RegisterNetworkManagerClassCallbacks()
 {
-    RegisterClassCallbacks(NetworkManager::kClassID, &NetworkManager::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(NetworkManager::kClassID, &NetworkManager::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
 }

@@ -108,14 +108,16 @@ public:
     void Disconnect(int32_t timeoutMs, bool resetSecurity);
 
     // Starting and connecting, which the rest of the manager only reads the state of. StartServer leaves a
-    // server: peer type 1, own player ID 0, the player limit, every group sent, the password and a bound peer.
-    // Connect leaves the server address (the proxy's when proxied) for the dispatcher's accepted-connection
-    // step; ConnectByGUID also sets the NAT punch-through target. Each answers false when the library refuses.
+    // server: peer type 1, own player ID 0, the player limit, every group sent, the password and a bound
+    // peer. Connect leaves the server address (the proxy's when proxied) for the dispatcher's
+    // accepted-connection step; ConnectByGUID also sets the NAT punch-through target. Each answers false when
+    // the library refuses.
     bool StartServer(int32_t connections, uint16_t listenPort, const std::string& password = std::string());
     bool Connect(const std::string& ip, uint16_t port, const std::string& password = std::string());
     bool ConnectByGUID(const RakNet::RakNetGUID& target, const std::string& password = std::string());
 
-    // Handles the current packet by its message ID; the dispatcher of the engine's and the library's messages.
+    // Handles the current packet by its message ID; the dispatcher of the engine's and the library's
+    // messages.
     void ProcessPacket(unsigned char messageID);
     // Connects this started peer to a server, directly or through the proxy: 0, -2 when the library refuses
     // the proxy connect, -3 when it refuses the direct one.
@@ -179,7 +181,10 @@ public:
     void SetIncomingPassword(const std::string& password);
     void RegisterRPC(const char* name, RakNet::RPCFunction function);
 
-    bool IsMine(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID; }
+    bool IsMine(const NetworkViewID& viewID) const
+    {
+        return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID;
+    }
     int32_t GetViewIDOwner(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID); }
 
     // The lowest free player slot, marked in use (the bit set grows by one when every slot is taken).
@@ -196,9 +201,12 @@ public:
 
     // The leveled log: error lines while the debug level is not negative, informational lines from level 1,
     // full-detail lines from level 2. The object's instance ID goes with the entry.
-    void NetworkError(const Object* object, const char* format, ...) const __attribute__((format(printf, 3, 4)));
-    void NetworkInfo(const Object* object, const char* format, ...) const __attribute__((format(printf, 3, 4)));
-    void NetworkLog(const Object* object, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkError(const Object* object, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)));
+    void NetworkInfo(const Object* object, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)));
+    void NetworkLog(const Object* object, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)));
 
     // The prefabs that may be instantiated over the network, and their inverse by the prefab's instance ID.
     std::map<NetworkPrefabGUID, PPtr<GameObject>> m_AssetToPrefab;

@@ -13,14 +13,14 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/MessageRegistry.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/TimeManager.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
-#include "engine/player/TimeManager.h"
 #include "platform/rudp/MessageIdentifiers.h"
 #include "platform/rudp/tests/support/CorpusFiles.h"
 
@@ -32,7 +32,8 @@ std::vector<std::pair<std::string, int32_t>> g_Heard;
 void Record(Object*, int32_t messageID, MessageData& data)
 {
     const EngineMessage* message = GetMessageRegistry()->GetMessage(messageID);
-    g_Heard.emplace_back(message != nullptr ? message->name : "?", data.type == 100000 ? data.GetInt() : -1000);
+    g_Heard.emplace_back(message != nullptr ? message->name : "?",
+                         data.type == 100000 ? data.GetInt() : -1000);
 }
 
 void RegisterClasses()
@@ -207,7 +208,9 @@ TEST_F(NetworkManagerTest, UnknownPlayersAnswerEmptyValues)
     EXPECT_EQ(log.Count("NetworkPlayer instance not found"), 0u);
     server->SetDebugLevel(1);
     EXPECT_FALSE(server->IsSendingEnabled({"10.0.0.1", 5}, 0));
-    EXPECT_EQ(log.CountExact("NetworkPlayer instance not found for address 10.0.0.1|5, probably not connected"), 1u);
+    EXPECT_EQ(
+        log.CountExact("NetworkPlayer instance not found for address 10.0.0.1|5, probably not connected"),
+        1u);
 }
 
 TEST_F(NetworkManagerTest, GroupMasksAreTakenModulo32)
@@ -357,9 +360,11 @@ TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatche
         EXPECT_EQ(log.CountExact("Sent initalization to player 1"), 1u);
         EXPECT_EQ(log.CountExact("Set player ID to 1\n"), 1u);
         EXPECT_EQ(log.CountExact("Network protocol version 1 connected"), 1u);
-        EXPECT_EQ(log.Count("Allocated " + std::to_string(c.batches) + " batches of size 50 for player 1"), 1u);
+        EXPECT_EQ(log.Count("Allocated " + std::to_string(c.batches) + " batches of size 50 for player 1"),
+                  1u);
         // The client's batches belong to player 1 on the server.
-        const NetworkViewID first = NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
+        const NetworkViewID first =
+            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
         EXPECT_EQ(server->GetViewIDOwner(first), 1);
         EXPECT_TRUE(client->IsMine(first));
 
@@ -447,7 +452,9 @@ TEST_F(NetworkManagerTest, AClientHearsItsServerShutDown)
     g_Heard.clear();
     server->Disconnect(50, true);
     ASSERT_TRUE(Pump([&] { return !client->IsClient(); }));
-    EXPECT_EQ(log.CountExact("The server has disconnected from the client. Most likely the server has shut down."), 1u);
+    EXPECT_EQ(
+        log.CountExact("The server has disconnected from the client. Most likely the server has shut down."),
+        1u);
     EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnDisconnectedFromServer", 19}}));
     EXPECT_EQ(client->GetConnectionCount(), 0);
 }
@@ -514,9 +521,9 @@ TEST_F(NetworkManagerTest, DisconnectClearsTheSessionAndStopsThePeer)
     client->ClientConnectionLost(RakNet::ID_CONNECTION_LOST);
     EXPECT_EQ(client->GetPeerType(), kNetworkDisconnected);
 }
-// The dispatch fuzz target's starting inputs: byte 0 picks receiver and sender (see the target), the rest is a
-// message as the engine writes it. Each is dispatched here as the target would; with TORVO_WRITE_RUDP_CORPUS
-// set to the source root they are written to fuzz/corpus/net_dispatch/.
+// The dispatch fuzz target's starting inputs: byte 0 picks receiver and sender (see the target), the rest is
+// a message as the engine writes it. Each is dispatched here as the target would; with
+// TORVO_WRITE_RUDP_CORPUS set to the source root they are written to fuzz/corpus/net_dispatch/.
 TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
 {
     rudptest::CorpusFiles files;
@@ -581,9 +588,10 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     {
         const bool toClient = bytes[0] & 1;
         NetworkManager* receiver = toClient ? client : server;
-        const RakNet::SystemAddress from = toClient                        ? client->GetServerAddress()
-                                           : (bytes[0] & 0b110) == 0b100 ? server->GetProxyAddress()
-                                                                         : RakNet::SystemAddress("127.0.0.2", 7000);
+        const RakNet::SystemAddress from = toClient ? client->GetServerAddress()
+                                           : (bytes[0] & 0b110) == 0b100
+                                               ? server->GetProxyAddress()
+                                               : RakNet::SystemAddress("127.0.0.2", 7000);
         receiver->GetPeer()->QueuePacket(from, RakNet::RakNetGUID(42),
                                          reinterpret_cast<const unsigned char*>(bytes.data()) + 1,
                                          static_cast<uint32_t>(bytes.size() - 1));
@@ -592,10 +600,14 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     EXPECT_EQ(server->GetConnectionCount(), 2); // the direct and the relayed client
     EXPECT_TRUE(server->GetPlayerList()[1].relayed);
     EXPECT_EQ(server->GetRelayPort(), 4444);
-    EXPECT_EQ(std::count(g_Heard.begin(), g_Heard.end(), std::pair<std::string, int32_t>{"OnServerInitialized", -2}), 1);
+    EXPECT_EQ(std::count(g_Heard.begin(), g_Heard.end(),
+                         std::pair<std::string, int32_t>{"OnServerInitialized", -2}),
+              1);
     EXPECT_EQ(client->GetPlayerID(), 1);
     EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
-    EXPECT_EQ(log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"), 1u);
+    EXPECT_EQ(
+        log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"),
+        1u);
     EXPECT_EQ(log.Count("Successfully accepted NAT punchthrough connection from 127.0.0.2|7000"), 1u);
     rudptest::WriteCorpusFiles(files);
 }
