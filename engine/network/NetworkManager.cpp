@@ -182,6 +182,20 @@ bool NetworkManager::StartServer(int32_t connections, uint16_t listenPort, const
     m_MaxConnections = connections;
     m_GroupSendingMask = 0xFFFFFFFFu;
     m_ViewIDAllocator.Setup(kViewIDBatchSize, static_cast<uint32_t>(m_MinimumViewIDs), 0, 0);
+    // A server behind the proxy registers with it once the proxy accepts the connection (the dispatcher sends
+    // the server init then).
+    if (m_UseProxy)
+    {
+        const std::string proxyIP = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port,
+                             m_ProxyPassword.empty() ? nullptr : m_ProxyPassword.data(),
+                             static_cast<int>(m_ProxyPassword.size())))
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s",
+                         m_ProxyAddress.ToString().c_str());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "platform/rudp/MessageIdentifiers.h"
 #include "platform/rudp/tests/support/CorpusFiles.h"
+#include "tools/netservers/NetServers.h"
 
 namespace
 {
@@ -457,6 +458,45 @@ TEST_F(NetworkManagerTest, AClientHearsItsServerShutDown)
         1u);
     EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnDisconnectedFromServer", 19}}));
     EXPECT_EQ(client->GetConnectionCount(), 0);
+}
+
+TEST_F(NetworkManagerTest, AServerBehindTheProxyGetsItsRelayPort)
+{
+    netservers::ProxyServer proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    proxy.SetRelayPorts(20000, 1);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxy.Address());
+    server->SetDebugLevel(2);
+    objects_test::LogCapture log;
+    Listen();
+    ASSERT_TRUE(Pump(
+        [&]
+        {
+            proxy.Update();
+            return !g_Heard.empty();
+        }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnServerInitialized", -2}}));
+    EXPECT_EQ(server->GetRelayPort(), 20000);
+    EXPECT_EQ(server->GetIPAddress(-2), "127.0.0.1");
+    EXPECT_EQ(server->GetPlayerPort(-2), 20000);
+    EXPECT_NE(server->GetGUID(-2), "0");
+    EXPECT_EQ(log.Count("Sending init req. to proxy server at " + proxy.Address().ToString()), 1u);
+    EXPECT_EQ(log.CountExact("Successfully initialized relay service from proxy server. Using port 20000."),
+              1u);
+
+    // The proxy's ports are all taken now: a second server is told so.
+    g_Heard.clear();
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy.Address());
+    ASSERT_TRUE(client->StartServer(2, 0));
+    ASSERT_TRUE(Pump(
+        [&]
+        {
+            proxy.Update();
+            return !g_Heard.empty();
+        }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnServerInitialized", -1}}));
 }
 
 TEST_F(NetworkManagerTest, AClientInitWithALyingBatchCountIsDropped)
