@@ -499,6 +499,76 @@ TEST_F(NetworkManagerTest, AServerBehindTheProxyGetsItsRelayPort)
     EXPECT_EQ(g_Heard, (Heard{{"OnServerInitialized", -1}}));
 }
 
+TEST_F(NetworkManagerTest, ShortAndStampedOutcomeMessagesAreReadWithinTheirLength)
+{
+    const RakNet::SystemAddress proxyAddress("127.0.0.5", 10746);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxyAddress);
+    server->SetDebugLevel(1);
+    ASSERT_TRUE(server->StartServer(4, 0));
+    auto relayed = [](std::vector<unsigned char> inner)
+    {
+        std::vector<unsigned char> bytes = {kIDProxyRelayedMessage};
+        RakNet::BitStream address;
+        RakNet::WriteRelayAddress(address, RakNet::SystemAddress("10.0.0.9", 5000));
+        bytes.insert(bytes.end(), address.GetData(), address.GetData() + address.GetNumberOfBytesUsed());
+        bytes.insert(bytes.end(), inner.begin(), inner.end());
+        return bytes;
+    };
+    const std::vector<unsigned char> stamp = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 5};
+    std::vector<unsigned char> stampedInner = stamp;
+    stampedInner.push_back(200);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool fromProxy;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"NAT target without its GUID",
+         {RakNet::ID_NAT_TARGET_NOT_CONNECTED, 1, 2},
+         false,
+         "NAT target  not connected to NAT facilitator 127.0.0.2|7000\n"},
+        {"lost target with its GUID",
+         {RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST, 0, 0, 0, 0, 0, 0, 0, 9},
+         false,
+         "Connection to target 9 lost\n"},
+        {"punch-through failure without its bit",
+         {RakNet::ID_NAT_PUNCHTHROUGH_FAILED},
+         false,
+         "Receiving NAT punchthrough attempt from target 42 failed\n"},
+        {"punch-through success without its second byte",
+         {RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED},
+         false,
+         "Successfully accepted NAT punchthrough connection from 127.0.0.2|7000\n"},
+        {"relayed message ending in its header",
+         {kIDProxyRelayedMessage, 1, 2, 3},
+         true,
+         "Relayed message from 127.0.0.5|10746 ignored: it ends inside its header"},
+        {"relayed message ending in its time stamp", relayed(stamp), true,
+         "Relayed message from 127.0.0.5|10746 ignored: it ends inside its time stamp"},
+        {"relayed stamped message named by byte 16", relayed(stampedInner), true,
+         "Unhandled relayed message 200 from 127.0.0.5|10746"},
+        {"proxy server init without its port",
+         {kIDProxyServerInit, 0, 0, 0, 1},
+         true,
+         "Proxy server init from 127.0.0.5|10746 ignored: it is too short"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        g_Heard.clear();
+        server->GetPeer()->QueuePacket(c.fromProxy ? proxyAddress : RakNet::SystemAddress("127.0.0.2", 7000),
+                                       RakNet::RakNetGUID(42), c.bytes.data(),
+                                       static_cast<uint32_t>(c.bytes.size()));
+        server->NetworkUpdate();
+        EXPECT_EQ(log.CountExact(c.line), 1u) << c.name;
+        EXPECT_EQ(server->GetConnectionCount(), 0) << c.name;
+        EXPECT_EQ(server->GetRelayPort(), 0) << c.name;
+    }
+}
+
 TEST_F(NetworkManagerTest, AClientInitWithALyingBatchCountIsDropped)
 {
     Listen();
