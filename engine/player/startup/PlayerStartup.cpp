@@ -34,6 +34,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/meshes/TreeWindManager.h"
+#include "engine/network/NetworkManager.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/BuiltinResources.h"
@@ -192,7 +193,13 @@ public:
             screen->SetCursorLockState(0);
         }
     }
-    // Legacy networking is not built yet: no network manager gets its quit call here.
+    // The network managers (slots 13 and 14) shut their peers down when the application quits.
+    void NetworkManagersOnApplicationQuit() override
+    {
+        for (int32_t slot : {int32_t(kNetworkManager), int32_t(kMasterServerInterface)})
+            if (Object* manager = GetManagerFromContext(slot))
+                static_cast<GameManager*>(manager)->NetworkOnApplicationQuit();
+    }
     void StopPreloadManager() override { ::StopPreloadManager(); }
 };
 
@@ -689,6 +696,13 @@ bool PlayerInitEngineGraphics()
     {
         PrintLine("PlayerInitEngineGraphics: " + error + "\n");
         return false;
+    }
+    // A data set built without networking settings still gets its network manager, with the reset values.
+    if (!HasManagerInContext(kNetworkManager))
+    {
+        NetworkManager* network = CreateObjectOfClass<NetworkManager>();
+        network->Reset();
+        SetManagerPtrInContext(kNetworkManager, network);
     }
     RunGraphicsStep(s_GraphicsSteps.setShaderTimeValues, "shader time values");
     PlayerLoopServices& services = GetPlayerLoopServices();

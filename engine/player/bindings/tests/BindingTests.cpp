@@ -16,6 +16,7 @@
 #include "engine/core/application/ApplicationInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/network/NetworkManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -134,17 +135,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
-        // Players and view identifiers' owners: waiting for the legacy networking's manager.
-        Id::NetworkPlayer_Internal_GetPlayerIndex,
-        Id::NetworkPlayer_Internal_GetIPAddress,
-        Id::NetworkPlayer_Internal_GetLocalPort,
-        Id::NetworkPlayer_Internal_GetPort,
-        Id::NetworkPlayer_Internal_GetLocalGUID,
-        Id::NetworkPlayer_Internal_GetGUID,
-        Id::NetworkPlayer_Internal_GetExternalIP,
-        Id::NetworkPlayer_Internal_GetExternalPort,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
         // The animator, its clip information and the director's playables: waiting for the animation
         // subsystems (the animator controller and the director's playable graph).
         Id::Animator_SetTriggerString,
@@ -785,6 +775,43 @@ TEST(CoreBindingsNetwork, ViewIDsTextAndComparisonAndTheLocalAddress)
     EXPECT_EQ(unassigned.word0 | unassigned.word1 | unassigned.word2, 0);
     in_addr parsed{};
     EXPECT_EQ(inet_pton(AF_INET, rt::StringToUtf8(icall::Call<icall::Id::NetworkPlayer_Internal_GetLocalIP>()).c_str(), &parsed), 1);
+}
+
+TEST(CoreBindingsNetwork, PlayersAndOwnersAsTheNetworkManagerKnowsThem)
+{
+    using icall::Call;
+    using icall::Id;
+    // No manager: an unknown player.
+    EXPECT_EQ(Call<Id::NetworkPlayer_Internal_GetPlayerIndex>(), -1);
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetGUID>(3)), "0");
+
+    NetworkManager* manager = CreateObjectOfClass<NetworkManager>();
+    SetManagerPtrInContext(kNetworkManager, manager);
+    NetworkPlayerRecord player;
+    player.playerID = 4;
+    player.address = RakNet::SystemAddress("10.1.2.3", 6001);
+    player.guid = "1234";
+    manager->AddPlayer(player);
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetIPAddress>(4)), "10.1.2.3");
+    EXPECT_EQ(Call<Id::NetworkPlayer_Internal_GetPort>(4), 6001);
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetGUID>(4)), "1234");
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetGUID>(5)), "0");
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetIPAddress>(5)), "");
+    EXPECT_EQ(Call<Id::NetworkPlayer_Internal_GetLocalPort>(), 0); // the peer is not running
+    EXPECT_EQ(rt::StringToUtf8(Call<Id::NetworkPlayer_Internal_GetLocalGUID>()), manager->GetLocalGUID());
+
+    // Scene views belong to the server (player 0); the disconnected manager is player -1.
+    const TorvoEngine::NetworkViewID scene{0, 7, 1};
+    EXPECT_EQ(scene.get_owner().index, 0);
+    EXPECT_FALSE(scene.get_isMine());
+    ASSERT_TRUE(manager->StartServer(2, 0));
+    EXPECT_TRUE(scene.get_isMine());
+    EXPECT_EQ(Call<Id::NetworkPlayer_Internal_GetPlayerIndex>(), 0);
+    EXPECT_GT(Call<Id::NetworkPlayer_Internal_GetLocalPort>(), 0);
+
+    SetManagerPtrInContext(kNetworkManager, nullptr);
+    manager->CleanupBeforeDestroy();
+    ::Object::DeleteInstance(manager);
 }
 
 TEST(CoreBindingsApplication, InternetReachabilityFromTheFlagsOfTheZeroAddress)

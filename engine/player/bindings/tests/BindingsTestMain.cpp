@@ -5,6 +5,8 @@
 // MonoManager in context slot 5 whose class maps know them.
 #include <gtest/gtest.h>
 
+#include "engine/network/NetworkManager.h"
+
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/startup/EngineStartup.h"
 
@@ -93,6 +95,7 @@ void RegisterClasses()
     RegisterTextClassCallbacks();
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
+    RegisterNetworkManagerClassCallbacks();
 }
 
 bool AfterStart()

@@ -1,0 +1,509 @@
+#include "engine/network/NetworkManager.h"
+
+#include <chrono>
+#include <cstdarg>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObjectUtility.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/serialize/SerializeTraitsMap.h"
+#include "platform/rudp/MessageIdentifiers.h"
+
+TORVO_IMPLEMENT_CLASS(NetworkManager, "NetworkManager")
+
+namespace
+{
+// The built-in remote procedures every manager registers with its peer; their bodies arrive with the
+// instantiate, destroy and view-ID batch handlers.
+void BuiltinRPCPlaceholder(RakNet::RPCParameters*) {}
+
+const char* const kBuiltinRPCs[] = {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
+                                    "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"};
+
+int64_t SecondsSinceEpoch()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double RealtimeSinceStartup()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        return time->GetRealtime();
+    return static_cast<double>(RakNet::GetTime()) / 1000.0;
+}
+
+void WriteLeveled(const Object* object, uint32_t mode, const char* format, va_list args)
+{
+    std::string text = VFormat(format, args);
+    ReportLogEntry(text.c_str(), __FILE__, __LINE__, mode, object != nullptr ? object->GetInstanceID() : 0);
+}
+} // namespace
+
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : GlobalGameManager(label, mode)
+{
+    m_ViewIDAllocator.Setup(kViewIDBatchSize, kMinimumViewIDs, 0, -1);
+    m_Peer = RakNet::RakPeerInterface::GetInstance();
+    m_MessageQueueRunning = true;
+    for (const char* name : kBuiltinRPCs)
+        m_Peer->RegisterAsRemoteProcedureCall(name, &BuiltinRPCPlaceholder);
+    // The library pings connected systems on its own; there is no switch to turn on.
+    m_NatPluginAttached = false;
+    m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
+    Disconnect(0, true);
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    ResetSettingsAddresses();
+}
+
+NetworkManager::~NetworkManager()
+{
+    ReleasePeer();
+}
+
+void NetworkManager::ResetSettingsAddresses()
+{
+    m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
+    m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
+    m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
+}
+
+void NetworkManager::ReleasePeer()
+{
+    if (m_Peer != nullptr)
+    {
+        RakNet::RakPeerInterface::DestroyInstance(m_Peer);
+        m_Peer = nullptr;
+    }
+}
+
+void NetworkManager::CleanupBeforeDestroy()
+{
+    ReleasePeer();
+    m_PingQueue.Quit();
+    GlobalGameManager::CleanupBeforeDestroy();
+}
+
+void NetworkManager::AfterLoad(int32_t awakeMode)
+{
+    GlobalGameManager::AfterLoad(awakeMode);
+    // Map order decides which GUID keeps a prefab named twice: the first, the lowest GUID.
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid);
+}
+
+void NetworkManager::Reset()
+{
+    GlobalGameManager::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+}
+
+void NetworkManager::Disconnect(int32_t timeoutMs, bool resetSecurity)
+{
+    // The master-server interface, once present, unregisters its host and drops its query peer here.
+    if (m_Peer != nullptr)
+        m_Peer->Shutdown(static_cast<uint32_t>(timeoutMs < 0 ? 0 : timeoutMs), 0, RakNet::LOW_PRIORITY);
+    if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
+        BroadcastNetworkMessage(kOnDisconnectedFromServer, RakNet::ID_DISCONNECTION_NOTIFICATION);
+    if (resetSecurity && m_Peer != nullptr)
+    {
+        m_Peer->DisableSecurity();
+        SetIncomingPassword(std::string());
+    }
+    m_Players.clear();
+    m_PeerType = kNetworkDisconnected;
+    m_MessageQueueRunning = true;
+    m_GroupSendingMask = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_LastSendTime = -1.0f;
+    m_WaitingForNatTargets = false;
+    m_PlayerSlots.clear();
+    m_PlayerSlots.shrink_to_fit();
+}
+
+void NetworkManager::OnApplicationQuit()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || !input->ShouldQuit())
+        return;
+    Disconnect(100, true);
+    m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
+    if (m_NatPluginAttached)
+    {
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+        m_NatPluginAttached = false;
+    }
+    m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
+    m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
+    m_ConnectionTesterStatus = -1;
+    m_MaxConnections = 0;
+    m_PingQueue.Quit();
+    m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+bool NetworkManager::StartServer(int32_t connections, uint16_t listenPort, const std::string& password)
+{
+    Disconnect(0, true);
+    RakNet::SocketDescriptor socket(listenPort, nullptr);
+    const uint32_t limit = connections < 0 ? 0u : static_cast<uint32_t>(connections);
+    if (!m_Peer->Startup(limit, 1, &socket, 1))
+    {
+        NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
+        return false;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<uint16_t>(limit > 0xFFFFu ? 0xFFFFu : limit));
+    SetIncomingPassword(password);
+    m_PeerType = kNetworkServer;
+    m_PlayerID = 0;
+    m_HighestPlayerID = 0;
+    m_MaxConnections = connections;
+    m_GroupSendingMask = 0xFFFFFFFFu;
+    m_ViewIDAllocator.Setup(kViewIDBatchSize, static_cast<uint32_t>(m_MinimumViewIDs), 0, 0);
+    // A server behind the proxy registers with it once the proxy accepts the connection (the dispatcher sends
+    // the server init then).
+    if (m_UseProxy)
+    {
+        const std::string proxyIP = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port,
+                             m_ProxyPassword.empty() ? nullptr : m_ProxyPassword.data(),
+                             static_cast<int>(m_ProxyPassword.size())))
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s",
+                         m_ProxyAddress.ToString().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkManager::Connect(const std::string& ip, uint16_t port, const std::string& password)
+{
+    Disconnect(0, true);
+    RakNet::SocketDescriptor socket(0, nullptr);
+    if (!m_Peer->Startup(1, 1, &socket, 1))
+    {
+        NetworkError(nullptr, "Failed to initialize network interface.");
+        return false;
+    }
+    m_GroupSendingMask = 0xFFFFFFFFu;
+    m_ViewIDAllocator.Setup(kViewIDBatchSize, static_cast<uint32_t>(m_MinimumViewIDs), 0, -1);
+    const int32_t result = ConnectToServer(ip, port, password);
+    if (result != 0)
+        NetworkError(nullptr, "Failed to connect to %s", m_ServerAddress.ToString().c_str());
+    return result == 0;
+}
+
+bool NetworkManager::ConnectByGUID(const RakNet::RakNetGUID& target, const std::string& password)
+{
+    // The facilitator introduces the two peers; the dispatcher opens the NAT once the facilitator answers.
+    const std::string facilitatorIP = m_FacilitatorAddress.ToString(false);
+    if (!Connect(facilitatorIP, m_FacilitatorAddress.port, std::string()))
+        return false;
+    if (!m_NatPluginAttached)
+    {
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+        m_NatPluginAttached = true;
+    }
+    m_NatTarget = target;
+    m_ServerPassword = password;
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    return true;
+}
+
+void NetworkManager::BeginNatTargetWait(int64_t startSeconds)
+{
+    m_WaitingForNatTargets = true;
+    m_NatWaitStart = startSeconds;
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    m_Packet = nullptr;
+    if (m_MessageQueueRunning)
+        m_Packet = m_Peer->ReceiveIgnoreRPC();
+
+    if (m_WaitingForNatTargets && SecondsSinceEpoch() > m_NatWaitStart + kNatTargetWaitSeconds)
+    {
+        m_WaitingForNatTargets = false;
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        BroadcastNetworkMessage(kOnFailedToConnect, -5);
+    }
+
+    m_PingQueue.Update();
+
+    while (m_Packet != nullptr)
+    {
+        unsigned char messageID = m_Packet->length > 0 ? m_Packet->data[0] : 0;
+        if (messageID == RakNet::ID_TIMESTAMP && m_Packet->length >= 10)
+            messageID = m_Packet->data[9];
+        ProcessPacket(messageID);
+        m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = nullptr;
+        if (!m_MessageQueueRunning)
+            break;
+        m_Packet = m_Peer->ReceiveIgnoreRPC();
+    }
+    m_Packet = nullptr;
+    if (!m_Peer->IsActive())
+        return;
+
+    const float now = static_cast<float>(RealtimeSinceStartup());
+    if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
+    {
+        // The synchronised views send their state here once they are registered with the manager.
+        m_LastSendTime = now;
+    }
+    RakNet::RakSleep(0);
+}
+
+int32_t NetworkManager::AddressToPlayerID(const RakNet::SystemAddress& address) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return player.playerID;
+    return -1;
+}
+
+RakNet::SystemAddress NetworkManager::PlayerIDToAddress(int32_t playerID) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.playerID == playerID)
+            return player.address;
+    return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+NetworkPlayerRecord* NetworkManager::FindPlayer(const RakNet::SystemAddress& address)
+{
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return &player;
+    return nullptr;
+}
+
+bool NetworkManager::IsReceivingEnabled(const RakNet::SystemAddress& address, int32_t group) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return (player.receivingMask >> (static_cast<uint32_t>(group) % 32u)) & 1u;
+    return false;
+}
+
+bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, int32_t group) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return (player.sendingMask >> (static_cast<uint32_t>(group) % 32u)) & 1u;
+    NetworkInfo(nullptr, "NetworkPlayer instance not found for address %s, probably not connected",
+                address.ToString().c_str());
+    return false;
+}
+
+std::string NetworkManager::GetIPAddress(int32_t playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    const RakNet::SystemAddress address = PlayerIDToAddress(playerID);
+    if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        return std::string();
+    return address.ToString(false);
+}
+
+int32_t NetworkManager::GetPlayerPort(int32_t playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    const RakNet::SystemAddress address = PlayerIDToAddress(playerID);
+    if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        return 0;
+    return address.port;
+}
+
+std::string NetworkManager::GetGUID(int32_t playerID) const
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.playerID == playerID)
+            return player.guid;
+    return "0";
+}
+
+std::string NetworkManager::GetLocalGUID() const
+{
+    return m_Peer->GetMyGUID().ToString();
+}
+
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS).ToString(false);
+}
+
+int32_t NetworkManager::GetExternalPort() const
+{
+    return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS).port;
+}
+
+int32_t NetworkManager::GetPort() const
+{
+    if (!m_Peer->IsActive())
+        return 0;
+    return GetOwnAddress().port;
+}
+
+RakNet::SystemAddress NetworkManager::GetOwnAddress() const
+{
+    return m_Peer->GetInternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS, 0);
+}
+
+bool NetworkManager::HasIncomingPassword() const
+{
+    int length = 0;
+    m_Peer->GetIncomingPassword(nullptr, &length);
+    return length > 0;
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    if (password.empty())
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    else
+        m_Peer->SetIncomingPassword(password.data(), static_cast<int>(password.size()));
+}
+
+void NetworkManager::RegisterRPC(const char* name, RakNet::RPCFunction function)
+{
+    m_Peer->RegisterAsRemoteProcedureCall(name, function);
+}
+
+int32_t NetworkManager::AllocatePlayerSlot()
+{
+    for (size_t i = 0; i < m_PlayerSlots.size(); ++i)
+    {
+        if (!m_PlayerSlots[i])
+        {
+            m_PlayerSlots[i] = true;
+            return static_cast<int32_t>(i);
+        }
+    }
+    m_PlayerSlots.push_back(true);
+    return static_cast<int32_t>(m_PlayerSlots.size() - 1);
+}
+
+bool NetworkManager::IsPlayerSlotInUse(int32_t slot) const
+{
+    return slot >= 0 && static_cast<size_t>(slot) < m_PlayerSlots.size() && m_PlayerSlots[slot];
+}
+
+void NetworkManager::RemovePlayer(const RakNet::SystemAddress& address)
+{
+    const int32_t playerID = AddressToPlayerID(address);
+    if (playerID == -1)
+    {
+        ReportLogEntry("A client which was not in the connected player list disconnected. ???", __FILE__,
+                       __LINE__, kLogModeError);
+        return;
+    }
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (m_Players[i].playerID != playerID)
+            continue;
+        m_Players[i].disconnecting = true;
+        BroadcastNetworkMessage(kOnPlayerDisconnected, playerID);
+        // The broadcast may have changed the list: find the record again.
+        for (size_t j = 0; j < m_Players.size(); ++j)
+        {
+            if (m_Players[j].playerID != playerID)
+                continue;
+            const int32_t slot = m_Players[j].slot;
+            if (slot >= 0 && static_cast<size_t>(slot) < m_PlayerSlots.size())
+                m_PlayerSlots[slot] = false;
+            m_Players.erase(m_Players.begin() + static_cast<std::ptrdiff_t>(j));
+            break;
+        }
+        return;
+    }
+}
+
+void NetworkManager::ClientConnectionLost(int32_t reason)
+{
+    BroadcastNetworkMessage(kOnDisconnectedFromServer, reason);
+    m_PeerType = kNetworkDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::BroadcastNetworkMessage(const EngineMessage& message, int32_t argument)
+{
+    MessageData data = MessageData::Int(argument);
+    data.type = 100000;
+    SendMessageToAllActive(message, data);
+}
+
+void NetworkManager::BroadcastNetworkMessage(const EngineMessage& message)
+{
+    MessageData data;
+    SendMessageToAllActive(message, data);
+}
+
+void NetworkManager::NetworkError(const Object* object, const char* format, ...) const
+{
+    if (m_DebugLevel < 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    WriteLeveled(object, kLogModeError, format, args);
+    va_end(args);
+}
+
+void NetworkManager::NetworkInfo(const Object* object, const char* format, ...) const
+{
+    if (m_DebugLevel < 1)
+        return;
+    va_list args;
+    va_start(args, format);
+    WriteLeveled(object, kLogModeLog, format, args);
+    va_end(args);
+}
+
+void NetworkManager::NetworkLog(const Object* object, const char* format, ...) const
+{
+    if (m_DebugLevel < 2)
+        return;
+    va_list args;
+    va_start(args, format);
+    WriteLeveled(object, kLogModeLog, format, args);
+    va_end(args);
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return dynamic_instanceID_cast<NetworkManager>(GetManagerFromContext(kNetworkManager));
+}
+
+void RegisterNetworkManagerClassCallbacks()
+{
+    RegisterClassCallbacks(NetworkManager::kClassID, &NetworkManager::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+}

@@ -1,0 +1,724 @@
+#include "engine/network/NetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/network/NetworkClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
+#include "platform/rudp/MessageIdentifiers.h"
+#include "platform/rudp/tests/support/CorpusFiles.h"
+#include "tools/netservers/NetServers.h"
+
+namespace
+{
+// What the game objects heard: message name and argument (-1000 for none).
+std::vector<std::pair<std::string, int32_t>> g_Heard;
+
+void Record(Object*, int32_t messageID, MessageData& data)
+{
+    const EngineMessage* message = GetMessageRegistry()->GetMessage(messageID);
+    g_Heard.emplace_back(message != nullptr ? message->name : "?",
+                         data.type == 100000 ? data.GetInt() : -1000);
+}
+
+void RegisterClasses()
+{
+    RegisterGameManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterInputManagerClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterNetworkClassCallbacks();
+}
+
+void RegisterMessageHandlers()
+{
+    for (const EngineMessage* message : {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
+                                         &kOnDisconnectedFromServer, &kOnFailedToConnect})
+        RegisterMessageCallback(NetworkView::kClassID, *message, &Record, 100000);
+    RegisterMessageCallback(NetworkView::kClassID, kOnConnectedToServer, &Record, 0);
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &RegisterMessageHandlers;
+    return startup;
+}
+
+namespace
+{
+class Clock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return m_Now; }
+    double m_Now = 10.0;
+};
+
+class NetworkManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        time = CreateObjectOfClass<TimeManager>();
+        time->SetClock(&clock);
+        time->ResetTime(true);
+        SetManagerPtrInContext(kTimeManager, time);
+        input = CreateObjectOfClass<InputManager>();
+        SetManagerPtrInContext(kInputManager, input);
+        server = CreateObjectOfClass<NetworkManager>();
+        client = CreateObjectOfClass<NetworkManager>();
+        static const char* const kListener[] = {"Transform", "NetworkView", nullptr};
+        listener = CreateGameObject("Listener", kListener);
+        g_Heard.clear();
+    }
+    void TearDown() override
+    {
+        DestroyObject(listener);
+        for (NetworkManager* manager : {client, server})
+        {
+            manager->CleanupBeforeDestroy();
+            Object::DeleteInstance(manager);
+        }
+        SetManagerPtrInContext(kInputManager, nullptr);
+        SetManagerPtrInContext(kTimeManager, nullptr);
+        Object::DeleteInstance(input);
+        Object::DeleteInstance(time);
+    }
+    // Runs both updates until the condition holds; a bounded number of rounds, each yielding to the sockets.
+    template <class Condition> bool Pump(Condition condition)
+    {
+        for (int round = 0; round < 400; ++round)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            if (condition())
+                return true;
+            RakNet::RakSleep(5);
+        }
+        return false;
+    }
+    void Listen()
+    {
+        ASSERT_TRUE(server->StartServer(4, 0));
+        ASSERT_GT(server->GetPort(), 0);
+    }
+    RakNet::SystemAddress ServerAddress() const
+    {
+        return RakNet::SystemAddress("127.0.0.1", static_cast<uint16_t>(server->GetPort()));
+    }
+    // A client that went through the whole handshake with a listening server.
+    void ConnectPair()
+    {
+        Listen();
+        ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+        ASSERT_TRUE(Pump([&] { return client->IsClient(); }));
+    }
+    // A packet as though `from` had sent it to the manager's peer.
+    static void Queue(NetworkManager* to, const RakNet::SystemAddress& from, const RakNet::BitStream& stream)
+    {
+        to->GetPeer()->QueuePacket(from, RakNet::UNASSIGNED_RAKNET_GUID, stream.GetData(),
+                                   stream.GetNumberOfBytesUsed());
+    }
+
+    Clock clock;
+    TimeManager* time = nullptr;
+    InputManager* input = nullptr;
+    NetworkManager* server = nullptr;
+    NetworkManager* client = nullptr;
+    GameObject* listener = nullptr;
+};
+
+using Heard = std::vector<std::pair<std::string, int32_t>>;
+
+TEST_F(NetworkManagerTest, ConstructionLeavesADisconnectedPeerWithTheDefaultAddresses)
+{
+    EXPECT_EQ(server->GetPeerType(), kNetworkDisconnected);
+    EXPECT_EQ(server->GetPlayerID(), -1);
+    EXPECT_EQ(server->GetSendRate(), 15.0f);
+    EXPECT_EQ(server->GetLastSendTime(), -1.0f);
+    EXPECT_TRUE(server->IsMessageQueueRunning());
+    EXPECT_EQ(server->GetFacilitatorAddress(), RakNet::SystemAddress(0u, 50005));
+    EXPECT_EQ(server->GetConnectionTesterAddress(), RakNet::SystemAddress(0u, 10737));
+    EXPECT_EQ(server->GetProxyAddress(), RakNet::SystemAddress(0u, 10746));
+    EXPECT_EQ(server->GetServerAddress(), RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    EXPECT_EQ(server->GetConnectionTesterStatus(), -1);
+    EXPECT_EQ(server->GetMinimumViewIDs(), 100);
+    EXPECT_EQ(server->GetViewIDAllocator().GetBatchSize(), 50u);
+    EXPECT_EQ(server->GetPort(), 0);
+    EXPECT_FALSE(server->HasIncomingPassword());
+}
+
+TEST_F(NetworkManagerTest, PlayerSlotsAreReusedLowestFirst)
+{
+    EXPECT_EQ(server->AllocatePlayerSlot(), 0);
+    EXPECT_EQ(server->AllocatePlayerSlot(), 1);
+    EXPECT_EQ(server->AllocatePlayerSlot(), 2);
+    const RakNet::SystemAddress addresses[] = {{"127.0.0.1", 4000}, {"127.0.0.1", 4001}, {"127.0.0.1", 4002}};
+    for (int i = 0; i < 3; ++i)
+    {
+        NetworkPlayerRecord player;
+        player.playerID = i + 1;
+        player.slot = i;
+        player.address = addresses[i];
+        server->AddPlayer(player);
+    }
+    server->RemovePlayer(addresses[1]);
+    EXPECT_FALSE(server->IsPlayerSlotInUse(1));
+    ASSERT_EQ(server->GetConnectionCount(), 2);
+    EXPECT_EQ(server->GetPlayerList()[0].playerID, 1);
+    EXPECT_EQ(server->GetPlayerList()[1].playerID, 3); // the later records keep their order
+    EXPECT_EQ(server->AllocatePlayerSlot(), 1);
+    EXPECT_EQ(server->AllocatePlayerSlot(), 3);
+    EXPECT_EQ(server->GetPlayerSlotCount(), 4);
+}
+
+TEST_F(NetworkManagerTest, UnknownPlayersAnswerEmptyValues)
+{
+    objects_test::LogCapture log;
+    EXPECT_EQ(server->GetGUID(7), "0");
+    EXPECT_EQ(server->GetIPAddress(7), "");
+    EXPECT_EQ(server->GetPlayerPort(7), 0);
+    EXPECT_EQ(server->AddressToPlayerID({"10.0.0.1", 5}), -1);
+    EXPECT_EQ(server->PlayerIDToAddress(7), RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    EXPECT_FALSE(server->IsReceivingEnabled({"10.0.0.1", 5}, 0));
+
+    server->RemovePlayer({"10.0.0.1", 5});
+    EXPECT_EQ(log.CountExact("A client which was not in the connected player list disconnected. ???"), 1u);
+
+    // The missing player is an informational line: only from debug level 1.
+    EXPECT_FALSE(server->IsSendingEnabled({"10.0.0.1", 5}, 0));
+    EXPECT_EQ(log.Count("NetworkPlayer instance not found"), 0u);
+    server->SetDebugLevel(1);
+    EXPECT_FALSE(server->IsSendingEnabled({"10.0.0.1", 5}, 0));
+    EXPECT_EQ(
+        log.CountExact("NetworkPlayer instance not found for address 10.0.0.1|5, probably not connected"),
+        1u);
+}
+
+TEST_F(NetworkManagerTest, GroupMasksAreTakenModulo32)
+{
+    NetworkPlayerRecord player;
+    player.playerID = 1;
+    player.address = {"127.0.0.1", 4000};
+    player.receivingMask = 1u << 3;
+    player.sendingMask = 1u << 5;
+    server->AddPlayer(player);
+    EXPECT_TRUE(server->IsReceivingEnabled(player.address, 3));
+    EXPECT_TRUE(server->IsReceivingEnabled(player.address, 35));
+    EXPECT_FALSE(server->IsReceivingEnabled(player.address, 5));
+    EXPECT_TRUE(server->IsSendingEnabled(player.address, 37));
+    EXPECT_FALSE(server->IsSendingEnabled(player.address, 3));
+}
+
+TEST_F(NetworkManagerTest, PrefabLookupKeepsTheFirstGUIDOfAPrefab)
+{
+    NetworkPrefabGUID low, high, other;
+    low.data[0] = 1;
+    high.data[0] = 0xF0000000u; // ordered as unsigned words
+    other.data[3] = 9;
+    server->m_AssetToPrefab[high] = PPtr<GameObject>::FromInstanceID(42);
+    server->m_AssetToPrefab[low] = PPtr<GameObject>::FromInstanceID(42);
+    server->m_AssetToPrefab[other] = PPtr<GameObject>::FromInstanceID(44);
+    server->AfterLoad(0);
+    ASSERT_EQ(server->GetPrefabToAsset().size(), 2u);
+    EXPECT_EQ(server->GetPrefabToAsset().at(42), low);
+    EXPECT_EQ(server->GetPrefabToAsset().at(44), other);
+
+    server->Reset();
+    EXPECT_TRUE(server->m_AssetToPrefab.empty());
+}
+
+TEST_F(NetworkManagerTest, StoredSettingsReadBackAndARepeatedGUIDKeepsItsFirstPair)
+{
+    server->SetDebugLevel(1);
+    server->SetSendRate(20.0f);
+    NetworkPrefabGUID a, b;
+    a.data[0] = 1;
+    b.data[0] = 2;
+    server->m_AssetToPrefab[a] = PPtr<GameObject>::FromInstanceID(10);
+    server->m_AssetToPrefab[b] = PPtr<GameObject>::FromInstanceID(12);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*server, bytes, 0));
+
+    TypeTree tree;
+    TypeTreeWriter writer(tree);
+    server->TransferTypeTree(writer);
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.Next())
+        names.emplace_back(field.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_DebugLevel", "m_Sendrate", "m_AssetToPrefab"}));
+
+    // The second pair's GUID made equal to the first one's: the stored array repeats a GUID.
+    const size_t pairBytes = (bytes.size() - 12) / 2;
+    std::memcpy(bytes.data() + 12 + pairBytes, bytes.data() + 12, 16);
+    ASSERT_TRUE(DeserializeObjectFromBytes(*client, bytes, 0));
+    client->AfterLoad(0);
+    EXPECT_EQ(client->GetDebugLevel(), 1);
+    EXPECT_EQ(client->GetSendRate(), 20.0f);
+    ASSERT_EQ(client->m_AssetToPrefab.size(), 1u);
+    EXPECT_EQ(client->m_AssetToPrefab.at(a).GetInstanceID(), 10);
+    ASSERT_EQ(client->GetPrefabToAsset().size(), 1u);
+    EXPECT_EQ(client->GetPrefabToAsset().at(10), a);
+}
+
+TEST_F(NetworkManagerTest, QuitHookWaitsForTheQuitFlag)
+{
+    server->SetUseProxy(true);
+    server->SetProxyAddress({"127.0.0.1", 7000});
+    server->OnApplicationQuit();
+    EXPECT_TRUE(server->GetUseProxy());
+    EXPECT_EQ(server->GetProxyAddress(), RakNet::SystemAddress("127.0.0.1", 7000));
+
+    input->QuitApplication();
+    server->OnApplicationQuit();
+    EXPECT_FALSE(server->GetUseProxy());
+    EXPECT_EQ(server->GetProxyAddress(), RakNet::SystemAddress(0u, 10746));
+}
+
+TEST_F(NetworkManagerTest, NatTargetWaitTimesOutIntoOneError)
+{
+    objects_test::LogCapture log;
+    server->BeginNatTargetWait(0); // long past
+    server->NetworkUpdate();
+    EXPECT_FALSE(server->IsWaitingForNatTargets());
+    server->NetworkUpdate();
+    EXPECT_EQ(log.CountExact("Unable to connect internally to NAT target(s), no response."), 1u);
+    EXPECT_EQ(g_Heard, (Heard{{"OnFailedToConnect", -5}}));
+}
+
+TEST_F(NetworkManagerTest, StateIsSentAtTheSendRateAndNeverWithoutAPlayer)
+{
+    Listen();
+    // No player yet: no state pass, the last send time stays.
+    clock.m_Now += 1.0;
+    server->NetworkUpdate();
+    EXPECT_EQ(server->GetLastSendTime(), -1.0f);
+
+    NetworkPlayerRecord player;
+    player.playerID = 1;
+    player.address = {"127.0.0.1", 4000};
+    server->AddPlayer(player);
+    server->NetworkUpdate();
+    const float first = server->GetLastSendTime();
+    EXPECT_EQ(first, static_cast<float>(time->GetRealtime()));
+    clock.m_Now += 1.0 / 15.0 - 0.001; // not yet more than 1/15 s after the last pass
+    server->NetworkUpdate();
+    EXPECT_EQ(server->GetLastSendTime(), first);
+    clock.m_Now += 0.002;
+    server->NetworkUpdate();
+    EXPECT_GT(server->GetLastSendTime(), first);
+}
+
+TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatches)
+{
+    struct Case
+    {
+        int32_t minimum;
+        size_t batches;
+    };
+    for (const Case c : {Case{100, 2}, Case{101, 3}})
+    {
+        objects_test::LogCapture log;
+        g_Heard.clear();
+        server->SetDebugLevel(2);
+        client->SetDebugLevel(1);
+        server->SetMinimumViewIDs(c.minimum);
+        client->SetMinimumViewIDs(c.minimum);
+        ConnectPair();
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+        EXPECT_EQ(client->GetPlayerID(), 1);
+        EXPECT_EQ(client->GetPeerType(), kNetworkClient);
+        EXPECT_EQ(client->GetGroupSendingMask(), 0xFFFFFFFFu);
+        EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), c.batches) << c.minimum;
+        ASSERT_EQ(client->GetConnectionCount(), 1);
+        EXPECT_EQ(client->GetPlayerList()[0].playerID, 0); // the server's record
+        EXPECT_EQ(client->GetPlayerList()[0].address, ServerAddress());
+        EXPECT_EQ(server->GetPlayerList()[0].playerID, 1);
+        EXPECT_EQ(server->GetPlayerList()[0].slot, 0);
+        EXPECT_EQ(server->GetPlayerList()[0].guid, client->GetLocalGUID());
+        EXPECT_EQ(server->GetGUID(1), client->GetLocalGUID());
+        EXPECT_EQ(server->GetIPAddress(1), "127.0.0.1");
+        EXPECT_EQ(server->GetPlayerPort(1), client->GetPort());
+        EXPECT_EQ(log.CountExact("Sent initalization to player 1"), 1u);
+        EXPECT_EQ(log.CountExact("Set player ID to 1\n"), 1u);
+        EXPECT_EQ(log.CountExact("Network protocol version 1 connected"), 1u);
+        EXPECT_EQ(log.Count("Allocated " + std::to_string(c.batches) + " batches of size 50 for player 1"),
+                  1u);
+        // The client's batches belong to player 1 on the server.
+        const NetworkViewID first =
+            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
+        EXPECT_EQ(server->GetViewIDOwner(first), 1);
+        EXPECT_TRUE(client->IsMine(first));
+
+        EXPECT_EQ(g_Heard, (Heard{{"OnPlayerConnected", 1}, {"OnConnectedToServer", -1000}}));
+
+        // A positive wait lets the notice leave: the server removes the player at once.
+        g_Heard.clear();
+        client->Disconnect(50, true);
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 0; }));
+        EXPECT_FALSE(server->IsPlayerSlotInUse(0));
+        EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnPlayerDisconnected", 1}}));
+        // Once: a disconnected peer tells nobody.
+        g_Heard.clear();
+        client->Disconnect(0, true);
+        EXPECT_TRUE(g_Heard.empty());
+        server->Disconnect(0, true);
+        EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}}));
+    }
+}
+
+TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+
+    auto clientInit = [](uint32_t count, uint32_t written)
+    {
+        RakNet::BitStream stream;
+        stream.Write(static_cast<unsigned char>(kIDClientInit));
+        stream.Write(int32_t(1));
+        stream.Write(int32_t(0));
+        stream.Write(int32_t(9));
+        stream.Write(uint32_t(50));
+        stream.Write(count);
+        for (uint32_t i = 0; i < written; ++i)
+            stream.Write(uint32_t(7));
+        return stream;
+    };
+    struct Case
+    {
+        const char* name;
+        NetworkManager* to;
+        bool fromServer; // else from the client
+        RakNet::BitStream stream;
+        const char* line;
+    };
+    RakNet::BitStream requestInit;
+    requestInit.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    requestInit.Write(int32_t(1));
+    RakNet::BitStream relayed;
+    relayed.Write(static_cast<unsigned char>(kIDProxyRelayedMessage));
+    RakNet::WriteRelayAddress(relayed, RakNet::SystemAddress("10.0.0.9", 5000));
+    relayed.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    relayed.Write(int32_t(1));
+    RakNet::BitStream proxyInit;
+    proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
+    proxyInit.Write(int32_t(1));
+    proxyInit.Write(uint16_t(4444));
+    const Case cases[] = {
+        {"a client init from a client", server, false, clientInit(1, 1), "Client init from"},
+        {"a second client init from the server", client, true, clientInit(1, 1), "Client init from"},
+        {"a client init request sent to a client", client, true, requestInit, "Client init request from"},
+        {"a relayed message from a client", server, false, relayed, "Proxy message 135 from"},
+        {"a proxy server init from a client", server, false, proxyInit, "Proxy message 136 from"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(log.Entries().size(), 1u) << c.name;
+        EXPECT_EQ(server->GetConnectionCount(), 1) << c.name;
+        EXPECT_EQ(client->GetPlayerID(), 1) << c.name;
+        EXPECT_EQ(server->GetRelayPort(), 0) << c.name;
+    }
+}
+
+TEST_F(NetworkManagerTest, AClientHearsItsServerShutDown)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    objects_test::LogCapture log;
+    g_Heard.clear();
+    server->Disconnect(50, true);
+    ASSERT_TRUE(Pump([&] { return !client->IsClient(); }));
+    EXPECT_EQ(
+        log.CountExact("The server has disconnected from the client. Most likely the server has shut down."),
+        1u);
+    EXPECT_EQ(g_Heard, (Heard{{"OnDisconnectedFromServer", 19}, {"OnDisconnectedFromServer", 19}}));
+    EXPECT_EQ(client->GetConnectionCount(), 0);
+}
+
+TEST_F(NetworkManagerTest, AServerBehindTheProxyGetsItsRelayPort)
+{
+    netservers::ProxyServer proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    proxy.SetRelayPorts(20000, 1);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxy.Address());
+    server->SetDebugLevel(2);
+    objects_test::LogCapture log;
+    Listen();
+    ASSERT_TRUE(Pump(
+        [&]
+        {
+            proxy.Update();
+            return !g_Heard.empty();
+        }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnServerInitialized", -2}}));
+    EXPECT_EQ(server->GetRelayPort(), 20000);
+    EXPECT_EQ(server->GetIPAddress(-2), "127.0.0.1");
+    EXPECT_EQ(server->GetPlayerPort(-2), 20000);
+    EXPECT_NE(server->GetGUID(-2), "0");
+    EXPECT_EQ(log.Count("Sending init req. to proxy server at " + proxy.Address().ToString()), 1u);
+    EXPECT_EQ(log.CountExact("Successfully initialized relay service from proxy server. Using port 20000."),
+              1u);
+
+    // The proxy's ports are all taken now: a second server is told so.
+    g_Heard.clear();
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy.Address());
+    ASSERT_TRUE(client->StartServer(2, 0));
+    ASSERT_TRUE(Pump(
+        [&]
+        {
+            proxy.Update();
+            return !g_Heard.empty();
+        }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnServerInitialized", -1}}));
+}
+
+TEST_F(NetworkManagerTest, ShortAndStampedOutcomeMessagesAreReadWithinTheirLength)
+{
+    const RakNet::SystemAddress proxyAddress("127.0.0.5", 10746);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxyAddress);
+    server->SetDebugLevel(1);
+    ASSERT_TRUE(server->StartServer(4, 0));
+    auto relayed = [](std::vector<unsigned char> inner)
+    {
+        std::vector<unsigned char> bytes = {kIDProxyRelayedMessage};
+        RakNet::BitStream address;
+        RakNet::WriteRelayAddress(address, RakNet::SystemAddress("10.0.0.9", 5000));
+        bytes.insert(bytes.end(), address.GetData(), address.GetData() + address.GetNumberOfBytesUsed());
+        bytes.insert(bytes.end(), inner.begin(), inner.end());
+        return bytes;
+    };
+    const std::vector<unsigned char> stamp = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 5};
+    std::vector<unsigned char> stampedInner = stamp;
+    stampedInner.push_back(200);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool fromProxy;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"NAT target without its GUID",
+         {RakNet::ID_NAT_TARGET_NOT_CONNECTED, 1, 2},
+         false,
+         "NAT target  not connected to NAT facilitator 127.0.0.2|7000\n"},
+        {"lost target with its GUID",
+         {RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST, 0, 0, 0, 0, 0, 0, 0, 9},
+         false,
+         "Connection to target 9 lost\n"},
+        {"punch-through failure without its bit",
+         {RakNet::ID_NAT_PUNCHTHROUGH_FAILED},
+         false,
+         "Receiving NAT punchthrough attempt from target 42 failed\n"},
+        {"punch-through success without its second byte",
+         {RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED},
+         false,
+         "Successfully accepted NAT punchthrough connection from 127.0.0.2|7000\n"},
+        {"relayed message ending in its header",
+         {kIDProxyRelayedMessage, 1, 2, 3},
+         true,
+         "Relayed message from 127.0.0.5|10746 ignored: it ends inside its header"},
+        {"relayed message ending in its time stamp", relayed(stamp), true,
+         "Relayed message from 127.0.0.5|10746 ignored: it ends inside its time stamp"},
+        {"relayed stamped message named by byte 16", relayed(stampedInner), true,
+         "Unhandled relayed message 200 from 127.0.0.5|10746"},
+        {"proxy server init without its port",
+         {kIDProxyServerInit, 0, 0, 0, 1},
+         true,
+         "Proxy server init from 127.0.0.5|10746 ignored: it is too short"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        g_Heard.clear();
+        server->GetPeer()->QueuePacket(c.fromProxy ? proxyAddress : RakNet::SystemAddress("127.0.0.2", 7000),
+                                       RakNet::RakNetGUID(42), c.bytes.data(),
+                                       static_cast<uint32_t>(c.bytes.size()));
+        server->NetworkUpdate();
+        EXPECT_EQ(log.CountExact(c.line), 1u) << c.name;
+        EXPECT_EQ(server->GetConnectionCount(), 0) << c.name;
+        EXPECT_EQ(server->GetRelayPort(), 0) << c.name;
+    }
+}
+
+TEST_F(NetworkManagerTest, AClientInitWithALyingBatchCountIsDropped)
+{
+    Listen();
+    ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+    objects_test::LogCapture log;
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(kIDClientInit));
+    stream.Write(int32_t(1));
+    stream.Write(int32_t(0));
+    stream.Write(int32_t(9));
+    stream.Write(uint32_t(50));
+    stream.Write(uint32_t(0x7FFFFFFF)); // batch count, with one batch behind it
+    stream.Write(uint32_t(3));
+    Queue(client, ServerAddress(), stream);
+    client->NetworkUpdate();
+    EXPECT_EQ(log.Count("its batch list is damaged"), 1u);
+    EXPECT_EQ(client->GetPlayerID(), -1);
+    EXPECT_FALSE(client->IsClient());
+    EXPECT_TRUE(client->GetViewIDAllocator().GetOwnBatches().empty());
+}
+
+TEST_F(NetworkManagerTest, AShortTimeStampedPacketKeepsItsMarkerAsID)
+{
+    ConnectPair();
+    objects_test::LogCapture log;
+    const RakNet::SystemAddress serverAddress = client->GetServerAddress();
+    // The library drops a short stamp that arrives from the wire; one queued on the peer reaches the manager.
+    unsigned char shortStamp[9] = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1};
+    server->GetPeer()->QueuePacket(client->GetOwnAddress(), RakNet::UNASSIGNED_RAKNET_GUID, shortStamp, 9);
+    // A whole stamp names the message after it; the line reports the first byte all the same.
+    unsigned char fullStamp[10] = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    ASSERT_TRUE(client->GetPeer()->Send(reinterpret_cast<const char*>(fullStamp), 10, RakNet::HIGH_PRIORITY,
+                                        RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    unsigned char plain[2] = {200, 0};
+    ASSERT_TRUE(client->GetPeer()->Send(reinterpret_cast<const char*>(plain), 2, RakNet::HIGH_PRIORITY,
+                                        RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(Pump([&] { return log.Count("Unhandled message 200 from") > 0; }));
+    // ID 1 in a full stamp is ignored; the short stamp is reported as 27.
+    EXPECT_EQ(log.Count("Unhandled message 27 from"), 1u);
+}
+
+TEST_F(NetworkManagerTest, DisconnectClearsTheSessionAndStopsThePeer)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    server->SetLevelPrefix(3);
+    server->SetIncomingPassword("secret");
+    EXPECT_TRUE(server->HasIncomingPassword());
+
+    server->Disconnect(0, true);
+    EXPECT_EQ(server->GetPeerType(), kNetworkDisconnected);
+    EXPECT_EQ(server->GetConnectionCount(), 0);
+    EXPECT_EQ(server->GetPlayerSlotCount(), 0);
+    EXPECT_EQ(server->GetPlayerID(), -1);
+    EXPECT_EQ(server->GetLevelPrefix(), 0);
+    EXPECT_EQ(server->GetGroupSendingMask(), 0u);
+    EXPECT_FALSE(server->HasIncomingPassword());
+    EXPECT_EQ(server->GetPort(), 0);
+
+    client->ClientConnectionLost(RakNet::ID_CONNECTION_LOST);
+    EXPECT_EQ(client->GetPeerType(), kNetworkDisconnected);
+}
+// The dispatch fuzz target's starting inputs: byte 0 picks receiver and sender (see the target), the rest is
+// a message as the engine writes it. Each is dispatched here as the target would; with
+// TORVO_WRITE_RUDP_CORPUS set to the source root they are written to fuzz/corpus/net_dispatch/.
+TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
+{
+    rudptest::CorpusFiles files;
+    auto seed = [&](const char* name, uint8_t plan, const RakNet::BitStream& stream)
+    {
+        std::string bytes(1, static_cast<char>(plan));
+        bytes.append(reinterpret_cast<const char*>(stream.GetData()), stream.GetNumberOfBytesUsed());
+        files.emplace_back(std::string("net_dispatch/") + name, bytes);
+    };
+    constexpr uint8_t kToServerFromClient = 0b010, kToServerFromProxy = 0b100, kToClientFromServer = 0b001;
+
+    RakNet::BitStream request;
+    request.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    request.Write(int32_t(1));
+    seed("request_client_init", kToServerFromClient, request);
+
+    RakNet::BitStream init;
+    init.Write(static_cast<unsigned char>(kIDClientInit));
+    for (int32_t value : {1, 0, 1})
+        init.Write(value);
+    init.Write(uint32_t(50));
+    init.Write(uint32_t(2));
+    init.Write(uint32_t(1));
+    init.Write(uint32_t(2));
+    seed("client_init", kToClientFromServer, init);
+
+    RakNet::BitStream relayed;
+    relayed.Write(static_cast<unsigned char>(kIDProxyRelayedMessage));
+    RakNet::WriteRelayAddress(relayed, RakNet::SystemAddress("10.0.0.9", 5000));
+    relayed.Write(static_cast<unsigned char>(kIDRequestClientInit));
+    relayed.Write(int32_t(1));
+    relayed.Write(int32_t(1));
+    seed("relayed_client_init", kToServerFromProxy, relayed);
+
+    RakNet::BitStream proxyInit;
+    proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
+    proxyInit.Write(int32_t(1));
+    proxyInit.Write(uint16_t(4444));
+    seed("proxy_server_init", kToServerFromProxy, proxyInit);
+
+    RakNet::BitStream state;
+    state.Write(static_cast<unsigned char>(RakNet::ID_TIMESTAMP));
+    state.Write(uint64_t(1500));
+    state.Write(static_cast<unsigned char>(kIDStateUpdate));
+    NetworkViewID::Allocated(51).Pack(state);
+    state.Write(1.0f);
+    seed("state_update_stamped", kToServerFromClient, state);
+
+    RakNet::BitStream punched;
+    punched.Write(static_cast<unsigned char>(RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED));
+    punched.Write(static_cast<unsigned char>(0));
+    seed("nat_accepted", kToServerFromClient, punched);
+
+    // The same inputs against a use-proxy server and a connecting client, as the target holds them.
+    objects_test::LogCapture log;
+    server->SetUseProxy(true);
+    server->SetProxyAddress({"127.0.0.5", 10746});
+    server->SetDebugLevel(2);
+    Listen();
+    ASSERT_TRUE(client->Connect("127.0.0.1", 9));
+    for (const auto& [name, bytes] : files)
+    {
+        const bool toClient = bytes[0] & 1;
+        NetworkManager* receiver = toClient ? client : server;
+        const RakNet::SystemAddress from = toClient ? client->GetServerAddress()
+                                           : (bytes[0] & 0b110) == 0b100
+                                               ? server->GetProxyAddress()
+                                               : RakNet::SystemAddress("127.0.0.2", 7000);
+        receiver->GetPeer()->QueuePacket(from, RakNet::RakNetGUID(42),
+                                         reinterpret_cast<const unsigned char*>(bytes.data()) + 1,
+                                         static_cast<uint32_t>(bytes.size() - 1));
+        receiver->NetworkUpdate();
+    }
+    EXPECT_EQ(server->GetConnectionCount(), 2); // the direct and the relayed client
+    EXPECT_TRUE(server->GetPlayerList()[1].relayed);
+    EXPECT_EQ(server->GetRelayPort(), 4444);
+    EXPECT_EQ(std::count(g_Heard.begin(), g_Heard.end(),
+                         std::pair<std::string, int32_t>{"OnServerInitialized", -2}),
+              1);
+    EXPECT_EQ(client->GetPlayerID(), 1);
+    EXPECT_EQ(client->GetViewIDAllocator().GetOwnBatches().size(), 2u);
+    EXPECT_EQ(
+        log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"),
+        1u);
+    EXPECT_EQ(log.Count("Successfully accepted NAT punchthrough connection from 127.0.0.2|7000"), 1u);
+    rudptest::WriteCorpusFiles(files);
+}
+} // namespace
