@@ -1,12 +1,6 @@
 #include "engine/particles/MinMaxCurve.h"
 
-#include "engine/serialize/MemoryCacher.h"
-#include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/SerializeUtility.h"
-#include "engine/serialize/StreamedBinaryReader.h"
-#include "engine/serialize/StreamedBinaryWriter.h"
-#include "engine/serialize/TypeTree.h"
-#include "engine/serialize/TypeTreeWriter.h"
+#include "engine/particles/tests/ParticleTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +10,8 @@
 
 namespace
 {
+using namespace particle_tests;
+
 using Key = ParticleCurve::Keyframe;
 
 void SetKeys(ParticleCurve& curve, std::vector<Key> keys)
@@ -241,42 +237,27 @@ TEST(MinMaxGradientTests, StatesPickTheirColours)
     EXPECT_EQ(EvaluateMinMaxGradient(gradient, 0.0f, 0).r, 255);
 }
 
-template <typename T> dynamic_array<uint8_t> Write(T& value)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    EXPECT_TRUE(WriteSerializedBytes(
-        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<T*>(o)->Transfer(w); }, &value));
-    return bytes;
-}
-
-template <typename T> void Read(T& value, const dynamic_array<uint8_t>& bytes)
-{
-    EXPECT_TRUE(ReadSerializedBytes(
-        bytes, 0, kMemTempAlloc, [](StreamedBinaryReader& r, void* o) { static_cast<T*>(o)->Transfer(r); },
-        &value));
-}
-
 TEST(MinMaxCurveTests, StreamedFormsRoundTripAndRebuildTheFastForms)
 {
     MinMaxCurve curve = OneCurve({Key(0.0f, 1.0f), Key(0.5f, 3.0f), Key(1.0f, 2.0f)}, 1.5f);
-    const dynamic_array<uint8_t> bytes = Write(curve);
+    const dynamic_array<uint8_t> bytes = WriteStream(curve);
     // Scalar, two curves, the state and its padding.
     EXPECT_EQ(bytes.size() % 4, 0u);
     MinMaxCurve read;
-    Read(read, bytes);
+    ReadStream(read, bytes);
     EXPECT_TRUE(read.fastValid);
     EXPECT_EQ(read.scalar, 1.5f);
     EXPECT_EQ(read.minMaxState, kMinMaxOneCurve);
     EXPECT_EQ(read.maxCurve.GetKeyCount(), 3);
     EXPECT_FLOAT_EQ(EvaluateMinMaxCurve(read, 0.5f, 0.5f), 4.5f);
-    EXPECT_EQ(Write(read).size(), bytes.size());
+    EXPECT_EQ(WriteStream(read).size(), bytes.size());
 
     MinMaxGradient gradient;
     gradient.minColor = ColorRGBA32(1, 2, 3, 4);
     gradient.maxColor = ColorRGBA32(250, 128, 0, 255);
     gradient.minMaxState = kGradientRandomBetweenColors;
     MinMaxGradient readGradient;
-    Read(readGradient, Write(gradient));
+    ReadStream(readGradient, WriteStream(gradient));
     EXPECT_EQ(readGradient.minColor.AsUInt32(), gradient.minColor.AsUInt32());
     EXPECT_EQ(readGradient.maxColor.AsUInt32(), gradient.maxColor.AsUInt32());
     EXPECT_EQ(readGradient.minMaxState, kGradientRandomBetweenColors);
@@ -305,17 +286,6 @@ struct StoredGradientV1
         transfer.Align();
     }
 };
-
-template <class Stored, class Target> void SafeRead(Stored& stored, Target& target)
-{
-    TypeTree tree;
-    GenerateTypeTree(stored, Stored::GetTypeString(), tree);
-    const dynamic_array<uint8_t> bytes = Write(stored);
-    MemoryCacheReader cache(bytes);
-    SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
-    reader.Transfer(target, "Base");
-    reader.EndReading();
-}
 
 TEST(MinMaxGradientTests, SafeReadsTakeEightBitColoursFromVersionOneAndFloatsAfter)
 {
