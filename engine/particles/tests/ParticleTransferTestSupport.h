@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace particle_tests
@@ -41,5 +42,16 @@ template <class Stored, class Target> void SafeRead(Stored& stored, Target& targ
     SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
     reader.Transfer(target, "Base");
     reader.EndReading();
+}
+// Writes a module, reads it into a fresh one and expects the same bytes written again.
+template <class Module> void ExpectByteIdenticalRoundTrip(Module& module, const char* name)
+{
+    const dynamic_array<uint8_t> bytes = WriteStream(module);
+    EXPECT_EQ(bytes.size() % 4, 0u) << name;
+    Module read;
+    ReadStream(read, bytes);
+    const dynamic_array<uint8_t> again = WriteStream(read);
+    EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()))
+        << name;
 }
 } // namespace particle_tests

@@ -40,17 +40,6 @@ TEST(SpeedRangeModuleTests, ConsistencyKeepsTheRangeOpen)
     }
 }
 
-template <class Module> void ExpectByteIdenticalRoundTrip(Module& module, const char* name)
-{
-    const dynamic_array<uint8_t> bytes = WriteStream(module);
-    EXPECT_EQ(bytes.size() % 4, 0u) << name;
-    Module read;
-    ReadStream(read, bytes);
-    const dynamic_array<uint8_t> again = WriteStream(read);
-    EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()))
-        << name;
-}
-
 TEST(SpeedRangeModuleTests, StoredFormsRoundTrip)
 {
     SizeModule size;
