@@ -1,0 +1,126 @@
+#include "engine/particles/ParticleSystemModules.h"
+#include "engine/particles/tests/ParticleTransferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace particle_tests;
+
+// The modules inside a record of the system's type and version.
+template <int32_t kVersion> struct SystemRecord
+{
+    ParticleSystemModules modules;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(kVersion);
+        modules.Transfer(transfer);
+    }
+};
+
+TEST(ParticleSystemModulesTests, OnlyTheEmissionAndInitialModulesStartEnabled)
+{
+    ParticleSystemModules m;
+    EXPECT_TRUE(m.initialModule.enabled);
+    EXPECT_TRUE(m.emissionModule.enabled);
+    EXPECT_TRUE(m.shapeModule.enabled);
+    for (const ParticleSystemModule* module : std::initializer_list<const ParticleSystemModule*>{
+             &m.sizeModule, &m.rotationModule, &m.colorModule, &m.uvModule, &m.velocityModule, &m.forceModule,
+             &m.collisionModule, &m.triggerModule, &m.subModule})
+        EXPECT_FALSE(module->enabled);
+}
+
+TEST(ParticleSystemModulesTests, WriteThenReadIsByteIdenticalAndClamps)
+{
+    SystemRecord<kParticleSystemVersion> record;
+    record.modules.settings.looping = false;
+    record.modules.emissionModule.m_BurstCount = 9;
+    record.modules.shapeModule.type = 20;
+    record.modules.uvModule.tilesX = 4;
+    record.modules.collisionModule.m_Bounce.scalar = 5.0f;
+    // Writing runs the clamps too, after the values went out; the next write holds clamped values.
+    WriteStream(record);
+    EXPECT_EQ(record.modules.emissionModule.m_BurstCount, 4);
+    const dynamic_array<uint8_t> bytes = WriteStream(record);
+    SystemRecord<kParticleSystemVersion> read;
+    ReadStream(read, bytes);
+    EXPECT_FALSE(read.modules.settings.looping);
+    EXPECT_EQ(read.modules.shapeModule.type, kShapeFromSkinnedMeshRenderer);
+    EXPECT_EQ(read.modules.uvModule.tilesX, 4);
+    EXPECT_EQ(read.modules.collisionModule.m_Bounce.scalar, 2.0f);
+    const dynamic_array<uint8_t> again = WriteStream(read);
+    EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()));
+
+    // The type-tree reader over the current form reads the same values.
+    SystemRecord<kParticleSystemVersion> safe;
+    SafeRead(record, safe);
+    EXPECT_EQ(safe.modules.shapeModule.type, kShapeFromSkinnedMeshRenderer);
+    EXPECT_EQ(safe.modules.emissionModule.m_BurstCount, 4);
+}
+
+// Version-1 data: the initial module of version 1 carries the legacy value.
+struct OldInitial : InitialModule
+{
+    template <class T> void Transfer(T& transfer)
+    {
+        InitialModule::Transfer(transfer);
+        transfer.SetVersion(1);
+        transfer.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+struct OldSystem
+{
+    ParticleSystemSettings settings;
+    float startDelay = 0.0f;
+    OldInitial initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(settings.lengthInSec, "lengthInSec");
+        transfer.Transfer(startDelay, "startDelay");
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
+TEST(ParticleSystemModulesTests, VersionOneInheritVelocityBecomesItsModule)
+{
+    struct Case
+    {
+        float legacy;
+        bool wantEnabled;
+        float wantScalar;
+    };
+    for (const Case& c : {Case{0.4f, true, 0.4f}, Case{0.0f, false, 0.0f}, Case{-1.0f, false, 0.0f}})
+    {
+        OldSystem old;
+        old.initial.inheritVelocity = c.legacy;
+        SystemRecord<kParticleSystemVersion> read;
+        SafeRead(old, read);
+        EXPECT_EQ(read.modules.inheritVelocityModule.enabled, c.wantEnabled) << c.legacy;
+        EXPECT_EQ(read.modules.inheritVelocityModule.m_Curve.scalar, c.wantScalar) << c.legacy;
+        EXPECT_EQ(read.modules.settings.scalingMode, kParticleScalingShapeOnly) << c.legacy;
+    }
+}
+
+TEST(ParticleSystemModulesTests, RestartsReseedFromTheSystemSeedButNotTheForceModule)
+{
+    ParticleSystemModules m;
+    m.settings.randomSeed = 7;
+    m.forceModule.random.Get();
+    uint32_t forceBefore[4];
+    m.forceModule.random.GetState(forceBefore);
+    m.ResetSeeds();
+    const uint32_t expected = Rand(7).Get();
+    EXPECT_EQ(m.initialModule.random.Get(), expected);
+    EXPECT_EQ(m.emissionModule.random.Get(), expected);
+    EXPECT_EQ(m.shapeModule.random.Get(), expected);
+    EXPECT_EQ(m.collisionModule.random.Get(), expected);
+    uint32_t forceAfter[4];
+    m.forceModule.random.GetState(forceAfter);
+    EXPECT_TRUE(std::equal(forceBefore, forceBefore + 4, forceAfter));
+}
+} // namespace
