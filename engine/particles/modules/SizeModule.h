@@ -24,6 +24,7 @@ inline MinMaxCurve FactorCurve()
 }
 } // namespace particle_module_detail
 
+// The size factors over the particle's age: curve alone, or curve, y and z with separateAxes.
 class SizeModule : public ParticleSystemModule
 {
 public:
@@ -33,50 +34,48 @@ public:
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TransferModuleBase(transfer);
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-        {
-            transfer.Transfer(separateAxes, "separateAxes");
-            transfer.Align();
-        }
+        TransferCurves(transfer);
+        TransferSeparateAxes(transfer);
     }
 
     MinMaxCurve curve = particle_module_detail::FactorCurve();
     MinMaxCurve y = particle_module_detail::FactorCurve();
     MinMaxCurve z = particle_module_detail::FactorCurve();
     bool separateAxes = false;
-};
 
-class SizeBySpeedModule : public ParticleSystemModule
-{
-public:
-    SizeBySpeedModule() : ParticleSystemModule(false) {}
-
-    // The speed that maps to 0 stays below the one that maps to 1.
-    void CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
-
-    static const char* GetTypeString() { return "SizeBySpeedModule"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+protected:
+    template <class TransferFunction> void TransferCurves(TransferFunction& transfer)
     {
         TransferModuleBase(transfer);
         transfer.Transfer(curve, "curve");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
+    }
+    template <class TransferFunction> void TransferSeparateAxes(TransferFunction& transfer)
+    {
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
         {
-            transfer.Transfer(range, "range", kVector2MetaFlags);
             transfer.Transfer(separateAxes, "separateAxes");
             transfer.Align();
         }
     }
+};
 
-    MinMaxCurve curve = particle_module_detail::FactorCurve();
-    MinMaxCurve y = particle_module_detail::FactorCurve();
-    MinMaxCurve z = particle_module_detail::FactorCurve();
+// The same factors over the particle's speed mapped through range.
+class SizeBySpeedModule : public SizeModule
+{
+public:
+    // The speed that maps to 0 stays below the one that maps to 1.
+    void CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
+
+    static const char* GetTypeString() { return "SizeBySpeedModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferCurves(transfer);
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+            transfer.Transfer(range, "range", kVector2MetaFlags);
+        TransferSeparateAxes(transfer);
+    }
+
     Vector2f range{0.0f, 1.0f};
-    bool separateAxes = false;
 };

@@ -79,30 +79,42 @@ public:
     Vector2f range{0.0f, 1.0f};
 };
 
-class VelocityModule : public ParticleSystemModule
+// A module of three per-axis curves over the particle's age (scalar 0) in local or world axes.
+class AxisCurvesModule : public ParticleSystemModule
 {
 public:
-    VelocityModule() : ParticleSystemModule(false) {}
+    AxisCurvesModule() : ParticleSystemModule(false) {}
 
-    static const char* GetTypeString() { return "VelocityModule"; }
     static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+
+    MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
+    MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
+    MinMaxCurve z = particle_module_detail::ScalarCurve(0.0f);
+    bool inWorldSpace = false;
+
+protected:
+    // The module base, the three curves and "inWorldSpace"; the caller aligns.
+    template <class TransferFunction> void TransferAxes(TransferFunction& transfer)
     {
         TransferModuleBase(transfer);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-        {
             transfer.Transfer(inWorldSpace, "inWorldSpace");
-            transfer.Align();
-        }
     }
+};
 
-    MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
-    MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
-    MinMaxCurve z = particle_module_detail::ScalarCurve(0.0f);
-    bool inWorldSpace = false;
+class VelocityModule : public AxisCurvesModule
+{
+public:
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferAxes(transfer);
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+            transfer.Align();
+    }
 };
 
 class ClampVelocityModule : public ParticleSystemModule
@@ -149,31 +161,20 @@ public:
     float dampen = 1.0f;
 };
 
-class ForceModule : public ParticleSystemModule
+class ForceModule : public AxisCurvesModule
 {
 public:
-    ForceModule() : ParticleSystemModule(false) {}
-
     static const char* GetTypeString() { return "ForceModule"; }
-    static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TransferModuleBase(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferAxes(transfer);
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
         {
-            transfer.Transfer(inWorldSpace, "inWorldSpace");
             transfer.Transfer(randomizePerFrame, "randomizePerFrame");
             transfer.Align();
         }
     }
 
-    MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
-    MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
-    MinMaxCurve z = particle_module_detail::ScalarCurve(0.0f);
-    bool inWorldSpace = false;
     bool randomizePerFrame = false;
     // Set only by the constructor: restarts never re-seed it.
     Rand random;
