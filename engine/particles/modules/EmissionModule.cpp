@@ -14,7 +14,12 @@ EmissionResult EmissionModule::ComputeEmission(EmissionAccumulator& accumulator,
 {
     // One draw on every call, before anything else; every rate evaluation of the call shares it.
     const float r = Rand::ToFloat(random.Get());
-    auto rateAt = [this, r](float u) { return std::max(EvaluateMinMaxCurve(rate, u, r), 0.0f); };
+    // Negative rates (and rates that are not numbers) emit nothing.
+    auto rateAt = [this, r](float u)
+    {
+        const float v = EvaluateMinMaxCurve(rate, u, r);
+        return v > 0.0f ? v : 0.0f;
+    };
 
     const float a = std::max(t0, 0.0f);
     const float b = std::max(t1, 0.0f);
@@ -35,29 +40,33 @@ EmissionResult EmissionModule::ComputeEmission(EmissionAccumulator& accumulator,
         amount = (b - a) * rateAt(b / lengthInSec);
 
     accumulator.interval = amount < 1e-4f ? 1.0f : 1.0f / amount;
-    const float total = amount + accumulator.fraction;
+    float total = amount + accumulator.fraction;
+    // A rate beyond any particle cap (or not a number) counts as the largest count; nothing carries over.
+    if (!(total < kMaxEmissionCount))
+        total = kMaxEmissionCount;
     const float whole = std::trunc(total);
     accumulator.fraction = total - whole;
     EmissionResult result;
     result.spreadCount = int32_t(whole);
-    result.count = result.spreadCount;
 
+    int64_t count = result.spreadCount;
     if (m_Type == kEmissionRateOverTime)
     {
         if (b < a)
         {
-            result.count += CountBursts(0.0f, b);
-            result.count += CountBursts(a, lengthInSec + 1e-4f);
+            count += CountBursts(0.0f, b);
+            count += CountBursts(a, lengthInSec + 1e-4f);
         }
         else
-            result.count += CountBursts(a, b);
+            count += CountBursts(a, b);
     }
+    result.count = int32_t(std::clamp<int64_t>(count, 0, int64_t(kMaxEmissionCount)));
     return result;
 }
 
 int32_t EmissionModule::CountBursts(float from, float to)
 {
-    int32_t total = 0;
+    int64_t total = 0;
     const int32_t bursts = std::clamp(m_BurstCount, int32_t(0), int32_t(kMaxBursts));
     for (int32_t i = 0; i < bursts; ++i)
     {
@@ -66,13 +75,13 @@ int32_t EmissionModule::CountBursts(float from, float to)
         const int32_t lo = cnt[i];
         const int32_t hi = cntmax[i];
         if (lo < hi)
-            total += lo + int32_t(random.Get() % uint32_t(int64_t(hi) - lo));
+            total += lo + int64_t(random.Get() % uint32_t(int64_t(hi) - lo));
         else if (lo > hi)
-            total += lo - int32_t(random.Get() % uint32_t(int64_t(lo) - hi));
+            total += lo - int64_t(random.Get() % uint32_t(int64_t(lo) - hi));
         else
             total += lo;
     }
-    return total;
+    return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 void EmissionModule::CheckConsistency()

@@ -21,6 +21,9 @@ struct EmissionAccumulator
     float fraction = 0.0f; // the fractional particle carried to the next call
 };
 
+// The largest count one emission call reports (a float exactly representable below 2^31).
+constexpr float kMaxEmissionCount = 2147483520.0f;
+
 struct EmissionResult
 {
     int32_t count = 0;       // rate and bursts

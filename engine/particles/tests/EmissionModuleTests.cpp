@@ -195,4 +195,37 @@ TEST(EmissionModuleTests, ResetSeedRestartsTheStream)
     EXPECT_EQ(module.random.Get(), first);
     EXPECT_EQ(first, 0x714AC516u);
 }
+
+TEST(EmissionModuleTests, HugeRatesAndBurstsStayWithinACount)
+{
+    struct Case
+    {
+        const char* name;
+        float rate;
+        int32_t burst;
+    };
+    const Case cases[] = {
+        {"infinite rate", INFINITY, 0},
+        {"rate not a number", NAN, 0},
+        {"huge rate", 1e30f, 0},
+        {"huge bursts", 0.0f, INT32_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        EmissionModule module;
+        module.rate.scalar = c.rate;
+        module.rate.Rebuild();
+        module.m_BurstCount = 4;
+        for (int i = 0; i < 4; ++i)
+            module.cnt[i] = module.cntmax[i] = c.burst;
+        EmissionAccumulator accumulator;
+        for (int step = 0; step < 3; ++step)
+        {
+            const EmissionResult result = module.ComputeEmission(accumulator, 0.0f, 1.0f, 1.0f, kStill, 5.0f);
+            EXPECT_GE(result.count, 0) << c.name;
+            EXPECT_LE(result.count, int32_t(kMaxEmissionCount)) << c.name;
+            EXPECT_TRUE(std::isfinite(accumulator.fraction)) << c.name;
+        }
+    }
+}
 } // namespace

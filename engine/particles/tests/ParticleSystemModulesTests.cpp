@@ -1,7 +1,12 @@
 #include "engine/particles/ParticleSystemModules.h"
+#include "engine/particles/ParticleSystemRecord.h"
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -122,5 +127,46 @@ TEST(ParticleSystemModulesTests, RestartsReseedFromTheSystemSeedButNotTheForceMo
     uint32_t forceAfter[4];
     m.forceModule.random.GetState(forceAfter);
     EXPECT_TRUE(std::equal(forceBefore, forceBefore + 4, forceAfter));
+}
+
+// Writer output of a few systems as the fuzz target's starting corpus: each entry is a reader byte (0
+// streamed, 2 by type tree) and the record. Written only when TORVO_PARTICLE_SYSTEM_CORPUS names a folder.
+TEST(ParticleSystemModulesTests, CorpusEntriesReadBack)
+{
+    ParticleSystemRecord plain;
+    ParticleSystemRecord bursts;
+    bursts.modules.settings.lengthInSec = 2.0f;
+    bursts.modules.emissionModule.m_BurstCount = 2;
+    bursts.modules.emissionModule.cnt[1] = 10;
+    bursts.modules.emissionModule.cntmax[1] = 20;
+    bursts.modules.emissionModule.time[1] = 2.0f;
+    ParticleSystemRecord fountain;
+    fountain.modules.initialModule.gravityModifier = 1.0f;
+    fountain.modules.initialModule.size3D = true;
+    fountain.modules.shapeModule.type = kShapeHemisphereVolume;
+    fountain.modules.sizeModule.enabled = true;
+    const std::pair<const char*, ParticleSystemRecord*> entries[] = {
+        {"default", &plain}, {"bursts", &bursts}, {"fountain", &fountain}};
+    const char* folder = std::getenv("TORVO_PARTICLE_SYSTEM_CORPUS");
+    for (const auto& [name, record] : entries)
+    {
+        const dynamic_array<uint8_t> bytes = WriteStream(*record);
+        ParticleSystemRecord read;
+        ReadStream(read, bytes);
+        const dynamic_array<uint8_t> again = WriteStream(read);
+        EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()))
+            << name;
+        if (folder == nullptr)
+            continue;
+        for (uint8_t mode : {uint8_t(0), uint8_t(2)})
+        {
+            const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr) << path;
+            std::fwrite(&mode, 1, 1, file);
+            std::fwrite(bytes.begin(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
 }
 } // namespace
