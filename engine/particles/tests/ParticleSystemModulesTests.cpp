@@ -1,12 +1,15 @@
 #include "engine/particles/ParticleSystemModules.h"
 #include "engine/particles/ParticleSystemRecord.h"
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
+#include "engine/serialize/GenerateIDFunctor.h"
+#include "engine/serialize/PPtrRemapper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -168,5 +171,43 @@ TEST(ParticleSystemModulesTests, CorpusEntriesReadBack)
             std::fclose(file);
         }
     }
+}
+
+// Records the references the remapper visits and moves each by 1000.
+struct RecordingFunctor : GenerateIDFunctor
+{
+    std::vector<int32_t> seen;
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+    {
+        seen.push_back(instanceID);
+        return instanceID + 1000;
+    }
+};
+
+TEST(ParticleSystemModulesTests, TheRemapperVisitsEveryReferenceInStoredOrder)
+{
+    ParticleSystemRecord record;
+    ParticleSystemModules& m = record.modules;
+    m.shapeModule.m_Mesh.SetInstanceID(1);
+    m.shapeModule.m_MeshRenderer.SetInstanceID(2);
+    m.shapeModule.m_SkinnedMeshRenderer.SetInstanceID(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        m.collisionModule.planes[i].SetInstanceID(10 + i);
+        m.triggerModule.collisionShapes[i].SetInstanceID(20 + i);
+    }
+    m.subModule.subEmitterBirth.SetInstanceID(30);
+    m.subModule.subEmitterDeath1.SetInstanceID(35);
+    // The remapper changes nothing but references.
+    m.emissionModule.m_BurstCount = 9;
+    RecordingFunctor functor;
+    PPtrRemapper remapper(0, true, &functor);
+    record.Transfer(remapper);
+    const std::vector<int32_t> expected = {1,  2,  3,  10, 11, 12, 13, 14, 15, 20, 21,
+                                           22, 23, 24, 25, 30, 0,  0,  0,  0,  35};
+    EXPECT_EQ(functor.seen, expected);
+    EXPECT_EQ(m.shapeModule.m_Mesh.GetInstanceID(), 1001);
+    EXPECT_EQ(m.subModule.subEmitterDeath1.GetInstanceID(), 1035);
+    EXPECT_EQ(m.emissionModule.m_BurstCount, 9);
 }
 } // namespace
