@@ -2,17 +2,17 @@
 // The particle components as registered engine classes, with their class IDs and bases, so the add,
 // remove and conflict rules and loading know them. Their own fields and behaviour come with the
 // subsystem that owns them.
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
-#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/PlaceholderClasses.h"
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
-#define TORVO_PARTICLE_CLASSES(X)                                   \
-    X(ParticleAnimator, Torvo::Component, 12, PLAIN, CLASS)         \
-    X(ParticleEmitter, Torvo::Component, 88, PLAIN, ABSTRACT_CLASS) \
-    X(EllipsoidParticleEmitter, ParticleEmitter, 15, PLAIN, CLASS)  \
-    X(ParticleRenderer, Renderer, 26, PLAIN, CLASS)                 \
+#define TORVO_PARTICLE_CLASSES(X)                                                                            \
+    X(ParticleAnimator, Torvo::Component, 12, PLAIN, CLASS)                                                  \
+    X(ParticleEmitter, Torvo::Component, 88, PLAIN, ABSTRACT_CLASS)                                          \
+    X(EllipsoidParticleEmitter, ParticleEmitter, 15, PLAIN, CLASS)                                           \
+    X(ParticleRenderer, Renderer, 26, PLAIN, CLASS)                                                          \
     X(ParticleSystemRenderer, Renderer, 199, PLAIN, CLASS)
 
 TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_DECLARE)

@@ -1,0 +1,192 @@
+#pragma once
+// CollisionModule and TriggerModule: the settings of particle collisions with planes or the physics world
+// and of trigger tests against colliders, their stored forms, older-version conversions and clamps. The
+// collision and trigger passes come with the physics queries.
+#include "engine/objects/Component.h"
+#include "engine/objects/PPtr.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/MinMaxCurve.h"
+#include "engine/particles/ParticleRandom.h"
+#include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/serialize/TransferFlags.h"
+
+#include <algorithm>
+#include <cstdint>
+
+enum ParticleCollisionType : int32_t
+{
+    kCollisionPlanes = 0,
+    kCollisionWorld = 1,
+};
+
+enum ParticleCollisionMode : int32_t
+{
+    kCollision3D = 0,
+    kCollision2D = 1,
+};
+
+enum ParticleCollisionQuality : int32_t
+{
+    kCollisionQualityHigh = 0,
+    kCollisionQualityMedium = 1,
+    kCollisionQualityLow = 2,
+};
+
+enum TriggerAction : int32_t
+{
+    kTriggerIgnore = 0,
+    kTriggerKill = 1,
+    kTriggerCallback = 2,
+};
+
+namespace particle_module_detail
+{
+// A layer mask stored as "BitField" (version 2) holding "m_Bits".
+struct LayerMaskProxy
+{
+    uint32_t& bits;
+    static const char* GetTypeString() { return "BitField"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(bits, "m_Bits", TransferMetaFlags(0x400001));
+    }
+};
+} // namespace particle_module_detail
+
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    CollisionModule() : ParticleSystemModule(false)
+    {
+        for (auto [curve, scalar] :
+             {std::pair{&m_Dampen, 0.0f}, {&m_Bounce, 1.0f}, {&m_EnergyLossOnCollision, 0.0f}})
+        {
+            curve->scalar = scalar;
+            curve->Rebuild();
+        }
+    }
+
+    void CheckConsistency()
+    {
+        auto clampScalar = [](MinMaxCurve& curve, float hi)
+        {
+            curve.scalar = curve.scalar >= 0.0f ? std::min(curve.scalar, hi) : 0.0f;
+            curve.Rebuild();
+        };
+        clampScalar(m_Dampen, 1.0f);
+        clampScalar(m_Bounce, 2.0f);
+        clampScalar(m_EnergyLossOnCollision, 1.0f);
+        maxKillSpeed = maxKillSpeed >= 0.0f ? maxKillSpeed : 0.0f;
+        minKillSpeed = std::min(minKillSpeed, maxKillSpeed);
+        radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f;
+        maxCollisionShapes = std::max(maxCollisionShapes, int32_t(0));
+    }
+
+    static const char* GetTypeString() { return "CollisionModule"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    int32_t type = kCollisionPlanes;
+    int32_t collisionMode = kCollision3D;
+    MinMaxCurve m_Dampen;
+    MinMaxCurve m_Bounce;
+    MinMaxCurve m_EnergyLossOnCollision;
+    float minKillSpeed = 0.0f;
+    float maxKillSpeed = 10000.0f;
+    float radiusScale = 1.0f;
+    bool collidesWithDynamic = true;
+    bool interiorCollisions = true;
+    int32_t maxCollisionShapes = 256;
+    uint32_t collidesWith = 0xFFFFFFFFu;
+    int32_t quality = kCollisionQualityHigh;
+    float voxelSize = 0.5f;
+    bool collisionMessages = false;
+    PPtr<Transform> planes[6];
+    Rand random;
+};
+
+template <class TransferFunction> void CollisionModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kPlaneNames[6] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (int i = 0; i < 6; ++i)
+            transfer.Transfer(planes[i], kPlaneNames[i]);
+    }
+    else
+    {
+        transfer.SetVersion(3);
+        TransferModuleBase(transfer);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(collisionMode, "collisionMode");
+        for (int i = 0; i < 6; ++i)
+            transfer.Transfer(planes[i], kPlaneNames[i]);
+        const bool safe = TransferFunction::IsSafeBinaryReader();
+        if (safe && transfer.IsVersionAtMost(1))
+        {
+            // The three were plain floats.
+            transfer.Transfer(m_Dampen.scalar, "dampen");
+            transfer.Transfer(m_Bounce.scalar, "bounce");
+            transfer.Transfer(m_EnergyLossOnCollision.scalar, "energyLossOnCollision");
+            for (MinMaxCurve* curve : {&m_Dampen, &m_Bounce, &m_EnergyLossOnCollision})
+                curve->Rebuild();
+        }
+        else
+        {
+            transfer.Transfer(m_Dampen, "m_Dampen");
+            transfer.Transfer(m_Bounce, "m_Bounce");
+            transfer.Transfer(m_EnergyLossOnCollision, "m_EnergyLossOnCollision");
+        }
+        transfer.Transfer(minKillSpeed, "minKillSpeed");
+        transfer.Transfer(maxKillSpeed, "maxKillSpeed");
+        transfer.Transfer(radiusScale, "radiusScale");
+        particle_module_detail::LayerMaskProxy mask{collidesWith};
+        transfer.Transfer(mask, "collidesWith");
+        transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+        transfer.Transfer(quality, "quality");
+        transfer.Transfer(voxelSize, "voxelSize");
+        transfer.Transfer(collisionMessages, "collisionMessages");
+        transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
+        transfer.Transfer(interiorCollisions, "interiorCollisions");
+        transfer.Align();
+        if (safe && transfer.IsVersionAtMost(2) && type == kCollisionWorld && collisionMode == kCollision3D)
+            radiusScale = 0.01f;
+    }
+}
+
+class TriggerModule : public ParticleSystemModule
+{
+public:
+    TriggerModule() : ParticleSystemModule(false) {}
+
+    void CheckConsistency() { radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f; }
+
+    static const char* GetTypeString() { return "TriggerModule"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kShapeNames[6] = {"collisionShape0", "collisionShape1", "collisionShape2",
+                                                   "collisionShape3", "collisionShape4", "collisionShape5"};
+        TransferModuleBase(transfer);
+        for (int i = 0; i < 6; ++i)
+            transfer.Transfer(collisionShapes[i], kShapeNames[i]);
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+        {
+            transfer.Transfer(inside, "inside");
+            transfer.Transfer(outside, "outside");
+            transfer.Transfer(enter, "enter");
+            transfer.Transfer(exit, "exit");
+            transfer.Transfer(radiusScale, "radiusScale");
+        }
+    }
+
+    int32_t inside = kTriggerKill;
+    int32_t outside = kTriggerIgnore;
+    int32_t enter = kTriggerIgnore;
+    int32_t exit = kTriggerIgnore;
+    float radiusScale = 1.0f;
+    PPtr<Torvo::Component> collisionShapes[6];
+};
