@@ -111,6 +111,25 @@ void wallet::parseVouchers(const JSON& array, const std::vector<std::string>& pe
     }
 }
 
+bool wallet::readAnswer(const std::string& body, const std::function<std::vector<std::string>()>& pendingIds,
+                        VoucherList& vouchers)
+{
+    try
+    {
+        const JSON root = JSON::parse(body);
+        const JSON* list = root.type() == JSON::Type::Object ? root.tryGetArray("vouchers") : nullptr;
+        if (!list)
+            return false;
+        vouchers.clear();
+        parseVouchers(*list, pendingIds(), vouchers);
+        return true;
+    }
+    catch (const JSON::JSONException& e)
+    {
+        throw Exception(kParseFailed + std::string(e.what()), kParseError);
+    }
+}
+
 class Wallet::Impl : public std::enable_shared_from_this<Wallet::Impl>
 {
 public:
@@ -130,24 +149,11 @@ public:
             post([onError, code, message] { onError(code, message); });
     }
 
-    // Replaces the list when the answer holds a "vouchers" array; raises hxn::Exception (-4) for an
-    // answer that cannot be read. A voucher that breaks the rules leaves the ones read before it.
+    // Replaces the list when the answer holds a "vouchers" array, under the wallet's lock.
     void parseResponse(const std::string& body)
     {
-        try
-        {
-            const JSON root = JSON::parse(body);
-            const JSON* list = root.type() == JSON::Type::Object ? root.tryGetArray("vouchers") : nullptr;
-            if (!list)
-                return;
-            std::lock_guard<std::recursive_mutex> lock(mutex);
-            vouchers.clear();
-            wallet::parseVouchers(*list, readPending(), vouchers);
-        }
-        catch (const JSON::JSONException& e)
-        {
-            throw Exception(kParseFailed + std::string(e.what()), kParseError);
-        }
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        wallet::readAnswer(body, readPending, vouchers);
     }
 
     // Posts the success after the list was replaced, so the callback sees the list as it is then.

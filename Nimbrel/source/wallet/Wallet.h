@@ -74,6 +74,12 @@ namespace wallet
 // error, the vouchers before it appended.
 void parseVouchers(const util::JSON& array, const std::vector<std::string>& pendingIds,
                    Wallet::VoucherList& vouchers);
+// Reads a state or consume answer. When it holds a "vouchers" array the list is emptied and rebuilt from
+// it, the pending ids asked for then, and the result is true; otherwise the list stays and the result is
+// false. Text that is not JSON, or a voucher that breaks the rules, raises hxn::Exception (code -4,
+// "Response JSON parsing failed: " and the JSON error's text).
+bool readAnswer(const std::string& body, const std::function<std::vector<std::string>()>& pendingIds,
+                Wallet::VoucherList& vouchers);
 } // namespace wallet
 
 } // namespace hxn
