@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace hxn
@@ -14,12 +15,9 @@ namespace
 
 constexpr const char* kWords[] = {"purchase", "reward", "donation", "codes"};
 
-Payment::Voucher::ClientData splitClientData(const std::string& text)
+Payment::Voucher::ClientData splitClientData(const util::JSON& root)
 {
     Payment::Voucher::ClientData map;
-    if (text.empty())
-        return map;
-    const util::JSON root = util::JSON::parse(text);
     if (root.type() != util::JSON::Type::Object)
         return map;
     for (const auto& [key, value] : root.getObject())
@@ -29,6 +27,11 @@ Payment::Voucher::ClientData splitClientData(const std::string& text)
         map.emplace(key, value.type() == util::JSON::Type::String ? value.getString() : value.toString(false));
     }
     return map;
+}
+
+Payment::Voucher::ClientData splitClientData(const std::string& text)
+{
+    return text.empty() ? Payment::Voucher::ClientData() : splitClientData(util::JSON::parse(text));
 }
 
 } // namespace
@@ -56,6 +59,16 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
     m_impl->sourceType = sourceType;
     m_impl->sourceId = sourceId;
     m_impl->clientData = splitClientData(clientDataJson);
+}
+
+Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
+                          const util::JSON* clientData, int sourceType, const std::string& sourceId)
+    : Voucher(id, productId, consumable, std::string(), sourceType, sourceId)
+{
+    if (!clientData)
+        return;
+    m_impl->clientDataJson = clientData->toString(false);
+    m_impl->clientData = splitClientData(*clientData);
 }
 
 Payment::Voucher::Voucher(const Voucher& other)
@@ -124,11 +137,14 @@ std::string Payment::Voucher::sourceTypeToString(int type)
 
 Payment::Voucher::SourceType Payment::Voucher::sourceTypeFromString(const std::string& word)
 {
-    std::string lower = word;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto sameLetters = [&](std::string_view known)
+    {
+        return word.size() == known.size() &&
+               std::equal(word.begin(), word.end(), known.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
     for (int type = Purchase; type <= Codes; ++type)
-        if (lower == kWords[type])
+        if (sameLetters(kWords[type]))
             return static_cast<SourceType>(type);
     return Other;
 }

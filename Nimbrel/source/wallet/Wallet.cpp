@@ -83,18 +83,17 @@ bool sameId(const JSON& element, const std::string& id)
     return element.getString() == id;
 }
 
-Payment::Voucher readVoucher(const JSON& element)
+// Builds the voucher in place at the end of the list.
+void appendVoucher(const JSON& element, VoucherList& vouchers)
 {
     const std::string& productId = element.at("productId").getString();
     const bool consumable = element.at("consumable").getBool();
-    const JSON* clientData = element.tryGetObject("clientData");
     const JSON* sourceType = element.tryGetString("sourceType");
     const JSON* sourceId = element.tryGetString("sourceId");
-    return Payment::Voucher(element.at("id").getString(), productId, consumable,
-                            clientData ? clientData->toString(false) : std::string(),
-                            sourceType ? Payment::Voucher::sourceTypeFromString(sourceType->getString())
-                                       : Payment::Voucher::Other,
-                            sourceId ? sourceId->getString() : std::string());
+    vouchers.emplace_back(element.at("id").getString(), productId, consumable, element.tryGetObject("clientData"),
+                          sourceType ? Payment::Voucher::sourceTypeFromString(sourceType->getString())
+                                     : Payment::Voucher::Other,
+                          sourceId ? sourceId->getString() : std::string());
 }
 
 } // namespace
@@ -107,7 +106,7 @@ void wallet::parseVouchers(const JSON& array, const std::vector<std::string>& pe
         const JSON* id = element.type() == JSON::Type::Object ? element.tryGetString("id") : nullptr;
         if (!id || std::find(pendingIds.begin(), pendingIds.end(), id->getString()) != pendingIds.end())
             continue;
-        vouchers.push_back(readVoucher(element));
+        appendVoucher(element, vouchers);
     }
 }
 
