@@ -133,11 +133,8 @@ protected:
         server().resetServiceRoutes();
         server().clearRequests();
         m_service = std::make_unique<roadtest::PlainService>();
-        m_session = std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl("")));
-        bool opened = false;
-        m_session->registerPlayer([&] { opened = true; },
-                                  [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
-        ASSERT_TRUE(pumpUntil([&] { return opened; }));
+        m_session = roadtest::registeredSession(server().httpsUrl(""));
+        ASSERT_TRUE(m_session);
         m_wallet = std::make_unique<hxn::Wallet>(m_session, "Simulator", m_service.get());
     }
     void TearDown() override
