@@ -1,6 +1,7 @@
-// Payment engine benchmarks; see payment.cmake for the pairs and their goals.
+// Payment engine and wallet benchmarks; see payment.cmake for the pairs and their goals.
 #include "Nimbrel/source/catalog/Catalogs.h"
 #include "Nimbrel/source/payment/PaymentTransaction.h"
+#include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <benchmark/benchmark.h>
@@ -167,6 +168,51 @@ void Catalog_JsonParseOnly(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(catalogText().size()));
 }
 BENCHMARK(Catalog_JsonParseOnly)->Unit(benchmark::kMicrosecond);
+
+// A wallet state of 10,000 vouchers, each with clientData and a source.
+const std::string& walletText()
+{
+    static const std::string text = []
+    {
+        util::JSON answer;
+        for (int i = 0; i < 10000; ++i)
+        {
+            util::JSON& v = answer["vouchers"][size_t(i)];
+            v["id"] = "voucher-" + std::to_string(i * 104729);
+            v["productId"] = "product." + std::to_string(i % 500);
+            v["consumable"] = i % 4 != 0;
+            v["clientData"]["tier"] = std::to_string(i % 10);
+            v["clientData"]["amount"] = i % 100;
+            v["sourceType"] = i % 2 ? "PURCHASE" : "reward";
+            v["sourceId"] = "source-" + std::to_string(i);
+        }
+        return answer.toString();
+    }();
+    return text;
+}
+
+void Wallet_Vouchers(benchmark::State& state)
+{
+    hxn::Wallet::VoucherList vouchers;
+    for (auto _ : state)
+    {
+        hxn::wallet::readAnswer(walletText(), [] { return std::vector<std::string>{"voucher-0"}; }, vouchers);
+        benchmark::DoNotOptimize(vouchers.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(walletText().size()));
+}
+BENCHMARK(Wallet_Vouchers)->Unit(benchmark::kMillisecond);
+
+void Wallet_JsonParseOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const util::JSON root = util::JSON::parse(walletText());
+        benchmark::DoNotOptimize(&root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(walletText().size()));
+}
+BENCHMARK(Wallet_JsonParseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

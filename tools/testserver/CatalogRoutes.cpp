@@ -1,5 +1,5 @@
-// The fake cloud's catalog routes: the provider catalog's products and store report, and the shared
-// catalog's products.
+// The fake cloud's catalog routes: the provider catalog's products and store report, the shared
+// catalog's products, and the wallet's state and consume.
 #include "tools/testserver/ServiceState.h"
 
 #include <nlohmann/json.hpp>
@@ -63,7 +63,45 @@ std::string productsOf(const TestServer::ServiceState& state, const std::string&
     return answer.dump();
 }
 
+// Takes the voucher out of the provider's wallet; false when it is not there.
+bool consumeFrom(TestServer::ServiceState& state, const std::string& provider, const std::string& id)
+{
+    nlohmann::json list = nlohmann::json::parse(state.wallets[provider], nullptr, false);
+    if (!list.is_array())
+        list = nlohmann::json::array();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->is_object() && it->value("id", nlohmann::json()) == id)
+        {
+            list.erase(it);
+            state.wallets[provider] = list.dump();
+            state.walletConsumed.push_back(id);
+            return true;
+        }
+    return false;
+}
+
+std::string vouchersOf(const TestServer::ServiceState& state, const std::string& provider)
+{
+    const auto found = state.wallets.find(provider);
+    nlohmann::json answer;
+    answer["vouchers"] = found == state.wallets.end() ? nlohmann::json::array()
+                                                      : nlohmann::json::parse(found->second, nullptr, false);
+    return answer.dump();
+}
+
 } // namespace
+
+void TestServer::setWalletVouchers(const std::string& provider, std::string vouchersArrayJson)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->wallets[provider] = std::move(vouchersArrayJson);
+}
+
+std::vector<std::string> TestServer::walletConsumed() const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    return m_services->walletConsumed;
+}
 
 void TestServer::setCatalogProducts(const std::string& provider, std::string productsArrayJson,
                                     bool sendUpdate)
@@ -113,6 +151,46 @@ void TestServer::installCatalogRoutes()
                       return;
                   res.contentType = "application/json";
                   res.body = productsOf(*m_services, req.param("provider"), false);
+              }));
+    route("GET", "/wallet/3.0/state",
+          requireAccessToken(
+              [this](const Request& req, Response& res)
+              {
+                  std::lock_guard<std::mutex> lock(m_services->mutex);
+                  if (scripted(*m_services, CloudRoute::WalletState, req, res))
+                      return;
+                  res.contentType = "application/json";
+                  res.body = vouchersOf(*m_services, req.param("provider"));
+              }));
+    route("POST", "/wallet/3.0/consume",
+          requireAccessToken(
+              [this](const Request& req, Response& res)
+              {
+                  const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+                  const bool shapeOk = body.is_object() && body.contains("id") && body["id"].is_string() &&
+                                       body.contains("provider") && body["provider"].is_string();
+                  const std::string provider = shapeOk ? body["provider"].get<std::string>() : "";
+                  std::lock_guard<std::mutex> lock(m_services->mutex);
+                  if (scripted(*m_services, CloudRoute::WalletConsume, req, res))
+                  {
+                      if (shapeOk && res.status == 200)
+                          consumeFrom(*m_services, provider, body["id"].get<std::string>());
+                      return;
+                  }
+                  res.contentType = "application/json";
+                  if (!shapeOk)
+                  {
+                      res.status = 400;
+                      res.body = "{\"error\":\"malformed_body\"}";
+                      return;
+                  }
+                  if (!consumeFrom(*m_services, provider, body["id"].get<std::string>()))
+                  {
+                      res.status = 406;
+                      res.body = "{\"error\":\"not_consumable\"}";
+                      return;
+                  }
+                  res.body = vouchersOf(*m_services, provider);
               }));
 }
 

@@ -184,6 +184,8 @@ void TestServer::resetServiceRoutes()
         d.configurationStatus = 200;
         d.analyticsStatuses.clear();
         d.analyticsUploads.clear();
+        d.wallets.clear();
+        d.walletConsumed.clear();
         d.cloudScripts.clear();
         d.cloudRequests.clear();
         d.catalogs.clear();

@@ -35,6 +35,9 @@ struct TestServer::ServiceState
     std::map<CloudRoute, std::vector<Request>> cloudRequests;
     // Catalog products per provider: the JSON array text and the "sendUpdate" flag.
     std::map<std::string, std::pair<std::string, bool>> catalogs;
+    // Wallet vouchers per provider (JSON array text) and the ids consumed.
+    std::map<std::string, std::string> wallets;
+    std::vector<std::string> walletConsumed;
 
     // The fake cloud's session state. Tokens and passwords are keyed by their SHA-256 digest (hex).
     struct IssuedToken

@@ -240,7 +240,9 @@ public:
         AssetMetadata,
         ApCatalogProducts,
         ApCatalogReport,
-        CatalogProducts
+        CatalogProducts,
+        WalletState,
+        WalletConsume
     };
     struct CloudAnswer
     {
@@ -265,6 +267,15 @@ public:
     // A scripted answer of the route goes first; without one the provider's products (an empty list for
     // a provider never set) are answered.
     void setCatalogProducts(const std::string& provider, std::string productsArrayJson, bool sendUpdate = false);
+    // The fake cloud's wallet routes (CatalogRoutes.cpp), guarded by the access token:
+    //   GET  /wallet/3.0/state?provider=<name>    {"vouchers": [...]}
+    //   POST /wallet/3.0/consume                  body {"id", "provider"}: the voucher leaves the provider's
+    //                                             wallet, answered with {"vouchers": [...]} after it
+    // A scripted answer of the route goes first; a scripted 200 consume (a dropped one among them, whose
+    // answer is lost) still takes the voucher out. An unknown voucher is answered 406.
+    void setWalletVouchers(const std::string& provider, std::string vouchersArrayJson);
+    // The ids consumed (by a consume that took the voucher out), oldest first.
+    std::vector<std::string> walletConsumed() const;
 
     // The fake cloud's session routes (SessionRoutes.cpp):
     //   POST /session/1/apps/<app>/sessions/register  {"env", "signature"}

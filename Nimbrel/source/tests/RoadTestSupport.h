@@ -53,6 +53,20 @@ inline hxn::IdentitySessionParameters parametersFor(const std::string& serverUrl
     return p;
 }
 
+// A session that registered a new player at the server; nullptr (with a test failure) when it could not.
+inline std::shared_ptr<hxn::Session> registeredSession(const std::string& serverUrl)
+{
+    auto session = std::make_shared<hxn::Session>(parametersFor(serverUrl));
+    bool opened = false;
+    session->registerPlayer([&] { opened = true; }, [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
+    if (!pumpUntil([&] { return opened; }))
+    {
+        ADD_FAILURE() << "the session did not register";
+        return nullptr;
+    }
+    return session;
+}
+
 inline std::shared_ptr<hxn::Session> makeSession(const std::string& serverUrl, const std::string& token,
                                                  const std::string& refreshToken = "refresh-0",
                                                  const std::string& secret = "secret")

@@ -42,11 +42,8 @@ protected:
         server().resetServiceRoutes();
         server().clearRequests();
         m_service = std::make_unique<roadtest::PlainService>();
-        m_session = std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl("")));
-        bool opened = false;
-        m_session->registerPlayer([&] { opened = true; },
-                                  [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
-        ASSERT_TRUE(pumpUntil([&] { return opened; }));
+        m_session = roadtest::registeredSession(server().httpsUrl(""));
+        ASSERT_TRUE(m_session);
     }
     void TearDown() override
     {

@@ -73,11 +73,8 @@ protected:
         ak::Bundle::SetMainBundlePath(m_dir + "/bundle");
         store::StoreStandIn::SetReceipt("receipt");
         m_owner = std::make_shared<roadtest::PlainService>();
-        m_session = std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl("")));
-        bool opened = false;
-        m_session->registerPlayer([&] { opened = true; },
-                                  [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
-        ASSERT_TRUE(pumpUntil([&] { return opened; }));
+        m_session = roadtest::registeredSession(server().httpsUrl(""));
+        ASSERT_TRUE(m_session);
         m_trackLink = lang::event::EventProcessor::getDefault().listen(
             StorePaymentProvider::purchaseTrackedEvent(),
             std::function<hxn::PurchaseTrackingSignature>(

@@ -1,0 +1,152 @@
+#include "Nimbrel/source/wallet/Voucher.h"
+
+#include "Vortel/modules/util/Json.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+namespace hxn
+{
+
+namespace
+{
+
+constexpr const char* kWords[] = {"purchase", "reward", "donation", "codes"};
+
+Payment::Voucher::ClientData splitClientData(const util::JSON& root)
+{
+    Payment::Voucher::ClientData map;
+    if (root.type() != util::JSON::Type::Object)
+        return map;
+    for (const auto& [key, value] : root.getObject())
+    {
+        if (key.empty())
+            continue;
+        map.emplace(key, value.type() == util::JSON::Type::String ? value.getString() : value.toString(false));
+    }
+    return map;
+}
+
+Payment::Voucher::ClientData splitClientData(const std::string& text)
+{
+    return text.empty() ? Payment::Voucher::ClientData() : splitClientData(util::JSON::parse(text));
+}
+
+} // namespace
+
+class Payment::Voucher::Impl
+{
+public:
+    std::string id;
+    std::string productId;
+    bool consumable = false;
+    ClientData clientData;
+    std::string clientDataJson;
+    int sourceType = Other;
+    std::string sourceId;
+};
+
+Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
+                          const std::string& clientDataJson, int sourceType, const std::string& sourceId)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->id = id;
+    m_impl->productId = productId;
+    m_impl->consumable = consumable;
+    m_impl->clientDataJson = clientDataJson;
+    m_impl->sourceType = sourceType;
+    m_impl->sourceId = sourceId;
+    m_impl->clientData = splitClientData(clientDataJson);
+}
+
+Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
+                          const util::JSON* clientData, int sourceType, const std::string& sourceId)
+    : Voucher(id, productId, consumable, std::string(), sourceType, sourceId)
+{
+    if (!clientData)
+        return;
+    m_impl->clientDataJson = clientData->toString(false);
+    m_impl->clientData = splitClientData(*clientData);
+}
+
+Payment::Voucher::Voucher(const Voucher& other)
+    : Voucher(other.getId(), other.getProductId(), other.isConsumable(), other.getClientDataJson(),
+              other.getSourceType(), other.getSourceId())
+{
+}
+
+Payment::Voucher::Voucher(Voucher&& other) noexcept : m_impl(std::make_unique<Impl>())
+{
+    swap(other);
+}
+
+Payment::Voucher& Payment::Voucher::operator=(Voucher other) noexcept
+{
+    swap(other);
+    return *this;
+}
+
+Payment::Voucher::~Voucher() = default;
+
+void Payment::Voucher::swap(Voucher& other) noexcept
+{
+    m_impl.swap(other.m_impl);
+}
+
+const std::string& Payment::Voucher::getId() const
+{
+    return m_impl->id;
+}
+
+const std::string& Payment::Voucher::getProductId() const
+{
+    return m_impl->productId;
+}
+
+bool Payment::Voucher::isConsumable() const
+{
+    return m_impl->consumable;
+}
+
+const Payment::Voucher::ClientData& Payment::Voucher::getClientData() const
+{
+    return m_impl->clientData;
+}
+
+const std::string& Payment::Voucher::getClientDataJson() const
+{
+    return m_impl->clientDataJson;
+}
+
+int Payment::Voucher::getSourceType() const
+{
+    return m_impl->sourceType;
+}
+
+const std::string& Payment::Voucher::getSourceId() const
+{
+    return m_impl->sourceId;
+}
+
+std::string Payment::Voucher::sourceTypeToString(int type)
+{
+    return type >= Purchase && type <= Codes ? kWords[type] : "other";
+}
+
+Payment::Voucher::SourceType Payment::Voucher::sourceTypeFromString(const std::string& word)
+{
+    const auto sameLetters = [&](std::string_view known)
+    {
+        return word.size() == known.size() &&
+               std::equal(word.begin(), word.end(), known.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    for (int type = Purchase; type <= Codes; ++type)
+        if (sameLetters(kWords[type]))
+            return static_cast<SourceType>(type);
+    return Other;
+}
+
+} // namespace hxn
