@@ -1,0 +1,676 @@
+#include "engine/ui/canvas/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
+#include "engine/ui/canvas/CanvasManager.h"
+
+namespace UI
+{
+TORVO_IMPLEMENT_CLASS(Canvas, "Canvas")
+
+namespace
+{
+constexpr float kScriptScaleFloor = 0.0001f;
+constexpr float kConsistencyScaleFloor = 0.001f;
+constexpr float kPi = 3.1415927f;
+
+// Load-mode bits that AfterLoad tests.
+constexpr int32_t kLoadBitResize = 0x1 | 0x4;
+constexpr int32_t kLoadBitSortingValue = 0x1 | 0x4 | 0x8;
+constexpr int32_t kLoadBitSettingsChanged = 0x10;
+
+// The transform change mask of the notification the canvas sends for its own writes.
+constexpr uint32_t kMovedPosition = kChangedPosition;
+constexpr uint32_t kMovedRotation = kChangedRotation;
+constexpr uint32_t kMovedScale = kChangedScale;
+
+bool SameVector(const Vector3f& a, const Vector3f& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool SameRotation(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+bool ApproximatelyEqual1(float a, float b)
+{
+    const float tolerance = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 0.00008f);
+    return std::fabs(a - b) < tolerance;
+}
+
+// Writes a layout value of the rect transform only when it is not approximately the current one.
+template <class Setter> void SetIfApart(RectTransform& rect, const Vector2f& current, const Vector2f& wanted,
+                                        Setter setter)
+{
+    if (!ApproximatelyEqual2(current, wanted))
+        (rect.*setter)(wanted);
+}
+
+int16_t SortingLayerValueOf(int32_t id)
+{
+    TagManager* tags = GetTagManagerPtr();
+    return tags != nullptr ? static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(id)))
+                           : 0;
+}
+} // namespace
+
+bool ApproximatelyEqual2(const Vector2f& a, const Vector2f& b)
+{
+    return ApproximatelyEqual1(a.x, b.x) && ApproximatelyEqual1(a.y, b.y);
+}
+
+Vector2f GetDisplayRenderingSize(int32_t /*displayIndex*/)
+{
+    // One display: every index, the main one included, is drawn at the screen's size.
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
+}
+
+Canvas::~Canvas() = default;
+
+template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_Camera, "m_Camera", static_cast<TransferMetaFlags>(0x800));
+    transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
+    transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
+    transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");
+    transfer.Transfer(m_OverrideSorting, "m_OverrideSorting");
+    transfer.Transfer(m_OverridePixelPerfect, "m_OverridePixelPerfect");
+    transfer.Transfer(m_SortingBucketNormalizedSize, "m_SortingBucketNormalizedSize");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", kMetaFlagHidden);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", kMetaFlagHidden);
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", kMetaFlagHidden);
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(Canvas)
+
+// ---- derived values ----
+
+Canvas& Canvas::GetRootCanvas()
+{
+    Canvas* canvas = this;
+    while (canvas->m_ParentCanvas != nullptr)
+        canvas = canvas->m_ParentCanvas;
+    return *canvas;
+}
+
+const Canvas& Canvas::GetRootCanvas() const
+{
+    return const_cast<Canvas*>(this)->GetRootCanvas();
+}
+
+const Canvas& Canvas::GetSortingOwner() const
+{
+    const Canvas* canvas = this;
+    while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverrideSorting)
+        canvas = canvas->m_ParentCanvas;
+    return *canvas;
+}
+
+bool Canvas::GetPixelPerfect() const
+{
+    const Canvas* canvas = this;
+    while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverridePixelPerfect)
+        canvas = canvas->m_ParentCanvas;
+    return canvas->m_PixelPerfect;
+}
+
+int32_t Canvas::GetEffectiveRenderMode() const
+{
+    const Canvas& root = GetRootCanvas();
+    if (root.m_RenderMode == kCameraScreen && root.m_Camera.Dereference() == nullptr)
+        return kScreenOverlay;
+    return root.m_RenderMode;
+}
+
+Camera* Canvas::GetWorldCamera() const
+{
+    return GetRootCanvas().m_Camera.Dereference();
+}
+
+void Canvas::SetCameraInternal(Camera* camera)
+{
+    m_Camera = camera;
+}
+
+RectTransform* Canvas::GetRectTransform() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponent<RectTransform>() : nullptr;
+}
+
+Matrix4x4f Canvas::GetRootWorldToLocal() const
+{
+    GameObject* gameObject = GetRootCanvas().GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    return transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+}
+
+Matrix4x4f Canvas::GetRootLocalToWorld() const
+{
+    GameObject* gameObject = GetRootCanvas().GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    return transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+}
+
+// ---- setters ----
+
+void Canvas::SetScaleFactor(float value)
+{
+    Canvas& root = GetRootCanvas();
+    if (value < kScriptScaleFloor)
+        value = kScriptScaleFloor;
+    if (std::isnan(value) || value == root.m_ScaleFactor)
+        return;
+    root.m_ScaleFactor = value;
+    root.UpdateCanvasRect(true);
+    root.BroadcastToHierarchy(kOnRectTransformDimensionsChange);
+}
+
+void Canvas::SetReferencePixelsPerUnit(float value)
+{
+    Canvas& root = GetRootCanvas();
+    if (value < kScriptScaleFloor)
+        value = kScriptScaleFloor;
+    if (value == root.m_ReferencePixelsPerUnit)
+        return;
+    root.m_ReferencePixelsPerUnit = value;
+    root.BroadcastToHierarchy(kOnRectTransformDimensionsChange);
+}
+
+void Canvas::SetOverrideSorting(bool value)
+{
+    if (m_ParentCanvas == nullptr || value == m_OverrideSorting)
+        return;
+    m_OverrideSorting = value;
+    ApplyOverrideSorting();
+}
+
+void Canvas::SetSortingOrder(int32_t value)
+{
+    if (m_ParentCanvas != nullptr && !m_OverrideSorting)
+        return;
+    // The script value is cut to 16 bits.
+    m_SortingOrder = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+    if (GetEffectiveRenderMode() == kScreenOverlay)
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->SortRootCanvases();
+}
+
+void Canvas::SetSortingLayerID(int32_t id)
+{
+    if (GetEffectiveRenderMode() == kScreenOverlay)
+        return;
+    if (m_ParentCanvas != nullptr && !m_OverrideSorting)
+        return;
+    TagManager* tags = GetTagManagerPtr();
+    if (tags == nullptr || !tags->IsSortingLayerUniqueIDValid(static_cast<uint32_t>(id)))
+        id = 0;
+    if (id == m_SortingLayerID)
+        return;
+    m_SortingLayerID = id;
+    m_SortingLayerValue = SortingLayerValueOf(id);
+}
+
+void Canvas::ApplyOverrideSorting()
+{
+    m_LastOverrideSorting = m_OverrideSorting;
+    if (m_ParentCanvas == nullptr)
+        return;
+    CanvasManager* manager = GetCanvasManager();
+    if (m_OverrideSorting)
+    {
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+        if (manager != nullptr)
+            manager->AddRootCanvas(*this);
+    }
+    else
+    {
+        m_ParentCanvas->AddNestedCanvas(*this);
+        if (manager != nullptr)
+            manager->RemoveRootCanvas(*this);
+    }
+    BroadcastToHierarchy(kOnCanvasHierarchyChanged);
+    m_RenderList.worldToRoot = GetRootWorldToLocal();
+    MarkDirty();
+}
+
+void Canvas::ApplyPlaneDistance()
+{
+    m_LastPlaneDistance = m_PlaneDistance;
+    if (m_ParentCanvas != nullptr)
+        return;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->SortRootCanvases();
+    MarkDirty();
+}
+
+// ---- hierarchy ----
+
+void Canvas::BroadcastToHierarchy(const EngineMessage& message)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    MessageData data;
+    transform->SendToSubtree(message, data);
+}
+
+void Canvas::AddNestedCanvas(Canvas& child)
+{
+    if (std::find(m_NestedCanvases.begin(), m_NestedCanvases.end(), &child) == m_NestedCanvases.end())
+        m_NestedCanvases.push_back(&child);
+    m_RenderList.flags |= kRenderListDirty;
+}
+
+void Canvas::RemoveNestedCanvas(Canvas& child)
+{
+    auto it = std::find(m_NestedCanvases.begin(), m_NestedCanvases.end(), &child);
+    if (it == m_NestedCanvases.end())
+        return;
+    m_NestedCanvases.erase(it);
+    m_RenderList.flags |= kRenderListDirty;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->ForgetCanvas(&child);
+}
+
+void Canvas::UpdateParentCanvas()
+{
+    // The nearest enabled and active canvas above; inactive canvases are skipped.
+    Canvas* newParent = nullptr;
+    GameObject* from = GetGameObjectPtr();
+    while (from != nullptr)
+    {
+        Transform* transform = from->GetTransform();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        Canvas* found = nullptr;
+        for (Transform* t = parent; t != nullptr && found == nullptr; t = t->GetParent())
+            if (GameObject* above = t->GetGameObjectPtr())
+                found = static_cast<Canvas*>(above->QueryComponentExactClass(Canvas::kClassID));
+        if (found == nullptr)
+            break;
+        if (found->IsAddedToManager())
+        {
+            newParent = found;
+            break;
+        }
+        from = found->GetGameObjectPtr();
+    }
+    if (newParent == m_ParentCanvas)
+        return;
+
+    for (Canvas* c = m_ParentCanvas; c != nullptr; c = c->m_ParentCanvas)
+        c->m_BoundsDirty = true;
+    for (Canvas* c = newParent; c != nullptr; c = c->m_ParentCanvas)
+        c->m_BoundsDirty = true;
+
+    CanvasManager* manager = GetCanvasManager();
+    if (m_ParentCanvas == nullptr || m_OverrideSorting)
+    {
+        if (manager != nullptr)
+            manager->RemoveRootCanvas(*this);
+    }
+    else
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+
+    if (newParent == nullptr || m_OverrideSorting)
+    {
+        // The list order reads the parent through the sorting owner: set it before entering.
+        m_ParentCanvas = newParent;
+        if (manager != nullptr)
+            manager->AddRootCanvas(*this);
+    }
+    else
+        newParent->AddNestedCanvas(*this);
+
+    m_ParentCanvas = newParent;
+    m_RenderList.worldToRoot = GetRootWorldToLocal();
+    MarkDirty();
+}
+
+void Canvas::NotifyRenderersTransformChanged()
+{
+    // The canvas renderers below mark themselves changed; they arrive with the canvas renderer.
+}
+
+void Canvas::HandleTransformChanged(int32_t mask)
+{
+    if (!IsAddedToManager())
+        return;
+    if ((mask & kChangedParent) != 0)
+        UpdateParentCanvas();
+    if ((mask & kChangedSiblingOrder) != 0 && m_ParentCanvas != nullptr)
+        m_ParentCanvas->m_RenderList.flags |= kRenderListDirty;
+    NotifyRenderersTransformChanged();
+    m_RenderList.worldToRoot = GetRootWorldToLocal();
+    MarkDirty();
+}
+
+void Canvas::HandleCanvasHierarchyChanged()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->MarkAllRenderListsDirty();
+    if (IsAddedToManager())
+        UpdateParentCanvas();
+}
+
+// ---- lifecycle ----
+
+void Canvas::AddToManager()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->AddRootCanvas(*this);
+    BroadcastToHierarchy(kOnCanvasHierarchyChanged);
+    m_RenderList.worldToRoot = GetRootWorldToLocal();
+    MarkDirty();
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->MarkDirty();
+}
+
+void Canvas::RemoveFromManager()
+{
+    CanvasManager* manager = GetCanvasManager();
+    if (m_ParentCanvas == nullptr || m_OverrideSorting)
+    {
+        if (manager != nullptr)
+            manager->RemoveRootCanvas(*this);
+    }
+    else
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+    BroadcastToHierarchy(kOnCanvasHierarchyChanged);
+    m_ParentCanvas = nullptr;
+    m_RenderList.flags = kCanvasDirty;
+}
+
+void Canvas::CleanupBeforeDestroy()
+{
+    // A canvas destroyed while listed (its behaviour still added) leaves every list first.
+    if (CanvasManager* manager = GetCanvasManager())
+    {
+        manager->RemoveRootCanvas(*this);
+        manager->ForgetCanvas(this);
+    }
+    if (m_ParentCanvas != nullptr)
+    {
+        auto& siblings = m_ParentCanvas->m_NestedCanvases;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_ParentCanvas = nullptr;
+    }
+    for (Canvas* child : m_NestedCanvases)
+        if (child->m_ParentCanvas == this)
+            child->m_ParentCanvas = nullptr;
+    m_NestedCanvases.clear();
+    Super::CleanupBeforeDestroy();
+}
+
+void Canvas::ReleaseBatches()
+{
+    MarkDirty();
+}
+
+void Canvas::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    MarkDirty();
+    if ((awakeMode & kLoadBitResize) != 0 && IsAddedToManager())
+    {
+        UpdateCanvasRect(true);
+        BroadcastToHierarchy(kOnRectTransformDimensionsChange);
+    }
+    if ((awakeMode & kLoadBitSortingValue) != 0)
+        m_SortingLayerValue = SortingLayerValueOf(m_SortingLayerID);
+    if ((awakeMode & kLoadBitSettingsChanged) != 0)
+    {
+        if (m_PlaneDistance != m_LastPlaneDistance)
+            ApplyPlaneDistance();
+        if (m_PixelPerfect != m_LastPixelPerfect)
+        {
+            m_LastPixelPerfect = m_PixelPerfect;
+            BroadcastToHierarchy(kOnRectTransformDimensionsChange);
+        }
+        if (m_OverrideSorting != m_LastOverrideSorting)
+            ApplyOverrideSorting();
+        if (m_SortingBucketNormalizedSize != m_LastSortingBucketSize)
+        {
+            m_SortingBucketNormalizedSize = std::clamp(m_SortingBucketNormalizedSize, 0.0f, 1.0f);
+            if (std::isnan(m_SortingBucketNormalizedSize))
+                m_SortingBucketNormalizedSize = 0.0f;
+            if (m_SortingBucketNormalizedSize != m_LastSortingBucketSize)
+            {
+                m_LastSortingBucketSize = m_SortingBucketNormalizedSize;
+                MarkDirty();
+            }
+        }
+    }
+}
+
+void Canvas::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_ScaleFactor >= kConsistencyScaleFloor))
+        m_ScaleFactor = kConsistencyScaleFloor;
+    // Stored values from a bundle are corrected here: an unknown mode is World, the bucket size 0..1.
+    if (m_RenderMode < kScreenOverlay || m_RenderMode > kWorld)
+        m_RenderMode = kWorld;
+    if (!(m_SortingBucketNormalizedSize >= 0.0f))
+        m_SortingBucketNormalizedSize = 0.0f;
+    else if (m_SortingBucketNormalizedSize > 1.0f)
+        m_SortingBucketNormalizedSize = 1.0f;
+    TagManager* tags = GetTagManagerPtr();
+    if (tags != nullptr && !tags->IsSortingLayerUniqueIDValid(static_cast<uint32_t>(m_SortingLayerID)))
+        m_SortingLayerID = 0;
+
+    CanvasManager* manager = GetCanvasManager();
+    if (m_ParentCanvas != nullptr)
+    {
+        auto& siblings = m_ParentCanvas->m_NestedCanvases;
+        const bool nested = std::find(siblings.begin(), siblings.end(), this) != siblings.end();
+        if (nested && m_OverrideSorting)
+        {
+            m_ParentCanvas->RemoveNestedCanvas(*this);
+            if (manager != nullptr)
+                manager->AddRootCanvas(*this);
+        }
+        else if (!nested && !m_OverrideSorting)
+        {
+            m_ParentCanvas->AddNestedCanvas(*this);
+            if (manager != nullptr)
+                manager->RemoveRootCanvas(*this);
+        }
+    }
+    if (GetEffectiveRenderMode() == kScreenOverlay && manager != nullptr)
+        manager->SortRootCanvases();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (gameObject->QueryComponent<RectTransform>() == nullptr)
+            AddComponent(*gameObject, RectTransform::kClassID);
+    MarkDirty();
+}
+
+// ---- sizing and placement ----
+
+void Canvas::UpdateCanvasRect(bool followCamera)
+{
+    RectTransform* rect = GetRectTransform();
+    if (m_RenderMode != kWorld && m_ParentCanvas == nullptr && rect != nullptr)
+    {
+        uint32_t changed = 0;
+        if (m_RenderMode == kScreenOverlay)
+        {
+            const Vector3f local = rect->GetLocalPosition();
+            if (local.z != 0.0f)
+            {
+                rect->SetLocalPositionWithoutNotification(Vector3f(local.x, local.y, 0.0f));
+                changed |= kMovedPosition;
+            }
+        }
+        SetIfApart(*rect, rect->GetAnchorMin(), Vector2f(0.0f, 0.0f), &RectTransform::SetAnchorMin);
+        SetIfApart(*rect, rect->GetAnchorMax(), Vector2f(0.0f, 0.0f), &RectTransform::SetAnchorMax);
+        SetIfApart(*rect, rect->GetPivot(), Vector2f(0.5f, 0.5f), &RectTransform::SetPivot);
+
+        const int32_t mode = GetEffectiveRenderMode();
+        float width = 0.0f;
+        float height = 0.0f;
+        float k = m_ScaleFactor;
+        if (mode == kCameraScreen)
+        {
+            Camera& camera = *m_Camera.Dereference();
+            const Rectf pixels = camera.GetPixelRect();
+            width = pixels.width;
+            height = pixels.height;
+            k = 1.0f;
+            if (height != 0.0f && !std::isnan(height))
+            {
+                float viewHeight;
+                if (camera.GetOrthographic())
+                    viewHeight = camera.GetOrthographicSize() * 2.0f;
+                else
+                    viewHeight = static_cast<float>(
+                        2.0 * m_PlaneDistance *
+                        std::tan(static_cast<double>(camera.GetFieldOfView() * 0.5f / 360.0f * 2.0f * kPi)));
+                k = viewHeight / height;
+            }
+            k *= m_ScaleFactor;
+        }
+        else
+        {
+            const Vector2f size = GetDisplayRenderingSize(m_TargetDisplay);
+            width = size.x;
+            height = size.y;
+        }
+
+        const Vector2f sizeDelta(width / m_ScaleFactor, height / m_ScaleFactor);
+        const Vector2f& currentSize = rect->GetSizeDelta();
+        if (sizeDelta.x != currentSize.x || sizeDelta.y != currentSize.y)
+            rect->SetSizeDelta(sizeDelta);
+
+        const Vector3f scale(k, k, mode == kScreenOverlay ? 1.0f : k);
+        if (!SameVector(scale, rect->GetLocalScale()))
+        {
+            rect->SetLocalScaleWithoutNotification(scale);
+            changed |= kMovedScale;
+        }
+
+        if (mode == kCameraScreen)
+        {
+            if (followCamera)
+                FollowCamera(changed);
+        }
+        else
+        {
+            SetIfApart(*rect, rect->GetAnchoredPosition(), Vector2f(width * 0.5f, height * 0.5f),
+                       &RectTransform::SetAnchoredPosition);
+            if (!SameRotation(rect->GetRotation(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)))
+            {
+                rect->SetRotationWithoutNotification(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+                changed |= kMovedRotation;
+            }
+        }
+        if (changed != 0)
+            rect->DispatchChanges(changed);
+    }
+    for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+        m_NestedCanvases[i]->UpdateCanvasRect(true);
+}
+
+void Canvas::FollowCamera(uint32_t& changed)
+{
+    if (m_ParentCanvas != nullptr || GetEffectiveRenderMode() != kCameraScreen)
+        return;
+    Camera* camera = m_Camera.Dereference();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    Transform* cameraTransform = camera != nullptr && camera->GetGameObjectPtr() != nullptr
+                                     ? camera->GetGameObject().GetTransform()
+                                     : nullptr;
+    if (own == nullptr || cameraTransform == nullptr)
+        return;
+    for (Transform* t = cameraTransform->GetParent(); t != nullptr; t = t->GetParent())
+        if (t == own)
+            return;
+    const Quaternionf cameraRotation = cameraTransform->GetRotation();
+    const Vector3f wanted =
+        cameraTransform->GetPosition() + RotateVectorByQuat(cameraRotation, Vector3f(0.0f, 0.0f, m_PlaneDistance));
+    if (!SameVector(wanted, own->GetPosition()))
+    {
+        own->SetPositionWithoutNotification(wanted);
+        changed |= kMovedPosition;
+    }
+    if (!SameRotation(own->GetRotation(), cameraRotation))
+    {
+        own->SetRotationWithoutNotification(cameraRotation);
+        changed |= kMovedRotation;
+    }
+}
+
+void Canvas::FollowCameraAndNotify()
+{
+    uint32_t changed = 0;
+    FollowCamera(changed);
+    if (changed == 0)
+        return;
+    if (Transform* own = GetGameObject().GetTransform())
+        own->DispatchChanges(changed);
+}
+
+// ---- class set-up ----
+
+void Canvas::InitializeClass()
+{
+    CanvasManager::Initialize();
+}
+
+void Canvas::CleanupClass()
+{
+    CanvasManager::Cleanup();
+}
+
+namespace
+{
+void OnTransformChangedMessage(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Canvas*>(receiver)->HandleTransformChanged(static_cast<int32_t>(data.data));
+}
+
+void OnCanvasHierarchyChangedMessage(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Canvas*>(receiver)->HandleCanvasHierarchyChanged();
+}
+} // namespace
+
+void RegisterCanvasClass()
+{
+    RegisterClassCallbacks(
+        Canvas::kClassID, &Canvas::RegisterClassInfoStatic,
+        []
+        {
+            RegisterMessageCallback(Canvas::kClassID, kOnTransformChanged, &OnTransformChangedMessage,
+                                    kMessageParamInt);
+            RegisterMessageCallback(Canvas::kClassID, kOnCanvasHierarchyChanged,
+                                    &OnCanvasHierarchyChangedMessage, 0);
+            Canvas::InitializeClass();
+        },
+        nullptr, [] { Canvas::CleanupClass(); });
+}
+} // namespace UI
