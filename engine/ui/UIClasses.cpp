@@ -3,4 +3,5 @@
 void RegisterUIClassCallbacks()
 {
     UI::RegisterCanvasClass();
+    UI::RegisterCanvasGroupClass();
 }

@@ -94,6 +94,10 @@ public:
     void AddNestedCanvas(Canvas& child);
     void RemoveNestedCanvas(Canvas& child);
 
+    // The product of the group alphas that apply to this canvas (the parent canvas's, then the groups
+    // between it and this canvas, this canvas's own object included).
+    float GetInheritedGroupAlpha() const;
+
     Matrix4x4f GetRootWorldToLocal() const;
     Matrix4x4f GetRootLocalToWorld() const;
 

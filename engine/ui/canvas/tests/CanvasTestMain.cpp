@@ -1,5 +1,5 @@
 // The canvas tests: the engine core's start-up with the transform, rect transform, behaviour, tag manager,
-// camera and canvas classes.
+// camera, canvas and canvas group classes, and a listener of group changes.
 #include "engine/camera/CameraClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
@@ -9,6 +9,24 @@
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/ui/UIClasses.h"
+#include "engine/ui/canvas/tests/CanvasTestSupport.h"
+
+namespace canvas_test
+{
+TORVO_IMPLEMENT_CLASS(GroupListener, "GroupListener")
+
+void RegisterGroupListenerClass()
+{
+    RegisterClassCallbacks(
+        GroupListener::kClassID, &GroupListener::RegisterClassInfoStatic,
+        []
+        {
+            RegisterMessageCallback(GroupListener::kClassID, kOnCanvasGroupChanged,
+                                    &MemberMessageHandler<GroupListener, &GroupListener::OnGroupChanged>, 0);
+        },
+        nullptr, nullptr);
+}
+} // namespace canvas_test
 
 TORVO_ENGINE_TEST_STARTUP()
 {
@@ -23,6 +41,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterTagManagerClassCallbacks();
         RegisterCameraClassCallbacks();
         RegisterUIClassCallbacks();
+        canvas_test::RegisterGroupListenerClass();
     };
     return startup;
 }
