@@ -4,4 +4,5 @@ void RegisterUIClassCallbacks()
 {
     UI::RegisterCanvasClass();
     UI::RegisterCanvasGroupClass();
+    UI::RegisterCanvasRendererClass();
 }

@@ -3,6 +3,7 @@
 // remove and conflict rules and loading know them.
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
 
 // Registers the class callbacks of the canvas UI classes (before Object::InitializeAllClasses).
 void RegisterUIClassCallbacks();

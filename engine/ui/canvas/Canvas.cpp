@@ -16,6 +16,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/ui/canvas/CanvasManager.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
 
 namespace UI
 {
@@ -350,9 +351,29 @@ void Canvas::UpdateParentCanvas()
     MarkDirty();
 }
 
+namespace
+{
+void MarkRenderersMoved(Transform& transform, const Canvas& owner)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject != nullptr)
+    {
+        Object* canvas = gameObject->QueryComponentExactClass(Canvas::kClassID);
+        if (canvas != nullptr && canvas != &owner)
+            return;
+        if (Object* renderer = gameObject->QueryComponentExactClass(CanvasRenderer::kClassID))
+            static_cast<CanvasRenderer*>(renderer)->MarkCanvasMoved();
+    }
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        MarkRenderersMoved(transform.GetChild(i), owner);
+}
+} // namespace
+
 void Canvas::NotifyRenderersTransformChanged()
 {
-    // The canvas renderers below mark themselves changed; they arrive with the canvas renderer.
+    GameObject* gameObject = GetGameObjectPtr();
+    if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)
+        MarkRenderersMoved(*transform, *this);
 }
 
 void Canvas::HandleTransformChanged(int32_t mask)
@@ -401,7 +422,7 @@ void Canvas::RemoveFromManager()
         m_ParentCanvas->RemoveNestedCanvas(*this);
     BroadcastToHierarchy(kOnCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;
-    m_RenderList.flags = kCanvasDirty;
+    m_RenderList.Free();
 }
 
 void Canvas::CleanupBeforeDestroy()
@@ -422,6 +443,7 @@ void Canvas::CleanupBeforeDestroy()
         if (child->m_ParentCanvas == this)
             child->m_ParentCanvas = nullptr;
     m_NestedCanvases.clear();
+    m_RenderList.Clear();
     Super::CleanupBeforeDestroy();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
+#include "engine/ui/canvas/CanvasRenderList.h"
 
 class Camera;
 
@@ -26,22 +27,6 @@ enum CanvasRenderMode : int32_t
     kScreenOverlay = 0,
     kCameraScreen = 1,
     kWorld = 2,
-};
-
-// The flag word of a canvas's render list: what must be done again at the next batch update.
-enum CanvasRenderListFlags : uint16_t
-{
-    kBatchesDirty = 2,
-    kRenderListDirty = 4,
-    kCanvasDirty = kBatchesDirty | kRenderListDirty,
-};
-
-// What the canvas keeps of its render list: its dirty bits and the matrix from world space into the
-// local space of the root canvas's transform.
-struct CanvasRenderList
-{
-    uint16_t flags = kCanvasDirty;
-    Matrix4x4f worldToRoot{Matrix4x4f::kIdentity};
 };
 
 class Canvas : public Behaviour

@@ -5,6 +5,7 @@
 #include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
 
 namespace UI
 {
@@ -106,9 +107,41 @@ void CanvasManager::MarkAllRenderListsDirty()
         MarkRenderListsDirty(*canvas);
 }
 
-void CanvasManager::ForgetCanvas(Canvas* /*canvas*/)
+void CanvasManager::ForgetCanvas(Canvas* canvas)
 {
-    // The changed-renderer sets arrive with the canvas renderer.
+    if (canvas != nullptr)
+        m_ChangedRenderers.erase(canvas);
+}
+
+void CanvasManager::MarkRendererChanged(Canvas* canvas, CanvasRenderer* renderer)
+{
+    if (canvas == nullptr || canvas->GetGameObjectPtr() == nullptr || !canvas->GetGameObject().IsActiveInHierarchy())
+        return;
+    m_ChangedRenderers[canvas].insert(renderer);
+}
+
+void CanvasManager::ForgetRenderer(Canvas* canvas, CanvasRenderer* renderer)
+{
+    if (canvas != nullptr)
+        m_ChangedRenderers[canvas].erase(renderer);
+}
+
+bool CanvasManager::IsRendererChanged(Canvas* canvas, CanvasRenderer* renderer) const
+{
+    auto it = m_ChangedRenderers.find(canvas);
+    return it != m_ChangedRenderers.end() && it->second.count(renderer) != 0;
+}
+
+void CanvasManager::FlushChangedRenderers(Canvas* canvas)
+{
+    auto it = m_ChangedRenderers.find(canvas);
+    if (it == m_ChangedRenderers.end())
+        return;
+    // A renderer's sync may mark renderers again; those wait for the next flush.
+    std::set<CanvasRenderer*> renderers;
+    renderers.swap(it->second);
+    for (CanvasRenderer* renderer : renderers)
+        renderer->SyncToCanvas();
 }
 
 void CanvasManager::UpdateCanvases()

@@ -3,11 +3,14 @@
 // nested canvas that overrides sorting), kept in draw order. Overlay canvases are drawn in list order;
 // the index of a canvas in it is its render order.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace UI
 {
 class Canvas;
+class CanvasRenderer;
 
 class CanvasManager
 {
@@ -23,8 +26,16 @@ public:
     int32_t GetRenderOrder(const Canvas& canvas) const;
     // Sets RenderListDirty on every listed canvas and, recursively, on their nested canvases.
     void MarkAllRenderListsDirty();
-    // Drops what the manager keeps for a canvas that left a list.
+    // Drops the changed-renderer set of a canvas that left a list.
     void ForgetCanvas(Canvas* canvas);
+
+    // Changed-renderer sets: a renderer joins its canvas's set while the canvas's game object is active.
+    void MarkRendererChanged(Canvas* canvas, CanvasRenderer* renderer);
+    void ForgetRenderer(Canvas* canvas, CanvasRenderer* renderer);
+    // Every renderer of the canvas's set, in address order, writes its changes into its nodes; the set
+    // is emptied.
+    void FlushChangedRenderers(Canvas* canvas);
+    bool IsRendererChanged(Canvas* canvas, CanvasRenderer* renderer) const;
 
     const std::vector<Canvas*>& GetRoots() const { return m_Roots; }
 
@@ -38,6 +49,7 @@ public:
 
 private:
     std::vector<Canvas*> m_Roots;
+    std::map<Canvas*, std::set<CanvasRenderer*>> m_ChangedRenderers;
 };
 
 // True when a is drawn before b: smaller effective mode first; camera-screen canvases farther first;

@@ -1,6 +1,9 @@
 // The canvas tests: the engine core's start-up with the transform, rect transform, behaviour, tag manager,
-// camera, canvas and canvas group classes, and a listener of group changes.
+// camera, texture, material, mesh, canvas, canvas group and canvas renderer classes, and a listener of group changes.
 #include "engine/camera/CameraClasses.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/shaders/Material.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
@@ -40,6 +43,9 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterGameManagerClassCallbacks();
         RegisterTagManagerClassCallbacks();
         RegisterCameraClassCallbacks();
+        RegisterTextureClassCallbacks();
+        RegisterShadersClassCallbacks();
+        RegisterMeshClassCallbacks();
         RegisterUIClassCallbacks();
         canvas_test::RegisterGroupListenerClass();
     };
