@@ -7,6 +7,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/ui/UIClasses.h"
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
@@ -93,6 +94,7 @@ void RegisterClasses()
     RegisterTextClassCallbacks();
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
+    RegisterUIClassCallbacks();
 }
 
 bool AfterStart()
