@@ -1,6 +1,8 @@
 #include "engine/ui/canvas/CanvasBindings.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "engine/camera/Camera.h"
 #include "engine/meshes/Mesh.h"
@@ -8,6 +10,11 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/math/Vector4.h"
+#include "engine/scripting/api/text/Text.h"
+#include "platform/runtime/List.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
@@ -205,6 +212,96 @@ bool CanvasRenderer_get_hasMoved(TE::CanvasRenderer* self)
 {
     return Self(self)->HasMoved();
 }
+// --- vertex streams ------------------------------------------------------------------------------------
+// A list argument; a missing one raises the script null-reference error.
+template <class T> rt::List<T>* ListOf(rt::Object* object)
+{
+    if (object == nullptr)
+        rt::RaiseNullReferenceException();
+    return reinterpret_cast<rt::List<T>*>(object);
+}
+
+// Writes n elements: a backing array shorter than n is replaced by one of exactly n elements (a longer
+// one stays, its elements past n as they were); the count becomes n and the version moves on.
+template <class T> T* WriteList(rt::List<T>* list, int32_t n)
+{
+    if (list->m_items == nullptr || list->m_items->Length() < n)
+        list->m_items = rt::NewArray<T>(n);
+    list->m_size = n;
+    ++list->m_version;
+    return list->m_items->Data();
+}
+
+void SplitUIVertexStreams(rt::Object* vertices, rt::Object* positions, rt::Object* colors, rt::Object* uv0s,
+                          rt::Object* uv1s, rt::Object* normals, rt::Object* tangents)
+{
+    rt::List<TE::UIVertex>* source = ListOf<TE::UIVertex>(vertices);
+    rt::List<TE::Vector3>* positionList = ListOf<TE::Vector3>(positions);
+    rt::List<TE::Vector3>* normalList = ListOf<TE::Vector3>(normals);
+    rt::List<TE::Color32>* colorList = ListOf<TE::Color32>(colors);
+    rt::List<TE::Vector2>* uv0List = ListOf<TE::Vector2>(uv0s);
+    rt::List<TE::Vector2>* uv1List = ListOf<TE::Vector2>(uv1s);
+    rt::List<TE::Vector4>* tangentList = ListOf<TE::Vector4>(tangents);
+    const int32_t n = source->m_size;
+    TE::Vector3* p = WriteList(positionList, n);
+    TE::Vector3* nr = WriteList(normalList, n);
+    TE::Color32* c = WriteList(colorList, n);
+    TE::Vector2* u0 = WriteList(uv0List, n);
+    TE::Vector2* u1 = WriteList(uv1List, n);
+    TE::Vector4* t = WriteList(tangentList, n);
+    const TE::UIVertex* v = n > 0 ? source->m_items->Data() : nullptr;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        p[i] = v[i].position;
+        nr[i] = v[i].normal;
+        c[i] = v[i].color;
+        u0[i] = v[i].uv0;
+        u1[i] = v[i].uv1;
+        t[i] = v[i].tangent;
+    }
+}
+
+void SplitIndicesStreams(rt::Object* vertices, rt::Object* indices)
+{
+    const int32_t n = ListOf<TE::UIVertex>(vertices)->m_size;
+    int32_t* out = WriteList(ListOf<int32_t>(indices), n);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = i;
+}
+
+// One record per index, from that element of each stream. An index outside any stream raises the script
+// index error before the vertex list is touched.
+void CreateUIVertexStream(rt::Object* vertices, rt::Object* positions, rt::Object* colors, rt::Object* uv0s,
+                          rt::Object* uv1s, rt::Object* normals, rt::Object* tangents, rt::Object* indices)
+{
+    rt::List<TE::UIVertex>* out = ListOf<TE::UIVertex>(vertices);
+    rt::List<TE::Vector3>* positionList = ListOf<TE::Vector3>(positions);
+    rt::List<TE::Color32>* colorList = ListOf<TE::Color32>(colors);
+    rt::List<TE::Vector2>* uv0List = ListOf<TE::Vector2>(uv0s);
+    rt::List<TE::Vector2>* uv1List = ListOf<TE::Vector2>(uv1s);
+    rt::List<TE::Vector3>* normalList = ListOf<TE::Vector3>(normals);
+    rt::List<TE::Vector4>* tangentList = ListOf<TE::Vector4>(tangents);
+    rt::List<int32_t>* indexList = ListOf<int32_t>(indices);
+    const int32_t n = indexList->m_size;
+    const int32_t streams = std::min({positionList->m_size, colorList->m_size, uv0List->m_size, uv1List->m_size,
+                                      normalList->m_size, tangentList->m_size});
+    std::vector<TE::UIVertex> records(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j)
+    {
+        const int32_t e = indexList->m_items->Data()[j];
+        if (e < 0 || e >= streams)
+            rt::RaiseIndexOutOfRangeException();
+        TE::UIVertex& r = records[static_cast<size_t>(j)];
+        r.position = positionList->m_items->Data()[e];
+        r.normal = normalList->m_items->Data()[e];
+        r.color = colorList->m_items->Data()[e];
+        r.uv0 = uv0List->m_items->Data()[e];
+        r.uv1 = uv1List->m_items->Data()[e];
+        r.tangent = tangentList->m_items->Data()[e];
+    }
+    TE::UIVertex* written = WriteList(out, n);
+    std::copy(records.begin(), records.end(), written);
+}
 } // namespace
 
 void RegisterCanvasBindings()
@@ -249,6 +346,9 @@ void RegisterCanvasBindings()
     icall::Register<Id::CanvasRenderer_set_cull>(&CanvasRenderer_set_cull);
     icall::Register<Id::CanvasRenderer_get_absoluteDepth>(&CanvasRenderer_get_absoluteDepth);
     icall::Register<Id::CanvasRenderer_get_hasMoved>(&CanvasRenderer_get_hasMoved);
+    icall::Register<Id::CanvasRenderer_SplitUIVertexStreamsInternal>(&SplitUIVertexStreams);
+    icall::Register<Id::CanvasRenderer_SplitIndiciesStreamsInternal>(&SplitIndicesStreams);
+    icall::Register<Id::CanvasRenderer_CreateUIVertexStreamInternal>(&CreateUIVertexStream);
 }
 
 void InstallCanvasBindings()

@@ -329,12 +329,9 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SpritesDataUtility_INTERNAL_CALL_GetOuterUV,
         Id::SpritesDataUtility_INTERNAL_CALL_GetPadding,
         Id::SpritesDataUtility_Internal_GetMinSize,
-        // The default canvas materials and the vertex streams: waiting for the canvas UI toolkit.
+        // The default canvas materials: waiting for the UI shaders.
         Id::Canvas_GetDefaultCanvasMaterial,
         Id::Canvas_GetETC1SupportedCanvasMaterial,
-        Id::CanvasRenderer_SplitUIVertexStreamsInternal,
-        Id::CanvasRenderer_SplitIndiciesStreamsInternal,
-        Id::CanvasRenderer_CreateUIVertexStreamInternal,
     };
     // The touch-camera tests of this program register the shell's touch bodies as the shell does; when
     // one of them ran first in this process, the touches have bodies.

@@ -12,10 +12,12 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "platform/runtime/List.h"
 
 namespace canvas_script_tests
 {
@@ -90,5 +92,66 @@ TEST_F(CanvasScriptTest, RendererChecksItsMaterialIndexAndKeepsItsColour)
     DestroyObject(m_Made.back());
     m_Made.pop_back();
     EXPECT_EQ(Raised([&] { renderer->get_materialCount(); }), "NullReferenceException: ");
+}
+
+// The streams of four vertices and the records of two triangles over them: shared vertices repeat.
+TEST_F(CanvasScriptTest, VertexStreamsSplitAndExpandByIndex)
+{
+    auto* vertices = rt::NewObject<rt::List<TE::UIVertex>>();
+    for (int i = 0; i < 4; ++i)
+    {
+        TE::UIVertex v{};
+        v.position = TE::Vector3{float(i), float(i * 2), 0.0f};
+        v.color = TE::Color32{uint8_t(i * 10), 0, 0, 255};
+        v.uv0 = TE::Vector2{float(i) * 0.25f, 1.0f};
+        v.tangent = TE::Vector4{0, 0, 0, float(i)};
+        vertices->Add(v);
+    }
+    auto* positions = rt::NewObject<rt::List<TE::Vector3>>();
+    auto* colors = rt::NewObject<rt::List<TE::Color32>>();
+    auto* uv0 = rt::NewObject<rt::List<TE::Vector2>>();
+    auto* uv1 = rt::NewObject<rt::List<TE::Vector2>>();
+    auto* normals = rt::NewObject<rt::List<TE::Vector3>>();
+    // A longer backing array stays in place; only the count changes.
+    auto* tangents = rt::NewObject<rt::List<TE::Vector4>>(16);
+    rt::Array<TE::Vector4>* tangentStorage = tangents->m_items;
+    auto* indices = rt::NewObject<rt::List<int32_t>>();
+    const int32_t version = positions->m_version;
+    TE::CanvasRenderer::SplitUIVertexStreams(vertices, positions, colors, uv0, uv1, normals, tangents, indices);
+    EXPECT_EQ(positions->m_size, 4);
+    EXPECT_EQ(positions->m_version, version + 1);
+    EXPECT_EQ(tangents->m_items, tangentStorage);
+    EXPECT_EQ(tangents->m_size, 4);
+    EXPECT_EQ(positions->get_Item(3).y, 6.0f);
+    EXPECT_EQ(colors->get_Item(2).r, 20);
+    EXPECT_EQ(indices->m_size, 4);
+    EXPECT_EQ(indices->get_Item(3), 3);
+
+    auto* triangles = rt::NewObject<rt::List<int32_t>>();
+    for (int32_t i : {0, 1, 2, 2, 3, 0})
+        triangles->Add(i);
+    auto* records = rt::NewObject<rt::List<TE::UIVertex>>();
+    TE::CanvasRenderer::CreateUIVertexStream(records, positions, colors, uv0, uv1, normals, tangents, triangles);
+    ASSERT_EQ(records->m_size, 6);
+    EXPECT_EQ(records->get_Item(2).position.x, records->get_Item(3).position.x);
+    EXPECT_EQ(records->get_Item(0).tangent.w, records->get_Item(5).tangent.w);
+    EXPECT_EQ(records->get_Item(4).uv0.x, 0.75f);
+
+    // An index past the streams raises the script index error and leaves the vertex list as it was.
+    triangles->Add(9);
+    const int32_t recordsVersion = records->m_version;
+    EXPECT_EQ(Raised([&] {
+                  TE::CanvasRenderer::CreateUIVertexStream(records, positions, colors, uv0, uv1, normals, tangents,
+                                                           triangles);
+              }).rfind("IndexOutOfRangeException", 0),
+              0u);
+    EXPECT_EQ(records->m_size, 6);
+    EXPECT_EQ(records->m_version, recordsVersion);
+
+    // An empty vertex list empties every stream.
+    auto* none = rt::NewObject<rt::List<TE::UIVertex>>();
+    TE::CanvasRenderer::SplitUIVertexStreams(none, positions, colors, uv0, uv1, normals, tangents, indices);
+    EXPECT_EQ(positions->m_size, 0);
+    EXPECT_EQ(indices->m_size, 0);
 }
 } // namespace canvas_script_tests
