@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/camera/Camera.h"
+#include "engine/core/math/AABB.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
@@ -395,6 +397,159 @@ void Canvas::HandleCanvasHierarchyChanged()
         manager->MarkAllRenderListsDirty();
     if (IsAddedToManager())
         UpdateParentCanvas();
+}
+
+// ---- render list ----
+
+namespace
+{
+// True when a comes before b among the nested canvases of one canvas.
+bool CompareNestedCanvases(const Canvas* a, const Canvas* b)
+{
+    if (a->GetEffectiveRenderMode() != kScreenOverlay && a->GetSortingLayerValue() != b->GetSortingLayerValue())
+        return a->GetSortingLayerValue() < b->GetSortingLayerValue();
+    if (a->GetSortingOrder() != b->GetSortingOrder())
+        return a->GetSortingOrder() < b->GetSortingOrder();
+    if (a->GetHierarchyIndex() == -1.0f)
+        return false;
+    return a->GetHierarchyIndex() < b->GetHierarchyIndex() || b->GetHierarchyIndex() == -1.0f;
+}
+
+// The placeholder of a nested canvas: its rect in root-canvas space.
+CanvasRenderNode PlaceholderOf(Canvas& nested, int32_t index)
+{
+    CanvasRenderNode node;
+    node.ownIndex = index;
+    node.nestedCanvas = 1;
+    GameObject& gameObject = nested.GetGameObject();
+    RectTransform* rect = gameObject.QueryComponent<RectTransform>();
+    const Matrix4x4f localToWorld = rect != nullptr ? rect->GetLocalToWorldMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+    MultiplyMatrices4x4(&nested.GetRenderList().worldToRoot, &localToWorld, &node.transform);
+    if (rect != nullptr)
+    {
+        const Rectf r = rect->GetRect();
+        node.localBounds.min = Vector3f(std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), 0.0f);
+        node.localBounds.max = Vector3f(std::max(r.x, r.x + r.width), std::max(r.y, r.y + r.height), 0.0f);
+        AABB box;
+        TransformAABB(AABB((node.localBounds.min + node.localBounds.max) * 0.5f,
+                           (node.localBounds.max - node.localBounds.min) * 0.5f),
+                      node.transform, box);
+        const Vector3f mn = box.GetCenter() - box.GetExtent();
+        const Vector3f mx = box.GetCenter() + box.GetExtent();
+        const float overlapMin[4] = {mn.x, mn.y, -mx.x, -mx.y};
+        const float overlapMax[4] = {mx.x, mx.y, -mn.x, -mn.y};
+        std::copy(overlapMin, overlapMin + 4, node.overlapMin);
+        std::copy(overlapMax, overlapMax + 4, node.overlapMax);
+    }
+    return node;
+}
+} // namespace
+
+void Canvas::GatherRenderers(Transform& transform, int32_t& counter)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    auto* renderer = gameObject != nullptr
+                         ? static_cast<CanvasRenderer*>(gameObject->QueryComponentExactClass(CanvasRenderer::kClassID))
+                         : nullptr;
+    bool own = false;
+    if (renderer != nullptr)
+    {
+        Canvas* owner = nullptr;
+        for (Transform* t = &transform; t != nullptr && owner == nullptr; t = t->GetParent())
+            if (GameObject* go = t->GetGameObjectPtr())
+                owner = static_cast<Canvas*>(go->QueryComponentExactClass(Canvas::kClassID));
+        if (owner == this)
+        {
+            renderer->AttachToCanvas(*this, false);
+            own = true;
+        }
+        else
+        {
+            // A renderer of a canvas nested below: that canvas stands here as one placeholder node.
+            Canvas* nested = owner;
+            while (nested != nullptr && nested->m_ParentCanvas != nullptr && nested->m_ParentCanvas != this)
+                nested = nested->m_ParentCanvas;
+            if (nested != nullptr && nested->m_ParentCanvas == this && nested->m_HierarchyIndex == -1.0f)
+            {
+                m_RenderList.AddPlaceholderNode(
+                    PlaceholderOf(*nested, static_cast<int32_t>(m_RenderList.GetNodes().size())));
+                nested->m_HierarchyIndex = static_cast<float>(counter++);
+            }
+            return;
+        }
+    }
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        GatherRenderers(transform.GetChild(i), counter);
+    if (own && renderer->GetHasPopInstruction())
+        renderer->AttachToCanvas(*this, true);
+}
+
+void Canvas::AssignRendererDepths(int32_t& counter)
+{
+    int32_t expected = 0;
+    size_t next = 0;
+    for (CanvasNodeHandle* handle : m_RenderList.GetHandles())
+    {
+        while (handle != nullptr && handle->nodeIndex > expected && next < m_NestedCanvases.size())
+        {
+            m_NestedCanvases[next++]->AssignRendererDepths(counter);
+            ++expected;
+        }
+        if (handle != nullptr)
+            handle->absoluteDepth = counter++;
+        ++expected;
+    }
+    while (next < m_NestedCanvases.size())
+        m_NestedCanvases[next++]->AssignRendererDepths(counter);
+}
+
+void Canvas::RebuildRenderList()
+{
+    if ((m_RenderList.flags & kRenderListDirty) == 0)
+        return;
+    m_RenderList.Clear();
+    for (Canvas* nested : m_NestedCanvases)
+        nested->m_HierarchyIndex = -1.0f;
+    int32_t counter = 0;
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (Transform* transform = gameObject->GetTransform())
+            GatherRenderers(*transform, counter);
+    if (!m_NestedCanvases.empty())
+        BoundedIntroSort(m_NestedCanvases.data(), m_NestedCanvases.data() + m_NestedCanvases.size(),
+                         &CompareNestedCanvases);
+    int32_t depth = 0;
+    const_cast<Canvas&>(GetSortingOwner()).AssignRendererDepths(depth);
+    m_RenderList.flags = static_cast<uint16_t>((m_RenderList.flags & ~kRenderListDirty) | kBatchesDirty);
+}
+
+int32_t Canvas::GetMinimumCellSize() const
+{
+    RectTransform* rect = GetRectTransform();
+    if (rect == nullptr)
+        return 120;
+    const Vector2f& size = rect->GetSizeDelta();
+    const float side = size.x >= size.y ? size.x : size.y;
+    float bucket = GetRootCanvas().m_SortingBucketNormalizedSize;
+    if (bucket == 0.0f)
+        bucket = 0.1f;
+    const float cell = side * bucket;
+    // Saturating: a side that is not a number or beyond the int range gives the floor or the cap.
+    if (!(cell >= 2.0f))
+        return 1;
+    if (cell >= 2147483520.0f)
+        return 2147483520;
+    return static_cast<int32_t>(cell);
+}
+
+void Canvas::UpdateBatches(bool updateRect)
+{
+    if (updateRect)
+        UpdateCanvasRect(true);
+    RebuildRenderList();
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->FlushChangedRenderers(this);
+    for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+        m_NestedCanvases[i]->UpdateBatches(updateRect);
 }
 
 // ---- lifecycle ----

@@ -17,6 +17,7 @@
 #include "engine/ui/canvas/CanvasRenderList.h"
 
 class Camera;
+class Transform;
 
 namespace UI
 {
@@ -90,6 +91,17 @@ public:
     void HandleTransformChanged(int32_t mask);
     void HandleCanvasHierarchyChanged();
 
+    // The per-frame update of the render list: gathers it again when RenderListDirty is set, lets the
+    // changed renderers write their nodes, then does the same for the nested canvases.
+    void UpdateBatches(bool updateRect);
+    // Gathers the nodes of the renderers below (a depth-first walk; a nested canvas stands as one
+    // placeholder node where its first renderer is met), sorts the nested canvases and numbers the
+    // renderers in draw order. Does nothing unless RenderListDirty is set.
+    void RebuildRenderList();
+    // 120 without a rect transform; else the larger side of sizeDelta times the bucket size (0.1 for 0),
+    // truncated, below 2 giving 1.
+    int32_t GetMinimumCellSize() const;
+
     // Releases the built batches and marks the canvas dirty, so the next frame builds them again.
     virtual void ReleaseBatches();
     void MarkDirty() { m_RenderList.flags |= kCanvasDirty; }
@@ -126,6 +138,8 @@ private:
     friend class CanvasManager;
 
     void ApplyOverrideSorting();
+    void GatherRenderers(Transform& transform, int32_t& counter);
+    void AssignRendererDepths(int32_t& counter);
     void ApplyPlaneDistance();
     void BroadcastToHierarchy(const struct EngineMessage& message);
     void NotifyRenderersTransformChanged();

@@ -16,6 +16,7 @@ CanvasManager* g_CanvasManager = nullptr;
 constexpr int32_t kSlotEarlyUpdate = 6;
 constexpr int32_t kSlotLateUpdate = 30;
 constexpr int32_t kSlotBeforeBatching = 39;
+constexpr int32_t kSlotBatching = 40;
 
 void UpdateCanvasesHook()
 {
@@ -27,6 +28,12 @@ void FollowCamerasHook()
 {
     if (g_CanvasManager != nullptr)
         g_CanvasManager->FollowCameras();
+}
+
+void PrepareBatchesHook()
+{
+    if (g_CanvasManager != nullptr)
+        g_CanvasManager->PrepareBatches();
 }
 
 void MarkRenderListsDirty(Canvas& canvas)
@@ -157,6 +164,12 @@ void CanvasManager::FollowCameras()
             m_Roots[i]->FollowCameraAndNotify();
 }
 
+void CanvasManager::PrepareBatches()
+{
+    for (size_t i = 0; i < m_Roots.size(); ++i)
+        m_Roots[i]->UpdateBatches(false);
+}
+
 void CanvasManager::Initialize()
 {
     if (g_CanvasManager != nullptr)
@@ -165,6 +178,7 @@ void CanvasManager::Initialize()
     SetPlayerLoopHook(kSlotEarlyUpdate, &UpdateCanvasesHook);
     SetPlayerLoopHook(kSlotLateUpdate, &UpdateCanvasesHook);
     SetPlayerLoopHook(kSlotBeforeBatching, &FollowCamerasHook);
+    SetPlayerLoopHook(kSlotBatching, &PrepareBatchesHook);
 }
 
 void CanvasManager::Cleanup()
@@ -172,6 +186,7 @@ void CanvasManager::Cleanup()
     SetPlayerLoopHook(kSlotEarlyUpdate, nullptr);
     SetPlayerLoopHook(kSlotLateUpdate, nullptr);
     SetPlayerLoopHook(kSlotBeforeBatching, nullptr);
+    SetPlayerLoopHook(kSlotBatching, nullptr);
     delete g_CanvasManager;
     g_CanvasManager = nullptr;
 }

@@ -43,6 +43,9 @@ public:
     void UpdateCanvases();
     // Slot 39: camera-screen roots follow their cameras.
     void FollowCameras();
+    // Slot 40: every listed canvas (and, through it, its nested canvases) gathers its render list and
+    // takes its renderers' changes.
+    void PrepareBatches();
 
     static void Initialize();
     static void Cleanup();

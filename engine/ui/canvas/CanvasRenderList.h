@@ -101,6 +101,10 @@ public:
     // Clear, then the storage of both lists is freed.
     void Free();
 
+    // Appends the placeholder node of a nested canvas (no handle links to it).
+    void AddPlaceholderNode(const CanvasRenderNode& node) { m_Nodes.push_back(node); }
+
+    const dynamic_array<CanvasNodeHandle*>& GetHandles() const { return m_Handles; }
     dynamic_array<CanvasRenderNode>& GetNodes() { return m_Nodes; }
     const dynamic_array<CanvasRenderNode>& GetNodes() const { return m_Nodes; }
     size_t GetHandleCount() const { return m_Handles.size(); }
