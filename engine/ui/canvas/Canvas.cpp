@@ -9,6 +9,7 @@
 #include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/shaders/Material.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -541,13 +542,49 @@ int32_t Canvas::GetMinimumCellSize() const
     return static_cast<int32_t>(cell);
 }
 
+namespace
+{
+Object* ResolveMaterial(int32_t instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    return object != nullptr && object->GetClassID() == Material::kClassID ? object : nullptr;
+}
+} // namespace
+
+void Canvas::BuildBatches(float alpha)
+{
+    const int32_t nodeCount = alpha > 0.0f ? static_cast<int32_t>(m_RenderList.GetNodes().size()) : 0;
+    const Canvas& root = GetRootCanvas();
+    const float bucket = root.m_SortingBucketNormalizedSize == 0.0f ? 0.1f : root.m_SortingBucketNormalizedSize;
+    GatherResult gathered = GatherItems(m_RenderList.GetNodes().data(), nodeCount,
+                                        GetEffectiveRenderMode() != kWorld, &ResolveMaterial);
+    std::vector<UIRenderItem> sorted(gathered.items.size());
+    AssignDepthsAndSort(gathered.items.data(), static_cast<int32_t>(gathered.items.size()), sorted.data(),
+                        ComputeCellSize(gathered.bounds, bucket, GetMinimumCellSize()));
+    const float alphaByte = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
+    const float canvasColor[4] = {1.0f, 1.0f, 1.0f, alphaByte};
+    FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, false, m_Batches);
+    // The geometry is not written here: the draw records keep no mesh data past the build.
+    for (UIDrawItem& draw : m_Batches.drawItems)
+        draw.meshData = nullptr;
+    ReleaseItems(gathered.items);
+}
+
 void Canvas::UpdateBatches(bool updateRect)
 {
     if (updateRect)
         UpdateCanvasRect(true);
+    const float alpha = GetInheritedGroupAlpha();
     RebuildRenderList();
     if (CanvasManager* manager = GetCanvasManager())
         manager->FlushChangedRenderers(this);
+    if (m_RenderList.flags & kBatchesDirty)
+    {
+        BuildBatches(alpha);
+        m_RenderList.flags = static_cast<uint16_t>(m_RenderList.flags & ~kBatchesDirty);
+        for (Canvas* c = this; c != nullptr; c = c->m_ParentCanvas)
+            c->m_BoundsDirty = true;
+    }
     for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
         m_NestedCanvases[i]->UpdateBatches(updateRect);
 }

@@ -15,6 +15,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
 #include "engine/ui/canvas/CanvasRenderList.h"
+#include "engine/ui/canvas/UIBatchFormation.h"
 
 class Camera;
 class Transform;
@@ -92,7 +93,8 @@ public:
     void HandleCanvasHierarchyChanged();
 
     // The per-frame update of the render list: gathers it again when RenderListDirty is set, lets the
-    // changed renderers write their nodes, then does the same for the nested canvases.
+    // changed renderers write their nodes, builds the batches when BatchesDirty is set (on the calling
+    // thread), then does the same for the nested canvases.
     void UpdateBatches(bool updateRect);
     // Gathers the nodes of the renderers below (a depth-first walk; a nested canvas stands as one
     // placeholder node where its first renderer is met), sorts the nested canvases and numbers the
@@ -109,6 +111,7 @@ public:
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     const std::vector<Canvas*>& GetNestedCanvases() const { return m_NestedCanvases; }
     CanvasRenderList& GetRenderList() { return m_RenderList; }
+    const UIBatchSet& GetBatches() const { return m_Batches; }
     int32_t GetOwnRenderMode() const { return m_RenderMode; }
     float GetPlaneDistance() const { return m_PlaneDistance; }
     float GetSortingBucketNormalizedSize() const { return m_SortingBucketNormalizedSize; }
@@ -140,6 +143,7 @@ private:
     void ApplyOverrideSorting();
     void GatherRenderers(Transform& transform, int32_t& counter);
     void AssignRendererDepths(int32_t& counter);
+    void BuildBatches(float alpha);
     void ApplyPlaneDistance();
     void BroadcastToHierarchy(const struct EngineMessage& message);
     void NotifyRenderersTransformChanged();
@@ -172,6 +176,7 @@ private:
     float m_LastSortingBucketSize = 0.0f;
     bool m_BoundsDirty = true;
     CanvasRenderList m_RenderList;
+    UIBatchSet m_Batches;
 };
 
 // The size a display is drawn at: the display's rendering size for an index of a further display that

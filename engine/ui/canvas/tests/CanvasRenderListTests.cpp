@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/shaders/Material.h"
+#include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -69,8 +72,8 @@ TEST_F(CanvasRenderListTest, PopNodeFollowsTheNodesBelowItsRenderer)
     EXPECT_EQ(outer->GetPopHandle().nodeIndex, 2);
     EXPECT_EQ(after->GetMainHandle().nodeIndex, 3);
     EXPECT_EQ(after->GetAbsoluteDepth(), 3);
-    EXPECT_EQ(m_Canvas->GetRenderList().flags & UI::kRenderListDirty, 0);
-    EXPECT_NE(m_Canvas->GetRenderList().flags & UI::kBatchesDirty, 0);
+    // Gathered and built in the same preparation.
+    EXPECT_EQ(m_Canvas->GetRenderList().flags & UI::kCanvasDirty, 0);
     // The renderers wrote their nodes in the same preparation.
     EXPECT_EQ(outer->GetDirtyMask(), 0);
     EXPECT_EQ(m_Canvas->GetRenderList().GetNodes()[1].ownIndex, 1);
@@ -140,4 +143,56 @@ TEST_F(CanvasRenderListTest, MinimumCellSizeFollowsTheLargerSideAndTheBucket)
         m_Canvas->SetSortingBucketNormalizedSizeInternal(c.bucket);
         EXPECT_EQ(m_Canvas->GetMinimumCellSize(), c.cell);
     }
+}
+
+// A (material 1, x 0 to 100), B (material 2, over A), C (material 1, x 200 to 300): depths 0, 1, 0, drawn
+// A, C, B in two batches; with the canvas's group alpha at 0 nothing is drawn.
+TEST_F(CanvasRenderListTest, TheBuildBatchesElementsThatDoNotOverlap)
+{
+    m_Canvas->SetRenderModeInternal(UI::kScreenOverlay);
+    Material* first = CreateObjectOfClass<Material>();
+    Material* second = CreateObjectOfClass<Material>();
+    Mesh* quad = CreateObjectOfClass<Mesh>();
+    SharedMeshData& data = quad->GetWritableSharedData();
+    data.m_SubMeshes.clear();
+    SubMesh subMesh;
+    subMesh.vertexCount = 4;
+    subMesh.indexCount = 6;
+    data.m_SubMeshes.push_back(subMesh);
+    quad->SetBounds(AABB(Vector3f(50, 50, 0), Vector3f(50, 50, 0)));
+    struct Element
+    {
+        const char* name;
+        Material* material;
+        float x;
+    };
+    const Element elements[] = {{"A", first, 0.0f}, {"B", second, 50.0f}, {"C", first, 200.0f}};
+    for (const Element& e : elements)
+    {
+        CanvasRenderer* renderer = MakeRenderer(e.name, m_Root);
+        renderer->GetGameObject().GetTransform()->SetLocalPosition(Vector3f(e.x, 0, 0));
+        renderer->SetMesh(quad);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(e.material, 0);
+    }
+    m_Root->GetTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    Prepare();
+    const UI::UIBatchSet& set = m_Canvas->GetBatches();
+    ASSERT_EQ(set.batches.size(), 2u);
+    EXPECT_EQ(set.batches[0].materialID, static_cast<uint32_t>(first->GetInstanceID()));
+    EXPECT_EQ(set.subBatches[set.batches[0].firstSubBatch].vertexCount, 8u);
+    EXPECT_EQ(set.batches[1].materialID, static_cast<uint32_t>(second->GetInstanceID()));
+
+    UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(AddComponent(*m_Root, UI::CanvasGroup::kClassID));
+    group->SetAlpha(0.0f);
+    m_Canvas->GetRenderList().flags |= UI::kBatchesDirty;
+    Prepare();
+    EXPECT_TRUE(m_Canvas->GetBatches().batches.empty());
+
+    for (GameObject* go : m_Objects)
+        if (CanvasRenderer* r = go->QueryComponent<CanvasRenderer>())
+            r->SetMesh(nullptr);
+    DestroyObject(quad);
+    DestroyObject(first);
+    DestroyObject(second);
 }
