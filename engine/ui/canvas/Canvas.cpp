@@ -300,6 +300,18 @@ void Canvas::RemoveNestedCanvas(Canvas& child)
         manager->ForgetCanvas(&child);
 }
 
+void Canvas::LeavePlace()
+{
+    // A root or an overriding canvas sits in the manager's list, any other in its parent's nested list.
+    if (m_ParentCanvas == nullptr || m_OverrideSorting)
+    {
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->RemoveRootCanvas(*this);
+    }
+    else
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+}
+
 void Canvas::UpdateParentCanvas()
 {
     // The nearest enabled and active canvas above; inactive canvases are skipped.
@@ -331,13 +343,7 @@ void Canvas::UpdateParentCanvas()
         c->m_BoundsDirty = true;
 
     CanvasManager* manager = GetCanvasManager();
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (manager != nullptr)
-            manager->RemoveRootCanvas(*this);
-    }
-    else
-        m_ParentCanvas->RemoveNestedCanvas(*this);
+    LeavePlace();
 
     if (newParent == nullptr || m_OverrideSorting)
     {
@@ -604,14 +610,7 @@ void Canvas::AddToManager()
 
 void Canvas::RemoveFromManager()
 {
-    CanvasManager* manager = GetCanvasManager();
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (manager != nullptr)
-            manager->RemoveRootCanvas(*this);
-    }
-    else
-        m_ParentCanvas->RemoveNestedCanvas(*this);
+    LeavePlace();
     BroadcastToHierarchy(kOnCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;
     m_RenderList.Free();

@@ -141,6 +141,7 @@ private:
     friend class CanvasManager;
 
     void ApplyOverrideSorting();
+    void LeavePlace();
     void GatherRenderers(Transform& transform, int32_t& counter);
     void AssignRendererDepths(int32_t& counter);
     void BuildBatches(float alpha);

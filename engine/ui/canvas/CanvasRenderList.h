@@ -2,6 +2,7 @@
 // The render list of a canvas: one node per canvas renderer below it (two for a renderer with a pop
 // instruction), written by the renderers and read by the batch build, and the handles that link the
 // renderers to their nodes.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -37,6 +38,17 @@ struct CanvasBounds
                  std::numeric_limits<float>::infinity()};
     Vector3f max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                  -std::numeric_limits<float>::infinity()};
+
+    void Encapsulate(const Vector3f& p)
+    {
+        min = Vector3f(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+        max = Vector3f(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+    }
+    void Encapsulate(const CanvasBounds& b)
+    {
+        min = Vector3f(std::min(min.x, b.min.x), std::min(min.y, b.min.y), std::min(min.z, b.min.z));
+        max = Vector3f(std::max(max.x, b.max.x), std::max(max.y, b.max.y), std::max(max.z, b.max.z));
+    }
 };
 
 struct CanvasRenderNode

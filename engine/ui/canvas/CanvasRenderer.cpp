@@ -325,9 +325,7 @@ void CanvasRenderer::WriteNode(CanvasRenderNode& node, const dynamic_array<int32
             const Vector3f local((corner & 1) ? node.localBounds.max.x : node.localBounds.min.x,
                                  (corner & 2) ? node.localBounds.max.y : node.localBounds.min.y,
                                  (corner & 4) ? node.localBounds.max.z : node.localBounds.min.z);
-            const Vector3f p = node.transform.MultiplyPoint3(local);
-            bounds.min = Vector3f(std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y), std::min(bounds.min.z, p.z));
-            bounds.max = Vector3f(std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y), std::max(bounds.max.z, p.z));
+            bounds.Encapsulate(node.transform.MultiplyPoint3(local));
         }
         node.canvasBounds = bounds;
         const float overlapMin[4] = {bounds.min.x, bounds.min.y, -bounds.max.x, -bounds.max.y};

@@ -221,11 +221,7 @@ GatherResult GatherItems(const CanvasRenderNode* nodes, int32_t nodeCount, bool 
             item.itemIndex = static_cast<int32_t>(result.items.size());
             result.vertexTotal += static_cast<int32_t>(item.subMesh.vertexCount);
             result.indexTotal += static_cast<int32_t>(item.subMesh.indexCount);
-            const CanvasBounds& b = item.canvasBounds;
-            result.bounds.min = Vector3f(std::min(result.bounds.min.x, b.min.x), std::min(result.bounds.min.y, b.min.y),
-                                         std::min(result.bounds.min.z, b.min.z));
-            result.bounds.max = Vector3f(std::max(result.bounds.max.x, b.max.x), std::max(result.bounds.max.y, b.max.y),
-                                         std::max(result.bounds.max.z, b.max.z));
+            result.bounds.Encapsulate(item.canvasBounds);
             result.items.push_back(item);
         }
     }

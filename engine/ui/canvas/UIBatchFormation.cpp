@@ -23,14 +23,6 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-void Extend(CanvasBounds& bounds, const CanvasBounds& b)
-{
-    bounds.min = Vector3f(std::min(bounds.min.x, b.min.x), std::min(bounds.min.y, b.min.y),
-                          std::min(bounds.min.z, b.min.z));
-    bounds.max = Vector3f(std::max(bounds.max.x, b.max.x), std::max(bounds.max.y, b.max.y),
-                          std::max(bounds.max.z, b.max.z));
-}
-
 void FillProperties(const UIRenderItem& p, UISubBatchProperties& properties)
 {
     properties = UISubBatchProperties();
@@ -149,7 +141,7 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
                 vertices += c;
                 indices += item.subMesh.indexCount;
                 sum += c;
-                Extend(out.bounds, item.canvasBounds);
+                out.bounds.Encapsulate(item.canvasBounds);
             }
             sub.vertexCount = vertices - sub.baseVertex;
             sub.indexCount = indices - sub.firstIndexByte / 2;
