@@ -66,15 +66,17 @@ int32_t RequiredDepthInCell(const std::vector<PlacedEntry>& cell, const UIRender
     return best + (separate ? 1 : 0);
 }
 
+// The cells an item covers, both ends included; in 64 bits, so that the ends of the int range need no
+// special case (an item at the very edge gives an empty range, not a wrap).
 struct CellRange
 {
-    int32_t x0, x1, y0, y1;
+    int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     int64_t Count() const
     {
         if (x1 < x0 || y1 < y0)
             return 0;
-        const int64_t width = static_cast<int64_t>(x1) - x0 + 1;
-        const int64_t height = static_cast<int64_t>(y1) - y0 + 1;
+        const int64_t width = x1 - x0 + 1;
+        const int64_t height = y1 - y0 + 1;
         // Either side alone past the cap is past it; the product then need not be formed.
         if (width > kMaxCellsPerItem || height > kMaxCellsPerItem)
             return kMaxCellsPerItem + 1;
@@ -88,40 +90,28 @@ CellRange CellsOf(const UIRenderItem& item, int32_t cellSize)
     const CanvasBounds& b = item.canvasBounds;
     CellRange r;
     r.x0 = SaturatingFloorToInt(b.min.x / cell);
-    r.x1 = SaturatingCeilToInt(b.max.x / cell);
+    r.x1 = static_cast<int64_t>(SaturatingCeilToInt(b.max.x / cell)) - 1;
     r.y0 = SaturatingFloorToInt(b.min.y / cell);
-    r.y1 = SaturatingCeilToInt(b.max.y / cell);
-    // The last cell is the one before the ceiling; at the int range's end the range stays empty.
-    r.x1 = r.x1 == std::numeric_limits<int32_t>::min() ? r.x0 - 1 : r.x1 - 1;
-    r.y1 = r.y1 == std::numeric_limits<int32_t>::min() ? r.y0 - 1 : r.y1 - 1;
+    r.y1 = static_cast<int64_t>(SaturatingCeilToInt(b.max.y / cell)) - 1;
     return r;
+}
+
+// Every cell of a range of at most kMaxCellsPerItem cells; its coordinates lie in the int range.
+template <class Visit> void ForEachCell(const CellRange& range, Visit visit)
+{
+    if (range.Count() == 0)
+        return;
+    for (int64_t x = range.x0; x <= range.x1; ++x)
+        for (int64_t y = range.y0; y <= range.y1; ++y)
+            visit(std::make_pair(static_cast<int32_t>(x), static_cast<int32_t>(y)));
 }
 
 int32_t ComputeItemDepth(DepthGrid& grid, const UIRenderItem& item, const CellRange& range)
 {
     int32_t depth = 0;
-    for (int32_t x = range.x0; x <= range.x1 && range.Count() > 0; ++x)
-    {
-        for (int32_t y = range.y0; y <= range.y1; ++y)
-        {
-            depth = std::max(depth, RequiredDepthInCell(grid.cells[{x, y}], item));
-            if (y == std::numeric_limits<int32_t>::max())
-                break;
-        }
-        if (x == std::numeric_limits<int32_t>::max())
-            break;
-    }
-    for (int32_t x = range.x0; x <= range.x1 && range.Count() > 0; ++x)
-    {
-        for (int32_t y = range.y0; y <= range.y1; ++y)
-        {
-            grid.cells[{x, y}].push_back(PlacedEntry{&item, depth});
-            if (y == std::numeric_limits<int32_t>::max())
-                break;
-        }
-        if (x == std::numeric_limits<int32_t>::max())
-            break;
-    }
+    ForEachCell(range, [&](const std::pair<int32_t, int32_t>& key)
+                { depth = std::max(depth, RequiredDepthInCell(grid.cells[key], item)); });
+    ForEachCell(range, [&](const std::pair<int32_t, int32_t>& key) { grid.cells[key].push_back(PlacedEntry{&item, depth}); });
     return depth + grid.baseDepth;
 }
 

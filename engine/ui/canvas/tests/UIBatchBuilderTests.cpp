@@ -107,15 +107,16 @@ TEST(UIBatchBuilder, HugeAndNonFiniteRectanglesStaySafe)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<UIRenderItem> items = {Item(1, 5, 0, 0, 100, 100), Item(1, 5, nan, nan, nan, nan),
                                        Item(1, 5, -inf, -inf, inf, inf), Item(1, 5, -3e38f, -3e38f, 3e38f, 3e38f),
-                                       Item(1, 5, 0, 0, 1e6f, 1e6f), Item(2, 5, 10, 10, 20, 20)};
+                                       Item(1, 5, 0, 0, 1e6f, 1e6f), Item(1, 5, -inf, -inf, -inf, -inf),
+                                       Item(2, 5, 10, 10, 20, 20)};
     const SortedItems s = Sort(items, 1);
     ASSERT_EQ(s.order.size(), items.size());
     std::vector<int32_t> seen = s.order;
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
     // The last item comes after everything it might be covered by.
-    EXPECT_GT(s.depths[5], s.depths[0]);
-    EXPECT_GT(s.depths[5], s.depths[4]);
+    EXPECT_GT(s.depths[6], s.depths[0]);
+    EXPECT_GT(s.depths[6], s.depths[4]);
 
     EXPECT_EQ(UI::SaturatingFloorToInt(nan), 0);
     EXPECT_EQ(UI::SaturatingFloorToInt(inf), std::numeric_limits<int32_t>::max());
