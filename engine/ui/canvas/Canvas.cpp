@@ -10,6 +10,8 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -845,6 +847,41 @@ void Canvas::FollowCameraAndNotify()
         return;
     if (Transform* own = GetGameObject().GetTransform())
         own->DispatchChanges(changed);
+}
+
+// ---- default materials ----
+
+namespace
+{
+constexpr uint32_t kKeptForTheRun = 61; // hidden, never saved, never unloaded
+
+Material* MakeCanvasMaterial(const char* shaderName, const char* materialName)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    if (shader == nullptr)
+        shader = Shader::GetErrorShader();
+    Material* material = Material::CreateMaterial(shader, kKeptForTheRun);
+    if (material != nullptr)
+        material->SetName(materialName);
+    return material;
+}
+} // namespace
+
+Material* GetDefaultCanvasMaterial()
+{
+    static Material* s_Material = nullptr;
+    if (s_Material == nullptr)
+        s_Material = MakeCanvasMaterial("UI/Default", "Default UI Material");
+    return s_Material;
+}
+
+Material* GetETC1SupportedCanvasMaterial()
+{
+    static Material* s_Material = nullptr;
+    if (s_Material == nullptr)
+        s_Material = MakeCanvasMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
+    return s_Material;
 }
 
 // ---- class set-up ----

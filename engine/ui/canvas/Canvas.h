@@ -18,6 +18,7 @@
 #include "engine/ui/canvas/UIBatchFormation.h"
 
 class Camera;
+class Material;
 class Transform;
 
 namespace UI
@@ -186,6 +187,11 @@ Vector2f GetDisplayRenderingSize(int32_t displayIndex);
 
 // Whether two 2D values are equal within the layout tolerance.
 bool ApproximatelyEqual2(const Vector2f& a, const Vector2f& b);
+
+// The materials of the UI shaders "UI/Default" and "UI/DefaultETC1" (the error shader when one is
+// missing), made on first use on the main thread and kept for the whole run.
+Material* GetDefaultCanvasMaterial();
+Material* GetETC1SupportedCanvasMaterial();
 
 // Registers the canvas class, its message handlers and its class set-up (the canvas manager).
 void RegisterCanvasClass();

@@ -114,6 +114,15 @@ TE::Canvas* Canvas_get_rootCanvas(TE::Canvas* self)
     return bindings::Result<TE::Canvas>(&Self(self)->GetRootCanvas());
 }
 
+TE::Material* Canvas_GetDefaultCanvasMaterial()
+{
+    return bindings::Result<TE::Material>(UI::GetDefaultCanvasMaterial());
+}
+TE::Material* Canvas_GetETC1SupportedCanvasMaterial()
+{
+    return bindings::Result<TE::Material>(UI::GetETC1SupportedCanvasMaterial());
+}
+
 // --- TorvoEngine.CanvasGroup ---------------------------------------------------------------------------
 float CanvasGroup_get_alpha(TE::CanvasGroup* self)
 {
@@ -323,6 +332,8 @@ void RegisterCanvasBindings()
     icall::Register<Id::Canvas_get_sortingLayerID>(&Canvas_get_sortingLayerID);
     icall::Register<Id::Canvas_set_sortingLayerID>(&Canvas_set_sortingLayerID);
     icall::Register<Id::Canvas_get_rootCanvas>(&Canvas_get_rootCanvas);
+    icall::Register<Id::Canvas_GetDefaultCanvasMaterial>(&Canvas_GetDefaultCanvasMaterial);
+    icall::Register<Id::Canvas_GetETC1SupportedCanvasMaterial>(&Canvas_GetETC1SupportedCanvasMaterial);
     icall::Register<Id::CanvasGroup_get_alpha>(&CanvasGroup_get_alpha);
     icall::Register<Id::CanvasGroup_set_alpha>(&CanvasGroup_set_alpha);
     icall::Register<Id::CanvasGroup_get_interactable>(&CanvasGroup_get_interactable);

@@ -329,9 +329,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SpritesDataUtility_INTERNAL_CALL_GetOuterUV,
         Id::SpritesDataUtility_INTERNAL_CALL_GetPadding,
         Id::SpritesDataUtility_Internal_GetMinSize,
-        // The default canvas materials: waiting for the UI shaders.
-        Id::Canvas_GetDefaultCanvasMaterial,
-        Id::Canvas_GetETC1SupportedCanvasMaterial,
     };
     // The touch-camera tests of this program register the shell's touch bodies as the shell does; when
     // one of them ran first in this process, the touches have bodies.

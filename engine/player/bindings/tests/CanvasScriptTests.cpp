@@ -12,7 +12,9 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/shaders/Material.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
@@ -72,6 +74,19 @@ TEST_F(CanvasScriptTest, CanvasSettersKeepTheirCorrectedValues)
     EXPECT_TRUE(group->get_interactable());
     EXPECT_TRUE(group->get_blocksRaycasts());
     EXPECT_FALSE(group->get_ignoreParentGroups());
+}
+
+// Without the UI shaders loaded the materials fall back to the error shader; each is made once.
+TEST_F(CanvasScriptTest, DefaultMaterialsAreNamedAndKept)
+{
+    TE::Material* standard = TE::Canvas::GetDefaultCanvasMaterial();
+    TE::Material* etc1 = TE::Canvas::GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_EQ(TE::Canvas::GetDefaultCanvasMaterial(), standard);
+    EXPECT_NE(standard, etc1);
+    EXPECT_STREQ(UI::GetDefaultCanvasMaterial()->GetName(), "Default UI Material");
+    EXPECT_STREQ(UI::GetETC1SupportedCanvasMaterial()->GetName(), "ETC1 Supported UI Material");
 }
 
 TEST_F(CanvasScriptTest, RendererChecksItsMaterialIndexAndKeepsItsColour)
