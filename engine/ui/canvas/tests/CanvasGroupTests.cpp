@@ -20,23 +20,9 @@ using UI::CanvasGroup;
 
 namespace
 {
-class CanvasGroupTest : public ::testing::Test
+class CanvasGroupTest : public canvas_test::RectObjectsTest
 {
 protected:
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObject(*it);
-    }
-    GameObject* MakeObject(const char* name, GameObject* parent)
-    {
-        const char* const names[] = {"RectTransform", nullptr};
-        GameObject* go = CreateGameObject(name, names);
-        if (parent != nullptr)
-            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
-        m_Objects.push_back(go);
-        return go;
-    }
     CanvasGroup* AddGroup(GameObject& go, float alpha, bool ignoreParents = false)
     {
         auto* group = static_cast<CanvasGroup*>(AddComponent(go, CanvasGroup::kClassID));
@@ -44,7 +30,6 @@ protected:
         group->SetFlagsInternal(true, true, ignoreParents);
         return group;
     }
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 

@@ -16,33 +16,20 @@
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/canvas/tests/CanvasTestSupport.h"
 
 using UI::Canvas;
 using UI::CanvasRenderer;
 
 namespace
 {
-class CanvasRenderListTest : public ::testing::Test
+class CanvasRenderListTest : public canvas_test::RectObjectsTest
 {
 protected:
     void SetUp() override
     {
         m_Root = MakeObject("Root", nullptr);
         m_Canvas = static_cast<Canvas*>(AddComponent(*m_Root, Canvas::kClassID));
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DestroyObject(*it);
-    }
-    GameObject* MakeObject(const char* name, GameObject* parent)
-    {
-        const char* const names[] = {"RectTransform", nullptr};
-        GameObject* go = CreateGameObject(name, names);
-        if (parent != nullptr)
-            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
-        m_Objects.push_back(go);
-        return go;
     }
     CanvasRenderer* MakeRenderer(const char* name, GameObject* parent)
     {
@@ -55,7 +42,6 @@ protected:
     void Prepare() { UI::GetCanvasManager()->PrepareBatches(); }
     GameObject* m_Root = nullptr;
     Canvas* m_Canvas = nullptr;
-    std::vector<GameObject*> m_Objects;
 };
 } // namespace
 
