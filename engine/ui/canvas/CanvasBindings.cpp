@@ -8,6 +8,8 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
@@ -311,6 +313,36 @@ void CreateUIVertexStream(rt::Object* vertices, rt::Object* positions, rt::Objec
     TE::UIVertex* written = WriteList(out, n);
     std::copy(records.begin(), records.end(), written);
 }
+// --- the before-render event ----------------------------------------------------------------------------
+ScriptingMethodPair s_SendWillRenderCanvases;
+bool s_SendWillRenderCanvasesResolved = false;
+
+void FillCanvasScriptMethods()
+{
+    s_SendWillRenderCanvases =
+        Scripting::RequireMethod("TorvoEngine.dll", "TorvoEngine", "Canvas", "SendWillRenderCanvases");
+    s_SendWillRenderCanvasesResolved = true;
+}
+
+void ClearCanvasScriptMethods()
+{
+    s_SendWillRenderCanvases = ScriptingMethodPair();
+    s_SendWillRenderCanvasesResolved = false;
+}
+
+// Calls the script class's static "SendWillRenderCanvases"; an exception it throws is logged and the
+// batch preparation goes on.
+void SendWillRenderCanvases()
+{
+    if (!s_SendWillRenderCanvasesResolved)
+        FillCanvasScriptMethods();
+    if (s_SendWillRenderCanvases.method == nullptr)
+        return;
+    ScriptingObjectPtr exception = nullptr;
+    Scripting::RuntimeInvoke(s_SendWillRenderCanvases.method, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        Scripting::LogException(exception, 0);
+}
 } // namespace
 
 void RegisterCanvasBindings()
@@ -365,5 +397,11 @@ void RegisterCanvasBindings()
 void InstallCanvasBindings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { AddInternalCallRegistrationList(&RegisterCanvasBindings); });
+    std::call_once(once,
+                   []
+                   {
+                       AddInternalCallRegistrationList(&RegisterCanvasBindings);
+                       RegisterScriptingClassCacheCallbacks(&FillCanvasScriptMethods, &ClearCanvasScriptMethods);
+                       UI::CanvasManager::SetWillRenderCanvasesCallback(&SendWillRenderCanvases);
+                   });
 }

@@ -12,6 +12,7 @@ namespace UI
 namespace
 {
 CanvasManager* g_CanvasManager = nullptr;
+void (*g_WillRenderCanvases)() = nullptr;
 
 constexpr int32_t kSlotEarlyUpdate = 6;
 constexpr int32_t kSlotLateUpdate = 30;
@@ -164,8 +165,15 @@ void CanvasManager::FollowCameras()
             m_Roots[i]->FollowCameraAndNotify();
 }
 
+void CanvasManager::SetWillRenderCanvasesCallback(void (*callback)())
+{
+    g_WillRenderCanvases = callback;
+}
+
 void CanvasManager::PrepareBatches()
 {
+    if (g_WillRenderCanvases != nullptr)
+        g_WillRenderCanvases();
     for (size_t i = 0; i < m_Roots.size(); ++i)
         m_Roots[i]->UpdateBatches(false);
 }

@@ -43,9 +43,13 @@ public:
     void UpdateCanvases();
     // Slot 39: camera-screen roots follow their cameras.
     void FollowCameras();
-    // Slot 40: every listed canvas (and, through it, its nested canvases) gathers its render list and
+    // Slot 40: the before-render callback (the script side's "SendWillRenderCanvases", which runs the
+    // layout and graphic rebuilds), then every listed canvas (and, through it, its nested canvases) gathers its render list and
     // takes its renderers' changes.
     void PrepareBatches();
+
+    // The before-render callback of slot 40; null calls nothing.
+    static void SetWillRenderCanvasesCallback(void (*callback)());
 
     static void Initialize();
     static void Cleanup();

@@ -19,6 +19,8 @@
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/canvas/CanvasManager.h"
+#include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 
 namespace canvas_script_tests
@@ -74,6 +76,26 @@ TEST_F(CanvasScriptTest, CanvasSettersKeepTheirCorrectedValues)
     EXPECT_TRUE(group->get_interactable());
     EXPECT_TRUE(group->get_blocksRaycasts());
     EXPECT_FALSE(group->get_ignoreParentGroups());
+}
+
+int g_WillRenderCalls = 0;
+void CountWillRender()
+{
+    ++g_WillRenderCalls;
+}
+
+// Every batch preparation (slot 40) first sends the script side's before-render event, canvases or not.
+TEST_F(CanvasScriptTest, BatchPreparationSendsWillRenderCanvases)
+{
+    auto* handler = rt::NewDelegate<TE::WillRenderCanvases, &CountWillRender>();
+    TE::Canvas::add_willRenderCanvases(handler);
+    g_WillRenderCalls = 0;
+    UI::GetCanvasManager()->PrepareBatches();
+    UI::GetCanvasManager()->PrepareBatches();
+    EXPECT_EQ(g_WillRenderCalls, 2);
+    TE::Canvas::remove_willRenderCanvases(handler);
+    UI::GetCanvasManager()->PrepareBatches();
+    EXPECT_EQ(g_WillRenderCalls, 2);
 }
 
 // Without the UI shaders loaded the materials fall back to the error shader; each is made once.
