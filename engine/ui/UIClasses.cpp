@@ -1,8 +1,8 @@
 #include "engine/ui/UIClasses.h"
 
-TORVO_IMPLEMENT_CLASS(Canvas, "Canvas")
-
 void RegisterUIClassCallbacks()
 {
-    RegisterClassCallbacks(Canvas::kClassID, &Canvas::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    UI::RegisterCanvasClass();
+    UI::RegisterCanvasGroupClass();
+    UI::RegisterCanvasRendererClass();
 }

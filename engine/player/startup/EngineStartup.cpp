@@ -14,6 +14,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/text/TextBindings.h"
+#include "engine/ui/canvas/CanvasBindings.h"
 
 namespace
 {
@@ -31,10 +32,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine 3D physics bodies", &InstallPhysicsBindings},
     {"TorvoEngine audio bodies", &InstallAudioBindings},
     {"TorvoEngine animation clip bodies", &InstallAnimationClipBindings},
+    {"TorvoEngine canvas bodies", &InstallCanvasBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 11;
+int32_t s_ModuleCount = 12;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -155,3 +155,66 @@ TEST(GlobalCallbacks, RenderingArraysSitInTheirSlots)
     EXPECT_EQ(offsetof(GlobalCallbacks, rendererVisible), 34 * sizeof(CallbackArray<>));
     EXPECT_EQ(offsetof(GlobalCallbacks, logMessage), 44 * sizeof(CallbackArray<>));
 }
+
+namespace
+{
+CallbackArray<>* g_Invoked = nullptr;
+void RemovesItself()
+{
+    g_Calls.push_back("removes-itself");
+    g_Invoked->Unregister(&RemovesItself);
+}
+void RemovesFirst()
+{
+    g_Calls.push_back("removes-first");
+    g_Invoked->Unregister(&First);
+}
+void AddsThird()
+{
+    g_Calls.push_back("adds-third");
+    g_Invoked->Register(&Third);
+}
+} // namespace
+
+// Invoke walks by index and reads the count again before every call: a removal
+// at or below the current entry moves the next one into the current index, which
+// is then skipped in that pass; an entry added during the pass is called in it.
+TEST(CallbackArray, ChangesDuringInvokeFollowTheIndexWalk)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CallbackArray<>::FunctionType> entries;
+        std::vector<std::string> firstPass;
+        std::vector<std::string> secondPass;
+    };
+    const Case cases[] = {
+        {"removal of the current entry skips the next",
+         {&RemovesItself, &Second, &Third},
+         {"removes-itself", "third"},
+         {"second", "third"}},
+        {"removal below the current entry skips the next",
+         {&First, &RemovesFirst, &Second, &Third},
+         {"first", "removes-first", "third"},
+         {"removes-first", "second", "third"}},
+        {"an entry added during the pass is called in it",
+         {&First, &AddsThird},
+         {"first", "adds-third", "third"},
+         {"first", "adds-third", "third", "third"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CallbackArray<> array;
+        g_Invoked = &array;
+        for (CallbackArray<>::FunctionType f : c.entries)
+            array.Register(f);
+        g_Calls.clear();
+        array.Invoke();
+        EXPECT_EQ(g_Calls, c.firstPass);
+        g_Calls.clear();
+        array.Invoke();
+        EXPECT_EQ(g_Calls, c.secondPass);
+        g_Invoked = nullptr;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/ui/UIClasses.h"
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
@@ -96,6 +97,7 @@ void RegisterClasses()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterNetworkManagerClassCallbacks();
+    RegisterUIClassCallbacks();
 }
 
 bool AfterStart()

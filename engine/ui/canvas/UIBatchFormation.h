@@ -1,0 +1,85 @@
+#pragma once
+// Batch formation of a canvas build: the sorted items are cut into batches (runs of one material, or the
+// place of a nested canvas) and sub-batches (draw ranges that share textures and clipping and fit the
+// 16-bit index range), and every item gets its draw record with its place in the shared buffers.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/ui/canvas/UIBatchBuilder.h"
+
+namespace UI
+{
+enum UIBatchKind : uint8_t
+{
+    kBatchDraw = 0,
+    kBatchNestedCanvas = 1,
+};
+
+struct UIBatch
+{
+    uint8_t kind = kBatchDraw;
+    uint32_t materialID = 0;
+    uint32_t firstSubBatch = 0;
+    uint32_t subBatchCount = 0;
+};
+
+// The values a sub-batch's property sheet holds: "_MainTex", "_MainTex_TexelSize", "_AlphaTex",
+// "_TextureSampleAdd", "_UseClipRect" and "_ClipRect".
+struct UISubBatchProperties
+{
+    int32_t mainTextureID = 0;
+    float mainTexelSize[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t alphaTextureID = 0;
+    float textureSampleAdd[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float useClipRect = 0.0f;
+    float clipRect[4] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+};
+
+struct UISubBatch
+{
+    UISubBatchProperties properties;
+    int32_t primitiveKind = -1;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+struct UIDrawItem
+{
+    SharedMeshData* meshData = nullptr;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    Matrix4x4f transform{Matrix4x4f::kIdentity};
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t vertexBase = 0;
+    uint8_t enabled = 0;
+};
+
+constexpr uint32_t kMaxSubBatchVertices = 65535;
+
+struct UIBatchSet
+{
+    std::vector<UIBatch> batches;
+    std::vector<UISubBatch> subBatches;
+    std::vector<UIDrawItem> drawItems;
+    CanvasBounds bounds;
+};
+
+// Forms the batches of the sorted items. canvasColor is the canvas's white-with-alpha colour as floats.
+// An item with more vertices than one sub-batch can index is disabled (reported once per run).
+void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasColor[4], bool linear,
+                 UIBatchSet& out);
+
+// The sRGB decode of one channel value.
+float SRGBDecode(float v);
+// The draw colour of an item under the canvas colour.
+void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4]);
+// A vertex colour (bytes) tinted by a draw colour, written back as bytes (R, G, B decoded when linear).
+void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4]);
+} // namespace UI
