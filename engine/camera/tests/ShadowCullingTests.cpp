@@ -1,0 +1,271 @@
+// Shadow caster culling over explicit views: the culling sphere's offset, the shadow range, the caster
+// culling planes of directional and local lights, and the per-renderer caster test.
+#include <gtest/gtest.h>
+
+#include "engine/camera/BaseRenderer.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/RendererScene.h"
+#include "engine/camera/ShadowCulling.h"
+#include "engine/core/math/Intersection.h"
+#include "engine/gfx/GraphicsCaps.h"
+
+namespace
+{
+class PlainRenderer : public BaseRenderer
+{
+public:
+    PlainRenderer() : BaseRenderer(0) {}
+
+protected:
+    void UpdateTransformInfo() override {}
+};
+
+// A camera at the origin looking along +z, 60 degrees, aspect 1, near 1 and far 20.
+struct Frustum
+{
+    Matrix4x4f worldToClip;
+    Matrix4x4f clipToWorld;
+    Plane planes[6];
+
+    Frustum()
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 1.0f, 20.0f);
+        Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
+        worldToCamera.Get(2, 2) = -1.0f; // the camera looks down its -z
+        worldToClip = projection * worldToCamera;
+        worldToClip.InvertFull(clipToWorld);
+        ExtractProjectionPlanes(worldToClip, planes);
+    }
+};
+
+bool InsideAll(const Plane* planes, int32_t count, const Vector3f& p)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (planes[i].GetDistanceToPoint(p) < -1e-3f)
+            return false;
+    return true;
+}
+
+bool IsFrustumPlane(const Frustum& f, const Plane& plane)
+{
+    for (const Plane& q : f.planes)
+        if (SqrMagnitude(q.normal - plane.normal) < 1e-6f)
+            return true;
+    return false;
+}
+
+int32_t CountEdgePlanes(const Frustum& f, const Plane* planes, int32_t count)
+{
+    int32_t edges = 0;
+    for (int32_t i = 0; i < count; ++i)
+        edges += IsFrustumPlane(f, planes[i]) ? 0 : 1;
+    return edges;
+}
+} // namespace
+
+TEST(ShadowCulling, SphereOffsetFraction)
+{
+    struct Case
+    {
+        bool orthographic;
+        float fov;
+        float expected;
+    };
+    const Case cases[] = {
+        {true, 60.0f, 0.4f},  {true, 200.0f, 0.4f}, {false, 0.0f, 0.4f},  {false, 90.0f, 0.2f},
+        {false, 180.0f, 0.0f}, {false, 250.0f, 0.0f}, {false, -30.0f, 0.4f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.expected, GetShadowSphereOffsetFraction(c.orthographic, c.fov))
+            << c.orthographic << " " << c.fov;
+}
+
+TEST(ShadowCulling, ShadowRangeWithAndWithoutSphere)
+{
+    ShadowCullData view;
+    view.cameraPosition = Vector3f(0, 0, 0);
+    view.viewDir = Vector3f(0, 0, 1);
+    view.m_CameraPlaneDistance = 0.0f;
+    view.shadowDistance = 20.0f;
+
+    // Only the distance plane: a box behind the camera or far to the side is still in range.
+    EXPECT_TRUE(IsInShadowRange(view, AABB(Vector3f(0, 0, 20.5f), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IsInShadowRange(view, AABB(Vector3f(0, 0, 25), Vector3f(1, 1, 1))));
+    EXPECT_TRUE(IsInShadowRange(view, AABB(Vector3f(0, 0, -100), Vector3f(1, 1, 1))));
+    EXPECT_TRUE(IsInShadowRange(view, AABB(Vector3f(500, 0, 5), Vector3f(1, 1, 1))));
+
+    // A sphere of radius 12 centred 8 along the view (offset 0.4 of 20).
+    view.hasShadowCullingSphere = true;
+    view.shadowCullingSphere = Vector4f(0, 0, 8, 12);
+    view.shadowCullingRadiusSqr = 144.0f;
+    EXPECT_TRUE(IsInShadowRange(view, AABB(Vector3f(0, 0, 8), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IsInShadowRange(view, AABB(Vector3f(0, 0, 25), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(IsInShadowRange(view, AABB(Vector3f(500, 0, 5), Vector3f(1, 1, 1))));
+    // Centre outside, box reaching in.
+    EXPECT_TRUE(IsInShadowRange(view, AABB(Vector3f(0, 13, 8), Vector3f(2, 2, 2))));
+}
+
+TEST(ShadowCulling, DirectionalCasterPlanesHoldTheFrustumAndWhatLiesTowardsTheLight)
+{
+    const Frustum f;
+    const Vector3f lightDirections[] = {Vector3f(0, -1, 0), Normalize(Vector3f(1, -1, 0.5f)),
+                                        Vector3f(0, 0, 1), Normalize(Vector3f(-0.3f, 0.2f, -1))};
+    for (const Vector3f& dir : lightDirections)
+    {
+        Plane planes[kMaxShadowCasterCullingPlanes];
+        const int32_t count = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
+                                                                 kLightDirectional, dir, nullptr, planes, 1.0f, 1.0f);
+        ASSERT_GT(count, 0);
+        ASSERT_LE(count, kMaxShadowCasterCullingPlanes);
+        Vector3f corners[8];
+        GetFrustumCorners(f.clipToWorld, corners);
+        for (const Vector3f& c : corners)
+        {
+            // Every corner of the frustum, and points up the light ray from it, can cast into it.
+            EXPECT_TRUE(InsideAll(planes, count, c));
+            EXPECT_TRUE(InsideAll(planes, count, c - dir * 50.0f));
+        }
+        // Down the light ray from the whole frustum nothing can cast back into it.
+        EXPECT_FALSE(InsideAll(planes, count, Vector3f(0, 0, 10) + dir * 200.0f));
+    }
+}
+
+TEST(ShadowCulling, LocalLightOnAFrustumPlaneKeepsItButFormsNoEdgeWithIt)
+{
+    const Frustum f;
+    const Plane& left = f.planes[0];
+    // Behind the near plane (outside it), inside bottom, right and top, and at distance s from the left.
+    const Vector3f base(0, 0, 0.5f);
+    struct Case
+    {
+        float s;
+        int32_t expectedEdges;
+    };
+    // On the plane the left side is unusable for edges; a clear margin makes it usable.
+    const Case cases[] = {{0.005f, 3}, {-0.005f, 3}, {0.1f, 4}};
+    for (const Case& c : cases)
+    {
+        const Vector3f light = base - left.normal * (left.GetDistanceToPoint(base) - c.s);
+        ASSERT_NEAR(c.s, left.GetDistanceToPoint(light), 1e-4f);
+        Plane planes[kMaxShadowCasterCullingPlanes];
+        const int32_t count = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
+                                                                 kLightPoint, light, nullptr, planes, 1.0f, 1.0f);
+        EXPECT_EQ(5 + c.expectedEdges, count) << c.s;
+        EXPECT_EQ(c.expectedEdges, CountEdgePlanes(f, planes, count)) << c.s;
+        // The left plane is kept, moved out to pass through a light just outside it.
+        bool foundLeft = false;
+        for (int32_t i = 0; i < count; ++i)
+            if (SqrMagnitude(planes[i].normal - left.normal) < 1e-6f)
+            {
+                foundLeft = true;
+                EXPECT_GE(planes[i].GetDistanceToPoint(light), -1e-4f) << c.s;
+            }
+        EXPECT_TRUE(foundLeft) << c.s;
+    }
+}
+
+TEST(ShadowCulling, SkippedPlanesAreNotKeptButStillFormEdges)
+{
+    const Frustum f;
+    const Vector3f light(0, 0, 0.5f); // behind the near plane, inside the sides
+    Plane all[kMaxShadowCasterCullingPlanes];
+    const int32_t allCount = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
+                                                                kLightSpot, light, nullptr, all, 1.0f, 1.0f);
+    const bool skip[6] = {true, false, false, false, false, true};
+    Plane some[kMaxShadowCasterCullingPlanes];
+    const int32_t someCount = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
+                                                                 kLightSpot, light, skip, some, 1.0f, 1.0f);
+    EXPECT_EQ(allCount - 2, someCount);
+    EXPECT_EQ(CountEdgePlanes(f, all, allCount), CountEdgePlanes(f, some, someCount));
+    EXPECT_EQ(4, CountEdgePlanes(f, some, someCount));
+}
+
+TEST(ShadowCulling, CasterTest)
+{
+    PlainRenderer renderer;
+    SceneNode node;
+    node.renderer = &renderer;
+    node.layer = 4;
+    ShadowCullData view;
+    view.cameraPosition = Vector3f(0, 0, 0);
+    view.viewDir = Vector3f(0, 0, 1);
+    const AABB near(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    const AABB far(Vector3f(0, 0, 30), Vector3f(1, 1, 1));
+    const AABB farSide(Vector3f(30, 0, 5), Vector3f(1, 1, 1));
+
+    ShadowCasterFilter filter;
+    filter.view = &view;
+    EXPECT_TRUE(IsShadowCaster(filter, node, near));
+
+    filter.cullingMask = ~(1u << 4);
+    EXPECT_FALSE(IsShadowCaster(filter, node, near));
+    filter.cullingMask = 0xFFFFFFFFu;
+
+    renderer.SetCastShadows(0);
+    EXPECT_FALSE(IsShadowCaster(filter, node, near));
+    renderer.SetCastShadows(1);
+
+    // A lightmapped renderer casts for a realtime light only.
+    renderer.m_LightmapIndex = 2;
+    EXPECT_TRUE(IsShadowCaster(filter, node, near));
+    filter.skipBakedCasters = true;
+    EXPECT_FALSE(IsShadowCaster(filter, node, near));
+    renderer.m_LightmapIndex = 0xFFFF;
+    renderer.m_LightmapIndexDynamic = 0;
+    EXPECT_FALSE(IsShadowCaster(filter, node, near));
+    renderer.m_LightmapIndexDynamic = 0xFFFF;
+    EXPECT_TRUE(IsShadowCaster(filter, node, near));
+
+    // Per-layer cull distance 20: planar keeps the box far to the side, spherical does not.
+    view.layerCullDistances[4] = 20.0f;
+    EXPECT_TRUE(IsShadowCaster(filter, node, near));
+    EXPECT_FALSE(IsShadowCaster(filter, node, far));
+    EXPECT_TRUE(IsShadowCaster(filter, node, farSide));
+    view.layerCullSpherical = true;
+    EXPECT_FALSE(IsShadowCaster(filter, node, farSide));
+    EXPECT_TRUE(IsShadowCaster(filter, node, near));
+}
+
+TEST(ShadowCulling, BakedCasterSkip)
+{
+    struct Case
+    {
+        LightType type;
+        int32_t bakeIndex;
+        int32_t bakeMode;
+        bool requested;
+        bool expected;
+    };
+    const Case cases[] = {
+        {kLightDirectional, 0, kLightBakeMixed, true, true},   {kLightSpot, 3, kLightBakeMixed, true, true},
+        {kLightDirectional, 0, kLightBakeMixed, false, false}, {kLightDirectional, -1, kLightBakeMixed, true, false},
+        {kLightDirectional, 0, kLightBakeRealtime, true, false}, {kLightArea, 0, kLightBakeMixed, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SharedLightData* light = SharedLightData::Create();
+        light->m_Type = c.type;
+        light->m_BakeIndex = c.bakeIndex;
+        light->m_BakeMode = c.bakeMode;
+        EXPECT_EQ(c.expected, ShouldSkipBakedCasters(*light, c.requested)) << c.type << " " << c.bakeIndex;
+        light->Release();
+    }
+}
+
+TEST(ShadowCulling, DeviceSupportsShadowsNeedsEveryCapability)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    EXPECT_TRUE(DeviceSupportsShadows());
+    bool GraphicsCaps::*flags[] = {&GraphicsCaps::hasRenderTextures, &GraphicsCaps::hasNativeShadowMap,
+                                   &GraphicsCaps::hasRenderTargetCube, &GraphicsCaps::hasNativeDepthTexture};
+    for (bool GraphicsCaps::*flag : flags)
+    {
+        caps = saved;
+        caps.*flag = false;
+        EXPECT_FALSE(DeviceSupportsShadows());
+        EXPECT_FALSE(AreShadowsEnabled(false));
+    }
+    caps = saved;
+}
