@@ -103,6 +103,7 @@ CameraCullingData::~CameraCullingData()
     sceneCullingFence.Sync();
     postCullFence.Sync();
     FreeSceneCullingJobs(*this);
+    FreeShadowedLights(*this);
     delete postCullJobs;
     postCullJobs = nullptr;
     if (sharedScene != nullptr)
@@ -131,6 +132,9 @@ void CameraCullingData::ReleaseSceneLock()
     if (!holdsSceneLock)
         return;
     holdsSceneLock = false;
+    // The caster jobs read the scene's nodes.
+    for (int32_t i = 0; i < shadowedLightCount; ++i)
+        shadowedLights[i].fence.Sync();
     if (RendererScene* scene = GetRendererScenePtr())
         scene->Unlock();
 }
@@ -347,6 +351,7 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         PrepareShadowCullData(*this, parameters, data.replacementShader, data.replacementTag, view);
         SetupActiveLights(parameters.planes, parameters.planeCount, view, data.sceneCullingFence,
                           data.activeLights);
+        CullShadowCasters(data, parameters);
     }
     WaitForFence(data.sceneCullingFence);
     data.sceneCullingFence.Clear();

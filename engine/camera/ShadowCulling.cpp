@@ -7,7 +7,11 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/camera/SceneCulling.h"
 #include "engine/core/math/Intersection.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/gfx/GraphicsCaps.h"
 
 namespace
@@ -333,4 +337,251 @@ bool AreShadowsEnabled(bool checkDistance)
     if (quality == nullptr || quality->GetCurrent().shadows == 0)
         return false;
     return !checkDistance || quality->GetCurrent().shadowDistance > 0.0f;
+}
+
+struct ShadowCasterListJob
+{
+    const CullingParameters* parameters = nullptr;
+    const RendererCullList* list = nullptr;
+    VisibleIndexList* casters = nullptr;
+    ShadowCasterFilter filter;
+    LightType lightType = kLightDirectional;
+    // Spot: the planes of the light's cone; point: the light's sphere.
+    Matrix4x4f spotWorldToClip = Matrix4x4f(Matrix4x4f::kIdentity);
+    Plane spotPlanes[6] = {};
+    Sphere pointSphere = Sphere(Vector3f(0, 0, 0), 0.0f);
+    bool local = false;
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeCounts[kMaxJobRanges] = {};
+    int32_t rangeCount = 0;
+};
+
+struct ShadowCasterJobs
+{
+    ShadowCasterListJob lists[kCullListCount];
+};
+
+namespace
+{
+bool PassesLocalLightTest(const ShadowCasterListJob& job, const SceneNode& node, const AABB& bounds)
+{
+    if (job.lightType == kLightSpot)
+    {
+        if (!IntersectAABBFrustum(bounds, job.spotPlanes, 6))
+            return false;
+        // The renderer's own box against the cone in the renderer's space.
+        const BaseRendererData& data = node.renderer->GetRendererData();
+        Plane local[6];
+        ExtractProjectionPlanes(job.spotWorldToClip * data.m_WorldMatrix, local);
+        return IntersectAABBFrustum(data.m_LocalAABB, local, 6);
+    }
+    if (job.lightType == kLightPoint)
+        return IntersectSphereAABB(job.pointSphere, bounds);
+    return false;
+}
+
+void ShadowCasterJob(void* userData, unsigned rangeIndex)
+{
+    ShadowCasterListJob& job = *static_cast<ShadowCasterListJob*>(userData);
+    const JobRange& range = job.ranges[rangeIndex];
+    const CullingParameters& parameters = *job.parameters;
+    const RendererCullList& list = *job.list;
+    int32_t* out = job.casters->indices + range.start;
+    int32_t count = 0;
+    for (int32_t i = range.start; i < range.start + range.count; ++i)
+    {
+        const SceneNode& node = list.nodes[i];
+        const AABB& bounds = list.bounds[i];
+        if (!IntersectAABBFrustum(bounds, parameters.planes, parameters.planeCount))
+            continue;
+        if (!IsNodeVisibleWithinDistance(bounds, node, parameters))
+            continue;
+        if (!IsShadowCaster(job.filter, node, bounds))
+            continue;
+        if (job.local && !PassesLocalLightTest(job, node, bounds))
+            continue;
+        out[count++] = i;
+    }
+    if (!job.local && parameters.customCull != nullptr)
+        parameters.customCull(list.nodes, list.bounds, out, count, parameters.customCullUserData);
+    job.rangeCounts[rangeIndex] = count;
+}
+
+void CombineShadowCasters(void* userData)
+{
+    ShadowCasterListJob& job = *static_cast<ShadowCasterListJob*>(userData);
+    int32_t total = job.rangeCounts[0];
+    for (int32_t r = 1; r < job.rangeCount; ++r)
+    {
+        const int32_t* from = job.casters->indices + job.ranges[r].start;
+        for (int32_t i = 0; i < job.rangeCounts[r]; ++i)
+            job.casters->indices[total + i] = from[i];
+        total += job.rangeCounts[r];
+    }
+    job.casters->count = total;
+}
+
+// Copies the camera's values into the light's, sets up its planes and schedules one job group over
+// the non-empty lists.
+void ScheduleShadowCasterJobs(CameraCullingData& data, const CullingParameters& camera, int32_t shadowedIndex,
+                              bool bakedCasterSkip)
+{
+    ShadowedLight& shadowed = data.shadowedLights[shadowedIndex];
+    const ActiveLight& light = data.activeLights.lights[(size_t)shadowed.activeLightIndex];
+    shadowed.parameters = camera;
+    SetupShadowCasterCulling(light, data.shadowCullData, shadowed.parameters, shadowed);
+    int32_t nonEmpty = 0;
+    for (int32_t n = 0; n < kCullListCount; ++n)
+        if (camera.lists[n].count > 0)
+            ++nonEmpty;
+    if (nonEmpty == 0)
+        return;
+    shadowed.jobs = new ShadowCasterJobs();
+    ShadowCasterFilter filter;
+    filter.cullingMask = light.m_CullingMask & data.shadowCullData.cullingMask;
+    filter.skipBakedCasters = light.m_Light != nullptr && ShouldSkipBakedCasters(*light.m_Light, bakedCasterSkip);
+    filter.view = &data.shadowCullData;
+    FenceCollector::Begin(shadowed.fence, nonEmpty);
+    for (int32_t n = 0; n < kCullListCount; ++n)
+    {
+        const RendererCullList& list = shadowed.parameters.lists[n];
+        if (list.count <= 0)
+            continue;
+        VisibleIndexList& casters = shadowed.casters[n];
+        casters.count = 0;
+        casters.capacity = list.count;
+        casters.indices = static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.count));
+        ShadowCasterListJob& job = shadowed.jobs->lists[n];
+        job.parameters = &shadowed.parameters;
+        job.list = &list;
+        job.casters = &casters;
+        job.filter = filter;
+        job.lightType = light.m_Type;
+        job.local = light.m_Type != kLightDirectional;
+        if (job.local && light.m_Light != nullptr)
+        {
+            const SharedLightData& values = *light.m_Light;
+            Vector4f sphere(light.m_Position.x, light.m_Position.y, light.m_Position.z, light.m_Range);
+            const dynamic_array<Vector4f>& spheres = data.activeLights.m_LocalLightSpheres;
+            if (light.m_LightIndex >= 0 && light.m_LightIndex < static_cast<int32_t>(spheres.size()))
+                sphere = spheres[(size_t)light.m_LightIndex];
+            job.pointSphere = Sphere(Vector3f(sphere.x, sphere.y, sphere.z), values.m_Range);
+            const float range = values.m_Type == kLightArea ? values.m_AreaRange : values.m_Range;
+            Matrix4x4f cone;
+            cone.SetPerspectiveCotan(values.m_SpotCotangent, 0.0001f, range);
+            Matrix4x4f flip;
+            flip.SetScale(Vector3f(1, 1, -1));
+            job.spotWorldToClip = cone * flip * values.m_WorldToLocal;
+            ExtractProjectionPlanes(job.spotWorldToClip, job.spotPlanes);
+        }
+        job.rangeCount = CalculateJobChunks(job.ranges, list.count, kMinimumNodesPerShadowCasterJob);
+        FenceCollector::AddForEach(shadowed.fence, &ShadowCasterJob, &job, job.rangeCount, JobFence(),
+                                   &CombineShadowCasters);
+    }
+    FenceCollector::Finish(shadowed.fence);
+}
+
+bool RendersShadowMap(const ActiveLight& light)
+{
+    return light.m_LightsView && light.m_CastsShadows && light.m_Light != nullptr &&
+           light.m_Light->m_ShadowType != 0;
+}
+
+int32_t AddShadowedLight(CameraCullingData& data, int32_t activeIndex)
+{
+    const int32_t index = data.shadowedLightCount++;
+    data.shadowedLights[index].activeLightIndex = activeIndex;
+    data.activeLights.lights[(size_t)activeIndex].m_ShadowedLightIndex = index;
+    return index;
+}
+} // namespace
+
+void SetupShadowCasterCulling(const ActiveLight& light, const ShadowCullData& view, CullingParameters& out,
+                              ShadowedLight& shadowed)
+{
+    (void)shadowed; // the caster lists are filled by the light's jobs
+    Vector3f lightVector = light.m_Position;
+    if (light.m_Type == kLightDirectional && light.m_Light != nullptr)
+        lightVector = light.m_Light->m_LocalToWorld.GetAxisZ();
+    const float farFraction = view.projectionFar > 0.0f ? view.shadowDistance / view.projectionFar : 1.0f;
+    Plane planes[kMaxShadowCasterCullingPlanes];
+    const int32_t count =
+        CalculateShadowCasterCullingPlanes(view.orthographic, view.m_FullPlanes, view.shadowClipToWorld,
+                                           view.cameraPosition, light.m_Type, lightVector, nullptr, planes, 1.0f,
+                                           farFraction);
+    for (int32_t i = 0; i < count; ++i)
+        out.planes[i] = planes[i];
+    out.planeCount = count;
+    out.lodPosition = view.cameraPosition;
+    out.lodFieldOfView = view.fieldOfView;
+    out.lodOrthoSize = view.orthographicSize;
+    out.lodPixelHeight = view.viewHeightPixels;
+    out.cullingMask = view.cullingMask;
+    if (light.m_Type == kLightDirectional)
+        out.cullingViewDirection = -lightVector;
+}
+
+void CullDirectionalShadowCasters(int32_t count, const CullingParameters& parameters, CameraCullingData& data)
+{
+    if (count <= 0 || parameters.renderingPath == 0)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        ScheduleShadowCasterJobs(data, parameters, i, true);
+}
+
+void CullLocalShadowCasters(int32_t first, int32_t end, bool bakedCasterSkip, CameraCullingData& data)
+{
+    if (end <= first || data.parameters.renderingPath == 0)
+        return;
+    for (int32_t i = first; i < end; ++i)
+        ScheduleShadowCasterJobs(data, data.parameters, i, bakedCasterSkip);
+}
+
+void CullShadowCasters(CameraCullingData& data, const CullingParameters& parameters)
+{
+    ActiveLights& active = data.activeLights;
+    const int32_t total = active.GetTotalCount();
+    if (total == 0 || !AreShadowsEnabled(true))
+        return;
+    data.shadowedLights = new ShadowedLight[(size_t)total];
+    data.shadowedLightCount = 0;
+    const int32_t directionalEnd = active.GetGroupStart(kGroupDirectional) + (int32_t)active.m_DirectionalCount;
+    for (int32_t i = active.GetGroupStart(kGroupDirectional); i < directionalEnd; ++i)
+        if (RendersShadowMap(active.lights[(size_t)i]))
+            AddShadowedLight(data, i);
+    const int32_t directionalShadowed = data.shadowedLightCount;
+    CullDirectionalShadowCasters(directionalShadowed, parameters, data);
+
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetCurrent().shadows == 0 || parameters.renderingPath == 0)
+        return;
+    for (ActiveLightGroup group : {kGroupOnscreenSpot, kGroupOnscreenPoint})
+    {
+        const int32_t start = active.GetGroupStart(group);
+        const int32_t end = start + (int32_t)active.GetGroupCount(group);
+        for (int32_t i = start; i < end; ++i)
+            if (RendersShadowMap(active.lights[(size_t)i]))
+                AddShadowedLight(data, i);
+    }
+    CullLocalShadowCasters(directionalShadowed, data.shadowedLightCount, true, data);
+}
+
+void FreeShadowedLights(CameraCullingData& data)
+{
+    for (int32_t i = 0; i < data.shadowedLightCount; ++i)
+    {
+        ShadowedLight& shadowed = data.shadowedLights[i];
+        shadowed.fence.Sync();
+        delete shadowed.jobs;
+        shadowed.jobs = nullptr;
+        for (VisibleIndexList& list : shadowed.casters)
+        {
+            if (list.indices != nullptr)
+                TORVO_FREE(kMemTempJobAlloc, list.indices);
+            list = VisibleIndexList();
+        }
+    }
+    delete[] data.shadowedLights;
+    data.shadowedLights = nullptr;
+    data.shadowedLightCount = 0;
 }

@@ -4,15 +4,18 @@
 #include <cstdint>
 
 #include "engine/camera/ActiveLights.h"
+#include "engine/camera/CullingTypes.h"
 #include "engine/camera/Light.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Plane.h"
 
 class Camera;
+class CameraCullingData;
 struct CullingParameters;
 struct SceneNode;
+struct ShadowedLight;
 
-constexpr int32_t kMaxShadowCasterCullingPlanes = 10;
+constexpr int32_t kMaxShadowCasterCullingPlanes = kMaxCullingPlanes;
 
 // Where the shadow culling sphere sits along the view: the fraction of the shadow distance between
 // the camera and the sphere's centre.
@@ -52,3 +55,22 @@ bool IsShadowCaster(const ShadowCasterFilter& filter, const SceneNode& node, con
 
 bool DeviceSupportsShadows();
 bool AreShadowsEnabled(bool checkDistance);
+
+// At least this many nodes go to one caster job.
+constexpr int32_t kMinimumNodesPerShadowCasterJob = 4096;
+
+// Fills the light's culling values from the camera's: its caster culling planes, the level-of-detail
+// view and, for a directional light, the culling direction.
+void SetupShadowCasterCulling(const ActiveLight& light, const ShadowCullData& view, CullingParameters& out,
+                              ShadowedLight& shadowed);
+// Caster jobs for shadowed lights 0 to count-1, on each light's fence.
+void CullDirectionalShadowCasters(int32_t count, const CullingParameters& parameters, CameraCullingData& data);
+// Caster jobs for shadowed lights first to end-1; bakedCasterSkip leaves out lightmapped renderers
+// for baked Mixed lights.
+void CullLocalShadowCasters(int32_t first, int32_t end, bool bakedCasterSkip, CameraCullingData& data);
+// Gives shadowed-light records to the active lights that render a shadow map and starts their caster
+// culling: the directional lights first, then (with shadows on in the quality level and a rendering
+// path other than vertex-lit) the on-screen spot and point lights.
+void CullShadowCasters(CameraCullingData& data, const CullingParameters& parameters);
+// Waits for every caster job and frees the records and their lists.
+void FreeShadowedLights(CameraCullingData& data);

@@ -2,6 +2,8 @@
 // culling planes of directional and local lights, and the per-renderer caster test.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/RendererScene.h"
@@ -268,4 +270,116 @@ TEST(ShadowCulling, DeviceSupportsShadowsNeedsEveryCapability)
         EXPECT_FALSE(AreShadowsEnabled(false));
     }
     caps = saved;
+}
+
+namespace
+{
+// One directional light shining straight down on the frustum of `Frustum`, and a static list of
+// renderers around it.
+struct CasterScene
+{
+    Frustum frustum;
+    std::vector<PlainRenderer> renderers;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    CameraCullingData data;
+
+    explicit CasterScene(const std::vector<AABB>& boxes) : renderers(boxes.size()), nodes(boxes.size()), bounds(boxes)
+    {
+        for (size_t i = 0; i < boxes.size(); ++i)
+            nodes[i].renderer = &renderers[i];
+        ShadowCullData& view = data.shadowCullData;
+        view.cameraPosition = Vector3f(0, 0, 0);
+        view.viewDir = Vector3f(0, 0, 1);
+        view.shadowDistance = 20.0f;
+        view.projectionFar = 20.0f;
+        view.shadowClipToWorld = frustum.clipToWorld;
+        for (int32_t i = 0; i < 6; ++i)
+            view.m_FullPlanes[i] = view.m_ShadowPlanes[i] = frustum.planes[i];
+        CullingParameters& parameters = data.parameters;
+        parameters.layerCullMode = kLayerCullSpherical;
+        parameters.lists[kCullListStatic] = {bounds.data(), nodes.data(), static_cast<int32_t>(nodes.size())};
+
+        SharedLightData* light = SharedLightData::Create();
+        light->m_Type = kLightDirectional;
+        light->m_ShadowType = 1;
+        Matrix4x4f down(Matrix4x4f::kIdentity); // z axis (0, -1, 0)
+        down.Get(1, 1) = 0.0f;
+        down.Get(2, 1) = 1.0f;
+        down.Get(1, 2) = -1.0f;
+        down.Get(2, 2) = 0.0f;
+        light->m_LocalToWorld = down;
+        ActiveLight record;
+        record.m_Light = light;
+        record.m_Type = kLightDirectional;
+        record.m_CullingMask = 0xFFFFFFFFu;
+        record.m_CastsShadows = true;
+        record.m_LightsView = true;
+        data.activeLights.Append(record);
+        ++data.activeLights.m_DirectionalCount;
+        data.shadowedLights = new ShadowedLight[1];
+        data.shadowedLights[0].activeLightIndex = 0;
+        data.shadowedLightCount = 1;
+    }
+
+    std::vector<int32_t> Casters()
+    {
+        ShadowedLight& shadowed = data.shadowedLights[0];
+        shadowed.fence.Sync();
+        const VisibleIndexList& list = shadowed.casters[kCullListStatic];
+        return std::vector<int32_t>(list.indices, list.indices + list.count);
+    }
+};
+} // namespace
+
+TEST(ShadowCulling, DirectionalCasterJobsKeepWhatCanShadowTheView)
+{
+    const std::vector<AABB> boxes = {
+        AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),   // in view
+        AABB(Vector3f(0, 30, 10), Vector3f(1, 1, 1)),  // above the view, towards the light
+        AABB(Vector3f(0, -40, 10), Vector3f(1, 1, 1)), // below the view
+        AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),   // in view, casts no shadows
+        AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),   // in view, lightmapped
+    };
+    struct Case
+    {
+        int32_t bakeMode;
+        int32_t bakeIndex;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {{kLightBakeRealtime, -1, {0, 1, 4}}, {kLightBakeMixed, 0, {0, 1}}};
+    for (const Case& c : cases)
+    {
+        CasterScene scene(boxes);
+        scene.renderers[3].SetCastShadows(0);
+        scene.renderers[4].m_LightmapIndex = 1;
+        scene.data.activeLights.lights[0].m_Light->m_BakeMode = c.bakeMode;
+        scene.data.activeLights.lights[0].m_Light->m_BakeIndex = c.bakeIndex;
+        CullDirectionalShadowCasters(1, scene.data.parameters, scene.data);
+        EXPECT_TRUE(scene.data.shadowedLights[0].parameters.planeCount > 0);
+        EXPECT_EQ(c.expected, scene.Casters()) << c.bakeMode;
+    }
+}
+
+TEST(ShadowCulling, NothingToCullSchedulesNoJobs)
+{
+    const std::vector<AABB> boxes = {AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1))};
+    {
+        CasterScene scene(boxes);
+        CullDirectionalShadowCasters(0, scene.data.parameters, scene.data);
+        EXPECT_FALSE(scene.data.shadowedLights[0].fence.HasJob());
+    }
+    {
+        CasterScene scene(boxes);
+        scene.data.parameters.renderingPath = 0;
+        CullDirectionalShadowCasters(1, scene.data.parameters, scene.data);
+        EXPECT_FALSE(scene.data.shadowedLights[0].fence.HasJob());
+    }
+    {
+        CasterScene scene(boxes);
+        scene.data.parameters.lists[kCullListStatic] = RendererCullList();
+        CullDirectionalShadowCasters(1, scene.data.parameters, scene.data);
+        EXPECT_FALSE(scene.data.shadowedLights[0].fence.HasJob());
+        EXPECT_EQ(0, scene.data.shadowedLights[0].casters[kCullListStatic].count);
+    }
 }
