@@ -109,7 +109,8 @@ void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters, 
     out.worldToClip[0] = out.worldToClip[1] = worldToClip;
     out.projection = camera.GetProjectionMatrix();
     out.cameraPosition = parameters.cameraPosition;
-    const Vector3f z = out.cameraToWorld.GetAxisZ();
+    // Camera space looks down its -z.
+    const Vector3f z = -out.cameraToWorld.GetAxisZ();
     const float zLength = Magnitude(z);
     out.viewDir = zLength < 0.00001f ? Vector3f(0, 0, 0) : z / zLength;
     out.cullingMask = parameters.cullingMask;
