@@ -2,6 +2,7 @@
 // culling planes of directional and local lights, and the per-renderer caster test.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/camera/BaseRenderer.h"
@@ -17,6 +18,12 @@ class PlainRenderer : public BaseRenderer
 {
 public:
     PlainRenderer() : BaseRenderer(0) {}
+    // At the origin of the world, with the box as its own.
+    void Place(const AABB& box)
+    {
+        m_Data.m_WorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
+        m_Data.m_LocalAABB = box;
+    }
 
 protected:
     void UpdateTransformInfo() override {}
@@ -381,5 +388,40 @@ TEST(ShadowCulling, NothingToCullSchedulesNoJobs)
         CullDirectionalShadowCasters(1, scene.data.parameters, scene.data);
         EXPECT_FALSE(scene.data.shadowedLights[0].fence.HasJob());
         EXPECT_EQ(0, scene.data.shadowedLights[0].casters[kCullListStatic].count);
+    }
+}
+
+TEST(ShadowCulling, LocalCasterJobsKeepWhatTheLightReaches)
+{
+    const std::vector<AABB> boxes = {
+        AABB(Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f)), // ahead of both lights
+        AABB(Vector3f(0, 0, 17), Vector3f(0.5f, 0.5f, 0.5f)), // beyond their range
+        AABB(Vector3f(3, 0, 7), Vector3f(0.5f, 0.5f, 0.5f)),  // beside the spot's cone, in the point's range
+        AABB(Vector3f(0, 0, 3), Vector3f(0.5f, 0.5f, 0.5f)),  // behind the spot, in the point's range
+    };
+    struct Case
+    {
+        LightType type;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {{kLightSpot, {0}}, {kLightPoint, {0, 2, 3}}};
+    for (const Case& c : cases)
+    {
+        CasterScene scene(boxes);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            scene.renderers[i].Place(boxes[i]);
+        ActiveLight& record = scene.data.activeLights.lights[0];
+        SharedLightData& light = *record.m_Light;
+        light.m_Type = c.type;
+        light.m_Range = 6.0f;
+        light.m_SpotCotangent = 1.0f / std::tan(15.0f * 3.14159265f / 180.0f);
+        light.m_LocalToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+        light.m_LocalToWorld.Get(2, 3) = 5.0f; // at (0, 0, 5), facing +z
+        light.m_LocalToWorld.InvertFull(light.m_WorldToLocal);
+        record.m_Type = c.type;
+        record.m_Position = Vector3f(0, 0, 5);
+        record.m_Range = 6.0f;
+        CullLocalShadowCasters(0, 1, true, scene.data);
+        EXPECT_EQ(c.expected, scene.Casters()) << c.type;
     }
 }
