@@ -411,15 +411,7 @@ void ShadowCasterJob(void* userData, unsigned rangeIndex)
 void CombineShadowCasters(void* userData)
 {
     ShadowCasterListJob& job = *static_cast<ShadowCasterListJob*>(userData);
-    int32_t total = job.rangeCounts[0];
-    for (int32_t r = 1; r < job.rangeCount; ++r)
-    {
-        const int32_t* from = job.casters->indices + job.ranges[r].start;
-        for (int32_t i = 0; i < job.rangeCounts[r]; ++i)
-            job.casters->indices[total + i] = from[i];
-        total += job.rangeCounts[r];
-    }
-    job.casters->count = total;
+    job.casters->count = CompactRangeIndices(job.casters->indices, job.ranges, job.rangeCounts, job.rangeCount);
 }
 
 // Copies the camera's values into the light's, sets up its planes and schedules one job group over
