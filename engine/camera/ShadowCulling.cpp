@@ -246,9 +246,14 @@ int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustu
     {
         if (orthographic)
         {
+            // Parallel edges: the fractions scale the near and far distances along the edge.
             const Vector3f span = corners[i + 4] - corners[i];
-            ends[i] = corners[i] + span * (nearFraction < 1.0f ? nearFraction : 0.0f);
-            ends[i + 4] = corners[i] + span * farFraction;
+            const float length = Magnitude(span);
+            const Vector3f along = length > 0.0f ? span / length : Vector3f(0, 0, 0);
+            const float nearDistance = Dot(corners[i] - cameraPosition, along);
+            const float farDistance = nearDistance + length;
+            ends[i] = corners[i] + along * (nearDistance * nearFraction - nearDistance);
+            ends[i + 4] = corners[i] + along * (farDistance * farFraction - nearDistance);
         }
         else
         {

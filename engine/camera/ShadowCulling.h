@@ -32,8 +32,9 @@ void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters, 
 bool IsInShadowRange(const ShadowCullData& view, const AABB& bounds);
 
 // Up to ten planes bounding the region from which a light's casters can throw a shadow into the
-// frustum. `skip` marks frustum planes that are never kept (null: none); the edges of the frustum run
-// from the near fraction to the far fraction of its corner rays.
+// frustum. `skip` marks frustum planes that are never kept (null: none); the frustum's edges run from
+// nearFraction x the near distance to farFraction x the far distance along its corner rays (the
+// parallel edges of an orthographic frustum).
 int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& clipToWorld,
                                            const Vector3f& cameraPosition, LightType lightType,
                                            const Vector3f& lightDirectionOrPosition, const bool* skip,

@@ -425,3 +425,35 @@ TEST(ShadowCulling, LocalCasterJobsKeepWhatTheLightReaches)
         EXPECT_EQ(c.expected, scene.Casters()) << c.type;
     }
 }
+
+TEST(ShadowCulling, OrthographicEdgesEndAtTheFarFraction)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(-5, 5, -5, 5, 1, 21);
+    Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
+    worldToCamera.Get(2, 2) = -1.0f;
+    const Matrix4x4f worldToClip = projection * worldToCamera;
+    Matrix4x4f clipToWorld;
+    ASSERT_TRUE(worldToClip.InvertFull(clipToWorld));
+    Plane frustum[6];
+    ExtractProjectionPlanes(worldToClip, frustum);
+    const Vector3f down(0, -1, 0);
+    struct Case
+    {
+        float farFraction;
+        bool keepsTheFarPart;
+    };
+    // The far distance is 21: a half puts the edge planes' far end at 10.5.
+    const Case cases[] = {{1.0f, true}, {0.5f, false}};
+    for (const Case& c : cases)
+    {
+        Plane planes[kMaxShadowCasterCullingPlanes];
+        const int32_t count = CalculateShadowCasterCullingPlanes(true, frustum, clipToWorld, Vector3f(0, 0, 0),
+                                                                 kLightDirectional, down, nullptr, planes, 1.0f,
+                                                                 c.farFraction);
+        EXPECT_TRUE(InsideAll(planes, count, Vector3f(0, 3, 5))) << c.farFraction;
+        EXPECT_TRUE(InsideAll(planes, count, Vector3f(0, 30, 5))) << c.farFraction;
+        EXPECT_FALSE(InsideAll(planes, count, Vector3f(0, -30, 5))) << c.farFraction;
+        EXPECT_EQ(c.keepsTheFarPart, InsideAll(planes, count, Vector3f(0, 3, 15))) << c.farFraction;
+    }
+}
