@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/camera/Camera.h"
 #include "engine/camera/BaseRenderer.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/ShadowCulling.h"
@@ -42,7 +42,8 @@ struct Scene
         {
             nodes[(size_t)i].renderer = &renderers[(size_t)i];
             nodes[(size_t)i].layer = i % 8;
-            bounds[(size_t)i] = AABB(Vector3f(xz(random), y(random), xz(random)), Vector3f(size(random), size(random), size(random)));
+            bounds[(size_t)i] = AABB(Vector3f(xz(random), y(random), xz(random)),
+                                     Vector3f(size(random), size(random), size(random)));
         }
         // A camera at (0, 10, -60) looking along +z, 60 degrees, near 0.3, far 1000, shadows to 80.
         Matrix4x4f projection;

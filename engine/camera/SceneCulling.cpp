@@ -100,7 +100,8 @@ void SceneCullJob(void* userData, unsigned rangeIndex)
 void CombineVisibleIndices(void* userData)
 {
     SceneCullingListJob& job = *static_cast<SceneCullingListJob*>(userData);
-    job.visible->count = CompactRangeIndices(job.visible->indices, job.ranges, job.rangeCounts, job.rangeCount);
+    job.visible->count =
+        CompactRangeIndices(job.visible->indices, job.ranges, job.rangeCounts, job.rangeCount);
 }
 } // namespace
 

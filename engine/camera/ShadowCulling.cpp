@@ -30,9 +30,8 @@ struct PlaneEdge
 PlaneEdge GetSideSideEdge(int32_t first, int32_t second)
 {
     const int32_t left = 0, right = 1, bottom = 2, top = 3;
-    auto is = [&](int32_t p, int32_t q) {
-        return (first == p && second == q) || (first == q && second == p);
-    };
+    auto is = [&](int32_t p, int32_t q)
+    { return (first == p && second == q) || (first == q && second == p); };
     if (is(left, bottom))
         return {0, 4};
     if (is(bottom, right))
@@ -100,8 +99,8 @@ bool GetShadowCullingSphere(const ShadowCullData& view, Vector3f& center, float&
     return true;
 }
 
-void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters, const Shader* replacementShader,
-                           int32_t replacementTag, ShadowCullData& out)
+void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters,
+                           const Shader* replacementShader, int32_t replacementTag, ShadowCullData& out)
 {
     out.stereo = parameters.stereo;
     out.cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -127,7 +126,8 @@ void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters, 
     out.projectionNear = camera.GetProjectionNear();
     out.projectionFar = camera.GetProjectionFar();
     out.m_CameraPlaneDistance = Dot(out.viewDir, out.cameraPosition);
-    out.shadowProjection = camera.CalculateProjectionMatrix(out.nearClip, out.farClip, out.fieldOfView, out.aspect);
+    out.shadowProjection =
+        camera.CalculateProjectionMatrix(out.nearClip, out.farClip, out.fieldOfView, out.aspect);
     const QualitySettings* quality = GetQualitySettingsPtr();
     out.shadowDistance = quality != nullptr ? std::min(out.farClip, quality->GetShadowDistance()) : 0.0f;
     out.shadowDistanceFraction = out.projectionFar > 0.0f ? out.shadowDistance / out.projectionFar : 0.0f;
@@ -205,10 +205,10 @@ bool IsInShadowRange(const ShadowCullData& view, const AABB& bounds)
     return IntersectSphereAABB(Sphere(center, s.w), bounds);
 }
 
-int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& clipToWorld,
-                                           const Vector3f& cameraPosition, LightType lightType,
-                                           const Vector3f& light, const bool* skip, Plane* outPlanes,
-                                           float nearFraction, float farFraction)
+int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6],
+                                           const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition,
+                                           LightType lightType, const Vector3f& light, const bool* skip,
+                                           Plane* outPlanes, float nearFraction, float farFraction)
 {
     int32_t count = 0;
     bool facing[6];
@@ -264,7 +264,8 @@ int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustu
         }
     }
 
-    auto addEdge = [&](int32_t p, int32_t q, PlaneEdge edge) {
+    auto addEdge = [&](int32_t p, int32_t q, PlaneEdge edge)
+    {
         if (count >= kMaxShadowCasterCullingPlanes || facing[p] == facing[q] || !usable[p] || !usable[q])
             return;
         Plane plane;
@@ -298,9 +299,8 @@ bool IsShadowCaster(const ShadowCasterFilter& filter, const SceneNode& node, con
     const BaseRenderer* renderer = node.renderer;
     if (renderer == nullptr || renderer->GetCastShadows() == 0)
         return false;
-    if (filter.skipBakedCasters &&
-        (renderer->GetRendererData().m_LightmapIndex != 0xFFFF ||
-         renderer->GetRendererData().m_LightmapIndexDynamic != 0xFFFF))
+    if (filter.skipBakedCasters && (renderer->GetRendererData().m_LightmapIndex != 0xFFFF ||
+                                    renderer->GetRendererData().m_LightmapIndexDynamic != 0xFFFF))
         return false;
     if (node.layer < 0 || node.layer > 31 || (filter.cullingMask & (1u << node.layer)) == 0)
         return false;
@@ -416,7 +416,8 @@ void ShadowCasterJob(void* userData, unsigned rangeIndex)
 void CombineShadowCasters(void* userData)
 {
     ShadowCasterListJob& job = *static_cast<ShadowCasterListJob*>(userData);
-    job.casters->count = CompactRangeIndices(job.casters->indices, job.ranges, job.rangeCounts, job.rangeCount);
+    job.casters->count =
+        CompactRangeIndices(job.casters->indices, job.ranges, job.rangeCounts, job.rangeCount);
 }
 
 // Copies the camera's values into the light's, sets up its planes and schedules one job group over
@@ -437,7 +438,8 @@ void ScheduleShadowCasterJobs(CameraCullingData& data, const CullingParameters& 
     shadowed.jobs = new ShadowCasterJobs();
     ShadowCasterFilter filter;
     filter.cullingMask = light.m_CullingMask & data.shadowCullData.cullingMask;
-    filter.skipBakedCasters = light.m_Light != nullptr && ShouldSkipBakedCasters(*light.m_Light, bakedCasterSkip);
+    filter.skipBakedCasters =
+        light.m_Light != nullptr && ShouldSkipBakedCasters(*light.m_Light, bakedCasterSkip);
     filter.view = &data.shadowCullData;
     FenceCollector::Begin(shadowed.fence, nonEmpty);
     for (int32_t n = 0; n < kCullListCount; ++n)
@@ -448,7 +450,8 @@ void ScheduleShadowCasterJobs(CameraCullingData& data, const CullingParameters& 
         VisibleIndexList& casters = shadowed.casters[n];
         casters.count = 0;
         casters.capacity = list.count;
-        casters.indices = static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.count));
+        casters.indices =
+            static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.count));
         ShadowCasterListJob& job = shadowed.jobs->lists[n];
         job.parameters = &shadowed.parameters;
         job.list = &list;
@@ -503,10 +506,9 @@ void SetupShadowCasterCulling(const ActiveLight& light, const ShadowCullData& vi
         lightVector = light.m_Light->m_LocalToWorld.GetAxisZ();
     const float farFraction = view.projectionFar > 0.0f ? view.shadowDistance / view.projectionFar : 1.0f;
     Plane planes[kMaxShadowCasterCullingPlanes];
-    const int32_t count =
-        CalculateShadowCasterCullingPlanes(view.orthographic, view.m_FullPlanes, view.shadowClipToWorld,
-                                           view.cameraPosition, light.m_Type, lightVector, nullptr, planes, 1.0f,
-                                           farFraction);
+    const int32_t count = CalculateShadowCasterCullingPlanes(
+        view.orthographic, view.m_FullPlanes, view.shadowClipToWorld, view.cameraPosition, light.m_Type,
+        lightVector, nullptr, planes, 1.0f, farFraction);
     for (int32_t i = 0; i < count; ++i)
         out.planes[i] = planes[i];
     out.planeCount = count;
@@ -543,7 +545,8 @@ void CullShadowCasters(CameraCullingData& data, const CullingParameters& paramet
         return;
     data.shadowedLights = new ShadowedLight[(size_t)total];
     data.shadowedLightCount = 0;
-    const int32_t directionalEnd = active.GetGroupStart(kGroupDirectional) + (int32_t)active.m_DirectionalCount;
+    const int32_t directionalEnd =
+        active.GetGroupStart(kGroupDirectional) + (int32_t)active.m_DirectionalCount;
     for (int32_t i = active.GetGroupStart(kGroupDirectional); i < directionalEnd; ++i)
         if (RendersShadowMap(active.lights[(size_t)i]))
             AddShadowedLight(data, i);

@@ -24,8 +24,8 @@ float GetShadowSphereOffsetFraction(bool orthographic, float fieldOfView);
 bool GetShadowCullingSphere(const ShadowCullData& view, Vector3f& center, float& radius);
 
 // Fills the record from the camera; replacement shader and tag come from the culling request.
-void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters, const Shader* replacementShader,
-                           int32_t replacementTag, ShadowCullData& out);
+void PrepareShadowCullData(Camera& camera, const CullingParameters& parameters,
+                           const Shader* replacementShader, int32_t replacementTag, ShadowCullData& out);
 
 // Whether a world box can take a shadow: inside the culling sphere, or short of the shadow-distance
 // plane when there is no sphere.
@@ -35,10 +35,11 @@ bool IsInShadowRange(const ShadowCullData& view, const AABB& bounds);
 // frustum. `skip` marks frustum planes that are never kept (null: none); the frustum's edges run from
 // nearFraction x the near distance to farFraction x the far distance along its corner rays (the
 // parallel edges of an orthographic frustum).
-int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& clipToWorld,
-                                           const Vector3f& cameraPosition, LightType lightType,
-                                           const Vector3f& lightDirectionOrPosition, const bool* skip,
-                                           Plane* outPlanes, float nearFraction, float farFraction);
+int32_t CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6],
+                                           const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition,
+                                           LightType lightType, const Vector3f& lightDirectionOrPosition,
+                                           const bool* skip, Plane* outPlanes, float nearFraction,
+                                           float farFraction);
 
 // The per-light values the caster test reads.
 struct ShadowCasterFilter
@@ -65,7 +66,8 @@ constexpr int32_t kMinimumNodesPerShadowCasterJob = 4096;
 void SetupShadowCasterCulling(const ActiveLight& light, const ShadowCullData& view, CullingParameters& out,
                               ShadowedLight& shadowed);
 // Caster jobs for shadowed lights 0 to count-1, on each light's fence.
-void CullDirectionalShadowCasters(int32_t count, const CullingParameters& parameters, CameraCullingData& data);
+void CullDirectionalShadowCasters(int32_t count, const CullingParameters& parameters,
+                                  CameraCullingData& data);
 // Caster jobs for shadowed lights first to end-1; bakedCasterSkip leaves out lightmapped renderers
 // for baked Mixed lights.
 void CullLocalShadowCasters(int32_t first, int32_t end, bool bakedCasterSkip, CameraCullingData& data);

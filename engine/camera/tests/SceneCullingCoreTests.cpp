@@ -1709,8 +1709,10 @@ TEST(SceneCullingCore, ShadowCastersOfADirectionalLightAndTheShadowCullRecord)
         EXPECT_FLOAT_EQ(shadowDistance, view.shadowDistance);
         EXPECT_NEAR(1.0f, view.viewDir.z, 1e-5f);
         // The far plane of the shadow planes sits at the shadow distance, of the full planes at the far clip.
-        EXPECT_NEAR(0.0f, view.m_ShadowPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + shadowDistance)), 1e-3f);
-        EXPECT_NEAR(0.0f, view.m_FullPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + camera->GetFar())), 1e-2f);
+        EXPECT_NEAR(0.0f, view.m_ShadowPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + shadowDistance)),
+                    1e-3f);
+        EXPECT_NEAR(0.0f, view.m_FullPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + camera->GetFar())),
+                    1e-2f);
         EXPECT_EQ(quality.GetCurrent().shadowProjection != 0, view.hasShadowCullingSphere);
         if (view.hasShadowCullingSphere)
         {
@@ -1728,8 +1730,8 @@ TEST(SceneCullingCore, ShadowCastersOfADirectionalLightAndTheShadowCullRecord)
         std::vector<int32_t> casters;
         const RendererCullList& list = data.parameters.lists[kCullListDynamic];
         for (int32_t i = 0; i < shadowed.casters[kCullListDynamic].count; ++i)
-            casters.push_back(list.nodes[shadowed.casters[kCullListDynamic].indices[i]]
-                                  .renderer->GetRendererInstanceID());
+            casters.push_back(
+                list.nodes[shadowed.casters[kCullListDynamic].indices[i]].renderer->GetRendererInstanceID());
         for (size_t b = 0; b < ids.size(); ++b)
         {
             const int32_t rendererID = objects[2 + b]->QueryComponent<MeshRenderer>()->GetInstanceID();

@@ -82,7 +82,7 @@ TEST(ShadowCulling, SphereOffsetFraction)
         float expected;
     };
     const Case cases[] = {
-        {true, 60.0f, 0.4f},  {true, 200.0f, 0.4f}, {false, 0.0f, 0.4f},  {false, 90.0f, 0.2f},
+        {true, 60.0f, 0.4f},   {true, 200.0f, 0.4f},  {false, 0.0f, 0.4f},   {false, 90.0f, 0.2f},
         {false, 180.0f, 0.0f}, {false, 250.0f, 0.0f}, {false, -30.0f, 0.4f},
     };
     for (const Case& c : cases)
@@ -123,8 +123,9 @@ TEST(ShadowCulling, DirectionalCasterPlanesHoldTheFrustumAndWhatLiesTowardsTheLi
     for (const Vector3f& dir : lightDirections)
     {
         Plane planes[kMaxShadowCasterCullingPlanes];
-        const int32_t count = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
-                                                                 kLightDirectional, dir, nullptr, planes, 1.0f, 1.0f);
+        const int32_t count =
+            CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
+                                               kLightDirectional, dir, nullptr, planes, 1.0f, 1.0f);
         ASSERT_GT(count, 0);
         ASSERT_LE(count, kMaxShadowCasterCullingPlanes);
         Vector3f corners[8];
@@ -158,8 +159,9 @@ TEST(ShadowCulling, LocalLightOnAFrustumPlaneKeepsItButFormsNoEdgeWithIt)
         const Vector3f light = base - left.normal * (left.GetDistanceToPoint(base) - c.s);
         ASSERT_NEAR(c.s, left.GetDistanceToPoint(light), 1e-4f);
         Plane planes[kMaxShadowCasterCullingPlanes];
-        const int32_t count = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
-                                                                 kLightPoint, light, nullptr, planes, 1.0f, 1.0f);
+        const int32_t count =
+            CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0), kLightPoint,
+                                               light, nullptr, planes, 1.0f, 1.0f);
         EXPECT_EQ(5 + c.expectedEdges, count) << c.s;
         EXPECT_EQ(c.expectedEdges, CountEdgePlanes(f, planes, count)) << c.s;
         // The left plane is kept, moved out to pass through a light just outside it.
@@ -179,12 +181,12 @@ TEST(ShadowCulling, SkippedPlanesAreNotKeptButStillFormEdges)
     const Frustum f;
     const Vector3f light(0, 0, 0.5f); // behind the near plane, inside the sides
     Plane all[kMaxShadowCasterCullingPlanes];
-    const int32_t allCount = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
-                                                                kLightSpot, light, nullptr, all, 1.0f, 1.0f);
+    const int32_t allCount = CalculateShadowCasterCullingPlanes(
+        false, f.planes, f.clipToWorld, Vector3f(0, 0, 0), kLightSpot, light, nullptr, all, 1.0f, 1.0f);
     const bool skip[6] = {true, false, false, false, false, true};
     Plane some[kMaxShadowCasterCullingPlanes];
-    const int32_t someCount = CalculateShadowCasterCullingPlanes(false, f.planes, f.clipToWorld, Vector3f(0, 0, 0),
-                                                                 kLightSpot, light, skip, some, 1.0f, 1.0f);
+    const int32_t someCount = CalculateShadowCasterCullingPlanes(
+        false, f.planes, f.clipToWorld, Vector3f(0, 0, 0), kLightSpot, light, skip, some, 1.0f, 1.0f);
     EXPECT_EQ(allCount - 2, someCount);
     EXPECT_EQ(CountEdgePlanes(f, all, allCount), CountEdgePlanes(f, some, someCount));
     EXPECT_EQ(4, CountEdgePlanes(f, some, someCount));
@@ -247,9 +249,12 @@ TEST(ShadowCulling, BakedCasterSkip)
         bool expected;
     };
     const Case cases[] = {
-        {kLightDirectional, 0, kLightBakeMixed, true, true},   {kLightSpot, 3, kLightBakeMixed, true, true},
-        {kLightDirectional, 0, kLightBakeMixed, false, false}, {kLightDirectional, -1, kLightBakeMixed, true, false},
-        {kLightDirectional, 0, kLightBakeRealtime, true, false}, {kLightArea, 0, kLightBakeMixed, true, false},
+        {kLightDirectional, 0, kLightBakeMixed, true, true},
+        {kLightSpot, 3, kLightBakeMixed, true, true},
+        {kLightDirectional, 0, kLightBakeMixed, false, false},
+        {kLightDirectional, -1, kLightBakeMixed, true, false},
+        {kLightDirectional, 0, kLightBakeRealtime, true, false},
+        {kLightArea, 0, kLightBakeMixed, true, false},
     };
     for (const Case& c : cases)
     {
@@ -291,7 +296,8 @@ struct CasterScene
     std::vector<AABB> bounds;
     CameraCullingData data;
 
-    explicit CasterScene(const std::vector<AABB>& boxes) : renderers(boxes.size()), nodes(boxes.size()), bounds(boxes)
+    explicit CasterScene(const std::vector<AABB>& boxes)
+        : renderers(boxes.size()), nodes(boxes.size()), bounds(boxes)
     {
         for (size_t i = 0; i < boxes.size(); ++i)
             nodes[i].renderer = &renderers[i];
@@ -448,9 +454,9 @@ TEST(ShadowCulling, OrthographicEdgesEndAtTheFarFraction)
     for (const Case& c : cases)
     {
         Plane planes[kMaxShadowCasterCullingPlanes];
-        const int32_t count = CalculateShadowCasterCullingPlanes(true, frustum, clipToWorld, Vector3f(0, 0, 0),
-                                                                 kLightDirectional, down, nullptr, planes, 1.0f,
-                                                                 c.farFraction);
+        const int32_t count =
+            CalculateShadowCasterCullingPlanes(true, frustum, clipToWorld, Vector3f(0, 0, 0),
+                                               kLightDirectional, down, nullptr, planes, 1.0f, c.farFraction);
         EXPECT_TRUE(InsideAll(planes, count, Vector3f(0, 3, 5))) << c.farFraction;
         EXPECT_TRUE(InsideAll(planes, count, Vector3f(0, 30, 5))) << c.farFraction;
         EXPECT_FALSE(InsideAll(planes, count, Vector3f(0, -30, 5))) << c.farFraction;
