@@ -5,8 +5,12 @@
 
 #include "engine/camera/Light.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
 #include "engine/core/math/Vector4.h"
 #include "engine/core/utilities/DynamicArray.h"
+
+class Shader;
+struct CullingParameters;
 
 // The view as light setup and shadow culling see it.
 struct ShadowCullData
@@ -22,8 +26,37 @@ struct ShadowCullData
     float farClip = 1000.0f;
     float shadowDistance = 0.0f;
     bool hasShadowCullingSphere = false;
-    Vector4f shadowCullingSphere = Vector4f(0, 0, 0, 0);
+    // Centre and radius; without a sphere the origin and 1e15.
+    Vector4f shadowCullingSphere = Vector4f(0, 0, 0, 1e15f);
+    float shadowCullingRadiusSqr = 1e30f;
     uint32_t cullingMask = 0xFFFFFFFFu;
+
+    Matrix4x4f cameraToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+    // The camera's world-to-clip, or the plain perspective rebuilt from its clip values when its own
+    // projection is oblique or custom.
+    Matrix4x4f shadowWorldToClip = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f shadowClipToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f projection = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f shadowProjection = Matrix4x4f(Matrix4x4f::kIdentity);
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
+    float viewWidth = 0.0f;
+    float viewHeight = 0.0f;
+    int32_t viewHeightPixels = 0;
+    float fieldOfView = 60.0f;
+    float aspect = 1.0f;
+    float projectionFar = 1000.0f;
+    float shadowDistanceFraction = 0.0f;
+    float m_CameraPlaneDistance = 0.0f;
+    // Left, right, bottom, top, near, far with inward normals; the far plane at the shadow distance
+    // here and at the far clip in the full set.
+    Plane m_ShadowPlanes[6] = {};
+    Plane m_FullPlanes[6] = {};
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
+    const Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
+    const CullingParameters* cullingParameters = nullptr;
 };
 
 struct ActiveLight

@@ -19,6 +19,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/SceneCulling.h"
+#include "engine/camera/ShadowCulling.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobRanges.h"
@@ -102,6 +103,7 @@ CameraCullingData::~CameraCullingData()
     sceneCullingFence.Sync();
     postCullFence.Sync();
     FreeSceneCullingJobs(*this);
+    FreeShadowedLights(*this);
     delete postCullJobs;
     postCullJobs = nullptr;
     if (sharedScene != nullptr)
@@ -130,6 +132,9 @@ void CameraCullingData::ReleaseSceneLock()
     if (!holdsSceneLock)
         return;
     holdsSceneLock = false;
+    // The caster jobs read the scene's nodes.
+    for (int32_t i = 0; i < shadowedLightCount; ++i)
+        shadowedLights[i].fence.Sync();
     if (RendererScene* scene = GetRendererScenePtr())
         scene->Unlock();
 }
@@ -343,19 +348,10 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     if (parameters.cullLights)
     {
         ShadowCullData& view = data.shadowCullData;
-        view.stereo = parameters.stereo;
-        view.worldToClip[0] = view.worldToClip[1] = GetWorldToClipMatrix();
-        view.cameraPosition = parameters.cameraPosition;
-        Vector3f forward = -parameters.planes[5].normal;
-        const float length = Magnitude(forward);
-        view.viewDir = length > 0.00001f ? forward / length : Vector3f(0, 0, 1);
-        view.projectionNear = view.nearClip = m_NearClip;
-        view.farClip = m_FarClip;
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        view.shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-        view.cullingMask = parameters.cullingMask;
+        PrepareShadowCullData(*this, parameters, data.replacementShader, data.replacementTag, view);
         SetupActiveLights(parameters.planes, parameters.planeCount, view, data.sceneCullingFence,
                           data.activeLights);
+        CullShadowCasters(data, parameters);
     }
     WaitForFence(data.sceneCullingFence);
     data.sceneCullingFence.Clear();

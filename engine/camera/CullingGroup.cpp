@@ -49,7 +49,7 @@ struct CullingGroupJobRecord
 {
     dynamic_array<CullingGroupJobEntry> entries = dynamic_array<CullingGroupJobEntry>(kMemTempJobAlloc);
     dynamic_array<CullingGroupJobItem> items[kMaxJobRanges];
-    SoAPlaneGroup planes[2];
+    SoAPlaneGroup planes[(kMaxCullingPlanes + 3) / 4];
     int32_t paddedPlaneCount = 0;
 };
 

@@ -75,6 +75,9 @@ enum LayerCullMode : int32_t
     kLayerCullSpherical = 2,
 };
 
+// The camera's six frustum planes, or up to ten shadow caster culling planes of a light.
+constexpr int32_t kMaxCullingPlanes = 10;
+
 struct CullingParameters
 {
     bool orthographic = false;
@@ -82,12 +85,14 @@ struct CullingParameters
     float lodFieldOfView = 60.0f;
     float lodOrthoSize = 5.0f;
     int32_t lodPixelHeight = 0;
-    Plane planes[6];
+    Plane planes[kMaxCullingPlanes];
     int32_t planeCount = 6;
     uint32_t cullingMask = 0xFFFFFFFFu;
     float layerFarDistances[32] = {};
     int32_t layerCullMode = kLayerCullPlanar;
     Vector3f farPlaneNormal = Vector3f(0, 0, 1);
+    // A directional light's caster culling looks along the negated light direction.
+    Vector3f cullingViewDirection = Vector3f(0, 0, 1);
     Matrix4x4f cullingMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
     Vector3f cameraPosition = Vector3f(0, 0, 0);
     RendererCullList lists[kCullListCount];
@@ -106,6 +111,19 @@ struct CullingParameters
 };
 
 constexpr int32_t kRendererTypesWithCallbacks = 10;
+
+struct ShadowCasterJobs;
+
+// A light that renders a shadow map in this cull: its casters per renderer list, complete once the
+// fence is waited on.
+struct ShadowedLight
+{
+    int32_t activeLightIndex = -1;
+    VisibleIndexList casters[kCullListCount];
+    JobFence fence;
+    CullingParameters parameters;
+    ShadowCasterJobs* jobs = nullptr;
+};
 
 class CameraCullingData
 {
@@ -129,6 +147,9 @@ public:
     dynamic_array<BaseRenderer*> perTypeVisible[kRendererTypesWithCallbacks];
     ActiveLights activeLights;
     ShadowCullData shadowCullData;
+    // One per shadowed light (an active light's shadowed-light index), capacity the active light count.
+    ShadowedLight* shadowedLights = nullptr;
+    int32_t shadowedLightCount = 0;
     // True while this culling result keeps the light list's changes waiting (from culling until the
     // result dies after the render).
     bool holdsLightLock = false;

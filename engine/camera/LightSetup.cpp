@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/camera/ShadowCulling.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Intersection.h"
 #include "engine/core/threads/JobRanges.h"
@@ -228,18 +229,6 @@ int32_t BuildLightVolumeFaces(const SharedLightData& light, Vector3f points[24],
         return 5;
     }
     return 0;
-}
-
-// Whether a box lies within the camera's shadow range: its nearest point is closer than the shadow
-// distance.
-bool IsInShadowRange(const ShadowCullData& view, const AABB& bounds)
-{
-    const Vector3f d = view.cameraPosition - bounds.GetCenter();
-    const Vector3f e = bounds.GetExtent();
-    const float dx = std::max(std::fabs(d.x) - e.x, 0.0f);
-    const float dy = std::max(std::fabs(d.y) - e.y, 0.0f);
-    const float dz = std::max(std::fabs(d.z) - e.z, 0.0f);
-    return dx * dx + dy * dy + dz * dz <= view.shadowDistance * view.shadowDistance;
 }
 
 void InitLocalActiveLight(ActiveLight& record, SharedLightData& light, const Vector4f& sphere,

@@ -100,17 +100,26 @@ void SceneCullJob(void* userData, unsigned rangeIndex)
 void CombineVisibleIndices(void* userData)
 {
     SceneCullingListJob& job = *static_cast<SceneCullingListJob*>(userData);
-    int32_t total = job.rangeCounts[0];
-    for (int32_t r = 1; r < job.rangeCount; ++r)
-    {
-        const int32_t* from = job.visible->indices + job.ranges[r].start;
-        for (int32_t i = 0; i < job.rangeCounts[r]; ++i)
-            job.visible->indices[total + i] = from[i];
-        total += job.rangeCounts[r];
-    }
-    job.visible->count = total;
+    job.visible->count =
+        CompactRangeIndices(job.visible->indices, job.ranges, job.rangeCounts, job.rangeCount);
 }
 } // namespace
+
+int32_t CompactRangeIndices(int32_t* indices, const JobRange* ranges, const int32_t* rangeCounts,
+                            int32_t rangeCount)
+{
+    if (rangeCount <= 0)
+        return 0;
+    int32_t total = rangeCounts[0];
+    for (int32_t r = 1; r < rangeCount; ++r)
+    {
+        const int32_t* from = indices + ranges[r].start;
+        for (int32_t i = 0; i < rangeCounts[r]; ++i)
+            indices[total + i] = from[i];
+        total += rangeCounts[r];
+    }
+    return total;
+}
 
 void ScheduleSceneCullingJobs(JobFence& fence, CameraCullingData& data, const CullingParameters& parameters)
 {

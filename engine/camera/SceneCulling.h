@@ -3,6 +3,7 @@
 // (layer mask, level of detail, planes, per-layer distance) that shadow-caster culling reuses.
 #include "engine/camera/CullingTypes.h"
 
+struct JobRange;
 struct SceneNode;
 
 constexpr int32_t kMinimumNodesPerCullJob = 256;
@@ -17,6 +18,11 @@ bool IsNodeVisibleWithinDistance(const AABB& bounds, const SceneNode& node,
 // Compacts indices[0, count) in place to the nodes whose bounds are inside all planes; answers the count.
 int32_t CullNodeRangeByPlanes(const AABB* bounds, int32_t* indices, int32_t count,
                               const CullingParameters& parameters);
+
+// Moves the indices each range kept (at its start, rangeCounts[r] of them) down behind those of the
+// ranges before it; answers the total.
+int32_t CompactRangeIndices(int32_t* indices, const JobRange* ranges, const int32_t* rangeCounts,
+                            int32_t rangeCount);
 
 // Schedules the culling of every non-empty list; the visible lists are filled when the fence is done.
 void ScheduleSceneCullingJobs(JobFence& fence, CameraCullingData& data, const CullingParameters& parameters);

@@ -27,6 +27,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/camera/ShadowCulling.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/camera/tests/RenderNodeExpect.h"
 #include "engine/core/threads/JobQueue.h"
@@ -1663,4 +1664,106 @@ TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
     }
     Object::DeleteInstance(spot);
     Object::DeleteInstance(read);
+}
+
+// Shadow caster culling through a real cull: the camera's shadow culling record, the casters of a
+// shadowed directional light, and an oblique projection culled with the plain one.
+TEST(SceneCullingCore, ShadowCastersOfADirectionalLightAndTheShadowCullRecord)
+{
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("ShadowCamera", Vector3f(0, 0, -10), 0);
+    objects.push_back(&camera->GetGameObject());
+    GameObject* sunObject = MakeObject("Sun", {"Transform", "Light"});
+    objects.push_back(sunObject);
+    Light* sun = sunObject->QueryComponent<Light>();
+    sun->SetType(kLightDirectional); // shines along +z, the camera's view
+    sun->SetShadows(1);
+    const struct
+    {
+        const char* name;
+        Vector3f position;
+        bool caster;
+    } boxes[] = {
+        {"InView", Vector3f(0, 0, 5), true},
+        {"BehindTheCamera", Vector3f(0, 0, -40), true},
+        {"PastTheShadowRange", Vector3f(0, 0, 5000), false},
+        {"FarToTheSide", Vector3f(5000, 0, 5), false},
+    };
+    std::vector<int32_t> ids;
+    for (const auto& box : boxes)
+    {
+        MeshRenderer* renderer = MakeRenderer(box.name, box.position, Vector3f(1, 1, 1), false);
+        objects.push_back(&renderer->GetGameObject());
+        ids.push_back(renderer->GetGameObject().GetInstanceID());
+    }
+    GetRenderManager()->PrepareForRender();
+    ASSERT_NE(nullptr, GetQualitySettingsPtr());
+    const QualitySettings& quality = *GetQualitySettingsPtr();
+    const float shadowDistance = std::min(camera->GetFar(), quality.GetShadowDistance());
+    ASSERT_GT(shadowDistance, 0.0f);
+    {
+        CameraCullingData data;
+        camera->Cull(data);
+        ASSERT_TRUE(data.culled);
+        const ShadowCullData& view = data.shadowCullData;
+        EXPECT_FLOAT_EQ(shadowDistance, view.shadowDistance);
+        EXPECT_NEAR(1.0f, view.viewDir.z, 1e-5f);
+        // The far plane of the shadow planes sits at the shadow distance, of the full planes at the far clip.
+        EXPECT_NEAR(0.0f, view.m_ShadowPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + shadowDistance)),
+                    1e-3f);
+        EXPECT_NEAR(0.0f, view.m_FullPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + camera->GetFar())),
+                    1e-2f);
+        EXPECT_EQ(quality.GetCurrent().shadowProjection != 0, view.hasShadowCullingSphere);
+        if (view.hasShadowCullingSphere)
+        {
+            const float f = GetShadowSphereOffsetFraction(false, camera->GetFieldOfView());
+            EXPECT_NEAR(-10 + f * shadowDistance, view.shadowCullingSphere.z, 1e-3f);
+            EXPECT_NEAR((1 - f) * shadowDistance, view.shadowCullingSphere.w, 1e-3f);
+        }
+        for (int32_t i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(camera->GetWorldToClipMatrix().GetPtr()[i], view.shadowWorldToClip.GetPtr()[i]);
+
+        ASSERT_EQ(1, data.shadowedLightCount);
+        EXPECT_EQ(0, data.activeLights.lights[0].m_ShadowedLightIndex);
+        ShadowedLight& shadowed = data.shadowedLights[0];
+        shadowed.fence.Sync();
+        std::vector<int32_t> casters;
+        const RendererCullList& list = data.parameters.lists[kCullListDynamic];
+        for (int32_t i = 0; i < shadowed.casters[kCullListDynamic].count; ++i)
+            casters.push_back(
+                list.nodes[shadowed.casters[kCullListDynamic].indices[i]].renderer->GetRendererInstanceID());
+        for (size_t b = 0; b < ids.size(); ++b)
+        {
+            const int32_t rendererID = objects[2 + b]->QueryComponent<MeshRenderer>()->GetInstanceID();
+            EXPECT_EQ(boxes[b].caster, std::count(casters.begin(), casters.end(), rendererID) == 1)
+                << boxes[b].name;
+        }
+    }
+
+    // An oblique near plane skews the far corners off the camera's rays: the plain projection is used.
+    Matrix4x4f oblique = camera->GetProjectionMatrix();
+    const float clip[4] = {0.0f, -0.5f, -1.0f, -2.0f}; // camera space, the view along -z
+    const float q[4] = {(std::copysign(1.0f, clip[0]) + oblique.Get(0, 2)) / oblique.Get(0, 0),
+                        (std::copysign(1.0f, clip[1]) + oblique.Get(1, 2)) / oblique.Get(1, 1), -1.0f,
+                        (1.0f + oblique.Get(2, 2)) / oblique.Get(2, 3)};
+    const float scale = 2.0f / (clip[0] * q[0] + clip[1] * q[1] + clip[2] * q[2] + clip[3] * q[3]);
+    for (int32_t c = 0; c < 4; ++c)
+        oblique.Get(2, c) = clip[c] * scale - oblique.Get(3, c);
+    camera->SetProjectionMatrix(oblique);
+    {
+        CameraCullingData data;
+        camera->Cull(data);
+        const ShadowCullData& view = data.shadowCullData;
+        const Matrix4x4f plain = view.shadowProjection * camera->GetWorldToCameraMatrix();
+        float fromCamera = 0.0f;
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            EXPECT_NEAR(plain.GetPtr()[i], view.shadowWorldToClip.GetPtr()[i], 1e-5f) << i;
+            fromCamera = std::max(fromCamera, std::fabs(camera->GetWorldToClipMatrix().GetPtr()[i] -
+                                                        view.shadowWorldToClip.GetPtr()[i]));
+        }
+        EXPECT_GT(fromCamera, 0.01f);
+    }
+    camera->ResetProjectionMatrix();
+    Destroy(objects);
 }
