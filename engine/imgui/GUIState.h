@@ -4,6 +4,7 @@
 // pass. One GUI state per display holds the values OnGUI code reads and writes; the hot control and the
 // ID counter are shared by all displays. A stack of display indices tells every GUI call which display
 // it works for.
+#include "engine/imgui/GUIClip.h"
 #include "engine/imgui/NativeEvent.h"
 
 #include <cstdint>
@@ -79,6 +80,11 @@ public:
     // from then on the state owns none.
     void MakeCurrentEvent(NativeEvent* event);
     NativeEvent& GetCurrentEvent() { return *m_CurrentEvent; }
+    // What the event type filters read: pointer inside the current clip, hot and keyboard control.
+    NativeEventFilterState GetFilterState() const
+    {
+        return {clip.IsPointerInside(), controlState->hotControl, keyboardControl};
+    }
 
     int32_t displayIndex;
     int32_t keyboardControl = 0;
@@ -90,6 +96,7 @@ public:
     int32_t depth = 0;
     int32_t keyboardFocusShown = 1;
     ControlIDSequence* currentIDs = nullptr;
+    ClipStack clip;
     int32_t mouseUsed = 0;
     SharedControlState* controlState;
     int32_t onGUIDepth = 0;
