@@ -1,5 +1,8 @@
 #include "engine/imgui/GUIStyleDrawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 GUIStyleStateIndex SelectStyleState(const GUIStyle& style, bool isHover, bool isActive, bool on,
                                     bool hasKeyboardFocus)
 {
@@ -23,4 +26,90 @@ GUIStyleStateIndex SelectStyleState(const GUIStyle& style, bool isHover, bool is
     if (selected >= 0)
         return GUIStyleStateIndex(selected);
     return on && hasBackground(kStyleStateOnNormal) ? kStyleStateOnNormal : kStyleStateNormal;
+}
+
+GUIRect RoundGUIRectEdges(const GUIRect& rect)
+{
+    const float x0 = std::floor(rect.x + 0.5f);
+    const float y0 = std::floor(rect.y + 0.5f);
+    const float x1 = std::floor(rect.x + rect.width + 0.5f);
+    const float y1 = std::floor(rect.y + rect.height + 0.5f);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float tw, float th, int32_t p,
+                                    int32_t alignment, const Vector2f& c)
+{
+    if (iw > 0.0f)
+    {
+        float k = 1.0f;
+        if (p == 0)
+            k = std::clamp(std::min((r.width - tw) / iw, r.height / ih), 0.0f, 1.0f);
+        else if (p == 1)
+            k = std::clamp(std::min((r.height - th) / ih, r.width / iw), 0.0f, 1.0f);
+        else if (p == 2)
+            k = std::min({r.width / iw, r.height / ih, 1.0f});
+        iw = std::floor(iw * k + 0.5f);
+        ih = std::floor(ih * k + 0.5f);
+    }
+
+    float w = 0.0f;
+    float h = 0.0f;
+    switch (p)
+    {
+    case 0:
+        w = iw + tw;
+        h = std::max(ih, th);
+        break;
+    case 1:
+        w = std::max(iw, tw);
+        h = ih + th;
+        break;
+    case 2:
+        w = iw;
+        h = ih;
+        break;
+    case 3:
+        w = tw;
+        h = th;
+        break;
+    default:
+        break;
+    }
+
+    float hx = 0.0f;
+    float vy = 0.0f;
+    if (alignment >= 0 && alignment <= 8)
+    {
+        hx = float(alignment % 3) * 0.5f;
+        vy = float(alignment / 3) * 0.5f;
+    }
+    const float x = std::floor(c.x + r.x + hx * (r.width - w) + 0.5f);
+    const float y = std::floor(c.y + r.y + vy * (r.height - h) + 0.5f);
+
+    GUIContentPlacement placed{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    switch (p)
+    {
+    case 0:
+        placed.image = {x, y + (h - ih) * 0.5f, iw, ih};
+        placed.text = {iw > 0.0f ? x + iw + 1.0f : x, y + (h - th) * 0.5f, tw, th};
+        break;
+    case 1:
+        placed.image = {std::floor(x + (w - iw) * 0.5f + 0.5f), y, iw, ih};
+        placed.text = {std::floor(x + (w - tw) * 0.5f + 0.5f), y + ih, tw, th};
+        break;
+    case 2:
+        placed.image = {std::floor(x + (w - iw) * 0.5f + 0.5f), y, iw, ih};
+        break;
+    case 3:
+        placed.text = {x, y, tw, th};
+        break;
+    default:
+        break;
+    }
+    if (!(placed.image.width > 0.0f))
+        placed.image = {0, 0, 0, 0};
+    if (!(placed.text.width > 0.0f))
+        placed.text = {0, 0, 0, 0};
+    return placed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // How the native GUI draws and measures with a serialized style record.
+#include "engine/imgui/GUIState.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 
 #include <cstdint>
@@ -23,3 +24,18 @@ enum GUIStyleStateIndex : int32_t
 // background).
 GUIStyleStateIndex SelectStyleState(const GUIStyle& style, bool isHover, bool isActive, bool on,
                                     bool hasKeyboardFocus);
+
+// A drawing rectangle with its edges (not its size) rounded to whole units.
+GUIRect RoundGUIRectEdges(const GUIRect& rect);
+
+// Where an image of (imageWidth, imageHeight) and a text of (textWidth, textHeight) go in content
+// rectangle `content`, by image position (0 image left of text, 1 image above text, 2 image only,
+// 3 text only), alignment 0 to 8 and content offset. A part with width 0 is not drawn.
+struct GUIContentPlacement
+{
+    GUIRect image;
+    GUIRect text;
+};
+GUIContentPlacement PlaceGUIContent(const GUIRect& content, float imageWidth, float imageHeight,
+                                    float textWidth, float textHeight, int32_t imagePosition,
+                                    int32_t alignment, const Vector2f& contentOffset);

@@ -50,3 +50,62 @@ TEST(GUIStyleStateTest, SelectionTakesOnlyStatesWithABackground)
     }
 }
 } // namespace imgui_test
+
+namespace imgui_test
+{
+TEST(GUIStyleDrawTest, EdgesAreRoundedNotTheSize)
+{
+    const GUIRect r = RoundGUIRectEdges({0.4f, 0.6f, 10.2f, 10.2f});
+    EXPECT_FLOAT_EQ(0, r.x);
+    EXPECT_FLOAT_EQ(1, r.y);
+    EXPECT_FLOAT_EQ(11, r.width);
+    EXPECT_FLOAT_EQ(10, r.height);
+}
+
+TEST(GUIStyleDrawTest, ContentIsPlacedByImagePositionAndAlignment)
+{
+    const GUIRect box{10, 20, 100, 40};
+    const struct
+    {
+        float iw, ih, tw, th;
+        int32_t position, alignment;
+        GUIRect image, text;
+    } cases[] = {
+        // Image left of text, upper left: one unit between them, both centred on the taller.
+        {16, 16, 30, 10, 0, 0, {10, 20, 16, 16}, {27, 23, 30, 10}},
+        // The same, centred: totals 46 x 16 placed at floor(10 + 27 + 0.5), floor(20 + 12 + 0.5).
+        {16, 16, 30, 10, 0, 4, {37, 32, 16, 16}, {54, 35, 30, 10}},
+        // Image above text, lower right.
+        {16, 16, 30, 10, 1, 8, {87, 34, 16, 16}, {80, 50, 30, 10}},
+        // Image only, shrunk to fit the height: 80 x 80 becomes 40 x 40, centred at the right.
+        {80, 80, 30, 10, 2, 5, {70, 20, 40, 40}, {0, 0, 0, 0}},
+        // Text only, middle left; the image is not placed.
+        {16, 16, 30, 10, 3, 3, {0, 0, 0, 0}, {10, 35, 30, 10}},
+        // Image left of text with no room: the image shrinks to the width the text leaves (k 0.5).
+        {40, 40, 80, 10, 0, 0, {10, 20, 20, 20}, {31, 25, 80, 10}},
+        // No image: the text sits at x without the gap.
+        {0, 0, 30, 10, 0, 0, {0, 0, 0, 0}, {10, 20, 30, 10}},
+        // An unknown image position places nothing.
+        {16, 16, 30, 10, 7, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        const GUIContentPlacement placed =
+            PlaceGUIContent(box, c.iw, c.ih, c.tw, c.th, c.position, c.alignment, Vector2f(0, 0));
+        const GUIRect got[2] = {placed.image, placed.text};
+        const GUIRect want[2] = {c.image, c.text};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(want[i].x, got[i].x) << "row " << row << (i == 0 ? " image" : " text");
+            EXPECT_FLOAT_EQ(want[i].y, got[i].y) << "row " << row << (i == 0 ? " image" : " text");
+            EXPECT_FLOAT_EQ(want[i].width, got[i].width) << "row " << row << (i == 0 ? " image" : " text");
+            EXPECT_FLOAT_EQ(want[i].height, got[i].height) << "row " << row << (i == 0 ? " image" : " text");
+        }
+        ++row;
+    }
+    const GUIContentPlacement shifted = PlaceGUIContent(box, 0, 0, 30, 10, 3, 0, Vector2f(3, -4));
+    EXPECT_FLOAT_EQ(13, shifted.text.x);
+    EXPECT_FLOAT_EQ(16, shifted.text.y);
+}
+} // namespace imgui_test
