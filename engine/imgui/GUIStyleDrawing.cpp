@@ -113,3 +113,45 @@ GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float 
         placed.text = {0, 0, 0, 0};
     return placed;
 }
+
+bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& controlID)
+{
+    const int32_t c = state.GetControlID(kButtonHint, kFocusTypeNative, rect);
+    controlID = c;
+    NativeEvent& event = state.GetCurrentEvent();
+    const float mx = event.mousePosition[0];
+    const float my = event.mousePosition[1];
+    const bool inside = mx >= rect.x && mx < rect.x + rect.width && my >= rect.y && my < rect.y + rect.height;
+    int32_t& hot = state.controlState->hotControl;
+    switch (event.GetTypeForControl(c, state.GetFilterState()))
+    {
+    case kNativeEventMouseDown:
+        if (inside)
+        {
+            hot = c;
+            event.Use();
+        }
+        return false;
+    case kNativeEventMouseUp:
+        if (hot != c)
+            return false;
+        hot = 0;
+        event.Use();
+        if (!inside)
+            return false;
+        state.changed = 1;
+        return true;
+    case kNativeEventMouseDrag:
+        if (hot == c)
+            event.Use();
+        return false;
+    case kNativeEventKeyDown:
+        if (event.character != 32 || c != state.keyboardControl)
+            return false;
+        event.Use();
+        state.changed = 1;
+        return true;
+    default:
+        return false;
+    }
+}

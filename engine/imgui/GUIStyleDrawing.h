@@ -39,3 +39,12 @@ struct GUIContentPlacement
 GUIContentPlacement PlaceGUIContent(const GUIRect& content, float imageWidth, float imageHeight,
                                     float textWidth, float textHeight, int32_t imagePosition,
                                     int32_t alignment, const Vector2f& contentOffset);
+
+// The hint every native button asks its control ID with.
+constexpr int32_t kButtonHint = 2001146706;
+
+// A button's response to the current event of `state`: a press inside takes the hot control, the
+// release of the hot control ends it and clicks when inside, space clicks the keyboard control. Each of
+// these uses the event; a click sets the changed flag and answers true. `controlID` receives the
+// button's ID, which a Repaint draws with.
+bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& controlID);

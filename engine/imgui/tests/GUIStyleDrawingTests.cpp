@@ -109,3 +109,85 @@ TEST(GUIStyleDrawTest, ContentIsPlacedByImagePositionAndAlignment)
     EXPECT_FLOAT_EQ(16, shifted.text.y);
 }
 } // namespace imgui_test
+
+namespace imgui_test
+{
+// One display's GUI state running a single button through a sequence of events, one OnGUI pass each.
+struct ButtonFixture : ::testing::Test
+{
+    DisplayGUIState state{0};
+    NativeEvent event{0};
+    ControlIDSequence ids;
+    const GUIRect rect{10, 10, 50, 20};
+
+    void SetUp() override
+    {
+        state.MakeCurrentEvent(&event);
+        GetSharedControlState().hotControl = 0;
+    }
+    void TearDown() override { GetSharedControlState().hotControl = 0; }
+
+    // Answers whether the button clicked; `id` receives its control ID.
+    bool Send(int64_t type, float x, float y, int32_t& id, uint16_t character = 0)
+    {
+        event.type = type;
+        event.mousePosition[0] = x;
+        event.mousePosition[1] = y;
+        event.mouseDelta[0] = 0;
+        event.mouseDelta[1] = 0;
+        event.character = character;
+        state.BeginOnGUI(ids);
+        state.clip.Begin(event);
+        const bool clicked = ButtonControl(state, rect, id);
+        state.clip.End(event);
+        state.EndOnGUI();
+        return clicked;
+    }
+};
+
+TEST_F(ButtonFixture, ClicksOnceOnTheReleaseInside)
+{
+    int32_t id = 0;
+    EXPECT_FALSE(Send(kNativeEventMouseDown, 20, 15, id));
+    EXPECT_EQ(kNativeEventUsed, event.type);
+    EXPECT_EQ(id, GetSharedControlState().hotControl);
+    const int32_t pressed = id;
+
+    EXPECT_FALSE(Send(kNativeEventMouseDrag, 200, 200, id));
+    EXPECT_EQ(kNativeEventUsed, event.type) << "the hot button uses drags away from it";
+    EXPECT_EQ(pressed, id) << "the ID is stable across passes";
+
+    EXPECT_TRUE(Send(kNativeEventMouseUp, 20, 15, id));
+    EXPECT_EQ(kNativeEventUsed, event.type);
+    EXPECT_EQ(0, GetSharedControlState().hotControl);
+    EXPECT_EQ(1, state.changed);
+
+    EXPECT_FALSE(Send(kNativeEventMouseUp, 20, 15, id)) << "a second release does not click again";
+    EXPECT_EQ(kNativeEventMouseUp, event.type);
+}
+
+TEST_F(ButtonFixture, IgnoresPressesOutsideAndReleasesAfterLeaving)
+{
+    int32_t id = 0;
+    EXPECT_FALSE(Send(kNativeEventMouseDown, 100, 15, id));
+    EXPECT_EQ(kNativeEventMouseDown, event.type);
+    EXPECT_EQ(0, GetSharedControlState().hotControl);
+
+    Send(kNativeEventMouseDown, 20, 15, id);
+    EXPECT_FALSE(Send(kNativeEventMouseUp, 100, 15, id)) << "released outside: no click";
+    EXPECT_EQ(kNativeEventUsed, event.type);
+    EXPECT_EQ(0, GetSharedControlState().hotControl);
+    EXPECT_EQ(0, state.changed);
+}
+
+TEST_F(ButtonFixture, SpaceClicksTheKeyboardControl)
+{
+    int32_t id = 0;
+    EXPECT_FALSE(Send(kNativeEventKeyDown, 0, 0, id, 32)) << "not focused";
+    state.keyboardControl = id;
+    EXPECT_FALSE(Send(kNativeEventKeyDown, 0, 0, id, 'a'));
+    EXPECT_TRUE(Send(kNativeEventKeyDown, 0, 0, id, 32));
+    EXPECT_EQ(kNativeEventUsed, event.type);
+    EXPECT_FALSE(Send(kNativeEventRepaint, 20, 15, id));
+}
+} // namespace imgui_test
