@@ -114,14 +114,42 @@ GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float 
     return placed;
 }
 
+namespace
+{
+bool Contains(const GUIRect& rect, const float (&point)[2])
+{
+    return point[0] >= rect.x && point[0] < rect.x + rect.width && point[1] >= rect.y &&
+           point[1] < rect.y + rect.height;
+}
+} // namespace
+
+GUIStyleDrawFlags ComputeStyleDrawFlags(DisplayGUIState& state, int32_t controlID, const GUIRect& position)
+{
+    const bool inside = Contains(position, state.GetCurrentEvent().mousePosition);
+    const int32_t hot = state.controlState->hotControl;
+    GUIStyleDrawFlags flags{false, false, false};
+    if (inside && state.clip.IsPointerInside())
+    {
+        state.mouseUsed = 1;
+        flags.isHover = controlID == hot || hot == 0;
+    }
+    flags.isActive = inside && controlID == hot;
+    flags.hasKeyboardFocus = controlID == state.keyboardControl && state.keyboardFocusShown != 0;
+    return flags;
+}
+
+GUIStyleStateIndex SelectDrawnStyleState(const GUIStyle& style, const GUIStyleDrawFlags& flags, bool on)
+{
+    const bool hover = flags.isHover && GetSharedControlState().hoverAllowed;
+    return SelectStyleState(style, hover, flags.isActive, on, flags.hasKeyboardFocus);
+}
+
 bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& controlID)
 {
     const int32_t c = state.GetControlID(kButtonHint, kFocusTypeNative, rect);
     controlID = c;
     NativeEvent& event = state.GetCurrentEvent();
-    const float mx = event.mousePosition[0];
-    const float my = event.mousePosition[1];
-    const bool inside = mx >= rect.x && mx < rect.x + rect.width && my >= rect.y && my < rect.y + rect.height;
+    const bool inside = Contains(rect, event.mousePosition);
     int32_t& hot = state.controlState->hotControl;
     switch (event.GetTypeForControl(c, state.GetFilterState()))
     {

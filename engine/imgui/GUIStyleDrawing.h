@@ -40,6 +40,20 @@ GUIContentPlacement PlaceGUIContent(const GUIRect& content, float imageWidth, fl
                                     float textWidth, float textHeight, int32_t imagePosition,
                                     int32_t alignment, const Vector2f& contentOffset);
 
+// The look flags of control `controlID` at `position` for the current event of `state`. A pointer over it
+// inside the clip marks the mouse used and hovers it unless another control is hot; it is active while
+// hot under the pointer; keyboard focus shows only where the state lets it.
+struct GUIStyleDrawFlags
+{
+    bool isHover;
+    bool isActive;
+    bool hasKeyboardFocus;
+};
+GUIStyleDrawFlags ComputeStyleDrawFlags(DisplayGUIState& state, int32_t controlID, const GUIRect& position);
+
+// The state a control drawn with these flags shows: hover only while the shared hover-allowed flag is on.
+GUIStyleStateIndex SelectDrawnStyleState(const GUIStyle& style, const GUIStyleDrawFlags& flags, bool on);
+
 // The hint every native button asks its control ID with.
 constexpr int32_t kButtonHint = 2001146706;
 

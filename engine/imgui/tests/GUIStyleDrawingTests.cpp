@@ -191,3 +191,49 @@ TEST_F(ButtonFixture, SpaceClicksTheKeyboardControl)
     EXPECT_FALSE(Send(kNativeEventRepaint, 20, 15, id));
 }
 } // namespace imgui_test
+
+namespace imgui_test
+{
+TEST_F(ButtonFixture, LookFlagsFollowPointerHotAndFocus)
+{
+    const GUIStyle style = StyleWithBackgrounds({0, 1, 2, 3});
+    const struct
+    {
+        float x, y;
+        int32_t hot, keyboard, shown;
+        bool hoverAllowed;
+        bool hover, active, focus, mouseUsed;
+        GUIStyleStateIndex drawn;
+    } cases[] = {
+        {20, 15, 0, 0, 1, true, true, false, false, true, kStyleStateHover},
+        {20, 15, 5, 0, 1, true, true, true, false, true, kStyleStateActive},
+        {20, 15, 6, 0, 1, true, false, false, false, true, kStyleStateNormal},
+        {100, 15, 5, 0, 1, true, false, false, false, false, kStyleStateNormal},
+        {100, 15, 0, 5, 1, true, false, false, true, false, kStyleStateFocused},
+        {100, 15, 0, 5, 0, true, false, false, false, false, kStyleStateNormal},
+        {20, 15, 0, 0, 1, false, true, false, false, true, kStyleStateNormal},
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        event.type = kNativeEventRepaint;
+        event.mousePosition[0] = c.x;
+        event.mousePosition[1] = c.y;
+        state.clip.Begin(event);
+        state.mouseUsed = 0;
+        state.keyboardControl = c.keyboard;
+        state.keyboardFocusShown = c.shown;
+        GetSharedControlState().hotControl = c.hot;
+        GetSharedControlState().hoverAllowed = c.hoverAllowed;
+        const GUIStyleDrawFlags flags = ComputeStyleDrawFlags(state, 5, rect);
+        EXPECT_EQ(c.hover, flags.isHover) << "row " << row;
+        EXPECT_EQ(c.active, flags.isActive) << "row " << row;
+        EXPECT_EQ(c.focus, flags.hasKeyboardFocus) << "row " << row;
+        EXPECT_EQ(c.mouseUsed ? 1 : 0, state.mouseUsed) << "row " << row;
+        EXPECT_EQ(c.drawn, SelectDrawnStyleState(style, flags, false)) << "row " << row;
+        state.clip.End(event);
+        ++row;
+    }
+    GetSharedControlState().hoverAllowed = true;
+}
+} // namespace imgui_test
