@@ -154,6 +154,12 @@ SharedControlState& GetSharedControlState()
 DisplayGUIState& GetDisplayGUIState(int32_t displayIndex)
 {
     static std::unique_ptr<DisplayGUIState> states[kGUIDisplayCount];
+    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount)
+    {
+        // Display indices come with platform events; one outside the range must not reach past the table.
+        TORVO_ERROR("GUI state asked for a display outside 0 to 7; display 0 answers");
+        displayIndex = 0;
+    }
     std::unique_ptr<DisplayGUIState>& state = states[displayIndex];
     if (state == nullptr)
         state = std::make_unique<DisplayGUIState>(displayIndex);

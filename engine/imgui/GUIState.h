@@ -109,7 +109,8 @@ private:
     bool m_OwnsCurrentEvent = true;
 };
 
-// The process-wide control state and the GUI state of each display (created on first use).
+// The process-wide control state and the GUI state of each display (created on first use). An index
+// outside 0 to 7 logs an error and answers display 0's state.
 SharedControlState& GetSharedControlState();
 DisplayGUIState& GetDisplayGUIState(int32_t displayIndex);
 

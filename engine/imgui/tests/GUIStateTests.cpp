@@ -160,6 +160,15 @@ TEST(GUIStateTest, TheHotControlIsSharedByAllDisplays)
     GetSharedControlState().hotControl = 0;
 }
 
+TEST(GUIStateTest, DisplaysOutsideTheTableFallBackToDisplayZero)
+{
+    objects_test::LogCapture log;
+    EXPECT_EQ(&GetDisplayGUIState(0), &GetDisplayGUIState(8));
+    EXPECT_EQ(&GetDisplayGUIState(0), &GetDisplayGUIState(-3));
+    EXPECT_EQ(2u, log.Count("display outside 0 to 7"));
+    EXPECT_EQ(7, GetDisplayGUIState(7).displayIndex);
+}
+
 TEST(GUIStateTest, TheDisplayStackRefusesOverflowUnderflowAndBadIndices)
 {
     objects_test::LogCapture log;
