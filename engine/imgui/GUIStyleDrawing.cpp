@@ -183,3 +183,110 @@ bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& control
         return false;
     }
 }
+
+float StyleLineHeight(bool hasFont, float fontLineHeight, int32_t fontOwnSize, int32_t styleFontSize)
+{
+    if (!hasFont)
+        return 0.0f;
+    if (styleFontSize != 0 && fontOwnSize != 0)
+        return fontLineHeight * float(std::min(styleFontSize, 500)) / float(fontOwnSize);
+    return fontLineHeight;
+}
+
+Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight, float mw,
+                       float mh)
+{
+    if (style.fixedWidth != 0.0f && style.fixedHeight != 0.0f)
+        return Vector2f(style.fixedWidth, style.fixedHeight);
+
+    // Scales the image to a new width or height, keeping its aspect.
+    const auto toHeight = [&](float height) {
+        iw = iw * height / ih;
+        ih = height;
+    };
+    const auto toWidth = [&](float width) {
+        ih = ih * width / iw;
+        iw = width;
+    };
+
+    float w = 0.0f;
+    float h = 0.0f;
+    switch (style.imagePosition)
+    {
+    case 0:
+        if (iw > 0.0f)
+        {
+            if (mh > 0.0f && ih > mh)
+            {
+                if (mw > 0.0f && tw + iw > mw && !(mh / ih < mw / iw))
+                    toWidth(mw - tw);
+                else
+                    toHeight(mh);
+            }
+            else if (mw > 0.0f && tw + iw > mw)
+                toWidth(mw - tw);
+        }
+        w = tw + iw;
+        h = std::max(th, ih);
+        break;
+    case 1:
+        if (ih > 0.0f)
+        {
+            if (mh > 0.0f && th + ih > mh)
+            {
+                if (mw > 0.0f && iw > mw && !(mh / ih < mw / iw))
+                    toWidth(mw);
+                else
+                    toHeight(mh - th);
+            }
+            else if (mw > 0.0f && iw > mw)
+                // Only an image wider than the limit shrinks to it; a narrower one keeps its size.
+                toWidth(mw);
+        }
+        w = std::max(tw, iw);
+        h = th + ih;
+        break;
+    case 2:
+        w = iw;
+        h = ih;
+        break;
+    case 3:
+        w = tw;
+        h = th;
+        break;
+    default: break;
+    }
+    if (style.imagePosition != 2 && iw <= 0.0f && tw <= 0.0f && th <= 0.0f)
+        h = lineHeight;
+    const float width =
+        style.fixedWidth != 0.0f ? style.fixedWidth : w + float(style.padding.left + style.padding.right);
+    const float height =
+        style.fixedHeight != 0.0f ? style.fixedHeight : h + float(style.padding.top + style.padding.bottom);
+    return Vector2f(width, height);
+}
+
+GUIMinMaxWidth CalcStyleMinMaxWidth(const GUIStyle& style, float textWidth, float iw)
+{
+    if (style.fixedWidth != 0.0f)
+        return {style.fixedWidth, style.fixedWidth};
+    float maxWidth = textWidth;
+    float minWidth = style.wordWrap ? std::min(maxWidth, 32.0f) : maxWidth;
+    if (iw > 0.0f)
+    {
+        switch (style.imagePosition)
+        {
+        case 2: minWidth = maxWidth = iw; break;
+        case 1:
+            minWidth = std::max(minWidth, iw);
+            maxWidth = std::max(maxWidth, iw);
+            break;
+        case 0:
+            minWidth += iw;
+            maxWidth += iw;
+            break;
+        default: break;
+        }
+    }
+    const float padding = float(style.padding.left + style.padding.right);
+    return {minWidth + padding, maxWidth + padding};
+}

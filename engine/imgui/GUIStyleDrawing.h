@@ -62,3 +62,24 @@ constexpr int32_t kButtonHint = 2001146706;
 // these uses the event; a click sets the changed flag and answers true. `controlID` receives the
 // button's ID, which a Repaint draws with.
 bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& controlID);
+
+// The measuring formulas over measured parts: (iw, ih) is the content image's size (0 when there is none
+// or the image position is 3), (tw, th) the text's (0 when it is empty or the image position is 2).
+
+// A style's line height from its font's: scaled to the style's font size (at most 500) when both sizes
+// are set; 0 without a font.
+float StyleLineHeight(bool hasFont, float fontLineHeight, int32_t fontOwnSize, int32_t styleFontSize);
+
+// The size of the content under width and height limits (0 = none), padding included; the fixed sizes
+// win. An image beside or above the text shrinks, keeping its aspect, to stay within the limits.
+Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight,
+                       float maxWidth, float maxHeight);
+
+// The narrowest and widest the content may be laid out, from the unwrapped text width; a wrapping style
+// may narrow to 32 units.
+struct GUIMinMaxWidth
+{
+    float minWidth;
+    float maxWidth;
+};
+GUIMinMaxWidth CalcStyleMinMaxWidth(const GUIStyle& style, float unwrappedTextWidth, float imageWidth);

@@ -237,3 +237,85 @@ TEST_F(ButtonFixture, LookFlagsFollowPointerHotAndFocus)
     GetSharedControlState().hoverAllowed = true;
 }
 } // namespace imgui_test
+
+namespace imgui_test
+{
+TEST(GUIStyleMeasureTest, LineHeightScalesToTheStyleSizeUpTo500)
+{
+    EXPECT_FLOAT_EQ(0, StyleLineHeight(false, 16, 16, 32));
+    EXPECT_FLOAT_EQ(16, StyleLineHeight(true, 16, 16, 0));
+    EXPECT_FLOAT_EQ(16, StyleLineHeight(true, 16, 0, 32));
+    EXPECT_FLOAT_EQ(32, StyleLineHeight(true, 16, 16, 32));
+    EXPECT_FLOAT_EQ(500, StyleLineHeight(true, 16, 16, 4000));
+}
+
+TEST(GUIStyleMeasureTest, CalcSizeFitsTheImageToTheLimits)
+{
+    GUIStyle padded;
+    padded.padding = {2, 3, 4, 5};
+    const struct
+    {
+        int32_t position;
+        float iw, ih, tw, th, mw, mh;
+        float width, height; // before padding
+    } cases[] = {
+        {0, 20, 10, 30, 12, 0, 0, 50, 12},
+        {0, 20, 40, 30, 12, 0, 20, 40, 20},    // too tall: to height 20
+        {0, 20, 10, 30, 12, 40, 0, 40, 12},    // too wide beside the text: to width 10
+        {0, 20, 40, 30, 12, 40, 20, 40, 20},   // both, 20 / 40 < 40 / 20: to height 20
+        {0, 80, 40, 10, 12, 60, 30, 60, 25},   // both, 30 / 40 = 60 / 80: to width 50
+        {1, 20, 10, 30, 12, 0, 0, 30, 22},
+        {1, 20, 40, 30, 12, 0, 32, 30, 32},    // to height 20 under the text
+        {1, 60, 30, 10, 12, 30, 0, 30, 27},    // only wider images shrink to the width limit
+        {1, 20, 10, 50, 12, 30, 0, 50, 22},    // a narrow image beside wide text keeps its size
+        {2, 20, 10, 30, 12, 5, 5, 20, 10},     // never scaled
+        {3, 20, 10, 30, 12, 0, 0, 30, 12},
+        {9, 20, 10, 30, 12, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 18},          // nothing at all: the line height
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        GUIStyle style = padded;
+        style.imagePosition = c.position;
+        const Vector2f size = CalcStyleSize(style, c.iw, c.ih, c.tw, c.th, 18, c.mw, c.mh);
+        EXPECT_FLOAT_EQ(c.width + 5, size.x) << "row " << row;
+        EXPECT_FLOAT_EQ(c.height + 9, size.y) << "row " << row;
+        ++row;
+    }
+    GUIStyle fixed;
+    fixed.fixedWidth = 70;
+    EXPECT_FLOAT_EQ(70, CalcStyleSize(fixed, 0, 0, 30, 12, 18, 0, 0).x);
+    EXPECT_FLOAT_EQ(12, CalcStyleSize(fixed, 0, 0, 30, 12, 18, 0, 0).y);
+    fixed.fixedHeight = 8;
+    EXPECT_FLOAT_EQ(8, CalcStyleSize(fixed, 0, 0, 30, 12, 18, 0, 0).y);
+}
+
+TEST(GUIStyleMeasureTest, MinMaxWidthNarrowsOnlyUnderWrap)
+{
+    const struct
+    {
+        bool wrap;
+        int32_t position;
+        float text, image;
+        float minWidth, maxWidth;
+    } cases[] = {
+        {false, 0, 100, 0, 100, 100}, {true, 0, 100, 0, 32, 100}, {true, 0, 20, 0, 20, 20},
+        {true, 0, 100, 16, 48, 116},  {true, 1, 100, 40, 40, 100}, {true, 2, 100, 40, 40, 40},
+        {true, 3, 100, 40, 32, 100},
+    };
+    for (const auto& c : cases)
+    {
+        GUIStyle style;
+        style.wordWrap = c.wrap;
+        style.imagePosition = c.position;
+        style.padding = {1, 2, 0, 0};
+        const GUIMinMaxWidth got = CalcStyleMinMaxWidth(style, c.text, c.image);
+        EXPECT_FLOAT_EQ(c.minWidth + 3, got.minWidth) << c.wrap << " " << c.position << " " << c.text;
+        EXPECT_FLOAT_EQ(c.maxWidth + 3, got.maxWidth) << c.wrap << " " << c.position << " " << c.text;
+    }
+    GUIStyle fixed;
+    fixed.fixedWidth = 44;
+    EXPECT_FLOAT_EQ(44, CalcStyleMinMaxWidth(fixed, 100, 0).minWidth);
+}
+} // namespace imgui_test
