@@ -265,6 +265,22 @@ Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, floa
     return Vector2f(width, height);
 }
 
+float CalcStyleHeight(const GUIStyle& style, float ih, float th)
+{
+    if (style.fixedHeight != 0.0f)
+        return style.fixedHeight;
+    float h = 0.0f;
+    switch (style.imagePosition)
+    {
+    case 0: h = std::max(th, ih); break;
+    case 1: h = ih + th; break;
+    case 2: h = ih; break;
+    case 3: h = th; break;
+    default: break;
+    }
+    return h + float(style.padding.top + style.padding.bottom);
+}
+
 GUIMinMaxWidth CalcStyleMinMaxWidth(const GUIStyle& style, float textWidth, float iw)
 {
     if (style.fixedWidth != 0.0f)

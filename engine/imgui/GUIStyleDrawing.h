@@ -75,6 +75,10 @@ float StyleLineHeight(bool hasFont, float fontLineHeight, int32_t fontOwnSize, i
 Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight,
                        float maxWidth, float maxHeight);
 
+// The height of the content at a given width, from the image height and the height of the text laid
+// out at that width; padding included, the fixed height wins.
+float CalcStyleHeight(const GUIStyle& style, float imageHeight, float textHeight);
+
 // The narrowest and widest the content may be laid out, from the unwrapped text width; a wrapping style
 // may narrow to 32 units.
 struct GUIMinMaxWidth

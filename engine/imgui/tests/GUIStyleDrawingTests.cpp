@@ -291,6 +291,25 @@ TEST(GUIStyleMeasureTest, CalcSizeFitsTheImageToTheLimits)
     EXPECT_FLOAT_EQ(8, CalcStyleSize(fixed, 0, 0, 30, 12, 18, 0, 0).y);
 }
 
+TEST(GUIStyleMeasureTest, CalcHeightCombinesImageAndTextByPosition)
+{
+    const struct
+    {
+        int32_t position;
+        float expected;
+    } cases[] = {{0, 30}, {1, 50}, {2, 30}, {3, 20}, {4, 0}};
+    for (const auto& c : cases)
+    {
+        GUIStyle style;
+        style.imagePosition = c.position;
+        style.padding = {0, 0, 4, 5};
+        EXPECT_FLOAT_EQ(c.expected + 9, CalcStyleHeight(style, 30, 20)) << c.position;
+    }
+    GUIStyle fixed;
+    fixed.fixedHeight = 7;
+    EXPECT_FLOAT_EQ(7, CalcStyleHeight(fixed, 30, 20));
+}
+
 TEST(GUIStyleMeasureTest, MinMaxWidthNarrowsOnlyUnderWrap)
 {
     const struct
