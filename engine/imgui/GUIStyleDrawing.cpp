@@ -37,6 +37,11 @@ GUIRect RoundGUIRectEdges(const GUIRect& rect)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool IsCulledVertically(const GUIRect& rounded, const GUIClipRect& visible)
+{
+    return visible.y > rounded.y + rounded.height || rounded.y > visible.y + visible.height;
+}
+
 GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float tw, float th, int32_t p,
                                     int32_t alignment, const Vector2f& c)
 {

@@ -28,6 +28,10 @@ GUIStyleStateIndex SelectStyleState(const GUIStyle& style, bool isHover, bool is
 // A drawing rectangle with its edges (not its size) rounded to whole units.
 GUIRect RoundGUIRectEdges(const GUIRect& rect);
 
+// Whether a rounded drawing rectangle lies wholly above or below the clip's visible rectangle (there is
+// no horizontal culling).
+bool IsCulledVertically(const GUIRect& rounded, const GUIClipRect& visible);
+
 // Where an image of (imageWidth, imageHeight) and a text of (textWidth, textHeight) go in content
 // rectangle `content`, by image position (0 image left of text, 1 image above text, 2 image only,
 // 3 text only), alignment 0 to 8 and content offset. A part with width 0 is not drawn.

@@ -62,6 +62,21 @@ TEST(GUIStyleDrawTest, EdgesAreRoundedNotTheSize)
     EXPECT_FLOAT_EQ(10, r.height);
 }
 
+TEST(GUIStyleDrawTest, OnlyRectanglesWhollyAboveOrBelowTheClipAreCulled)
+{
+    const GUIClipRect visible{0, 100, 50, 40};
+    const struct
+    {
+        GUIRect rect;
+        bool culled;
+    } cases[] = {
+        {{0, 80, 10, 19}, true},  {{0, 80, 10, 20}, false}, {{0, 140, 10, 5}, false},
+        {{0, 141, 10, 5}, true},  {{500, 110, 10, 5}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.culled, IsCulledVertically(c.rect, visible)) << c.rect.y << " + " << c.rect.height;
+}
+
 TEST(GUIStyleDrawTest, ContentIsPlacedByImagePositionAndAlignment)
 {
     const GUIRect box{10, 20, 100, 40};
