@@ -33,7 +33,8 @@ void ClipStack::Begin(NativeEvent& event)
     Apply(event);
 }
 
-void ClipStack::Push(NativeEvent& event, const GUIClipRect& r, Vector2f& s, const Vector2f& o, bool resetOffset)
+void ClipStack::Push(NativeEvent& event, const GUIClipRect& r, Vector2f& s, const Vector2f& o,
+                     bool resetOffset)
 {
     if (m_Entries.empty())
     {
@@ -74,8 +75,8 @@ void ClipStack::Push(NativeEvent& event, const GUIClipRect& r, Vector2f& s, cons
         // Take the matrix's scale out; the small term keeps a zero scale from dividing by zero.
         const float kx = 1.0f / (m_Matrix.Get(0, 0) + 0.000001f);
         const float ky = 1.0f / (m_Matrix.Get(1, 1) + 0.000001f);
-        entry.physicalRect = {left + width * (1.0f - kx) * 0.5f, top + height * (1.0f - ky) * 0.5f, width * kx,
-                              height * ky};
+        entry.physicalRect = {left + width * (1.0f - kx) * 0.5f, top + height * (1.0f - ky) * 0.5f,
+                              width * kx, height * ky};
         s = Vector2f(kx * m_Matrix.Get(0, 3), ky * m_Matrix.Get(1, 3));
         entry.scrollOffset = s;
         entry.renderOffset =
@@ -125,8 +126,9 @@ void ClipStack::SetMatrix(NativeEvent& event, const Matrix4x4f& matrix)
     Matrix4x4f inverse;
     if (!matrix.InvertFull(inverse))
     {
-        TORVO_ERROR("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you "
-                    "scale by 0 on Z-axis?");
+        TORVO_ERROR(
+            "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you "
+            "scale by 0 on Z-axis?");
         return;
     }
     m_Matrix = matrix;
@@ -148,7 +150,8 @@ Vector2f ClipStack::Clip(const Vector2f& absolute) const
         return Vector2f(0, 0);
     const ClipStackEntry& top = m_Entries.back();
     const Vector2f p = Unproject(absolute);
-    return Vector2f(p.x - top.scrollOffset.x - top.physicalRect.x, p.y - top.scrollOffset.y - top.physicalRect.y);
+    return Vector2f(p.x - top.scrollOffset.x - top.physicalRect.x,
+                    p.y - top.scrollOffset.y - top.physicalRect.y);
 }
 
 void ClipStack::Apply(NativeEvent& event)

@@ -32,8 +32,8 @@ public:
     void Begin(NativeEvent& event);
     // Pushes a clip; `scrollOffset` is the caller's and is changed in place where the clip reaches past its
     // parent's left or top edge. With `resetOffset` the GUI matrix's scale and translation are taken out.
-    void Push(NativeEvent& event, const GUIClipRect& screenRect, Vector2f& scrollOffset, const Vector2f& renderOffset,
-              bool resetOffset);
+    void Push(NativeEvent& event, const GUIClipRect& screenRect, Vector2f& scrollOffset,
+              const Vector2f& renderOffset, bool resetOffset);
     void Pop(NativeEvent& event);
     // Checks the balance (not for Ignore and Used events), removes the innermost entry and gives the event
     // back the position and delta it had at Begin.

@@ -166,7 +166,8 @@ DisplayGUIState& GetDisplayGUIState(int32_t displayIndex)
     return *state;
 }
 
-int32_t MoveKeyboardControl(DisplayGUIState& state, const std::vector<ControlIDSequence*>& lists, bool forwards)
+int32_t MoveKeyboardControl(DisplayGUIState& state, const std::vector<ControlIDSequence*>& lists,
+                            bool forwards)
 {
     const int32_t count = int32_t(lists.size());
     int32_t q = -1;

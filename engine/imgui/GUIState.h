@@ -117,7 +117,8 @@ DisplayGUIState& GetDisplayGUIState(int32_t displayIndex);
 // The keyboard control after a Tab step over `lists` in dispatch order (forwards, or backwards for
 // back-tab): the neighbour of the focused control, else the first (last) keyboard control of the next
 // (previous) list that has one, wrapping around; 0 when there is none. Stored into `state`.
-int32_t MoveKeyboardControl(DisplayGUIState& state, const std::vector<ControlIDSequence*>& lists, bool forwards);
+int32_t MoveKeyboardControl(DisplayGUIState& state, const std::vector<ControlIDSequence*>& lists,
+                            bool forwards);
 
 // The stack of display indices the GUI works for; up to 128 deep.
 constexpr int32_t kGUIDisplayStackDepth = 128;

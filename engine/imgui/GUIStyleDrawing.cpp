@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// The content's total size by image position: image left of text, image above text, image only, text only.
+Vector2f ContentTotals(int32_t imagePosition, float iw, float ih, float tw, float th)
+{
+    switch (imagePosition)
+    {
+    case 0: return Vector2f(iw + tw, std::max(ih, th));
+    case 1: return Vector2f(std::max(iw, tw), ih + th);
+    case 2: return Vector2f(iw, ih);
+    case 3: return Vector2f(tw, th);
+    default: return Vector2f(0, 0);
+    }
+}
+} // namespace
+
 GUIStyleStateIndex SelectStyleState(const GUIStyle& style, bool isHover, bool isActive, bool on,
                                     bool hasKeyboardFocus)
 {
@@ -58,29 +74,9 @@ GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float 
         ih = std::floor(ih * k + 0.5f);
     }
 
-    float w = 0.0f;
-    float h = 0.0f;
-    switch (p)
-    {
-    case 0:
-        w = iw + tw;
-        h = std::max(ih, th);
-        break;
-    case 1:
-        w = std::max(iw, tw);
-        h = ih + th;
-        break;
-    case 2:
-        w = iw;
-        h = ih;
-        break;
-    case 3:
-        w = tw;
-        h = th;
-        break;
-    default:
-        break;
-    }
+    const Vector2f total = ContentTotals(p, iw, ih, tw, th);
+    const float w = total.x;
+    const float h = total.y;
 
     float hx = 0.0f;
     float vy = 0.0f;
@@ -198,8 +194,8 @@ float StyleLineHeight(bool hasFont, float fontLineHeight, int32_t fontOwnSize, i
     return fontLineHeight;
 }
 
-Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight, float mw,
-                       float mh)
+Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight,
+                       float mw, float mh)
 {
     if (style.fixedWidth != 0.0f && style.fixedHeight != 0.0f)
         return Vector2f(style.fixedWidth, style.fixedHeight);
@@ -214,53 +210,34 @@ Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, floa
         iw = width;
     };
 
-    float w = 0.0f;
-    float h = 0.0f;
-    switch (style.imagePosition)
+    if (style.imagePosition == 0 && iw > 0.0f)
     {
-    case 0:
-        if (iw > 0.0f)
+        if (mh > 0.0f && ih > mh)
         {
-            if (mh > 0.0f && ih > mh)
-            {
-                if (mw > 0.0f && tw + iw > mw && !(mh / ih < mw / iw))
-                    toWidth(mw - tw);
-                else
-                    toHeight(mh);
-            }
-            else if (mw > 0.0f && tw + iw > mw)
+            if (mw > 0.0f && tw + iw > mw && !(mh / ih < mw / iw))
                 toWidth(mw - tw);
+            else
+                toHeight(mh);
         }
-        w = tw + iw;
-        h = std::max(th, ih);
-        break;
-    case 1:
-        if (ih > 0.0f)
-        {
-            if (mh > 0.0f && th + ih > mh)
-            {
-                if (mw > 0.0f && iw > mw && !(mh / ih < mw / iw))
-                    toWidth(mw);
-                else
-                    toHeight(mh - th);
-            }
-            else if (mw > 0.0f && iw > mw)
-                // Only an image wider than the limit shrinks to it; a narrower one keeps its size.
-                toWidth(mw);
-        }
-        w = std::max(tw, iw);
-        h = th + ih;
-        break;
-    case 2:
-        w = iw;
-        h = ih;
-        break;
-    case 3:
-        w = tw;
-        h = th;
-        break;
-    default: break;
+        else if (mw > 0.0f && tw + iw > mw)
+            toWidth(mw - tw);
     }
+    else if (style.imagePosition == 1 && ih > 0.0f)
+    {
+        if (mh > 0.0f && th + ih > mh)
+        {
+            if (mw > 0.0f && iw > mw && !(mh / ih < mw / iw))
+                toWidth(mw);
+            else
+                toHeight(mh - th);
+        }
+        else if (mw > 0.0f && iw > mw)
+            // Only an image wider than the limit shrinks to it; a narrower one keeps its size.
+            toWidth(mw);
+    }
+    const Vector2f total = ContentTotals(style.imagePosition, iw, ih, tw, th);
+    const float w = total.x;
+    float h = total.y;
     if (style.imagePosition != 2 && iw <= 0.0f && tw <= 0.0f && th <= 0.0f)
         h = lineHeight;
     const float width =
@@ -274,16 +251,9 @@ float CalcStyleHeight(const GUIStyle& style, float ih, float th)
 {
     if (style.fixedHeight != 0.0f)
         return style.fixedHeight;
-    float h = 0.0f;
-    switch (style.imagePosition)
-    {
-    case 0: h = std::max(th, ih); break;
-    case 1: h = ih + th; break;
-    case 2: h = ih; break;
-    case 3: h = th; break;
-    default: break;
-    }
-    return h + float(style.padding.top + style.padding.bottom);
+    // Only the heights matter; the widths are left at 0.
+    return ContentTotals(style.imagePosition, 0.0f, ih, 0.0f, th).y +
+           float(style.padding.top + style.padding.bottom);
 }
 
 GUIMinMaxWidth CalcStyleMinMaxWidth(const GUIStyle& style, float textWidth, float iw)

@@ -91,7 +91,8 @@ int64_t NativeEvent::GetTypeForControl(int32_t controlID, const NativeEventFilte
         return GetFilteredType(state.inside);
     if (type >= kNativeEventKeyDown && type <= kNativeEventScrollWheel)
     {
-        const bool reaches = state.inside || controlID == state.hotControl || controlID == state.keyboardControl;
+        const bool reaches =
+            state.inside || controlID == state.hotControl || controlID == state.keyboardControl;
         return reaches ? type : int64_t(kNativeEventIgnore);
     }
     if (type > kNativeEventScrollWheel)

@@ -161,8 +161,9 @@ TEST_F(GUIClipFixture, MisuseIsLoggedAndSurvived)
 
 TEST_F(GUIClipFixture, AMatrixWithoutInverseIsRefused)
 {
-    const char* message = "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. "
-                          "Did you scale by 0 on Z-axis?";
+    const char* message =
+        "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. "
+        "Did you scale by 0 on Z-axis?";
     Start(20, 20, 0, 0);
     Matrix4x4f doubled;
     doubled.SetScale(Vector3f(2, 2, 1));

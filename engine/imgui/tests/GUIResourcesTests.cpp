@@ -36,7 +36,8 @@ TEST(GUIResourcesTest, TheClipRectangleCoversTheInnerPixels)
 
 TEST(GUIResourcesTest, AnEmptyOrBrokenClipHasNoTransform)
 {
-    const GUIClipRect rects[] = {{0, 0, 0, 10}, {0, 0, 10, 0}, {0, 0, -5, 10}, {0, 0, NAN, 10}, {0, 0, 10, NAN}};
+    const GUIClipRect rects[] = {
+        {0, 0, 0, 10}, {0, 0, 10, 0}, {0, 0, -5, 10}, {0, 0, NAN, 10}, {0, 0, 10, NAN}};
     for (const GUIClipRect& r : rects)
     {
         Matrix4x4f matrix(Matrix4x4f::kIdentity);

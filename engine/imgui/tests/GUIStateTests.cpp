@@ -87,7 +87,8 @@ TEST_F(GUIStateFixture, RectanglesAreKeptForKeyboardControlsOutsideLayout)
         state.GetControlID(9, c.focusType, rect);
         state.EndOnGUI();
         ASSERT_EQ(1u, fresh.entries.size());
-        EXPECT_EQ(c.stored ? 1.0f : -1.0f, fresh.entries[0].rect.x) << "type " << c.type << " focus " << c.focusType;
+        EXPECT_EQ(c.stored ? 1.0f : -1.0f, fresh.entries[0].rect.x)
+            << "type " << c.type << " focus " << c.focusType;
     }
 }
 

@@ -21,7 +21,8 @@ TEST(NativeEventFilterTest, FilteredTypeIgnoresOnlyPressLikeEventsOutsideTheClip
         const NativeEvent event = MakeTyped(type);
         const bool pressLike = type == 0 || type == 1 || type == 9 || type == 10 || type == 16;
         EXPECT_EQ(type, event.GetFilteredType(true)) << "type " << type;
-        EXPECT_EQ(pressLike ? int64_t(kNativeEventIgnore) : type, event.GetFilteredType(false)) << "type " << type;
+        EXPECT_EQ(pressLike ? int64_t(kNativeEventIgnore) : type, event.GetFilteredType(false))
+            << "type " << type;
     }
     // Types beyond the mask's range pass unchanged rather than shifting past its width.
     EXPECT_EQ(40, MakeTyped(40).GetFilteredType(false));
