@@ -19,10 +19,8 @@ enum FocusType : int32_t
     kFocusTypeNeverFocused = 2,
 };
 
-struct GUIRect
-{
-    float x, y, width, height;
-};
+// Control rectangles are the same plain quad as clip rectangles.
+using GUIRect = GUIClipRect;
 
 // The hot control and the control-ID counter, one for the whole process.
 struct SharedControlState
