@@ -77,3 +77,26 @@ void NativeEvent::SetCommandName(const char* name)
     delete[] commandName;
     commandName = copy;
 }
+
+int64_t NativeEvent::GetFilteredType(bool inside) const
+{
+    if (!inside && type >= 0 && type <= 16 && ((kNativeEventPressLikeMask >> type) & 1u) != 0)
+        return kNativeEventIgnore;
+    return type;
+}
+
+int64_t NativeEvent::GetTypeForControl(int32_t controlID, const NativeEventFilterState& state) const
+{
+    if (state.hotControl == 0)
+        return GetFilteredType(state.inside);
+    if (type >= kNativeEventKeyDown && type <= kNativeEventScrollWheel)
+    {
+        const bool reaches =
+            state.inside || controlID == state.hotControl || controlID == state.keyboardControl;
+        return reaches ? type : int64_t(kNativeEventIgnore);
+    }
+    if (type > kNativeEventScrollWheel)
+        return type;
+    const bool reaches = state.inside || controlID == state.hotControl;
+    return reaches ? type : int64_t(kNativeEventIgnore);
+}

@@ -16,7 +16,25 @@ enum NativeEventType : int64_t
     kNativeEventLayout = 8,
     kNativeEventIgnore = 11,
     kNativeEventUsed = 12,
+    kNativeEventCommandFirst = 13,
+    kNativeEventCommandSecond = 14,
     kNativeEventMouseEnterWindow = 16,
+};
+
+// The modifier bit the native GUI reads: Shift reverses Tab's keyboard-focus step.
+constexpr uint32_t kNativeEventModifierShift = 1;
+
+// The press-like types (0, 1, 9, 10 and 16) as bits over the type values: a control never sees them
+// while the pointer lies outside the current clip.
+constexpr uint32_t kNativeEventPressLikeMask = 0x10603;
+
+// What the two type filters read from the GUI state of the event's display: whether the pointer lies
+// inside the current clip, the hot control and the keyboard control (0 when none).
+struct NativeEventFilterState
+{
+    bool inside;
+    int32_t hotControl;
+    int32_t keyboardControl;
 };
 
 struct NativeEvent
@@ -43,6 +61,12 @@ struct NativeEvent
     // What the script getter reads: a missing name is the empty string.
     const char* GetCommandName() const { return commandName != nullptr ? commandName : ""; }
     void Use() { type = kNativeEventUsed; }
+
+    // The type as a control sees it: a press-like event outside the clip reads as Ignore.
+    int64_t GetFilteredType(bool inside) const;
+    // The type as control `controlID` sees it. While a control is hot, pointer events outside the clip
+    // reach only the hot control, and key and wheel events only the hot and the keyboard control.
+    int64_t GetTypeForControl(int32_t controlID, const NativeEventFilterState& state) const;
 };
 
 static_assert(sizeof(NativeEvent) == 56, "the event record is 56 bytes");
