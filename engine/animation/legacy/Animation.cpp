@@ -1,0 +1,304 @@
+#include "engine/animation/legacy/Animation.h"
+
+#include "engine/animation/clips/ClipRangeCopy.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+TORVO_IMPLEMENT_CLASS(Animation, "Animation")
+
+namespace
+{
+const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
+constexpr uint32_t kLegacyWarningLogMode = 512;
+constexpr int32_t kTypeVersion = 3;
+
+// The heads of the frame and fixed-step lists.
+struct ListHead
+{
+    AnimationListNode* first = nullptr;
+    AnimationListNode* last = nullptr;
+};
+ListHead s_Lists[2];
+
+double CurrentTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+bool IsActiveGameObject(GameObject* gameObject)
+{
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+bool SameName(const char* a, const EngineString& b)
+{
+    return a != nullptr && std::strlen(a) == b.size() && std::memcmp(a, b.c_str(), b.size()) == 0;
+}
+
+void ReportNotLegacy(AnimationClip& clip, const Animation& component)
+{
+    const char* format = "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.";
+    const int size = std::snprintf(nullptr, 0, format, clip.GetName(), component.GetName());
+    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(message.data(), message.size() + 1, format, clip.GetName(), component.GetName());
+    ReportLogEntry(message.c_str(), __LINE__, kLegacyWarningLogMode, clip.GetInstanceID());
+}
+} // namespace
+
+Animation::Animation(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode)
+{
+    m_ListNode.owner = this;
+}
+
+Animation::~Animation()
+{
+    LeaveUpdateList();
+    DeleteStates();
+}
+
+template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTypeVersion);
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+    {
+        // Version 2 stored a visibility switch instead of the culling type.
+        if (transfer.IsVersion(2))
+        {
+            bool onlyIfVisible = false;
+            transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
+            m_CullingType = onlyIfVisible ? kCullBasedOnRenderers : kCullAlwaysAnimate;
+        }
+    }
+    transfer.Transfer(m_Animation, "m_Animation", kFlag800);
+    transfer.Transfer(m_Animations, "m_Animations", kFlag800);
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", kFlag800);
+    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+    transfer.Align();
+    transfer.Transfer(m_CullingType, "m_CullingType");
+    if constexpr (TransferFunction::IsReading())
+        SetCullingType(m_CullingType);
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(Animation)
+
+void Animation::CleanupBeforeDestroy()
+{
+    LeaveUpdateList();
+    Super::CleanupBeforeDestroy();
+}
+
+void Animation::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+}
+
+void Animation::Deactivate(int32_t deactivationMode)
+{
+    Stop();
+    Super::Deactivate(deactivationMode);
+}
+
+AnimationState* Animation::CreateState(AnimationClip* clip, const EngineString& name, double time)
+{
+    AnimationState* state = new AnimationState();
+    const int32_t wrapMode = clip->GetWrapMode() != kWrapDefault ? clip->GetWrapMode() : m_WrapMode;
+    state->Init(name, clip, wrapMode, false, time);
+    return state;
+}
+
+void Animation::StatesChanged()
+{
+    m_ActiveCount = 0;
+}
+
+void Animation::DeleteStates()
+{
+    for (AnimationState* state : m_States)
+        delete state;
+    m_States.clear();
+    StatesChanged();
+}
+
+void Animation::EnsureStates()
+{
+    if (!m_States.empty() || m_Animations.empty())
+        return;
+    m_States.reserve(m_Animations.size());
+    const double time = CurrentTime();
+    for (const PPtr<AnimationClip>& reference : m_Animations)
+    {
+        AnimationClip* clip = reference;
+        if (clip == nullptr)
+            continue;
+        if (!clip->GetLegacy())
+        {
+            ReportNotLegacy(*clip, *this);
+            continue;
+        }
+        m_States.push_back(CreateState(clip, EngineString(clip->GetName()), time));
+    }
+    StatesChanged();
+    m_DirtyFlags |= kDirtyBindings;
+    UpdateListMembership();
+}
+
+void Animation::AddClip(AnimationClip* clip, const EngineString& newName, int32_t firstFrame, int32_t lastFrame,
+                        bool addLoopFrame)
+{
+    if (clip == nullptr)
+        return;
+    if (!clip->GetLegacy())
+    {
+        ReportNotLegacy(*clip, *this);
+        return;
+    }
+    AnimationClip* used = clip;
+    const bool ranged = addLoopFrame || firstFrame != kAllFramesFirst || lastFrame != kAllFramesLast;
+    if (ranged || !SameName(clip->GetName(), newName))
+    {
+        used = CreateObjectOfClass<AnimationClip>(clip->GetMemoryLabel());
+        CopySerializedState(*clip, *used, clip->GetMemoryLabel());
+        used->SetName(newName.c_str());
+        if (ranged)
+        {
+            used->ClearCurves();
+            const float rate = clip->GetSampleRate();
+            CopyClipRange(*clip, *used, addLoopFrame, static_cast<float>(firstFrame) / rate,
+                          static_cast<float>(lastFrame) / rate);
+        }
+    }
+
+    bool replaced = false;
+    for (PPtr<AnimationClip>& reference : m_Animations)
+    {
+        AnimationClip* listed = reference;
+        if (listed != nullptr && SameName(listed->GetName(), newName))
+        {
+            reference = PPtr<AnimationClip>(used);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_Animations.push_back(PPtr<AnimationClip>(used));
+
+    if (m_States.empty())
+        return;
+    m_DirtyFlags |= kDirtyBindings;
+    for (auto it = m_States.begin(); it != m_States.end(); ++it)
+    {
+        if ((*it)->GetName() == newName)
+        {
+            delete *it;
+            m_States.erase(it);
+            break;
+        }
+    }
+    m_States.push_back(CreateState(used, newName, CurrentTime()));
+    StatesChanged();
+}
+
+AnimationState* Animation::GetState(const EngineString& name)
+{
+    EnsureStates();
+    for (AnimationState* state : m_States)
+        if (state->GetName() == name)
+            return state;
+    return nullptr;
+}
+
+size_t Animation::GetStateCount()
+{
+    EnsureStates();
+    return m_States.size();
+}
+
+AnimationState* Animation::GetStateAtIndex(size_t index)
+{
+    EnsureStates();
+    return index < m_States.size() ? m_States[index] : nullptr;
+}
+
+void Animation::Stop()
+{
+    for (AnimationState* state : m_States)
+        state->Stop();
+}
+
+void Animation::SetWrapMode(int32_t mode)
+{
+    m_WrapMode = mode;
+    for (AnimationState* state : m_States)
+        state->SetWrapMode(mode);
+}
+
+void Animation::LeaveUpdateList()
+{
+    if (m_ListNode.list == AnimationUpdateList::kNone)
+        return;
+    ListHead& head = s_Lists[static_cast<int32_t>(m_ListNode.list)];
+    (m_ListNode.previous != nullptr ? m_ListNode.previous->next : head.first) = m_ListNode.next;
+    (m_ListNode.next != nullptr ? m_ListNode.next->previous : head.last) = m_ListNode.previous;
+    m_ListNode.previous = m_ListNode.next = nullptr;
+    m_ListNode.list = AnimationUpdateList::kNone;
+}
+
+void Animation::UpdateListMembership()
+{
+    LeaveUpdateList();
+    AnimationUpdateList target = AnimationUpdateList::kNone;
+    const bool active = IsActiveGameObject(GetGameObjectPtr());
+    if (IsWorldPlayingForScripts())
+    {
+        if (GetEnabled() && (m_Visible || m_CullingType == kCullAlwaysAnimate) && active && !m_States.empty())
+            target = m_AnimatePhysics ? AnimationUpdateList::kFixed : AnimationUpdateList::kFrame;
+    }
+    else if (active)
+    {
+        target = AnimationUpdateList::kFrame;
+    }
+    if (target == AnimationUpdateList::kNone)
+        return;
+    ListHead& head = s_Lists[static_cast<int32_t>(target)];
+    m_ListNode.list = target;
+    m_ListNode.previous = head.last;
+    (head.last != nullptr ? head.last->next : head.first) = &m_ListNode;
+    head.last = &m_ListNode;
+}
+
+void Animation::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    if (IsWorldPlayingForScripts())
+        UpdateListMembership();
+}
+
+std::vector<Animation*> Animation::GetListMembers(AnimationUpdateList list)
+{
+    std::vector<Animation*> members;
+    if (list == AnimationUpdateList::kNone)
+        return members;
+    for (AnimationListNode* node = s_Lists[static_cast<int32_t>(list)].first; node != nullptr; node = node->next)
+        members.push_back(node->owner);
+    return members;
+}
+
+void RegisterLegacyAnimationClassCallbacks()
+{
+    RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    RegisterClassCallbacks(Animation::kClassID, &Animation::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+}

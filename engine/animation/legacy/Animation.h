@@ -1,0 +1,128 @@
+#pragma once
+// Animation (class 111): the legacy animation component. It plays clips by name on the transform
+// hierarchy of its game object: one AnimationState per listed clip, built on first lookup, a default
+// clip, a wrap mode for clips that have none, and a culling rule. The component joins the frame or the
+// fixed-step update list while it has states to advance.
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/AnimationState.h"
+#include "engine/core/utilities/EngineString.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/PPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class Animation;
+
+// The two update lists a component may sit in.
+enum class AnimationUpdateList : int32_t
+{
+    kNone = -1,
+    kFrame = 0,
+    kFixed = 1,
+};
+
+// Membership of one component in one update list (intrusive, doubly linked).
+struct AnimationListNode
+{
+    AnimationListNode* previous = nullptr;
+    AnimationListNode* next = nullptr;
+    Animation* owner = nullptr;
+    AnimationUpdateList list = AnimationUpdateList::kNone;
+};
+
+class Animation : public Behaviour
+{
+    TORVO_DECLARE_CLASS(Animation, Behaviour, 111)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // Culling types; stored 2 and 3 read as kCullBasedOnRenderers.
+    enum CullingType : int32_t
+    {
+        kCullAlwaysAnimate = 0,
+        kCullBasedOnRenderers = 1,
+    };
+    // Bits of the dirty flags.
+    enum DirtyFlags : uint32_t
+    {
+        kDirtyBindings = 1,
+        kDirtySort = 2,
+    };
+
+    Animation(MemoryLabel label, CreationRegistration mode);
+    ~Animation() override;
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void Deactivate(int32_t deactivationMode) override;
+    void AddToManager() override { UpdateListMembership(); }
+    void RemoveFromManager() override { LeaveUpdateList(); }
+
+    // Builds one state per listed legacy clip when there are none yet.
+    void EnsureStates();
+    // Lists a clip (a copy of it when renamed or cut to a frame range) and, when states exist, replaces
+    // the state of that name.
+    void AddClip(AnimationClip* clip, const EngineString& newName, int32_t firstFrame, int32_t lastFrame,
+                 bool addLoopFrame);
+    static constexpr int32_t kAllFramesFirst = INT32_MIN;
+    static constexpr int32_t kAllFramesLast = INT32_MAX;
+
+    // Lookups; each builds the states first.
+    AnimationState* GetState(const EngineString& name);
+    size_t GetStateCount();
+    AnimationState* GetStateAtIndex(size_t index);
+    const std::vector<AnimationState*>& GetStates() const { return m_States; }
+
+    // Stops every state and empties the queue.
+    void Stop();
+
+    // Leaves the current update list and joins the one the component's situation asks for.
+    void UpdateListMembership();
+    void LeaveUpdateList();
+    AnimationUpdateList GetUpdateList() const { return m_ListNode.list; }
+    // Stores the visibility flag and, while the world plays, rejoins the lists.
+    void SetVisible(bool visible);
+    bool GetVisible() const { return m_Visible; }
+
+    AnimationClip* GetClip() const { return m_Animation; }
+    void SetClip(AnimationClip* clip) { m_Animation = PPtr<AnimationClip>(clip); }
+    std::vector<PPtr<AnimationClip>>& GetClips() { return m_Animations; }
+    int32_t GetWrapMode() const { return m_WrapMode; }
+    // Stores the wrap mode and gives it to every existing state.
+    void SetWrapMode(int32_t mode);
+    bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    void SetPlayAutomatically(bool on) { m_PlayAutomatically = on; }
+    bool GetAnimatePhysics() const { return m_AnimatePhysics; }
+    void SetAnimatePhysics(bool on) { m_AnimatePhysics = on; }
+    int32_t GetCullingType() const { return m_CullingType; }
+    void SetCullingType(int32_t type) { m_CullingType = (type == 2 || type == 3) ? kCullBasedOnRenderers : type; }
+    uint32_t GetDirtyFlags() const { return m_DirtyFlags; }
+    void ClearDirtyFlags(uint32_t bits) { m_DirtyFlags &= ~bits; }
+    uint32_t GetActiveCacheCount() const { return m_ActiveCount; }
+
+    // The components in one update list, in joining order.
+    static std::vector<Animation*> GetListMembers(AnimationUpdateList list);
+
+private:
+    AnimationState* CreateState(AnimationClip* clip, const EngineString& name, double time);
+    void StatesChanged();
+    void DeleteStates();
+
+    int32_t m_WrapMode = kWrapDefault;
+    bool m_PlayAutomatically = true;
+    bool m_AnimatePhysics = false;
+    bool m_Visible = false;
+    int32_t m_CullingType = kCullAlwaysAnimate;
+    std::vector<AnimationState*> m_States;
+    uint32_t m_ActiveCount = 0;
+    uint32_t m_DirtyFlags = 0;
+    AnimationListNode m_ListNode;
+    PPtr<AnimationClip> m_Animation;
+    std::vector<PPtr<AnimationClip>> m_Animations;
+};
+
+// Registers class 111 with its accepted former field names.
+void RegisterLegacyAnimationClassCallbacks();
