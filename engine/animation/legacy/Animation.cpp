@@ -2,8 +2,11 @@
 
 #include "engine/animation/clips/ClipRangeCopy.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/meshes/Renderer.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
@@ -64,6 +67,7 @@ Animation::Animation(MemoryLabel label, CreationRegistration mode) : Behaviour(l
 Animation::~Animation()
 {
     LeaveUpdateList();
+    ReleaseRenderers();
     DeleteStates();
 }
 
@@ -103,6 +107,9 @@ void Animation::CleanupBeforeDestroy()
 void Animation::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
+    ReleaseRenderers();
+    if (m_CullingType == kCullBasedOnRenderers && !m_States.empty())
+        CollectRenderers();
 }
 
 void Animation::Deactivate(int32_t deactivationMode)
@@ -151,6 +158,8 @@ void Animation::EnsureStates()
         m_States.push_back(CreateState(clip, EngineString(clip->GetName()), time));
     }
     StatesChanged();
+    if (m_CullingType == kCullBasedOnRenderers)
+        CollectRenderers();
     m_DirtyFlags |= kDirtyBindings;
     UpdateListMembership();
 }
@@ -284,6 +293,80 @@ void Animation::SetVisible(bool visible)
     m_Visible = visible;
     if (IsWorldPlayingForScripts())
         UpdateListMembership();
+}
+
+void Animation::ReleaseRenderers()
+{
+    for (Renderer* renderer : m_Renderers)
+        Object::RemoveEventCallback(renderer, &Animation::RendererEvent, this);
+    m_Renderers.clear();
+}
+
+bool Animation::AnyRendererVisible() const
+{
+    for (Renderer* renderer : m_Renderers)
+        if (renderer->IsVisible())
+            return true;
+    return false;
+}
+
+void Animation::CollectRenderers()
+{
+    ReleaseRenderers();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    // Depth first, parent before children, children in order.
+    std::vector<Transform*> pending;
+    if (root != nullptr)
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        GameObject* owner = transform->GetGameObjectPtr();
+        for (int32_t i = 0; owner != nullptr && i < owner->GetComponentCount(); ++i)
+        {
+            Torvo::Component& component = owner->GetComponentAtIndex(i);
+            if (IsClassDerivedFrom(component.GetClassID(), Renderer::kClassID))
+            {
+                Renderer* renderer = static_cast<Renderer*>(&component);
+                m_Renderers.push_back(renderer);
+                Object::AddEventCallback(renderer, &Animation::RendererEvent, this);
+                break;
+            }
+        }
+        for (int32_t i = transform->GetChildCount() - 1; i >= 0; --i)
+            pending.push_back(&transform->GetChild(i));
+    }
+    SetVisible(AnyRendererVisible());
+}
+
+void Animation::RendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    Animation& self = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case kBecameVisibleEvent:
+        self.SetVisible(true);
+        break;
+    case kBecameInvisibleEvent:
+        self.SetVisible(self.AnyRendererVisible());
+        break;
+    case kWillDestroyEvent:
+        for (Renderer*& listed : self.m_Renderers)
+        {
+            if (listed == renderer)
+            {
+                // The last renderer takes its place.
+                listed = self.m_Renderers.back();
+                self.m_Renderers.pop_back();
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<Animation*> Animation::GetListMembers(AnimationUpdateList list)

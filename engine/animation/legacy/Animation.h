@@ -13,6 +13,7 @@
 #include <vector>
 
 class Animation;
+class Renderer;
 
 // The two update lists a component may sit in.
 enum class AnimationUpdateList : int32_t
@@ -103,10 +104,18 @@ public:
     void ClearDirtyFlags(uint32_t bits) { m_DirtyFlags &= ~bits; }
     uint32_t GetActiveCacheCount() const { return m_ActiveCount; }
 
+    // Collects the first renderer of every game object of the hierarchy (parent before children) for
+    // culling, listening to their visibility, and recomputes the visible flag.
+    void CollectRenderers();
+    const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
+
     // The components in one update list, in joining order.
     static std::vector<Animation*> GetListMembers(AnimationUpdateList list);
 
 private:
+    static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
+    void ReleaseRenderers();
+    bool AnyRendererVisible() const;
     AnimationState* CreateState(AnimationClip* clip, const EngineString& name, double time);
     void StatesChanged();
     void DeleteStates();
@@ -116,6 +125,7 @@ private:
     bool m_AnimatePhysics = false;
     bool m_Visible = false;
     int32_t m_CullingType = kCullAlwaysAnimate;
+    std::vector<Renderer*> m_Renderers;
     std::vector<AnimationState*> m_States;
     uint32_t m_ActiveCount = 0;
     uint32_t m_DirtyFlags = 0;

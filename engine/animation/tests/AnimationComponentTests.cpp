@@ -7,6 +7,7 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -259,6 +260,50 @@ TEST(AnimationComponentTest, ListsKeepTheirOtherMembersWhenOneLeaves)
     EXPECT_EQ(Animation::GetListMembers(AnimationUpdateList::kFrame), (std::vector<Animation*>{b.animation}));
 }
 
+TEST(AnimationComponentTest, CullingFollowsTheFirstRendererOfEachGameObjectInTheHierarchy)
+{
+    WorldPlaying playing(true);
+    const char* const withRenderer[] = {"Transform", "MeshRenderer", nullptr};
+    Rig scene;
+    scene.animation->SetCullingType(Animation::kCullBasedOnRenderers);
+    scene.List(MakeClip("Walk"));
+    // No renderer anywhere: never visible, never in a list.
+    EXPECT_EQ(scene.animation->GetStateCount(), 1u);
+    EXPECT_TRUE(scene.animation->GetRenderers().empty());
+    EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kNone);
+
+    GameObject* arm = CreateGameObject("Arm", withRenderer);
+    GameObject* plain = CreateGameObject("Plain", kTransformOnly);
+    GameObject* hand = CreateGameObject("Hand", withRenderer);
+    arm->GetTransform()->SetParent(scene.root->GetTransform());
+    plain->GetTransform()->SetParent(scene.root->GetTransform());
+    hand->GetTransform()->SetParent(arm->GetTransform());
+    MeshRenderer* armRenderer = arm->QueryComponent<MeshRenderer>();
+    MeshRenderer* handRenderer = hand->QueryComponent<MeshRenderer>();
+    ASSERT_NE(armRenderer, nullptr);
+    ASSERT_NE(handRenderer, nullptr);
+
+    scene.animation->CollectRenderers();
+    EXPECT_EQ(scene.animation->GetRenderers(), (std::vector<Renderer*>{armRenderer, handRenderer}));
+    EXPECT_FALSE(scene.animation->GetVisible());
+    EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kNone);
+
+    // One becoming visible brings the component into the frame list; it stays while any is visible.
+    handRenderer->BecameVisible();
+    EXPECT_TRUE(scene.animation->GetVisible());
+    EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kFrame);
+    armRenderer->BecameVisible();
+    handRenderer->BecameInvisible();
+    EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kFrame);
+    armRenderer->BecameInvisible();
+    EXPECT_FALSE(scene.animation->GetVisible());
+    EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kNone);
+
+    // A destroyed renderer leaves the list.
+    DestroyObject(arm);
+    EXPECT_EQ(scene.animation->GetRenderers(), (std::vector<Renderer*>{}));
+}
+
 namespace
 {
 // What older writers stored: version 2 with the visibility switch (or a culling type), and the fixed
@@ -361,6 +406,8 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.registerClasses = []
     {
         RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterMeshesClassCallbacks();
         RegisterAnimationClassCallbacks();
         RegisterLegacyAnimationClassCallbacks();
     };
