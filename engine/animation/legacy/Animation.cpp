@@ -13,7 +13,9 @@
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,24 @@ struct ListHead
     AnimationListNode* last = nullptr;
 };
 ListHead s_Lists[2];
+
+// A fade this short or shorter acts at once.
+constexpr float kInstantFadeLength = 0.001f;
+const char* const kNotAttachedError =
+    "The animation state %s could not be played because it is not attached to the animation component!\n"
+    "You have to provide an animation state that is attached to the same animation component.";
+const char* const kNotFoundError =
+    "The animation state %s could not be played because it couldn't be found!\n"
+    "Please attach an animation clip with the name '%s' or call this function only for existing animations.";
+
+// Reports one of the play errors; `second` fills the format's second %s when it has one.
+void ReportPlayError(const char* format, const char* first, const char* second, int32_t instanceID)
+{
+    const int size = std::snprintf(nullptr, 0, format, first, second);
+    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(message.data(), message.size() + 1, format, first, second);
+    ReportLogEntry(message.c_str(), __LINE__, kLogModeError, instanceID);
+}
 
 double CurrentTime()
 {
@@ -110,6 +130,12 @@ void Animation::AfterLoad(int32_t awakeMode)
     ReleaseRenderers();
     if (m_CullingType == kCullBasedOnRenderers && !m_States.empty())
         CollectRenderers();
+    // Loading, creation by code and activation start the default clip; 0x10 (animated values
+    // changed) does not.
+    constexpr int32_t kStartModes = 0x1 | 0x4 | 0x8;
+    if ((awakeMode & kStartModes) != 0 && m_PlayAutomatically && IsActiveGameObject(GetGameObjectPtr()) &&
+        IsWorldPlayingForScripts())
+        PlayDefaultAnimation(kStopAll);
 }
 
 void Animation::Deactivate(int32_t deactivationMode)
@@ -245,6 +271,214 @@ void Animation::Stop()
 {
     for (AnimationState* state : m_States)
         state->Stop();
+    m_Queue.clear();
+}
+
+void Animation::Rewind()
+{
+    for (AnimationState* state : m_States)
+        state->SetTime(0.0);
+}
+
+bool Animation::HasState(const AnimationState* state) const
+{
+    return std::find(m_States.begin(), m_States.end(), state) != m_States.end();
+}
+
+void Animation::FadeToState(AnimationState& target, int32_t playMode, bool dropQueued, float fadeLength)
+{
+    const bool allLayers = (playMode & kStopAll) != 0;
+    const bool fade = fadeLength > kInstantFadeLength;
+    bool met = false;
+    for (AnimationState* state : m_States)
+    {
+        if (!allLayers && state->GetLayer() != target.GetLayer())
+            continue;
+        if (state == &target)
+        {
+            met = true;
+            state->SetEnabled(true);
+            if (fade)
+                state->SetWeightTarget(false, 1.0f, fadeLength);
+            else
+                state->SetWeight(false, 1.0f);
+            state->SetFadeOutLength(fadeLength);
+        }
+        else if (fade)
+        {
+            state->SetWeightTarget(true, 0.0f, fadeLength);
+        }
+        else
+        {
+            state->Stop();
+            state->SetWeightValue(0.0f);
+        }
+    }
+    if (dropQueued)
+    {
+        for (size_t i = 0; i < m_Queue.size();)
+        {
+            AnimationState* queued = m_Queue[i].state;
+            if (!allLayers && queued->GetLayer() != target.GetLayer())
+            {
+                ++i;
+                continue;
+            }
+            // The next update deletes the dropped clone.
+            queued->Stop();
+            queued->SetFlag(AnimationState::kQueuedClone | AnimationState::kDeleteAfterStop, true);
+            m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    if (!met)
+        ReportPlayError(kNotAttachedError, target.GetName().c_str(), nullptr, GetInstanceID());
+}
+
+void Animation::CrossFade(const EngineString& name, float fadeLength, int32_t playMode)
+{
+    AnimationState* state = GetState(name);
+    if (state != nullptr)
+        FadeToState(*state, playMode, true, fadeLength);
+    else
+        ReportPlayError(kNotFoundError, name.c_str(), name.c_str(), GetInstanceID());
+}
+
+bool Animation::Play(const EngineString& name, int32_t playMode)
+{
+    if (playMode != kQueue)
+    {
+        CrossFade(name, 0.0f, playMode);
+        return true;
+    }
+    AnimationState* state = GetState(name);
+    if (state != nullptr)
+        QueueState(*state);
+    else
+        ReportPlayError(kNotFoundError, name.c_str(), name.c_str(), GetInstanceID());
+    return true;
+}
+
+AnimationState* Animation::FindStateByClip(AnimationClip* clip)
+{
+    EnsureStates();
+    for (AnimationState* state : m_States)
+        if (state->GetClip() == clip)
+            return state;
+    return nullptr;
+}
+
+bool Animation::PlayDefaultAnimation(int32_t playMode)
+{
+    AnimationClip* clip = m_Animation;
+    if (clip == nullptr)
+        return false;
+    AnimationState* state = FindStateByClip(clip);
+    if (state == nullptr)
+    {
+        ReportLogEntry("Default clip could not be found in attached animations list.", __LINE__, kLogModeLog,
+                       GetInstanceID());
+        return false;
+    }
+    if (playMode == kQueue)
+        QueueState(*state);
+    else
+        FadeToState(*state, playMode, true, 0.0f);
+    return true;
+}
+
+AnimationState* Animation::CloneStateForQueue(AnimationState& source)
+{
+    EnsureStates();
+    if (!HasState(&source))
+        return nullptr;
+    AnimationState* clone = new AnimationState();
+    EngineString name(source.GetName());
+    name.append(" - Queued Clone");
+    clone->Init(name, source.GetClip(), source.GetWrapMode(), true, CurrentTime());
+    clone->SetParentName(source.GetName());
+    clone->SetFlag(AnimationState::kQueuedClone, true);
+    clone->SetLayer(source.GetLayer());
+    clone->ShareCurves(source);
+    clone->ClearChangeMask();
+    m_States.push_back(clone);
+    StatesChanged();
+    m_DirtyFlags |= kDirtySort;
+    return clone;
+}
+
+void Animation::QueueState(AnimationState& state)
+{
+    AnimationState* clone = CloneStateForQueue(state);
+    if (clone == nullptr)
+    {
+        ReportPlayError(kNotAttachedError, state.GetName().c_str(), nullptr, GetInstanceID());
+        return;
+    }
+    clone->SetFlag(AnimationState::kQueuedClone, true);
+    QueuedPlay entry;
+    entry.state = clone;
+    m_Queue.push_back(entry);
+}
+
+float Animation::MeasureRemainingTime(int32_t layer) const
+{
+    float remaining = 0.0f;
+    for (const AnimationState* state : m_States)
+    {
+        if (!state->GetEnabled() || state->GetLayer() != layer)
+            continue;
+        const int32_t mode = state->GetWrapMode();
+        if (mode != kWrapDefault && mode != kWrapOnce)
+            return std::numeric_limits<float>::infinity();
+        remaining = std::max(remaining, static_cast<float>(state->GetClipStop() - state->GetTime()));
+    }
+    return remaining;
+}
+
+void Animation::AdvanceQueue(bool& started)
+{
+    bool measured = false;
+    int32_t measuredLayer = 0;
+    float remaining = 0.0f;
+    for (size_t i = 0; i < m_Queue.size();)
+    {
+        const QueuedPlay entry = m_Queue[i];
+        const int32_t layer = entry.state->GetLayer();
+        if (!measured || layer != measuredLayer)
+        {
+            remaining = MeasureRemainingTime(layer);
+            measuredLayer = layer;
+            measured = true;
+        }
+        if (entry.fadeLength >= remaining)
+        {
+            FadeToState(*entry.state, entry.playMode, false, entry.fadeLength);
+            m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(i));
+            started = true;
+            measured = false;
+            continue;
+        }
+        ++i;
+    }
+}
+
+bool Animation::IsPlaying(const EngineString& name)
+{
+    AnimationState* named = GetState(name);
+    if (named != nullptr && named->GetEnabled())
+        return true;
+    for (const AnimationState* state : m_States)
+        if (state->HasFlag(AnimationState::kClone) && state->GetParentName() == name && state->GetEnabled())
+            return true;
+    return false;
+}
+
+bool Animation::IsAnyStatePlaying() const
+{
+    for (const AnimationState* state : m_States)
+        if (state->GetEnabled())
+            return true;
+    return false;
 }
 
 void Animation::SetWrapMode(int32_t mode)

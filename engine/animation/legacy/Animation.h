@@ -32,6 +32,15 @@ struct AnimationListNode
     AnimationUpdateList list = AnimationUpdateList::kNone;
 };
 
+// One play waiting in the component's queue for its layer to finish.
+struct QueuedPlay
+{
+    int32_t playMode = 0;
+    int32_t reserved = 0;
+    float fadeLength = 0.0f;
+    AnimationState* state = nullptr;
+};
+
 class Animation : public Behaviour
 {
     TORVO_DECLARE_CLASS(Animation, Behaviour, 111)
@@ -77,8 +86,30 @@ public:
     AnimationState* GetStateAtIndex(size_t index);
     const std::vector<AnimationState*>& GetStates() const { return m_States; }
 
+    // Play modes: 0 affects the target's layer, bit 4 every layer; 1 queues in Play and
+    // PlayDefaultAnimation.
+    enum PlayMode : int32_t
+    {
+        kStopSameLayer = 0,
+        kQueue = 1,
+        kStopAll = 4,
+    };
+
+    // Plays a state by name (queued for mode 1); always true.
+    bool Play(const EngineString& name, int32_t playMode);
+    // Fades the named state in and the others of its layer (every layer with kStopAll) out.
+    void CrossFade(const EngineString& name, float fadeLength, int32_t playMode);
+    // Plays or queues the state of the default clip; false when there is none.
+    bool PlayDefaultAnimation(int32_t playMode);
+    bool IsPlaying(const EngineString& name);
+    bool IsAnyStatePlaying() const;
     // Stops every state and empties the queue.
     void Stop();
+    // Sets every state's time to 0.
+    void Rewind();
+    // Starts the queued plays whose layer has no time left; `started` tells that one did.
+    void AdvanceQueue(bool& started);
+    const std::vector<QueuedPlay>& GetQueue() const { return m_Queue; }
 
     // Leaves the current update list and joins the one the component's situation asks for.
     void UpdateListMembership();
@@ -116,6 +147,12 @@ private:
     static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void ReleaseRenderers();
     bool AnyRendererVisible() const;
+    void FadeToState(AnimationState& target, int32_t playMode, bool dropQueued, float fadeLength);
+    void QueueState(AnimationState& state);
+    AnimationState* CloneStateForQueue(AnimationState& state);
+    AnimationState* FindStateByClip(AnimationClip* clip);
+    bool HasState(const AnimationState* state) const;
+    float MeasureRemainingTime(int32_t layer) const;
     AnimationState* CreateState(AnimationClip* clip, const EngineString& name, double time);
     void StatesChanged();
     void DeleteStates();
@@ -132,6 +169,7 @@ private:
     AnimationListNode m_ListNode;
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
+    std::vector<QueuedPlay> m_Queue;
 };
 
 // Registers class 111 with its accepted former field names.

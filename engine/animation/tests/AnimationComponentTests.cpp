@@ -306,6 +306,189 @@ TEST(AnimationComponentTest, CullingFollowsTheFirstRendererOfEachGameObjectInThe
 
 namespace
 {
+const char* const kCouldNotBeFound = "could not be played because it couldn't be found!";
+const char* const kDefaultNotFound = "Default clip could not be found in attached animations list.";
+
+// A component with the states Walk, Run and Jump (Jump in layer 1), all built.
+struct PlayRig : Rig
+{
+    AnimationState* walk;
+    AnimationState* run;
+    AnimationState* jump;
+    PlayRig()
+    {
+        List(MakeClip("Walk"));
+        List(MakeClip("Run"));
+        List(MakeClip("Jump"));
+        walk = animation->GetState("Walk");
+        run = animation->GetState("Run");
+        jump = animation->GetState("Jump");
+        jump->SetLayer(1);
+    }
+};
+} // namespace
+
+TEST(AnimationComponentTest, PlayAndCrossFadeActOnTheTargetsLayerOrOnEveryLayer)
+{
+    PlayRig rig;
+    rig.animation->Play("Jump", Animation::kStopSameLayer);
+    rig.animation->Play("Run", Animation::kStopSameLayer);
+    EXPECT_TRUE(rig.run->GetEnabled());
+    EXPECT_FLOAT_EQ(rig.run->GetWeight(), 1.0f);
+    EXPECT_TRUE(rig.jump->GetEnabled()) << "another layer";
+
+    // A fade of 0.001 or less acts at once.
+    rig.animation->CrossFade("Walk", 0.001f, Animation::kStopSameLayer);
+    EXPECT_TRUE(rig.walk->GetEnabled());
+    EXPECT_FLOAT_EQ(rig.walk->GetWeight(), 1.0f);
+    EXPECT_FALSE(rig.run->GetEnabled());
+    EXPECT_FLOAT_EQ(rig.run->GetWeight(), 0.0f);
+
+    // A longer fade sets targets: the others stop once faded.
+    rig.animation->CrossFade("Run", 0.5f, Animation::kStopSameLayer);
+    EXPECT_TRUE(rig.run->GetEnabled());
+    EXPECT_FLOAT_EQ(rig.run->GetWeightTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(rig.run->GetFadeOutLength(), 0.5f);
+    EXPECT_TRUE(rig.walk->HasFlag(AnimationState::kFading));
+    EXPECT_TRUE(rig.walk->HasFlag(AnimationState::kStopWhenFaded));
+    EXPECT_FLOAT_EQ(rig.walk->GetWeightTarget(), 0.0f);
+
+    // Mode 4 reaches every layer.
+    rig.animation->Play("Walk", Animation::kStopAll);
+    EXPECT_FALSE(rig.jump->GetEnabled());
+    EXPECT_FALSE(rig.run->GetEnabled());
+    EXPECT_TRUE(rig.animation->IsPlaying("Walk"));
+    EXPECT_FALSE(rig.animation->IsPlaying("Jump"));
+    EXPECT_TRUE(rig.animation->IsAnyStatePlaying());
+
+    // Unknown names report and still answer true.
+    objects_test::LogCapture log;
+    EXPECT_TRUE(rig.animation->Play("Fly", Animation::kStopSameLayer));
+    EXPECT_TRUE(rig.animation->Play("Fly", Animation::kQueue));
+    rig.animation->CrossFade("Fly", 0.3f, Animation::kStopSameLayer);
+    EXPECT_EQ(log.Count(kCouldNotBeFound), 3u);
+    const objects_test::LogCapture::Entry* error = log.Find(kCouldNotBeFound);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message, "The animation state Fly could not be played because it couldn't be found!\n"
+                              "Please attach an animation clip with the name 'Fly' or call this function only "
+                              "for existing animations.");
+    EXPECT_EQ(error->mode, 1u);
+    EXPECT_EQ(error->instanceID, rig.animation->GetInstanceID());
+    EXPECT_TRUE(rig.walk->GetEnabled()) << "an unknown name changes nothing";
+}
+
+TEST(AnimationComponentTest, QueuedClonesStartOneAfterTheOtherWhenTheirLayerHasNoTimeLeft)
+{
+    PlayRig rig;
+    rig.animation->Play("Walk", Animation::kStopSameLayer);
+    EXPECT_TRUE(rig.animation->Play("Run", Animation::kQueue));
+    EXPECT_TRUE(rig.animation->Play("Run", Animation::kQueue));
+    ASSERT_EQ(rig.animation->GetQueue().size(), 2u);
+    ASSERT_EQ(rig.animation->GetStateCount(), 5u);
+    AnimationState* first = rig.animation->GetQueue()[0].state;
+    AnimationState* second = rig.animation->GetQueue()[1].state;
+    EXPECT_EQ(first->GetName(), EngineString("Run - Queued Clone"));
+    EXPECT_EQ(first->GetParentName(), EngineString("Run"));
+    EXPECT_TRUE(first->HasFlag(AnimationState::kQueuedClone));
+    EXPECT_TRUE(first->HasFlag(AnimationState::kClone));
+    EXPECT_FALSE(first->GetEnabled());
+    EXPECT_EQ(rig.animation->GetDirtyFlags() & Animation::kDirtySort, Animation::kDirtySort);
+
+    // Walk still has time before its clip's end.
+    bool started = false;
+    rig.animation->AdvanceQueue(started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(rig.animation->GetQueue().size(), 2u);
+    rig.walk->Stop();
+    rig.animation->AdvanceQueue(started);
+    EXPECT_TRUE(started);
+    ASSERT_EQ(rig.animation->GetQueue().size(), 1u);
+    EXPECT_TRUE(first->GetEnabled());
+    EXPECT_FALSE(second->GetEnabled()) << "the first clone now holds the layer";
+    // The clone plays under its parent's name.
+    EXPECT_FALSE(rig.run->GetEnabled());
+    EXPECT_TRUE(rig.animation->IsPlaying("Run"));
+    first->SetTime(1.0);
+    started = false;
+    rig.animation->AdvanceQueue(started);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(second->GetEnabled());
+
+    // A looping state holds its layer for good.
+    rig.animation->Play("Run", Animation::kQueue);
+    rig.animation->SetWrapMode(kWrapLoop);
+    second->SetTime(1.0);
+    started = false;
+    rig.animation->AdvanceQueue(started);
+    EXPECT_FALSE(started);
+
+    // Stop empties the queue but keeps the waiting clones.
+    rig.animation->Stop();
+    EXPECT_TRUE(rig.animation->GetQueue().empty());
+    EXPECT_EQ(rig.animation->GetStateCount(), 6u);
+    EXPECT_FALSE(rig.animation->IsAnyStatePlaying());
+}
+
+TEST(AnimationComponentTest, AnImmediatePlayDropsTheQueuedClonesOfItsLayers)
+{
+    for (int32_t mode : {Animation::kStopSameLayer, Animation::kStopAll})
+    {
+        PlayRig rig;
+        rig.animation->Play("Walk", Animation::kStopSameLayer);
+        rig.animation->Play("Jump", Animation::kStopSameLayer);
+        rig.animation->Play("Run", Animation::kQueue);
+        rig.animation->Play("Jump", Animation::kQueue);
+        AnimationState* sameLayer = rig.animation->GetQueue()[0].state;
+        AnimationState* otherLayer = rig.animation->GetQueue()[1].state;
+        rig.animation->CrossFade("Walk", 0.0f, mode);
+        EXPECT_TRUE(sameLayer->HasFlag(AnimationState::kDeleteAfterStop)) << mode;
+        EXPECT_EQ(otherLayer->HasFlag(AnimationState::kDeleteAfterStop), mode == Animation::kStopAll) << mode;
+        EXPECT_EQ(rig.animation->GetQueue().size(), mode == Animation::kStopAll ? 0u : 1u) << mode;
+    }
+}
+
+TEST(AnimationComponentTest, DefaultClipRewindAndThePlayOnLoad)
+{
+    WorldPlaying playing(true);
+    PlayRig rig;
+    // No default clip: false without a word.
+    objects_test::LogCapture log;
+    EXPECT_FALSE(rig.animation->PlayDefaultAnimation(Animation::kStopSameLayer));
+    EXPECT_TRUE(log.Entries().empty());
+    // A default clip that is not listed has no state.
+    AnimationClip* other = MakeClip("Other");
+    rig.clips.push_back(other);
+    rig.animation->SetClip(other);
+    EXPECT_FALSE(rig.animation->PlayDefaultAnimation(Animation::kStopSameLayer));
+    ASSERT_EQ(log.CountExact(kDefaultNotFound), 1u);
+    EXPECT_EQ(log.Find(kDefaultNotFound)->mode, 4u);
+
+    rig.animation->SetClip(rig.clips[1]);
+    EXPECT_TRUE(rig.animation->PlayDefaultAnimation(Animation::kQueue));
+    EXPECT_EQ(rig.animation->GetQueue().size(), 1u);
+    rig.animation->Stop();
+
+    // Loading and activation start the default clip; the animated-values notice does not.
+    rig.animation->AfterLoad(0x10);
+    EXPECT_FALSE(rig.run->GetEnabled());
+    rig.animation->AfterLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(rig.run->GetEnabled());
+    rig.animation->Stop();
+    rig.animation->SetPlayAutomatically(false);
+    rig.animation->AfterLoad(kActivateAwakeFromLoad);
+    EXPECT_FALSE(rig.run->GetEnabled());
+
+    // Rewind puts every state at 0 and enables nothing.
+    rig.walk->SetTime(0.7);
+    rig.run->SetTime(0.3);
+    rig.animation->Rewind();
+    EXPECT_EQ(rig.walk->GetTime(), 0.0);
+    EXPECT_EQ(rig.run->GetTime(), 0.0);
+    EXPECT_FALSE(rig.animation->IsAnyStatePlaying());
+}
+
+namespace
+{
 // What older writers stored: version 2 with the visibility switch (or a culling type), and the fixed
 // frame rate flag under its former name.
 struct OldAnimation
