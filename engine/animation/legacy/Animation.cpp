@@ -9,6 +9,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -18,6 +19,8 @@
 #include <limits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 TORVO_IMPLEMENT_CLASS(Animation, "Animation")
 
@@ -26,6 +29,7 @@ namespace
 const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
 constexpr uint32_t kLegacyWarningLogMode = 512;
 constexpr int32_t kTypeVersion = 3;
+constexpr int32_t kMaterialClassID = 21;
 
 // The heads of the frame and fixed-step lists.
 struct ListHead
@@ -88,6 +92,7 @@ Animation::~Animation()
 {
     LeaveUpdateList();
     ReleaseRenderers();
+    ReleaseBindings();
     DeleteStates();
 }
 
@@ -141,6 +146,7 @@ void Animation::AfterLoad(int32_t awakeMode)
 void Animation::Deactivate(int32_t deactivationMode)
 {
     Stop();
+    ReleaseBindings();
     Super::Deactivate(deactivationMode);
 }
 
@@ -601,6 +607,230 @@ void Animation::RendererEvent(void* userData, Object* renderer, int32_t eventCod
     default:
         break;
     }
+}
+
+namespace
+{
+constexpr size_t kCurveKeyMapRoom = 1024;
+constexpr uint32_t kChannelPosition = 1;
+constexpr uint32_t kChannelRotation = 2;
+constexpr uint32_t kChannelScale = 8;
+
+struct CurveKeyHasher
+{
+    size_t operator()(const CurveKey& key) const { return key.hash; }
+};
+using CurveKeyMap = std::unordered_map<CurveKey, uint32_t, CurveKeyHasher>;
+
+// The keys of one clip's curves, in the order that states take their curves.
+template <class Visit> void VisitClipCurves(AnimationClip& clip, Visit&& visit)
+{
+    for (QuaternionCurve& curve : clip.GetRotationCurves())
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalRotation", nullptr, &curve, curve.curve.IsValid());
+    for (Vector3Curve& curve : clip.GetEulerCurves())
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalEuler", nullptr, &curve, curve.curve.IsValid());
+    for (Vector3Curve& curve : clip.GetPositionCurves())
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalPosition", nullptr, &curve, curve.curve.IsValid());
+    for (Vector3Curve& curve : clip.GetScaleCurves())
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalScale", nullptr, &curve, curve.curve.IsValid());
+    for (FloatCurve& curve : clip.GetFloatCurves())
+        visit(curve.path.c_str(), curve.classID, curve.attribute.c_str(),
+              static_cast<Object*>(curve.script.Dereference()), &curve, curve.curve.IsValid());
+}
+
+CurveKey MakeKey(const char* path, int32_t classID, const char* attribute, Object* script)
+{
+    CurveKey key;
+    key.path = path;
+    key.classID = classID;
+    key.attribute = attribute;
+    key.script = script;
+    key.ComputeHash();
+    return key;
+}
+
+// The built-in transform channels and the active flag; false for any other attribute.
+bool BindBuiltin(const CurveKey& key, Transform& target, BoundCurve& bound)
+{
+    if (key.classID == kGameObjectClassID)
+    {
+        GameObject* gameObject = target.GetGameObjectPtr();
+        if (gameObject == nullptr || !(key.attribute == "m_IsActive"))
+            return false;
+        bound.targetType = kBindGameObjectActive;
+        bound.targetObject = gameObject;
+        return true;
+    }
+    struct Channel
+    {
+        const char* attribute;
+        int32_t type;
+    };
+    const Channel channels[] = {
+        {"m_LocalPosition", kBindTransformPosition},
+        {"m_LocalRotation", kBindTransformRotation},
+        {"m_LocalScale", kBindTransformScale},
+        {"m_LocalEuler", kBindTransformEuler},
+    };
+    for (const Channel& channel : channels)
+    {
+        if (key.attribute == channel.attribute)
+        {
+            bound.targetType = channel.type;
+            bound.targetObject = &target;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t ChannelOf(int32_t type)
+{
+    switch (type)
+    {
+    case kBindTransformPosition:
+        return kChannelPosition;
+    case kBindTransformRotation:
+    case kBindTransformEuler:
+        return kChannelRotation;
+    case kBindTransformScale:
+        return kChannelScale;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void Animation::ReleaseBindings()
+{
+    m_BoundCurves.clear();
+    m_AnimatedTransforms.clear();
+    m_ChangedChannels = 0;
+    m_ActiveCount = 0;
+    m_DirtyFlags |= kDirtyBindings;
+}
+
+void Animation::RebuildBindings()
+{
+    CurveKeyMap map;
+    map.reserve(kCurveKeyMapRoom);
+    std::vector<const CurveKey*> keys;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (root != nullptr)
+    {
+        for (AnimationState* state : m_States)
+        {
+            if (state->GetClip() == nullptr)
+                continue;
+            VisitClipCurves(*state->GetClip(),
+                            [&](const char* path, int32_t classID, const char* attribute, Object* script,
+                                const void*, bool)
+                            {
+                                const auto inserted = map.emplace(MakeKey(path, classID, attribute, script),
+                                                                  static_cast<uint32_t>(map.size()));
+                                if (inserted.second)
+                                    keys.push_back(&inserted.first->first);
+                            });
+        }
+
+        // Bind every key; the transforms written are marked so that only the topmost are listed.
+        m_BoundCurves.assign(keys.size(), LegacyBoundCurve());
+        m_AnimatedTransforms.clear();
+        m_ChangedChannels = 0;
+        std::unordered_set<Transform*> marked;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const CurveKey& key = *keys[i];
+            LegacyBoundCurve& entry = m_BoundCurves[i];
+            Transform* target = key.path.empty() ? root : root->Find(key.path.c_str());
+            if (target == nullptr)
+                continue;
+            bool bound = false;
+            if (key.classID == kTransformClassID || key.classID == kGameObjectClassID)
+                bound = BindBuiltin(key, *target, entry.bound);
+            else if (key.classID != kMaterialClassID && target->GetGameObjectPtr() != nullptr)
+            {
+                const Object* script = key.script;
+                const GenericBinding binding = CreateGenericBinding(
+                    key.path.c_str(), key.classID, script != nullptr ? script->GetInstanceID() : 0,
+                    key.attribute.c_str(), false);
+                bound = BindCurve(binding, *target->GetGameObjectPtr(), entry.bound) != kBindingMissed;
+            }
+            if (!bound)
+            {
+                entry.bound = BoundCurve();
+                continue;
+            }
+            entry.targetInstanceID = entry.bound.targetObject != nullptr ? entry.bound.targetObject->GetInstanceID() : 0;
+            if (key.classID == kTransformClassID)
+            {
+                marked.insert(target);
+                m_ChangedChannels |= ChannelOf(entry.bound.targetType);
+            }
+        }
+        std::vector<Transform*> pending{root};
+        while (!pending.empty())
+        {
+            Transform* transform = pending.back();
+            pending.pop_back();
+            if (marked.count(transform) != 0)
+            {
+                m_AnimatedTransforms.push_back(transform);
+                continue;
+            }
+            for (int32_t i = transform->GetChildCount() - 1; i >= 0; --i)
+                pending.push_back(&transform->GetChild(i));
+        }
+    }
+    else
+    {
+        m_BoundCurves.clear();
+        m_AnimatedTransforms.clear();
+        m_ChangedChannels = 0;
+    }
+
+    // Each state gets its own clip's curves at their keys' indices.
+    for (AnimationState* state : m_States)
+    {
+        state->FreeCurves();
+        state->AllocateCurves(m_BoundCurves.size());
+        if (state->GetClip() == nullptr || root == nullptr)
+            continue;
+        const void** curves = state->GetCurves();
+        VisitClipCurves(*state->GetClip(),
+                        [&](const char* path, int32_t classID, const char* attribute, Object* script,
+                            const void* curve, bool valid)
+                        {
+                            if (!valid)
+                                return;
+                            const auto found = map.find(MakeKey(path, classID, attribute, script));
+                            if (found != map.end())
+                                curves[found->second] = curve;
+                        });
+    }
+    m_ActiveCount = 0;
+    m_DirtyFlags &= ~static_cast<uint32_t>(kDirtyBindings);
+}
+
+bool Animation::CheckBindingTargets()
+{
+    for (const LegacyBoundCurve& curve : m_BoundCurves)
+    {
+        if (curve.targetInstanceID == 0 && curve.bound.targetObject == nullptr)
+            continue;
+        if (Object::IDToPointer(curve.targetInstanceID) != curve.bound.targetObject)
+        {
+            ReleaseBindings();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ApplyBoundFloat(const LegacyBoundCurve& curve, float value)
+{
+    SetCurveFloatValue(curve.bound, value);
 }
 
 std::vector<Animation*> Animation::GetListMembers(AnimationUpdateList list)

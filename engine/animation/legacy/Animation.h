@@ -4,7 +4,9 @@
 // clip, a wrap mode for clips that have none, and a culling rule. The component joins the frame or the
 // fixed-step update list while it has states to advance.
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/clips/AnimationState.h"
+#include "engine/animation/legacy/LegacyCurveBinding.h"
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/PPtr.h"
@@ -14,6 +16,18 @@
 
 class Animation;
 class Renderer;
+class Transform;
+
+// One animated property of the component: what its curves write and which cached states have one.
+struct LegacyBoundCurve
+{
+    BoundCurve bound;
+    int32_t targetInstanceID = 0;
+    uint32_t stateMask = 0;
+};
+
+// Writes one blended float into a bound property (fields, bools, the active flag, custom bindings).
+void ApplyBoundFloat(const LegacyBoundCurve& curve, float value);
 
 // The two update lists a component may sit in.
 enum class AnimationUpdateList : int32_t
@@ -140,6 +154,16 @@ public:
     void CollectRenderers();
     const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
 
+    // Ties every distinct curve of the states' clips to the property it drives and gives each state its
+    // clip's curves by bound index.
+    void RebuildBindings();
+    // Drops every binding when a bound target is gone; true when they were dropped.
+    bool CheckBindingTargets();
+    void ReleaseBindings();
+    const std::vector<LegacyBoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+    const std::vector<Transform*>& GetAnimatedTransforms() const { return m_AnimatedTransforms; }
+    uint32_t GetChangedChannels() const { return m_ChangedChannels; }
+
     // The components in one update list, in joining order.
     static std::vector<Animation*> GetListMembers(AnimationUpdateList list);
 
@@ -162,7 +186,10 @@ private:
     bool m_AnimatePhysics = false;
     bool m_Visible = false;
     int32_t m_CullingType = kCullAlwaysAnimate;
+    std::vector<Transform*> m_AnimatedTransforms;
+    uint32_t m_ChangedChannels = 0;
     std::vector<Renderer*> m_Renderers;
+    std::vector<LegacyBoundCurve> m_BoundCurves;
     std::vector<AnimationState*> m_States;
     uint32_t m_ActiveCount = 0;
     uint32_t m_DirtyFlags = 0;

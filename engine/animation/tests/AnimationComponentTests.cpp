@@ -487,6 +487,76 @@ TEST(AnimationComponentTest, DefaultClipRewindAndThePlayOnLoad)
     EXPECT_FALSE(rig.animation->IsAnyStatePlaying());
 }
 
+TEST(AnimationComponentTest, BindingsShareOneEntryPerPropertyAndFollowTheirTargets)
+{
+    Rig scene;
+    GameObject* arm = CreateGameObject("Arm", kTransformOnly);
+    GameObject* hand = CreateGameObject("Hand", kTransformOnly);
+    arm->GetTransform()->SetParent(scene.root->GetTransform());
+    hand->GetTransform()->SetParent(arm->GetTransform());
+
+    // Both clips move Arm; the second also turns Hand, switches it off and moves a missing child.
+    AnimationClip* a = scene.List(MakeClip("A"));
+    AnimationClip* b = scene.List(MakeClip("B"));
+    QuaternionCurve turn;
+    turn.path = "Arm/Hand";
+    turn.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    b->GetRotationCurves().push_back(turn);
+    FloatCurve active;
+    active.path = "Arm/Hand";
+    active.classID = 1;
+    active.attribute = "m_IsActive";
+    active.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    b->GetFloatCurves().push_back(active);
+    Vector3Curve missing;
+    missing.path = "Leg";
+    missing.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 1, 1)));
+    b->GetPositionCurves().push_back(missing);
+    b->NotifyChanged();
+
+    ASSERT_EQ(scene.animation->GetStateCount(), 2u);
+    scene.animation->RebuildBindings();
+    EXPECT_EQ(scene.animation->GetDirtyFlags() & Animation::kDirtyBindings, 0u);
+    // Arm position (from A), then B's Hand rotation, Leg position and Hand active.
+    const std::vector<LegacyBoundCurve>& bound = scene.animation->GetBoundCurves();
+    ASSERT_EQ(bound.size(), 4u);
+    AnimationState* stateA = scene.animation->GetState("A");
+    AnimationState* stateB = scene.animation->GetState("B");
+    ASSERT_EQ(stateA->GetCurveCount(), 4u);
+    ASSERT_EQ(stateB->GetCurveCount(), 4u);
+    // Indices follow first insertion: A's Arm position comes first.
+    EXPECT_EQ(bound[0].bound.targetType, kBindTransformPosition);
+    EXPECT_EQ(bound[0].bound.targetObject, arm->GetTransform());
+    EXPECT_EQ(stateA->GetCurves()[0], &a->GetPositionCurves()[0]);
+    EXPECT_EQ(stateB->GetCurves()[0], &b->GetPositionCurves()[0]);
+    EXPECT_EQ(stateA->GetCurves()[1], nullptr);
+    EXPECT_EQ(bound[1].bound.targetType, kBindTransformRotation);
+    EXPECT_EQ(bound[2].bound.targetType, kUnboundCurve) << "no Leg below Root";
+    EXPECT_EQ(bound[3].bound.targetType, kBindGameObjectActive);
+    EXPECT_EQ(bound[3].bound.targetObject, hand);
+    // Only the topmost written transform is listed.
+    EXPECT_EQ(scene.animation->GetAnimatedTransforms(), (std::vector<Transform*>{arm->GetTransform()}));
+    EXPECT_EQ(scene.animation->GetChangedChannels(), 3u);
+
+    // The active flag follows the blended value's distance from 0.
+    ApplyBoundFloat(bound[3], 0.0005f);
+    EXPECT_FALSE(hand->IsSelfActive());
+    ApplyBoundFloat(bound[3], -0.5f);
+    EXPECT_TRUE(hand->IsSelfActive());
+
+    // A destroyed target drops every binding; the rebuild leaves its curves unbound.
+    EXPECT_FALSE(scene.animation->CheckBindingTargets());
+    DestroyObject(hand);
+    EXPECT_TRUE(scene.animation->CheckBindingTargets());
+    EXPECT_TRUE(scene.animation->GetBoundCurves().empty());
+    EXPECT_EQ(scene.animation->GetDirtyFlags() & Animation::kDirtyBindings, Animation::kDirtyBindings);
+    scene.animation->RebuildBindings();
+    ASSERT_EQ(scene.animation->GetBoundCurves().size(), 4u);
+    EXPECT_EQ(scene.animation->GetBoundCurves()[1].bound.targetType, kUnboundCurve);
+    EXPECT_EQ(scene.animation->GetBoundCurves()[3].bound.targetType, kUnboundCurve);
+    EXPECT_FALSE(scene.animation->CheckBindingTargets());
+}
+
 namespace
 {
 // What older writers stored: version 2 with the visibility switch (or a culling type), and the fixed
