@@ -241,12 +241,21 @@ void Animation::AddClip(AnimationClip* clip, const EngineString& newName, int32_
     m_DirtyFlags |= kDirtyBindings;
     for (auto it = m_States.begin(); it != m_States.end(); ++it)
     {
-        if ((*it)->GetName() == newName)
+        AnimationState* old = *it;
+        if (old->HasFlag(AnimationState::kDeleteAfterStop) || !(old->GetName() == newName))
+            continue;
+        if (m_Ticking)
         {
-            delete *it;
-            m_States.erase(it);
-            break;
+            // The tick walking the list deletes it.
+            old->Stop();
+            old->SetFlag(AnimationState::kDeleteAfterStop, true);
         }
+        else
+        {
+            delete old;
+            m_States.erase(it);
+        }
+        break;
     }
     m_States.push_back(CreateState(used, newName, CurrentTime()));
     StatesChanged();
@@ -256,7 +265,7 @@ AnimationState* Animation::GetState(const EngineString& name)
 {
     EnsureStates();
     for (AnimationState* state : m_States)
-        if (state->GetName() == name)
+        if (state->GetName() == name && !state->HasFlag(AnimationState::kDeleteAfterStop))
             return state;
     return nullptr;
 }

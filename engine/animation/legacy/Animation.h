@@ -164,6 +164,14 @@ public:
     const std::vector<Transform*>& GetAnimatedTransforms() const { return m_AnimatedTransforms; }
     uint32_t GetChangedChannels() const { return m_ChangedChannels; }
 
+    // Advances the states to `time`, deletes finished clones, starts queued plays and writes the pose
+    // when anything plays.
+    void Tick(double time);
+    // Writes the pose of the states at their current times.
+    void Sample();
+    void ApplyPose();
+    bool IsTicking() const { return m_Ticking; }
+
     // The components in one update list, in joining order.
     static std::vector<Animation*> GetListMembers(AnimationUpdateList list);
 
@@ -177,6 +185,13 @@ private:
     AnimationState* FindStateByClip(AnimationClip* clip);
     bool HasState(const AnimationState* state) const;
     float MeasureRemainingTime(int32_t layer) const;
+    // Fills the cache of active blending states; false when more than 32 are active.
+    bool RefreshActiveCache();
+    void BlendCached();
+    void BlendAll();
+    void ApplyAdditive();
+    void NotifyTransforms();
+    void MarkValuesChanged(Object* target);
     AnimationState* CreateState(AnimationClip* clip, const EngineString& name, double time);
     void StatesChanged();
     void DeleteStates();
@@ -191,7 +206,10 @@ private:
     std::vector<Renderer*> m_Renderers;
     std::vector<LegacyBoundCurve> m_BoundCurves;
     std::vector<AnimationState*> m_States;
+    AnimationState* m_ActiveCache[32] = {};
     uint32_t m_ActiveCount = 0;
+    bool m_Ticking = false;
+    Object* m_ChangedTarget = nullptr;
     uint32_t m_DirtyFlags = 0;
     AnimationListNode m_ListNode;
     PPtr<AnimationClip> m_Animation;
