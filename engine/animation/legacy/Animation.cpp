@@ -48,15 +48,6 @@ const char* const kNotFoundError =
     "The animation state %s could not be played because it couldn't be found!\n"
     "Please attach an animation clip with the name '%s' or call this function only for existing animations.";
 
-// Reports one of the play errors; `second` fills the format's second %s when it has one.
-void ReportPlayError(const char* format, const char* first, const char* second, int32_t instanceID)
-{
-    const int size = std::snprintf(nullptr, 0, format, first, second);
-    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(message.data(), message.size() + 1, format, first, second);
-    ReportLogEntry(message.c_str(), __LINE__, kLogModeError, instanceID);
-}
-
 double CurrentTime()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -73,13 +64,19 @@ bool SameName(const char* a, const EngineString& b)
     return a != nullptr && std::strlen(a) == b.size() && std::memcmp(a, b.c_str(), b.size()) == 0;
 }
 
+// Reports a message made from a format with up to two texts.
+void ReportFormatted(const char* format, const char* first, const char* second, uint32_t mode, int32_t instanceID)
+{
+    const int size = std::snprintf(nullptr, 0, format, first, second);
+    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(message.data(), message.size() + 1, format, first, second);
+    ReportLogEntry(message.c_str(), __LINE__, mode, instanceID);
+}
+
 void ReportNotLegacy(AnimationClip& clip, const Animation& component)
 {
-    const char* format = "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.";
-    const int size = std::snprintf(nullptr, 0, format, clip.GetName(), component.GetName());
-    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(message.data(), message.size() + 1, format, clip.GetName(), component.GetName());
-    ReportLogEntry(message.c_str(), __LINE__, kLegacyWarningLogMode, clip.GetInstanceID());
+    ReportFormatted("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
+                    clip.GetName(), component.GetName(), kLegacyWarningLogMode, clip.GetInstanceID());
 }
 } // namespace
 
@@ -346,7 +343,7 @@ void Animation::FadeToState(AnimationState& target, int32_t playMode, bool dropQ
         }
     }
     if (!met)
-        ReportPlayError(kNotAttachedError, target.GetName().c_str(), nullptr, GetInstanceID());
+        ReportFormatted(kNotAttachedError, target.GetName().c_str(), nullptr, kLogModeError, GetInstanceID());
 }
 
 void Animation::CrossFade(const EngineString& name, float fadeLength, int32_t playMode)
@@ -355,7 +352,7 @@ void Animation::CrossFade(const EngineString& name, float fadeLength, int32_t pl
     if (state != nullptr)
         FadeToState(*state, playMode, true, fadeLength);
     else
-        ReportPlayError(kNotFoundError, name.c_str(), name.c_str(), GetInstanceID());
+        ReportFormatted(kNotFoundError, name.c_str(), name.c_str(), kLogModeError, GetInstanceID());
 }
 
 bool Animation::Play(const EngineString& name, int32_t playMode)
@@ -369,7 +366,7 @@ bool Animation::Play(const EngineString& name, int32_t playMode)
     if (state != nullptr)
         QueueState(*state);
     else
-        ReportPlayError(kNotFoundError, name.c_str(), name.c_str(), GetInstanceID());
+        ReportFormatted(kNotFoundError, name.c_str(), name.c_str(), kLogModeError, GetInstanceID());
     return true;
 }
 
@@ -426,7 +423,7 @@ void Animation::QueueState(AnimationState& state)
     AnimationState* clone = CloneStateForQueue(state);
     if (clone == nullptr)
     {
-        ReportPlayError(kNotAttachedError, state.GetName().c_str(), nullptr, GetInstanceID());
+        ReportFormatted(kNotAttachedError, state.GetName().c_str(), nullptr, kLogModeError, GetInstanceID());
         return;
     }
     clone->SetFlag(AnimationState::kQueuedClone, true);

@@ -210,12 +210,5 @@ TEST(AnimationBlendTest, AdditiveStatesAddTheirClampedDifferenceFromTheFirstKey)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup = animation_test::ClipClassesStartup();
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterAnimationClassCallbacks();
-        RegisterLegacyAnimationClassCallbacks();
-    };
-    return startup;
+    return animation_test::LegacyComponentStartup();
 }

@@ -655,14 +655,5 @@ TEST(AnimationComponentTest, StoredFieldsSurviveACopy)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup = animation_test::ClipClassesStartup();
-    startup.registerClasses = []
-    {
-        RegisterTransformClassCallbacks();
-        RegisterBehaviourClassCallbacks();
-        RegisterMeshesClassCallbacks();
-        RegisterAnimationClassCallbacks();
-        RegisterLegacyAnimationClassCallbacks();
-    };
-    return startup;
+    return animation_test::LegacyComponentStartup();
 }
