@@ -8,6 +8,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/BehaviourModules.h"
@@ -38,6 +39,23 @@ struct ListHead
     AnimationListNode* last = nullptr;
 };
 ListHead s_Lists[2];
+// The components a running pass has still to tick.
+ListHead s_RunLists[2];
+
+void Unlink(ListHead& head, AnimationListNode& node)
+{
+    (node.previous != nullptr ? node.previous->next : head.first) = node.next;
+    (node.next != nullptr ? node.next->previous : head.last) = node.previous;
+    node.previous = node.next = nullptr;
+}
+
+void Append(ListHead& head, AnimationListNode& node)
+{
+    node.previous = head.last;
+    node.next = nullptr;
+    (head.last != nullptr ? head.last->next : head.first) = &node;
+    head.last = &node;
+}
 
 // A fade this short or shorter acts at once.
 constexpr float kInstantFadeLength = 0.001f;
@@ -504,10 +522,9 @@ void Animation::LeaveUpdateList()
 {
     if (m_ListNode.list == AnimationUpdateList::kNone)
         return;
-    ListHead& head = s_Lists[static_cast<int32_t>(m_ListNode.list)];
-    (m_ListNode.previous != nullptr ? m_ListNode.previous->next : head.first) = m_ListNode.next;
-    (m_ListNode.next != nullptr ? m_ListNode.next->previous : head.last) = m_ListNode.previous;
-    m_ListNode.previous = m_ListNode.next = nullptr;
+    const int32_t index = static_cast<int32_t>(m_ListNode.list);
+    Unlink(m_ListNode.running ? s_RunLists[index] : s_Lists[index], m_ListNode);
+    m_ListNode.running = false;
     m_ListNode.list = AnimationUpdateList::kNone;
 }
 
@@ -527,11 +544,8 @@ void Animation::UpdateListMembership()
     }
     if (target == AnimationUpdateList::kNone)
         return;
-    ListHead& head = s_Lists[static_cast<int32_t>(target)];
     m_ListNode.list = target;
-    m_ListNode.previous = head.last;
-    (head.last != nullptr ? head.last->next : head.first) = &m_ListNode;
-    head.last = &m_ListNode;
+    Append(s_Lists[static_cast<int32_t>(target)], m_ListNode);
 }
 
 void Animation::SetVisible(bool visible)
@@ -849,9 +863,62 @@ std::vector<Animation*> Animation::GetListMembers(AnimationUpdateList list)
     return members;
 }
 
-void RegisterLegacyAnimationClassCallbacks()
+void RunLegacyAnimationHook()
+{
+    TimeManager* timeManager = GetTimeManagerPtr();
+    if (timeManager == nullptr)
+        return;
+    const double time = timeManager->GetCurTime();
+    const int32_t index =
+        static_cast<int32_t>(timeManager->IsUsingFixedTimeStep() ? AnimationUpdateList::kFixed : AnimationUpdateList::kFrame);
+    // The pass takes the list as it stands: a component that leaves during the pass is skipped, one
+    // that joins waits for the next pass.
+    ListHead& list = s_Lists[index];
+    ListHead& run = s_RunLists[index];
+    run = list;
+    list = ListHead();
+    for (AnimationListNode* node = run.first; node != nullptr; node = node->next)
+        node->running = true;
+    while (run.first != nullptr)
+    {
+        AnimationListNode& node = *run.first;
+        Unlink(run, node);
+        node.running = false;
+        Append(list, node);
+        node.owner->Tick(time);
+    }
+}
+
+namespace
+{
+void AnimationClassInitialize()
 {
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
-    RegisterClassCallbacks(Animation::kClassID, &Animation::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    SetPlayerLoopHook(kLegacyAnimationFixedHookSlot, &RunLegacyAnimationHook);
+    SetPlayerLoopHook(kLegacyAnimationFrameHookSlot, &RunLegacyAnimationHook);
+}
+
+void AnimationClassCleanup()
+{
+    for (ListHead* heads : {s_Lists, s_RunLists})
+    {
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            while (heads[i].first != nullptr)
+            {
+                AnimationListNode& node = *heads[i].first;
+                Unlink(heads[i], node);
+                node.running = false;
+                node.list = AnimationUpdateList::kNone;
+            }
+        }
+    }
+}
+} // namespace
+
+void RegisterLegacyAnimationClassCallbacks()
+{
+    RegisterClassCallbacks(Animation::kClassID, &Animation::RegisterClassInfoStatic, &AnimationClassInitialize,
+                           nullptr, &AnimationClassCleanup);
 }

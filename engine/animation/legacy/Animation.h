@@ -44,6 +44,8 @@ struct AnimationListNode
     AnimationListNode* next = nullptr;
     Animation* owner = nullptr;
     AnimationUpdateList list = AnimationUpdateList::kNone;
+    // Waiting in the pass that runs the list right now.
+    bool running = false;
 };
 
 // One play waiting in the component's queue for its layer to finish.
@@ -217,5 +219,12 @@ private:
     std::vector<QueuedPlay> m_Queue;
 };
 
-// Registers class 111 with its accepted former field names.
+// The player-loop hook of slots 12 (each fixed step) and 25 (each frame): ticks the components of the
+// fixed-step list during a fixed step, else those of the frame list.
+void RunLegacyAnimationHook();
+// The player-loop slots of the hook.
+constexpr int32_t kLegacyAnimationFixedHookSlot = 12;
+constexpr int32_t kLegacyAnimationFrameHookSlot = 25;
+
+// Registers class 111; its initialisation installs the former field names and the player-loop hooks.
 void RegisterLegacyAnimationClassCallbacks();

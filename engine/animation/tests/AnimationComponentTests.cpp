@@ -14,6 +14,8 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -555,6 +557,49 @@ TEST(AnimationComponentTest, BindingsShareOneEntryPerPropertyAndFollowTheirTarge
     EXPECT_EQ(scene.animation->GetBoundCurves()[1].bound.targetType, kUnboundCurve);
     EXPECT_EQ(scene.animation->GetBoundCurves()[3].bound.targetType, kUnboundCurve);
     EXPECT_FALSE(scene.animation->CheckBindingTargets());
+}
+
+TEST(AnimationComponentTest, TheHookTicksTheFrameListEachFrameAndThePhysicsListEachFixedStep)
+{
+    EXPECT_EQ(GetPlayerLoopHooks().m_Slots[kLegacyAnimationFixedHookSlot], &RunLegacyAnimationHook);
+    EXPECT_EQ(GetPlayerLoopHooks().m_Slots[kLegacyAnimationFrameHookSlot], &RunLegacyAnimationHook);
+    timeinput_test::TimeFixture timing;
+    Object* oldTime = GetManagerFromContext(kTimeManager);
+    SetManagerPtrInContext(kTimeManager, timing.time);
+    {
+        WorldPlaying playing(true);
+        Rig frame, physics;
+        physics.animation->SetAnimatePhysics(true);
+        for (Rig* rig : {&frame, &physics})
+        {
+            rig->List(MakeClip("Walk", true, kWrapLoop));
+            rig->animation->Play("Walk", Animation::kStopSameLayer);
+        }
+        ASSERT_EQ(physics.animation->GetUpdateList(), AnimationUpdateList::kFixed);
+        AnimationState* frameState = frame.animation->GetState("Walk");
+        AnimationState* physicsState = physics.animation->GetState("Walk");
+
+        timing.clock.Advance(0.1);
+        timing.time->Update();
+        RunLegacyAnimationHook();
+        EXPECT_NEAR(frameState->GetTime(), timing.time->GetCurTime(), 1e-9);
+        EXPECT_EQ(physicsState->GetTime(), 0.0) << "not in the frame pass";
+        const double frameTime = frameState->GetTime();
+        int steps = 0;
+        while (timing.time->StepFixedTime())
+        {
+            RunLegacyAnimationHook();
+            ++steps;
+            EXPECT_NEAR(physicsState->GetTime(), timing.time->GetFixedTime(), 1e-9);
+        }
+        EXPECT_GE(steps, 1);
+        EXPECT_EQ(frameState->GetTime(), frameTime) << "not in the fixed pass";
+        // Both stay in their lists for the next pass.
+        EXPECT_EQ(Animation::GetListMembers(AnimationUpdateList::kFrame), (std::vector<Animation*>{frame.animation}));
+        EXPECT_EQ(Animation::GetListMembers(AnimationUpdateList::kFixed),
+                  (std::vector<Animation*>{physics.animation}));
+    }
+    SetManagerPtrInContext(kTimeManager, oldTime);
 }
 
 namespace

@@ -7,6 +7,8 @@
 #include "engine/animation/legacy/Animation.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
+#include "engine/objects/GameManager.h"
+#include "engine/player/TimeManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -25,17 +27,19 @@ inline EngineTestStartup ClipClassesStartup()
     return startup;
 }
 
-// The legacy animation component with transforms, behaviours and the mesh renderers it culls by.
+// The legacy animation component with the time manager, transforms, behaviours and the mesh renderers
+// it culls by.
 inline EngineTestStartup LegacyComponentStartup()
 {
     EngineTestStartup startup;
     startup.registerClasses = []
     {
+        RegisterGameManagerClassCallbacks();
+        RegisterTimeManagerClassCallbacks();
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
         RegisterMeshesClassCallbacks();
         RegisterAnimationClassCallbacks();
-        RegisterLegacyAnimationClassCallbacks();
     };
     return startup;
 }
