@@ -1,6 +1,7 @@
 #include "engine/animation/legacy/Animation.h"
 
 #include "engine/animation/clips/ClipRangeCopy.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/DestroyObject.h"
@@ -8,6 +9,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoScript.h"
@@ -891,8 +893,12 @@ void RunLegacyAnimationHook()
 
 namespace
 {
+AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
+
 void AnimationClassInitialize()
 {
+    s_NetworkProvider = new AnimationStateNetworkProvider();
+    SetAnimationStateNetworkProvider(s_NetworkProvider);
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     SetPlayerLoopHook(kLegacyAnimationFixedHookSlot, &RunLegacyAnimationHook);
@@ -901,6 +907,10 @@ void AnimationClassInitialize()
 
 void AnimationClassCleanup()
 {
+    if (GetAnimationStateNetworkProvider() == s_NetworkProvider)
+        SetAnimationStateNetworkProvider(nullptr);
+    delete s_NetworkProvider;
+    s_NetworkProvider = nullptr;
     for (ListHead* heads : {s_Lists, s_RunLists})
     {
         for (int32_t i = 0; i < 2; ++i)

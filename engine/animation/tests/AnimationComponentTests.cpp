@@ -7,6 +7,8 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -600,6 +602,35 @@ TEST(AnimationComponentTest, TheHookTicksTheFrameListEachFrameAndThePhysicsListE
                   (std::vector<Animation*>{physics.animation}));
     }
     SetManagerPtrInContext(kTimeManager, oldTime);
+}
+
+TEST(AnimationComponentTest, TheNetworkProviderCopiesTheFirstStatesBothWays)
+{
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr) << "published by the class's initialisation";
+    Rig scene;
+    scene.List(MakeClip("Walk"));
+    scene.List(MakeClip("Run"));
+    scene.List(MakeClip("Jump"));
+    ASSERT_EQ(provider->CountStates(*scene.animation), 3);
+    scene.animation->GetState("Walk")->SetTime(0.25);
+    scene.animation->Play("Walk", Animation::kStopSameLayer);
+    AnimationStateRecord records[3];
+    provider->WriteStates(*scene.animation, records, 3);
+    EXPECT_TRUE(records[0].enabled);
+    EXPECT_FLOAT_EQ(records[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(records[0].time, 0.25f);
+    EXPECT_FALSE(records[1].enabled);
+
+    // Fewer records than states leave the rest untouched.
+    const AnimationStateRecord incoming[2] = {{false, 0.0f, 0.0f}, {true, 0.4f, 0.5f}};
+    provider->ReadStates(*scene.animation, incoming, 2);
+    EXPECT_FALSE(scene.animation->GetState("Walk")->GetEnabled());
+    AnimationState* run = scene.animation->GetState("Run");
+    EXPECT_TRUE(run->GetEnabled());
+    EXPECT_FLOAT_EQ(run->GetWeight(), 0.4f);
+    EXPECT_DOUBLE_EQ(run->GetTime(), 0.5);
+    EXPECT_FALSE(scene.animation->GetState("Jump")->GetEnabled());
 }
 
 namespace
