@@ -553,8 +553,13 @@ void Animation::UpdateListMembership()
 void Animation::SetVisible(bool visible)
 {
     m_Visible = visible;
-    if (IsWorldPlayingForScripts())
-        UpdateListMembership();
+    if (!IsWorldPlayingForScripts())
+        return;
+    const bool wasListed = m_ListNode.list != AnimationUpdateList::kNone;
+    UpdateListMembership();
+    // Coming into view: the pose is made current at once rather than at the next pass.
+    if (!wasListed && m_ListNode.list != AnimationUpdateList::kNone)
+        Tick(CurrentTime());
 }
 
 void Animation::ReleaseRenderers()

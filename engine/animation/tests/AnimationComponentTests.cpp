@@ -292,10 +292,14 @@ TEST(AnimationComponentTest, CullingFollowsTheFirstRendererOfEachGameObjectInThe
     EXPECT_FALSE(scene.animation->GetVisible());
     EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kNone);
 
-    // One becoming visible brings the component into the frame list; it stays while any is visible.
+    // One becoming visible brings the component into the frame list and writes its pose at once; it
+    // stays while any is visible.
+    scene.animation->Play("Walk", Animation::kStopSameLayer);
+    arm->GetTransform()->SetLocalPosition(Vector3f(7, 0, 0));
     handRenderer->BecameVisible();
     EXPECT_TRUE(scene.animation->GetVisible());
     EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kFrame);
+    EXPECT_EQ(arm->GetTransform()->GetLocalPosition().x, 0.0f);
     armRenderer->BecameVisible();
     handRenderer->BecameInvisible();
     EXPECT_EQ(scene.animation->GetUpdateList(), AnimationUpdateList::kFrame);
