@@ -3,6 +3,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/MuscleNames.h"
+#include "engine/animation/legacy/Animation.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
 
@@ -18,6 +19,7 @@ void RegisterAnimationClassCallbacks()
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
     RegisterAnimationClipClassCallbacks();
+    RegisterLegacyAnimationClassCallbacks();
     // Legacy states playing a clip follow its changes.
     AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);
 }

@@ -389,7 +389,7 @@ void AnimationState::AllocateCurves(size_t count)
 {
     FreeCurves();
     SetFlag(kOwnsCurves, true);
-    m_Curves = count > 0 ? new BoundCurve*[count]() : nullptr;
+    m_Curves = count > 0 ? new const void*[count]() : nullptr;
     m_CurveCount = count;
 }
 

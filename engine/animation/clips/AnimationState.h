@@ -15,7 +15,6 @@ namespace Torvo
 class Component;
 }
 class AnimationState;
-struct BoundCurve;
 
 // The wrap modes of a state (the clip's and the component's `m_WrapMode`).
 enum WrapMode : int32_t
@@ -113,7 +112,8 @@ public:
     void AllocateCurves(size_t count);
     void ShareCurves(const AnimationState& other);
     void FreeCurves();
-    BoundCurve** GetCurves() const { return m_Curves; }
+    // The clip curve (of the state's clip) behind each bound index of the component; null where none.
+    const void** GetCurves() const { return m_Curves; }
     size_t GetCurveCount() const { return m_CurveCount; }
 
     // Samples the state once more in the pose where a fade-out stopped it.
@@ -165,7 +165,7 @@ private:
                         const AnimationEventDispatch& dispatch);
 
     uint32_t m_ScriptHandle = 0;
-    BoundCurve** m_Curves = nullptr;
+    const void** m_Curves = nullptr;
     size_t m_CurveCount = 0;
     float m_Weight = 0.0f;
     float m_WrappedTime = 0.0f;
