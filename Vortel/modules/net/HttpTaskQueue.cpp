@@ -55,12 +55,13 @@ private:
 namespace
 {
 
-// The queues that receive the will-resign-active notification.
+// The queues that receive the will-resign-active notification. Never destroyed: a queue released by another
+// static's destructor at exit (a session held by a callable still posted on the event queue) still leaves it.
 std::mutex g_listenersMutex;
 std::set<HttpTaskQueueImpl*>& listeners()
 {
-    static std::set<HttpTaskQueueImpl*> set;
-    return set;
+    static auto* set = new std::set<HttpTaskQueueImpl*>;
+    return *set;
 }
 
 std::string cookieFileLine(const platform::Cookie& c)
