@@ -1,0 +1,138 @@
+#include "engine/camera/ShadowMapSetup.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/camera/QualitySettings.h"
+#include "engine/core/utilities/Logging.h"
+
+namespace
+{
+constexpr float kDirectionalViewportFactor = 3.8f;
+// Bytes per texel of a depth shadow map.
+constexpr int64_t kShadowMapTexelBytes = 4;
+// Entries past the last cascade grow by this factor.
+constexpr float kUnusedSplitGrowth = 1.01f;
+
+std::atomic<bool> s_WarnedNoShadowMemory{false};
+
+// size = minimum when F is below it, else F capped at the limit.
+int32_t ClampShadowSize(int32_t f, int32_t minimum, int32_t limit)
+{
+    if (f < minimum)
+        return minimum;
+    return std::min(f, limit);
+}
+} // namespace
+
+int32_t GetShadowResolutionLevel(const SharedLightData& light)
+{
+    if (light.m_ShadowResolution != -1)
+        return light.m_ShadowResolution;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
+}
+
+int32_t NextShadowPowerOfTwo(int32_t x)
+{
+    int32_t p = 1;
+    while (p < x && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+int32_t CalculateShadowMapSize(const ShadowMapSizeInput& input)
+{
+    const bool highMemory = input.videoMemoryMB >= kShadowMapHighMemoryMB;
+    const int32_t c = input.customResolution;
+    const int32_t s = std::max(input.resolutionShift, 0);
+    const float onScreen =
+        std::max(input.viewportWidth * input.rectWidth, input.viewportHeight * input.rectHeight);
+    switch (input.type)
+    {
+    case kLightSpot:
+    {
+        const int32_t f = c >= 1 ? NextShadowPowerOfTwo(c)
+                                 : NextShadowPowerOfTwo(static_cast<int32_t>(2.0f * onScreen)) >> s;
+        const int32_t limit = std::min(highMemory ? 2048 : 1024, input.maxRenderTextureSize);
+        return ClampShadowSize(f, 16, limit);
+    }
+    case kLightDirectional:
+    {
+        const int32_t largest = static_cast<int32_t>(std::max(input.viewportWidth, input.viewportHeight));
+        const int32_t f = c >= 1 ? NextShadowPowerOfTwo(c)
+                                 : NextShadowPowerOfTwo(static_cast<int32_t>(static_cast<float>(largest) *
+                                                                             kDirectionalViewportFactor)) >>
+                                       s;
+        const int32_t limit = std::min(highMemory ? 4096 : 2048, input.maxRenderTextureSize);
+        return ClampShadowSize(f, 32, limit);
+    }
+    case kLightPoint:
+    {
+        const int32_t f =
+            c >= 1 ? NextShadowPowerOfTwo(c) : NextShadowPowerOfTwo(static_cast<int32_t>(onScreen)) >> s;
+        const int32_t limit = std::min(highMemory ? 1024 : 512, input.maxCubeMapSize);
+        return ClampShadowSize(f, 16, limit);
+    }
+    case kLightArea:
+    default:
+        return 128;
+    }
+}
+
+int32_t CalculateShadowMapBudgetKB(int32_t videoMemoryMB, int64_t allocatedBytes)
+{
+    const int64_t totalKB = static_cast<int64_t>(static_cast<double>(videoMemoryMB) * 1024.0);
+    const int32_t budget = static_cast<int32_t>(0.3 * static_cast<double>(totalKB - allocatedBytes / 1024));
+    if (budget <= 0 && !s_WarnedNoShadowMemory.exchange(true))
+        ReportLogEntry("Shadows are off: the device reports no free video memory for shadow maps", __LINE__,
+                       kLogModeWarning);
+    return budget;
+}
+
+int64_t EstimateShadowMapKB(int32_t width, int32_t height, bool cube)
+{
+    const int64_t faces = cube ? 6 : 1;
+    return static_cast<int64_t>(width) * height * kShadowMapTexelBytes * faces / 1024;
+}
+
+void ApplyShadowMapBudget(int32_t budgetKB, bool cube, int32_t& width, int32_t& height)
+{
+    while (EstimateShadowMapKB(width, height, cube) >= budgetKB)
+    {
+        const int32_t oldWidth = width;
+        const int32_t oldHeight = height;
+        width /= 2;
+        height /= 2;
+        if (oldHeight < 10 || oldWidth <= 9)
+            break;
+    }
+}
+
+ShadowCascadeSplits CalculateShadowCascadeSplits(const ShadowCascadeInput& input)
+{
+    ShadowCascadeSplits out;
+    int32_t count = 1;
+    if (input.type == kLightDirectional && !input.orthographic && input.useCascadedShadowMaps)
+        count = std::clamp(input.cascades, 1, kMaxShadowCascades);
+    // Splits exist for two and four cascades; three use the two-cascade split.
+    if (count == 3)
+        count = 2;
+    out.count = count;
+    out.normalized[0] = 0.0f;
+    out.normalized[count] = 1.0f;
+    if (count == 4)
+        for (int32_t i = 0; i < 3; ++i)
+            out.normalized[i + 1] = input.cascade4Split[i];
+    else if (count == 2)
+        out.normalized[1] = input.cascade2Split;
+    const float range = input.shadowDistance - input.nearClip;
+    for (int32_t i = 0; i <= count; ++i)
+        out.distances[i] = input.nearClip + range * out.normalized[i];
+    for (int32_t i = count + 1; i <= kMaxShadowCascades; ++i)
+    {
+        out.normalized[i] = out.normalized[i - 1] * kUnusedSplitGrowth;
+        out.distances[i] = out.distances[i - 1] * kUnusedSplitGrowth;
+    }
+    return out;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The shadow map of one shadowed light: its resolution, its memory budget and a directional light's
+// split of the shadow range into cascades.
+#include <cstdint>
+
+#include "engine/camera/Light.h"
+
+constexpr int32_t kMaxShadowCascades = 4;
+// Below this much video memory the map size limits drop by half.
+constexpr int32_t kShadowMapHighMemoryMB = 480;
+
+// The light's own shadow resolution level, or the quality level's when the light's is -1.
+int32_t GetShadowResolutionLevel(const SharedLightData& light);
+
+// What decides a shadow map's size.
+struct ShadowMapSizeInput
+{
+    LightType type = kLightDirectional;
+    // 3 - the resolution level.
+    int32_t resolutionShift = 0;
+    // The light's custom resolution; 0 or less when unset.
+    int32_t customResolution = 0;
+    // Viewport size in pixels.
+    float viewportWidth = 0.0f, viewportHeight = 0.0f;
+    // The light's on-screen rectangle as fractions of the viewport.
+    float rectWidth = 1.0f, rectHeight = 1.0f;
+    int32_t videoMemoryMB = 0;
+    int32_t maxRenderTextureSize = 4096;
+    int32_t maxCubeMapSize = 4096;
+};
+
+// The smallest power of two not below x (1 for x <= 1).
+int32_t NextShadowPowerOfTwo(int32_t x);
+// The square map size for a light.
+int32_t CalculateShadowMapSize(const ShadowMapSizeInput& input);
+
+// Kilobytes the shadow map may take: 30 percent of what the device reports as free. A budget of zero
+// or less warns once per run, since every map is then refused.
+int32_t CalculateShadowMapBudgetKB(int32_t videoMemoryMB, int64_t allocatedBytes);
+// Estimated kilobytes of a depth shadow map (a cubemap when cube is set).
+int64_t EstimateShadowMapKB(int32_t width, int32_t height, bool cube);
+// Halves width and height while the estimated size reaches the budget; stops after a halving when the
+// height before it was below 10 or the width before it 9 or less.
+void ApplyShadowMapBudget(int32_t budgetKB, bool cube, int32_t& width, int32_t& height);
+
+// A directional light's split of its shadow range.
+struct ShadowCascadeSplits
+{
+    int32_t count = 1;
+    float normalized[kMaxShadowCascades + 1] = {};
+    float distances[kMaxShadowCascades + 1] = {};
+};
+
+struct ShadowCascadeInput
+{
+    LightType type = kLightDirectional;
+    bool orthographic = false;
+    // The current tier's cascaded shadow maps switch.
+    bool useCascadedShadowMaps = true;
+    // The quality level's cascade count and splits.
+    int32_t cascades = 1;
+    float cascade2Split = 1.0f / 3.0f;
+    float cascade4Split[3] = {1.0f / 15.0f, 3.0f / 15.0f, 7.0f / 15.0f};
+    float nearClip = 0.3f;
+    float shadowDistance = 40.0f;
+};
+
+// Cascade count, normalized splits and split distances; every entry past the last cascade holds
+// 1.01 x the entry before it.
+ShadowCascadeSplits CalculateShadowCascadeSplits(const ShadowCascadeInput& input);

@@ -1,0 +1,139 @@
+// Shadow map sizes per light type, the video-memory budget and a directional light's cascade splits.
+#include <gtest/gtest.h>
+
+#include "engine/camera/ShadowMapSetup.h"
+#include "engine/objects/tests/support/LogCapture.h"
+
+namespace
+{
+ShadowMapSizeInput SizeInput(LightType type, int32_t custom, int32_t shift, int32_t memoryMB)
+{
+    ShadowMapSizeInput in;
+    in.type = type;
+    in.customResolution = custom;
+    in.resolutionShift = shift;
+    in.viewportWidth = 1024.0f;
+    in.viewportHeight = 768.0f;
+    in.rectWidth = 0.5f;
+    in.rectHeight = 0.25f;
+    in.videoMemoryMB = memoryMB;
+    return in;
+}
+} // namespace
+
+TEST(ShadowMapSetup, MapSizePerLightTypeResolutionAndMemory)
+{
+    struct Case
+    {
+        LightType type;
+        int32_t custom, shift, memoryMB, expected;
+    };
+    const Case cases[] = {
+        // Custom resolutions round up to a power of two, without the shift, and meet the minimum.
+        {kLightDirectional, 100, 3, 512, 128},
+        {kLightSpot, 100, 3, 512, 128},
+        {kLightDirectional, 1, 0, 512, 32},
+        {kLightSpot, 1, 0, 512, 16},
+        {kLightPoint, 1, 0, 512, 16},
+        // Directional: P(1024 x 3.8) = 4096, capped at 4096, or 2048 below 480 MB; the shift halves.
+        {kLightDirectional, 0, 0, 512, 4096},
+        {kLightDirectional, 0, 0, 256, 2048},
+        {kLightDirectional, 0, 1, 512, 2048},
+        {kLightDirectional, 0, 3, 512, 512},
+        // Spot: P(2 x max(512, 192)) = 1024.
+        {kLightSpot, 0, 0, 512, 1024},
+        {kLightSpot, 0, 3, 512, 128},
+        {kLightSpot, 5000, 0, 512, 2048},
+        {kLightSpot, 5000, 0, 256, 1024},
+        // Point: P(512) = 512; caps 1024, or 512 below 480 MB.
+        {kLightPoint, 0, 0, 512, 512},
+        {kLightPoint, 5000, 0, 512, 1024},
+        {kLightPoint, 5000, 0, 256, 512},
+        {kLightPoint, 0, 6, 512, 16},
+        {kLightArea, 0, 0, 512, 128},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CalculateShadowMapSize(SizeInput(c.type, c.custom, c.shift, c.memoryMB)), c.expected)
+            << "type " << c.type << " custom " << c.custom << " shift " << c.shift << " memory "
+            << c.memoryMB;
+
+    ShadowMapSizeInput small = SizeInput(kLightDirectional, 0, 0, 512);
+    small.maxRenderTextureSize = 1024;
+    EXPECT_EQ(CalculateShadowMapSize(small), 1024);
+    ShadowMapSizeInput cube = SizeInput(kLightPoint, 5000, 0, 512);
+    cube.maxCubeMapSize = 256;
+    EXPECT_EQ(CalculateShadowMapSize(cube), 256);
+}
+
+TEST(ShadowMapSetup, MemoryBudgetHalvesTheMapAndWarnsOnceWhenNothingIsLeft)
+{
+    // 512 MB with 100 MB allocated: 0.3 x (524288 - 102400) KB.
+    EXPECT_EQ(CalculateShadowMapBudgetKB(512, int64_t{100} * 1024 * 1024), 126566);
+
+    int32_t width = 4096, height = 4096;
+    ApplyShadowMapBudget(126566, false, width, height);
+    EXPECT_EQ(width, 4096); // 65536 KB fits
+    ApplyShadowMapBudget(20000, false, width, height);
+    EXPECT_EQ(width, 2048); // 16384 KB is the first below 20000
+    EXPECT_EQ(height, 2048);
+    int32_t cubeSize = 1024, cubeHeight = 1024;
+    ApplyShadowMapBudget(20000, true, cubeSize, cubeHeight);
+    EXPECT_EQ(cubeSize, 512); // 24576 KB as six faces does not fit; 6144 KB does
+    cubeSize = cubeHeight = 2048;
+    ApplyShadowMapBudget(30000, true, cubeSize, cubeHeight);
+    EXPECT_EQ(cubeSize, 1024);
+
+    // Allocations beyond what the device reports leave no budget: the map halves down to nothing (and
+    // is refused below 5 pixels), with one warning for the run rather than a silent loss of shadows.
+    objects_test::LogCapture log;
+    const int32_t none = CalculateShadowMapBudgetKB(256, int64_t{300} * 1024 * 1024);
+    EXPECT_LE(none, 0);
+    width = height = 2048;
+    ApplyShadowMapBudget(none, false, width, height);
+    EXPECT_LT(width, 5);
+    EXPECT_LT(height, 5);
+    EXPECT_LE(CalculateShadowMapBudgetKB(0, 0), 0);
+    EXPECT_EQ(log.Count("no free video memory for shadow maps"), 1u);
+}
+
+TEST(ShadowMapSetup, CascadeSplitsAndTheEntriesPastTheLast)
+{
+    ShadowCascadeInput in;
+    in.nearClip = 0.0f;
+    in.shadowDistance = 100.0f;
+
+    in.cascades = 1;
+    ShadowCascadeSplits one = CalculateShadowCascadeSplits(in);
+    EXPECT_EQ(one.count, 1);
+    const float expectedOne[5] = {0.0f, 100.0f, 101.0f, 102.01f, 103.0301f};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(one.distances[i], expectedOne[i], 1e-3f) << i;
+
+    in.cascades = 2;
+    ShadowCascadeSplits two = CalculateShadowCascadeSplits(in);
+    EXPECT_EQ(two.count, 2);
+    EXPECT_NEAR(two.distances[1], 100.0f / 3.0f, 1e-3f);
+    EXPECT_NEAR(two.distances[2], 100.0f, 1e-3f);
+    EXPECT_NEAR(two.distances[3], 101.0f, 1e-3f);
+    EXPECT_NEAR(two.normalized[3], 1.01f, 1e-5f);
+
+    in.cascades = 4;
+    ShadowCascadeSplits four = CalculateShadowCascadeSplits(in);
+    EXPECT_EQ(four.count, 4);
+    const float expectedFour[5] = {0.0f, 100.0f / 15.0f, 300.0f / 15.0f, 700.0f / 15.0f, 100.0f};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(four.distances[i], expectedFour[i], 1e-3f) << i;
+
+    // An orthographic camera, cascades switched off for the tier, and local lights get one slice.
+    ShadowCascadeInput ortho = in;
+    ortho.orthographic = true;
+    EXPECT_EQ(CalculateShadowCascadeSplits(ortho).count, 1);
+    ShadowCascadeInput off = in;
+    off.useCascadedShadowMaps = false;
+    EXPECT_EQ(CalculateShadowCascadeSplits(off).count, 1);
+    ShadowCascadeInput spot = in;
+    spot.type = kLightSpot;
+    ShadowCascadeSplits spotSplits = CalculateShadowCascadeSplits(spot);
+    EXPECT_EQ(spotSplits.count, 1);
+    EXPECT_NEAR(spotSplits.distances[1], 100.0f, 1e-3f);
+}
