@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/utilities/Logging.h"
@@ -13,6 +14,22 @@ constexpr float kDirectionalViewportFactor = 3.8f;
 constexpr int64_t kShadowMapTexelBytes = 4;
 // Entries past the last cascade grow by this factor.
 constexpr float kUnusedSplitGrowth = 1.01f;
+// A point light's faces reach a little past its range.
+constexpr float kPointFarScale = 1.01f;
+
+// Right, up and back of each cube face.
+struct CubeFaceAxes
+{
+    Vector3f right, up, back;
+};
+constexpr CubeFaceAxes kCubeFaces[6] = {
+    {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)},
+    {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
+    {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+};
 
 std::atomic<bool> s_WarnedNoShadowMemory{false};
 
@@ -133,6 +150,51 @@ ShadowCascadeSplits CalculateShadowCascadeSplits(const ShadowCascadeInput& input
     {
         out.normalized[i] = out.normalized[i - 1] * kUnusedSplitGrowth;
         out.distances[i] = out.distances[i - 1] * kUnusedSplitGrowth;
+    }
+    return out;
+}
+
+float GetLocalShadowNearPlane(float range, float lightNearPlane)
+{
+    return std::max(std::min(range * 0.01f, 0.1f), lightNearPlane);
+}
+
+Matrix4x4f GetClipToTextureMatrix()
+{
+    Matrix4x4f m;
+    m.SetScale(Vector3f(0.5f, 0.5f, 0.5f));
+    m.SetPosition(Vector3f(0.5f, 0.5f, 0.5f));
+    return m;
+}
+
+SpotShadowMatrices CalculateSpotShadowMatrices(const SharedLightValues& light)
+{
+    SpotShadowMatrices out;
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    out.view = flip * light.m_WorldToLocal;
+    const float halfAngle = light.m_SpotAngle * 0.5f * 3.14159265358979f / 180.0f;
+    const float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
+    out.projection.SetPerspectiveCotan(cotangent, GetLocalShadowNearPlane(light.m_Range, light.m_ShadowNearPlane),
+                                       light.m_Range);
+    out.worldToShadow = GetClipToTextureMatrix() * out.projection * out.view;
+    return out;
+}
+
+PointShadowFaces CalculatePointShadowFaces(const SharedLightValues& light)
+{
+    PointShadowFaces out;
+    const Vector3f position = light.m_LocalToWorld.GetPosition();
+    Matrix4x4f toLight;
+    toLight.SetTranslate(-position);
+    const float nearPlane = GetLocalShadowNearPlane(light.m_Range, light.m_ShadowNearPlane);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        Matrix4x4f basis;
+        basis.SetBasisTransposed(kCubeFaces[i].right, kCubeFaces[i].up, kCubeFaces[i].back);
+        out.view[i] = basis * toLight;
+        out.direction[i] = -kCubeFaces[i].back;
+        out.projection[i].SetPerspective(90.0f, 1.0f, nearPlane, light.m_Range * kPointFarScale);
     }
     return out;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "engine/camera/Light.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3.h"
 
 constexpr int32_t kMaxShadowCascades = 4;
 // Below this much video memory the map size limits drop by half.
@@ -68,3 +70,24 @@ struct ShadowCascadeInput
 // Cascade count, normalized splits and split distances; every entry past the last cascade holds
 // 1.01 x the entry before it.
 ShadowCascadeSplits CalculateShadowCascadeSplits(const ShadowCascadeInput& input);
+
+// The near plane of a spot or point light's shadow projection: 1 percent of the range, at most 0.1,
+// and not nearer than the light's own shadow near plane.
+float GetLocalShadowNearPlane(float range, float lightNearPlane);
+// Takes clip space -1..1 to texture space 0..1 on all three axes.
+Matrix4x4f GetClipToTextureMatrix();
+
+struct SpotShadowMatrices
+{
+    Matrix4x4f view, projection, worldToShadow;
+};
+// View along the light's forward axis, a perspective of the spot cone out to the range.
+SpotShadowMatrices CalculateSpotShadowMatrices(const SharedLightValues& light);
+
+struct PointShadowFaces
+{
+    Matrix4x4f view[6], projection[6];
+    Vector3f direction[6];
+};
+// The six cube faces around the light's position, each a 90 degree perspective out to 1.01 x range.
+PointShadowFaces CalculatePointShadowFaces(const SharedLightValues& light);

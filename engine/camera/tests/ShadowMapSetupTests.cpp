@@ -137,3 +137,51 @@ TEST(ShadowMapSetup, CascadeSplitsAndTheEntriesPastTheLast)
     EXPECT_EQ(spotSplits.count, 1);
     EXPECT_NEAR(spotSplits.distances[1], 100.0f, 1e-3f);
 }
+
+TEST(ShadowMapSetup, SpotAndPointLightMatricesLookDownTheLight)
+{
+    SharedLightValues light;
+    light.m_Range = 20.0f;
+    light.m_SpotAngle = 90.0f;
+    light.m_ShadowNearPlane = 0.05f;
+    EXPECT_FLOAT_EQ(GetLocalShadowNearPlane(20.0f, 0.05f), 0.1f);
+    EXPECT_FLOAT_EQ(GetLocalShadowNearPlane(2.0f, 0.01f), 0.02f);
+    EXPECT_FLOAT_EQ(GetLocalShadowNearPlane(2.0f, 0.5f), 0.5f);
+
+    // A spot light at (1, 2, 3) facing +z: a point ahead maps to the middle of the map; the range's end
+    // to depth 1; a point on the cone's edge to the map's edge.
+    light.m_LocalToWorld.SetTranslate(Vector3f(1, 2, 3));
+    light.m_WorldToLocal.SetTranslate(Vector3f(-1, -2, -3));
+    const SpotShadowMatrices spot = CalculateSpotShadowMatrices(light);
+    Vector3f ahead;
+    ASSERT_TRUE(spot.worldToShadow.PerspectiveMultiplyPoint3(Vector3f(1, 2, 13), ahead));
+    EXPECT_NEAR(ahead.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0.5f, 1e-5f);
+    EXPECT_GT(ahead.z, 0.0f);
+    EXPECT_LT(ahead.z, 1.0f);
+    Vector3f end;
+    ASSERT_TRUE(spot.worldToShadow.PerspectiveMultiplyPoint3(Vector3f(1, 2, 23), end));
+    EXPECT_NEAR(end.z, 1.0f, 1e-4f);
+    Vector3f edge;
+    ASSERT_TRUE(spot.worldToShadow.PerspectiveMultiplyPoint3(Vector3f(6, 2, 8), edge));
+    EXPECT_NEAR(edge.x, 1.0f, 1e-4f);
+
+    // Each cube face looks along its direction, the six directions being the six axes.
+    const PointShadowFaces faces = CalculatePointShadowFaces(light);
+    const Vector3f directions[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                    Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(faces.direction[i], directions[i]) << "face " << i;
+        const Matrix4x4f worldToClip = faces.projection[i] * faces.view[i];
+        Vector3f centre;
+        ASSERT_TRUE(worldToClip.PerspectiveMultiplyPoint3(Vector3f(1, 2, 3) + directions[i] * 5.0f, centre));
+        EXPECT_NEAR(centre.x, 0.0f, 1e-5f) << "face " << i;
+        EXPECT_NEAR(centre.y, 0.0f, 1e-5f) << "face " << i;
+        EXPECT_GT(centre.z, -1.0f) << "face " << i;
+        EXPECT_LT(centre.z, 1.0f) << "face " << i;
+        Vector3f far;
+        ASSERT_TRUE(worldToClip.PerspectiveMultiplyPoint3(Vector3f(1, 2, 3) + directions[i] * 20.2f, far));
+        EXPECT_NEAR(far.z, 1.0f, 1e-4f) << "face " << i;
+    }
+}
