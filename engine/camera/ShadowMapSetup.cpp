@@ -198,3 +198,43 @@ PointShadowFaces CalculatePointShadowFaces(const SharedLightValues& light)
     }
     return out;
 }
+
+void GetShadowCascadeGrid(int32_t count, int32_t& columns, int32_t& rows)
+{
+    columns = count >= 2 ? 2 : 1;
+    rows = count >= 4 ? 2 : 1;
+}
+
+void TileShadowCascadeMatrices(const bool valid[kMaxShadowCascades], int32_t count,
+                               Matrix4x4f worldToShadow[kMaxShadowCascades])
+{
+    int32_t columns = 1, rows = 1;
+    GetShadowCascadeGrid(count, columns, rows);
+    bool tiled[kMaxShadowCascades] = {};
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+        {
+            const int32_t i = r * columns + c;
+            if (!valid[i])
+            {
+                worldToShadow[i].SetZero();
+                continue;
+            }
+            Matrix4x4f tile;
+            tile.SetScale(Vector3f(1.0f / static_cast<float>(columns), 1.0f / static_cast<float>(rows), 1.0f));
+            tile.SetPosition(Vector3f(static_cast<float>(c) / static_cast<float>(columns),
+                                      static_cast<float>(r) / static_cast<float>(rows), 0.0f));
+            worldToShadow[i] = tile * worldToShadow[i];
+            tiled[i] = true;
+        }
+    int32_t lowest = kMaxShadowCascades - 1;
+    for (int32_t i = 0; i < kMaxShadowCascades; ++i)
+        if (tiled[i])
+        {
+            lowest = i;
+            break;
+        }
+    for (int32_t i = 0; i < kMaxShadowCascades; ++i)
+        if (!tiled[i] && i != lowest)
+            worldToShadow[i] = worldToShadow[lowest];
+}

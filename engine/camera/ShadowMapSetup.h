@@ -91,3 +91,11 @@ struct PointShadowFaces
 };
 // The six cube faces around the light's position, each a 90 degree perspective out to 1.01 x range.
 PointShadowFaces CalculatePointShadowFaces(const SharedLightValues& light);
+
+// Cascade tiles in the map: 2 x 2 for four cascades, 2 x 1 for two, else 1 x 1.
+void GetShadowCascadeGrid(int32_t count, int32_t& columns, int32_t& rows);
+// Moves each valid cascade's world-to-shadow matrix into its tile (cascade r x columns + c at column c,
+// row r) and zeroes invalid ones; a slot of no valid cascade then copies the lowest valid cascade's
+// (slot 3's when none is valid), so a receiver past a failed cascade still samples a real tile.
+void TileShadowCascadeMatrices(const bool valid[kMaxShadowCascades], int32_t count,
+                               Matrix4x4f worldToShadow[kMaxShadowCascades]);

@@ -185,3 +185,42 @@ TEST(ShadowMapSetup, SpotAndPointLightMatricesLookDownTheLight)
         EXPECT_NEAR(far.z, 1.0f, 1e-4f) << "face " << i;
     }
 }
+
+TEST(ShadowMapSetup, CascadeTilesAndSlotsOfFailedCascades)
+{
+    int32_t columns = 0, rows = 0;
+    GetShadowCascadeGrid(4, columns, rows);
+    EXPECT_EQ(columns * 10 + rows, 22);
+    GetShadowCascadeGrid(2, columns, rows);
+    EXPECT_EQ(columns * 10 + rows, 21);
+    GetShadowCascadeGrid(1, columns, rows);
+    EXPECT_EQ(columns * 10 + rows, 11);
+
+    // Four cascades, the second of which found no receivers: the others land in their quarter of the
+    // map and the second's slot copies the first's.
+    Matrix4x4f slots[kMaxShadowCascades];
+    for (Matrix4x4f& m : slots)
+        m.SetIdentity();
+    const bool valid[kMaxShadowCascades] = {true, false, true, true};
+    TileShadowCascadeMatrices(valid, 4, slots);
+    const Vector3f corner(1, 1, 0.5f);
+    const Vector3f expected[kMaxShadowCascades] = {Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.5f, 0.5f, 0.5f),
+                                                   Vector3f(0.5f, 1.0f, 0.5f), Vector3f(1.0f, 1.0f, 0.5f)};
+    for (int32_t i = 0; i < kMaxShadowCascades; ++i)
+        EXPECT_EQ(slots[i].MultiplyPoint3(corner), expected[i]) << "slot " << i;
+
+    // Two cascades: the unused slots take the first cascade's tile (the left half).
+    for (Matrix4x4f& m : slots)
+        m.SetIdentity();
+    const bool two[kMaxShadowCascades] = {true, true, false, false};
+    TileShadowCascadeMatrices(two, 2, slots);
+    EXPECT_EQ(slots[1].MultiplyPoint3(corner), Vector3f(1.0f, 1.0f, 0.5f));
+    EXPECT_EQ(slots[2].MultiplyPoint3(corner), Vector3f(0.5f, 1.0f, 0.5f));
+    EXPECT_EQ(slots[3].MultiplyPoint3(corner), Vector3f(0.5f, 1.0f, 0.5f));
+
+    // No valid cascade leaves every slot zero.
+    const bool none[kMaxShadowCascades] = {false, false, false, false};
+    TileShadowCascadeMatrices(none, 4, slots);
+    for (const Matrix4x4f& m : slots)
+        EXPECT_EQ(m.MultiplyPoint3(corner), Vector3f(0, 0, 0));
+}
