@@ -175,8 +175,8 @@ SpotShadowMatrices CalculateSpotShadowMatrices(const SharedLightValues& light)
     out.view = flip * light.m_WorldToLocal;
     const float halfAngle = light.m_SpotAngle * 0.5f * 3.14159265358979f / 180.0f;
     const float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
-    out.projection.SetPerspectiveCotan(cotangent, GetLocalShadowNearPlane(light.m_Range, light.m_ShadowNearPlane),
-                                       light.m_Range);
+    out.projection.SetPerspectiveCotan(
+        cotangent, GetLocalShadowNearPlane(light.m_Range, light.m_ShadowNearPlane), light.m_Range);
     out.worldToShadow = GetClipToTextureMatrix() * out.projection * out.view;
     return out;
 }
@@ -221,7 +221,8 @@ void TileShadowCascadeMatrices(const bool valid[kMaxShadowCascades], int32_t cou
                 continue;
             }
             Matrix4x4f tile;
-            tile.SetScale(Vector3f(1.0f / static_cast<float>(columns), 1.0f / static_cast<float>(rows), 1.0f));
+            tile.SetScale(
+                Vector3f(1.0f / static_cast<float>(columns), 1.0f / static_cast<float>(rows), 1.0f));
             tile.SetPosition(Vector3f(static_cast<float>(c) / static_cast<float>(columns),
                                       static_cast<float>(r) / static_cast<float>(rows), 0.0f));
             worldToShadow[i] = tile * worldToShadow[i];
@@ -237,4 +238,36 @@ void TileShadowCascadeMatrices(const bool valid[kMaxShadowCascades], int32_t cou
     for (int32_t i = 0; i < kMaxShadowCascades; ++i)
         if (!tiled[i] && i != lowest)
             worldToShadow[i] = worldToShadow[lowest];
+}
+
+int32_t ChooseShadowMapFormat(const ShadowMapDeviceInput& device, LightType type)
+{
+    const auto renders = [&](int32_t format) { return (device.renderTextureFormatMask >> format & 1u) != 0; };
+    if (type != kLightPoint)
+        return device.nativeShadowMap ? 3 : 1;
+    if (!device.renderToCubemap)
+        return -1;
+    if (device.openGLES)
+        return renders(0) ? 0 : -1;
+    for (const int32_t format : {14, 12, 15})
+        if (renders(format))
+            return format;
+    return -1;
+}
+
+bool CalculateShadowMapLayout(const ShadowMapDeviceInput& device, LightType type, int32_t size,
+                              int32_t cascades, int32_t budgetKB, ShadowMapLayout& out)
+{
+    out = ShadowMapLayout();
+    out.format = ChooseShadowMapFormat(device, type);
+    if (out.format < 0)
+        return false;
+    out.cube = type == kLightPoint;
+    out.width = size;
+    out.height = size;
+    // Two cascades sit side by side as two square tiles.
+    if (!out.cube && cascades == 2)
+        out.height /= 2;
+    ApplyShadowMapBudget(budgetKB, out.cube, out.width, out.height);
+    return out.width >= 5 && out.height >= 5;
 }

@@ -99,3 +99,28 @@ void GetShadowCascadeGrid(int32_t count, int32_t& columns, int32_t& rows);
 // (slot 3's when none is valid), so a receiver past a failed cascade still samples a real tile.
 void TileShadowCascadeMatrices(const bool valid[kMaxShadowCascades], int32_t count,
                                Matrix4x4f worldToShadow[kMaxShadowCascades]);
+
+// What the device offers a shadow map.
+struct ShadowMapDeviceInput
+{
+    bool openGLES = false;
+    bool renderToCubemap = true;
+    bool nativeShadowMap = true;
+    // Bit n: the device renders to render-texture format n.
+    uint32_t renderTextureFormatMask = 0xFFFFFFFFu;
+};
+
+// The render-texture format of the map, or -1 when the device has none for it. A point light renders
+// a cubemap of distances, other lights a depth map (compared in hardware where the device can).
+int32_t ChooseShadowMapFormat(const ShadowMapDeviceInput& device, LightType type);
+
+struct ShadowMapLayout
+{
+    int32_t width = 0, height = 0, format = -1;
+    bool cube = false;
+};
+
+// The map's size and format for a square size, the cascade count and the memory budget; false when
+// the map is refused (no format, or below 5 pixels after the budget).
+bool CalculateShadowMapLayout(const ShadowMapDeviceInput& device, LightType type, int32_t size,
+                              int32_t cascades, int32_t budgetKB, ShadowMapLayout& out);

@@ -224,3 +224,51 @@ TEST(ShadowMapSetup, CascadeTilesAndSlotsOfFailedCascades)
     for (const Matrix4x4f& m : slots)
         EXPECT_EQ(m.MultiplyPoint3(corner), Vector3f(0, 0, 0));
 }
+
+TEST(ShadowMapSetup, FormatAndLayoutOrRefusal)
+{
+    struct Case
+    {
+        bool gles, cube, native;
+        uint32_t mask;
+        LightType type;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {false, true, true, 0xFFFFFFFFu, kLightDirectional, 3},
+        {false, true, false, 0xFFFFFFFFu, kLightSpot, 1},
+        {false, true, true, 0xFFFFFFFFu, kLightPoint, 14},
+        {false, true, true, 1u << 12 | 1u << 15, kLightPoint, 12},
+        {false, true, true, 1u << 15, kLightPoint, 15},
+        {false, true, true, 1u << 0, kLightPoint, -1},
+        {true, true, true, 1u << 0, kLightPoint, 0},
+        {true, true, true, 1u << 14, kLightPoint, -1},
+        {false, false, true, 0xFFFFFFFFu, kLightPoint, -1},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapDeviceInput device;
+        device.openGLES = c.gles;
+        device.renderToCubemap = c.cube;
+        device.nativeShadowMap = c.native;
+        device.renderTextureFormatMask = c.mask;
+        EXPECT_EQ(ChooseShadowMapFormat(device, c.type), c.expected)
+            << "gles " << c.gles << " cube " << c.cube << " mask " << c.mask << " type " << c.type;
+    }
+
+    const ShadowMapDeviceInput device;
+    ShadowMapLayout layout;
+    ASSERT_TRUE(CalculateShadowMapLayout(device, kLightDirectional, 2048, 2, 1 << 20, layout));
+    EXPECT_EQ(layout.width, 2048);
+    EXPECT_EQ(layout.height, 1024);
+    ASSERT_TRUE(CalculateShadowMapLayout(device, kLightDirectional, 2048, 4, 1 << 20, layout));
+    EXPECT_EQ(layout.height, 2048);
+    ASSERT_TRUE(CalculateShadowMapLayout(device, kLightPoint, 512, 1, 1 << 20, layout));
+    EXPECT_TRUE(layout.cube);
+    EXPECT_EQ(layout.height, 512);
+    // A budget that leaves under 5 pixels refuses the map.
+    EXPECT_FALSE(CalculateShadowMapLayout(device, kLightDirectional, 2048, 1, 0, layout));
+    ShadowMapDeviceInput noCube;
+    noCube.renderToCubemap = false;
+    EXPECT_FALSE(CalculateShadowMapLayout(noCube, kLightPoint, 512, 1, 1 << 20, layout));
+}
