@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ShadowCulling.h"
+#include "engine/core/math/Intersection.h"
 #include "engine/core/utilities/Logging.h"
 
 namespace
@@ -270,4 +272,70 @@ bool CalculateShadowMapLayout(const ShadowMapDeviceInput& device, LightType type
         out.height /= 2;
     ApplyShadowMapBudget(budgetKB, out.cube, out.width, out.height);
     return out.width >= 5 && out.height >= 5;
+}
+
+void CalculateCascadeCasterMasks(ShadowCaster* casters, int32_t casterCount, ShadowCascadeCull* cascades,
+                                 int32_t count, const Vector3f& lightX, const Vector3f& lightY,
+                                 const Vector3f& lightDirection, const ShadowCullData& view,
+                                 int32_t shadowProjection)
+{
+    constexpr int32_t kNearPlane = 4, kFarPlane = 5;
+    const bool stableFit = shadowProjection == 1;
+    float discX[kMaxShadowCascades] = {}, discY[kMaxShadowCascades] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ShadowCascadeCull& cascade = cascades[i];
+        if (!cascade.valid)
+            continue;
+        if (stableFit)
+        {
+            discX[i] = Dot(cascade.sphereCenter, lightX);
+            discY[i] = Dot(cascade.sphereCenter, lightY);
+        }
+        if (count > 1)
+        {
+            // The camera's shadow frustum cut to the cascade's slice.
+            Plane planes[6];
+            for (int32_t p = 0; p < 6; ++p)
+                planes[p] = view.m_ShadowPlanes[p];
+            planes[kNearPlane].SetNormalAndPosition(
+                planes[kNearPlane].normal, view.cameraPosition + view.viewDir * cascade.nearDistance);
+            planes[kFarPlane].SetNormalAndPosition(planes[kFarPlane].normal,
+                                                   view.cameraPosition + view.viewDir * cascade.farDistance);
+            bool skip[6] = {true, true, true, true, i == 0, i == count - 1};
+            const float nearFraction =
+                view.projectionNear != 0.0f ? cascade.nearDistance / view.projectionNear : 1.0f;
+            const float farFraction =
+                view.projectionFar != 0.0f ? cascade.farDistance / view.projectionFar : 1.0f;
+            cascade.casterPlaneCount = CalculateShadowCasterCullingPlanes(
+                view.orthographic, planes, view.shadowClipToWorld, view.cameraPosition, kLightDirectional,
+                lightDirection, skip, cascade.casterPlanes, nearFraction, farFraction);
+        }
+    }
+    const uint32_t all = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
+    for (int32_t c = 0; c < casterCount; ++c)
+    {
+        ShadowCaster& caster = casters[c];
+        caster.sliceMask = all;
+        const AABB& box = *caster.worldBounds;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const ShadowCascadeCull& cascade = cascades[i];
+            if (!cascade.valid)
+                continue;
+            if (stableFit)
+            {
+                const float dx = Dot(box.m_Center, lightX) - discX[i];
+                const float dy = Dot(box.m_Center, lightY) - discY[i];
+                const float reach = Magnitude(box.m_Extent) + cascade.sphereRadius;
+                if (dx * dx + dy * dy > reach * reach)
+                {
+                    caster.sliceMask &= ~(1u << i);
+                    continue;
+                }
+            }
+            if (count > 1 && !IntersectAABBFrustum(box, cascade.casterPlanes, cascade.casterPlaneCount))
+                caster.sliceMask &= ~(1u << i);
+        }
+    }
 }

@@ -3,8 +3,11 @@
 // split of the shadow range into cascades.
 #include <cstdint>
 
+#include "engine/camera/ActiveLights.h"
 #include "engine/camera/Light.h"
+#include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
 #include "engine/core/math/Vector3.h"
 
 constexpr int32_t kMaxShadowCascades = 4;
@@ -124,3 +127,34 @@ struct ShadowMapLayout
 // the map is refused (no format, or below 5 pixels after the budget).
 bool CalculateShadowMapLayout(const ShadowMapDeviceInput& device, LightType type, int32_t size,
                               int32_t cascades, int32_t budgetKB, ShadowMapLayout& out);
+
+// One render node drawn into the shadow map.
+struct ShadowCaster
+{
+    const AABB* worldBounds = nullptr;
+    float lodFade = 1.0f;
+    int32_t nodeIndex = 0;
+    // Bit i: drawn into cascade i (for a point light, into the current face).
+    uint32_t sliceMask = 1;
+    int32_t firstDrawEntry = 0, endDrawEntry = 0;
+};
+
+// The part of a cascade the caster masks read.
+struct ShadowCascadeCull
+{
+    bool valid = false;
+    // The camera slice the cascade covers.
+    float nearDistance = 0.0f, farDistance = 0.0f;
+    Vector3f sphereCenter = Vector3f(0, 0, 0);
+    float sphereRadius = -1e9f;
+    Plane casterPlanes[kMaxCullingPlanes] = {};
+    int32_t casterPlaneCount = 0;
+};
+
+// Sets each caster's mask to the cascades it may shadow: with stable fit, those whose disc (the
+// culling sphere seen along the light) its box can reach; with more than one cascade, those whose
+// caster culling planes it is inside. Fills the cascades' caster planes.
+void CalculateCascadeCasterMasks(ShadowCaster* casters, int32_t casterCount, ShadowCascadeCull* cascades,
+                                 int32_t count, const Vector3f& lightX, const Vector3f& lightY,
+                                 const Vector3f& lightDirection, const ShadowCullData& view,
+                                 int32_t shadowProjection);

@@ -1,6 +1,7 @@
 // Shadow map sizes per light type, the video-memory budget and a directional light's cascade splits.
 #include <gtest/gtest.h>
 
+#include "engine/camera/Camera.h"
 #include "engine/camera/ShadowMapSetup.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
@@ -271,4 +272,53 @@ TEST(ShadowMapSetup, FormatAndLayoutOrRefusal)
     ShadowMapDeviceInput noCube;
     noCube.renderToCubemap = false;
     EXPECT_FALSE(CalculateShadowMapLayout(noCube, kLightPoint, 512, 1, 1 << 20, layout));
+}
+
+TEST(ShadowMapSetup, CascadeCasterMasksKeepTheCascadesACasterCanShadow)
+{
+    // A camera at the origin looking along +z (near 1, far 20) under a light shining straight down.
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, 1.0f, 20.0f);
+    Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
+    worldToCamera.Get(2, 2) = -1.0f;
+    ShadowCullData view;
+    const Matrix4x4f worldToClip = projection * worldToCamera;
+    worldToClip.InvertFull(view.shadowClipToWorld);
+    ExtractProjectionPlanes(worldToClip, view.m_ShadowPlanes);
+    view.projectionNear = 1.0f;
+    view.projectionFar = 20.0f;
+    const Vector3f lightX(1, 0, 0), lightY(0, 0, 1), down(0, -1, 0);
+
+    // Two cascades, 1..5 and 5..20: a box over the near slice shadows only the first, one over the far
+    // slice only the second.
+    ShadowCascadeCull cascades[2];
+    cascades[0].valid = cascades[1].valid = true;
+    cascades[0].nearDistance = 1.0f;
+    cascades[0].farDistance = cascades[1].nearDistance = 5.0f;
+    cascades[1].farDistance = 20.0f;
+    const AABB nearBox(Vector3f(0, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB farBox(Vector3f(0, 2, 15), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowCaster casters[2];
+    casters[0].worldBounds = &nearBox;
+    casters[1].worldBounds = &farBox;
+    CalculateCascadeCasterMasks(casters, 2, cascades, 2, lightX, lightY, down, view, 0);
+    EXPECT_GT(cascades[0].casterPlaneCount, 0);
+    EXPECT_EQ(casters[0].sliceMask, 1u);
+    EXPECT_EQ(casters[1].sliceMask, 2u);
+
+    // Stable fit, one cascade: a box whose centre, seen along the light, is further from the culling
+    // sphere than its reach is left out.
+    ShadowCascadeCull one;
+    one.valid = true;
+    one.nearDistance = 1.0f;
+    one.farDistance = 20.0f;
+    one.sphereCenter = Vector3f(0, 0, 10);
+    one.sphereRadius = 3.0f;
+    const AABB above(Vector3f(0, 50, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB aside(Vector3f(10, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    casters[0].worldBounds = &above;
+    casters[1].worldBounds = &aside;
+    CalculateCascadeCasterMasks(casters, 2, &one, 1, lightX, lightY, down, view, 1);
+    EXPECT_EQ(casters[0].sliceMask, 1u);
+    EXPECT_EQ(casters[1].sliceMask, 0u);
 }
