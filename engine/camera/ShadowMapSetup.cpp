@@ -339,3 +339,111 @@ void CalculateCascadeCasterMasks(ShadowCaster* casters, int32_t casterCount, Sha
         }
     }
 }
+
+ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input)
+{
+    ShadowCascade cascade;
+    const ShadowCullData& view = *input.view;
+    const Vector3f boundsMin = input.casterBounds.m_Min, boundsMax = input.casterBounds.m_Max;
+    if (!(boundsMin.x <= boundsMax.x && boundsMin.y <= boundsMax.y && boundsMin.z <= boundsMax.z))
+    {
+        cascade.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+        return cascade;
+    }
+
+    // How far along the camera range the shadow distance reaches, measured on the sphere.
+    const float n = view.projectionNear, f = view.projectionFar, d = view.shadowDistance;
+    Matrix4x4f inverseProjection(Matrix4x4f::kIdentity);
+    view.shadowProjection.InvertFull(inverseProjection);
+    const Vector4f farCorner = inverseProjection.MultiplyVector4(Vector4f(1, 1, 1, 1));
+    float factor = 1.0f;
+    const bool cameraSpace = std::fabs(farCorner.w) > 1e-7f;
+    const Matrix4x4f& clipToCorners = cameraSpace ? inverseProjection : view.shadowClipToWorld;
+    if (cameraSpace)
+    {
+        const Vector3f corner(farCorner.x / farCorner.w, farCorner.y / farCorner.w,
+                              farCorner.z / farCorner.w);
+        const float k = Magnitude(corner) / f;
+        const float g = GetShadowSphereOffsetFraction(view.orthographic, view.fieldOfView);
+        const float k2 = k * k;
+        factor = (g + std::sqrt(g * g + k2 * (1.0f - g) * (1.0f - g) - k2 * g * g)) / k2;
+    }
+    const float frac = (d * factor - n) / (f - n);
+    if (frac <= 1e-5f)
+        return cascade;
+
+    // The slice of the frustum between the two splits.
+    Vector3f slice[8];
+    const float clipX[4] = {-1, 1, 1, -1}, clipY[4] = {-1, -1, 1, 1};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3f nearCorner, farPoint;
+        clipToCorners.PerspectiveMultiplyPoint3(Vector3f(clipX[i], clipY[i], -1), nearCorner);
+        clipToCorners.PerspectiveMultiplyPoint3(Vector3f(clipX[i], clipY[i], 1), farPoint);
+        slice[i] = nearCorner + (farPoint - nearCorner) * (frac * input.splitNear);
+        slice[i + 4] = nearCorner + (farPoint - nearCorner) * (frac * input.splitFar);
+    }
+    ShadowCascadeCull& cull = cascade.cull;
+    cull.nearDistance = n + (f - n) * frac * input.splitNear;
+    cull.farDistance = n + (f - n) * frac * input.splitFar;
+
+    Vector3f center;
+    float radius = 0.0f;
+    CalculateBoundingSphere(slice, center, radius);
+    if (cameraSpace)
+    {
+        cull.farDistance = std::min(std::fabs(center.z) + radius, d);
+        center = view.cameraToWorld.MultiplyPoint3(center);
+    }
+    cull.sphereCenter = center;
+    cull.sphereRadius = radius;
+
+    // The light frame over the casters.
+    const Vector3f& x = input.lightX;
+    const Vector3f& y = input.lightY;
+    const Vector3f& z = input.lightZ;
+    const Vector3f boundsCenter = (boundsMin + boundsMax) * 0.5f;
+    const float halfDiagonal = Magnitude(boundsMax - boundsMin) * 0.5f;
+    const Vector3f provisional = boundsCenter - z * (halfDiagonal * 1.2f);
+    float zMin = 1e30f, zMax = -1e30f;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const Vector3f corner((i & 1) ? boundsMax.x : boundsMin.x, (i & 2) ? boundsMax.y : boundsMin.y,
+                              (i & 4) ? boundsMax.z : boundsMin.z);
+        const float depth = Dot(corner - provisional, z);
+        zMin = std::min(zMin, depth);
+        zMax = std::max(zMax, depth);
+    }
+    const float zCenter = (zMin + zMax) * 0.5f;
+    const float halfDepth = (zMax - zMin) * 0.5f;
+
+    const float cx = Dot(center - provisional, x), cy = Dot(center - provisional, y);
+    float width = 2.0f * radius, height = 2.0f * radius;
+    if (input.cascadeCount > 1)
+    {
+        width += width / static_cast<float>(input.tileWidth) * 10.0f;
+        height += height / static_cast<float>(input.tileHeight) * 10.0f;
+    }
+    cascade.texelSizeX = width / static_cast<float>(input.tileWidth);
+    cascade.texelSizeY = height / static_cast<float>(input.tileHeight);
+    const Vector3f middle = provisional + x * cx + y * cy + z * zCenter;
+    const float ox = static_cast<float>(std::fmod(static_cast<double>(Dot(middle, x)), cascade.texelSizeX));
+    const float oy = static_cast<float>(std::fmod(static_cast<double>(Dot(middle, y)), cascade.texelSizeY));
+    const Vector3f position = middle - x * ox - y * oy - z * (halfDepth * 1.1f);
+
+    cascade.orthoNear = halfDepth * 0.1f - std::max(input.nearPlaneOffset, 0.0f);
+    cascade.orthoFar = halfDepth * 2.2f;
+    cascade.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, cascade.orthoNear,
+                                cascade.orthoFar);
+    cascade.lightToWorld.SetPositionAndOrthoNormalBasis(position, x, y, z);
+    Matrix4x4f worldToLight(Matrix4x4f::kIdentity);
+    cascade.lightToWorld.InvertFull(worldToLight);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    cascade.view = flip * worldToLight;
+    cascade.viewProjection = cascade.projection * cascade.view;
+    cascade.worldToShadow = GetClipToTextureMatrix() * cascade.viewProjection;
+    cascade.valid = true;
+    cull.valid = true;
+    return cascade;
+}

@@ -158,3 +158,35 @@ void CalculateCascadeCasterMasks(ShadowCaster* casters, int32_t casterCount, Sha
                                  int32_t count, const Vector3f& lightX, const Vector3f& lightY,
                                  const Vector3f& lightDirection, const ShadowCullData& view,
                                  int32_t shadowProjection);
+
+// A directional light's cascade: its camera slice, light frame and matrices.
+struct ShadowCascade
+{
+    bool valid = false;
+    Matrix4x4f lightToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f view = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f projection = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f viewProjection = Matrix4x4f(Matrix4x4f::kIdentity);
+    Matrix4x4f worldToShadow = Matrix4x4f(Matrix4x4f::kIdentity);
+    ShadowCascadeCull cull;
+    float texelSizeX = 0.0f, texelSizeY = 0.0f;
+    float orthoNear = 0.0f, orthoFar = 0.0f;
+};
+
+struct StableCascadeInput
+{
+    const ShadowCullData* view = nullptr;
+    // Normalized splits bounding the slice.
+    float splitNear = 0.0f, splitFar = 1.0f;
+    // The casters' world box; an empty one leaves the cascade invalid.
+    MinMaxAABB casterBounds;
+    // The light's axes; z is the light direction.
+    Vector3f lightX = Vector3f(1, 0, 0), lightY = Vector3f(0, 1, 0), lightZ = Vector3f(0, 0, 1);
+    int32_t tileWidth = 1, tileHeight = 1;
+    int32_t cascadeCount = 1;
+    float nearPlaneOffset = 0.0f;
+};
+
+// A stable-fit cascade: the light looks at the bounding sphere of the camera slice, snapped to whole
+// texels so the map does not swim as the camera moves.
+ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input);

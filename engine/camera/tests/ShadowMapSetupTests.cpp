@@ -1,6 +1,8 @@
 // Shadow map sizes per light type, the video-memory budget and a directional light's cascade splits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/camera/Camera.h"
 #include "engine/camera/ShadowMapSetup.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -321,4 +323,64 @@ TEST(ShadowMapSetup, CascadeCasterMasksKeepTheCascadesACasterCanShadow)
     CalculateCascadeCasterMasks(casters, 2, &one, 1, lightX, lightY, down, view, 1);
     EXPECT_EQ(casters[0].sliceMask, 1u);
     EXPECT_EQ(casters[1].sliceMask, 0u);
+}
+
+TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
+{
+    // The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40) under a
+    // light shining straight down.
+    ShadowCullData view;
+    view.shadowProjection.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
+    view.projectionNear = 1.0f;
+    view.projectionFar = 100.0f;
+    view.shadowDistance = 40.0f;
+    view.fieldOfView = 60.0f;
+    Matrix4x4f cameraToWorld(Matrix4x4f::kIdentity);
+    cameraToWorld.Get(2, 2) = -1.0f; // camera -z is world +z
+    view.cameraToWorld = cameraToWorld;
+
+    StableCascadeInput in;
+    in.view = &view;
+    in.lightX = Vector3f(1, 0, 0);
+    in.lightY = Vector3f(0, 0, 1);
+    in.lightZ = Vector3f(0, -1, 0);
+    in.tileWidth = in.tileHeight = 1024;
+
+    // No casters: invalid.
+    EXPECT_FALSE(CalculateStableFitCascade(in).valid);
+
+    in.casterBounds = MinMaxAABB(Vector3f(-10, 0, 0), Vector3f(10, 5, 40));
+    const ShadowCascade cascade = CalculateStableFitCascade(in);
+    ASSERT_TRUE(cascade.valid);
+    EXPECT_GT(cascade.cull.sphereRadius, 0.0f);
+    EXPECT_GT(cascade.cull.sphereCenter.z, 0.0f); // in front of the camera
+    EXPECT_LE(cascade.cull.farDistance, 40.0f + 1e-3f);
+    EXPECT_NEAR(cascade.texelSizeX, 2.0f * cascade.cull.sphereRadius / 1024.0f, 1e-5f);
+
+    // The sphere's centre lands within a texel of the middle of the map, and the caster box's corners
+    // within the depth range.
+    Vector3f mid;
+    ASSERT_TRUE(cascade.worldToShadow.PerspectiveMultiplyPoint3(cascade.cull.sphereCenter, mid));
+    EXPECT_NEAR(mid.x, 0.5f, 1.5f / 1024.0f);
+    EXPECT_NEAR(mid.y, 0.5f, 1.5f / 1024.0f);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const Vector3f corner((i & 1) ? 10.0f : -10.0f, (i & 2) ? 5.0f : 0.0f, (i & 4) ? 40.0f : 0.0f);
+        Vector3f p;
+        ASSERT_TRUE(cascade.worldToShadow.PerspectiveMultiplyPoint3(corner, p));
+        // The near plane touches the top of the box.
+        EXPECT_GE(p.z, -1e-4f) << i;
+        EXPECT_LT(p.z, 1.0f) << i;
+    }
+
+    // The map's origin sits on whole texels of the light's x axis: moving the camera sideways by a
+    // third of a texel moves the grid by whole texels only.
+    const Vector3f origin = cascade.lightToWorld.GetPosition();
+    ShadowCullData moved = view;
+    moved.cameraToWorld.SetPosition(Vector3f(cascade.texelSizeX / 3.0f, 0, 0));
+    in.view = &moved;
+    const ShadowCascade shifted = CalculateStableFitCascade(in);
+    ASSERT_TRUE(shifted.valid);
+    const float texels = (shifted.lightToWorld.GetPosition().x - origin.x) / cascade.texelSizeX;
+    EXPECT_NEAR(texels, std::round(texels), 1e-2f);
 }
