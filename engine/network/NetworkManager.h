@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/Ping.h"
 #include "engine/objects/GameManager.h"
@@ -181,6 +182,15 @@ public:
     void SetIncomingPassword(const std::string& password);
     void RegisterRPC(const char* name, RakNet::RPCFunction function);
 
+    // The view lists: synchronised, unsynchronised (a view is in at most one of them) and every loaded view.
+    // A view joins at the front; it leaves the list it was in first.
+    void RegisterSyncedView(NetworkView& view);
+    void RegisterUnsyncedView(NetworkView& view);
+    void RegisterView(NetworkView& view);
+    // The view of the synchronised list, then of the unsynchronised one, with that ID; null (and an error
+    // line) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID) const;
+
     bool IsMine(const NetworkViewID& viewID) const
     {
         return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID;
@@ -226,6 +236,7 @@ private:
     void ProcessRelayedMessage();
     void MsgProxyServerInit();
     void ReleasePeer();
+    void SendViewStates();
     void ResetSettingsAddresses();
 
     bool m_MessageQueueRunning = true;
@@ -263,6 +274,9 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     std::map<int32_t, NetworkPrefabGUID> m_PrefabToAsset;
+    NetworkViewLink m_SyncedViews;
+    NetworkViewLink m_UnsyncedViews;
+    NetworkViewLink m_AllViews;
 };
 
 NetworkManager* GetNetworkManagerPtr();

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/network/NetworkClasses.h"
+#include "engine/network/StatePacker.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -365,7 +367,7 @@ TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatche
                   1u);
         // The client's batches belong to player 1 on the server.
         const NetworkViewID first =
-            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
+            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
         EXPECT_EQ(server->GetViewIDOwner(first), 1);
         EXPECT_TRUE(client->IsMine(first));
 
@@ -722,3 +724,246 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     rudptest::WriteCorpusFiles(files);
 }
 } // namespace
+
+namespace
+{
+// A game object with a Transform observed by a network view, linked into one manager's lists.
+struct ViewObject
+{
+    GameObject* object = nullptr;
+    NetworkView* view = nullptr;
+    Transform* transform = nullptr;
+
+    ViewObject(NetworkManager& manager, const char* name, int32_t synchronization = 1)
+    {
+        static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+        object = CreateGameObject(name, kComponents);
+        view = static_cast<NetworkView*>(object->QueryComponentExactClass(NetworkView::kClassID));
+        transform = object->GetTransform();
+        view->SetObserved(transform);
+        manager.RegisterView(*view);
+        view->SetStateSynchronization(synchronization);
+        view->AddToManager();
+    }
+    ~ViewObject() { DestroyObject(object); }
+    ViewObject(const ViewObject&) = delete;
+    ViewObject& operator=(const ViewObject&) = delete;
+};
+
+// A state message as an owner's Pack writes it, carrying a Transform's full values.
+RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& viewID, const Vector3f& position,
+                                 bool delta = true)
+{
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(RakNet::ID_TIMESTAMP));
+    stream.Write(uint64_t(1000));
+    stream.Write(messageID);
+    viewID.Pack(stream);
+    std::vector<unsigned char> output;
+    StatePacker packer = delta ? StatePacker(stream, &output, nullptr, 0, false) : StatePacker(stream, false);
+    Vector3f p = position;
+    Quaternionf rotation(0, 0, 0, 1);
+    Vector3f scale(1, 1, 1);
+    packer.SerializeVector3(p);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeVector3(scale);
+    return stream;
+}
+
+const char* const kSentUpdate = "Sending generic state update";
+const char* const kSentInitial = "Sending generic initial state update";
+} // namespace
+
+class NetworkViewTest : public NetworkManagerTest
+{
+protected:
+    // One network tick of the server, then both peers until the client's copy holds `expected` (when given).
+    bool Tick(const Vector3f* expected = nullptr)
+    {
+        clock.m_Now += 0.1;
+        server->NetworkUpdate();
+        if (expected == nullptr)
+            return true;
+        return Pump([&] { return remote->transform->GetLocalPosition() == *expected; });
+    }
+    void ConnectWithViews(int32_t synchronization)
+    {
+        ConnectPair();
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+        owned = std::make_unique<ViewObject>(*server, "Owned", synchronization);
+        remote = std::make_unique<ViewObject>(*client, "Remote", synchronization);
+        owned->view->SetViewID(NetworkViewID::Scene(1));
+        remote->view->SetViewID(NetworkViewID::Scene(1));
+        server->SetDebugLevel(2);
+        client->SetDebugLevel(2);
+    }
+    void TearDown() override
+    {
+        owned.reset();
+        remote.reset();
+        NetworkManagerTest::TearDown();
+    }
+
+    std::unique_ptr<ViewObject> owned;
+    std::unique_ptr<ViewObject> remote;
+};
+
+TEST_F(NetworkViewTest, ListsHoldEachViewOnceAndLookupFindsItByID)
+{
+    ViewObject synced(*server, "Synced");
+    ViewObject unsynced(*server, "Unsynced", 0);
+    synced.view->SetViewID(NetworkViewID::Scene(4));
+    unsynced.view->SetViewID(NetworkViewID::Scene(5));
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(4)), synced.view);
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(5)), unsynced.view);
+    // Switching synchronisation on moves the view between the lists; it is still found once.
+    unsynced.view->SetStateSynchronization(1);
+    unsynced.view->AddToManager();
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(5)), unsynced.view);
+
+    objects_test::LogCapture log;
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(6)), nullptr);
+    EXPECT_EQ(log.CountExact("View ID SceneID: 6 Level Prefix: 0 not found during lookup. Strange behaviour may "
+                             "occur"),
+              1u);
+    // A destroyed view leaves every list.
+    {
+        ViewObject gone(*server, "Gone");
+        gone.view->SetViewID(NetworkViewID::Scene(7));
+    }
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(7)), nullptr);
+}
+
+TEST_F(NetworkViewTest, ScopeOfUnknownSlotsAndInitialStateBits)
+{
+    ViewObject v(*server, "Scoped");
+    EXPECT_TRUE(v.view->IsInScope(3)); // never heard of: in scope
+    v.view->SetScope(6, true);
+    EXPECT_FALSE(v.view->IsInScope(5)); // grown past it: out of scope
+    EXPECT_TRUE(v.view->IsInScope(6));
+    v.view->SetInitialStateSent(2, false); // beyond the set and not sent: nothing
+    EXPECT_FALSE(v.view->IsInitialStateSent(2));
+    v.view->SetInitialStateSent(2, true);
+    EXPECT_TRUE(v.view->IsInitialStateSent(2));
+    v.view->ClearInitialState();
+    EXPECT_FALSE(v.view->IsInitialStateSent(2));
+    EXPECT_EQ(v.view->GetOwnerAddress().binaryAddress, 0u);
+}
+
+TEST_F(NetworkViewTest, DeltaModeSendsTheInitialStateThenOnlyChangesBeyondTheTolerance)
+{
+    ConnectWithViews(1);
+    objects_test::LogCapture log;
+    Vector3f position(1, 2, 3);
+    owned->transform->SetLocalPosition(position);
+    ASSERT_TRUE(Tick(&position));
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    EXPECT_TRUE(remote->view->HasReceivedInitialState());
+
+    Tick(); // nothing changed: nothing goes out
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    owned->transform->SetLocalPosition(Vector3f(1.000005f, 2, 3));
+    Tick(); // within the tolerance
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    const Vector3f moved(1.000016f, 2, 3);
+    owned->transform->SetLocalPosition(moved);
+    ASSERT_TRUE(Tick(&moved)); // the drift is now beyond it
+    EXPECT_EQ(log.Count(kSentUpdate), 1u);
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+}
+
+TEST_F(NetworkViewTest, UnreliableModeSendsEveryTickAndAppliesWithoutAnInitialState)
+{
+    ConnectWithViews(2);
+    objects_test::LogCapture log;
+    const Vector3f position(4, 5, 6);
+    owned->transform->SetLocalPosition(position);
+    ASSERT_TRUE(Tick(&position));
+    Tick();
+    Tick();
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+    EXPECT_EQ(log.Count(kSentUpdate), 2u);
+
+    // An update for a fresh unreliable view is applied as it stands.
+    ViewObject late(*client, "Late", 2);
+    late.view->SetViewID(NetworkViewID::Scene(2));
+    Queue(client, ServerAddress(), TransformState(kIDStateUpdate, NetworkViewID::Scene(2), Vector3f(7, 8, 9), false));
+    client->NetworkUpdate();
+    EXPECT_EQ(late.transform->GetLocalPosition(), Vector3f(7, 8, 9));
+}
+
+TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
+{
+    ConnectWithViews(1);
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    ViewObject clientOwned(*client, "ClientOwned");
+    // A view from the client's own batch: the client owns it, and so does its player on the server.
+    const NetworkViewID clientID = NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
+    clientOwned.view->SetViewID(clientID);
+    ViewObject serverCopy(*server, "ServerCopy");
+    serverCopy.view->SetViewID(clientID);
+    const Vector3f start(0, 0, 0);
+    owned->transform->SetLocalPosition(start);
+    remote->transform->SetLocalPosition(start);
+
+    struct Case
+    {
+        const char* name;
+        NetworkManager* to;
+        bool fromServer;
+        RakNet::BitStream stream;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a client's state for a view the server owns", server, false,
+         TransformState(kIDStateInitial, NetworkViewID::Scene(1), Vector3f(9, 9, 9)), "who does not own it"},
+        {"an update before any initial state", client, true,
+         TransformState(kIDStateUpdate, NetworkViewID::Scene(1), Vector3f(9, 9, 9)),
+         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been sent. "
+         "Ignoring message.\n"},
+        {"the server's state for a view the client owns", client, true,
+         TransformState(kIDStateInitial, clientID, Vector3f(9, 9, 9)),
+         "State update for an object this players owns has been received. Packet was ignored."},
+        {"a state for a view nobody has", client, true,
+         TransformState(kIDStateInitial, NetworkViewID::Scene(9), Vector3f(9, 9, 9)),
+         "but the NetworkView doesn't exist"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(owned->transform->GetLocalPosition(), start) << c.name;
+        EXPECT_EQ(remote->transform->GetLocalPosition(), start) << c.name;
+        EXPECT_EQ(clientOwned.transform->GetLocalPosition(), start) << c.name;
+    }
+    // The owner itself is heard.
+    Queue(server, clientAddress, TransformState(kIDStateInitial, clientID, Vector3f(3, 3, 3)));
+    server->NetworkUpdate();
+    EXPECT_EQ(serverCopy.transform->GetLocalPosition(), Vector3f(3, 3, 3));
+}
+
+TEST_F(NetworkViewTest, AChangeWhoseUpdateFailedIsSentAgain)
+{
+    ConnectWithViews(1);
+    // A second player the peer has no connection to: every send to it fails.
+    NetworkPlayerRecord ghost;
+    ghost.playerID = 7;
+    ghost.slot = server->AllocatePlayerSlot();
+    ghost.address = {"127.0.0.1", 9};
+    server->AddPlayer(ghost);
+    objects_test::LogCapture log;
+    const Vector3f first(1, 1, 1);
+    owned->transform->SetLocalPosition(first);
+    ASSERT_TRUE(Tick(&first));
+    const Vector3f second(2, 2, 2);
+    owned->transform->SetLocalPosition(second);
+    ASSERT_TRUE(Tick(&second));
+    EXPECT_EQ(log.Count("Failed to send state update"), 1u);
+    // Nothing moved since, but the ghost never got the change: it goes out again.
+    Tick();
+    EXPECT_EQ(log.Count(kSentUpdate), 2u);
+    EXPECT_EQ(log.Count("Failed to send state update"), 2u);
+}
