@@ -172,6 +172,9 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
     case kIDClientInit:
         MsgClientInit();
         return;
+    case kIDRemoveRPCs:
+        MsgRemoveRPCs();
+        return;
     case kIDRequestClientInit:
         if (!IsServer())
         {
@@ -433,6 +436,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress& relayedAddre
         NetworkInfo(nullptr, "Sent initalization to player %d", playerID);
     else
         ReportError("Failed to send initialization message to new client");
+    SendBufferedRPCs(player);
     BroadcastNetworkMessage(kOnPlayerConnected, playerID);
 }
 

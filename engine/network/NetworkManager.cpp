@@ -149,6 +149,7 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetSecurity)
     m_WaitingForNatTargets = false;
     m_PlayerSlots.clear();
     m_PlayerSlots.shrink_to_fit();
+    m_RPCBuffer.clear();
     for (NetworkViewLink* link = m_AllViews.next; link != &m_AllViews; link = link->next)
         link->view->ClearInitialState();
 }

@@ -5,6 +5,7 @@
 // which drains the peer's packets, dispatches them and tells scripts what happened through six messages sent
 // to every active game object.
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ public:
     static constexpr uint16_t kProxyPort = 10746;
     static constexpr uint32_t kViewIDBatchSize = 50;
     static constexpr uint32_t kMinimumViewIDs = 100;
+    static constexpr int32_t kDefaultMaxBufferedRPCsPerPlayer = 1024;
     // How long a client waits for a server's internal addresses to answer, seconds.
     static constexpr int64_t kNatTargetWaitSeconds = 5;
 
@@ -191,6 +193,26 @@ public:
     // line) when none.
     NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID) const;
 
+    // Remote procedure calls. RelayRPC runs on a server for a call a client sent: modes 1 and 2 go on to the
+    // other players with the time stamp they arrived with, bit 4 buffers the call for later joiners (at most
+    // the per-player cap of buffered calls). SendBufferedRPCs replays the buffer to a new player after its
+    // client init. RemoveRPCs removes the matching buffered calls (player -1 and an all-zero view ID match
+    // any), or on a client asks the server to remove its own.
+    void RelayRPC(const std::string& name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                  RakNet::Time timestamp, const RakNet::SystemAddress& sender, const RakNet::BitStream& parameters);
+    void SendRPCToPlayers(const std::string& name, const RakNet::BitStream& parameters,
+                          RakNet::PacketPriority priority, const RakNet::SystemAddress& excluded,
+                          const RakNet::Time* timestamp, int32_t group);
+    void RelayRPCToPlayer(const std::string& name, const RakNet::BitStream& parameters, int32_t playerID);
+    void AddRPCToBuffer(const std::string& name, int32_t playerID, const NetworkViewID& viewID, int32_t group,
+                        const RakNet::BitStream& parameters);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    void RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    int32_t GetBufferedRPCCount() const { return static_cast<int32_t>(m_RPCBuffer.size()); }
+    // The most buffered calls one player may hold on a server; negative: no limit.
+    int32_t GetMaxBufferedRPCsPerPlayer() const { return m_MaxBufferedRPCsPerPlayer; }
+    void SetMaxBufferedRPCsPerPlayer(int32_t count) { m_MaxBufferedRPCsPerPlayer = count; }
+
     bool IsMine(const NetworkViewID& viewID) const
     {
         return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID;
@@ -233,6 +255,7 @@ private:
     void MsgStateUpdate(const RakNet::SystemAddress& sender);
     void RegisterNewClient(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
+    void MsgRemoveRPCs();
     void ProcessRelayedMessage();
     void MsgProxyServerInit();
     void ReleasePeer();
@@ -274,6 +297,17 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     std::map<int32_t, NetworkPrefabGUID> m_PrefabToAsset;
+    // A call kept on a server for players who join later, in arrival order.
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int32_t playerID = -1;
+        int32_t group = 0;
+        RakNet::BitStream parameters;
+    };
+    std::list<BufferedRPC> m_RPCBuffer;
+    int32_t m_MaxBufferedRPCsPerPlayer = kDefaultMaxBufferedRPCsPerPlayer;
     NetworkViewLink m_SyncedViews;
     NetworkViewLink m_UnsyncedViews;
     NetworkViewLink m_AllViews;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/utilities/Format.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/AddComponent.h"
@@ -966,4 +967,173 @@ TEST_F(NetworkViewTest, AChangeWhoseUpdateFailedIsSentAgain)
     Tick();
     EXPECT_EQ(log.Count(kSentUpdate), 2u);
     EXPECT_EQ(log.Count("Failed to send state update"), 2u);
+}
+
+namespace
+{
+// What the test RPC heard: its parameters' first int32, in arrival order.
+std::vector<int32_t> g_RPCsHeard;
+
+void HeardRPC(RakNet::RPCParameters* call)
+{
+    RakNet::BitStream stream;
+    stream.Write(reinterpret_cast<const char*>(call->input), (call->numberOfBitsOfData + 7) / 8);
+    int32_t value = -1;
+    stream.Read(value);
+    g_RPCsHeard.push_back(value);
+}
+
+RakNet::BitStream RPCArgument(int32_t value)
+{
+    RakNet::BitStream stream;
+    stream.Write(value);
+    return stream;
+}
+} // namespace
+
+class NetworkRPCTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        late = CreateObjectOfClass<NetworkManager>();
+        g_RPCsHeard.clear();
+    }
+    void TearDown() override
+    {
+        late->CleanupBeforeDestroy();
+        Object::DeleteInstance(late);
+        NetworkManagerTest::TearDown();
+    }
+    // A second client that joins now and runs until it has heard `count` calls.
+    bool JoinLate(size_t count)
+    {
+        late->RegisterRPC("Heard", &HeardRPC);
+        if (!late->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())))
+            return false;
+        for (int round = 0; round < 400; ++round)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            late->NetworkUpdate();
+            if (late->IsClient() && g_RPCsHeard.size() >= count)
+                return true;
+            RakNet::RakSleep(5);
+        }
+        return false;
+    }
+
+    NetworkManager* late = nullptr;
+};
+
+TEST_F(NetworkRPCTest, ABufferedCallReachesAPlayerWhoJoinsLaterAfterItsInit)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    objects_test::LogCapture log;
+    server->RelayRPC("Heard", 6, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(11));
+    server->RelayRPC("Heard", 4, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(12));
+    server->RelayRPC("Heard", 1, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(13));
+    EXPECT_EQ(server->GetBufferedRPCCount(), 2);
+    ASSERT_TRUE(JoinLate(2));
+    EXPECT_EQ(g_RPCsHeard, (std::vector<int32_t>{11, 12}));
+    EXPECT_EQ(late->GetPlayerID(), 2);
+}
+
+TEST_F(NetworkRPCTest, RemovingBufferedCallsMatchesPlayerViewAndGroup)
+{
+    Listen();
+    const NetworkViewID view = NetworkViewID::Scene(3);
+    struct Entry
+    {
+        int32_t player;
+        NetworkViewID view;
+        int32_t group;
+    };
+    const Entry entries[] = {{1, view, 0}, {1, NetworkViewID::Scene(4), 0}, {2, view, 0}, {1, view, 5}};
+    struct Case
+    {
+        const char* name;
+        int32_t player;
+        NetworkViewID view;
+        uint32_t mask;
+        int32_t left;
+    };
+    const Case cases[] = {
+        {"everything", -1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu, 0},
+        {"one player's", 1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu, 1},
+        {"one view's", -1, view, 0xFFFFFFFFu, 1},
+        {"a mask without the entry's group keeps it", 1, view, 1u, 3},
+        {"only group 5", -1, NetworkViewID::GetUnassigned(), 1u << 5, 3},
+    };
+    for (const Case& c : cases)
+    {
+        server->RemoveRPCs(-1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
+        for (const Entry& e : entries)
+            server->AddRPCToBuffer("Heard", e.player, e.view, e.group, RPCArgument(1));
+        objects_test::LogCapture log;
+        server->SetDebugLevel(1);
+        server->RemoveRPCs(c.player, c.view, c.mask);
+        EXPECT_EQ(server->GetBufferedRPCCount(), c.left) << c.name;
+        EXPECT_EQ(log.Count(Format("%d RPC function were removed with RemoveRPC", 4 - c.left)), 1u) << c.name;
+    }
+}
+
+TEST_F(NetworkRPCTest, HostileBufferRequestsAreBoundedAndRemovalIsLimitedToTheSendersOwnCalls)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    // A flood of buffered calls from one client stops at the cap.
+    server->SetMaxBufferedRPCsPerPlayer(3);
+    {
+        objects_test::LogCapture log;
+        for (int32_t i = 0; i < 5; ++i)
+            server->RelayRPC("Heard", 4, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress,
+                             RPCArgument(i));
+        EXPECT_EQ(server->GetBufferedRPCCount(), 3);
+        EXPECT_EQ(log.Count("not buffered: the player already has 3 buffered RPCs"), 2u);
+    }
+    server->AddRPCToBuffer("Heard", 0, NetworkViewID::Scene(1), 0, RPCArgument(9)); // the server's own
+
+    auto removal = [](int32_t player)
+    {
+        RakNet::BitStream stream;
+        stream.Write(static_cast<unsigned char>(kIDRemoveRPCs));
+        stream.Write(player);
+        NetworkViewID::GetUnassigned().Pack(stream);
+        stream.Write(uint32_t(0xFFFFFFFFu));
+        return stream;
+    };
+    struct Case
+    {
+        const char* name;
+        NetworkManager* to;
+        bool fromServer;
+        RakNet::BitStream stream;
+        const char* line;
+        int32_t left;
+    };
+    RakNet::BitStream truncated;
+    truncated.Write(static_cast<unsigned char>(kIDRemoveRPCs));
+    truncated.Write(int16_t(1));
+    const Case cases[] = {
+        {"a client clearing every player's calls", server, false, removal(-1), "a client removes only its own", 4},
+        {"a client clearing the server's calls", server, false, removal(0), "a client removes only its own", 4},
+        {"a removal that ends early", server, false, truncated, "it ends early", 4},
+        {"a removal sent to a client", client, true, removal(-1), "only a server's players may send it", 4},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(server->GetBufferedRPCCount(), c.left) << c.name;
+    }
+    // The client's own calls go, through the command it sends.
+    client->RemoveRPCs(client->GetPlayerID(), NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
+    ASSERT_TRUE(Pump([&] { return server->GetBufferedRPCCount() == 1; }));
 }
