@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <utility>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -17,12 +18,16 @@ TORVO_IMPLEMENT_CLASS(NetworkManager, "NetworkManager")
 
 namespace
 {
-// The built-in remote procedures every manager registers with its peer; their bodies arrive with the
-// instantiate, destroy and view-ID batch handlers.
+// The built-in remote procedures every manager registers with its peer; network instantiation answers
+// nothing until prefabs can be cloned over the network.
 void BuiltinRPCPlaceholder(RakNet::RPCParameters*) {}
 
-const char* const kBuiltinRPCs[] = {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
-                                    "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"};
+const std::pair<const char*, RakNet::RPCFunction> kBuiltinRPCs[] = {
+    {"__RPCNetworkInstantiate", &BuiltinRPCPlaceholder},
+    {"__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch},
+    {"__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch},
+    {"__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy},
+};
 
 int64_t SecondsSinceEpoch()
 {
@@ -62,8 +67,8 @@ NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : G
     m_ViewIDAllocator.Setup(kViewIDBatchSize, kMinimumViewIDs, 0, -1);
     m_Peer = RakNet::RakPeerInterface::GetInstance();
     m_MessageQueueRunning = true;
-    for (const char* name : kBuiltinRPCs)
-        m_Peer->RegisterAsRemoteProcedureCall(name, &BuiltinRPCPlaceholder);
+    for (const auto& [name, function] : kBuiltinRPCs)
+        m_Peer->RegisterAsRemoteProcedureCall(name, function);
     // The library pings connected systems on its own; there is no switch to turn on.
     m_NatPluginAttached = false;
     m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
@@ -271,7 +276,10 @@ void NetworkManager::NetworkUpdate()
         unsigned char messageID = m_Packet->length > 0 ? m_Packet->data[0] : 0;
         if (messageID == RakNet::ID_TIMESTAMP && m_Packet->length >= 10)
             messageID = m_Packet->data[9];
+        NetworkManager* outer = s_Dispatching;
+        s_Dispatching = this;
         ProcessPacket(messageID);
+        s_Dispatching = outer;
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
         if (!m_MessageQueueRunning)

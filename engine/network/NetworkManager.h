@@ -94,6 +94,7 @@ public:
     static constexpr uint32_t kViewIDBatchSize = 50;
     static constexpr uint32_t kMinimumViewIDs = 100;
     static constexpr int32_t kDefaultMaxBufferedRPCsPerPlayer = 1024;
+    static constexpr int32_t kDefaultMaxViewIDBatchesPerPlayer = 256;
     // How long a client waits for a server's internal addresses to answer, seconds.
     static constexpr int64_t kNatTargetWaitSeconds = 5;
 
@@ -213,6 +214,21 @@ public:
     int32_t GetMaxBufferedRPCsPerPlayer() const { return m_MaxBufferedRPCsPerPlayer; }
     void SetMaxBufferedRPCsPerPlayer(int32_t count) { m_MaxBufferedRPCsPerPlayer = count; }
 
+    // The built-in RPCs, registered with the peer at construction. A server hands a player at most the cap
+    // of view-ID batches (a setting; negative: no limit) and takes a destroy only from the owner of the view's
+    // ID; a client takes batches and destroys only from its server.
+    static void RPCRequestViewIDBatch(RakNet::RPCParameters* call);
+    static void RPCReceiveViewIDBatch(RakNet::RPCParameters* call);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* call);
+    int32_t GetMaxViewIDBatchesPerPlayer() const { return m_MaxViewIDBatchesPerPlayer; }
+    void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
+    // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).
+    static NetworkManager* GetDispatching() { return s_Dispatching; }
+    // Scene view IDs: one past the highest of the registered views; the given ID when it is a scene ID that
+    // no other listed view has, else a new one.
+    NetworkViewID AllocateSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const;
+
     bool IsMine(const NetworkViewID& viewID) const
     {
         return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID;
@@ -308,6 +324,8 @@ private:
     };
     std::list<BufferedRPC> m_RPCBuffer;
     int32_t m_MaxBufferedRPCsPerPlayer = kDefaultMaxBufferedRPCsPerPlayer;
+    int32_t m_MaxViewIDBatchesPerPlayer = kDefaultMaxViewIDBatchesPerPlayer;
+    static NetworkManager* s_Dispatching;
     NetworkViewLink m_SyncedViews;
     NetworkViewLink m_UnsyncedViews;
     NetworkViewLink m_AllViews;

@@ -1137,3 +1137,118 @@ TEST_F(NetworkRPCTest, HostileBufferRequestsAreBoundedAndRemovalIsLimitedToTheSe
     client->RemoveRPCs(client->GetPlayerID(), NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
     ASSERT_TRUE(Pump([&] { return server->GetBufferedRPCCount() == 1; }));
 }
+
+namespace
+{
+bool CallRPC(NetworkManager* from, const char* name, const RakNet::BitStream& parameters,
+             const RakNet::SystemAddress& to)
+{
+    return from->GetPeer()->RPC(name, &parameters, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to, false,
+                                nullptr, RakNet::UNASSIGNED_NETWORK_ID, nullptr);
+}
+
+RakNet::BitStream PackedViewID(const NetworkViewID& viewID)
+{
+    RakNet::BitStream stream;
+    viewID.Pack(stream);
+    return stream;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, AClientAsksForViewIDBatchesUpToTheCap)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    ViewIDBatchAllocator& allocator = client->GetViewIDAllocator();
+    ASSERT_EQ(allocator.GetOwnBatches().size(), 2u);
+    allocator.SetOutstandingRequests(1);
+    ASSERT_TRUE(CallRPC(client, "__RPCRequestViewIDBatch", RakNet::BitStream(), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return allocator.GetOwnBatches().size() == 3u; }));
+    EXPECT_EQ(allocator.GetOutstandingRequests(), 0);
+
+    // A flood of requests stops at the cap; each refusal is one line.
+    server->SetMaxViewIDBatchesPerPlayer(4);
+    objects_test::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CallRPC(client, "__RPCRequestViewIDBatch", RakNet::BitStream(), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("View ID batch request of player 1 ignored") == 2u; }));
+    ASSERT_TRUE(Pump([&] { return allocator.GetOwnBatches().size() == 4u; }));
+    EXPECT_EQ(server->GetViewIDAllocator().CountBatches(1), 4);
+}
+
+TEST_F(NetworkManagerTest, ABatchFromAnyoneButTheServerIsRejected)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    RakNet::BitStream batch;
+    batch.Write(uint32_t(9));
+    objects_test::LogCapture log;
+    // The server is no client of the client: a batch it is sent goes nowhere.
+    ASSERT_TRUE(CallRPC(client, "__RPCReceiveViewIDBatch", batch, ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("Failed receiving RPC batch index") == 1u; }));
+    EXPECT_TRUE(server->GetViewIDAllocator().GetOwnBatches().empty());
+}
+
+TEST_F(NetworkManagerTest, ANetworkDestroyIsTakenOnlyFromTheViewsOwner)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    auto makeView = [&](NetworkManager& manager, const NetworkViewID& viewID)
+    {
+        GameObject* go = CreateGameObject("Networked", kComponents);
+        auto* view = static_cast<NetworkView*>(go->QueryComponentExactClass(NetworkView::kClassID));
+        manager.RegisterView(*view);
+        view->AddToManager();
+        view->SetViewID(viewID);
+        return PPtr<GameObject>(go);
+    };
+    const NetworkViewID serverOwned = NetworkViewID::Scene(1);
+    const NetworkViewID clientOwned =
+        NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
+    PPtr<GameObject> scene = makeView(*server, serverOwned);
+    PPtr<GameObject> mine = makeView(*server, clientOwned);
+    PPtr<GameObject> mineOnClient = makeView(*client, clientOwned);
+
+    objects_test::LogCapture log;
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkDestroy", PackedViewID(serverOwned), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("the sender does not own it") == 1u; }));
+    EXPECT_NE(scene.Dereference(), nullptr);
+
+    // The owner's destroy goes, and the server passes it on to the other players (none here but the client,
+    // who sent it).
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkDestroy", PackedViewID(clientOwned), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return mine.Dereference() == nullptr; }));
+    EXPECT_NE(mineOnClient.Dereference(), nullptr);
+    EXPECT_NE(scene.Dereference(), nullptr);
+
+    // A client takes the server's destroy.
+    ASSERT_TRUE(CallRPC(server, "__RPCNetworkDestroy", PackedViewID(clientOwned),
+                        server->GetPlayerList()[0].address));
+    ASSERT_TRUE(Pump([&] { return mineOnClient.Dereference() == nullptr; }));
+    DestroyObject(scene.Dereference());
+}
+
+TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
+{
+    EXPECT_EQ(server->AllocateSceneViewID(), NetworkViewID::Scene(1));
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    std::vector<GameObject*> objects;
+    std::vector<NetworkView*> views;
+    for (uint32_t id : {3u, 7u})
+    {
+        objects.push_back(CreateGameObject("Scene", kComponents));
+        views.push_back(static_cast<NetworkView*>(objects.back()->QueryComponentExactClass(NetworkView::kClassID)));
+        server->RegisterView(*views.back());
+        views.back()->AddToManager();
+        views.back()->SetViewID(NetworkViewID::Scene(id));
+    }
+    EXPECT_EQ(server->AllocateSceneViewID(), NetworkViewID::Scene(8));
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Scene(3)), NetworkViewID::Scene(3));
+    objects_test::LogCapture log;
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Scene(7)), NetworkViewID::Scene(8));
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Allocated(7)), NetworkViewID::Scene(8));
+    EXPECT_EQ(log.CountExact("Fixing invalid scene view ID SceneID: 7 Level Prefix: 0"), 1u);
+    for (GameObject* go : objects)
+        DestroyObject(go);
+}
