@@ -771,6 +771,17 @@ RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& v
     return stream;
 }
 
+// A packet queued as from one peer to the other, and the one line it must log.
+struct HostileMessage
+{
+    const char* name;
+    NetworkManager* to;
+    bool fromServer; // else from the client
+    RakNet::BitStream stream;
+    const char* line;
+    int32_t left = 0; // what the test counts after it
+};
+
 const char* const kSentUpdate = "Sending generic state update";
 const char* const kSentInitial = "Sending generic initial state update";
 } // namespace
@@ -908,15 +919,7 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
     owned->transform->SetLocalPosition(start);
     remote->transform->SetLocalPosition(start);
 
-    struct Case
-    {
-        const char* name;
-        NetworkManager* to;
-        bool fromServer;
-        RakNet::BitStream stream;
-        const char* line;
-    };
-    const Case cases[] = {
+    const HostileMessage cases[] = {
         {"a client's state for a view the server owns", server, false,
          TransformState(kIDStateInitial, NetworkViewID::Scene(1), Vector3f(9, 9, 9)), "who does not own it"},
         {"an update before any initial state", client, true,
@@ -930,7 +933,7 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
          TransformState(kIDStateInitial, NetworkViewID::Scene(9), Vector3f(9, 9, 9)),
          "but the NetworkView doesn't exist"},
     };
-    for (const Case& c : cases)
+    for (const HostileMessage& c : cases)
     {
         objects_test::LogCapture log;
         Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
@@ -1107,25 +1110,16 @@ TEST_F(NetworkRPCTest, HostileBufferRequestsAreBoundedAndRemovalIsLimitedToTheSe
         stream.Write(uint32_t(0xFFFFFFFFu));
         return stream;
     };
-    struct Case
-    {
-        const char* name;
-        NetworkManager* to;
-        bool fromServer;
-        RakNet::BitStream stream;
-        const char* line;
-        int32_t left;
-    };
     RakNet::BitStream truncated;
     truncated.Write(static_cast<unsigned char>(kIDRemoveRPCs));
     truncated.Write(int16_t(1));
-    const Case cases[] = {
+    const HostileMessage cases[] = {
         {"a client clearing every player's calls", server, false, removal(-1), "a client removes only its own", 4},
         {"a client clearing the server's calls", server, false, removal(0), "a client removes only its own", 4},
         {"a removal that ends early", server, false, truncated, "it ends early", 4},
         {"a removal sent to a client", client, true, removal(-1), "only a server's players may send it", 4},
     };
-    for (const Case& c : cases)
+    for (const HostileMessage& c : cases)
     {
         objects_test::LogCapture log;
         Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
