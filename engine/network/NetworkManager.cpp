@@ -18,12 +18,9 @@ TORVO_IMPLEMENT_CLASS(NetworkManager, "NetworkManager")
 
 namespace
 {
-// The built-in remote procedures every manager registers with its peer; network instantiation answers
-// nothing until prefabs can be cloned over the network.
-void BuiltinRPCPlaceholder(RakNet::RPCParameters*) {}
-
+// The built-in remote procedures every manager registers with its peer.
 const std::pair<const char*, RakNet::RPCFunction> kBuiltinRPCs[] = {
-    {"__RPCNetworkInstantiate", &BuiltinRPCPlaceholder},
+    {"__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate},
     {"__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch},
     {"__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch},
     {"__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy},

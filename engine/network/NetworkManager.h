@@ -220,6 +220,11 @@ public:
     static void RPCRequestViewIDBatch(RakNet::RPCParameters* call);
     static void RPCReceiveViewIDBatch(RakNet::RPCParameters* call);
     static void RPCNetworkDestroy(RakNet::RPCParameters* call);
+    // Clones a registered prefab with the received view IDs (a call whose group the sender may not use is
+    // dropped); a server passes the call on to the other players and buffers it.
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* call);
+    Object* NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
+                                   RakNet::Time timestamp);
     int32_t GetMaxViewIDBatchesPerPlayer() const { return m_MaxViewIDBatchesPerPlayer; }
     void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
     // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).

@@ -95,6 +95,7 @@ protected:
     }
     void TearDown() override
     {
+        SetManagerPtrInContext(kNetworkManager, nullptr);
         DestroyObject(listener);
         for (NetworkManager* manager : {client, server})
         {
@@ -1245,4 +1246,83 @@ TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
     EXPECT_EQ(log.CountExact("Fixing invalid scene view ID SceneID: 7 Level Prefix: 0"), 1u);
     for (GameObject* go : objects)
         DestroyObject(go);
+}
+
+namespace
+{
+RakNet::BitStream InstantiateCall(int32_t group, const NetworkPrefabGUID& guid, unsigned char component,
+                                  int32_t count, const std::vector<NetworkViewID>& viewIDs)
+{
+    RakNet::BitStream stream;
+    StatePacker packer(stream, false);
+    NetworkPrefabGUID key = guid;
+    Vector3f position(5, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
+    packer.SerializeInt(group);
+    for (uint32_t& word : key.data)
+        packer.SerializeInt(word);
+    packer.SerializeChar(component);
+    packer.SerializeVector3(position);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeInt(count);
+    for (NetworkViewID viewID : viewIDs)
+        packer.SerializeViewID(viewID);
+    return stream;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBadCalls)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    SetManagerPtrInContext(kNetworkManager, server);
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* prefab = CreateGameObject("Prefab", kComponents);
+    GameObject* child = CreateGameObject("Child", kComponents);
+    child->GetTransform()->SetParent(prefab->GetTransform());
+    const NetworkPrefabGUID guid{{1, 2, 3, 4}};
+    server->m_AssetToPrefab[guid] = prefab;
+    const uint32_t base = client->GetViewIDAllocator().GetOwnBatches()[0] * 50;
+    const std::vector<NetworkViewID> three = {NetworkViewID::Allocated(base + 1), NetworkViewID::Allocated(base + 2),
+                                              NetworkViewID::Allocated(base + 3)};
+
+    struct Case
+    {
+        const char* name;
+        RakNet::BitStream call;
+        const char* line;
+        bool cloned;
+    };
+    const Case cases[] = {
+        {"an unknown prefab", InstantiateCall(0, NetworkPrefabGUID{{9, 9, 9, 9}}, 255, 2, three),
+         "the asset couldn't be found", false},
+        {"a component index equal to the component count", InstantiateCall(0, guid, 2, 2, three),
+         "Network.Instantiate component index is out of bounds.", false},
+        {"a view-ID count beyond the message", InstantiateCall(0, guid, 255, 1000, three), "does not fit", false},
+        {"a negative view-ID count", InstantiateCall(0, guid, 255, -1, three), "does not fit", false},
+        {"three IDs for two views", InstantiateCall(0, guid, 255, 3, three), "non-matching number of view id's",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        ASSERT_TRUE(CallRPC(client, "__RPCNetworkInstantiate", c.call, ServerAddress())) << c.name;
+        ASSERT_TRUE(Pump([&] { return log.Count(c.line) == 1u; })) << c.name;
+        NetworkView* first = server->ViewIDToNetworkView(three[0]);
+        EXPECT_EQ(first != nullptr, c.cloned) << c.name;
+        if (first == nullptr)
+            continue;
+        EXPECT_EQ(first->GetGameObjectPtr()->GetTransform()->GetLocalPosition(), Vector3f(5, 0, 0));
+        EXPECT_NE(server->ViewIDToNetworkView(three[1]), nullptr);
+        EXPECT_EQ(server->GetBufferedRPCCount(), 1) << "buffered for later joiners";
+        DestroyObject(first->GetGameObjectPtr());
+    }
+    // A group the server does not take from this client: neither done nor relayed.
+    server->FindPlayer(server->GetPlayerList()[0].address)->receivingMask = 0;
+    server->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkInstantiate", InstantiateCall(0, guid, 255, 2, three), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("Network.Instantiate was ignored since the group") == 1u; }));
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1);
+    DestroyObject(prefab);
 }
