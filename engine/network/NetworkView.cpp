@@ -6,6 +6,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "platform/rudp/MessageIdentifiers.h"
 
@@ -79,8 +80,30 @@ void NetworkView::AfterLoad(int32_t awakeMode)
     if (manager == nullptr)
         return;
     manager->RegisterView(*this);
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsActiveInHierarchy())
+        SetupSceneViewID();
     if ((awakeMode & 1) != 0 && m_ViewID.IsScene())
         m_ViewID.SetLevelPrefix(static_cast<uint32_t>(manager->GetLevelPrefix()));
+}
+
+void NetworkView::SetupSceneViewID()
+{
+    // While the world plays, views get their IDs from the network (instantiation) or keep the scene's.
+    if (IsWorldPlayingForScripts())
+        return;
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr)
+        return;
+    if (m_ViewID == NetworkViewID::GetUnassigned())
+    {
+        manager->NetworkInfo(this, "Allocating scene view ID to new object");
+        m_ViewID = manager->AllocateSceneViewID();
+    }
+    else
+    {
+        m_ViewID = manager->ValidateSceneViewID(*this, m_ViewID);
+    }
 }
 
 void NetworkView::Reset()

@@ -76,6 +76,9 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AfterLoad(int32_t awakeMode) override;
+    // Outside play a loaded view takes a fresh scene ID when it has none and a valid one when its ID is
+    // taken or no scene ID.
+    void SetupSceneViewID();
     void Reset() override;
     void AddToManager() override;
     void RemoveFromManager() override;

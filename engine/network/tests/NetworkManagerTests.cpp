@@ -21,6 +21,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -1244,6 +1245,21 @@ TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
     EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Scene(7)), NetworkViewID::Scene(8));
     EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Allocated(7)), NetworkViewID::Scene(8));
     EXPECT_EQ(log.CountExact("Fixing invalid scene view ID SceneID: 7 Level Prefix: 0"), 1u);
+
+    // Loading outside play: a view without an ID takes the next one, a repeated ID is replaced; in play
+    // the IDs stay as loaded.
+    SetManagerPtrInContext(kNetworkManager, server);
+    SetWorldPlayingQuery([] { return false; });
+    views[1]->SetViewID(NetworkViewID::Scene(3));
+    views[1]->AfterLoad(0);
+    EXPECT_EQ(views[1]->GetViewID(), NetworkViewID::Scene(4));
+    views[0]->SetViewID(NetworkViewID::GetUnassigned());
+    views[0]->AfterLoad(0);
+    EXPECT_EQ(views[0]->GetViewID(), NetworkViewID::Scene(5));
+    SetWorldPlayingQuery(nullptr);
+    views[0]->SetViewID(NetworkViewID::Scene(4));
+    views[0]->AfterLoad(0);
+    EXPECT_EQ(views[0]->GetViewID(), NetworkViewID::Scene(4));
     for (GameObject* go : objects)
         DestroyObject(go);
 }
