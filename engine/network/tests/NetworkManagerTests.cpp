@@ -41,6 +41,17 @@ void Record(Object*, int32_t messageID, MessageData& data)
                          data.type == 100000 ? data.GetInt() : -1000);
 }
 
+// A packet queued as from one peer to the other, and the one line it must log.
+struct HostileMessage
+{
+    const char* name;
+    NetworkManager* to;
+    bool fromServer; // else from the client
+    RakNet::BitStream stream;
+    const char* line;
+    int32_t left = 0; // what the test counts after it
+};
+
 void RegisterClasses()
 {
     RegisterGameManagerClassCallbacks();
@@ -410,14 +421,6 @@ TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
             stream.Write(uint32_t(7));
         return stream;
     };
-    struct Case
-    {
-        const char* name;
-        NetworkManager* to;
-        bool fromServer; // else from the client
-        RakNet::BitStream stream;
-        const char* line;
-    };
     RakNet::BitStream requestInit;
     requestInit.Write(static_cast<unsigned char>(kIDRequestClientInit));
     requestInit.Write(int32_t(1));
@@ -430,14 +433,14 @@ TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
     proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
     proxyInit.Write(int32_t(1));
     proxyInit.Write(uint16_t(4444));
-    const Case cases[] = {
+    const HostileMessage cases[] = {
         {"a client init from a client", server, false, clientInit(1, 1), "Client init from"},
         {"a second client init from the server", client, true, clientInit(1, 1), "Client init from"},
         {"a client init request sent to a client", client, true, requestInit, "Client init request from"},
         {"a relayed message from a client", server, false, relayed, "Proxy message 135 from"},
         {"a proxy server init from a client", server, false, proxyInit, "Proxy message 136 from"},
     };
-    for (const Case& c : cases)
+    for (const HostileMessage& c : cases)
     {
         objects_test::LogCapture log;
         Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
@@ -772,17 +775,6 @@ RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& v
     packer.SerializeVector3(scale);
     return stream;
 }
-
-// A packet queued as from one peer to the other, and the one line it must log.
-struct HostileMessage
-{
-    const char* name;
-    NetworkManager* to;
-    bool fromServer; // else from the client
-    RakNet::BitStream stream;
-    const char* line;
-    int32_t left = 0; // what the test counts after it
-};
 
 const char* const kSentUpdate = "Sending generic state update";
 const char* const kSentInitial = "Sending generic initial state update";
