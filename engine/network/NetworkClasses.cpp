@@ -2,10 +2,8 @@
 
 #include "engine/network/NetworkManager.h"
 
-TORVO_NETWORK_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
-
 void RegisterNetworkClassCallbacks()
 {
-    TORVO_NETWORK_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    RegisterClassCallbacks(NetworkView::kClassID, &NetworkView::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterNetworkManagerClassCallbacks();
 }

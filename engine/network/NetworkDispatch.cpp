@@ -172,6 +172,9 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
     case kIDClientInit:
         MsgClientInit();
         return;
+    case kIDRemoveRPCs:
+        MsgRemoveRPCs();
+        return;
     case kIDRequestClientInit:
         if (!IsServer())
         {
@@ -320,19 +323,21 @@ void NetworkManager::OnConnectionClosed(unsigned char messageID)
     ClientConnectionLost(messageID);
 }
 
-void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& /*sender*/)
+void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
 {
     unsigned char id = 0;
     if (!m_Stream.Read(id))
         return;
+    uint64_t milliseconds = 0;
+    bool stamped = false;
     if (id == RakNet::ID_TIMESTAMP)
     {
-        uint64_t milliseconds = 0;
         if (!m_Stream.Read(milliseconds) || !m_Stream.Read(id))
         {
             NetworkError(nullptr, "Received a time-stamped state update that ends inside its header");
             return;
         }
+        stamped = true;
     }
     NetworkViewID viewID;
     if (!viewID.Unpack(m_Stream))
@@ -340,9 +345,50 @@ void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& /*sender*/)
         NetworkError(nullptr, "Received a state update that ends inside its view ID");
         return;
     }
-    // Views register with the manager once they exist; until then no view answers to any ID.
-    NetworkError(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
-                 viewID.ToString().c_str());
+    const int32_t senderID = AddressToPlayerID(sender);
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        NetworkError(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                     viewID.ToString().c_str());
+        return;
+    }
+    if (!IsReceivingEnabled(sender, view->GetGroup()))
+    {
+        NetworkInfo(view, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                    viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        // This peer's own address is 0.0.0.0 with its port when it is bound to every interface.
+        const RakNet::SystemAddress& owner = view->GetOwnerAddress();
+        if (owner.binaryAddress != 0 || owner == GetOwnAddress())
+        {
+            NetworkError(view, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        const RakNet::SystemAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (m_Packet->systemAddress != server)
+        {
+            NetworkError(view, "State update was received from someone else than the server. Packet was ignored. "
+                               "Sender was %s",
+                         sender.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && (senderID == -1 || GetViewIDOwner(viewID) != senderID))
+    {
+        // Only the owner of a view speaks for it: anyone else would overwrite the state the server relays.
+        NetworkError(view, "State update for view ID '%s' from %s, who does not own it. Packet was ignored.",
+                     viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    NetworkMessageInfo info;
+    info.timestamp = stamped ? static_cast<double>(milliseconds) / 1000.0 : -1.0;
+    info.sender = senderID;
+    info.viewID = viewID;
+    view->Unpack(m_Stream, info, id);
 }
 
 void NetworkManager::RegisterNewClient(const RakNet::SystemAddress& relayedAddress)
@@ -390,6 +436,7 @@ void NetworkManager::RegisterNewClient(const RakNet::SystemAddress& relayedAddre
         NetworkInfo(nullptr, "Sent initalization to player %d", playerID);
     else
         ReportError("Failed to send initialization message to new client");
+    SendBufferedRPCs(player);
     BroadcastNetworkMessage(kOnPlayerConnected, playerID);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <utility>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -17,12 +18,13 @@ TORVO_IMPLEMENT_CLASS(NetworkManager, "NetworkManager")
 
 namespace
 {
-// The built-in remote procedures every manager registers with its peer; their bodies arrive with the
-// instantiate, destroy and view-ID batch handlers.
-void BuiltinRPCPlaceholder(RakNet::RPCParameters*) {}
-
-const char* const kBuiltinRPCs[] = {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
-                                    "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"};
+// The built-in remote procedures every manager registers with its peer.
+const std::pair<const char*, RakNet::RPCFunction> kBuiltinRPCs[] = {
+    {"__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate},
+    {"__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch},
+    {"__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch},
+    {"__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy},
+};
 
 int64_t SecondsSinceEpoch()
 {
@@ -56,11 +58,14 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
 
 NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : GlobalGameManager(label, mode)
 {
+    m_SyncedViews.MakeSentinel();
+    m_UnsyncedViews.MakeSentinel();
+    m_AllViews.MakeSentinel();
     m_ViewIDAllocator.Setup(kViewIDBatchSize, kMinimumViewIDs, 0, -1);
     m_Peer = RakNet::RakPeerInterface::GetInstance();
     m_MessageQueueRunning = true;
-    for (const char* name : kBuiltinRPCs)
-        m_Peer->RegisterAsRemoteProcedureCall(name, &BuiltinRPCPlaceholder);
+    for (const auto& [name, function] : kBuiltinRPCs)
+        m_Peer->RegisterAsRemoteProcedureCall(name, function);
     // The library pings connected systems on its own; there is no switch to turn on.
     m_NatPluginAttached = false;
     m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
@@ -73,6 +78,9 @@ NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : G
 NetworkManager::~NetworkManager()
 {
     ReleasePeer();
+    m_SyncedViews.UnlinkAll();
+    m_UnsyncedViews.UnlinkAll();
+    m_AllViews.UnlinkAll();
 }
 
 void NetworkManager::ResetSettingsAddresses()
@@ -95,6 +103,9 @@ void NetworkManager::CleanupBeforeDestroy()
 {
     ReleasePeer();
     m_PingQueue.Quit();
+    m_SyncedViews.UnlinkAll();
+    m_UnsyncedViews.UnlinkAll();
+    m_AllViews.UnlinkAll();
     GlobalGameManager::CleanupBeforeDestroy();
 }
 
@@ -140,6 +151,9 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetSecurity)
     m_WaitingForNatTargets = false;
     m_PlayerSlots.clear();
     m_PlayerSlots.shrink_to_fit();
+    m_RPCBuffer.clear();
+    for (NetworkViewLink* link = m_AllViews.next; link != &m_AllViews; link = link->next)
+        link->view->ClearInitialState();
 }
 
 void NetworkManager::OnApplicationQuit()
@@ -259,7 +273,10 @@ void NetworkManager::NetworkUpdate()
         unsigned char messageID = m_Packet->length > 0 ? m_Packet->data[0] : 0;
         if (messageID == RakNet::ID_TIMESTAMP && m_Packet->length >= 10)
             messageID = m_Packet->data[9];
+        NetworkManager* outer = s_Dispatching;
+        s_Dispatching = this;
         ProcessPacket(messageID);
+        s_Dispatching = outer;
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
         if (!m_MessageQueueRunning)
@@ -273,7 +290,7 @@ void NetworkManager::NetworkUpdate()
     const float now = static_cast<float>(RealtimeSinceStartup());
     if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
     {
-        // The synchronised views send their state here once they are registered with the manager.
+        SendViewStates();
         m_LastSendTime = now;
     }
     RakNet::RakSleep(0);
@@ -405,11 +422,71 @@ int32_t NetworkManager::AllocatePlayerSlot()
         if (!m_PlayerSlots[i])
         {
             m_PlayerSlots[i] = true;
-            return static_cast<int32_t>(i);
+            const int32_t slot = static_cast<int32_t>(i);
+            // A new player in a reused slot first receives every view's initial state.
+            for (NetworkViewLink* link = m_AllViews.next; link != &m_AllViews; link = link->next)
+            {
+                link->view->SetInitialStateSent(slot, false);
+                link->view->SetScope(slot, true);
+            }
+            return slot;
         }
     }
     m_PlayerSlots.push_back(true);
+    for (NetworkViewLink* link = m_AllViews.next; link != &m_AllViews; link = link->next)
+        link->view->GrowScope(static_cast<int32_t>(m_PlayerSlots.size()));
     return static_cast<int32_t>(m_PlayerSlots.size() - 1);
+}
+
+void NetworkManager::RegisterSyncedView(NetworkView& view)
+{
+    view.SetManager(this);
+    m_SyncedViews.PushFront(view.m_ManagerLink);
+}
+
+void NetworkManager::RegisterUnsyncedView(NetworkView& view)
+{
+    view.SetManager(this);
+    m_UnsyncedViews.PushFront(view.m_ManagerLink);
+}
+
+void NetworkManager::RegisterView(NetworkView& view)
+{
+    view.SetManager(this);
+    m_AllViews.PushFront(view.m_AllViewsLink);
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& viewID) const
+{
+    for (const NetworkViewLink* list : {&m_SyncedViews, &m_UnsyncedViews})
+        for (NetworkViewLink* link = list->next; link != list; link = link->next)
+            if (link->view->GetViewID() == viewID)
+                return link->view;
+    ReportError(Format("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str()));
+    return nullptr;
+}
+
+void NetworkManager::SendViewStates()
+{
+    const RakNet::SystemAddress own = m_Peer->GetInternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS, 0);
+    // Collected first: a script that packs its own state may add or destroy views.
+    std::vector<NetworkView*> views;
+    for (NetworkViewLink* link = m_SyncedViews.next; link != &m_SyncedViews; link = link->next)
+        views.push_back(link->view);
+    for (NetworkView* view : views)
+    {
+        if (((m_GroupSendingMask >> (static_cast<uint32_t>(view->GetGroup()) % 32u)) & 1u) == 0)
+            continue;
+        if (IsClient())
+        {
+            if (view->GetOwnerAddress() == own)
+                view->SendState(m_ServerAddress, false);
+        }
+        else if (IsServer())
+        {
+            view->SendState(view->GetOwnerAddress(), true);
+        }
+    }
 }
 
 bool NetworkManager::IsPlayerSlotInUse(int32_t slot) const

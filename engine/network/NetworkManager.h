@@ -5,10 +5,12 @@
 // which drains the peer's packets, dispatches them and tells scripts what happened through six messages sent
 // to every active game object.
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/Ping.h"
 #include "engine/objects/GameManager.h"
@@ -91,6 +93,8 @@ public:
     static constexpr uint16_t kProxyPort = 10746;
     static constexpr uint32_t kViewIDBatchSize = 50;
     static constexpr uint32_t kMinimumViewIDs = 100;
+    static constexpr int32_t kDefaultMaxBufferedRPCsPerPlayer = 1024;
+    static constexpr int32_t kDefaultMaxViewIDBatchesPerPlayer = 256;
     // How long a client waits for a server's internal addresses to answer, seconds.
     static constexpr int64_t kNatTargetWaitSeconds = 5;
 
@@ -181,6 +185,55 @@ public:
     void SetIncomingPassword(const std::string& password);
     void RegisterRPC(const char* name, RakNet::RPCFunction function);
 
+    // The view lists: synchronised, unsynchronised (a view is in at most one of them) and every loaded view.
+    // A view joins at the front; it leaves the list it was in first.
+    void RegisterSyncedView(NetworkView& view);
+    void RegisterUnsyncedView(NetworkView& view);
+    void RegisterView(NetworkView& view);
+    // The view of the synchronised list, then of the unsynchronised one, with that ID; null (and an error
+    // line) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID) const;
+
+    // Remote procedure calls. RelayRPC runs on a server for a call a client sent: modes 1 and 2 go on to the
+    // other players with the time stamp they arrived with, bit 4 buffers the call for later joiners (at most
+    // the per-player cap of buffered calls). SendBufferedRPCs replays the buffer to a new player after its
+    // client init. RemoveRPCs removes the matching buffered calls (player -1 and an all-zero view ID match
+    // any), or on a client asks the server to remove its own.
+    void RelayRPC(const std::string& name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                  RakNet::Time timestamp, const RakNet::SystemAddress& sender, const RakNet::BitStream& parameters);
+    void SendRPCToPlayers(const std::string& name, const RakNet::BitStream& parameters,
+                          RakNet::PacketPriority priority, const RakNet::SystemAddress& excluded,
+                          const RakNet::Time* timestamp, int32_t group);
+    void RelayRPCToPlayer(const std::string& name, const RakNet::BitStream& parameters, int32_t playerID);
+    void AddRPCToBuffer(const std::string& name, int32_t playerID, const NetworkViewID& viewID, int32_t group,
+                        const RakNet::BitStream& parameters);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    void RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    int32_t GetBufferedRPCCount() const { return static_cast<int32_t>(m_RPCBuffer.size()); }
+    // The most buffered calls one player may hold on a server; negative: no limit.
+    int32_t GetMaxBufferedRPCsPerPlayer() const { return m_MaxBufferedRPCsPerPlayer; }
+    void SetMaxBufferedRPCsPerPlayer(int32_t count) { m_MaxBufferedRPCsPerPlayer = count; }
+
+    // The built-in RPCs, registered with the peer at construction. A server hands a player at most the cap
+    // of view-ID batches (a setting; negative: no limit) and takes a destroy only from the owner of the view's
+    // ID; a client takes batches and destroys only from its server.
+    static void RPCRequestViewIDBatch(RakNet::RPCParameters* call);
+    static void RPCReceiveViewIDBatch(RakNet::RPCParameters* call);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* call);
+    // Clones a registered prefab with the received view IDs (a call whose group the sender may not use is
+    // dropped); a server passes the call on to the other players and buffers it.
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* call);
+    Object* NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
+                                   RakNet::Time timestamp);
+    int32_t GetMaxViewIDBatchesPerPlayer() const { return m_MaxViewIDBatchesPerPlayer; }
+    void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
+    // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).
+    static NetworkManager* GetDispatching() { return s_Dispatching; }
+    // Scene view IDs: one past the highest of the registered views; the given ID when it is a scene ID that
+    // no other listed view has, else a new one.
+    NetworkViewID AllocateSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const;
+
     bool IsMine(const NetworkViewID& viewID) const
     {
         return m_ViewIDAllocator.FindOwner(viewID) == m_PlayerID;
@@ -223,9 +276,11 @@ private:
     void MsgStateUpdate(const RakNet::SystemAddress& sender);
     void RegisterNewClient(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
+    void MsgRemoveRPCs();
     void ProcessRelayedMessage();
     void MsgProxyServerInit();
     void ReleasePeer();
+    void SendViewStates();
     void ResetSettingsAddresses();
 
     bool m_MessageQueueRunning = true;
@@ -263,6 +318,22 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     std::map<int32_t, NetworkPrefabGUID> m_PrefabToAsset;
+    // A call kept on a server for players who join later, in arrival order.
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int32_t playerID = -1;
+        int32_t group = 0;
+        RakNet::BitStream parameters;
+    };
+    std::list<BufferedRPC> m_RPCBuffer;
+    int32_t m_MaxBufferedRPCsPerPlayer = kDefaultMaxBufferedRPCsPerPlayer;
+    int32_t m_MaxViewIDBatchesPerPlayer = kDefaultMaxViewIDBatchesPerPlayer;
+    static NetworkManager* s_Dispatching;
+    NetworkViewLink m_SyncedViews;
+    NetworkViewLink m_UnsyncedViews;
+    NetworkViewLink m_AllViews;
 };
 
 NetworkManager* GetNetworkManagerPtr();

@@ -148,6 +148,11 @@ uint32_t ViewIDBatchAllocator::AllocateBatch(int32_t player)
     return static_cast<uint32_t>(m_BatchOwners.size() - 1);
 }
 
+int32_t ViewIDBatchAllocator::CountBatches(int32_t player) const
+{
+    return static_cast<int32_t>(std::count(m_BatchOwners.begin(), m_BatchOwners.end(), player));
+}
+
 void ViewIDBatchAllocator::FeedAvailableBatch(uint32_t batchIndex)
 {
     m_OwnBatches.push_back(batchIndex);

@@ -64,6 +64,8 @@ public:
     // this peer for its own batches, else the server.
     int32_t FindOwner(const NetworkViewID& viewID) const;
 
+    // Server side: the batches handed to `player`.
+    int32_t CountBatches(int32_t player) const;
     uint32_t GetBatchSize() const { return m_BatchSize; }
     uint32_t GetMinimumAvailable() const { return m_MinimumAvailable; }
     int32_t GetOutstandingRequests() const { return m_OutstandingRequests; }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/utilities/Format.h"
 #include "engine/network/NetworkClasses.h"
+#include "engine/network/StatePacker.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -18,6 +21,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -36,6 +40,17 @@ void Record(Object*, int32_t messageID, MessageData& data)
     g_Heard.emplace_back(message != nullptr ? message->name : "?",
                          data.type == 100000 ? data.GetInt() : -1000);
 }
+
+// A packet queued as from one peer to the other, and the one line it must log.
+struct HostileMessage
+{
+    const char* name;
+    NetworkManager* to;
+    bool fromServer; // else from the client
+    RakNet::BitStream stream;
+    const char* line;
+    int32_t left = 0; // what the test counts after it
+};
 
 void RegisterClasses()
 {
@@ -92,6 +107,7 @@ protected:
     }
     void TearDown() override
     {
+        SetManagerPtrInContext(kNetworkManager, nullptr);
         DestroyObject(listener);
         for (NetworkManager* manager : {client, server})
         {
@@ -365,7 +381,7 @@ TEST_F(NetworkManagerTest, HandshakeRegistersTheClientAndHandsOutItsViewIDBatche
                   1u);
         // The client's batches belong to player 1 on the server.
         const NetworkViewID first =
-            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50);
+            NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
         EXPECT_EQ(server->GetViewIDOwner(first), 1);
         EXPECT_TRUE(client->IsMine(first));
 
@@ -405,14 +421,6 @@ TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
             stream.Write(uint32_t(7));
         return stream;
     };
-    struct Case
-    {
-        const char* name;
-        NetworkManager* to;
-        bool fromServer; // else from the client
-        RakNet::BitStream stream;
-        const char* line;
-    };
     RakNet::BitStream requestInit;
     requestInit.Write(static_cast<unsigned char>(kIDRequestClientInit));
     requestInit.Write(int32_t(1));
@@ -425,14 +433,14 @@ TEST_F(NetworkManagerTest, HostileHandshakeMessagesLogOneLineAndChangeNothing)
     proxyInit.Write(static_cast<unsigned char>(kIDProxyServerInit));
     proxyInit.Write(int32_t(1));
     proxyInit.Write(uint16_t(4444));
-    const Case cases[] = {
+    const HostileMessage cases[] = {
         {"a client init from a client", server, false, clientInit(1, 1), "Client init from"},
         {"a second client init from the server", client, true, clientInit(1, 1), "Client init from"},
         {"a client init request sent to a client", client, true, requestInit, "Client init request from"},
         {"a relayed message from a client", server, false, relayed, "Proxy message 135 from"},
         {"a proxy server init from a client", server, false, proxyInit, "Proxy message 136 from"},
     };
-    for (const Case& c : cases)
+    for (const HostileMessage& c : cases)
     {
         objects_test::LogCapture log;
         Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
@@ -722,3 +730,607 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     rudptest::WriteCorpusFiles(files);
 }
 } // namespace
+
+namespace
+{
+// A game object with a Transform observed by a network view, linked into one manager's lists.
+struct ViewObject
+{
+    GameObject* object = nullptr;
+    NetworkView* view = nullptr;
+    Transform* transform = nullptr;
+
+    ViewObject(NetworkManager& manager, const char* name, int32_t synchronization = 1)
+    {
+        static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+        object = CreateGameObject(name, kComponents);
+        view = static_cast<NetworkView*>(object->QueryComponentExactClass(NetworkView::kClassID));
+        transform = object->GetTransform();
+        view->SetObserved(transform);
+        manager.RegisterView(*view);
+        view->SetStateSynchronization(synchronization);
+        view->AddToManager();
+    }
+    ~ViewObject() { DestroyObject(object); }
+    ViewObject(const ViewObject&) = delete;
+    ViewObject& operator=(const ViewObject&) = delete;
+};
+
+// A state message as an owner's Pack writes it, carrying a Transform's full values.
+RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& viewID, const Vector3f& position,
+                                 bool delta = true)
+{
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(RakNet::ID_TIMESTAMP));
+    stream.Write(uint64_t(1000));
+    stream.Write(messageID);
+    viewID.Pack(stream);
+    std::vector<unsigned char> output;
+    StatePacker packer = delta ? StatePacker(stream, &output, nullptr, 0, false) : StatePacker(stream, false);
+    Vector3f p = position;
+    Quaternionf rotation(0, 0, 0, 1);
+    Vector3f scale(1, 1, 1);
+    packer.SerializeVector3(p);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeVector3(scale);
+    return stream;
+}
+
+const char* const kSentUpdate = "Sending generic state update";
+const char* const kSentInitial = "Sending generic initial state update";
+} // namespace
+
+class NetworkViewTest : public NetworkManagerTest
+{
+protected:
+    // One network tick of the server, then both peers until the client's copy holds `expected` (when given).
+    bool Tick(const Vector3f* expected = nullptr)
+    {
+        clock.m_Now += 0.1;
+        server->NetworkUpdate();
+        if (expected == nullptr)
+            return true;
+        return Pump([&] { return remote->transform->GetLocalPosition() == *expected; });
+    }
+    void ConnectWithViews(int32_t synchronization)
+    {
+        ConnectPair();
+        ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+        owned = std::make_unique<ViewObject>(*server, "Owned", synchronization);
+        remote = std::make_unique<ViewObject>(*client, "Remote", synchronization);
+        owned->view->SetViewID(NetworkViewID::Scene(1));
+        remote->view->SetViewID(NetworkViewID::Scene(1));
+        server->SetDebugLevel(2);
+        client->SetDebugLevel(2);
+    }
+    void TearDown() override
+    {
+        owned.reset();
+        remote.reset();
+        NetworkManagerTest::TearDown();
+    }
+
+    std::unique_ptr<ViewObject> owned;
+    std::unique_ptr<ViewObject> remote;
+};
+
+TEST_F(NetworkViewTest, ListsHoldEachViewOnceAndLookupFindsItByID)
+{
+    ViewObject synced(*server, "Synced");
+    ViewObject unsynced(*server, "Unsynced", 0);
+    synced.view->SetViewID(NetworkViewID::Scene(4));
+    unsynced.view->SetViewID(NetworkViewID::Scene(5));
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(4)), synced.view);
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(5)), unsynced.view);
+    // Switching synchronisation on moves the view between the lists; it is still found once.
+    unsynced.view->SetStateSynchronization(1);
+    unsynced.view->AddToManager();
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(5)), unsynced.view);
+
+    objects_test::LogCapture log;
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(6)), nullptr);
+    EXPECT_EQ(log.CountExact("View ID SceneID: 6 Level Prefix: 0 not found during lookup. Strange behaviour may "
+                             "occur"),
+              1u);
+    // A destroyed view leaves every list.
+    {
+        ViewObject gone(*server, "Gone");
+        gone.view->SetViewID(NetworkViewID::Scene(7));
+    }
+    EXPECT_EQ(server->ViewIDToNetworkView(NetworkViewID::Scene(7)), nullptr);
+}
+
+TEST_F(NetworkViewTest, ScopeOfUnknownSlotsAndInitialStateBits)
+{
+    ViewObject v(*server, "Scoped");
+    EXPECT_TRUE(v.view->IsInScope(3)); // never heard of: in scope
+    v.view->SetScope(6, true);
+    EXPECT_FALSE(v.view->IsInScope(5)); // grown past it: out of scope
+    EXPECT_TRUE(v.view->IsInScope(6));
+    v.view->SetInitialStateSent(2, false); // beyond the set and not sent: nothing
+    EXPECT_FALSE(v.view->IsInitialStateSent(2));
+    v.view->SetInitialStateSent(2, true);
+    EXPECT_TRUE(v.view->IsInitialStateSent(2));
+    v.view->ClearInitialState();
+    EXPECT_FALSE(v.view->IsInitialStateSent(2));
+    EXPECT_EQ(v.view->GetOwnerAddress().binaryAddress, 0u);
+}
+
+TEST_F(NetworkViewTest, DeltaModeSendsTheInitialStateThenOnlyChangesBeyondTheTolerance)
+{
+    ConnectWithViews(1);
+    objects_test::LogCapture log;
+    Vector3f position(1, 2, 3);
+    owned->transform->SetLocalPosition(position);
+    ASSERT_TRUE(Tick(&position));
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    EXPECT_TRUE(remote->view->HasReceivedInitialState());
+
+    Tick(); // nothing changed: nothing goes out
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    owned->transform->SetLocalPosition(Vector3f(1.000005f, 2, 3));
+    Tick(); // within the tolerance
+    EXPECT_EQ(log.Count(kSentUpdate), 0u);
+    const Vector3f moved(1.000016f, 2, 3);
+    owned->transform->SetLocalPosition(moved);
+    ASSERT_TRUE(Tick(&moved)); // the drift is now beyond it
+    EXPECT_EQ(log.Count(kSentUpdate), 1u);
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+}
+
+TEST_F(NetworkViewTest, UnreliableModeSendsEveryTickAndAppliesWithoutAnInitialState)
+{
+    ConnectWithViews(2);
+    objects_test::LogCapture log;
+    const Vector3f position(4, 5, 6);
+    owned->transform->SetLocalPosition(position);
+    ASSERT_TRUE(Tick(&position));
+    Tick();
+    Tick();
+    EXPECT_EQ(log.Count(kSentInitial), 1u);
+    EXPECT_EQ(log.Count(kSentUpdate), 2u);
+
+    // An update for a fresh unreliable view is applied as it stands.
+    ViewObject late(*client, "Late", 2);
+    late.view->SetViewID(NetworkViewID::Scene(2));
+    Queue(client, ServerAddress(), TransformState(kIDStateUpdate, NetworkViewID::Scene(2), Vector3f(7, 8, 9), false));
+    client->NetworkUpdate();
+    EXPECT_EQ(late.transform->GetLocalPosition(), Vector3f(7, 8, 9));
+}
+
+TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
+{
+    ConnectWithViews(1);
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    ViewObject clientOwned(*client, "ClientOwned");
+    // A view from the client's own batch: the client owns it, and so does its player on the server.
+    const NetworkViewID clientID = NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
+    clientOwned.view->SetViewID(clientID);
+    ViewObject serverCopy(*server, "ServerCopy");
+    serverCopy.view->SetViewID(clientID);
+    const Vector3f start(0, 0, 0);
+    owned->transform->SetLocalPosition(start);
+    remote->transform->SetLocalPosition(start);
+
+    const HostileMessage cases[] = {
+        {"a client's state for a view the server owns", server, false,
+         TransformState(kIDStateInitial, NetworkViewID::Scene(1), Vector3f(9, 9, 9)), "who does not own it"},
+        {"an update before any initial state", client, true,
+         TransformState(kIDStateUpdate, NetworkViewID::Scene(1), Vector3f(9, 9, 9)),
+         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been sent. "
+         "Ignoring message.\n"},
+        {"the server's state for a view the client owns", client, true,
+         TransformState(kIDStateInitial, clientID, Vector3f(9, 9, 9)),
+         "State update for an object this players owns has been received. Packet was ignored."},
+        {"a state for a view nobody has", client, true,
+         TransformState(kIDStateInitial, NetworkViewID::Scene(9), Vector3f(9, 9, 9)),
+         "but the NetworkView doesn't exist"},
+    };
+    for (const HostileMessage& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(owned->transform->GetLocalPosition(), start) << c.name;
+        EXPECT_EQ(remote->transform->GetLocalPosition(), start) << c.name;
+        EXPECT_EQ(clientOwned.transform->GetLocalPosition(), start) << c.name;
+    }
+    // The owner itself is heard.
+    Queue(server, clientAddress, TransformState(kIDStateInitial, clientID, Vector3f(3, 3, 3)));
+    server->NetworkUpdate();
+    EXPECT_EQ(serverCopy.transform->GetLocalPosition(), Vector3f(3, 3, 3));
+}
+
+TEST_F(NetworkViewTest, AChangeWhoseUpdateFailedIsSentAgain)
+{
+    ConnectWithViews(1);
+    // A second player the peer has no connection to: every send to it fails.
+    NetworkPlayerRecord ghost;
+    ghost.playerID = 7;
+    ghost.slot = server->AllocatePlayerSlot();
+    ghost.address = {"127.0.0.1", 9};
+    server->AddPlayer(ghost);
+    objects_test::LogCapture log;
+    const Vector3f first(1, 1, 1);
+    owned->transform->SetLocalPosition(first);
+    ASSERT_TRUE(Tick(&first));
+    const Vector3f second(2, 2, 2);
+    owned->transform->SetLocalPosition(second);
+    ASSERT_TRUE(Tick(&second));
+    EXPECT_EQ(log.Count("Failed to send state update"), 1u);
+    // Nothing moved since, but the ghost never got the change: it goes out again.
+    Tick();
+    EXPECT_EQ(log.Count(kSentUpdate), 2u);
+    EXPECT_EQ(log.Count("Failed to send state update"), 2u);
+}
+
+namespace
+{
+// What the test RPC heard: its parameters' first int32, in arrival order.
+std::vector<int32_t> g_RPCsHeard;
+
+void HeardRPC(RakNet::RPCParameters* call)
+{
+    RakNet::BitStream stream;
+    stream.Write(reinterpret_cast<const char*>(call->input), (call->numberOfBitsOfData + 7) / 8);
+    int32_t value = -1;
+    stream.Read(value);
+    g_RPCsHeard.push_back(value);
+}
+
+RakNet::BitStream RPCArgument(int32_t value)
+{
+    RakNet::BitStream stream;
+    stream.Write(value);
+    return stream;
+}
+} // namespace
+
+class NetworkRPCTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        late = CreateObjectOfClass<NetworkManager>();
+        g_RPCsHeard.clear();
+    }
+    void TearDown() override
+    {
+        late->CleanupBeforeDestroy();
+        Object::DeleteInstance(late);
+        NetworkManagerTest::TearDown();
+    }
+    // A second client that joins now and runs until it has heard `count` calls.
+    bool JoinLate(size_t count)
+    {
+        late->RegisterRPC("Heard", &HeardRPC);
+        if (!late->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())))
+            return false;
+        for (int round = 0; round < 400; ++round)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            late->NetworkUpdate();
+            if (late->IsClient() && g_RPCsHeard.size() >= count)
+                return true;
+            RakNet::RakSleep(5);
+        }
+        return false;
+    }
+
+    NetworkManager* late = nullptr;
+};
+
+TEST_F(NetworkRPCTest, ABufferedCallReachesAPlayerWhoJoinsLaterAfterItsInit)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    objects_test::LogCapture log;
+    server->RelayRPC("Heard", 6, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(11));
+    server->RelayRPC("Heard", 4, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(12));
+    server->RelayRPC("Heard", 1, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress, RPCArgument(13));
+    EXPECT_EQ(server->GetBufferedRPCCount(), 2);
+    ASSERT_TRUE(JoinLate(2));
+    EXPECT_EQ(g_RPCsHeard, (std::vector<int32_t>{11, 12}));
+    EXPECT_EQ(late->GetPlayerID(), 2);
+}
+
+TEST_F(NetworkRPCTest, RemovingBufferedCallsMatchesPlayerViewAndGroup)
+{
+    Listen();
+    const NetworkViewID view = NetworkViewID::Scene(3);
+    struct Entry
+    {
+        int32_t player;
+        NetworkViewID view;
+        int32_t group;
+    };
+    const Entry entries[] = {{1, view, 0}, {1, NetworkViewID::Scene(4), 0}, {2, view, 0}, {1, view, 5}};
+    struct Case
+    {
+        const char* name;
+        int32_t player;
+        NetworkViewID view;
+        uint32_t mask;
+        int32_t left;
+    };
+    const Case cases[] = {
+        {"everything", -1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu, 0},
+        {"one player's", 1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu, 1},
+        {"one view's", -1, view, 0xFFFFFFFFu, 1},
+        {"a mask without the entry's group keeps it", 1, view, 1u, 3},
+        {"only group 5", -1, NetworkViewID::GetUnassigned(), 1u << 5, 3},
+    };
+    for (const Case& c : cases)
+    {
+        server->RemoveRPCs(-1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
+        for (const Entry& e : entries)
+            server->AddRPCToBuffer("Heard", e.player, e.view, e.group, RPCArgument(1));
+        objects_test::LogCapture log;
+        server->SetDebugLevel(1);
+        server->RemoveRPCs(c.player, c.view, c.mask);
+        EXPECT_EQ(server->GetBufferedRPCCount(), c.left) << c.name;
+        EXPECT_EQ(log.Count(Format("%d RPC function were removed with RemoveRPC", 4 - c.left)), 1u) << c.name;
+    }
+}
+
+TEST_F(NetworkRPCTest, HostileBufferRequestsAreBoundedAndRemovalIsLimitedToTheSendersOwnCalls)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    // A flood of buffered calls from one client stops at the cap.
+    server->SetMaxBufferedRPCsPerPlayer(3);
+    {
+        objects_test::LogCapture log;
+        for (int32_t i = 0; i < 5; ++i)
+            server->RelayRPC("Heard", 4, NetworkViewID::Scene(1), 0, RakNet::GetTime(), clientAddress,
+                             RPCArgument(i));
+        EXPECT_EQ(server->GetBufferedRPCCount(), 3);
+        EXPECT_EQ(log.Count("not buffered: the player already has 3 buffered RPCs"), 2u);
+    }
+    server->AddRPCToBuffer("Heard", 0, NetworkViewID::Scene(1), 0, RPCArgument(9)); // the server's own
+
+    auto removal = [](int32_t player)
+    {
+        RakNet::BitStream stream;
+        stream.Write(static_cast<unsigned char>(kIDRemoveRPCs));
+        stream.Write(player);
+        NetworkViewID::GetUnassigned().Pack(stream);
+        stream.Write(uint32_t(0xFFFFFFFFu));
+        return stream;
+    };
+    RakNet::BitStream truncated;
+    truncated.Write(static_cast<unsigned char>(kIDRemoveRPCs));
+    truncated.Write(int16_t(1));
+    const HostileMessage cases[] = {
+        {"a client clearing every player's calls", server, false, removal(-1), "a client removes only its own", 4},
+        {"a client clearing the server's calls", server, false, removal(0), "a client removes only its own", 4},
+        {"a removal that ends early", server, false, truncated, "it ends early", 4},
+        {"a removal sent to a client", client, true, removal(-1), "only a server's players may send it", 4},
+    };
+    for (const HostileMessage& c : cases)
+    {
+        objects_test::LogCapture log;
+        Queue(c.to, c.fromServer ? ServerAddress() : clientAddress, c.stream);
+        c.to->NetworkUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.name;
+        EXPECT_EQ(server->GetBufferedRPCCount(), c.left) << c.name;
+    }
+    // The client's own calls go, through the command it sends.
+    client->RemoveRPCs(client->GetPlayerID(), NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
+    ASSERT_TRUE(Pump([&] { return server->GetBufferedRPCCount() == 1; }));
+}
+
+namespace
+{
+bool CallRPC(NetworkManager* from, const char* name, const RakNet::BitStream& parameters,
+             const RakNet::SystemAddress& to)
+{
+    return from->GetPeer()->RPC(name, &parameters, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to, false,
+                                nullptr, RakNet::UNASSIGNED_NETWORK_ID, nullptr);
+}
+
+RakNet::BitStream PackedViewID(const NetworkViewID& viewID)
+{
+    RakNet::BitStream stream;
+    viewID.Pack(stream);
+    return stream;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, AClientAsksForViewIDBatchesUpToTheCap)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    ViewIDBatchAllocator& allocator = client->GetViewIDAllocator();
+    ASSERT_EQ(allocator.GetOwnBatches().size(), 2u);
+    allocator.SetOutstandingRequests(1);
+    ASSERT_TRUE(CallRPC(client, "__RPCRequestViewIDBatch", RakNet::BitStream(), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return allocator.GetOwnBatches().size() == 3u; }));
+    EXPECT_EQ(allocator.GetOutstandingRequests(), 0);
+
+    // A flood of requests stops at the cap; each refusal is one line.
+    server->SetMaxViewIDBatchesPerPlayer(4);
+    objects_test::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CallRPC(client, "__RPCRequestViewIDBatch", RakNet::BitStream(), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("View ID batch request of player 1 ignored") == 2u; }));
+    ASSERT_TRUE(Pump([&] { return allocator.GetOwnBatches().size() == 4u; }));
+    EXPECT_EQ(server->GetViewIDAllocator().CountBatches(1), 4);
+}
+
+TEST_F(NetworkManagerTest, ABatchFromAnyoneButTheServerIsRejected)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    RakNet::BitStream batch;
+    batch.Write(uint32_t(9));
+    objects_test::LogCapture log;
+    // The server is no client of the client: a batch it is sent goes nowhere.
+    ASSERT_TRUE(CallRPC(client, "__RPCReceiveViewIDBatch", batch, ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("Failed receiving RPC batch index") == 1u; }));
+    EXPECT_TRUE(server->GetViewIDAllocator().GetOwnBatches().empty());
+}
+
+TEST_F(NetworkManagerTest, ANetworkDestroyIsTakenOnlyFromTheViewsOwner)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    auto makeView = [&](NetworkManager& manager, const NetworkViewID& viewID)
+    {
+        GameObject* go = CreateGameObject("Networked", kComponents);
+        auto* view = static_cast<NetworkView*>(go->QueryComponentExactClass(NetworkView::kClassID));
+        manager.RegisterView(*view);
+        view->AddToManager();
+        view->SetViewID(viewID);
+        return PPtr<GameObject>(go);
+    };
+    const NetworkViewID serverOwned = NetworkViewID::Scene(1);
+    const NetworkViewID clientOwned =
+        NetworkViewID::Allocated(client->GetViewIDAllocator().GetOwnBatches()[0] * 50 + 1);
+    PPtr<GameObject> scene = makeView(*server, serverOwned);
+    PPtr<GameObject> mine = makeView(*server, clientOwned);
+    PPtr<GameObject> mineOnClient = makeView(*client, clientOwned);
+
+    objects_test::LogCapture log;
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkDestroy", PackedViewID(serverOwned), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("the sender does not own it") == 1u; }));
+    EXPECT_NE(scene.Dereference(), nullptr);
+
+    // The owner's destroy goes, and the server passes it on to the other players (none here but the client,
+    // who sent it).
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkDestroy", PackedViewID(clientOwned), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return mine.Dereference() == nullptr; }));
+    EXPECT_NE(mineOnClient.Dereference(), nullptr);
+    EXPECT_NE(scene.Dereference(), nullptr);
+
+    // A client takes the server's destroy.
+    ASSERT_TRUE(CallRPC(server, "__RPCNetworkDestroy", PackedViewID(clientOwned),
+                        server->GetPlayerList()[0].address));
+    ASSERT_TRUE(Pump([&] { return mineOnClient.Dereference() == nullptr; }));
+    DestroyObject(scene.Dereference());
+}
+
+TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
+{
+    EXPECT_EQ(server->AllocateSceneViewID(), NetworkViewID::Scene(1));
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    std::vector<GameObject*> objects;
+    std::vector<NetworkView*> views;
+    for (uint32_t id : {3u, 7u})
+    {
+        objects.push_back(CreateGameObject("Scene", kComponents));
+        views.push_back(static_cast<NetworkView*>(objects.back()->QueryComponentExactClass(NetworkView::kClassID)));
+        server->RegisterView(*views.back());
+        views.back()->AddToManager();
+        views.back()->SetViewID(NetworkViewID::Scene(id));
+    }
+    EXPECT_EQ(server->AllocateSceneViewID(), NetworkViewID::Scene(8));
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Scene(3)), NetworkViewID::Scene(3));
+    objects_test::LogCapture log;
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Scene(7)), NetworkViewID::Scene(8));
+    EXPECT_EQ(server->ValidateSceneViewID(*views[0], NetworkViewID::Allocated(7)), NetworkViewID::Scene(8));
+    EXPECT_EQ(log.CountExact("Fixing invalid scene view ID SceneID: 7 Level Prefix: 0"), 1u);
+
+    // Loading outside play: a view without an ID takes the next one, a repeated ID is replaced; in play
+    // the IDs stay as loaded.
+    SetManagerPtrInContext(kNetworkManager, server);
+    SetWorldPlayingQuery([] { return false; });
+    views[1]->SetViewID(NetworkViewID::Scene(3));
+    views[1]->AfterLoad(0);
+    EXPECT_EQ(views[1]->GetViewID(), NetworkViewID::Scene(4));
+    views[0]->SetViewID(NetworkViewID::GetUnassigned());
+    views[0]->AfterLoad(0);
+    EXPECT_EQ(views[0]->GetViewID(), NetworkViewID::Scene(5));
+    SetWorldPlayingQuery(nullptr);
+    views[0]->SetViewID(NetworkViewID::Scene(4));
+    views[0]->AfterLoad(0);
+    EXPECT_EQ(views[0]->GetViewID(), NetworkViewID::Scene(4));
+    for (GameObject* go : objects)
+        DestroyObject(go);
+}
+
+namespace
+{
+RakNet::BitStream InstantiateCall(int32_t group, const NetworkPrefabGUID& guid, unsigned char component,
+                                  int32_t count, const std::vector<NetworkViewID>& viewIDs)
+{
+    RakNet::BitStream stream;
+    StatePacker packer(stream, false);
+    NetworkPrefabGUID key = guid;
+    Vector3f position(5, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
+    packer.SerializeInt(group);
+    for (uint32_t& word : key.data)
+        packer.SerializeInt(word);
+    packer.SerializeChar(component);
+    packer.SerializeVector3(position);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeInt(count);
+    for (NetworkViewID viewID : viewIDs)
+        packer.SerializeViewID(viewID);
+    return stream;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBadCalls)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    SetManagerPtrInContext(kNetworkManager, server);
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* prefab = CreateGameObject("Prefab", kComponents);
+    GameObject* child = CreateGameObject("Child", kComponents);
+    child->GetTransform()->SetParent(prefab->GetTransform());
+    const NetworkPrefabGUID guid{{1, 2, 3, 4}};
+    server->m_AssetToPrefab[guid] = prefab;
+    const uint32_t base = client->GetViewIDAllocator().GetOwnBatches()[0] * 50;
+    const std::vector<NetworkViewID> three = {NetworkViewID::Allocated(base + 1), NetworkViewID::Allocated(base + 2),
+                                              NetworkViewID::Allocated(base + 3)};
+
+    struct Case
+    {
+        const char* name;
+        RakNet::BitStream call;
+        const char* line;
+        bool cloned;
+    };
+    const Case cases[] = {
+        {"an unknown prefab", InstantiateCall(0, NetworkPrefabGUID{{9, 9, 9, 9}}, 255, 2, three),
+         "the asset couldn't be found", false},
+        {"a component index equal to the component count", InstantiateCall(0, guid, 2, 2, three),
+         "Network.Instantiate component index is out of bounds.", false},
+        {"a view-ID count beyond the message", InstantiateCall(0, guid, 255, 1000, three), "does not fit", false},
+        {"a negative view-ID count", InstantiateCall(0, guid, 255, -1, three), "does not fit", false},
+        {"three IDs for two views", InstantiateCall(0, guid, 255, 3, three), "non-matching number of view id's",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        ASSERT_TRUE(CallRPC(client, "__RPCNetworkInstantiate", c.call, ServerAddress())) << c.name;
+        ASSERT_TRUE(Pump([&] { return log.Count(c.line) == 1u; })) << c.name;
+        NetworkView* first = server->ViewIDToNetworkView(three[0]);
+        EXPECT_EQ(first != nullptr, c.cloned) << c.name;
+        if (first == nullptr)
+            continue;
+        EXPECT_EQ(first->GetGameObjectPtr()->GetTransform()->GetLocalPosition(), Vector3f(5, 0, 0));
+        EXPECT_NE(server->ViewIDToNetworkView(three[1]), nullptr);
+        EXPECT_EQ(server->GetBufferedRPCCount(), 1) << "buffered for later joiners";
+        DestroyObject(first->GetGameObjectPtr());
+    }
+    // A group the server does not take from this client: neither done nor relayed.
+    server->FindPlayer(server->GetPlayerList()[0].address)->receivingMask = 0;
+    server->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    ASSERT_TRUE(CallRPC(client, "__RPCNetworkInstantiate", InstantiateCall(0, guid, 255, 2, three), ServerAddress()));
+    ASSERT_TRUE(Pump([&] { return log.Count("Network.Instantiate was ignored since the group") == 1u; }));
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1);
+    DestroyObject(prefab);
+}

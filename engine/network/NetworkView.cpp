@@ -1,0 +1,432 @@
+#include "engine/network/NetworkView.h"
+
+#include "engine/network/NetworkManager.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/network/StatePacker.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "platform/rudp/MessageIdentifiers.h"
+
+TORVO_IMPLEMENT_CLASS(NetworkView, "NetworkView")
+
+namespace
+{
+// The stored form of the view ID: number and type; the level prefix is a run-time value.
+struct StoredViewID
+{
+    NetworkViewID& viewID;
+
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(viewID.id, "m_ID");
+        transfer.Transfer(viewID.type, "m_Type");
+    }
+};
+
+constexpr uint32_t kViewIDMetaFlags = 16;
+
+NetworkManager* ManagerOf(const NetworkView& view)
+{
+    return view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+}
+
+// A peer bound to every interface has the IPv4 address 0 itself, so a view this peer does not own has no port
+// either: it can never be taken for the peer's own address.
+RakNet::SystemAddress NotOwned()
+{
+    return RakNet::SystemAddress(0u, 0xFFFF);
+}
+
+const char* ScopeText(bool inScope)
+{
+    return inScope ? "in" : "out of";
+}
+} // namespace
+
+NetworkView::NetworkView(MemoryLabel label, CreationRegistration mode)
+    : Behaviour(label, mode), m_ManagerLink(this), m_AllViewsLink(this), m_OwnerAddress(NotOwned())
+{
+}
+
+NetworkView::~NetworkView() {}
+
+template <class TransferFunction> void NetworkView::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
+    transfer.Transfer(m_Observed, "m_Observed");
+    StoredViewID stored{m_ViewID};
+    transfer.Transfer(stored, "m_ViewID", kViewIDMetaFlags);
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
+
+void NetworkView::CleanupBeforeDestroy()
+{
+    m_ManagerLink.Unlink();
+    m_AllViewsLink.Unlink();
+    Super::CleanupBeforeDestroy();
+}
+
+void NetworkView::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr)
+        return;
+    manager->RegisterView(*this);
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsActiveInHierarchy())
+        SetupSceneViewID();
+    if ((awakeMode & 1) != 0 && m_ViewID.IsScene())
+        m_ViewID.SetLevelPrefix(static_cast<uint32_t>(manager->GetLevelPrefix()));
+}
+
+void NetworkView::SetupSceneViewID()
+{
+    // While the world plays, views get their IDs from the network (instantiation) or keep the scene's.
+    if (IsWorldPlayingForScripts())
+        return;
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr)
+        return;
+    if (m_ViewID == NetworkViewID::GetUnassigned())
+    {
+        manager->NetworkInfo(this, "Allocating scene view ID to new object");
+        m_ViewID = manager->AllocateSceneViewID();
+    }
+    else
+    {
+        m_ViewID = manager->ValidateSceneViewID(*this, m_ViewID);
+    }
+}
+
+void NetworkView::Reset()
+{
+    Super::Reset();
+    if (m_Observed.Dereference() != nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    m_Observed = go != nullptr ? static_cast<Torvo::Component*>(go->GetTransform()) : nullptr;
+}
+
+void NetworkView::AddToManager()
+{
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr)
+        return;
+    if (m_StateSynchronization != kSyncOff)
+        manager->RegisterSyncedView(*this);
+    else
+        manager->RegisterUnsyncedView(*this);
+}
+
+void NetworkView::RemoveFromManager()
+{
+    m_ManagerLink.Unlink();
+}
+
+void NetworkView::SetStateSynchronization(int32_t mode)
+{
+    m_StateSynchronization = mode;
+    if (IsAddedToManager())
+        AddToManager();
+}
+
+Torvo::Component* NetworkView::GetObserved() const
+{
+    return m_Observed.Dereference();
+}
+
+void NetworkView::SetViewID(const NetworkViewID& viewID)
+{
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr)
+    {
+        m_ViewID = viewID;
+        return;
+    }
+    manager->NetworkLog(this, "Assigning a view ID: old view ID '%s', new view ID '%s'\n",
+                        m_ViewID.ToString().c_str(), viewID.ToString().c_str());
+    const int32_t owner = manager->GetViewIDOwner(viewID);
+    if (owner == manager->GetPlayerID())
+        m_OwnerAddress = manager->GetOwnAddress();
+    else if (manager->IsServer())
+        m_OwnerAddress = manager->PlayerIDToAddress(owner);
+    else
+        m_OwnerAddress = NotOwned();
+    m_Scope.resize(static_cast<size_t>(manager->GetPlayerSlotCount()), true);
+    m_ViewID = viewID;
+}
+
+bool NetworkView::IsInScope(int32_t playerIndex)
+{
+    if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_Scope.size())
+        return m_Scope[static_cast<size_t>(playerIndex)];
+    SetScope(playerIndex, true);
+    return true;
+}
+
+void NetworkView::SetScope(int32_t playerIndex, bool inScope)
+{
+    if (playerIndex < 0)
+        return;
+    NetworkManager* manager = ManagerOf(*this);
+    const size_t index = static_cast<size_t>(playerIndex);
+    const bool known = index < m_Scope.size();
+    if (!known)
+        m_Scope.resize(index + 1, false);
+    m_Scope[index] = inScope;
+    if (manager != nullptr)
+        manager->NetworkInfo(this, known ? "Scope index %d is now %s scope for %s"
+                                         : "New scope index %d is now %s scope for %s",
+                             playerIndex, ScopeText(inScope), m_ViewID.ToString().c_str());
+}
+
+void NetworkView::GrowScope(int32_t count)
+{
+    if (count > 0 && static_cast<size_t>(count) > m_Scope.size())
+        m_Scope.resize(static_cast<size_t>(count), true);
+}
+
+void NetworkView::SetInitialStateSent(int32_t playerIndex, bool sent)
+{
+    if (playerIndex < 0)
+        return;
+    const size_t index = static_cast<size_t>(playerIndex);
+    if (index < m_InitialStateSent.size())
+    {
+        m_InitialStateSent[index] = sent;
+        if (NetworkManager* manager = ManagerOf(*this))
+            manager->NetworkInfo(this, "Initial state being sent to index %d", playerIndex);
+        return;
+    }
+    if (!sent)
+        return;
+    m_InitialStateSent.resize(index + 1, false);
+    m_InitialStateSent[index] = true;
+}
+
+bool NetworkView::IsInitialStateSent(int32_t playerIndex) const
+{
+    return playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InitialStateSent.size() &&
+           m_InitialStateSent[static_cast<size_t>(playerIndex)];
+}
+
+void NetworkView::ClearInitialState()
+{
+    m_InitialStateSent.clear();
+    m_InitialStateSent.shrink_to_fit();
+    m_OwnerAddress = NotOwned();
+}
+
+bool NetworkView::SendTo(const std::vector<NetworkPlayerRecord>& players, const RakNet::BitStream& stream,
+                         bool reliable, bool initial)
+{
+    NetworkManager& manager = *ManagerOf(*this);
+    RakNet::RakPeerInterface* peer = manager.GetPeer();
+    const RakNet::PacketReliability reliability = reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
+    bool allSent = true;
+    for (const NetworkPlayerRecord& player : players)
+    {
+        if (player.relayed)
+        {
+            RakNet::BitStream relay;
+            relay.Write(static_cast<unsigned char>(kIDProxyServerMessage));
+            RakNet::WriteRelayAddress(relay, player.address);
+            relay.Write(reinterpret_cast<const char*>(stream.GetData()), stream.GetNumberOfBytesUsed());
+            manager.NetworkInfo(this,
+                                initial ? "Sending initial state relay message through proxy, destination is %s"
+                                        : "Sending state update relay message through proxy, destination is %s",
+                                player.address.ToString().c_str());
+            if (!peer->Send(&relay, RakNet::HIGH_PRIORITY, reliability, 0, manager.GetProxyAddress(), false))
+            {
+                manager.NetworkError(this, initial ? "Failed to send relayed initial update"
+                                                   : "Failed to send relayed state update");
+                allSent = false;
+            }
+            continue;
+        }
+        if (!peer->Send(&stream, RakNet::HIGH_PRIORITY, reliability, 0, player.address, false))
+        {
+            manager.NetworkError(this, initial ? "Failed to send initial update" : "Failed to send state update");
+            allSent = false;
+        }
+    }
+    return allSent;
+}
+
+void NetworkView::SendState(const RakNet::SystemAddress& address, bool broadcast)
+{
+    NetworkManager* manager = ManagerOf(*this);
+    if (manager == nullptr || manager->GetPeer() == nullptr)
+        return;
+    const std::vector<NetworkPlayerRecord> players = manager->GetPlayerList();
+    const uint32_t groupBit = 1u << (static_cast<uint32_t>(m_Group) % 32u);
+    std::vector<NetworkPlayerRecord> updates;
+    std::vector<NetworkPlayerRecord> initials;
+    for (const NetworkPlayerRecord& player : players)
+    {
+        const bool target = broadcast ? player.address != address : player.address == address;
+        const bool eligible = (target && (player.sendingMask & groupBit) != 0) || manager->IsClient();
+        if (!eligible || !IsInScope(player.slot))
+            continue;
+        if (IsInitialStateSent(player.slot))
+        {
+            updates.push_back(player);
+        }
+        else
+        {
+            initials.push_back(player);
+            SetInitialStateSent(player.slot, true);
+        }
+    }
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    const char* broadcastText = broadcast ? "on" : "off";
+
+    if (!updates.empty())
+    {
+        std::vector<unsigned char> state;
+        if (delta)
+            state.reserve(m_LastSentState.size());
+        RakNet::BitStream stream;
+        if (Pack(stream, delta ? &state : nullptr, delta ? &m_LastSentState : nullptr, kIDStateUpdate))
+        {
+            // A delta is only good against a reference the receivers have: when a send fails the old
+            // reference stays, so the next update carries the change again.
+            const bool allSent = SendTo(updates, stream, delta, false);
+            manager->NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText,
+                                m_ViewID.ToString().c_str());
+            if (allSent)
+                m_LastSentState.swap(state);
+            if (!delta)
+                m_LastSentState.clear();
+        }
+    }
+
+    if (!initials.empty())
+    {
+        std::vector<unsigned char> state;
+        if (delta)
+            state.reserve(m_LastSentState.size());
+        RakNet::BitStream stream;
+        Pack(stream, delta ? &state : nullptr, nullptr, kIDStateInitial);
+        SendTo(initials, stream, true, true);
+        manager->NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                            broadcastText, m_ViewID.ToString().c_str());
+        m_LastSentState.swap(state);
+    }
+}
+
+bool NetworkView::Pack(RakNet::BitStream& stream, std::vector<unsigned char>* outputState,
+                       const std::vector<unsigned char>* referenceState, unsigned char messageID)
+{
+    NetworkManager* manager = ManagerOf(*this);
+    stream.Reset();
+    if (manager != nullptr && manager->GetUseProxy() && manager->IsClient())
+        stream.Write(static_cast<unsigned char>(kIDProxyClientMessage));
+    stream.Write(static_cast<unsigned char>(RakNet::ID_TIMESTAMP));
+    stream.Write(static_cast<uint64_t>(RakNet::GetTime()));
+    stream.Write(messageID);
+    m_ViewID.Pack(stream);
+    if (outputState != nullptr)
+        outputState->clear();
+    const unsigned char* reference =
+        referenceState != nullptr && !referenceState->empty() ? referenceState->data() : nullptr;
+    const int32_t referenceSize = referenceState != nullptr ? static_cast<int32_t>(referenceState->size()) : 0;
+    if (outputState != nullptr)
+    {
+        StatePacker packer(stream, outputState, reference, referenceSize, false);
+        return SerializeState(packer);
+    }
+    StatePacker packer(stream, false);
+    return SerializeState(packer);
+}
+
+bool NetworkView::SerializeState(StatePacker& packer)
+{
+    Torvo::Component* observed = GetObserved();
+    if (observed == nullptr)
+    {
+        if (packer.IsReading())
+            TORVO_ERROR_OBJ("Receiving state for an object whose network view exists but the observed object no "
+                            "longer exists",
+                            GetInstanceID());
+        return false;
+    }
+    if (Transform* transform = dynamic_instanceID_cast<Transform>(observed))
+    {
+        Vector3f position(0, 0, 0);
+        Quaternionf rotation(0, 0, 0, 0);
+        Vector3f scale(0, 0, 0);
+        if (!packer.IsReading())
+        {
+            position = transform->GetLocalPosition();
+            rotation = transform->GetLocalRotation();
+            scale = transform->GetLocalScale();
+        }
+        packer.SerializeVector3(position, 0.00001f);
+        packer.SerializeQuaternion(rotation, 0.0001f);
+        packer.SerializeVector3(scale, 0.00001f);
+        if (packer.IsReading())
+            transform->SetLocalPositionRotationScale(position, rotation, scale);
+        return packer.HasChanged();
+    }
+    if (packer.IsReading())
+    {
+        TORVO_ERROR_OBJ("Network View synchronization error. Received packet but the observed class is not "
+                        "supported as a synchronization type",
+                        GetInstanceID());
+        return false;
+    }
+    if (NetworkManager* manager = ManagerOf(*this))
+        manager->NetworkError(this,
+                              "Network View synchronization of  %s is not supported. Pack the state manually "
+                              "from a script.",
+                              Object::GetClassName(observed));
+    return false;
+}
+
+void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageID)
+{
+    (void)info;
+    NetworkManager* manager = ManagerOf(*this);
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    if (messageID == kIDStateInitial)
+    {
+        m_InitialStateReceived = true;
+        m_LastReceivedState.clear();
+    }
+    else if (delta && !m_InitialStateReceived)
+    {
+        if (manager != nullptr)
+            manager->NetworkError(
+                this, "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
+                      "message.\n",
+                m_ViewID.ToString().c_str());
+        return;
+    }
+    std::vector<unsigned char> state;
+    if (delta)
+    {
+        state.reserve(m_LastReceivedState.size());
+        const unsigned char* reference = m_LastReceivedState.empty() ? nullptr : m_LastReceivedState.data();
+        StatePacker packer(stream, &state, reference, static_cast<int32_t>(m_LastReceivedState.size()), true);
+        SerializeState(packer);
+    }
+    else
+    {
+        StatePacker packer(stream, true);
+        SerializeState(packer);
+    }
+    if (manager != nullptr)
+        manager->NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    m_LastReceivedState.swap(state);
+    if (!delta)
+        m_LastReceivedState.clear();
+}
