@@ -28,7 +28,7 @@ target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
   engine_startup_stages engine_builtin_resources engine_preload engine_player engine_player_bindings engine_player_web engine_scripting_serialization engine_scripting_api
   engine_scripting engine_player_assetbundles engine_camera engine_meshes
-  engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
+  engine_text engine_imgui_manager engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
   engine_animation engine_shaders_parser engine_shaders engine_textures engine_renderloops engine_gfx_batching engine_gfx engine_objects engine_files engine_core)
 torvo_unity_library(engine_startup)
 

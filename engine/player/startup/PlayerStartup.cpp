@@ -30,6 +30,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/imgui/GUIManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
@@ -591,6 +592,9 @@ bool InitializeEngine()
     // The text rendering module: its interface, the frame's text hook and the device and scene-load
     // callbacks.
     AddEngineModuleRegistrar(&RegisterTextRenderingModule);
+    // The immediate-mode GUI: the scripting bridge's GUI module and the dispatch of input events and
+    // repaints to OnGUI behaviours (player-loop hooks 19 and 44).
+    AddEngineModuleRegistrar(&RegisterIMGUIModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

@@ -31,6 +31,8 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/imgui/GUIManager.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -169,6 +171,12 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     // The physics module is published and the kit runs its scene from the start without graphics.
     EXPECT_NE(nullptr, GetPhysicsModule());
     EXPECT_NE(nullptr, GetPxScene());
+    // The GUI module is the scripting bridge's, and its manager runs from player-loop hooks 19 and 44.
+    EXPECT_NE(nullptr, GetScriptIMGUIModule());
+    EXPECT_NE(nullptr, GetGUIManager());
+    EXPECT_NE(nullptr, GetPlayerLoopHooks().m_Slots[19]);
+    EXPECT_NE(nullptr, GetPlayerLoopHooks().m_DisplaySlots[kPlayerLoopDisplayHookOverlay -
+                                                           kPlayerLoopDisplayHookAfterCameras]);
     // Shader text parses through the parser the start-up installs.
     ShaderErrors errors;
     const char kShaderText[] = "Shader \"Startup\" { SubShader { Pass { } } }";
@@ -326,6 +334,9 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(nullptr, Object::IDToPointer(keptID));
     EXPECT_EQ(nullptr, GetPhysicsModule());
     EXPECT_EQ(nullptr, GetPxPhysics());
+    EXPECT_EQ(nullptr, GetScriptIMGUIModule());
+    EXPECT_EQ(nullptr, GetGUIManager());
+    EXPECT_EQ(nullptr, GetPlayerLoopHooks().m_Slots[19]);
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
 }
 

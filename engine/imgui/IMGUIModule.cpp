@@ -1,0 +1,177 @@
+// The GUI module as the engine sees it: the scripting bridge's GUI module (it registers behaviours with
+// OnGUI and runs one behaviour's OnGUI for one event), the manager's view of script behaviours, and the
+// start-up that installs the player-loop hooks.
+#include "engine/imgui/GUIManager.h"
+
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameObject.h"
+#include "engine/player/GUIEventManager.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/ScriptingInvocation.h"
+
+namespace
+{
+constexpr int32_t kGUIInputEventsHookSlot = 19;
+
+MonoBehaviour* ResolveBehaviour(int32_t instanceID)
+{
+    return dynamic_cast<MonoBehaviour*>(Object::IDToPointer(instanceID));
+}
+
+class ScriptGUIBehaviourCalls : public GUIBehaviourCalls
+{
+public:
+    int32_t GetInstanceID(BehaviourListNode& node) override
+    {
+        return node.owner != nullptr ? node.owner->GetInstanceID() : 0;
+    }
+    bool IsAlive(int32_t instanceID) override { return ResolveBehaviour(instanceID) != nullptr; }
+    bool UsesGUILayout(int32_t instanceID) override
+    {
+        MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
+        return behaviour != nullptr && behaviour->GetUseGUILayout();
+    }
+    // Until script classes can carry a display attribute every OnGUI runs on display 0.
+    uint32_t GetTargetDisplays(int32_t) override { return 1; }
+    bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,
+                   ControlIDSequence*& ids) override
+    {
+        MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
+        if (behaviour == nullptr)
+            return false;
+        GUICallArguments arguments;
+        arguments.displayIndex = displayIndex;
+        arguments.layoutType = layoutType;
+        arguments.skinMode = skinMode;
+        arguments.ids = ids;
+        behaviour->DoGUI(&arguments);
+        if (arguments.ids != nullptr)
+            ids = arguments.ids;
+        return GetDisplayGUIState(displayIndex).GetCurrentEvent().type == kNativeEventUsed;
+    }
+};
+
+class IMGUIModule : public IScriptIMGUIModule
+{
+public:
+    void RunOnGUI(void* moduleArguments, void* guiState, ScriptingMethodPair method, int32_t instanceID) override
+    {
+        GUICallArguments& arguments = *static_cast<GUICallArguments*>(moduleArguments);
+        ControlIDSequence& ids = *static_cast<ControlIDSequence*>(guiState);
+        arguments.ids = &ids;
+        MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
+        if (behaviour == nullptr)
+            return;
+        DisplayGUIState& state = GetDisplayGUIState(arguments.displayIndex);
+        NativeEvent& event = state.GetCurrentEvent();
+        state.clip.Begin(event);
+        state.BeginOnGUI(ids);
+        ScriptingInvocationNoArgs invocation(behaviour->GetInstance(), method);
+        invocation.logException = false;
+        ScriptingObjectPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr)
+        {
+            // The clip stack is dropped without the balance check: the throw left it unbalanced.
+            state.clip.Reset();
+            state.EndOnGUI();
+            Scripting::LogInvocationException(exception, instanceID);
+            return;
+        }
+        state.EndOnGUI();
+        state.clip.End(event);
+    }
+    void AddGUIBehaviour(BehaviourListNode& node) override
+    {
+        if (GUIManager* manager = GetGUIManager())
+            manager->AddGUIBehaviour(node);
+    }
+    int32_t HasOnGUIMethod(ScriptingClassPtr) override { return 1; }
+    void* CreateGUIState() override { return LabeledNew<ControlIDSequence>(kMemManager); }
+    void DestroyGUIState(void* state) override
+    {
+        LabeledDelete(static_cast<ControlIDSequence*>(state), kMemManager);
+    }
+};
+
+IMGUIModule* g_Module = nullptr;
+ScriptGUIBehaviourCalls* g_Calls = nullptr;
+GUIManager* g_Manager = nullptr;
+
+double RealtimeSinceStartup()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetRealtime() : 0.0;
+}
+
+void ClearTextFieldInput()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetTextFieldInput(false);
+}
+
+void ProcessInputEventsHook()
+{
+    if (g_Manager != nullptr)
+        g_Manager->ProcessInputEvents();
+}
+
+void SendRepaintHook(int32_t displayIndex)
+{
+    if (g_Manager != nullptr)
+        g_Manager->SendRepaint(displayIndex);
+}
+
+void InitializeIMGUIModule()
+{
+    if (g_Module != nullptr)
+        return;
+    g_Module = LabeledNew<IMGUIModule>(kMemManager);
+    SetScriptIMGUIModule(g_Module);
+    g_Calls = LabeledNew<ScriptGUIBehaviourCalls>(kMemManager);
+    GUIManagerServices services;
+    services.queue = &GetGUIEventManager();
+    services.realtime = &RealtimeSinceStartup;
+    services.clearTextFieldInput = &ClearTextFieldInput;
+    g_Manager = LabeledNew<GUIManager>(kMemManager, *g_Calls, services);
+    SetPlayerLoopHook(kGUIInputEventsHookSlot, &ProcessInputEventsHook);
+    SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookOverlay, &SendRepaintHook);
+}
+
+void InitializeIMGUIGraphics() {}
+
+void CleanupIMGUIModule()
+{
+    if (g_Module == nullptr)
+        return;
+    SetPlayerLoopHook(kGUIInputEventsHookSlot, nullptr);
+    SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookOverlay, nullptr);
+    LabeledDelete(g_Manager, kMemManager);
+    g_Manager = nullptr;
+    LabeledDelete(g_Calls, kMemManager);
+    g_Calls = nullptr;
+    SetScriptIMGUIModule(nullptr);
+    LabeledDelete(g_Module, kMemManager);
+    g_Module = nullptr;
+}
+} // namespace
+
+GUIManager* GetGUIManager()
+{
+    return g_Manager;
+}
+
+void RegisterIMGUIModule()
+{
+    EngineInitCallbacks& callbacks = GetEngineInitCallbacks();
+    if (callbacks.initialize.IsRegistered(&InitializeIMGUIModule))
+        return;
+    callbacks.initialize.Register(&InitializeIMGUIModule);
+    callbacks.initializeGraphics.Register(&InitializeIMGUIGraphics);
+    callbacks.cleanup.Register(&CleanupIMGUIModule);
+}

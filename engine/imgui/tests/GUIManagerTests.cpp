@@ -1,0 +1,281 @@
+// The dispatch of input events and repaints to OnGUI behaviours: the layout pass before every event,
+// front-to-back delivery that stops at the first user, back-to-front painting, focus kept per display
+// and moved on Tab, and the used events taken out of the queue while MouseMove stays.
+#include <gtest/gtest.h>
+
+#include "engine/imgui/GUIManager.h"
+#include "engine/player/GUIEventManager.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace imgui_test
+{
+// A behaviour of the test: its OnGUI is a function over the display's GUI state.
+struct FakeGUIBehaviour
+{
+    int32_t instanceID = 0;
+    bool layout = true;
+    uint32_t displays = 1;
+    bool alive = true;
+    BehaviourListNode node;
+    ControlIDSequence ids;
+    std::function<void(DisplayGUIState&)> onGUI;
+};
+
+struct FakeBehaviourCalls : GUIBehaviourCalls
+{
+    std::map<BehaviourListNode*, FakeGUIBehaviour*> byNode;
+    std::map<int32_t, FakeGUIBehaviour*> byID;
+    // One line per call: instance ID, event type, layout type.
+    std::vector<std::string> calls;
+
+    int32_t GetInstanceID(BehaviourListNode& node) override { return byNode.at(&node)->instanceID; }
+    bool IsAlive(int32_t id) override { return byID.count(id) != 0 && byID[id]->alive; }
+    bool UsesGUILayout(int32_t id) override { return byID.at(id)->layout; }
+    uint32_t GetTargetDisplays(int32_t id) override { return byID.at(id)->displays; }
+    bool CallOnGUI(int32_t id, int32_t displayIndex, int32_t layoutType, int32_t,
+                   ControlIDSequence*& ids) override
+    {
+        FakeGUIBehaviour& behaviour = *byID.at(id);
+        DisplayGUIState& state = GetDisplayGUIState(displayIndex);
+        NativeEvent& event = state.GetCurrentEvent();
+        calls.push_back(std::to_string(id) + ":" + std::to_string(event.type) + ":" + std::to_string(layoutType) +
+                        (behaviour.alive ? "" : ":dead"));
+        ids = &behaviour.ids;
+        state.clip.Begin(event);
+        state.BeginOnGUI(behaviour.ids);
+        if (behaviour.onGUI)
+            behaviour.onGUI(state);
+        state.EndOnGUI();
+        state.clip.End(event);
+        return event.type == kNativeEventUsed;
+    }
+};
+
+double FixedRealtime()
+{
+    return 3.5;
+}
+
+int g_TextFieldClears = 0;
+void CountTextFieldClear()
+{
+    ++g_TextFieldClears;
+}
+
+struct GUIManagerFixture : ::testing::Test
+{
+    FakeBehaviourCalls calls;
+    GUIEventManager queue;
+    std::unique_ptr<GUIManager> manager;
+    std::vector<std::unique_ptr<FakeGUIBehaviour>> behaviours;
+
+    void SetUp() override
+    {
+        GUIManagerServices services;
+        services.queue = &queue;
+        services.realtime = &FixedRealtime;
+        services.clearTextFieldInput = &CountTextFieldClear;
+        manager = std::make_unique<GUIManager>(calls, services);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        GetSharedControlState().hotControl = 0;
+    }
+
+    FakeGUIBehaviour& Add(int32_t id, bool layout, std::function<void(DisplayGUIState&)> onGUI = {})
+    {
+        behaviours.push_back(std::make_unique<FakeGUIBehaviour>());
+        FakeGUIBehaviour& behaviour = *behaviours.back();
+        behaviour.instanceID = id;
+        behaviour.layout = layout;
+        behaviour.onGUI = std::move(onGUI);
+        calls.byNode[&behaviour.node] = &behaviour;
+        calls.byID[id] = &behaviour;
+        manager->AddGUIBehaviour(behaviour.node);
+        return behaviour;
+    }
+
+    static NativeEvent Event(int64_t type, int32_t displayIndex = 0)
+    {
+        NativeEvent event(displayIndex);
+        event.type = type;
+        return event;
+    }
+};
+
+// Uses every event of `type`.
+std::function<void(DisplayGUIState&)> UseType(int64_t type)
+{
+    return [type](DisplayGUIState& state)
+    {
+        if (state.GetCurrentEvent().type == type)
+            state.GetCurrentEvent().Use();
+    };
+}
+
+TEST_F(GUIManagerFixture, UsedEventsLeaveTheQueueAndMouseMoveStays)
+{
+    Add(1, true, UseType(kNativeEventMouseDown));
+    const int64_t types[] = {kNativeEventKeyUp, kNativeEventMouseMove, kNativeEventMouseDown,
+                             kNativeEventKeyUp, kNativeEventMouseMove, kNativeEventMouseDown};
+    for (int64_t type : types)
+        queue.QueueEvent(Event(type));
+    manager->ProcessInputEvents();
+
+    const int64_t left[] = {kNativeEventKeyUp, kNativeEventMouseMove, kNativeEventKeyUp, kNativeEventMouseMove};
+    ASSERT_EQ(queue.GetEventCount(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(queue.GetEventAt(i).type, left[i]) << "position " << i;
+    for (const std::string& call : calls.calls)
+        EXPECT_NE(call, "1:2:1") << "MouseMove is never dispatched";
+    EXPECT_FLOAT_EQ(manager->GetLastInputTime(0), 3.5f) << "a MouseDown stamps the display's input time";
+    EXPECT_FLOAT_EQ(manager->GetLastInputTime(1), 0.0f);
+}
+
+TEST_F(GUIManagerFixture, LayoutFirstThenFrontToBackInputAndBackToFrontRepaint)
+{
+    // Behaviour 1 lies behind (depth 2), behaviour 2 in front (depth 0).
+    Add(1, true, [](DisplayGUIState& state) { state.depth = 2; });
+    Add(2, true, [](DisplayGUIState& state) { state.depth = 0; });
+
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"1:8:1", "2:8:1", "2:0:1", "1:0:1"}));
+    EXPECT_EQ(down.type, kNativeEventMouseDown) << "no one used it";
+
+    calls.calls.clear();
+    manager->SendRepaint(0);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"1:8:1", "2:8:1", "1:7:1", "2:7:1"}));
+    EXPECT_EQ(g_TextFieldClears, 1) << "a repaint clears the text-field-input flag first";
+}
+
+TEST_F(GUIManagerFixture, FirstUserStopsTheDelivery)
+{
+    struct Case
+    {
+        const char* name;
+        bool firstUsesLayout;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Behaviour 1 without layout uses the press: the later one without layout is skipped, the layout
+        // behaviour runs only its layout pass, and the event stays used.
+        {"without layout", false, {"1:0:0", "3:8:1"}},
+        // With layout, behaviour 1 comes first in the list and stops the layout behaviour after it.
+        {"with layout", true, {"2:0:0", "1:8:1", "3:8:1", "1:0:1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        behaviours.clear();
+        calls = FakeBehaviourCalls();
+        Add(1, c.firstUsesLayout, UseType(kNativeEventMouseDown));
+        Add(2, false);
+        Add(3, true);
+        NativeEvent down = Event(kNativeEventMouseDown);
+        manager->DoGUIEvent(down, true);
+        EXPECT_EQ(calls.calls, c.expected);
+        EXPECT_EQ(down.type, kNativeEventUsed);
+        EXPECT_TRUE(manager->IsMouseUsed());
+        manager.reset();
+    }
+}
+
+TEST_F(GUIManagerFixture, UnusedMouseDownClearsKeyboardFocus)
+{
+    Add(1, true);
+    manager->GetFocusState(0).keyboardControl = 5;
+    NativeEvent up = Event(kNativeEventMouseUp);
+    manager->DoGUIEvent(up, true);
+    EXPECT_EQ(manager->GetFocusState(0).keyboardControl, 5) << "a MouseUp keeps it";
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(manager->GetFocusState(0).keyboardControl, 0);
+}
+
+TEST_F(GUIManagerFixture, TabMovesFocusAndShiftTabMovesItBack)
+{
+    std::vector<int32_t> fields;
+    Add(1, true,
+        [&fields](DisplayGUIState& state)
+        {
+            fields = {state.GetControlID(11, kFocusTypeKeyboard), state.GetControlID(12, kFocusTypeKeyboard)};
+        });
+    NativeEvent layout = Event(kNativeEventRepaint);
+    manager->DoGUIEvent(layout, false);
+
+    auto tab = [&](uint32_t modifiers, uint16_t character)
+    {
+        NativeEvent key = Event(kNativeEventKeyDown);
+        key.character = character;
+        key.modifiers = modifiers;
+        manager->DoGUIEvent(key, true);
+        return manager->GetFocusState(0).keyboardControl;
+    };
+    const int32_t first = tab(0, 9);
+    EXPECT_EQ(first, fields[0]);
+    EXPECT_EQ(tab(0, 25), fields[1]) << "back-tab character without Shift moves forwards";
+    EXPECT_EQ(tab(kNativeEventModifierShift, 9), fields[0]) << "Shift reverses";
+}
+
+TEST_F(GUIManagerFixture, DisplayMaskChoosesTheDisplays)
+{
+    Add(1, true);
+    Add(2, true).displays = 2;
+    NativeEvent onDisplay1 = Event(kNativeEventMouseDown, 1);
+    manager->DoGUIEvent(onDisplay1, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"2:8:1", "2:0:1"}));
+}
+
+TEST_F(GUIManagerFixture, BehaviourDestroyedDuringTheDispatchIsSkipped)
+{
+    FakeGUIBehaviour* victim = nullptr;
+    Add(1, true,
+        [&victim](DisplayGUIState& state)
+        {
+            if (state.GetCurrentEvent().type == kNativeEventLayout)
+            {
+                victim->alive = false;
+                victim->node.Unlink();
+            }
+        });
+    victim = &Add(2, true);
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"1:8:1", "1:0:1"}));
+}
+
+TEST_F(GUIManagerFixture, RepaintReusesTheDisplaysLastInputEvent)
+{
+    NativeEvent seen;
+    Add(1, true, [&seen](DisplayGUIState& state) { seen = state.GetCurrentEvent(); });
+    NativeEvent down = Event(kNativeEventMouseDown);
+    down.mousePosition[0] = 10;
+    down.mousePosition[1] = 20;
+    queue.QueueEvent(down);
+    manager->ProcessInputEvents();
+    queue.Clear();
+    manager->ProcessInputEvents();
+    manager->SendRepaint(0);
+    EXPECT_EQ(seen.type, kNativeEventRepaint);
+    EXPECT_FLOAT_EQ(seen.mousePosition[0], 10);
+    EXPECT_FLOAT_EQ(seen.mousePosition[1], 20);
+}
+
+TEST_F(GUIManagerFixture, NoBehavioursLeavesTheEventAlone)
+{
+    manager->GetFocusState(0).keyboardControl = 4;
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(down.type, kNativeEventMouseDown);
+    EXPECT_EQ(manager->GetFocusState(0).keyboardControl, 4);
+    EXPECT_EQ(GetCurrentGUIDisplay(), 0);
+}
+} // namespace imgui_test
