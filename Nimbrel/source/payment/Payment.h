@@ -55,6 +55,7 @@ public:
     using TextCallback = std::function<void(const std::string&)>;
     using ErrorCallback = std::function<void(ErrorCode, const std::string&)>;
     using InfoCallback = std::function<void(const Info&)>;
+    using PurchaseErrorCallback = std::function<void(ErrorCode, const Info&)>;
     using ProductList = std::vector<Product>;
     using VoucherList = std::vector<Voucher>;
 
@@ -87,6 +88,17 @@ public:
     bool canBuy(const Product& product) const;
     const ProductList& getProducts() const;
     const ProductList& getRewardProducts() const;
+    // Buys the product; its status changes reach onStatus (when set, else the purchase-status listener)
+    // before success or error. 1 before initialisation, 3 for an empty success or error, 6 when the
+    // product cannot be bought.
+    int buy(const Product& product, InfoCallback success, PurchaseErrorCallback error,
+            InfoCallback onStatus = InfoCallback());
+    int buy(const Product& product, InfoCallback success, PurchaseErrorCallback error, std::string& transactionId,
+            InfoCallback onStatus = InfoCallback());
+    // Restores earlier purchases; the listener then hears every later status change. 1 before
+    // initialisation, 4 while a run is in progress, 6 when starting fails.
+    int restore(TextCallback success = TextCallback(), ErrorCallback error = ErrorCallback(),
+                InfoCallback purchaseListener = InfoCallback());
     // Refreshes the wallet; success receives the wallet's provider name. 2 without a session or wallet
     // mode, 1 before initialisation, 6 when starting fails.
     int fetchWallet(TextCallback success = TextCallback(), ErrorCallback error = ErrorCallback());

@@ -10,6 +10,7 @@
 #include "Nimbrel/source/payment/ProductCache.h"
 #include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/lang/Exception.h"
+#include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
 
 #include <algorithm>
@@ -174,14 +175,96 @@ public:
         }
     }
 
-    // Every status change of a purchase reaches the game's purchase-status listener.
+    int buy(const Product& product, InfoCallback success, std::function<void(ErrorCode, const Info&)> error,
+            InfoCallback onStatus, std::string* transactionId)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (!success || !error)
+            return kEmptyCallback;
+        if (!canBuy())
+            return kFailed;
+        try
+        {
+            const std::string& productId = product.getProductId();
+            LANG_LOG("Plimb/Payment", lang::log::INFO, "Purchasing product '%s'", productId.c_str());
+            const ProductList& products = provider->getProducts();
+            const auto found = std::find_if(products.begin(), products.end(),
+                                            [&](const Product& p) { return p.getProductId() == productId; });
+            std::string answer;
+            if (found != products.end())
+                answer = queue->buy(*found);
+            else
+            {
+                onPaymentTransactionUpdated(payment::Purchase(payment::PURCHASE_FAILED, productId));
+                answer = productId;
+            }
+            if (answer == productId)
+                return kFailed;
+            purchaseCallbacks[answer] = PurchaseCallbacks{std::move(success), std::move(error), std::move(onStatus)};
+            if (transactionId)
+                *transactionId = answer;
+            return kStarted;
+        }
+        catch (const std::exception&)
+        {
+            return kFailed;
+        }
+    }
+
+    int restore(TextCallback success, ErrorCallback error, InfoCallback listener)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (initializing)
+            return kRunInProgress;
+        try
+        {
+            readySignal.reset();
+            initializing = true;
+            restoreSuccess = std::move(success);
+            restoreError = std::move(error);
+            purchaseListener = std::move(listener);
+            requestRestore();
+            return kStarted;
+        }
+        catch (const std::exception&)
+        {
+            endRun();
+            return kFailed;
+        }
+    }
+
+    // A status change of a purchase: the restore's bookkeeping, then the game's callbacks.
     void onPaymentTransactionUpdated(const payment::Purchase& purchase) override
     {
-        if (purchaseListener)
-            postEvent([this, info = Info(purchase)] {
-                if (purchaseListener)
-                    purchaseListener(info);
-            });
+        LANG_LOG("Plimb/Payment", lang::log::INFO, "Status for product '%s' (%s) changed to '%s'",
+                 purchase.productId.c_str(), purchase.receiptId.c_str(),
+                 payment::statusName(purchase.status).c_str());
+        const bool ends = purchase.status == payment::PURCHASE_SUCCEEDED ||
+                          purchase.status == payment::PURCHASE_FAILED ||
+                          purchase.status == payment::PURCHASE_RESTORED;
+        if (restoring && ends)
+        {
+            if (pendingRestoreIds.empty())
+                finishedRestoreIds.push_back(purchase.purchaseId);
+            else
+            {
+                auto it = std::find(pendingRestoreIds.begin(), pendingRestoreIds.end(), purchase.purchaseId);
+                if (it != pendingRestoreIds.end())
+                {
+                    pendingRestoreIds.erase(it);
+                    if (pendingRestoreIds.empty())
+                    {
+                        onPurchaseStatusChanged(purchase);
+                        restoring = false;
+                        onRestoreDone(true);
+                        return;
+                    }
+                }
+            }
+        }
+        onPurchaseStatusChanged(purchase);
     }
 
     static constexpr uint32_t kShutdownWaitMillis = 1000;
@@ -337,24 +420,59 @@ private:
         }
     }
 
+    void onPurchaseStatusChanged(const payment::Purchase& purchase)
+    {
+        InfoCallback listener = purchaseListener;
+        InfoCallback success = [](const Info&) {};
+        std::function<void(ErrorCode, const Info&)> error = [](ErrorCode, const Info&) {};
+        const auto entry = purchaseCallbacks.find(purchase.transactionId);
+        if (entry != purchaseCallbacks.end())
+        {
+            if (entry->second.onSuccess)
+                success = entry->second.onSuccess;
+            if (entry->second.onStatus)
+                listener = entry->second.onStatus;
+            if (entry->second.onError)
+                error = entry->second.onError;
+        }
+        const Info info(purchase);
+        if (listener)
+            postEvent([listener, info] { listener(info); });
+        if (purchase.status == payment::PURCHASE_SUCCEEDED)
+            postEvent([success, info] { success(info); });
+        else if (purchase.status == payment::PURCHASE_CANCELED)
+            postEvent([error, info] { error(ERROR_CANCELLED, info); });
+        else if (purchase.status == payment::PURCHASE_FAILED)
+            postEvent([error, info] { error(ERROR_FAILED, info); });
+        if (entry != purchaseCallbacks.end() && purchase.status != payment::PURCHASE_PENDING &&
+            purchase.status != payment::PURCHASE_WAITING)
+            purchaseCallbacks.erase(entry);
+    }
+
+    // Asks the provider for the earlier purchases; a restore still outstanding raises hxn::Exception.
+    void requestRestore()
+    {
+        if (restoring)
+            throw Exception(kRestoreBusy);
+        restoring = true;
+        pendingRestoreIds.clear();
+        finishedRestoreIds.clear();
+        provider->restore(
+            [weak = weak_from_this()](const std::vector<std::string>& ids) {
+                if (auto self = weak.lock())
+                    self->onRestoreList(ids);
+            },
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->onRestoreFailed();
+            });
+    }
+
     void restoreAtStart()
     {
         try
         {
-            if (restoring)
-                throw Exception(kRestoreBusy);
-            restoring = true;
-            pendingRestoreIds.clear();
-            finishedRestoreIds.clear();
-            provider->restore(
-                [weak = weak_from_this()](const std::vector<std::string>& ids) {
-                    if (auto self = weak.lock())
-                        self->onRestoreList(ids);
-                },
-                [weak = weak_from_this()] {
-                    if (auto self = weak.lock())
-                        self->onRestoreFailed();
-                });
+            requestRestore();
         }
         catch (const std::exception& e)
         {
@@ -508,6 +626,22 @@ Payment::ProductList Payment::getCachedProducts(const std::string& bundleId, con
 int Payment::initialize(TextCallback success, ErrorCallback error, InfoCallback purchaseListener)
 {
     return m_impl->initialize(std::move(success), std::move(error), std::move(purchaseListener));
+}
+
+int Payment::buy(const Product& product, InfoCallback success, PurchaseErrorCallback error, InfoCallback onStatus)
+{
+    return m_impl->buy(product, std::move(success), std::move(error), std::move(onStatus), nullptr);
+}
+
+int Payment::buy(const Product& product, InfoCallback success, PurchaseErrorCallback error,
+                 std::string& transactionId, InfoCallback onStatus)
+{
+    return m_impl->buy(product, std::move(success), std::move(error), std::move(onStatus), &transactionId);
+}
+
+int Payment::restore(TextCallback success, ErrorCallback error, InfoCallback purchaseListener)
+{
+    return m_impl->restore(std::move(success), std::move(error), std::move(purchaseListener));
 }
 
 bool Payment::isInitialized() const

@@ -10,6 +10,8 @@
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
+#include "platform/appkit/AlertView.h"
+#include "platform/appkit/Facts.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,86 @@ TEST_F(PaymentServiceE2e, FailedRuns)
         EXPECT_EQ(next.start(*payment), Payment::kStarted);
         roadtest::pumpUntil([&] { return next.done(); });
     }
+}
+
+// The simulator's confirmation runs on the main run loop, the posted calls on the default processor.
+template <class Condition> bool pumpWithRunLoop(Condition condition)
+{
+    return roadtest::pumpUntil([&] {
+        ak::RunLoop::Main().RunOnce();
+        return condition();
+    });
+}
+
+TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
+{
+    ak::RunLoop::Main().ResetForTests();
+    ak::AlertView::DismissAllForTests();
+    auto payment = online(false);
+    std::vector<std::string> log;
+    const auto onSuccess = [&](const Payment::Info& i) { log.push_back("success " + i.getProductId()); };
+    const auto onError = [&](Payment::ErrorCode code, const Payment::Info& i) {
+        log.push_back("error " + std::to_string(code) + " " + i.getProductId());
+    };
+    const auto onStatus = [&](const Payment::Info& i) {
+        log.push_back("status " + i.getProductId() + " " + Payment::Info::statusName(i.getStatus()));
+    };
+    const Payment::Product gems("{\"productId\":\"gems\",\"productType\":\"CONSUMABLE\"}");
+    EXPECT_EQ(payment->buy(gems, onSuccess, onError), Payment::kNotInitialized);
+
+    InitRun run;
+    ASSERT_EQ(payment->initialize([&](const std::string& name) { run.success = name; },
+                                  [&](Payment::ErrorCode code, const std::string& m) { run.error.emplace(code, m); },
+                                  onStatus),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_TRUE(payment->isInitialized());
+    EXPECT_EQ(payment->buy(gems, nullptr, onError), Payment::kEmptyCallback);
+    EXPECT_EQ(payment->buy(gems, onSuccess, nullptr), Payment::kEmptyCallback);
+
+    // A product the provider does not sell fails at once; the listener still hears of it.
+    const Payment::Product unknown("{\"productId\":\"nothing\",\"productType\":\"CONSUMABLE\"}");
+    EXPECT_EQ(payment->buy(unknown, onSuccess, onError), Payment::kFailed);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, std::vector<std::string>{"status nothing PURCHASE_FAILED"});
+
+    for (int button : {0, 1})
+    {
+        log.clear();
+        std::string transactionId;
+        ASSERT_EQ(payment->buy(gems, onSuccess, onError, transactionId), Payment::kStarted);
+        EXPECT_FALSE(transactionId.empty());
+        ASSERT_TRUE(pumpWithRunLoop([] { return !ak::AlertView::VisibleAlerts().empty(); }));
+        ak::AlertView::VisibleAlerts().back()->PressButton(button);
+        ASSERT_TRUE(pumpWithRunLoop([&] { return log.size() >= 2; }));
+        roadtest::pumpUntil([] { return false; }, 200);
+        if (button == 0)
+            EXPECT_EQ(log, (std::vector<std::string>{"status gems PURCHASE_SUCCEEDED", "success gems"}));
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"status gems PURCHASE_CANCELED", "error 5 gems"}));
+    }
+    ak::AlertView::DismissAllForTests();
+}
+
+TEST_F(PaymentServiceE2e, RestoreBookkeeping)
+{
+    auto payment = online(false);
+    EXPECT_EQ(payment->restore(), Payment::kNotInitialized);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    std::optional<std::string> restored;
+    ASSERT_EQ(payment->restore([&](const std::string& name) { restored = name; },
+                               [&](Payment::ErrorCode, const std::string& m) { restored = "error " + m; }),
+              Payment::kStarted);
+    EXPECT_EQ(payment->restore(), Payment::kRunInProgress);
+    ASSERT_TRUE(pumpWithRunLoop([&] {
+        if (!ak::AlertView::VisibleAlerts().empty())
+            ak::AlertView::VisibleAlerts().back()->PressButton(0);
+        return restored.has_value();
+    }));
+    EXPECT_EQ(restored, "Simulator") << "an empty list ends the restore at once";
+    ak::AlertView::DismissAllForTests();
 }
 
 TEST_F(PaymentServiceE2e, EntryChecksAndConstruction)
