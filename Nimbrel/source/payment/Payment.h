@@ -103,6 +103,17 @@ public:
     // mode, 1 before initialisation, 6 when starting fails.
     int fetchWallet(TextCallback success = TextCallback(), ErrorCallback error = ErrorCallback());
     const VoucherList& getVouchers() const;
+    // Reloads the provider's catalog; success receives the provider's name. 1 before initialisation, 2
+    // without a session or for the local variant, 6 when starting fails.
+    int reloadCatalog(TextCallback success = TextCallback(), ErrorCallback error = ErrorCallback());
+    // Consumes the voucher; success receives its id. The consumption is recorded before it is sent and
+    // sent again at the next start while its answer is missing. 2 without a session or wallet mode, 1
+    // before initialisation, 6 when starting fails.
+    int consumeVoucher(const Voucher& voucher, TextCallback success = TextCallback(),
+                       ErrorCallback error = ErrorCallback());
+    // Hears the outcome of each consumption sent again at start: the voucher id when it went through,
+    // the wallet's text when it failed. Set it before initialize.
+    void setVoucherRecoveryListener(TextCallback consumed, ErrorCallback failed);
     void setSilentRestore();
 
     // Relays for a script binding: its wrapper of each operation turns the script's callback handle into

@@ -8,6 +8,7 @@
 #include "Nimbrel/source/payment/PaymentProviders.h"
 #include "Nimbrel/source/payment/PaymentQueue.h"
 #include "Nimbrel/source/payment/ProductCache.h"
+#include "Nimbrel/source/wallet/Voucher.h"
 #include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/lang/Exception.h"
 #include "Vortel/modules/lang/Log.h"
@@ -235,6 +236,48 @@ public:
         }
     }
 
+    int consumeVoucher(const Voucher& voucher, TextCallback success, ErrorCallback error)
+    {
+        if (!identity || !(status & kStatusWalletMode))
+            return kNotAvailable;
+        if (!wallet || !initialized)
+            return kNotInitialized;
+        wallet->addPendingVoucherId(voucher.getId());
+        try
+        {
+            consumePending(voucher.getId(), std::move(success), std::move(error));
+            return kStarted;
+        }
+        catch (const std::exception&)
+        {
+            return kFailed;
+        }
+    }
+
+    int reloadCatalog(TextCallback success, ErrorCallback error)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (!identity || (status & kStatusLocal))
+            return kNotAvailable;
+        reloadSuccess = std::move(success);
+        reloadError = std::move(error);
+        reloadingCatalog = true;
+        try
+        {
+            provider->initialize(std::weak_ptr<core::AsyncServiceBase>(shared_from_this()), identity,
+                                 [weak = weak_from_this()](payment::PaymentProvider::PaymentProviderStatus s) {
+                                     if (auto self = weak.lock())
+                                         self->providerStatus(s);
+                                 });
+            return kStarted;
+        }
+        catch (const std::exception&)
+        {
+            return kFailed;
+        }
+    }
+
     // A status change of a purchase: the restore's bookkeeping, then the game's callbacks.
     void onPaymentTransactionUpdated(const payment::Purchase& purchase) override
     {
@@ -268,6 +311,10 @@ public:
     }
 
     static constexpr uint32_t kShutdownWaitMillis = 1000;
+    // The wallet's codes for a consumption the service refused (403) and for a voucher it does not
+    // consume (406): both are final.
+    static constexpr int kWalletRefused = -5;
+    static constexpr int kWalletNotConsumable = -2;
 
     bool initialized = false;
     std::atomic<bool> initializing{false};
@@ -294,6 +341,8 @@ public:
     std::vector<std::string> pendingRestoreIds;
     std::vector<std::string> finishedRestoreIds;
     ProductList rewardProducts;
+    TextCallback recoveredSuccess;
+    ErrorCallback recoveredError;
     const ProductList noProducts;
     const VoucherList noVouchers;
 
@@ -350,7 +399,21 @@ private:
     void providerStatus(payment::PaymentProvider::PaymentProviderStatus providerStatus)
     {
         if (reloadingCatalog)
-            return; // a catalog reload owns the status
+        {
+            reloadingCatalog = false;
+            if (providerStatus == payment::PaymentProvider::STATUS_INITIALIZED)
+            {
+                payment::cacheProducts(bundleId, provider->getName(), provider->getProducts());
+                if (reloadSuccess)
+                    postEvent([this] {
+                        if (reloadSuccess && provider)
+                            reloadSuccess(provider->getName());
+                    });
+            }
+            else
+                postError(reloadError, ERROR_FAILED, "Failed to reload catalog");
+            return;
+        }
         switch (providerStatus)
         {
         case payment::PaymentProvider::STATUS_INITIALIZED:
@@ -532,9 +595,44 @@ private:
         postError(restoreError, ERROR_FAILED, failure);
     }
 
+    // Sends the consumption of a recorded id; the record goes once the service has answered for good
+    // (consumed, refused or not consumable), and stays for the next recovery otherwise.
+    void consumePending(const std::string& voucherId, TextCallback success, ErrorCallback error)
+    {
+        wallet->consumeVoucher(
+            voucherId,
+            [weak = weak_from_this(), success](const std::string& id, const VoucherList&) {
+                auto self = weak.lock();
+                if (!self || !self->wallet)
+                    return;
+                self->wallet->removePendingVoucherId(id);
+                if (success)
+                    self->postEvent([success, id] { success(id); });
+            },
+            [weak = weak_from_this(), error, voucherId](int code, const std::string& message) {
+                auto self = weak.lock();
+                if (!self || !self->wallet)
+                    return;
+                if (code == kWalletRefused || code == kWalletNotConsumable)
+                    self->wallet->removePendingVoucherId(voucherId);
+                self->postError(error, ERROR_FAILED, message);
+            });
+    }
+
+    // Consumptions whose answer was lost in an earlier run are sent again; each outcome reaches the
+    // recovery listener. The wallet's list never holds a recorded id, so it is not looked at.
+    void recoverPendingVouchers()
+    {
+        if (!wallet)
+            return;
+        for (const std::string& id : wallet->getPendingVoucherIds())
+            consumePending(id, recoveredSuccess, recoveredError);
+    }
+
     void onInitializeCompleted(const TextCallback& success, const ErrorCallback& error)
     {
         initialized = true;
+        recoverPendingVouchers();
         endRun();
         rewardCatalog->fetch(
             kRewardProvider,
@@ -568,7 +666,10 @@ private:
     void onWalletFetched(const TextCallback& success)
     {
         if (!initialized)
+        {
             initialized = true;
+            recoverPendingVouchers();
+        }
         endRun();
         if (success)
             postEvent([this, success] {
@@ -682,6 +783,22 @@ int Payment::fetchWallet(TextCallback success, ErrorCallback error)
 const Payment::VoucherList& Payment::getVouchers() const
 {
     return m_impl->getVouchers();
+}
+
+int Payment::reloadCatalog(TextCallback success, ErrorCallback error)
+{
+    return m_impl->reloadCatalog(std::move(success), std::move(error));
+}
+
+int Payment::consumeVoucher(const Voucher& voucher, TextCallback success, ErrorCallback error)
+{
+    return m_impl->consumeVoucher(voucher, std::move(success), std::move(error));
+}
+
+void Payment::setVoucherRecoveryListener(TextCallback consumed, ErrorCallback failed)
+{
+    m_impl->recoveredSuccess = std::move(consumed);
+    m_impl->recoveredError = std::move(failed);
 }
 
 void Payment::setSilentRestore()

@@ -9,12 +9,14 @@
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Nimbrel/source/wallet/Voucher.h"
+#include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Facts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -281,6 +283,53 @@ TEST_F(PaymentServiceE2e, RestoreBookkeeping)
     }));
     EXPECT_EQ(restored, "Simulator") << "an empty list ends the restore at once";
     ak::AlertView::DismissAllForTests();
+}
+
+TEST_F(PaymentServiceE2e, LostConsumptionsAreSentAgainAtStart)
+{
+    server().setWalletVouchers(
+        "Simulator", R"([{"id":"v1","productId":"gems","consumable":true},{"id":"v2","productId":"gems","consumable":true}])");
+    {
+        auto payment = online(true);
+        InitRun run;
+        ASSERT_EQ(run.start(*payment), Payment::kStarted);
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+        ASSERT_EQ(payment->getVouchers().size(), 2u);
+        // The service applies the consumption, then the connection drops before the answer.
+        server().scriptCloudAnswers(Route::WalletConsume, {{200, "{}", 0, true}});
+        std::optional<std::string> outcome;
+        ASSERT_EQ(payment->consumeVoucher(payment->getVouchers()[0],
+                                          [&](const std::string& id) { outcome = "consumed " + id; },
+                                          [&](Payment::ErrorCode code, const std::string&) {
+                                              outcome = "error " + std::to_string(code);
+                                          }),
+                  Payment::kStarted);
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome, "error 6");
+    }
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    {
+        // A consumption recorded and never sent (the process ended first).
+        hxn::Wallet recorder(m_session, "Simulator", nullptr);
+        recorder.addPendingVoucherId("v2");
+        EXPECT_EQ(recorder.getPendingVoucherIds(), (std::vector<std::string>{"v1", "v2"}));
+    }
+
+    auto payment = online(true);
+    std::vector<std::string> recovered;
+    payment->setVoucherRecoveryListener(
+        [&](const std::string& id) { recovered.push_back("consumed " + id); },
+        [&](Payment::ErrorCode code, const std::string&) { recovered.push_back("error " + std::to_string(code)); });
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done() && recovered.size() == 2; }));
+    EXPECT_EQ(run.success, "Simulator");
+    std::sort(recovered.begin(), recovered.end());
+    // v1 went through the first time: the service no longer knows it (406), which is final.
+    EXPECT_EQ(recovered, (std::vector<std::string>{"consumed v2", "error 6"}));
+    EXPECT_EQ(server().walletConsumed(), (std::vector<std::string>{"v1", "v2"})) << "each granted once";
+    hxn::Wallet reader(m_session, "Simulator", nullptr);
+    EXPECT_TRUE(reader.getPendingVoucherIds().empty());
 }
 
 TEST_F(PaymentServiceE2e, EntryChecksAndConstruction)
