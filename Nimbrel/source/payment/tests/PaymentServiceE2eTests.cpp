@@ -114,6 +114,20 @@ TEST_F(PaymentServiceE2e, InitialisesWithoutWallet)
     EXPECT_TRUE(payment->getVouchers().empty());
     EXPECT_EQ(serviceLog(), std::vector<std::string>{"/catalog/3.0/products?provider=Simulator&clientBundleId=game"});
 
+    // A reload takes the catalog's new list and stores it.
+    server().setCatalogProducts("Simulator", R"([{"productId":"coins","productType":"CONSUMABLE"}])");
+    std::optional<std::string> reloaded;
+    ASSERT_EQ(payment->reloadCatalog([&](const std::string& name) { reloaded = name; },
+                                     [&](Payment::ErrorCode, const std::string& m) { reloaded = "error " + m; }),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return reloaded.has_value(); }));
+    EXPECT_EQ(reloaded, "Simulator");
+    EXPECT_EQ(ids(payment->getProducts()), std::vector<std::string>{"coins"});
+    server().setCatalogProducts("Simulator", kProducts);
+    reloaded.reset();
+    ASSERT_EQ(payment->reloadCatalog([&](const std::string& name) { reloaded = name; }), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return reloaded.has_value(); }));
+
     // The selected provider's list stays in the registry for the next start.
     payment.reset();
     EXPECT_EQ(ids(Payment::getCachedProducts("game", "Simulator")), (std::vector<std::string>{"gems", "coins"}));
@@ -369,11 +383,13 @@ TEST_F(PaymentServiceE2e, EntryChecksAndConstruction)
     Payment local(R"({"products":[{"productId":"gems","productType":"CONSUMABLE"}]})", "Simulator");
     EXPECT_EQ(local.getStatus(), Payment::kStatusLocal);
     EXPECT_EQ(local.fetchWallet(), Payment::kNotAvailable);
+    EXPECT_EQ(local.reloadCatalog(), Payment::kNotInitialized);
     InitRun run;
     ASSERT_EQ(run.start(local), Payment::kStarted);
     ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
     EXPECT_EQ(run.success, "Simulator");
     EXPECT_EQ(local.fetchWallet(), Payment::kNotAvailable);
+    EXPECT_EQ(local.reloadCatalog(), Payment::kNotAvailable);
     EXPECT_EQ(ids(local.getProducts()), std::vector<std::string>{"gems"});
     EXPECT_EQ(ids(Payment::getCachedProducts("local", "Simulator")), std::vector<std::string>{"gems"});
 }
