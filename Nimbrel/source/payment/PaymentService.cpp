@@ -265,11 +265,7 @@ public:
         reloadingCatalog = true;
         try
         {
-            provider->initialize(std::weak_ptr<core::AsyncServiceBase>(shared_from_this()), identity,
-                                 [weak = weak_from_this()](payment::PaymentProvider::PaymentProviderStatus s) {
-                                     if (auto self = weak.lock())
-                                         self->providerStatus(s);
-                                 });
+            initializeProvider();
             return kStarted;
         }
         catch (const std::exception&)
@@ -373,6 +369,16 @@ private:
             postEvent([error, code, message] { error(code, message); });
     }
 
+    // The provider's initialisation; its one status comes back to providerStatus.
+    void initializeProvider()
+    {
+        provider->initialize(std::weak_ptr<core::AsyncServiceBase>(shared_from_this()), identity,
+                             [weak = weak_from_this()](payment::PaymentProvider::PaymentProviderStatus s) {
+                                 if (auto self = weak.lock())
+                                     self->providerStatus(s);
+                             });
+    }
+
     void startProvider()
     {
         if (!provider)
@@ -384,11 +390,7 @@ private:
         try
         {
             provider->setPurchaseListener(queue);
-            provider->initialize(std::weak_ptr<core::AsyncServiceBase>(shared_from_this()), identity,
-                                 [weak = weak_from_this()](payment::PaymentProvider::PaymentProviderStatus s) {
-                                     if (auto self = weak.lock())
-                                         self->providerStatus(s);
-                                 });
+            initializeProvider();
         }
         catch (const std::exception& e)
         {

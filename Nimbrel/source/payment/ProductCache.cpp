@@ -20,6 +20,16 @@ std::string entryKey(const std::string& bundleId, const std::string& providerNam
 
 using util::JSON;
 
+JSON& registryRecord(JSON& root)
+{
+    if (root.type() != JSON::Type::Object && root.type() != JSON::Type::Null)
+        root = JSON();
+    JSON& owner = root[kOwnerKey];
+    if (owner.type() != JSON::Type::Object)
+        owner = JSON(JSON::object_type{});
+    return owner;
+}
+
 void cacheProducts(const std::string& bundleId, const std::string& providerName,
                    const std::vector<Payment::Product>& products)
 {
@@ -31,13 +41,7 @@ void cacheProducts(const std::string& bundleId, const std::string& providerName,
     entry[kProductsKey] = JSON(std::move(list));
 
     util::RegistryAccessor accessor;
-    JSON& root = accessor.registry();
-    if (root.type() != JSON::Type::Object && root.type() != JSON::Type::Null)
-        root = JSON();
-    JSON& owner = root[kOwnerKey];
-    if (owner.type() != JSON::Type::Object)
-        owner = JSON(JSON::object_type{});
-    owner[entryKey(bundleId, providerName)] = std::move(entry);
+    registryRecord(accessor.registry())[entryKey(bundleId, providerName)] = std::move(entry);
 }
 
 std::vector<Payment::Product> getCachedProducts(const std::string& bundleId, const std::string& providerName)

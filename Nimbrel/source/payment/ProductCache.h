@@ -8,8 +8,17 @@
 #include <string>
 #include <vector>
 
+namespace util
+{
+class JSON;
+}
+
 namespace hxn::payment
 {
+
+// The payment service's object in the registry root ("com.tazel.payment"), made (and the root with it)
+// when missing or of another kind. Call it while a registry accessor is open.
+util::JSON& registryRecord(util::JSON& root);
 
 // Replaces the entry of the bundle id and provider name with the products.
 void cacheProducts(const std::string& bundleId, const std::string& providerName,
