@@ -10,6 +10,7 @@
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Nimbrel/source/wallet/Wallet.h"
+#include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Facts.h"
@@ -344,6 +345,34 @@ TEST_F(PaymentServiceE2e, LostConsumptionsAreSentAgainAtStart)
     EXPECT_EQ(server().walletConsumed(), (std::vector<std::string>{"v1", "v2"})) << "each granted once";
     hxn::Wallet reader(m_session, "Simulator", nullptr);
     EXPECT_TRUE(reader.getPendingVoucherIds().empty());
+}
+
+TEST_F(PaymentServiceE2e, ConsumeAnswered503IsSentAgainAfterThirtySeconds)
+{
+    auto payment = online(true);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_EQ(payment->getVouchers().size(), 1u);
+    server().scriptCloudAnswers(Route::WalletConsume, {{503, "busy"}});
+    std::optional<std::string> outcome;
+    ASSERT_EQ(payment->consumeVoucher(payment->getVouchers()[0],
+                                      [&](const std::string& id) { outcome = id; }),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 1; }));
+    // The 503 reaches the game thread; the resend waits 30 pumped seconds from there.
+    roadtest::pumpUntil([] { return false; }, 300);
+    for (int frame = 0; frame < 200; ++frame)
+        lang::event::EventProcessor::updateDefault(0.1f);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 1u);
+    for (int frame = 0; frame < 110; ++frame)
+        lang::event::EventProcessor::updateDefault(0.1f);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, "v1");
+    EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 2u);
+    hxn::Wallet reader(m_session, "Simulator", nullptr);
+    EXPECT_TRUE(reader.getPendingVoucherIds().empty()) << "removed after the 200";
 }
 
 TEST_F(PaymentServiceE2e, EntryChecksAndConstruction)
