@@ -1,9 +1,8 @@
-// The payment scenario of torvo_clouddemo: one purchase from an offline catalog through the store
-// stand-in, its states printed from the buy to the store's finish. It needs no server.
-#include "Nimbrel/source/catalog/Catalogs.h"
-#include "Nimbrel/source/core/AsyncServiceBase.h"
-#include "Nimbrel/source/payment/PaymentProviders.h"
-#include "Nimbrel/source/payment/PaymentQueue.h"
+// The payment scenario of torvo_clouddemo: one purchase through hxn::Payment from an offline catalog and
+// the store stand-in, its status changes printed from the buy to the store's finish. It needs no server.
+#include "Nimbrel/source/catalog/Product.h"
+#include "Nimbrel/source/payment/Payment.h"
+#include "Nimbrel/source/payment/PaymentInfo.h"
 #include "Nimbrel/source/payment/StorePaymentProvider.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/EventProcessor.h"
@@ -23,20 +22,7 @@
 namespace
 {
 
-using namespace hxn::payment;
-
-// The payment service's place: it owns the queue's posting and hears the queue's reports.
-class DemoService : public hxn::core::AsyncServiceBase, public PaymentQueueListener
-{
-public:
-    DemoService() : AsyncServiceBase(true) {}
-    ~DemoService() override { stopThread(); }
-    void onPaymentQueueStarted() override { std::printf("payment: queue started\n"); }
-    void onPaymentTransactionUpdated(const Purchase& p) override
-    {
-        std::printf("payment: %s status %s\n", p.productId.c_str(), statusName(p.status).c_str());
-    }
-};
+using hxn::payment::StorePaymentProvider;
 
 void pumpFrame()
 {
@@ -79,12 +65,6 @@ int runPayment()
 
     int exitCode = 1;
     {
-        const auto owner = std::make_shared<DemoService>();
-        DemoService& service = *owner;
-        const std::shared_ptr<hxn::CatalogService> catalog =
-            std::make_shared<hxn::Catalog>(kCatalog, &service);
-        const std::shared_ptr<PaymentProvider> provider = getPaymentProvider("", catalog);
-        const auto queue = std::make_shared<PaymentQueue>(&service, provider, &service);
         const lang::Ptr<lang::event::Link> tracking = lang::event::EventProcessor::getDefault().listen(
             StorePaymentProvider::purchaseTrackedEvent(),
             std::function<hxn::PurchaseTrackingSignature>(
@@ -93,47 +73,39 @@ int runPayment()
                     std::printf("payment: store transaction %s finished, tracked %s %s\n", id.c_str(),
                                 price.c_str(), currency.c_str());
                 }));
-        queue->loadTransactions();
-        provider->setPurchaseListener(queue);
-        std::optional<PaymentProvider::PaymentProviderStatus> status;
-        provider->initialize(owner, nullptr, [&](PaymentProvider::PaymentProviderStatus s) { status = s; });
-        for (int frame = 0; frame < 600 && !status; ++frame)
-            pumpFrame();
-        if (status == PaymentProvider::STATUS_INITIALIZED)
+        hxn::Payment payment(kCatalog);
+        std::optional<std::string> ready;
+        const auto listener = [](const hxn::Payment::Info& info)
         {
-            std::printf("payment: provider %s ready with %zu products\n", provider->getName().c_str(),
-                        provider->getProducts().size());
-            for (const hxn::Payment::Product& p : provider->getProducts())
+            std::printf("payment: %s status %s\n", info.getProductId().c_str(),
+                        hxn::Payment::Info::statusName(info.getStatus()).c_str());
+        };
+        const int started = payment.initialize(
+            [&](const std::string& name) { ready = name; },
+            [&](hxn::Payment::ErrorCode code, const std::string& message)
+            { ready = "error " + std::to_string(int(code)) + ": " + message; },
+            listener);
+        for (int frame = 0; started == 0 && frame < 600 && !ready; ++frame)
+            pumpFrame();
+        if (payment.isInitialized())
+        {
+            std::printf("payment: provider %s ready with %zu products\n", ready->c_str(),
+                        payment.getProducts().size());
+            for (const hxn::Payment::Product& p : payment.getProducts())
                 std::printf("payment:   %s \"%s\" %s\n", p.getProductId().c_str(), p.getName().c_str(),
                             p.getLocalizedPrice().c_str());
-            queue->resumeTransactions();
-            const hxn::Payment::Product product = provider->getProducts().front();
-            const std::string id = queue->buy(product);
+            const hxn::Payment::Product product = payment.getProducts().front();
+            std::optional<bool> bought;
+            std::string id;
+            const int code = payment.buy(
+                product, [&](const hxn::Payment::Info&) { bought = true; },
+                [&](hxn::Payment::ErrorCode, const hxn::Payment::Info&) { bought = false; }, id);
             std::printf("payment: buy %s, transaction %s\n", product.getProductId().c_str(), id.c_str());
-            // The state is looked at after each half of a frame: the store's turn and the posted calls.
-            std::string lastState;
-            const auto show = [&]
-            {
-                const auto& transactions = queue->getTransactions();
-                if (transactions.empty() || transactions.front()->isInTransition())
-                    return;
-                const PaymentTransactionPtr& t = transactions.front();
-                const std::string state = t->getStateName();
-                if (state != lastState)
-                    std::printf("payment: %s %s\n", t->getProduct().getProductId().c_str(), state.c_str());
-                lastState = state;
-            };
-            for (int frame = 0; frame < 600 && !queue->getTransactions().empty(); ++frame)
-            {
-                show();
-                ak::RunLoop::Main().RunOnce();
-                show();
-                lang::event::EventProcessor::updateDefault(1.0f / 60.0f);
-            }
+            for (int frame = 0; code == 0 && frame < 600 && !bought; ++frame)
+                pumpFrame();
             for (int frame = 0; frame < 10; ++frame)
                 pumpFrame();
-            if (queue->getTransactions().empty() &&
-                store::PaymentQueue::DefaultQueue().Transactions().empty())
+            if (bought == true && store::PaymentQueue::DefaultQueue().Transactions().empty())
             {
                 std::printf("payment: purchase finished\n");
                 exitCode = 0;
@@ -142,8 +114,7 @@ int runPayment()
                 std::printf("payment: failed: the purchase did not finish\n");
         }
         else
-            std::printf("payment: failed: provider status %d\n", status ? int(*status) : -1);
-        releasePaymentProvider(provider);
+            std::printf("payment: failed: %s\n", ready ? ready->c_str() : "no answer");
     }
     store::StoreStandIn::ResetForTests();
     std::filesystem::remove_all(root);

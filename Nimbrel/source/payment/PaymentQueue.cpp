@@ -1,5 +1,6 @@
 #include "Nimbrel/source/payment/PaymentQueue.h"
 
+#include "Nimbrel/source/payment/ProductCache.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
@@ -75,12 +76,7 @@ JSON PaymentQueue::loadRecovery()
 void PaymentQueue::saveRecovery(const JSON& transactions)
 {
     util::RegistryAccessor accessor;
-    JSON& root = accessor.registry();
-    if (root.type() != JSON::Type::Object && root.type() != JSON::Type::Null)
-        root = JSON();
-    JSON& owner = root[kOwnerKey];
-    if (owner.type() != JSON::Type::Object)
-        owner = JSON(JSON::object_type{});
+    JSON& owner = registryRecord(accessor.registry());
     // An older or broken record goes as a whole.
     if (!isVersionOne(owner.tryGetObject(kRecoveryKey)))
         owner[kRecoveryKey] = JSON();

@@ -1,0 +1,441 @@
+// hxn::Payment against the fake cloud with the simulator provider: initialisation with and without the
+// wallet, the entry checks of its operations, failures of the run, the product cache and destruction while
+// a run waits.
+#include "Nimbrel/source/catalog/Product.h"
+#include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/TaskDispatcher.h"
+#include "Nimbrel/source/payment/Payment.h"
+#include "Nimbrel/source/payment/PaymentInfo.h"
+#include "Nimbrel/source/session/Session.h"
+#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Nimbrel/source/wallet/Voucher.h"
+#include "Nimbrel/source/wallet/Wallet.h"
+#include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
+#include "platform/appkit/AlertView.h"
+#include "platform/appkit/Facts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace paymentservicetest
+{
+
+using hxn::Payment;
+using Route = testserver::TestServer::CloudRoute;
+
+
+constexpr const char* kProducts =
+    R"([{"productId":"gems","productType":"CONSUMABLE"},{"productId":"coins","productType":"CONSUMABLE"}])";
+constexpr const char* kRewards = R"([{"productId":"daily","productType":"CONSUMABLE"}])";
+constexpr const char* kVouchers = R"([{"id":"v1","productId":"gems","consumable":true}])";
+
+// What one initialize run reported.
+struct InitRun
+{
+    std::optional<std::string> success;
+    std::optional<std::pair<Payment::ErrorCode, std::string>> error;
+    bool done() const { return success || error; }
+    int start(Payment& payment)
+    {
+        return payment.initialize([this](const std::string& name) { success = name; },
+                                  [this](Payment::ErrorCode code, const std::string& message) {
+                                      error.emplace(code, message);
+                                  },
+                                  [](const Payment::Info&) {});
+    }
+};
+
+class PaymentServiceE2e : public roadtest::ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        server().resetServiceRoutes();
+        server().clearRequests();
+        server().setCatalogProducts("Simulator", kProducts);
+        server().setCatalogProducts("Reward", kRewards);
+        server().setWalletVouchers("Simulator", kVouchers);
+        m_session = roadtest::registeredSession(server().httpsUrl(""));
+        ASSERT_TRUE(m_session);
+    }
+    void TearDown() override
+    {
+        hxn::TaskDispatcher::waitForDeferredDeletions();
+        m_session.reset();
+        server().resetServiceRoutes();
+        ScratchTest::TearDown();
+    }
+    static testserver::TestServer& server() { return nettest::server(); }
+    std::unique_ptr<Payment> online(bool walletMode, const std::string& provider = "Simulator")
+    {
+        return std::make_unique<Payment>(m_session, Payment::CATALOG, "game", provider, walletMode);
+    }
+    // The paths and provider queries of the catalog and wallet requests, in the order they arrived.
+    static std::vector<std::string> serviceLog()
+    {
+        std::vector<std::string> log;
+        for (const testserver::Request& r : server().requests())
+            if (r.path.rfind("/catalog/", 0) == 0 || r.path.rfind("/wallet/", 0) == 0)
+                log.push_back(r.path + "?" + r.query);
+        return log;
+    }
+    static std::vector<std::string> ids(const Payment::ProductList& products)
+    {
+        std::vector<std::string> out;
+        for (const Payment::Product& p : products)
+            out.push_back(p.getProductId());
+        return out;
+    }
+
+    std::shared_ptr<hxn::IdentitySessionBase> m_session;
+};
+
+TEST_F(PaymentServiceE2e, InitialisesWithoutWallet)
+{
+    auto payment = online(false);
+    EXPECT_EQ(payment->getStatus(), Payment::kStatusCatalog);
+    EXPECT_TRUE(payment->getProducts().empty());
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    EXPECT_EQ(run.start(*payment), Payment::kRunInProgress);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    EXPECT_EQ(run.success, "Simulator");
+    EXPECT_TRUE(payment->isInitialized());
+    EXPECT_EQ(payment->getStatus(), Payment::kStatusCatalog | Payment::kStatusProviderAvailable |
+                                        Payment::kStatusNoRestoreAtStart);
+    EXPECT_EQ(ids(payment->getProducts()), (std::vector<std::string>{"gems", "coins"}));
+    EXPECT_EQ(payment->fetchWallet(), Payment::kNotAvailable) << "wallet mode off";
+    EXPECT_TRUE(payment->getVouchers().empty());
+    EXPECT_EQ(serviceLog(), std::vector<std::string>{"/catalog/3.0/products?provider=Simulator&clientBundleId=game"});
+
+    // A reload takes the catalog's new list and stores it.
+    server().setCatalogProducts("Simulator", R"([{"productId":"coins","productType":"CONSUMABLE"}])");
+    std::optional<std::string> reloaded;
+    ASSERT_EQ(payment->reloadCatalog([&](const std::string& name) { reloaded = name; },
+                                     [&](Payment::ErrorCode, const std::string& m) { reloaded = "error " + m; }),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return reloaded.has_value(); }));
+    EXPECT_EQ(reloaded, "Simulator");
+    EXPECT_EQ(ids(payment->getProducts()), std::vector<std::string>{"coins"});
+    server().setCatalogProducts("Simulator", kProducts);
+    reloaded.reset();
+    ASSERT_EQ(payment->reloadCatalog([&](const std::string& name) { reloaded = name; }), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return reloaded.has_value(); }));
+
+    // The selected provider's list stays in the registry for the next start.
+    payment.reset();
+    EXPECT_EQ(ids(Payment::getCachedProducts("game", "Simulator")), (std::vector<std::string>{"gems", "coins"}));
+
+    // A second run clears the initialised state at once.
+    auto again = online(false);
+    InitRun first;
+    ASSERT_EQ(first.start(*again), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return first.done(); }));
+    InitRun second;
+    ASSERT_EQ(second.start(*again), Payment::kStarted);
+    EXPECT_FALSE(again->isInitialized());
+    EXPECT_TRUE(again->getProducts().empty());
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return second.done(); }));
+    EXPECT_TRUE(again->isInitialized());
+}
+
+TEST_F(PaymentServiceE2e, InitialisesInWalletModeInOrder)
+{
+    auto payment = online(true);
+    EXPECT_EQ(payment->getStatus(), Payment::kStatusWalletMode | Payment::kStatusCatalog);
+    EXPECT_EQ(payment->fetchWallet(), Payment::kNotInitialized);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    EXPECT_EQ(run.success, "Simulator") << (run.error ? run.error->second : "");
+    EXPECT_EQ(serviceLog(), (std::vector<std::string>{"/catalog/3.0/products?provider=Simulator&clientBundleId=game",
+                                                      "/wallet/3.0/state?provider=Simulator",
+                                                      "/catalog/3.0/products?provider=Reward"}));
+    ASSERT_EQ(payment->getVouchers().size(), 1u);
+    EXPECT_EQ(payment->getVouchers()[0].getId(), "v1");
+    EXPECT_EQ(ids(payment->getRewardProducts()), std::vector<std::string>{"daily"});
+
+    std::optional<std::string> fetched;
+    ASSERT_EQ(payment->fetchWallet([&](const std::string& name) { fetched = name; }), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return fetched.has_value(); }));
+    EXPECT_EQ(fetched, "Simulator") << "the provider name, not a count";
+}
+
+TEST_F(PaymentServiceE2e, FailedRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::string provider;
+        bool walletMode;
+        std::vector<testserver::TestServer::CloudAnswer> walletAnswers;
+        std::vector<testserver::TestServer::CloudAnswer> rewardAnswers;
+        Payment::ErrorCode code;
+        std::string messageStart;
+        bool initialized;
+    };
+    const std::vector<Case> cases = {
+        {"unknown provider", "Nowhere", false, {}, {}, Payment::ERROR_FAILED, "Payment provider is not available.",
+         false},
+        {"wallet 401 twice", "Simulator", true, {{401, R"({"error":"expired"})"}, {401, R"({"error":"x"})"}}, {},
+         Payment::ERROR_FAILED, "", false},
+        {"wallet HTML body", "Simulator", true, {{503, "<html>busy</html>"}}, {}, Payment::ERROR_FAILED, "", false},
+        {"reward catalog fails", "Simulator", true, {}, {{500, "down"}}, Payment::ERROR_FAILED,
+         "Failed to fetch catalog: ", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        server().resetServiceRoutes();
+        server().setCatalogProducts("Simulator", kProducts);
+        server().setWalletVouchers("Simulator", kVouchers);
+        if (!c.walletAnswers.empty())
+            server().scriptCloudAnswers(Route::WalletState, c.walletAnswers);
+        server().setCatalogProducts("Reward", kRewards);
+        auto payment = online(c.walletMode, c.provider);
+        InitRun run;
+        ASSERT_EQ(run.start(*payment), Payment::kStarted);
+        if (!c.rewardAnswers.empty())
+        {
+            // The product catalog has been answered by then; the next catalog request is the reward one.
+            ASSERT_TRUE(roadtest::pumpUntil([&] { return !server().cloudRequests(Route::WalletState).empty(); }));
+            server().scriptCloudAnswers(Route::CatalogProducts, c.rewardAnswers);
+        }
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+        ASSERT_TRUE(run.error.has_value());
+        EXPECT_EQ(run.error->first, c.code);
+        EXPECT_EQ(run.error->second.rfind(c.messageStart, 0), 0u) << run.error->second;
+        EXPECT_EQ(payment->isInitialized(), c.initialized);
+        // A new run may start once the failed one has ended.
+        InitRun next;
+        EXPECT_EQ(next.start(*payment), Payment::kStarted);
+        roadtest::pumpUntil([&] { return next.done(); });
+    }
+}
+
+// The simulator's confirmation runs on the main run loop, the posted calls on the default processor.
+template <class Condition> bool pumpWithRunLoop(Condition condition)
+{
+    return roadtest::pumpUntil([&] {
+        ak::RunLoop::Main().RunOnce();
+        return condition();
+    });
+}
+
+TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
+{
+    ak::RunLoop::Main().ResetForTests();
+    ak::AlertView::DismissAllForTests();
+    auto payment = online(false);
+    std::vector<std::string> log;
+    const auto onSuccess = [&](const Payment::Info& i) { log.push_back("success " + i.getProductId()); };
+    const auto onError = [&](Payment::ErrorCode code, const Payment::Info& i) {
+        log.push_back("error " + std::to_string(code) + " " + i.getProductId());
+    };
+    const auto onStatus = [&](const Payment::Info& i) {
+        log.push_back("status " + i.getProductId() + " " + Payment::Info::statusName(i.getStatus()));
+    };
+    const Payment::Product gems("{\"productId\":\"gems\",\"productType\":\"CONSUMABLE\"}");
+    EXPECT_EQ(payment->buy(gems, onSuccess, onError), Payment::kNotInitialized);
+
+    InitRun run;
+    ASSERT_EQ(payment->initialize([&](const std::string& name) { run.success = name; },
+                                  [&](Payment::ErrorCode code, const std::string& m) { run.error.emplace(code, m); },
+                                  onStatus),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_TRUE(payment->isInitialized());
+    EXPECT_EQ(payment->buy(gems, nullptr, onError), Payment::kEmptyCallback);
+    EXPECT_EQ(payment->buy(gems, onSuccess, nullptr), Payment::kEmptyCallback);
+
+    // A product the provider does not sell fails at once; the listener still hears of it.
+    const Payment::Product unknown("{\"productId\":\"nothing\",\"productType\":\"CONSUMABLE\"}");
+    EXPECT_EQ(payment->buy(unknown, onSuccess, onError), Payment::kFailed);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, std::vector<std::string>{"status nothing PURCHASE_FAILED"});
+
+    for (int button : {0, 1})
+    {
+        log.clear();
+        std::string transactionId;
+        ASSERT_EQ(payment->buy(gems, onSuccess, onError, transactionId), Payment::kStarted);
+        EXPECT_FALSE(transactionId.empty());
+        ASSERT_TRUE(pumpWithRunLoop([] { return !ak::AlertView::VisibleAlerts().empty(); }));
+        ak::AlertView::VisibleAlerts().back()->PressButton(button);
+        ASSERT_TRUE(pumpWithRunLoop([&] { return log.size() >= 2; }));
+        roadtest::pumpUntil([] { return false; }, 200);
+        if (button == 0)
+            EXPECT_EQ(log, (std::vector<std::string>{"status gems PURCHASE_SUCCEEDED", "success gems"}));
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"status gems PURCHASE_CANCELED", "error 5 gems"}));
+    }
+    ak::AlertView::DismissAllForTests();
+}
+
+TEST_F(PaymentServiceE2e, RestoreBookkeeping)
+{
+    auto payment = online(false);
+    EXPECT_EQ(payment->restore(), Payment::kNotInitialized);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    std::optional<std::string> restored;
+    ASSERT_EQ(payment->restore([&](const std::string& name) { restored = name; },
+                               [&](Payment::ErrorCode, const std::string& m) { restored = "error " + m; }),
+              Payment::kStarted);
+    EXPECT_EQ(payment->restore(), Payment::kRunInProgress);
+    ASSERT_TRUE(pumpWithRunLoop([&] {
+        if (!ak::AlertView::VisibleAlerts().empty())
+            ak::AlertView::VisibleAlerts().back()->PressButton(0);
+        return restored.has_value();
+    }));
+    EXPECT_EQ(restored, "Simulator") << "an empty list ends the restore at once";
+    ak::AlertView::DismissAllForTests();
+}
+
+TEST_F(PaymentServiceE2e, LostConsumptionsAreSentAgainAtStart)
+{
+    server().setWalletVouchers(
+        "Simulator", R"([{"id":"v1","productId":"gems","consumable":true},{"id":"v2","productId":"gems","consumable":true}])");
+    {
+        auto payment = online(true);
+        InitRun run;
+        ASSERT_EQ(run.start(*payment), Payment::kStarted);
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+        ASSERT_EQ(payment->getVouchers().size(), 2u);
+        // The service applies the consumption, then the connection drops before the answer.
+        server().scriptCloudAnswers(Route::WalletConsume, {{200, "{}", 0, true}});
+        std::optional<std::string> outcome;
+        ASSERT_EQ(payment->consumeVoucher(payment->getVouchers()[0],
+                                          [&](const std::string& id) { outcome = "consumed " + id; },
+                                          [&](Payment::ErrorCode code, const std::string&) {
+                                              outcome = "error " + std::to_string(code);
+                                          }),
+                  Payment::kStarted);
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome, "error 6");
+    }
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    {
+        // A consumption recorded and never sent (the process ended first).
+        hxn::Wallet recorder(m_session, "Simulator", nullptr);
+        recorder.addPendingVoucherId("v2");
+        EXPECT_EQ(recorder.getPendingVoucherIds(), (std::vector<std::string>{"v1", "v2"}));
+    }
+
+    auto payment = online(true);
+    std::vector<std::string> recovered;
+    payment->setVoucherRecoveryListener(
+        [&](const std::string& id) { recovered.push_back("consumed " + id); },
+        [&](Payment::ErrorCode code, const std::string&) { recovered.push_back("error " + std::to_string(code)); });
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done() && recovered.size() == 2; }));
+    EXPECT_EQ(run.success, "Simulator");
+    std::sort(recovered.begin(), recovered.end());
+    // v1 went through the first time: the service no longer knows it (406), which is final.
+    EXPECT_EQ(recovered, (std::vector<std::string>{"consumed v2", "error 6"}));
+    EXPECT_EQ(server().walletConsumed(), (std::vector<std::string>{"v1", "v2"})) << "each granted once";
+    hxn::Wallet reader(m_session, "Simulator", nullptr);
+    EXPECT_TRUE(reader.getPendingVoucherIds().empty());
+}
+
+TEST_F(PaymentServiceE2e, ConsumeAnswered503IsSentAgainAfterThirtySeconds)
+{
+    auto payment = online(true);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_EQ(payment->getVouchers().size(), 1u);
+    server().scriptCloudAnswers(Route::WalletConsume, {{503, "busy"}});
+    std::optional<std::string> outcome;
+    ASSERT_EQ(payment->consumeVoucher(payment->getVouchers()[0],
+                                      [&](const std::string& id) { outcome = id; }),
+              Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 1; }));
+    // The 503 reaches the game thread; the resend waits 30 pumped seconds from there.
+    roadtest::pumpUntil([] { return false; }, 300);
+    for (int frame = 0; frame < 200; ++frame)
+        lang::event::EventProcessor::updateDefault(0.1f);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 1u);
+    for (int frame = 0; frame < 110; ++frame)
+        lang::event::EventProcessor::updateDefault(0.1f);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, "v1");
+    EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 2u);
+    hxn::Wallet reader(m_session, "Simulator", nullptr);
+    EXPECT_TRUE(reader.getPendingVoucherIds().empty()) << "removed after the 200";
+}
+
+TEST_F(PaymentServiceE2e, EntryChecksAndConstruction)
+{
+    auto payment = online(true);
+    const auto ok = [](const std::string&) {};
+    const auto err = [](Payment::ErrorCode, const std::string&) {};
+    const auto listener = [](const Payment::Info&) {};
+    EXPECT_EQ(payment->initialize(nullptr, err, listener), Payment::kEmptyCallback);
+    EXPECT_EQ(payment->initialize(ok, nullptr, listener), Payment::kEmptyCallback);
+    EXPECT_EQ(payment->initialize(ok, err, nullptr), Payment::kEmptyCallback);
+    EXPECT_FALSE(payment->isInitialized());
+    EXPECT_EQ(payment->getProviderName(), "Simulator");
+    EXPECT_TRUE(payment->getRewardProducts().empty());
+
+    try
+    {
+        Payment bad(m_session, Payment::CatalogBackend(2), "game", "Simulator");
+        ADD_FAILURE() << "backend 2 was accepted";
+    }
+    catch (const hxn::Exception& e)
+    {
+        EXPECT_STREQ(e.what(), "Invalid CatalogBackend value used in hxn::Payment initialization!");
+    }
+    try
+    {
+        Payment bad(nullptr, Payment::CATALOG);
+        ADD_FAILURE() << "an empty session was accepted";
+    }
+    catch (const hxn::Exception& e)
+    {
+        EXPECT_STREQ(e.what(), "Catalog: Identity is null.");
+    }
+    EXPECT_EQ(Payment(m_session, Payment::AP_CATALOG, "game", "Simulator").getStatus(),
+              Payment::kStatusWalletMode | Payment::kStatusApCatalog);
+
+    Payment local(R"({"products":[{"productId":"gems","productType":"CONSUMABLE"}]})", "Simulator");
+    EXPECT_EQ(local.getStatus(), Payment::kStatusLocal);
+    EXPECT_EQ(local.fetchWallet(), Payment::kNotAvailable);
+    EXPECT_EQ(local.reloadCatalog(), Payment::kNotInitialized);
+    InitRun run;
+    ASSERT_EQ(run.start(local), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    EXPECT_EQ(run.success, "Simulator");
+    EXPECT_EQ(local.fetchWallet(), Payment::kNotAvailable);
+    EXPECT_EQ(local.reloadCatalog(), Payment::kNotAvailable);
+    EXPECT_EQ(ids(local.getProducts()), std::vector<std::string>{"gems"});
+    EXPECT_EQ(ids(Payment::getCachedProducts("local", "Simulator")), std::vector<std::string>{"gems"});
+}
+
+TEST_F(PaymentServiceE2e, DestroyingWhileARunWaitsReturnsAndCallsNothing)
+{
+    // The wallet's answer never comes while the service lives.
+    server().scriptCloudAnswers(Route::WalletState, {{503, "busy"}});
+    auto payment = online(true);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return !server().cloudRequests(Route::CatalogProducts).empty(); }));
+    // The release returns at once; the deletion on its own thread ends the run instead of waiting on it.
+    payment.reset();
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    roadtest::pumpUntil([] { return false; }, 500);
+    EXPECT_FALSE(run.done());
+}
+
+} // namespace paymentservicetest
