@@ -1,0 +1,225 @@
+#include "engine/particles/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+TORVO_IMPLEMENT_CLASS(ParticleSystem, "ParticleSystem")
+
+namespace
+{
+double NoClock()
+{
+    return 0.0;
+}
+double (*g_clock)() = &NoClock;
+
+// The first reservation never asks for more than this many particles.
+constexpr size_t kMaxEstimatedParticles = 50000;
+} // namespace
+
+bool CanUseProceduralSimulation(const ParticleSystemModules& m)
+{
+    if (!m.settings.moveWithTransform || m.emissionModule.m_Type == kEmissionRateOverDistance)
+        return false;
+    if (m.externalForcesModule.enabled || m.clampVelocityModule.enabled || m.rotationBySpeedModule.enabled ||
+        m.collisionModule.enabled || m.triggerModule.enabled || m.subModule.enabled)
+        return false;
+    if (m.rotationModule.enabled)
+    {
+        if (!m.rotationModule.curve.CanBuildPiecewise())
+            return false;
+        if (m.rotationModule.separateAxes &&
+            !(m.rotationModule.x.CanBuildPiecewise() && m.rotationModule.y.CanBuildPiecewise()))
+            return false;
+    }
+    const auto axesPiecewise = [](const AxisCurvesModule& module)
+    { return module.x.CanBuildPiecewise() && module.y.CanBuildPiecewise() && module.z.CanBuildPiecewise(); };
+    if (m.velocityModule.enabled && !axesPiecewise(m.velocityModule))
+        return false;
+    if (m.forceModule.enabled && (m.forceModule.randomizePerFrame || !axesPiecewise(m.forceModule)))
+        return false;
+    return true;
+}
+
+size_t EstimateParticleCapacity(const ParticleSystemModules& m)
+{
+    const float maxRate = std::max(m.emissionModule.rate.GetValueRange().max, 0.0f);
+    const float maxLifetime = std::max(m.initialModule.startLifetime.GetValueRange().max, 0.0f);
+    double estimate = std::ceil(double(maxRate) * double(maxLifetime));
+    if (!(estimate < double(kMaxEstimatedParticles)))
+        estimate = double(kMaxEstimatedParticles);
+
+    // A burst's count is its larger end: (10, 20) gives up to 19, (20, 10) up to 20.
+    const EmissionModule& emission = m.emissionModule;
+    const int32_t bursts = std::clamp(emission.m_BurstCount, int32_t(0), int32_t(EmissionModule::kMaxBursts));
+    double largestBurstSum = 0.0;
+    for (int32_t i = 0; i < bursts; ++i)
+    {
+        double sum = 0.0;
+        for (int32_t j = i; j < bursts; ++j)
+        {
+            if (j > i && !(emission.time[j] <= emission.time[i] + maxLifetime))
+                break;
+            sum += double(std::max({emission.cnt[j], emission.cntmax[j], int32_t(0)}));
+        }
+        largestBurstSum = std::max(largestBurstSum, sum);
+    }
+    estimate = std::min(estimate + largestBurstSum, double(kMaxEstimatedParticles));
+    const size_t cap = size_t(std::max(m.initialModule.maxNumParticles, int32_t(0)));
+    return RoundParticleCapacity(std::min(size_t(estimate), cap));
+}
+
+ParticleSystem::ParticleSystem(MemoryLabel label, CreationRegistration mode)
+    : Torvo::Component(label, mode), m_Store(new ParticleStore())
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // The render job holds the other reference while it draws; the side that drops the last one deletes it.
+    if (m_Store->RemoveReference() == 0)
+        delete m_Store;
+}
+
+template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kParticleSystemVersion);
+    const int32_t scalingModeBefore = m_Modules.settings.scalingMode;
+    m_Modules.Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_RunState.canUseProcedural = CanUseProceduralSimulation(m_Modules);
+        m_RunState.proceduralInvalid = true;
+        if (m_Modules.settings.scalingMode != scalingModeBefore)
+            m_RunState.scalingModeChanged = true;
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+void ParticleSystem::SetClock(double (*clock)())
+{
+    g_clock = clock != nullptr ? clock : &NoClock;
+}
+
+double (*ParticleSystem::GetClock())()
+{
+    return g_clock;
+}
+
+double ParticleSystem::Elapsed() const
+{
+    return g_clock() - m_StartTime;
+}
+
+void ParticleSystem::Play()
+{
+    m_ClockPlaying = true;
+    m_StartTime = g_clock();
+}
+
+void ParticleSystem::Stop()
+{
+    m_ClockPlaying = false;
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    return m_ClockPlaying && (GetLooping() || Elapsed() < double(GetDuration()));
+}
+
+float ParticleSystem::GetTime() const
+{
+    if (!m_ClockPlaying)
+        return 0.0f;
+    const double elapsed = Elapsed();
+    const double duration = double(GetDuration());
+    if (GetLooping())
+        return float(std::fmod(elapsed, duration));
+    return float(std::min(elapsed, duration));
+}
+
+void ParticleSystem::SetTime(float time)
+{
+    m_StartTime = g_clock() - double(time < 0.0f ? 0.0f : time);
+}
+
+void ParticleSystem::SetDuration(float duration)
+{
+    m_Modules.settings.lengthInSec = duration;
+    m_Modules.settings.Validate();
+}
+
+void ParticleSystem::Clear(bool updateBounds)
+{
+    m_Store->Resize(0);
+    m_Store->ClearTriggerEvents();
+    if (m_Store->triggerBits.words != nullptr)
+        std::fill(m_Store->triggerBits.words, m_Store->triggerBits.words + m_Store->triggerBits.wordCount,
+                  0u);
+    m_RunState.cullTime = 0.0;
+    m_RunState.stopTime = 0.0;
+    if (m_RunState.isStopping)
+        m_RunState.isPlaying = false;
+    if (updateBounds)
+        UpdateBounds();
+}
+
+void ParticleSystem::GetUVTiles(int32_t& x, int32_t& y) const
+{
+    const UVModule& uv = m_Modules.uvModule;
+    x = uv.enabled ? uv.tilesX : 1;
+    y = uv.enabled ? uv.tilesY : 1;
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    float* b = m_RunState.bounds;
+    const size_t count = m_Store->array_size();
+    if (count == 0)
+    {
+        std::fill(b, b + 6, 0.0f);
+        return;
+    }
+    const ParticleStore::FloatArray* axes[3] = {&m_Store->positionX, &m_Store->positionY,
+                                                &m_Store->positionZ};
+    for (int a = 0; a < 3; ++a)
+    {
+        const auto [lo, hi] = std::minmax_element(axes[a]->begin(), axes[a]->begin() + count);
+        b[a] = *lo;
+        b[a + 3] = *hi;
+    }
+}
+
+void ParticleSystem::GetWorldBounds(float center[3], float extents[3]) const
+{
+    const float* b = m_RunState.bounds;
+    float c[3], e[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        c[a] = (b[a] + b[a + 3]) * 0.5f;
+        e[a] = (b[a + 3] - b[a]) * 0.5f;
+    }
+    if (!m_Modules.settings.moveWithTransform)
+    {
+        std::copy(c, c + 3, center);
+        std::copy(e, e + 3, extents);
+        return;
+    }
+    const Matrix4x4f& m = m_RunState.localToWorld;
+    for (int r = 0; r < 3; ++r)
+    {
+        center[r] = m.Get(r, 3);
+        extents[r] = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            center[r] += m.Get(r, k) * c[k];
+            extents[r] += std::fabs(m.Get(r, k)) * e[k];
+        }
+    }
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+
+namespace
+{
+dynamic_array<uint8_t> Write(ParticleSystem& system)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().BeginWriting(&cache);
+    system.TransferStreamWrite(writer);
+    EXPECT_TRUE(writer.GetCachedWriter().EndWriting());
+    return bytes;
+}
+
+void Read(ParticleSystem& system, const dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader reader(bytes);
+    StreamedBinaryReader in(0, kMemDefault);
+    in.GetCachedReader().BeginReading(&reader, 0, bytes.size());
+    system.TransferStreamRead(in);
+    EXPECT_EQ(in.GetCachedReader().EndReading(), bytes.size());
+}
+
+class ParticleSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_System = CreateObjectOfClass<ParticleSystem>(); }
+    void TearDown() override { DestroyObject(m_System); }
+    ParticleSystem* m_System = nullptr;
+};
+
+// The component's record is the component base, then the settings and all eighteen modules: a write of a
+// read is the same bytes, and the read marks the system for the procedural test and the transform.
+TEST_F(ParticleSystemTest, TheRecordRoundTripsAndTheReadSetsTheAfterReadFlags)
+{
+    ParticleSystemModules& m = m_System->GetModules();
+    m.settings.lengthInSec = 2.0f;
+    m.settings.looping = false;
+    m.settings.scalingMode = kParticleScalingHierarchy;
+    m.settings.randomSeed = 7;
+    m.collisionModule.enabled = true;
+    m.emissionModule.m_BurstCount = 2;
+    m.emissionModule.time[1] = 2.0f;
+    m.emissionModule.cnt[1] = 10;
+    m.emissionModule.cntmax[1] = 20;
+    const dynamic_array<uint8_t> bytes = Write(*m_System);
+
+    ParticleSystem* copy = CreateObjectOfClass<ParticleSystem>();
+    ASSERT_EQ(copy->GetModules().settings.scalingMode, kParticleScalingLocal);
+    EXPECT_TRUE(copy->GetRunState().canUseProcedural);
+    EXPECT_FALSE(copy->GetRunState().proceduralInvalid);
+    Read(*copy, bytes);
+    EXPECT_EQ(copy->GetDuration(), 2.0f);
+    EXPECT_FALSE(copy->GetLooping());
+    EXPECT_EQ(copy->GetModules().settings.randomSeed, 7u);
+    EXPECT_EQ(copy->GetModules().emissionModule.cntmax[1], 20);
+    EXPECT_FALSE(copy->GetRunState().canUseProcedural); // the collision module is on
+    EXPECT_TRUE(copy->GetRunState().proceduralInvalid);
+    EXPECT_TRUE(copy->GetRunState().scalingModeChanged);
+    const dynamic_array<uint8_t> again = Write(*copy);
+    EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()),
+              std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+    // Reading the same scaling mode again does not mark a change.
+    copy->GetRunState().scalingModeChanged = false;
+    Read(*copy, bytes);
+    EXPECT_FALSE(copy->GetRunState().scalingModeChanged);
+    DestroyObject(copy);
+}
+
+TEST(ParticleSystemProcedural, OnlyClosedFormModulesAllowIt)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(ParticleSystemModules&);
+        bool expected;
+    } cases[] = {
+        {"defaults", [](ParticleSystemModules&) {}, true},
+        {"world simulation", [](ParticleSystemModules& m) { m.settings.moveWithTransform = false; }, false},
+        {"rate over distance",
+         [](ParticleSystemModules& m) { m.emissionModule.m_Type = kEmissionRateOverDistance; }, false},
+        {"external forces", [](ParticleSystemModules& m) { m.externalForcesModule.enabled = true; }, false},
+        {"clamp velocity", [](ParticleSystemModules& m) { m.clampVelocityModule.enabled = true; }, false},
+        {"rotation by speed", [](ParticleSystemModules& m) { m.rotationBySpeedModule.enabled = true; },
+         false},
+        {"trigger", [](ParticleSystemModules& m) { m.triggerModule.enabled = true; }, false},
+        {"sub-emitters", [](ParticleSystemModules& m) { m.subModule.enabled = true; }, false},
+        {"constant velocity and rotation",
+         [](ParticleSystemModules& m)
+         {
+             m.velocityModule.enabled = true;
+             m.rotationModule.enabled = true;
+             m.rotationModule.separateAxes = true;
+         },
+         true},
+        {"force randomized each frame",
+         [](ParticleSystemModules& m)
+         {
+             m.forceModule.enabled = true;
+             m.forceModule.randomizePerFrame = true;
+         },
+         false},
+        {"constant force", [](ParticleSystemModules& m) { m.forceModule.enabled = true; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystemModules m;
+        c.change(m);
+        EXPECT_EQ(CanUseProceduralSimulation(m), c.expected) << c.name;
+    }
+}
+
+TEST(ParticleSystemCapacity, TheFirstReservationEstimatesTheLiveCount)
+{
+    const struct
+    {
+        const char* name;
+        float rate, lifetime;
+        int32_t bursts;
+        float times[4];
+        int32_t counts[4], maxCounts[4];
+        int32_t maxParticles;
+        size_t expected;
+    } cases[] = {
+        {"rate x lifetime", 10.0f, 5.0f, 0, {}, {}, {}, 1000, 64},
+        {"rounded up to 64", 13.0f, 5.0f, 0, {}, {}, {}, 1000, 128},
+        {"bursts within one lifetime add up", 0.0f, 3.0f, 2, {0.0f, 2.0f}, {30, 10}, {30, 20}, 1000, 64},
+        {"a later burst out of reach counts alone",
+         0.0f,
+         1.0f,
+         3,
+         {0.0f, 2.0f, 2.5f},
+         {30, 40, 40},
+         {30, 40, 40},
+         1000,
+         128},
+        {"capped by maxNumParticles", 100.0f, 5.0f, 0, {}, {}, {}, 100, 128},
+        {"capped at 50000", 1e9f, 5.0f, 0, {}, {}, {}, 1000000, 50048},
+        {"no particles", 0.0f, 5.0f, 0, {}, {}, {}, 1000, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystemModules m;
+        m.emissionModule.rate.scalar = c.rate;
+        m.emissionModule.rate.Rebuild();
+        m.initialModule.startLifetime.scalar = c.lifetime;
+        m.initialModule.startLifetime.Rebuild();
+        m.emissionModule.m_BurstCount = c.bursts;
+        for (int i = 0; i < 4; ++i)
+        {
+            m.emissionModule.time[i] = c.times[i];
+            m.emissionModule.cnt[i] = c.counts[i];
+            m.emissionModule.cntmax[i] = c.maxCounts[i];
+        }
+        m.initialModule.maxNumParticles = c.maxParticles;
+        EXPECT_EQ(EstimateParticleCapacity(m), c.expected) << c.name;
+    }
+}
+
+// Clear empties the store and stops a stopping system; the world bounds follow the emitter matrix only
+// while the particles move with the transform.
+TEST_F(ParticleSystemTest, ClearAndWorldBounds)
+{
+    ParticleStore& store = m_System->GetStore();
+    store.Resize(2);
+    const float positions[2][3] = {{-1.0f, 0.0f, 2.0f}, {3.0f, 4.0f, 2.0f}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        store.positionX[i] = positions[i][0];
+        store.positionY[i] = positions[i][1];
+        store.positionZ[i] = positions[i][2];
+    }
+    m_System->UpdateBounds();
+    ParticleSystemRunState& run = m_System->GetRunState();
+    run.localToWorld.Get(0, 3) = 10.0f; // a translation by (10, 0, 0)
+    float center[3], extents[3];
+    m_System->GetWorldBounds(center, extents);
+    EXPECT_EQ(center[0], 11.0f);
+    EXPECT_EQ(center[1], 2.0f);
+    EXPECT_EQ(center[2], 2.0f);
+    EXPECT_EQ(extents[0], 2.0f);
+    EXPECT_EQ(extents[1], 2.0f);
+    EXPECT_EQ(extents[2], 0.0f);
+    m_System->GetModules().settings.moveWithTransform = false;
+    m_System->GetWorldBounds(center, extents);
+    EXPECT_EQ(center[0], 1.0f);
+
+    run.isPlaying = true;
+    run.isStopping = true;
+    run.stopTime = 4.0;
+    m_System->Clear(true);
+    EXPECT_EQ(m_System->GetParticleCount(), 0u);
+    EXPECT_FALSE(run.isPlaying);
+    EXPECT_EQ(run.stopTime, 0.0);
+    for (float b : run.bounds)
+        EXPECT_EQ(b, 0.0f);
+}
+} // namespace
