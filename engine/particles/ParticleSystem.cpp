@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -71,6 +73,38 @@ size_t EstimateParticleCapacity(const ParticleSystemModules& m)
     estimate = std::min(estimate + largestBurstSum, double(kMaxEstimatedParticles));
     const size_t cap = size_t(std::max(m.initialModule.maxNumParticles, int32_t(0)));
     return RoundParticleCapacity(std::min(size_t(estimate), cap));
+}
+
+ParticlePrewarmWindow ComputePrewarmWindow(float x, float duration, float step, float chainLifetime,
+                                           float maxLifetime, bool looping, bool prewarm)
+{
+    ParticlePrewarmWindow window;
+    if (!looping && x > duration + maxLifetime)
+        return window;
+    const float r = std::fmod(x, step);
+    float m = x - chainLifetime - r;
+    float length = r + chainLifetime;
+    if (!prewarm)
+    {
+        m = std::max(m, 0.0f);
+        length = std::min(x, r + chainLifetime);
+    }
+    window.requestedStart = m;
+    if (m < 0.0f)
+        m += duration * std::ceil(-m / duration);
+    const float end = std::fabs(window.requestedStart) + m;
+    if (!(end < end + step && m != m + step && m < m + step))
+    {
+        TORVO_ERROR("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely "
+                    "a too large value.");
+        return window;
+    }
+    window.ok = true;
+    window.start = m;
+    window.end = end;
+    window.length = length;
+    window.time = std::fmod(m, duration);
+    return window;
 }
 
 ParticleSystem::ParticleSystem(MemoryLabel label, CreationRegistration mode)
@@ -168,6 +202,46 @@ void ParticleSystem::Clear(bool updateBounds)
         m_RunState.isPlaying = false;
     if (updateBounds)
         UpdateBounds();
+}
+
+namespace
+{
+struct ChainWalk
+{
+    std::vector<const ParticleSystem*> path;
+    // Systems whose longest chain is known, with it: shared sub-emitters are walked once.
+    std::vector<std::pair<const ParticleSystem*, float>> done;
+};
+
+float ChainLifetime(const ParticleSystem& system, ChainWalk& walk)
+{
+    for (const auto& [known, lifetime] : walk.done)
+        if (known == &system)
+            return lifetime;
+    walk.path.push_back(&system);
+    const ParticleSystemModules& m = system.GetModules();
+    const SubModule& sub = m.subModule;
+    float longestAfter = 0.0f;
+    for (const PPtr<ParticleSystem>* entry : {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision,
+                                              &sub.subEmitterCollision1, &sub.subEmitterDeath, &sub.subEmitterDeath1})
+    {
+        const ParticleSystem* next = entry->Dereference();
+        // Chains through two or more systems can come back round: a system already on the chain ends it.
+        if (next == nullptr || std::find(walk.path.begin(), walk.path.end(), next) != walk.path.end())
+            continue;
+        longestAfter = std::max(longestAfter, ChainLifetime(*next, walk));
+    }
+    walk.path.pop_back();
+    const float lifetime = std::max(m.initialModule.startLifetime.GetValueRange().max, 0.0f) + longestAfter;
+    walk.done.emplace_back(&system, lifetime);
+    return lifetime;
+}
+} // namespace
+
+float ParticleSystem::GetSubEmitterChainLifetime() const
+{
+    ChainWalk walk;
+    return ChainLifetime(*this, walk);
 }
 
 void ParticleSystem::GetUVTiles(int32_t& x, int32_t& y) const

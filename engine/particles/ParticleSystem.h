@@ -51,6 +51,28 @@ bool CanUseProceduralSimulation(const ParticleSystemModules& modules);
 // rounded up to a multiple of 64.
 size_t EstimateParticleCapacity(const ParticleSystemModules& modules);
 
+// Where a prewarm or Simulate starts and how far it runs: the emitter's loop time at the start, and the
+// span [start, end) over which the emission accumulator is rebuilt.
+struct ParticlePrewarmWindow
+{
+    bool ok = false;
+    // The start of the window before it was raised by whole loops (negative: it reaches into the loop
+    // before).
+    float requestedStart = 0.0f;
+    float start = 0.0f;
+    float end = 0.0f;
+    float length = 0.0f;
+    // The system's time at the start: start mod duration.
+    float time = 0.0f;
+};
+
+// The window of a requested time x. duration: lengthInSec; step: the game's fixed time step; chainLifetime:
+// the longest sum of start lifetimes along the system's sub-emitter chains; maxLifetime: the upper end of
+// the start lifetime. A non-looping system asked past duration + maxLifetime has no window (ok false,
+// without a message); a window float precision cannot step through logs an error and fails.
+ParticlePrewarmWindow ComputePrewarmWindow(float x, float duration, float step, float chainLifetime,
+                                           float maxLifetime, bool looping, bool prewarm);
+
 class ParticleSystem : public Torvo::Component
 {
     TORVO_DECLARE_CLASS(ParticleSystem, Torvo::Component, 198)
@@ -86,6 +108,9 @@ public:
     void GetWorldBounds(float center[3], float extents[3]) const;
     // Recomputes the bounds of the live particles (empty store: all 0).
     void UpdateBounds();
+    // The largest sum of start-lifetime maxima along any chain that starts here and follows the sub-emitter
+    // systems; a system already on the chain (itself among them) is not entered again.
+    float GetSubEmitterChainLifetime() const;
 
     ParticleSystemModules& GetModules() { return m_Modules; }
     const ParticleSystemModules& GetModules() const { return m_Modules; }

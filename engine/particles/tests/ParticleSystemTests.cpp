@@ -5,6 +5,7 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -206,5 +207,84 @@ TEST_F(ParticleSystemTest, ClearAndWorldBounds)
     EXPECT_EQ(run.stopTime, 0.0);
     for (float b : run.bounds)
         EXPECT_EQ(b, 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(ParticlePrewarmWindow, StartTimeAndFailures)
+{
+    const struct
+    {
+        const char* name;
+        float x, duration, step, chain, maxLifetime;
+        bool looping, prewarm;
+        bool ok;
+        float start, length, time;
+    } cases[] = {
+        // A prewarm asks for time 0: the window reaches one chain lifetime back, into the loop before.
+        {"prewarm at 0", 0.0f, 5.0f, 0.25f, 2.0f, 2.0f, true, true, true, 3.0f, 2.0f, 3.0f},
+        {"prewarm past whole loops", 0.0f, 1.0f, 0.25f, 2.5f, 2.5f, true, true, true, 0.5f, 2.5f, 0.5f},
+        {"simulate 3 s", 3.0f, 5.0f, 0.25f, 1.0f, 1.0f, true, true, true, 2.0f, 1.0f, 2.0f},
+        {"without prewarm from 0", 1.0f, 5.0f, 0.25f, 2.0f, 2.0f, true, false, true, 0.0f, 1.0f, 0.0f},
+        {"the part beyond a step", 1.1f, 5.0f, 0.25f, 0.5f, 0.5f, true, false, true, 0.5f, 0.6f, 0.5f},
+        {"non-looping past duration and lifetime", 7.5f, 5.0f, 0.25f, 2.0f, 2.0f, false, false, false, 0, 0, 0},
+        {"non-looping up to duration and lifetime", 7.0f, 5.0f, 0.25f, 2.0f, 2.0f, false, false, true, 5.0f, 2.0f,
+         0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const ParticlePrewarmWindow w =
+            ComputePrewarmWindow(c.x, c.duration, c.step, c.chain, c.maxLifetime, c.looping, c.prewarm);
+        EXPECT_EQ(w.ok, c.ok) << c.name;
+        if (!c.ok)
+            continue;
+        EXPECT_NEAR(w.start, c.start, 1e-5f) << c.name;
+        EXPECT_NEAR(w.length, c.length, 1e-5f) << c.name;
+        EXPECT_NEAR(w.time, c.time, 1e-5f) << c.name;
+    }
+}
+
+TEST(ParticlePrewarmWindow, AWindowFloatsCannotStepThroughLogsAndFails)
+{
+    objects_test::LogCapture log;
+    const ParticlePrewarmWindow w = ComputePrewarmWindow(0.0f, 100000.0f, 0.02f, 1e9f, 1e9f, true, true);
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(log.CountExact("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' "
+                             "is likely a too large value."),
+              1u);
+}
+
+// Sub-emitter chains may come back round (A -> B -> C -> A, B -> B): the walk ends there instead of
+// recursing for ever, and a shared sub-emitter counts on every chain through it.
+TEST_F(ParticleSystemTest, SubEmitterChainsEndAtASystemAlreadyOnThem)
+{
+    ParticleSystem* b = CreateObjectOfClass<ParticleSystem>();
+    ParticleSystem* c = CreateObjectOfClass<ParticleSystem>();
+    ParticleSystem* d = CreateObjectOfClass<ParticleSystem>();
+    ParticleSystem* systems[] = {m_System, b, c, d};
+    const float lifetimes[] = {1.0f, 2.0f, 3.0f, 4.0f};
+    for (int i = 0; i < 4; ++i)
+    {
+        MinMaxCurve& lifetime = systems[i]->GetModules().initialModule.startLifetime;
+        lifetime.minMaxState = kMinMaxScalar;
+        lifetime.scalar = lifetimes[i];
+        lifetime.Rebuild();
+    }
+    EXPECT_EQ(d->GetSubEmitterChainLifetime(), 4.0f); // no sub-emitters: its own lifetime
+    m_System->GetModules().subModule.subEmitterBirth = b;
+    b->GetModules().subModule.subEmitterDeath = c;
+    b->GetModules().subModule.subEmitterBirth = b;
+    c->GetModules().subModule.subEmitterCollision1 = m_System;
+    EXPECT_EQ(m_System->GetSubEmitterChainLifetime(), 6.0f);
+    EXPECT_EQ(b->GetSubEmitterChainLifetime(), 6.0f);
+    EXPECT_EQ(c->GetSubEmitterChainLifetime(), 6.0f);
+    // A and C both lead to D: A -> B -> C -> D and A -> D.
+    c->GetModules().subModule.subEmitterDeath1 = d;
+    m_System->GetModules().subModule.subEmitterDeath = d;
+    EXPECT_EQ(m_System->GetSubEmitterChainLifetime(), 10.0f);
+    DestroyObject(b);
+    DestroyObject(c);
+    DestroyObject(d);
 }
 } // namespace
