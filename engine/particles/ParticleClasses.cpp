@@ -1,10 +1,12 @@
 #include "engine/particles/ParticleClasses.h"
 
+#include "engine/particles/ParticleSystemManager.h"
+
 TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 void RegisterParticlesClassCallbacks()
 {
     TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_REGISTER)
-    RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic,
+                           &CreateParticleSystemManager, nullptr, &DestroyParticleSystemManager);
 }

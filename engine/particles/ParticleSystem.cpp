@@ -6,6 +6,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
@@ -117,6 +118,13 @@ ParticleSystem::~ParticleSystem()
     // The render job holds the other reference while it draws; the side that drops the last one deletes it.
     if (m_Store->RemoveReference() == 0)
         delete m_Store;
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Leave(*this);
+    Super::CleanupBeforeDestroy();
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)

@@ -82,6 +82,9 @@ public:
     ParticleSystem(MemoryLabel label, CreationRegistration mode);
     ~ParticleSystem() override;
 
+    // Leaves the manager's list, so a destroyed system is never updated.
+    void CleanupBeforeDestroy() override;
+
     // The game clock (seconds) the play state reads; the player installs its time manager's clock.
     static void SetClock(double (*clock)());
     static double (*GetClock())();

@@ -7,6 +7,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleSystemManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
@@ -286,5 +287,49 @@ TEST_F(ParticleSystemTest, SubEmitterChainsEndAtASystemAlreadyOnThem)
     DestroyObject(b);
     DestroyObject(c);
     DestroyObject(d);
+}
+} // namespace
+
+namespace
+{
+// The manager's list: a leaving system's slot takes the last one, and a destroyed system leaves it (a
+// destroyed system left listed would be updated after it is gone).
+TEST(ParticleSystemManagerList, JoinLeaveAndDestroy)
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    ASSERT_NE(manager, nullptr);
+    const size_t before = manager->systems.size();
+    ParticleSystem* systems[3];
+    for (ParticleSystem*& s : systems)
+    {
+        s = CreateObjectOfClass<ParticleSystem>();
+        manager->Join(*s);
+        manager->Join(*s); // a listed system is not added twice
+    }
+    ASSERT_EQ(manager->systems.size(), before + 3);
+    EXPECT_EQ(systems[2]->managerIndex, int32_t(before + 2));
+
+    DestroyObject(systems[0]);
+    ASSERT_EQ(manager->systems.size(), before + 2);
+    EXPECT_EQ(systems[2]->managerIndex, int32_t(before));
+    EXPECT_EQ(manager->systems[before], systems[2]);
+    manager->Leave(*systems[1]);
+    EXPECT_EQ(systems[1]->managerIndex, -1);
+    manager->Leave(*systems[1]); // not listed: nothing
+    EXPECT_EQ(manager->systems.size(), before + 1);
+    DestroyObject(systems[1]);
+    DestroyObject(systems[2]);
+    EXPECT_EQ(manager->systems.size(), before);
+}
+
+// The manager's seeds come from its generator, seeded from the wall-clock seconds.
+TEST(ParticleSystemManagerList, SeedsFollowTheClockSeededGenerator)
+{
+    ParticleSystemManager::SetSeedClock([]() -> uint32_t { return 0; });
+    ParticleSystemManager manager;
+    ParticleSystemManager::SetSeedClock(nullptr);
+    const uint32_t expected[] = {0x714AC516u, 0x714AC336u, 0x215638C0u};
+    for (uint32_t e : expected)
+        EXPECT_EQ(manager.NextRandomSeed(), e);
 }
 } // namespace
