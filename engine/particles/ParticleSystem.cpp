@@ -252,6 +252,35 @@ float ParticleSystem::GetSubEmitterChainLifetime() const
     return ChainLifetime(*this, walk);
 }
 
+void ParticleSystem::ConfigureStore(bool meshParticles)
+{
+    const ParticleSystemModules& m = m_Modules;
+    ParticleStore& store = *m_Store;
+    if (meshParticles)
+        store.EnableAxisOfRotation();
+    const RotationModule& rotation = m.rotationModule;
+    const RotationBySpeedModule& rotationBySpeed = m.rotationBySpeedModule;
+    const bool rotation3D = m.initialModule.rotation3D || (rotation.enabled && rotation.separateAxes) ||
+                            (rotationBySpeed.enabled && rotationBySpeed.separateAxes);
+    if (rotation3D)
+        store.Enable3DRotation();
+    else
+        store.Disable3DRotation();
+    if (rotation.enabled || rotationBySpeed.enabled)
+        store.EnableAngularVelocity();
+    const bool size3D = m.initialModule.size3D || (m.sizeModule.enabled && m.sizeModule.separateAxes) ||
+                        (m.sizeBySpeedModule.enabled && m.sizeBySpeedModule.separateAxes);
+    if (size3D)
+        store.Enable3DSize();
+    else
+        store.Disable3DSize();
+    const InheritVelocityModule& inherit = m.inheritVelocityModule;
+    if (inherit.enabled && inherit.m_Mode == kInheritVelocityInitial &&
+        (inherit.m_Curve.minMaxState == kMinMaxOneCurve ||
+         inherit.m_Curve.minMaxState == kMinMaxRandomBetweenCurves))
+        store.EnableEmitterVelocity();
+}
+
 void ParticleSystem::GetUVTiles(int32_t& x, int32_t& y) const
 {
     const UVModule& uv = m_Modules.uvModule;

@@ -109,6 +109,10 @@ public:
     // Centre and extents of the particles' bounds, moved by the emitter matrix when the particles move
     // with the transform.
     void GetWorldBounds(float center[3], float extents[3]) const;
+    // Switches the store's optional attributes the settings ask for (before spawning into an empty store
+    // and at every simulation stage): 3D rotation and 3D size are switched off again when nothing asks for
+    // them; the others stay. meshParticles: the renderer draws meshes (they need an axis of rotation).
+    void ConfigureStore(bool meshParticles);
     // Recomputes the bounds of the live particles (empty store: all 0).
     void UpdateBounds();
     // The largest sum of start-lifetime maxima along any chain that starts here and follows the sub-emitter

@@ -333,3 +333,44 @@ TEST(ParticleSystemManagerList, SeedsFollowTheClockSeededGenerator)
         EXPECT_EQ(manager.NextRandomSeed(), e);
 }
 } // namespace
+
+namespace
+{
+// The store's optional attributes follow the settings; 3D rotation and size go again when nothing asks.
+TEST_F(ParticleSystemTest, TheStoreGetsTheAttributesTheSettingsAskFor)
+{
+    ParticleSystemModules& m = m_System->GetModules();
+    ParticleStore& store = m_System->GetStore();
+    m_System->ConfigureStore(false);
+    EXPECT_FALSE(store.uses3DRotation || store.uses3DSize || store.usesAngularVelocity ||
+                 store.usesEmitterVelocity || store.usesAxisOfRotation);
+
+    m.rotationModule.enabled = true;
+    m.rotationModule.separateAxes = true;
+    m.sizeBySpeedModule.enabled = true;
+    m.sizeBySpeedModule.separateAxes = true;
+    m.inheritVelocityModule.enabled = true;
+    m.inheritVelocityModule.m_Curve.minMaxState = kMinMaxOneCurve;
+    m_System->ConfigureStore(true);
+    EXPECT_TRUE(store.uses3DRotation && store.uses3DSize && store.usesAngularVelocity &&
+                store.usesEmitterVelocity && store.usesAxisOfRotation);
+    store.Resize(3);
+    EXPECT_EQ(store.sizeZ.size(), 3u);
+
+    m.rotationModule.enabled = false;
+    m.sizeBySpeedModule.enabled = false;
+    m.inheritVelocityModule.enabled = false;
+    m_System->ConfigureStore(false);
+    EXPECT_FALSE(store.uses3DRotation);
+    EXPECT_FALSE(store.uses3DSize);
+    EXPECT_TRUE(store.usesAngularVelocity && store.usesEmitterVelocity && store.usesAxisOfRotation);
+    store.Resize(5);
+    EXPECT_EQ(store.sizeZ.size(), 0u);
+    EXPECT_EQ(store.rotationX.size(), 0u);
+    EXPECT_EQ(store.angularVelocityZ.size(), 5u);
+
+    m.initialModule.size3D = true; // the initial module's 3D start size asks for it alone
+    m_System->ConfigureStore(false);
+    EXPECT_TRUE(store.uses3DSize);
+}
+} // namespace
