@@ -8,6 +8,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(ParticleSystem, "ParticleSystem")
@@ -195,6 +196,35 @@ void ParticleSystem::SetDuration(float duration)
 {
     m_Modules.settings.lengthInSec = duration;
     m_Modules.settings.Validate();
+}
+
+namespace
+{
+void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
+{
+    if (ParticleSystem* system = transform.GetGameObject().QueryComponent<ParticleSystem>())
+        system->GetModules().settings.playOnAwake = playOnAwake;
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        SetPlayOnAwakeBelow(transform.GetChild(i), playOnAwake);
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* top = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (top == nullptr)
+    {
+        m_Modules.settings.playOnAwake = playOnAwake;
+        return;
+    }
+    while (Transform* parent = top->GetParent())
+    {
+        if (parent->GetGameObject().QueryComponent<ParticleSystem>() == nullptr)
+            break;
+        top = parent;
+    }
+    SetPlayOnAwakeBelow(*top, playOnAwake);
 }
 
 void ParticleSystem::Clear(bool updateBounds)

@@ -100,6 +100,11 @@ public:
     bool GetLooping() const { return m_Modules.settings.looping; }
     void SetLooping(bool looping) { m_Modules.settings.looping = looping; }
 
+    // Sets playOnAwake on the topmost system of the hierarchy (walking up while each parent has a system)
+    // and on every system below it.
+    void SetPlayOnAwake(bool playOnAwake);
+    bool GetPlayOnAwake() const { return m_Modules.settings.playOnAwake; }
+
     // Drops every particle, the trigger events and bits, and the cull and stop times; a stopping system
     // stops playing. With updateBounds the bounds are recomputed from the (now empty) store.
     void Clear(bool updateBounds);

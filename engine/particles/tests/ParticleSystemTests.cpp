@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -372,5 +375,40 @@ TEST_F(ParticleSystemTest, TheStoreGetsTheAttributesTheSettingsAskFor)
     m.initialModule.size3D = true; // the initial module's 3D start size asks for it alone
     m_System->ConfigureStore(false);
     EXPECT_TRUE(store.uses3DSize);
+}
+} // namespace
+
+namespace
+{
+// playOnAwake is one setting of a whole hierarchy: from any system, the topmost system (reached through
+// parents that have one) and everything below it change; a parent without a system bounds the walk up.
+TEST(ParticleSystemPlayOnAwake, ChangesTheWholeHierarchyBelowTheTopmostSystem)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    static const char* const kPlain[] = {"Transform", nullptr};
+    const struct
+    {
+        const char* name;
+        int parent;
+        bool system;
+        bool changes;
+    } nodes[] = {
+        {"Top", -1, false, false}, {"Root", 0, true, true}, {"A", 1, true, true},
+        {"A1", 2, true, true},     {"B", 1, false, false},  {"B1", 4, true, true},
+        {"Other", 0, true, false},
+    };
+    std::vector<GameObject*> made;
+    for (const auto& n : nodes)
+    {
+        GameObject* go = CreateGameObject(n.name, n.system ? kSystem : kPlain);
+        if (n.parent >= 0)
+            go->QueryComponent<Transform>()->SetParent(made[size_t(n.parent)]->QueryComponent<Transform>());
+        made.push_back(go);
+    }
+    made[3]->QueryComponent<ParticleSystem>()->SetPlayOnAwake(false);
+    for (size_t i = 0; i < made.size(); ++i)
+        if (nodes[i].system)
+            EXPECT_EQ(made[i]->QueryComponent<ParticleSystem>()->GetPlayOnAwake(), !nodes[i].changes) << nodes[i].name;
+    DestroyObject(made[0]);
 }
 } // namespace
