@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
@@ -119,6 +123,27 @@ ParticleSystem::~ParticleSystem()
     // The render job holds the other reference while it draws; the side that drops the last one deletes it.
     if (m_Store->RemoveReference() == 0)
         delete m_Store;
+}
+
+void ParticleSystem::Reset()
+{
+    Super::Reset();
+    if (GameObject* gameObject = GetGameObjectPtr();
+        gameObject != nullptr && gameObject->QueryComponent<ParticleSystemRenderer>() == nullptr)
+    {
+        std::string error;
+        Torvo::Component* added = AddComponent(*gameObject, ParticleSystemRenderer::kClassID, nullptr, &error);
+        if (!error.empty())
+            TORVO_LOG(Format("%s", error.c_str()));
+        else if (auto* renderer = dynamic_cast<ParticleSystemRenderer*>(added))
+        {
+            renderer->SetMaterialCount(std::max(renderer->GetMaterialCount(), int32_t(1)));
+            renderer->SetMaterial(0, 0);
+        }
+    }
+    m_Modules = ParticleSystemModules();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Modules.settings.randomSeed = manager->NextRandomSeed();
 }
 
 void ParticleSystem::CleanupBeforeDestroy()

@@ -82,6 +82,9 @@ public:
     ParticleSystem(MemoryLabel label, CreationRegistration mode);
     ~ParticleSystem() override;
 
+    // Gives the game object a ParticleSystemRenderer (first material none) when it has none, then restores
+    // the default settings and modules with a new random seed from the manager.
+    void Reset() override;
     // Leaves the manager's list, so a destroyed system is never updated.
     void CleanupBeforeDestroy() override;
 

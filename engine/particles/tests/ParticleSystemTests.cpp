@@ -412,3 +412,31 @@ TEST(ParticleSystemPlayOnAwake, ChangesTheWholeHierarchyBelowTheTopmostSystem)
     DestroyObject(made[0]);
 }
 } // namespace
+
+namespace
+{
+// Reset gives the game object its renderer and restores every setting, with a new seed from the manager.
+TEST(ParticleSystemReset, AddsTheRendererAndRestoresTheDefaultsWithANewSeed)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject* go = CreateGameObject("System", kSystem);
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterialID(0), 0);
+
+    ParticleSystem* system = go->QueryComponent<ParticleSystem>();
+    ParticleSystemModules& m = system->GetModules();
+    m.settings.lengthInSec = 9.0f;
+    m.collisionModule.enabled = true;
+    m.initialModule.maxNumParticles = 3;
+    Rand next = GetParticleSystemManagerPtr()->random;
+    system->Reset();
+    EXPECT_EQ(m.settings.lengthInSec, 5.0f);
+    EXPECT_FALSE(m.collisionModule.enabled);
+    EXPECT_EQ(m.initialModule.maxNumParticles, 1000);
+    EXPECT_EQ(m.settings.randomSeed, next.Get());
+    EXPECT_EQ(go->QueryComponent<ParticleSystemRenderer>(), renderer); // not added twice
+    DestroyObject(go);
+}
+} // namespace
