@@ -146,6 +146,20 @@ void ParticleSystem::Reset()
         m_Modules.settings.randomSeed = manager->NextRandomSeed();
 }
 
+void ParticleSystem::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    // Mode 16 is the pass after a scene finished loading: the systems were set up by their own load.
+    if (awakeMode == 16)
+        return;
+    m_Modules.ResetSeeds();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    if (awakeMode != kDefaultAwakeFromLoad && gameObject->IsActiveInHierarchy())
+        m_RunState.proceduralInvalid = false;
+}
+
 void ParticleSystem::CleanupBeforeDestroy()
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())

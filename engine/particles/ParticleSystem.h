@@ -85,6 +85,9 @@ public:
     // Gives the game object a ParticleSystemRenderer (first material none) when it has none, then restores
     // the default settings and modules with a new random seed from the manager.
     void Reset() override;
+    // Re-seeds the modules from randomSeed (initial, emission, shape, collision); an active system loaded or
+    // instantiated may simulate in closed form again.
+    void AfterLoad(int32_t awakeMode) override;
     // Leaves the manager's list, so a destroyed system is never updated.
     void CleanupBeforeDestroy() override;
 

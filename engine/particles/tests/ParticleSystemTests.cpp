@@ -440,3 +440,31 @@ TEST(ParticleSystemReset, AddsTheRendererAndRestoresTheDefaultsWithANewSeed)
     DestroyObject(go);
 }
 } // namespace
+
+namespace
+{
+// After a load the modules draw from the stored seed again, and an active system may use the closed form.
+TEST(ParticleSystemAfterLoad, ReseedsTheModulesAndClearsTheProceduralBar)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject* go = CreateGameObject("System", kSystem);
+    ParticleSystem* system = go->QueryComponent<ParticleSystem>();
+    ParticleSystemModules& m = system->GetModules();
+    m.settings.randomSeed = 7;
+    m.initialModule.random.Get();
+    m.emissionModule.random.Get();
+    system->GetRunState().proceduralInvalid = true;
+    system->AfterLoad(kDidLoadFromDisk);
+    Rand fresh(7);
+    const uint32_t first = fresh.Get();
+    EXPECT_EQ(m.emissionModule.random.Get(), first);
+    EXPECT_EQ(m.collisionModule.random.Get(), first);
+    EXPECT_FALSE(system->GetRunState().proceduralInvalid);
+
+    system->GetRunState().proceduralInvalid = true;
+    go->SetActive(false);
+    system->AfterLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(system->GetRunState().proceduralInvalid); // inactive: stays barred
+    DestroyObject(go);
+}
+} // namespace
