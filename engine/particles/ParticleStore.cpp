@@ -166,6 +166,24 @@ void ParticleStore::Enable3DRotation()
     }
 }
 
+void ParticleStore::Disable3DRotation()
+{
+    if (!uses3DRotation)
+        return;
+    uses3DRotation = false;
+    for (FloatArray* array : {&rotationX, &rotationY, &angularVelocityX, &angularVelocityY})
+        *array = FloatArray(kMemParticles);
+}
+
+void ParticleStore::Disable3DSize()
+{
+    if (!uses3DSize)
+        return;
+    uses3DSize = false;
+    for (FloatArray* array : {&sizeY, &sizeZ})
+        *array = FloatArray(kMemParticles);
+}
+
 void ParticleStore::Enable3DSize()
 {
     if (uses3DSize)

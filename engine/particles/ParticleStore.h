@@ -77,6 +77,9 @@ public:
     void EnableAngularVelocity();
     void Enable3DRotation();
     void Enable3DSize();
+    // Free the y and z arrays again (the system's settings stopped asking for them).
+    void Disable3DRotation();
+    void Disable3DSize();
     void EnableEmitterVelocity();
     void SetKeepsCollisionEvents(bool keep);
     void SetUsesTriggerBits(bool use);

@@ -99,3 +99,6 @@ struct ParticleSystemModules
         }
     }
 };
+
+// The sub-emitter references name the component, which holds these modules: it is complete after them.
+#include "engine/particles/ParticleSystem.h"

@@ -2336,7 +2336,10 @@ int main(int argc, char** argv)
                             return "expected \"system\"";
                         if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
                             return "the object has a particle system already";
-                        AddSampleComponent<ParticleSystem>(gameObject, to);
+                        ParticleSystem* system = AddSampleComponent<ParticleSystem>(gameObject, to);
+                        // The effect pools recycle a system once it stops playing: sample systems play
+                        // their duration once.
+                        system->SetLooping(false);
                         return std::string();
                     }
                     // An audio source without a clip: "volume V" (0 to 1), "pitch P" (-3 to 3), "priority N"

@@ -3,8 +3,10 @@
 // comes with the sub-emitters.
 #include "engine/objects/PPtr.h"
 #include "engine/objects/PPtrTransfer.h"
-#include "engine/particles/ParticleClasses.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
+
+// Complete wherever the transfer is instantiated (ParticleSystemModules.h includes it at its end).
+class ParticleSystem;
 
 class SubModule : public ParticleSystemModule
 {

@@ -1,0 +1,405 @@
+#include "engine/particles/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleSystemManager.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+TORVO_IMPLEMENT_CLASS(ParticleSystem, "ParticleSystem")
+
+namespace
+{
+double NoClock()
+{
+    return 0.0;
+}
+double (*g_clock)() = &NoClock;
+
+// The first reservation never asks for more than this many particles.
+constexpr size_t kMaxEstimatedParticles = 50000;
+} // namespace
+
+bool CanUseProceduralSimulation(const ParticleSystemModules& m)
+{
+    if (!m.settings.moveWithTransform || m.emissionModule.m_Type == kEmissionRateOverDistance)
+        return false;
+    if (m.externalForcesModule.enabled || m.clampVelocityModule.enabled || m.rotationBySpeedModule.enabled ||
+        m.collisionModule.enabled || m.triggerModule.enabled || m.subModule.enabled)
+        return false;
+    if (m.rotationModule.enabled)
+    {
+        if (!m.rotationModule.curve.CanBuildPiecewise())
+            return false;
+        if (m.rotationModule.separateAxes &&
+            !(m.rotationModule.x.CanBuildPiecewise() && m.rotationModule.y.CanBuildPiecewise()))
+            return false;
+    }
+    const auto axesPiecewise = [](const AxisCurvesModule& module)
+    { return module.x.CanBuildPiecewise() && module.y.CanBuildPiecewise() && module.z.CanBuildPiecewise(); };
+    if (m.velocityModule.enabled && !axesPiecewise(m.velocityModule))
+        return false;
+    if (m.forceModule.enabled && (m.forceModule.randomizePerFrame || !axesPiecewise(m.forceModule)))
+        return false;
+    return true;
+}
+
+size_t EstimateParticleCapacity(const ParticleSystemModules& m)
+{
+    const float maxRate = std::max(m.emissionModule.rate.GetValueRange().max, 0.0f);
+    const float maxLifetime = std::max(m.initialModule.startLifetime.GetValueRange().max, 0.0f);
+    double estimate = std::ceil(double(maxRate) * double(maxLifetime));
+    if (!(estimate < double(kMaxEstimatedParticles)))
+        estimate = double(kMaxEstimatedParticles);
+
+    // A burst's count is its larger end: (10, 20) gives up to 19, (20, 10) up to 20.
+    const EmissionModule& emission = m.emissionModule;
+    const int32_t bursts = std::clamp(emission.m_BurstCount, int32_t(0), int32_t(EmissionModule::kMaxBursts));
+    double largestBurstSum = 0.0;
+    for (int32_t i = 0; i < bursts; ++i)
+    {
+        double sum = 0.0;
+        for (int32_t j = i; j < bursts; ++j)
+        {
+            if (j > i && !(emission.time[j] <= emission.time[i] + maxLifetime))
+                break;
+            sum += double(std::max({emission.cnt[j], emission.cntmax[j], int32_t(0)}));
+        }
+        largestBurstSum = std::max(largestBurstSum, sum);
+    }
+    estimate = std::min(estimate + largestBurstSum, double(kMaxEstimatedParticles));
+    const size_t cap = size_t(std::max(m.initialModule.maxNumParticles, int32_t(0)));
+    return RoundParticleCapacity(std::min(size_t(estimate), cap));
+}
+
+ParticlePrewarmWindow ComputePrewarmWindow(float x, float duration, float step, float chainLifetime,
+                                           float maxLifetime, bool looping, bool prewarm)
+{
+    ParticlePrewarmWindow window;
+    if (!looping && x > duration + maxLifetime)
+        return window;
+    const float r = std::fmod(x, step);
+    float m = x - chainLifetime - r;
+    float length = r + chainLifetime;
+    if (!prewarm)
+    {
+        m = std::max(m, 0.0f);
+        length = std::min(x, r + chainLifetime);
+    }
+    window.requestedStart = m;
+    if (m < 0.0f)
+        m += duration * std::ceil(-m / duration);
+    const float end = std::fabs(window.requestedStart) + m;
+    if (!(end < end + step && m != m + step && m < m + step))
+    {
+        TORVO_ERROR("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely "
+                    "a too large value.");
+        return window;
+    }
+    window.ok = true;
+    window.start = m;
+    window.end = end;
+    window.length = length;
+    window.time = std::fmod(m, duration);
+    return window;
+}
+
+ParticleSystem::ParticleSystem(MemoryLabel label, CreationRegistration mode)
+    : Torvo::Component(label, mode), m_Store(new ParticleStore())
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // The render job holds the other reference while it draws; the side that drops the last one deletes it.
+    if (m_Store->RemoveReference() == 0)
+        delete m_Store;
+}
+
+void ParticleSystem::Reset()
+{
+    Super::Reset();
+    if (GameObject* gameObject = GetGameObjectPtr();
+        gameObject != nullptr && gameObject->QueryComponent<ParticleSystemRenderer>() == nullptr)
+    {
+        std::string error;
+        Torvo::Component* added = AddComponent(*gameObject, ParticleSystemRenderer::kClassID, nullptr, &error);
+        if (!error.empty())
+            TORVO_LOG(Format("%s", error.c_str()));
+        else if (auto* renderer = dynamic_cast<ParticleSystemRenderer*>(added))
+        {
+            renderer->SetMaterialCount(std::max(renderer->GetMaterialCount(), int32_t(1)));
+            renderer->SetMaterial(0, 0);
+        }
+    }
+    m_Modules = ParticleSystemModules();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Modules.settings.randomSeed = manager->NextRandomSeed();
+}
+
+void ParticleSystem::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    // Mode 16 is the pass after a scene finished loading: the systems were set up by their own load.
+    if (awakeMode == 16)
+        return;
+    m_Modules.ResetSeeds();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    if (awakeMode != kDefaultAwakeFromLoad && gameObject->IsActiveInHierarchy())
+        m_RunState.proceduralInvalid = false;
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Leave(*this);
+    Super::CleanupBeforeDestroy();
+}
+
+template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kParticleSystemVersion);
+    const int32_t scalingModeBefore = m_Modules.settings.scalingMode;
+    m_Modules.Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_RunState.canUseProcedural = CanUseProceduralSimulation(m_Modules);
+        m_RunState.proceduralInvalid = true;
+        if (m_Modules.settings.scalingMode != scalingModeBefore)
+            m_RunState.scalingModeChanged = true;
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+void ParticleSystem::SetClock(double (*clock)())
+{
+    g_clock = clock != nullptr ? clock : &NoClock;
+}
+
+double (*ParticleSystem::GetClock())()
+{
+    return g_clock;
+}
+
+double ParticleSystem::Elapsed() const
+{
+    return g_clock() - m_StartTime;
+}
+
+void ParticleSystem::Play()
+{
+    m_ClockPlaying = true;
+    m_StartTime = g_clock();
+}
+
+void ParticleSystem::Stop()
+{
+    m_ClockPlaying = false;
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    return m_ClockPlaying && (GetLooping() || Elapsed() < double(GetDuration()));
+}
+
+float ParticleSystem::GetTime() const
+{
+    if (!m_ClockPlaying)
+        return 0.0f;
+    const double elapsed = Elapsed();
+    const double duration = double(GetDuration());
+    if (GetLooping())
+        return float(std::fmod(elapsed, duration));
+    return float(std::min(elapsed, duration));
+}
+
+void ParticleSystem::SetTime(float time)
+{
+    m_StartTime = g_clock() - double(time < 0.0f ? 0.0f : time);
+}
+
+void ParticleSystem::SetDuration(float duration)
+{
+    m_Modules.settings.lengthInSec = duration;
+    m_Modules.settings.Validate();
+}
+
+namespace
+{
+void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
+{
+    if (ParticleSystem* system = transform.GetGameObject().QueryComponent<ParticleSystem>())
+        system->GetModules().settings.playOnAwake = playOnAwake;
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        SetPlayOnAwakeBelow(transform.GetChild(i), playOnAwake);
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* top = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (top == nullptr)
+    {
+        m_Modules.settings.playOnAwake = playOnAwake;
+        return;
+    }
+    while (Transform* parent = top->GetParent())
+    {
+        if (parent->GetGameObject().QueryComponent<ParticleSystem>() == nullptr)
+            break;
+        top = parent;
+    }
+    SetPlayOnAwakeBelow(*top, playOnAwake);
+}
+
+void ParticleSystem::Clear(bool updateBounds)
+{
+    m_Store->Resize(0);
+    m_Store->ClearTriggerEvents();
+    if (m_Store->triggerBits.words != nullptr)
+        std::fill(m_Store->triggerBits.words, m_Store->triggerBits.words + m_Store->triggerBits.wordCount,
+                  0u);
+    m_RunState.cullTime = 0.0;
+    m_RunState.stopTime = 0.0;
+    if (m_RunState.isStopping)
+        m_RunState.isPlaying = false;
+    if (updateBounds)
+        UpdateBounds();
+}
+
+namespace
+{
+struct ChainWalk
+{
+    std::vector<const ParticleSystem*> path;
+    // Systems whose longest chain is known, with it: shared sub-emitters are walked once.
+    std::vector<std::pair<const ParticleSystem*, float>> done;
+};
+
+float ChainLifetime(const ParticleSystem& system, ChainWalk& walk)
+{
+    for (const auto& [known, lifetime] : walk.done)
+        if (known == &system)
+            return lifetime;
+    walk.path.push_back(&system);
+    const ParticleSystemModules& m = system.GetModules();
+    const SubModule& sub = m.subModule;
+    float longestAfter = 0.0f;
+    for (const PPtr<ParticleSystem>* entry : {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision,
+                                              &sub.subEmitterCollision1, &sub.subEmitterDeath, &sub.subEmitterDeath1})
+    {
+        const ParticleSystem* next = entry->Dereference();
+        // Chains through two or more systems can come back round: a system already on the chain ends it.
+        if (next == nullptr || std::find(walk.path.begin(), walk.path.end(), next) != walk.path.end())
+            continue;
+        longestAfter = std::max(longestAfter, ChainLifetime(*next, walk));
+    }
+    walk.path.pop_back();
+    const float lifetime = std::max(m.initialModule.startLifetime.GetValueRange().max, 0.0f) + longestAfter;
+    walk.done.emplace_back(&system, lifetime);
+    return lifetime;
+}
+} // namespace
+
+float ParticleSystem::GetSubEmitterChainLifetime() const
+{
+    ChainWalk walk;
+    return ChainLifetime(*this, walk);
+}
+
+void ParticleSystem::ConfigureStore(bool meshParticles)
+{
+    const ParticleSystemModules& m = m_Modules;
+    ParticleStore& store = *m_Store;
+    if (meshParticles)
+        store.EnableAxisOfRotation();
+    const RotationModule& rotation = m.rotationModule;
+    const RotationBySpeedModule& rotationBySpeed = m.rotationBySpeedModule;
+    const bool rotation3D = m.initialModule.rotation3D || (rotation.enabled && rotation.separateAxes) ||
+                            (rotationBySpeed.enabled && rotationBySpeed.separateAxes);
+    if (rotation3D)
+        store.Enable3DRotation();
+    else
+        store.Disable3DRotation();
+    if (rotation.enabled || rotationBySpeed.enabled)
+        store.EnableAngularVelocity();
+    const bool size3D = m.initialModule.size3D || (m.sizeModule.enabled && m.sizeModule.separateAxes) ||
+                        (m.sizeBySpeedModule.enabled && m.sizeBySpeedModule.separateAxes);
+    if (size3D)
+        store.Enable3DSize();
+    else
+        store.Disable3DSize();
+    const InheritVelocityModule& inherit = m.inheritVelocityModule;
+    if (inherit.enabled && inherit.m_Mode == kInheritVelocityInitial &&
+        (inherit.m_Curve.minMaxState == kMinMaxOneCurve ||
+         inherit.m_Curve.minMaxState == kMinMaxRandomBetweenCurves))
+        store.EnableEmitterVelocity();
+}
+
+void ParticleSystem::GetUVTiles(int32_t& x, int32_t& y) const
+{
+    const UVModule& uv = m_Modules.uvModule;
+    x = uv.enabled ? uv.tilesX : 1;
+    y = uv.enabled ? uv.tilesY : 1;
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    float* b = m_RunState.bounds;
+    const size_t count = m_Store->array_size();
+    if (count == 0)
+    {
+        std::fill(b, b + 6, 0.0f);
+        return;
+    }
+    const ParticleStore::FloatArray* axes[3] = {&m_Store->positionX, &m_Store->positionY,
+                                                &m_Store->positionZ};
+    for (int a = 0; a < 3; ++a)
+    {
+        const auto [lo, hi] = std::minmax_element(axes[a]->begin(), axes[a]->begin() + count);
+        b[a] = *lo;
+        b[a + 3] = *hi;
+    }
+}
+
+void ParticleSystem::GetWorldBounds(float center[3], float extents[3]) const
+{
+    const float* b = m_RunState.bounds;
+    float c[3], e[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        c[a] = (b[a] + b[a + 3]) * 0.5f;
+        e[a] = (b[a + 3] - b[a]) * 0.5f;
+    }
+    if (!m_Modules.settings.moveWithTransform)
+    {
+        std::copy(c, c + 3, center);
+        std::copy(e, e + 3, extents);
+        return;
+    }
+    const Matrix4x4f& m = m_RunState.localToWorld;
+    for (int r = 0; r < 3; ++r)
+    {
+        center[r] = m.Get(r, 3);
+        extents[r] = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            center[r] += m.Get(r, k) * c[k];
+            extents[r] += std::fabs(m.Get(r, k)) * e[k];
+        }
+    }
+}
