@@ -2074,16 +2074,24 @@ int main(int argc, char** argv)
         {
             if (curves.empty() && events.empty())
                 continue;
-            std::fprintf(stderr, "torvo_databuilder: %s: curves or events of no clip\n", PlaceOf(key).c_str());
+            std::fprintf(stderr, "torvo_databuilder: %s: curves or events of no clip\n",
+                         PlaceOf(key + (curves.empty() ? ".events" : ".curves")).c_str());
             return 2;
         }
         AnimationClip* clip = AddFileObject<AnimationClip>(sceneAssetFile);
-        std::string problem = BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip);
+        SampleClipLine where = SampleClipLine::kHead;
+        std::string problem = BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip, &where);
         if (problem.empty() && clips.count(clip->GetName()) != 0)
+        {
             problem = std::string("a clip \"") + clip->GetName() + "\" is listed twice";
+            where = SampleClipLine::kHead;
+        }
         if (!problem.empty())
         {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            const std::string line = where == SampleClipLine::kCurves   ? key + ".curves"
+                                     : where == SampleClipLine::kEvents ? key + ".events"
+                                                                        : key;
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(line).c_str(), problem.c_str());
             return 2;
         }
         clips[clip->GetName()] = clip;

@@ -207,8 +207,9 @@ std::string AddMuscleCurve(const std::string& kind, const std::vector<std::strin
 } // namespace
 
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
-                            const SampleReferenceLookup& lookup, AnimationClip& clip)
+                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where)
 {
+    *where = SampleClipLine::kHead;
     const std::vector<std::string> f = Split(head, '|');
     if (f.size() < 2 || f[0].empty() || (f[1] != "legacy" && f[1] != "muscle"))
         return "expected \"name | legacy|muscle | rate R | wrap MODE\"";
@@ -229,6 +230,7 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
             return "unknown clip option \"" + f[i] + "\" (rate R, wrap default|once|loop|pingpong|clamp, "
                    "compressed)";
     }
+    *where = SampleClipLine::kCurves;
     MuscleClipBuilder builder;
     bool dense = false;
     float stop = 0.0f;
@@ -255,12 +257,14 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
     }
     if (!legacy)
     {
+        *where = SampleClipLine::kHead;
         if (dense)
             builder.SetDenseTiming(clip.GetSampleRate(), 0.0f);
         builder.SetTiming(0.0f, stop > 0.0f ? stop : 1.0f, clip.GetWrapMode() == kClipWrapLoop);
         if (!builder.BuildInto(clip))
             return "the muscle clip does not build";
     }
+    *where = SampleClipLine::kEvents;
     for (const std::string& entry : events.empty() ? std::vector<std::string>() : Split(events, ';'))
     {
         const std::vector<std::string> w = Words(entry);

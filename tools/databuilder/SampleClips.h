@@ -8,8 +8,16 @@
 
 class AnimationClip;
 
+// The line a problem lies in.
+enum class SampleClipLine
+{
+    kHead,
+    kCurves,
+    kEvents,
+};
+
 // Fills `clip` from the three lines (curves and events may be empty). Answers the problem as text (empty
-// when built).
+// when built) and, with it, the line it lies in.
 //
 // Curves, separated by ";": "KIND PATH [ATTRIBUTE CLASSID] : KEY, KEY, ...". A legacy clip takes the six
 // kinds of its own curves: "position", "euler" and "scale" (keys "t x y z"), "rotation" (keys
@@ -18,4 +26,4 @@ class AnimationClip;
 // the clip's rate, "v") and "constant" (one "v"), each "KIND PATH ATTRIBUTE CLASSID", bound to the path's
 // hash. Events, separated by ";": "time function [string [float [int]]]", "-" for an empty string.
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
-                            const SampleReferenceLookup& lookup, AnimationClip& clip);
+                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where);
