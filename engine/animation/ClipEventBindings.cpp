@@ -18,7 +18,8 @@ namespace icall = TorvoEngine::icall;
 rt::Array<TE::AnimationEvent*>* AnimationClip_get_events(TE::AnimationClip* self)
 {
     const std::vector<AnimationEvent>& events = bindings::Receiver<::AnimationClip>(self)->GetEvents();
-    rt::Array<TE::AnimationEvent*>* out = rt::NewArray<TE::AnimationEvent*>(static_cast<int32_t>(events.size()));
+    rt::Array<TE::AnimationEvent*>* out =
+        rt::NewArray<TE::AnimationEvent*>(static_cast<int32_t>(events.size()));
     for (size_t i = 0; i < events.size(); ++i)
     {
         const AnimationEvent& event = events[i];

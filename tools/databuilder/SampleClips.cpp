@@ -96,7 +96,8 @@ std::string AddLegacyCurve(const std::string& kind, const std::vector<std::strin
             curve.curve.AddKey(KeyframeTpl<Vector3f>(v[0], Vector3f(v[1], v[2], v[3])));
         }
         (kind == "position" ? clip.GetPositionCurves()
-                            : kind == "euler" ? clip.GetEulerCurves() : clip.GetScaleCurves())
+         : kind == "euler"  ? clip.GetEulerCurves()
+                            : clip.GetScaleCurves())
             .push_back(curve);
         return std::string();
     }
@@ -141,7 +142,8 @@ std::string AddLegacyCurve(const std::string& kind, const std::vector<std::strin
     {
         const std::vector<std::string> words = Words(key);
         PPtrKeyframe frame;
-        if (words.size() != 2 || !ParseNumber(words[0], &frame.time) || words[1].size() < 2 || words[1][0] != '@')
+        if (words.size() != 2 || !ParseNumber(words[0], &frame.time) || words[1].size() < 2 ||
+            words[1][0] != '@')
             return "an object key is \"t @Name\", got \"" + key + "\"";
         Object* object = lookup(words[1].substr(1));
         if (object == nullptr)
@@ -227,7 +229,8 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
         else if (option.size() == 1 && option[0] == "compressed")
             clip.SetCompressed(true);
         else
-            return "unknown clip option \"" + f[i] + "\" (rate R, wrap default|once|loop|pingpong|clamp, "
+            return "unknown clip option \"" + f[i] +
+                   "\" (rate R, wrap default|once|loop|pingpong|clamp, "
                    "compressed)";
     }
     *where = SampleClipLine::kCurves;

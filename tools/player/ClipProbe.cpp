@@ -35,8 +35,8 @@ struct ClipProbe : TE::MonoBehaviour
                 std::printf("ClipProbe: clip %d missing\n", i);
                 continue;
             }
-            std::printf("ClipProbe: '%s' length %.4f, %d events\n", rt::StringToUtf8(clip->get_name()).c_str(),
-                        clip->get_length(), EventCount(clip));
+            std::printf("ClipProbe: '%s' length %.4f, %d events\n",
+                        rt::StringToUtf8(clip->get_name()).c_str(), clip->get_length(), EventCount(clip));
         }
         if (count == 0 || (*clips)[0] == nullptr)
             return;
