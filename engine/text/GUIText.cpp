@@ -30,6 +30,9 @@ namespace
 {
 constexpr uint32_t kGUITextVertexChannels =
     (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+// Resolved by the graphics start-up with the other static formats; a format made at draw time would
+// stay unresolved and leave its address in the start-up list after it is gone.
+const StaticVertexFormat s_GUITextVertexFormat(kGUITextVertexChannels);
 const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
 const TransferMetaFlags kFlag200000 = static_cast<TransferMetaFlags>(0x200000);
 
@@ -211,7 +214,6 @@ void GUIText::RenderGUIElement(const TextRect& camera)
     const Matrix4x4f oldProjection = device.GetProjectionMatrix();
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
-    const StaticVertexFormat format(kGUITextVertexChannels);
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
     {
         const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState());
@@ -219,7 +221,7 @@ void GUIText::RenderGUIElement(const TextRect& camera)
             continue;
         ShaderChannelsRecord record;
         record.channelMask = channels->sourceMask & 0xFFu;
-        DrawMeshThroughDynamicVBO(record, *mesh, format);
+        DrawMeshThroughDynamicVBO(record, *mesh, s_GUITextVertexFormat);
     }
     device.SetWorldMatrix(world);
     device.SetViewMatrix(oldView);

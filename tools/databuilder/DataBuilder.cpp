@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
@@ -102,6 +103,7 @@
 #include "engine/textures/TextureFormat.h"
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/databuilder/LevelFileSource.h"
+#include "tools/databuilder/SampleClips.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -284,7 +286,23 @@ const SampleKey kSampleKeys[] = {
     // themselves, "former" with the stored event listeners under the field names older data used (empty:
     // no type trees, the streamed layout alone).
     {"scene.typetrees", ""},
+    // Animation clips in the first scene's assets file, "name | legacy|muscle | rate R | wrap MODE" with
+    // their curves ("clip.N.curves") and events ("clip.N.events"), as BuildSampleClip reads them. Fields
+    // refer to one with "@clip:name".
+    {"clip.1", ""},
+    {"clip.1.curves", ""},
+    {"clip.1.events", ""},
+    {"clip.2", ""},
+    {"clip.2.curves", ""},
+    {"clip.2.events", ""},
+    {"clip.3", ""},
+    {"clip.3.curves", ""},
+    {"clip.3.events", ""},
+    {"clip.4", ""},
+    {"clip.4.curves", ""},
+    {"clip.4.events", ""},
 };
+constexpr int kClipCount = 4;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kAtlasCount = 2;
@@ -2001,6 +2019,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // The animation clips, made before the lookup that names them; their object curves refer to the
+    // first scene's objects and assets.
+    std::map<std::string, AnimationClip*> clips;
     // "@Name" in the objects' lines: a game object of the owner's scene, or a prefab object by its path.
     auto lookupFor = [&](std::vector<ObjectFileEntry>* objects)
     {
@@ -2017,6 +2038,11 @@ int main(int argc, char** argv)
             {
                 auto texture = textures.find(name.substr(8));
                 return texture != textures.end() ? texture->second : nullptr;
+            }
+            if (name.compare(0, 5, "clip:") == 0)
+            {
+                auto clip = clips.find(name.substr(5));
+                return clip != clips.end() ? clip->second : nullptr;
             }
             if (name.compare(0, 9, "resource:") == 0)
             {
@@ -2037,6 +2063,39 @@ int main(int argc, char** argv)
             return nullptr;
         };
     };
+
+    for (int i = 1; i <= kClipCount; ++i)
+    {
+        const std::string key = "clip." + std::to_string(i);
+        const std::string head = Get(sample, key.c_str());
+        const std::string curves = Get(sample, (key + ".curves").c_str());
+        const std::string events = Get(sample, (key + ".events").c_str());
+        if (head.empty())
+        {
+            if (curves.empty() && events.empty())
+                continue;
+            std::fprintf(stderr, "torvo_databuilder: %s: curves or events of no clip\n",
+                         PlaceOf(key + (curves.empty() ? ".events" : ".curves")).c_str());
+            return 2;
+        }
+        AnimationClip* clip = AddFileObject<AnimationClip>(sceneAssetFile);
+        SampleClipLine where = SampleClipLine::kHead;
+        std::string problem = BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip, &where);
+        if (problem.empty() && clips.count(clip->GetName()) != 0)
+        {
+            problem = std::string("a clip \"") + clip->GetName() + "\" is listed twice";
+            where = SampleClipLine::kHead;
+        }
+        if (!problem.empty())
+        {
+            const std::string line = where == SampleClipLine::kCurves   ? key + ".curves"
+                                     : where == SampleClipLine::kEvents ? key + ".events"
+                                                                        : key;
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(line).c_str(), problem.c_str());
+            return 2;
+        }
+        clips[clip->GetName()] = clip;
+    }
 
     // The engine components of the scripted and prefab objects, through the writers the scene's own
     // objects use. Joints come last: they name the rigid body they connect to, which may be added here;

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web; do
+for name in sample fields level progress menu events dash web clips; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -295,6 +295,29 @@ expect_dash "parent of nothing" 'scripted.8.parent: "@Nobody" names no other gam
 expect_dash "parent of itself" 'scripted.8.parent: "@Parallax" names no other game object' "scripted.8.parent=@Parallax"
 expect "parents in a ring" 2 'scripted.7.parent: "@Goal" is below the object itself' -- \
   "$samples/dash.txt" "$work/out" "scripted.6.parent=@Goal Marker"
+
+# The clip sample's lines: each bad clip, curve or event names its key and what is wrong.
+# expect_clip <name> <text after "argument 3: "> <key=value>
+expect_clip() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/clips.txt" "$work/out" "$3"
+}
+expect_clip "clip of no kind" 'clip.1: expected "name | legacy|muscle | rate R | wrap MODE"' "clip.1=Wave | looping"
+expect_clip "clip option unknown" 'clip.1: unknown clip option "wrap sideways"' "clip.1=Wave | legacy | wrap sideways"
+expect_clip "curves of no clip" 'clip.3.curves: curves or events of no clip' "clip.3.curves=position Arm : 0 0 0 0"
+expect_clip "clip named twice" 'clip.2: a clip "Wave" is listed twice' "clip.2=Wave | muscle"
+expect_clip "legacy curve kind unknown" 'clip.1.curves: unknown curve kind "colour"' "clip.1.curves=colour Arm : 0 1"
+expect_clip "position key of two numbers" 'clip.1.curves: a position key is "t x y z", got "0 1"' \
+  "clip.1.curves=position Arm : 0 1"
+expect_clip "float curve without a class" 'clip.1.curves: expected "float PATH ATTRIBUTE CLASSID : keys"' \
+  "clip.1.curves=float Arm m_Intensity : 0 1"
+expect_clip "object key naming nothing" 'clip.1.curves: nothing is named "@texture:Missing"' \
+  "clip.1.curves=pptr Arm m_Sprite 212 : 0 @texture:Missing"
+expect_clip "legacy curve kind in a muscle clip" 'clip.2.curves: unknown muscle curve kind "position"' \
+  "clip.2.curves=position Arm : 0 0 0 0"
+expect_clip "streamed keys going back" 'clip.2.curves: a streamed key is "t v" in increasing time, got "0.5 2"' \
+  "clip.2.curves=streamed - 7 95 : 1 0, 0.5 2"
+expect_clip "event without a function" 'clip.1.events: an event is "time function [string [float [int]]]", got "0.5"' \
+  "clip.1.events=0.5"
 
 expect "scene layout unknown" 2 'scene.typetrees expects current or former, got older' -- \
   "$samples/events.txt" "$work/out" "scene.typetrees=older"

@@ -1,4 +1,5 @@
 #include "tools/player/DemoScripts.h"
+#include "tools/player/ClipProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/InputProbe.h"
@@ -314,6 +315,7 @@ void RegisterDemoScripts()
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);
+    RegisterClipProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);

@@ -1,11 +1,14 @@
 // The GUI text over a camera rectangle: the pixel-correct placement of its block and the screen rectangle
-// that agrees with it, the scaled placement, the font and material it falls back to, and its stored record.
+// that agrees with it, the scaled placement, the font and material it falls back to, its stored record,
+// and a draw that leaves no vertex-format request behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -158,5 +161,42 @@ TEST_F(GUITextTest, TheStoredRecordRoundTrips)
     EXPECT_EQ(copy->GetColor(), ColorRGBA32(255, 255, 255, 255));
     EXPECT_TRUE(copy->GetPixelCorrect());
     DestroyObject(copy);
+}
+
+// Draws the text once from a frame of its own, so whatever the draw leaves on the stack lies below this
+// frame's caller.
+[[gnu::noinline]] void DrawOnce(GUIText& text)
+{
+    text.RenderGUIElement(TextRect{0, 0, 1024, 768});
+}
+
+// Resolves the start-up vertex formats while a zeroed block covers the stack the draw above used (both
+// helpers are called from the same place, so their frames start at one address); true when the block is
+// still zero afterwards.
+[[gnu::noinline]] bool ResolveKeepsTheStackBlockZero()
+{
+    uint8_t block[32768];
+    std::memset(block, 0, sizeof(block));
+    asm volatile("" : : "r"(block) : "memory");
+    ResolveStaticVertexFormats();
+    asm volatile("" : : "r"(block) : "memory");
+    for (uint8_t byte : block)
+        if (byte != 0)
+            return false;
+    return true;
+}
+
+// Drawing a text leaves nothing behind in the start-up list of vertex formats: a later resolve of that
+// list writes only into formats that still exist, not into the stack the draw once used.
+TEST_F(GUITextTest, DrawingLeavesNoFormatRequestBehindForALaterResolve)
+{
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    ResolveStaticVertexFormats();
+    Matrix4x4f view, projection;
+    ASSERT_TRUE(m_Text->GetDrawMatrices(TextRect{0, 0, 1024, 768}, view, projection));
+    DrawOnce(*m_Text);
+    EXPECT_TRUE(ResolveKeepsTheStackBlockZero());
+    SetGfxDevice(nullptr);
 }
 } // namespace

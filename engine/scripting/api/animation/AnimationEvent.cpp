@@ -17,6 +17,11 @@ void AnimationClip::AddEvent(AnimationEvent* event)
     icall::Call<icall::Id::AnimationClip_AddEventInternal>(this, event);
 }
 
+rt::Array<AnimationEvent*>* AnimationClip::get_events()
+{
+    return icall::Call<icall::Id::AnimationClip_get_events>(this);
+}
+
 void AnimationState::set_enabled(bool value)
 {
     icall::Call<icall::Id::AnimationState_set_enabled>(this, value);
@@ -57,7 +62,8 @@ void RegisterAnimationEventClasses(rt::Image* image)
     ClassBuilder<AnimationClip, TorvoEngine::Object>(image, ns, "AnimationClip",
                                                      TypeAttr::Public | TypeAttr::Sealed)
         .method<&AnimationClip::get_length>("get_length")
-        .method<&AnimationClip::AddEvent>("AddEvent");
+        .method<&AnimationClip::AddEvent>("AddEvent")
+        .method<&AnimationClip::get_events>("get_events");
     using S = AnimationState;
     ClassBuilder<S, TrackedNativeReference>(image, ns, "AnimationState", TypeAttr::Public | TypeAttr::Sealed)
         .method<&S::set_enabled>("set_enabled")

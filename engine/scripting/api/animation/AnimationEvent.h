@@ -15,6 +15,8 @@ struct AnimationClip : TorvoEngine::Object
     float get_length();
     // A null event raises the argument-null exception.
     void AddEvent(AnimationEvent* event);
+    // Copies of the clip's events in time order (an empty array for none).
+    rt::Array<AnimationEvent*>* get_events();
 };
 
 // One named state of a legacy animation component; address 0 counts as null.

@@ -1,0 +1,29 @@
+#pragma once
+// Animation clips from a sample's text: "clip.N = name | legacy|muscle | rate R | wrap MODE", its curves
+// "clip.N.curves" and its events "clip.N.events". The clip is filled in place; the engine's own writer
+// then stores it like any other object of the assets file.
+#include <string>
+
+#include "tools/databuilder/SampleFieldValues.h"
+
+class AnimationClip;
+
+// The line a problem lies in.
+enum class SampleClipLine
+{
+    kHead,
+    kCurves,
+    kEvents,
+};
+
+// Fills `clip` from the three lines (curves and events may be empty). Answers the problem as text (empty
+// when built) and, with it, the line it lies in.
+//
+// Curves, separated by ";": "KIND PATH [ATTRIBUTE CLASSID] : KEY, KEY, ...". A legacy clip takes the six
+// kinds of its own curves: "position", "euler" and "scale" (keys "t x y z"), "rotation" (keys
+// "t x y z w"), "float PATH ATTRIBUTE CLASSID" (keys "t v") and "pptr PATH ATTRIBUTE CLASSID" (keys
+// "t @Name"). A muscle clip takes "streamed" (keys "t v", flat slopes), "dense" (one sample a frame at
+// the clip's rate, "v") and "constant" (one "v"), each "KIND PATH ATTRIBUTE CLASSID", bound to the path's
+// hash. Events, separated by ";": "time function [string [float [int]]]", "-" for an empty string.
+std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
+                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where);
