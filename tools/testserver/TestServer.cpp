@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -111,13 +112,13 @@ int intParam(const Request& req, std::string_view name, int fallback)
     return std::atoi(req.param(name).c_str());
 }
 
+// The scratch folder: the three certificate files and the "cdn" folder of assets.
 void removeTree(const std::string& folder)
 {
     if (folder.empty())
         return;
-    for (const char* name : {"/ca.pem", "/server.pem", "/server.key"})
-        ::unlink((folder + name).c_str());
-    ::rmdir(folder.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // httplib listens with a backlog of 5: a burst of connects beyond it waits for a SYN retransmit (a second).
@@ -520,6 +521,13 @@ void TestServer::start()
     try
     {
         d.certificates = generateCertificates(buffer.data());
+        std::lock_guard<std::mutex> lock(m_services->mutex);
+        m_services->assetFolder = m_services->givenAssetFolder;
+        if (m_services->assetFolder.empty())
+        {
+            m_services->assetFolder = std::string(buffer.data()) + "/cdn";
+            std::filesystem::create_directory(m_services->assetFolder);
+        }
     }
     catch (...)
     {

@@ -408,7 +408,12 @@ public:
         int stallMs = 0;
         std::string content;         // non-empty: served in place of the file (a corrupt copy)
     };
-    // The asset file, listed by the metadata routes with its MD5 and size.
+    // The content server's folder (before start); without it the server serves "cdn" in its scratch folder.
+    // Every regular file there is an asset; names with "..", "/", "\\" or NUL are answered 404.
+    void setAssetFolder(std::string folder);
+    std::string assetFolder() const;
+    // Writes the asset file into the folder (after start), listed by the metadata routes with its MD5 and
+    // size; reset removes the files written so.
     void addAsset(const std::string& name, const std::string& content);
     void removeAsset(const std::string& name);
     // Answers for GET requests of /cdn/ (HEAD requests take none), in order.
