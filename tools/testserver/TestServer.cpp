@@ -194,6 +194,7 @@ struct TestServer::Impl
 
     mutable std::mutex logMutex;
     std::vector<Request> log;
+    std::vector<TestServer::Answer> answerLog;
 
     std::mutex stallMutex;
     std::condition_variable stallWake;
@@ -311,6 +312,10 @@ struct TestServer::Impl
                 res.status = 500;
                 res.body = e.what();
             }
+        }
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            answerLog.push_back({req.method, req.path, res.status, res.body});
         }
         send(res, out);
     }
@@ -719,10 +724,21 @@ size_t TestServer::requestCount() const
     return m_impl->log.size();
 }
 
+std::vector<TestServer::Answer> TestServer::answers(std::string_view pathPrefix) const
+{
+    std::vector<Answer> out;
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    for (const Answer& a : m_impl->answerLog)
+        if (a.path.rfind(pathPrefix, 0) == 0)
+            out.push_back(a);
+    return out;
+}
+
 void TestServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_impl->logMutex);
     m_impl->log.clear();
+    m_impl->answerLog.clear();
 }
 
 void TestServer::releaseStalls()

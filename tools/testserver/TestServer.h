@@ -137,6 +137,14 @@ public:
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
     size_t requestCount() const;
+    // The answers given, oldest first, of the paths that start with the prefix; clearRequests empties it.
+    struct Answer
+    {
+        std::string method, path;
+        int status = 0;
+        std::string body;
+    };
+    std::vector<Answer> answers(std::string_view pathPrefix) const;
     void clearRequests();
 
     // Ends every stall in progress at once; the rest of those responses is sent.

@@ -300,6 +300,8 @@ TEST_F(AssetServiceE2eTest, NamesThatWouldLeaveTheFolderAreRefusedAndNothingIsWr
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/appdata/assets_service"));
     EXPECT_EQ(assets->getAssetPath("../appdata"), "");
     EXPECT_EQ(assets->getAssetHash("../x"), "");
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "unsafe_names");
 }
 
 TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
@@ -344,6 +346,8 @@ TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
     unsupported.loadMetadataAsync({}, refused.metadataSuccess(), refused.failure());
     ASSERT_TRUE(pumpUntil([&] { return refused.done(); }));
     EXPECT_EQ(refused.message, "Unsupported segment backend.");
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "metadata");
 }
 
 TEST_F(AssetServiceE2eTest, RemoveObsoleteAssetsKeepsPartialFilesOfListedAssets)
