@@ -1,10 +1,15 @@
 // The fake cloud's asset metadata ("apdrive" versions 1 and 2, MD5 by OpenSSL) and the content server
-// over the asset files, with HEAD, byte ranges and scripted error bodies, cuts and stalls.
+// over the files of a folder, with HEAD, byte ranges and scripted error bodies, cuts and stalls.
 #include "tools/testserver/ServiceState.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace testserver
@@ -33,6 +38,30 @@ bool rangeStart(const std::string& header, size_t& start)
     return true;
 }
 
+// A name that stays inside the asset folder: one plain file name.
+bool folderName(const std::string& name)
+{
+    static const std::string leaving("/\\\0", 3);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(leaving) == std::string::npos;
+}
+
+// The content of the asset file; nothing for an unsafe name or a missing or unreadable file.
+std::optional<std::string> readAsset(const TestServer::ServiceState& state, const std::string& name)
+{
+    if (!folderName(name) || state.assetFolder.empty())
+        return std::nullopt;
+    const std::filesystem::path path = std::filesystem::path(state.assetFolder) / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
 json assetList(const TestServer::ServiceState& state, const std::vector<std::string>& names, bool all,
                const std::string& base)
 {
@@ -42,32 +71,64 @@ json assetList(const TestServer::ServiceState& state, const std::vector<std::str
     {
         assets.push_back({{"hash", md5Hex(content)}, {"name", name}, {"size", content.size()}, {"url", base + "/cdn/" + name}});
     };
-    if (all)
-        for (const auto& [name, content] : state.assetFiles)
-            describe(name, content);
+    if (all && !state.assetFolder.empty())
+    {
+        std::set<std::string> listed; // in name order
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(state.assetFolder, error))
+            listed.insert(entry.path().filename().string());
+        for (const std::string& name : listed)
+            if (const auto content = readAsset(state, name))
+                describe(name, *content);
+    }
     for (const std::string& name : names)
     {
-        auto it = state.assetFiles.find(name);
-        if (it == state.assetFiles.end())
-            failed.push_back(name);
+        if (const auto content = readAsset(state, name))
+            describe(name, *content);
         else
-            describe(name, it->second);
+            failed.push_back(name);
     }
     return json{{"assets", assets}, {"failedAssets", failed}};
 }
 
 } // namespace
 
+void TestServer::setAssetFolder(std::string folder)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->givenAssetFolder = std::move(folder);
+}
+
+std::string TestServer::assetFolder() const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    return m_services->assetFolder;
+}
+
 void TestServer::addAsset(const std::string& name, const std::string& content)
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
-    m_services->assetFiles[name] = content;
+    if (!folderName(name))
+        throw std::invalid_argument("test server: the asset name leaves its folder: " + name);
+    if (m_services->assetFolder.empty())
+        throw std::logic_error("test server: assets are added after start");
+    const std::filesystem::path path = std::filesystem::path(m_services->assetFolder) / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), std::streamsize(content.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("test server: cannot write " + path.string());
+    m_services->writtenAssets.insert(name);
 }
 
 void TestServer::removeAsset(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
-    m_services->assetFiles.erase(name);
+    if (!folderName(name) || m_services->assetFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(m_services->assetFolder) / name, ignored);
+    m_services->writtenAssets.erase(name);
 }
 
 void TestServer::scriptCdnAnswers(std::vector<CdnAnswer> answers)
@@ -138,9 +199,8 @@ void TestServer::installAssetRoutes()
           [state](const Request& req, Response& res)
           {
               std::lock_guard<std::mutex> lock(state->mutex);
-              const std::string name = req.path.substr(5);
-              auto file = state->assetFiles.find(name);
-              if (file == state->assetFiles.end())
+              const std::optional<std::string> file = readAsset(*state, req.path.substr(5));
+              if (!file)
               {
                   answerError(res, 404, "no_such_file");
                   return;
@@ -160,7 +220,7 @@ void TestServer::installAssetRoutes()
               }
               else
               {
-                  const std::string& content = answer.content.empty() ? file->second : answer.content;
+                  const std::string& content = answer.content.empty() ? *file : answer.content;
                   size_t start = 0;
                   if (!answer.ignoreRange && req.hasHeader("Range") && rangeStart(req.header("Range"), start))
                   {

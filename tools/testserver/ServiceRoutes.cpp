@@ -6,6 +6,7 @@
 #include <openssl/hmac.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace testserver
@@ -203,7 +204,12 @@ void TestServer::resetServiceRoutes()
         d.publicAccounts.clear();
         d.storage.clear();
         d.appConfiguration = R"({"feature":true})";
-        d.assetFiles.clear();
+        for (const std::string& name : d.writtenAssets)
+        {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(d.assetFolder) / name, ignored);
+        }
+        d.writtenAssets.clear();
         d.cdnScript.clear();
     }
     setAccessToken("");

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,7 +85,10 @@ struct TestServer::ServiceState
 
     std::string appConfiguration = R"({"feature":true})";
 
-    std::map<std::string, std::string> assetFiles; // name -> content
+    // The folder the content server reads: the one set by setAssetFolder, else "cdn" in the scratch folder.
+    std::string assetFolder;
+    std::string givenAssetFolder;
+    std::set<std::string> writtenAssets; // names addAsset wrote, removed by reset
     std::deque<CdnAnswer> cdnScript;
 };
 

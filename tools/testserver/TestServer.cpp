@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -111,13 +112,13 @@ int intParam(const Request& req, std::string_view name, int fallback)
     return std::atoi(req.param(name).c_str());
 }
 
+// The scratch folder: the three certificate files and the "cdn" folder of assets.
 void removeTree(const std::string& folder)
 {
     if (folder.empty())
         return;
-    for (const char* name : {"/ca.pem", "/server.pem", "/server.key"})
-        ::unlink((folder + name).c_str());
-    ::rmdir(folder.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // httplib listens with a backlog of 5: a burst of connects beyond it waits for a SYN retransmit (a second).
@@ -193,6 +194,7 @@ struct TestServer::Impl
 
     mutable std::mutex logMutex;
     std::vector<Request> log;
+    std::vector<TestServer::Answer> answerLog;
 
     std::mutex stallMutex;
     std::condition_variable stallWake;
@@ -310,6 +312,10 @@ struct TestServer::Impl
                 res.status = 500;
                 res.body = e.what();
             }
+        }
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            answerLog.push_back({req.method, req.path, res.status, res.body});
         }
         send(res, out);
     }
@@ -520,6 +526,13 @@ void TestServer::start()
     try
     {
         d.certificates = generateCertificates(buffer.data());
+        std::lock_guard<std::mutex> lock(m_services->mutex);
+        m_services->assetFolder = m_services->givenAssetFolder;
+        if (m_services->assetFolder.empty())
+        {
+            m_services->assetFolder = std::string(buffer.data()) + "/cdn";
+            std::filesystem::create_directory(m_services->assetFolder);
+        }
     }
     catch (...)
     {
@@ -711,10 +724,21 @@ size_t TestServer::requestCount() const
     return m_impl->log.size();
 }
 
+std::vector<TestServer::Answer> TestServer::answers(std::string_view pathPrefix) const
+{
+    std::vector<Answer> out;
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    for (const Answer& a : m_impl->answerLog)
+        if (a.path.rfind(pathPrefix, 0) == 0)
+            out.push_back(a);
+    return out;
+}
+
 void TestServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_impl->logMutex);
     m_impl->log.clear();
+    m_impl->answerLog.clear();
 }
 
 void TestServer::releaseStalls()

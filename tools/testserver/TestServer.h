@@ -137,6 +137,14 @@ public:
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
     size_t requestCount() const;
+    // The answers given, oldest first, of the paths that start with the prefix; clearRequests empties it.
+    struct Answer
+    {
+        std::string method, path;
+        int status = 0;
+        std::string body;
+    };
+    std::vector<Answer> answers(std::string_view pathPrefix) const;
     void clearRequests();
 
     // Ends every stall in progress at once; the rest of those responses is sent.
@@ -408,7 +416,12 @@ public:
         int stallMs = 0;
         std::string content;         // non-empty: served in place of the file (a corrupt copy)
     };
-    // The asset file, listed by the metadata routes with its MD5 and size.
+    // The content server's folder (before start); without it the server serves "cdn" in its scratch folder.
+    // Every regular file there is an asset; names with "..", "/", "\\" or NUL are answered 404.
+    void setAssetFolder(std::string folder);
+    std::string assetFolder() const;
+    // Writes the asset file into the folder (after start), listed by the metadata routes with its MD5 and
+    // size; reset removes the files written so.
     void addAsset(const std::string& name, const std::string& content);
     void removeAsset(const std::string& name);
     // Answers for GET requests of /cdn/ (HEAD requests take none), in order.

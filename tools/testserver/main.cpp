@@ -1,8 +1,9 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
-//   torvo_testserver [--token TOKEN] [--cloud] [--web]
+//   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
-// the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. --web adds
+// the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
+// fake cloud's content server (/cdn/) serves the files of FOLDER, or of a "cdn" folder in its scratch folder. --web adds
 // the web-request routes and the hardware-statistics receiver. Sessions get their tokens from the register,
 // login and refresh routes.
 #include "tools/testserver/TestServer.h"
@@ -22,12 +23,16 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--token") == 0 && i + 1 < argc)
             server.setAccessToken(argv[++i]);
         else if (std::strcmp(argv[i], "--cloud") == 0)
+        {
             cloud = true;
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                server.setAssetFolder(argv[++i]);
+        }
         else if (std::strcmp(argv[i], "--web") == 0)
             server.addWebRoutes();
         else
         {
-            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud] [--web]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web]\n", argv[0]);
             return 2;
         }
     }
@@ -58,6 +63,8 @@ int main(int argc, char** argv)
         std::printf("app   id %s\napp   serverUrl %s\napp   clientSecret from TORVO_TESTSERVER_SECRET%s\n",
                     testserver::TestServer::sampleAppId().c_str(), server.httpsUrl("").c_str(),
                     std::getenv("TORVO_TESTSERVER_SECRET") ? "" : " (unset: the default sample secret)");
+    if (cloud)
+        std::printf("cdn   %s\n", server.assetFolder().c_str());
     std::fflush(stdout);
 
     int received = 0;

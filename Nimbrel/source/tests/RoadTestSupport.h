@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,21 @@ inline void writeCorpusFiles(const char* environmentVariable,
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
     }
+}
+
+// With TORVO_WRITE_CLOUD_CORPUS set to the source root, writes the fake cloud's answers to the SDK (a test
+// server's answers(prefix)) as fuzz starting inputs "<corpus>/<stem>_<n>.json", each distinct body once.
+template <class Answers>
+void writeAnswerCorpus(const Answers& answers, const std::string& corpus, const std::string& stem)
+{
+    std::vector<std::string> bodies;
+    for (const auto& answer : answers)
+        if (!answer.body.empty() && std::find(bodies.begin(), bodies.end(), answer.body) == bodies.end())
+            bodies.push_back(answer.body);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        files.emplace_back(corpus + "/" + stem + "_" + std::to_string(i + 1) + ".json", bodies[i]);
+    writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS", files);
 }
 
 // Storage roots in a fresh folder, removed afterwards; the virtual uptime is put back.

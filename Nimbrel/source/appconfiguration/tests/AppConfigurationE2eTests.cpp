@@ -110,6 +110,8 @@ TEST_F(AppConfigurationE2eTest, ASignedDocumentIsAcceptedWithTheProfileSent)
     EXPECT_EQ(fetch().document, std::optional<std::string>(std::string(100, 'x')));
     answerWith(testserver::TestServer::signedConfiguration("", "secret"));
     EXPECT_EQ(fetch().document, std::optional<std::string>(""));
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/configmaster/"), "app_configuration", "signed");
 }
 
 TEST_F(AppConfigurationE2eTest, TamperedPaddedAndUnreadableAnswersAreRefused)
@@ -160,6 +162,8 @@ TEST_F(AppConfigurationE2eTest, TamperedPaddedAndUnreadableAnswersAreRefused)
             EXPECT_FALSE(outcome.message.empty()) << c.name;
     }
     EXPECT_NE(util::JSON::parse(signedAnswer)["signature"].getString().back(), '=');
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/configmaster/"), "app_configuration", "refused");
 }
 
 } // namespace

@@ -300,6 +300,8 @@ TEST_F(AssetServiceE2eTest, NamesThatWouldLeaveTheFolderAreRefusedAndNothingIsWr
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/appdata/assets_service"));
     EXPECT_EQ(assets->getAssetPath("../appdata"), "");
     EXPECT_EQ(assets->getAssetHash("../x"), "");
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "unsafe_names");
 }
 
 TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
@@ -344,6 +346,8 @@ TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
     unsupported.loadMetadataAsync({}, refused.metadataSuccess(), refused.failure());
     ASSERT_TRUE(pumpUntil([&] { return refused.done(); }));
     EXPECT_EQ(refused.message, "Unsupported segment backend.");
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "metadata");
 }
 
 TEST_F(AssetServiceE2eTest, RemoveObsoleteAssetsKeepsPartialFilesOfListedAssets)
@@ -408,3 +412,44 @@ TEST_F(AssetServiceE2eTest, AStalledDownloadFinishesAndDestructionDropsARunningL
 }
 
 } // namespace
+
+TEST_F(AssetServiceE2eTest, TheContentServerServesItsFolderAndNothingOutsideIt)
+{
+    // A file put straight into the folder is an asset: listed, loaded, and served with its ranges.
+    const std::string folder = server().assetFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string placed = content(9000, 'p');
+    std::ofstream(folder + "/placed.bin", std::ios::binary) << placed;
+    const Outcome loaded = load({"placed.bin"});
+    ASSERT_TRUE(loaded.paths) << loaded.message;
+    EXPECT_EQ(readFile(cached("placed.bin")), placed);
+
+    // Files next to the folder and below it that a name leaving the folder would reach.
+    std::filesystem::create_directories(folder + "/sub");
+    std::ofstream(folder + "/sub/inner", std::ios::binary) << "inner";
+    std::ofstream(folder + "/../outside.bin", std::ios::binary) << "outside";
+    nettest::Consumer consumer;
+    const struct
+    {
+        const char* path;
+        int status;
+    } cases[] = {
+        {"/cdn/placed.bin", 200},   {"/cdn/..%2Foutside.bin", 404}, {"/cdn/%2E%2E", 404},
+        {"/cdn/sub%2Finner", 404},  {"/cdn/sub/inner", 404},        {"/cdn/..%5Coutside.bin", 404},
+        {"/cdn/placed.bin%00x", 404}, {"/cdn/%2Fetc%2Fpasswd", 404}, {"/cdn/", 404},
+        {"/cdn/sub", 404},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        auto outcome = nettest::send(net::AsyncHttpRequest::get(server().httpUrl(c.path), 5000), consumer.queue());
+        ASSERT_TRUE(outcome->wait());
+        ASSERT_TRUE(outcome->completed) << outcome->error.message;
+        EXPECT_EQ(outcome->response.statusCode, c.status);
+        if (c.status == 404)
+            EXPECT_EQ(outcome->response.body.find("outside"), std::string::npos);
+    }
+    std::filesystem::remove(folder + "/../outside.bin");
+    std::filesystem::remove_all(folder + "/sub");
+    std::filesystem::remove(folder + "/placed.bin");
+}

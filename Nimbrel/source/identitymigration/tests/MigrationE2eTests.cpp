@@ -232,6 +232,8 @@ TEST_F(MigrationE2eTest, RenewalRefusalsGiveTheirCodes)
             EXPECT_EQ(entry.message.size(), std::string("migrate() error: ").size() + 256);
         }
     EXPECT_TRUE(logged);
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/identity/"), "identity_answers", "identity_refusals");
 }
 
 TEST_F(MigrationE2eTest, LoginThroughEachIdentityAccountKindThenMigrates)
@@ -282,6 +284,9 @@ TEST_F(MigrationE2eTest, LoginThroughEachIdentityAccountKindThenMigrates)
                                                 o.failure()); });
     EXPECT_EQ(unsupported.error, std::optional<int>(hxn::Session::ErrorUnknown));
     EXPECT_TRUE(log.has("IdentityToSessionMigration", "Unsupported network type!"));
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/identity/"), "identity_answers", "identity_logins");
+    roadtest::writeAnswerCorpus(server().answers("/session/"), "identity_answers", "migrations");
 }
 
 TEST_F(MigrationE2eTest, AFailedIdentityLoginFallsBackToASessionLoginWithTheIdentityCode)

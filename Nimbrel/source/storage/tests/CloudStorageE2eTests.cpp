@@ -162,6 +162,8 @@ TEST_F(CloudStorageE2eTest, SDKv2RoundTripWithTheEscapedKeyOnTheWire)
 
     ASSERT_FALSE(set("\xC3\xA9", "accent").error);
     EXPECT_EQ(server().storedValue(player(), "[my]/[client]/_FFFFFFC3_FFFFFFA9"), "accent");
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/storage/"), "storage_answers", "round_trip");
 }
 
 TEST_F(CloudStorageE2eTest, AConflictIsResolvedOnceFromTheRemoteValueAndWrittenWithForce)
@@ -228,6 +230,7 @@ TEST_F(CloudStorageE2eTest, GetFromAccountsReadsTheAccountsThatHoldTheKey)
                                                         o.failure()); });
     EXPECT_EQ(bomb.error, std::optional<int>(Storage::InvalidResponse));
     EXPECT_FALSE(bomb.values);
+    roadtest::writeAnswerCorpus(server().answers("/storage/"), "storage_answers", "query");
 }
 
 TEST_F(CloudStorageE2eTest, HostileStoredValuesAndRefusalsGiveTheirCodes)
@@ -269,6 +272,8 @@ TEST_F(CloudStorageE2eTest, HostileStoredValuesAndRefusalsGiveTheirCodes)
     EXPECT_EQ(run([&](Outcome& o) { storage->getFromAccounts({}, "k", o.accountsSuccess(), o.failure()); }).error,
               std::optional<int>(Storage::InvalidParameters));
     EXPECT_EQ(server().cloudRequests(Route::StorageWrite).size(), sent);
+    // The fake cloud's answers here are the fuzz target's starting inputs.
+    roadtest::writeAnswerCorpus(server().answers("/storage/"), "storage_answers", "hostile");
 }
 
 TEST_F(CloudStorageE2eTest, ARevokedTokenIsRenewedOnceAndDestructionSilencesARequestInFlight)
