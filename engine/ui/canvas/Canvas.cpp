@@ -574,6 +574,7 @@ void Canvas::BuildBatches(float alpha)
     const float canvasColor[4] = {1.0f, 1.0f, 1.0f, alphaByte};
     const bool linear = GetActiveColorSpace() == 1;
     FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, linear, m_Batches);
+    FillSubBatchSheets(m_Batches);
     const UIGeometrySize size = MeasureGeometry(m_Batches.drawItems);
     m_Batches.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
     m_Batches.indices.assign(size.indexCount, 0);

@@ -78,6 +78,33 @@ void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool lin
     }
 }
 
+const UIShaderProperties& UIShaderProperties::Initialize()
+{
+    static const UIShaderProperties properties;
+    return properties;
+}
+
+void FillSubBatchSheet(const UISubBatchProperties& properties, ShaderPropertySheet& sheet)
+{
+    const UIShaderProperties& names = UIShaderProperties::Initialize();
+    constexpr int32_t kTexture2D = 2;
+    sheet.Clear();
+    sheet.SetTextureID(names.mainTex, static_cast<uint32_t>(properties.mainTextureID), kTexture2D);
+    sheet.SetVector(names.mainTexTexelSize, properties.mainTexelSize);
+    sheet.SetTextureID(names.alphaTex, static_cast<uint32_t>(properties.alphaTextureID), kTexture2D);
+    sheet.SetVector(names.textureSampleAdd, properties.textureSampleAdd);
+    sheet.SetFloat(names.useClipRect, properties.useClipRect);
+    sheet.SetVector(names.clipRect, properties.clipRect);
+}
+
+void FillSubBatchSheets(UIBatchSet& set)
+{
+    if (set.sheets.size() < set.subBatches.size())
+        set.sheets.resize(set.subBatches.size());
+    for (size_t i = 0; i < set.subBatches.size(); ++i)
+        FillSubBatchSheet(set.subBatches[i].properties, set.sheets[i]);
+}
+
 UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems)
 {
     UIGeometrySize size;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/scripting/api/text/Text.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/ui/canvas/UIBatchBuilder.h"
 
 namespace UI
@@ -37,6 +39,23 @@ struct UISubBatchProperties
     float clipRect[4] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
 };
+
+// The six property names of a sub-batch's sheet, registered on first use.
+struct UIShaderProperties
+{
+    FastPropertyName mainTex{"_MainTex"};
+    FastPropertyName alphaTex{"_AlphaTex"};
+    FastPropertyName mainTexTexelSize{"_MainTex_TexelSize"};
+    FastPropertyName textureSampleAdd{"_TextureSampleAdd"};
+    FastPropertyName useClipRect{"_UseClipRect"};
+    FastPropertyName clipRect{"_ClipRect"};
+
+    static const UIShaderProperties& Initialize();
+};
+
+// Clears the sheet (keeping its memory) and writes the sub-batch's six properties into it; the textures
+// are bound as 2D textures.
+void FillSubBatchSheet(const UISubBatchProperties& properties, ShaderPropertySheet& sheet);
 
 struct UISubBatch
 {
@@ -74,7 +93,12 @@ struct UIBatchSet
     // its base vertex.
     std::vector<TorvoEngine::UIVertex> vertices;
     std::vector<uint16_t> indices;
+    // One property sheet per sub-batch, in sub-batch order; kept across builds so their memory is reused.
+    std::vector<ShaderPropertySheet> sheets;
 };
+
+// Fills one sheet per sub-batch of the set (growing the sheet list when there are more sub-batches).
+void FillSubBatchSheets(UIBatchSet& set);
 
 // Forms the batches of the sorted items. canvasColor is the canvas's white-with-alpha colour as floats.
 // An item with more vertices than one sub-batch can index is disabled (reported once per run).

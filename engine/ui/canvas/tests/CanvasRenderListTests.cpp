@@ -183,6 +183,7 @@ TEST_F(CanvasRenderListTest, TheBuildBatchesElementsThatDoNotOverlap)
     EXPECT_FLOAT_EQ(set.vertices[8].position.x - set.vertices[0].position.x, 50.0f);
     EXPECT_EQ(set.indices[6], 4);
     EXPECT_EQ(set.indices[12], 0);
+    EXPECT_GE(set.sheets.size(), set.subBatches.size());
 
     UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(AddComponent(*m_Root, UI::CanvasGroup::kClassID));
     group->SetAlpha(0.0f);

@@ -285,3 +285,57 @@ TEST(UIBatchGeometry, RangesPastTheMeshDataAreNotRead)
     EXPECT_FLOAT_EQ(w.vertices[7].position.x, 0.0f);
     one->Release(kMemVertexData);
 }
+
+// ---- sub-batch property sheets ----
+
+TEST(UIBatchSheets, EverySubBatchSheetHoldsItsTexturesAndClipping)
+{
+    std::vector<UIRenderItem> items{Drawn(1, 7, 4), Drawn(1, 8, 4)};
+    items[1].alphaOnly = 1;
+    items[1].alphaTextureID = 9;
+    items[1].rectClipping = 1;
+    const float clip[4] = {10.0f, 20.0f, 100.0f, 50.0f};
+    std::copy(clip, clip + 4, items[1].clipRect);
+    const float size[4] = {0.5f, 0.25f, 2.0f, 4.0f};
+    std::copy(size, size + 4, items[1].textureSize);
+    UI::UIBatchSet set = Form(items);
+    ASSERT_EQ(set.subBatches.size(), 2u);
+    // A sheet left over from an earlier, larger build is cleared before it is filled.
+    set.sheets.resize(3);
+    set.sheets[0].SetFloat(FastPropertyName("_Stale"), 1.0f);
+    UI::FillSubBatchSheets(set);
+    const UI::UIShaderProperties& names = UI::UIShaderProperties::Initialize();
+
+    const ShaderPropertySheet& plain = set.sheets[0];
+    EXPECT_FALSE(plain.HasProperty(FastPropertyName("_Stale")));
+    float value = -1.0f;
+    float v[4];
+    ASSERT_TRUE(plain.GetFloat(names.useClipRect, value));
+    EXPECT_EQ(value, 0.0f);
+    ASSERT_TRUE(plain.GetVector(names.clipRect, v));
+    EXPECT_TRUE(std::isinf(v[0]) && v[0] < 0.0f);
+    EXPECT_TRUE(std::isinf(v[2]) && v[2] > 0.0f);
+    ASSERT_TRUE(plain.GetVector(names.textureSampleAdd, v));
+    EXPECT_EQ(v[0], 0.0f);
+    const ShaderTextureSlot* main = plain.GetTextureSlot(plain.FindTextureOffset(names.mainTex));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->textureID, 7u);
+    EXPECT_EQ(main->dimension, 2);
+
+    const ShaderPropertySheet& clipped = set.sheets[1];
+    ASSERT_TRUE(clipped.GetFloat(names.useClipRect, value));
+    EXPECT_EQ(value, 1.0f);
+    ASSERT_TRUE(clipped.GetVector(names.clipRect, v));
+    const float corners[4] = {10.0f, 20.0f, 110.0f, 70.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v[i], corners[i]) << i;
+    ASSERT_TRUE(clipped.GetVector(names.textureSampleAdd, v));
+    const float add[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v[i], add[i]) << i;
+    ASSERT_TRUE(clipped.GetVector(names.mainTexTexelSize, v));
+    EXPECT_EQ(v[3], 4.0f);
+    const ShaderTextureSlot* alpha = clipped.GetTextureSlot(clipped.FindTextureOffset(names.alphaTex));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->textureID, 9u);
+}
