@@ -24,8 +24,8 @@ SubShader {
     Cull Off Lighting Off ZWrite Off ZTest [torvo_GUIZTestMode]
     Blend SrcAlpha OneMinusSrcAlpha
     ColorMask [_ColorMask]
-    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
-    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 6 } SubProgram "gles3 " { GpuProgramIndex 4 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 7 } SubProgram "gles3 " { GpuProgramIndex 5 } }
   }
 }
 }

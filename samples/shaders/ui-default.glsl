@@ -22,16 +22,22 @@ in vec4 v_color;
 in vec2 v_uv;
 in vec2 v_canvasPosition;
 uniform sampler2D _MainTex;
+#ifdef ETC1_ALPHA
+uniform sampler2D _AlphaTex;
+#endif
 uniform vec4 _TextureSampleAdd;
 uniform float _UseClipRect;
 uniform vec4 _ClipRect;
 uniform float _UseUIAlphaClip;
 out vec4 fragColor;
 // The element's texture (plus the alpha-only offset) times its vertex colour; outside the clip rectangle
-// (canvas space, corners min and max) nothing is drawn.
+// (canvas space, corners min and max) nothing is drawn. With ETC1_ALPHA the alpha comes from _AlphaTex.
 void main()
 {
     vec4 color = (texture(_MainTex, v_uv) + _TextureSampleAdd) * v_color;
+#ifdef ETC1_ALPHA
+    color.a *= texture(_AlphaTex, v_uv).r;
+#endif
     if (_UseClipRect > 0.5)
     {
         vec2 inside = step(_ClipRect.xy, v_canvasPosition) * step(v_canvasPosition, _ClipRect.zw);
