@@ -1,16 +1,20 @@
 // The canvas batch build against a minimal batcher, on the same 2,000 elements (4 materials, every
 // second element overlapping its neighbour, 4 vertices each):
 //   Build_Canvas: depth assignment over the grid, the (depth, material, texture, index) sort and batch
-//     formation with the draw records, on the calling thread.
+//     formation with the draw records, then the geometry written (canvas space, tinted, rebased
+//     indices) into the shared buffers, on the calling thread.
 //   Build_Minimal: std::stable_sort of the elements by material and texture, then one copy of their
 //     vertices into a shared array.
 // Goal: Build_Canvas / Build_Minimal <= 2.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/ui/canvas/UIBatchBuilder.h"
 #include "engine/ui/canvas/UIBatchFormation.h"
 
@@ -19,7 +23,22 @@ namespace
 constexpr int kElements = 2000;
 constexpr uint32_t kVerticesPerElement = 4;
 
-std::vector<UI::UIRenderItem> MakeElements()
+// The quad every element draws: position, colour and one texture coordinate, two triangles.
+SharedMeshData* MakeQuad()
+{
+    SharedMeshData* mesh = LabeledNew<SharedMeshData>(kMemVertexData);
+    const uint32_t mask =
+        ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelColor) | ChannelBit(kShaderChannelTexCoord0);
+    if (!mesh->vertexData.Resize(kVerticesPerElement, mask, 0, kSingleStreamMasks, kDefaultChannelFormats))
+        std::abort();
+    mesh->vertexData.SetDefaultChannelValues(0, kVerticesPerElement, mask);
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices);
+    mesh->m_IndexBuffer.assign(bytes, bytes + sizeof(indices));
+    return mesh;
+}
+
+std::vector<UI::UIRenderItem> MakeElements(SharedMeshData* mesh = nullptr)
 {
     std::vector<UI::UIRenderItem> items(kElements);
     for (int i = 0; i < kElements; ++i)
@@ -36,6 +55,7 @@ std::vector<UI::UIRenderItem> MakeElements()
         std::memcpy(item.overlapMax, overlapMax, sizeof(overlapMax));
         item.materialID = 1 + i % 4;
         item.mainTextureID = 10 + i % 4;
+        item.meshData = mesh;
         item.subMesh.vertexCount = kVerticesPerElement;
         item.subMesh.indexCount = 6;
         item.itemIndex = i;
@@ -46,7 +66,8 @@ std::vector<UI::UIRenderItem> MakeElements()
 
 void Build_Canvas(benchmark::State& state)
 {
-    const std::vector<UI::UIRenderItem> items = MakeElements();
+    SharedMeshData* quad = MakeQuad();
+    const std::vector<UI::UIRenderItem> items = MakeElements(quad);
     std::vector<UI::UIRenderItem> sorted(items.size());
     UI::UIBatchSet set;
     const float white[4] = {1, 1, 1, 1};
@@ -54,8 +75,13 @@ void Build_Canvas(benchmark::State& state)
     {
         UI::AssignDepthsAndSort(items.data(), kElements, sorted.data(), 100);
         UI::FormBatches(sorted.data(), kElements, white, false, set);
-        benchmark::DoNotOptimize(set.batches.data());
+        const UI::UIGeometrySize size = UI::MeasureGeometry(set.drawItems);
+        set.vertices.resize(size.vertexCount);
+        set.indices.resize(size.indexCount);
+        UI::WriteGeometry(set.drawItems, false, set.vertices.data(), set.indices.data());
+        benchmark::DoNotOptimize(set.vertices.data());
     }
+    quad->Release(kMemVertexData);
     state.counters["batches"] = static_cast<double>(set.batches.size());
 }
 BENCHMARK(Build_Canvas);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/ui/canvas/UIBatchBuilder.h"
 #include "engine/ui/canvas/UIBatchFormation.h"
 #include "fuzz/QuietLog.h"
@@ -65,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in(data, size);
     std::vector<UI::CanvasRenderNode> nodes;
     std::vector<UI::UIRenderItem> items;
+    // One small mesh every item draws from; most items name ranges past its data.
+    SharedMeshData* mesh = LabeledNew<SharedMeshData>(kMemVertexData);
+    if (!mesh->vertexData.Resize(16, ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelColor), 0,
+                                 kSingleStreamMasks, kDefaultChannelFormats))
+        Fail();
+    for (uint16_t i = 0; i < 24; ++i)
+    {
+        const uint16_t index = static_cast<uint16_t>(i % 16);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&index);
+        mesh->m_IndexBuffer.insert(mesh->m_IndexBuffer.end(), bytes, bytes + 2);
+    }
     while (in.More() && items.size() < 2048)
     {
         const uint8_t flags = in.Byte();
@@ -96,13 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         item.rectClipping = node.rectClipping;
         item.clipRect[0] = node.clipRect[0];
         item.visible = (flags & 8) == 0;
+        item.meshData = mesh;
         item.subMesh.vertexCount = in.Word() % 70001;
         item.subMesh.indexCount = item.subMesh.vertexCount / 4 * 6;
         item.itemIndex = static_cast<int32_t>(items.size());
         items.push_back(item);
     }
 
-    // Nodes without mesh data: only nested-canvas nodes are gathered as visible.
+    // Nodes without mesh data (the items hold the mesh, the nodes do not): only nested-canvas nodes are gathered as visible.
     UI::GatherResult gathered = UI::GatherItems(nodes.data(), static_cast<int32_t>(nodes.size()), true, &ResolveAny);
     for (const UI::UIRenderItem& item : gathered.items)
         if (!item.nestedCanvas)
@@ -133,5 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const UI::UIBatch& batch : set.batches)
         if (static_cast<size_t>(batch.firstSubBatch) + batch.subBatchCount > set.subBatches.size())
             Fail();
+
+    // The geometry goes into buffers of exactly the measured size: a write past them trips the sanitizer.
+    const UI::UIGeometrySize geometry = UI::MeasureGeometry(set.drawItems);
+    std::vector<TorvoEngine::UIVertex> vertices(geometry.vertexCount);
+    std::vector<uint16_t> indices(geometry.indexCount);
+    UI::WriteGeometry(set.drawItems, (size & 1) != 0, vertices.data(), indices.data());
+    mesh->Release(kMemVertexData);
     return 0;
 }

@@ -616,7 +616,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Standard", "Standard.shader", "unlit-color"},
     // The copy of blits: the source texture at the quad's first UV, scaled and offset by _MainTex_ST.
     {"BlitCopy", "BlitCopy.shader", "blit-copy", 0x09},
-    {"UI-Default", "UI-Default.shader", "unlit-color"},
+    // The canvas shaders: the element texture plus the alpha-only offset times the vertex colour, the
+    // clip rectangle, stencil and colour mask from material properties (position, colour, first UV).
+    {"UI-Default", "UI-Default.shader", "ui-default", 0x0D},
     {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
     {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},
     {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
@@ -633,6 +635,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass.
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD"},
+    // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
+    // with ETC1_ALPHA (records 4 to 7).
+    {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

@@ -20,6 +20,7 @@
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformTree.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 
@@ -571,8 +572,14 @@ void Canvas::BuildBatches(float alpha)
                         ComputeCellSize(gathered.bounds, bucket, GetMinimumCellSize()));
     const float alphaByte = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
     const float canvasColor[4] = {1.0f, 1.0f, 1.0f, alphaByte};
-    FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, false, m_Batches);
-    // The geometry is not written here: the draw records keep no mesh data past the build.
+    const bool linear = GetActiveColorSpace() == 1;
+    FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, linear, m_Batches);
+    FillSubBatchSheets(m_Batches);
+    const UIGeometrySize size = MeasureGeometry(m_Batches.drawItems);
+    m_Batches.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
+    m_Batches.indices.assign(size.indexCount, 0);
+    WriteGeometry(m_Batches.drawItems, linear, m_Batches.vertices.data(), m_Batches.indices.data());
+    // The draw records keep no mesh data past the build: the gathered items hold the references.
     for (UIDrawItem& draw : m_Batches.drawItems)
         draw.meshData = nullptr;
     ReleaseItems(gathered.items);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/meshes/SharedMeshData.h"
 
 namespace UI
 {
@@ -73,6 +75,177 @@ void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool lin
         if (linear && i < 3)
             v = SRGBDecode(v);
         out[i] = ToByte(v * drawColor[i]);
+    }
+}
+
+const UIShaderProperties& UIShaderProperties::Initialize()
+{
+    static const UIShaderProperties properties;
+    return properties;
+}
+
+void FillSubBatchSheet(const UISubBatchProperties& properties, ShaderPropertySheet& sheet)
+{
+    const UIShaderProperties& names = UIShaderProperties::Initialize();
+    constexpr int32_t kTexture2D = 2;
+    sheet.Clear();
+    sheet.SetTextureID(names.mainTex, static_cast<uint32_t>(properties.mainTextureID), kTexture2D);
+    sheet.SetVector(names.mainTexTexelSize, properties.mainTexelSize);
+    sheet.SetTextureID(names.alphaTex, static_cast<uint32_t>(properties.alphaTextureID), kTexture2D);
+    sheet.SetVector(names.textureSampleAdd, properties.textureSampleAdd);
+    sheet.SetFloat(names.useClipRect, properties.useClipRect);
+    sheet.SetVector(names.clipRect, properties.clipRect);
+}
+
+void FillSubBatchSheets(UIBatchSet& set)
+{
+    if (set.sheets.size() < set.subBatches.size())
+        set.sheets.resize(set.subBatches.size());
+    for (size_t i = 0; i < set.subBatches.size(); ++i)
+        FillSubBatchSheet(set.subBatches[i].properties, set.sheets[i]);
+}
+
+UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems)
+{
+    UIGeometrySize size;
+    for (const UIDrawItem& d : drawItems)
+    {
+        if (!d.enabled)
+            continue;
+        size.vertexCount += d.vertexCount;
+        size.indexCount += d.indexCount;
+    }
+    return size;
+}
+
+namespace
+{
+// One float channel of the mesh read as `wanted` components, or null when it is absent or not float.
+struct FloatChannel
+{
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    uint32_t dimension = 0;
+};
+
+FloatChannel GetFloatChannel(const VertexData& vertexData, int channel)
+{
+    FloatChannel out;
+    const ChannelInfo& info = vertexData.GetChannel(channel);
+    if (!vertexData.HasChannel(channel) || info.format != kChannelFormatFloat)
+        return out;
+    out.data = vertexData.GetChannelPointer(channel);
+    out.stride = vertexData.GetChannelStride(channel);
+    out.dimension = info.dimension;
+    return out;
+}
+
+// Reads vertex v of the channel into out[0..count), leaving the defaults in place for absent components.
+void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t count)
+{
+    if (channel.data == nullptr)
+        return;
+    const uint32_t n = std::min(channel.dimension, count);
+    std::memcpy(out, channel.data + static_cast<size_t>(v) * channel.stride, n * sizeof(float));
+}
+
+Vector3f MultiplyNormal(const float n[9], const float v[3])
+{
+    return Vector3f(n[0] * v[0] + n[3] * v[1] + n[6] * v[2], n[1] * v[0] + n[4] * v[1] + n[7] * v[2],
+                    n[2] * v[0] + n[5] * v[1] + n[8] * v[2]);
+}
+
+void WriteItem(const UIDrawItem& d, bool linear, TorvoEngine::UIVertex* out, uint16_t* outIndices, uint32_t vc)
+{
+    const SharedMeshData& mesh = *d.meshData;
+    const VertexData& vertexData = mesh.vertexData;
+    const uint32_t meshVertices = vertexData.GetVertexCount();
+    const FloatChannel position = GetFloatChannel(vertexData, kShaderChannelVertex);
+    const FloatChannel normal = GetFloatChannel(vertexData, kShaderChannelNormal);
+    const FloatChannel uv0 = GetFloatChannel(vertexData, kShaderChannelTexCoord0);
+    const FloatChannel uv1 = GetFloatChannel(vertexData, kShaderChannelTexCoord1);
+    const FloatChannel tangent = GetFloatChannel(vertexData, kShaderChannelTangent);
+    const uint8_t* color = nullptr;
+    uint32_t colorStride = 0;
+    if (vertexData.HasChannel(kShaderChannelColor) &&
+        vertexData.GetChannel(kShaderChannelColor).format == kChannelFormatColor)
+    {
+        color = vertexData.GetChannelPointer(kShaderChannelColor);
+        colorStride = vertexData.GetChannelStride(kShaderChannelColor);
+    }
+
+    const Matrix4x4f& m = d.transform;
+    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+    const float s = column > 1e-6f ? 1.0f / column : 1.0f;
+    float n[9];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            n[c * 3 + r] = m.Get(r, c) * s;
+
+    for (uint32_t t = 0; t < d.vertexCount; ++t)
+    {
+        const uint32_t v = d.firstVertex + t;
+        if (v >= meshVertices)
+            break;
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        float nv[3] = {0.0f, 0.0f, -1.0f};
+        float a[2] = {0.0f, 0.0f};
+        float b[2] = {0.0f, 0.0f};
+        float tv[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+        uint8_t source[4] = {255, 255, 255, 255};
+        ReadFloats(position, v, p, 3);
+        ReadFloats(normal, v, nv, 3);
+        ReadFloats(uv0, v, a, 2);
+        ReadFloats(uv1, v, b, 2);
+        ReadFloats(tangent, v, tv, 4);
+        if (color != nullptr)
+            std::memcpy(source, color + static_cast<size_t>(v) * colorStride, 4);
+
+        TorvoEngine::UIVertex& w = out[vc + t];
+        const Vector3f wp = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        const Vector3f wn = MultiplyNormal(n, nv);
+        const Vector3f wt = MultiplyNormal(n, tv);
+        w.position = {wp.x, wp.y, wp.z};
+        w.normal = {wn.x, wn.y, wn.z};
+        uint8_t tinted[4];
+        TintVertexColor(source, d.color, linear, tinted);
+        w.color = {tinted[0], tinted[1], tinted[2], tinted[3]};
+        w.uv0 = {a[0], a[1]};
+        w.uv1 = {b[0], b[1]};
+        w.tangent = {wt.x, wt.y, wt.z, tv[3]};
+    }
+
+    // Indices past the mesh's index bytes are not read.
+    const size_t indexBytes = mesh.m_IndexBuffer.size();
+    const uint8_t* sourceIndices = mesh.GetIndexBytes();
+    const uint32_t rebase = vc - d.firstVertex - d.vertexBase;
+    for (uint32_t k = 0; k < d.indexCount; ++k)
+    {
+        const size_t at = static_cast<size_t>(d.firstIndexByte) + static_cast<size_t>(k) * 2;
+        if (at + 2 > indexBytes)
+            break;
+        uint16_t index;
+        std::memcpy(&index, sourceIndices + at, 2);
+        outIndices[k] = static_cast<uint16_t>(index + rebase);
+    }
+}
+} // namespace
+
+void WriteGeometry(const std::vector<UIDrawItem>& drawItems, bool linear, TorvoEngine::UIVertex* vertices,
+                   uint16_t* indices)
+{
+    if (vertices == nullptr || indices == nullptr)
+        return;
+    uint32_t vc = 0;
+    uint32_t ic = 0;
+    for (const UIDrawItem& d : drawItems)
+    {
+        if (!d.enabled)
+            continue;
+        if (d.meshData != nullptr)
+            WriteItem(d, linear, vertices, indices + ic, vc);
+        vc += d.vertexCount;
+        ic += d.indexCount;
     }
 }
 

@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/scripting/api/text/Text.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/ui/canvas/UIBatchBuilder.h"
 
 namespace UI
@@ -36,6 +39,23 @@ struct UISubBatchProperties
     float clipRect[4] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
 };
+
+// The six property names of a sub-batch's sheet, registered on first use.
+struct UIShaderProperties
+{
+    FastPropertyName mainTex{"_MainTex"};
+    FastPropertyName alphaTex{"_AlphaTex"};
+    FastPropertyName mainTexTexelSize{"_MainTex_TexelSize"};
+    FastPropertyName textureSampleAdd{"_TextureSampleAdd"};
+    FastPropertyName useClipRect{"_UseClipRect"};
+    FastPropertyName clipRect{"_ClipRect"};
+
+    static const UIShaderProperties& Initialize();
+};
+
+// Clears the sheet (keeping its memory) and writes the sub-batch's six properties into it; the textures
+// are bound as 2D textures.
+void FillSubBatchSheet(const UISubBatchProperties& properties, ShaderPropertySheet& sheet);
 
 struct UISubBatch
 {
@@ -69,7 +89,16 @@ struct UIBatchSet
     std::vector<UISubBatch> subBatches;
     std::vector<UIDrawItem> drawItems;
     CanvasBounds bounds;
+    // The canvas's shared buffers: every sub-batch's vertices in canvas space and its indices relative to
+    // its base vertex.
+    std::vector<TorvoEngine::UIVertex> vertices;
+    std::vector<uint16_t> indices;
+    // One property sheet per sub-batch, in sub-batch order; kept across builds so their memory is reused.
+    std::vector<ShaderPropertySheet> sheets;
 };
+
+// Fills one sheet per sub-batch of the set (growing the sheet list when there are more sub-batches).
+void FillSubBatchSheets(UIBatchSet& set);
 
 // Forms the batches of the sorted items. canvasColor is the canvas's white-with-alpha colour as floats.
 // An item with more vertices than one sub-batch can index is disabled (reported once per run).
@@ -80,6 +109,22 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
 float SRGBDecode(float v);
 // The draw colour of an item under the canvas colour.
 void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4]);
+// The vertex and index totals the enabled draw items write.
+struct UIGeometrySize
+{
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+};
+UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems);
+
+// Writes every enabled draw item into the shared buffers, in order: its vertices moved into canvas space
+// (normals and tangents by the uniform-scale normal matrix) and tinted by its draw colour, and its 16-bit
+// indices rebased to its sub-batch's base vertex. Channels a mesh lacks take their defaults; an index
+// range or vertex range past the mesh's data is written as far as the data goes, the rest left zero.
+// The buffers hold at least MeasureGeometry's totals. When either pointer is null nothing is written.
+void WriteGeometry(const std::vector<UIDrawItem>& drawItems, bool linear, TorvoEngine::UIVertex* vertices,
+                   uint16_t* indices);
+
 // A vertex colour (bytes) tinted by a draw colour, written back as bytes (R, G, B decoded when linear).
 void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4]);
 } // namespace UI

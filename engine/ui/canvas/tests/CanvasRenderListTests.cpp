@@ -3,6 +3,7 @@
 // order of nested canvases, and the minimum cell size of the batch sort.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -145,6 +146,13 @@ TEST_F(CanvasRenderListTest, TheBuildBatchesElementsThatDoNotOverlap)
     subMesh.vertexCount = 4;
     subMesh.indexCount = 6;
     data.m_SubMeshes.push_back(subMesh);
+    ASSERT_TRUE(data.vertexData.Resize(4, ChannelBit(kShaderChannelVertex), 0, kSingleStreamMasks,
+                                       kDefaultChannelFormats));
+    const Vector3f corners[4] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
+    std::memcpy(data.vertexData.GetChannelPointer(kShaderChannelVertex), corners, sizeof(corners));
+    const uint16_t quadIndices[6] = {0, 1, 2, 2, 3, 0};
+    const uint8_t* indexBytes = reinterpret_cast<const uint8_t*>(quadIndices);
+    data.m_IndexBuffer.assign(indexBytes, indexBytes + sizeof(quadIndices));
     quad->SetBounds(AABB(Vector3f(50, 50, 0), Vector3f(50, 50, 0)));
     struct Element
     {
@@ -168,6 +176,14 @@ TEST_F(CanvasRenderListTest, TheBuildBatchesElementsThatDoNotOverlap)
     EXPECT_EQ(set.batches[0].materialID, static_cast<uint32_t>(first->GetInstanceID()));
     EXPECT_EQ(set.subBatches[set.batches[0].firstSubBatch].vertexCount, 8u);
     EXPECT_EQ(set.batches[1].materialID, static_cast<uint32_t>(second->GetInstanceID()));
+    // The shared buffers hold A, C, B in canvas space; C's indices follow A's in one sub-batch.
+    ASSERT_EQ(set.vertices.size(), 12u);
+    ASSERT_EQ(set.indices.size(), 18u);
+    EXPECT_FLOAT_EQ(set.vertices[4].position.x - set.vertices[0].position.x, 200.0f);
+    EXPECT_FLOAT_EQ(set.vertices[8].position.x - set.vertices[0].position.x, 50.0f);
+    EXPECT_EQ(set.indices[6], 4);
+    EXPECT_EQ(set.indices[12], 0);
+    EXPECT_GE(set.sheets.size(), set.subBatches.size());
 
     UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(AddComponent(*m_Root, UI::CanvasGroup::kClassID));
     group->SetAlpha(0.0f);

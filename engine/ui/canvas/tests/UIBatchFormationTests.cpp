@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/ui/canvas/UIBatchFormation.h"
 
@@ -128,4 +131,211 @@ TEST(UIBatchFormation, ColoursDecodeInLinearSpace)
     item.groupAlpha = 0.5f;
     UI::ComputeDrawColor(half, item, false, draw);
     EXPECT_NEAR(draw[3], 0.25f, 0.01f);
+}
+
+// ---- geometry writing ----
+
+namespace
+{
+// A mesh of quads: positions (x, y, 0) for the given points, indices 0 1 2 2 3 0 per quad, and colour
+// bytes when colours are given.
+SharedMeshData* MakeQuadMesh(const std::vector<Vector3f>& points, const std::vector<ColorRGBA32>* colors)
+{
+    SharedMeshData* mesh = LabeledNew<SharedMeshData>(kMemVertexData);
+    uint32_t mask = ChannelBit(kShaderChannelVertex);
+    if (colors != nullptr)
+        mask |= ChannelBit(kShaderChannelColor);
+    const uint32_t count = static_cast<uint32_t>(points.size());
+    EXPECT_TRUE(mesh->vertexData.Resize(count, mask, 0, kSingleStreamMasks, kDefaultChannelFormats));
+    VertexData& data = mesh->vertexData;
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        std::memcpy(data.GetChannelPointer(kShaderChannelVertex) + v * data.GetChannelStride(kShaderChannelVertex),
+                    &points[v], sizeof(Vector3f));
+        if (colors != nullptr)
+            std::memcpy(data.GetChannelPointer(kShaderChannelColor) + v * data.GetChannelStride(kShaderChannelColor),
+                        &(*colors)[v], 4);
+    }
+    for (uint32_t q = 0; q + 4 <= count; q += 4)
+    {
+        const uint16_t quad[6] = {static_cast<uint16_t>(q), static_cast<uint16_t>(q + 1),
+                                  static_cast<uint16_t>(q + 2), static_cast<uint16_t>(q + 2),
+                                  static_cast<uint16_t>(q + 3), static_cast<uint16_t>(q)};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(quad);
+        mesh->m_IndexBuffer.insert(mesh->m_IndexBuffer.end(), bytes, bytes + sizeof(quad));
+    }
+    return mesh;
+}
+
+std::vector<Vector3f> Quads(int count)
+{
+    std::vector<Vector3f> points;
+    for (int q = 0; q < count; ++q)
+    {
+        const float x = static_cast<float>(q * 100);
+        const Vector3f corners[4] = {{x, 0, 0}, {x, 10, 0}, {x + 10, 10, 0}, {x + 10, 0, 0}};
+        points.insert(points.end(), corners, corners + 4);
+    }
+    return points;
+}
+
+UI::UIDrawItem DrawOf(SharedMeshData* mesh, uint32_t firstVertex, uint32_t vertexCount, uint32_t vertexBase)
+{
+    UI::UIDrawItem d;
+    d.meshData = mesh;
+    d.firstVertex = firstVertex;
+    d.vertexCount = vertexCount;
+    d.firstIndexByte = firstVertex / 4 * 12;
+    d.indexCount = vertexCount / 4 * 6;
+    d.vertexBase = vertexBase;
+    d.enabled = 1;
+    return d;
+}
+
+struct Written
+{
+    std::vector<TorvoEngine::UIVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+Written Write(const std::vector<UI::UIDrawItem>& draws, bool linear)
+{
+    const UI::UIGeometrySize size = UI::MeasureGeometry(draws);
+    Written out;
+    out.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
+    out.indices.assign(size.indexCount, 0xFFFF);
+    UI::WriteGeometry(draws, linear, out.vertices.data(), out.indices.data());
+    return out;
+}
+} // namespace
+
+TEST(UIBatchGeometry, VerticesMoveIntoCanvasSpaceAndIndicesAreRebasedToTheirSubBatch)
+{
+    SharedMeshData* one = MakeQuadMesh(Quads(1), nullptr);
+    SharedMeshData* two = MakeQuadMesh(Quads(2), nullptr);
+    std::vector<UI::UIDrawItem> draws;
+    draws.push_back(DrawOf(one, 0, 4, 0));
+    draws.back().transform.Get(0, 3) = 5.0f; // moved right by 5
+    UI::UIDrawItem skipped = DrawOf(one, 0, 4, 0);
+    skipped.enabled = 0;
+    draws.push_back(skipped);
+    draws.push_back(DrawOf(two, 4, 4, 0));  // the second quad of its mesh, same sub-batch
+    draws.push_back(DrawOf(two, 0, 4, 8));  // first item of a sub-batch whose base vertex is 8
+    const Written w = Write(draws, false);
+    ASSERT_EQ(w.vertices.size(), 12u);
+    ASSERT_EQ(w.indices.size(), 18u);
+    EXPECT_FLOAT_EQ(w.vertices[0].position.x, 5.0f);
+    EXPECT_FLOAT_EQ(w.vertices[2].position.x, 15.0f);
+    EXPECT_FLOAT_EQ(w.vertices[4].position.x, 100.0f); // the disabled item wrote nothing
+    EXPECT_FLOAT_EQ(w.vertices[8].position.x, 0.0f);
+    const uint16_t expected[18] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 0, 1, 2, 2, 3, 0};
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(w.indices[static_cast<size_t>(i)], expected[i]) << i;
+    one->Release(kMemVertexData);
+    two->Release(kMemVertexData);
+}
+
+TEST(UIBatchGeometry, ColoursAreTintedAndMissingChannelsTakeTheirDefaults)
+{
+    const std::vector<ColorRGBA32> grey(4, ColorRGBA32(128, 128, 128, 128));
+    SharedMeshData* coloured = MakeQuadMesh(Quads(1), &grey);
+    SharedMeshData* plain = MakeQuadMesh(Quads(1), nullptr);
+    std::vector<UI::UIDrawItem> draws;
+    draws.push_back(DrawOf(coloured, 0, 4, 0));
+    draws.push_back(DrawOf(plain, 0, 4, 0));
+    const float half[4] = {1.0f, 0.5f, 0.0f, 0.5f};
+    std::copy(half, half + 4, draws.back().color);
+    // Uniform scale 2: normals and tangents keep unit length.
+    for (int i = 0; i < 3; ++i)
+        draws.back().transform.Get(i, i) = 2.0f;
+
+    const Written linear = Write(draws, true);
+    ASSERT_EQ(linear.vertices.size(), 8u);
+    const TorvoEngine::UIVertex& g = linear.vertices[0];
+    EXPECT_NEAR(g.color.r, 55, 1);
+    EXPECT_NEAR(g.color.g, 55, 1);
+    EXPECT_NEAR(g.color.b, 55, 1);
+    EXPECT_EQ(g.color.a, 128);
+    const TorvoEngine::UIVertex& p = linear.vertices[4];
+    EXPECT_EQ(p.color.r, 255);
+    EXPECT_EQ(p.color.g, 128);
+    EXPECT_EQ(p.color.b, 0);
+    EXPECT_EQ(p.color.a, 128);
+    EXPECT_FLOAT_EQ(linear.vertices[5].position.y, 20.0f);
+    EXPECT_FLOAT_EQ(p.normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(p.tangent.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.tangent.w, -1.0f);
+
+    const Written gamma = Write(draws, false);
+    EXPECT_EQ(gamma.vertices[0].color.r, 128);
+    coloured->Release(kMemVertexData);
+    plain->Release(kMemVertexData);
+}
+
+TEST(UIBatchGeometry, RangesPastTheMeshDataAreNotRead)
+{
+    SharedMeshData* one = MakeQuadMesh(Quads(1), nullptr);
+    // A stale draw record naming a second quad the mesh no longer has.
+    std::vector<UI::UIDrawItem> draws{DrawOf(one, 0, 8, 0)};
+    draws[0].indexCount = 12;
+    const Written w = Write(draws, false);
+    ASSERT_EQ(w.indices.size(), 12u);
+    EXPECT_EQ(w.indices[5], 0);
+    EXPECT_EQ(w.indices[6], 0xFFFF);
+    EXPECT_FLOAT_EQ(w.vertices[7].position.x, 0.0f);
+    one->Release(kMemVertexData);
+}
+
+// ---- sub-batch property sheets ----
+
+TEST(UIBatchSheets, EverySubBatchSheetHoldsItsTexturesAndClipping)
+{
+    std::vector<UIRenderItem> items{Drawn(1, 7, 4), Drawn(1, 8, 4)};
+    items[1].alphaOnly = 1;
+    items[1].alphaTextureID = 9;
+    items[1].rectClipping = 1;
+    const float clip[4] = {10.0f, 20.0f, 100.0f, 50.0f};
+    std::copy(clip, clip + 4, items[1].clipRect);
+    const float size[4] = {0.5f, 0.25f, 2.0f, 4.0f};
+    std::copy(size, size + 4, items[1].textureSize);
+    UI::UIBatchSet set = Form(items);
+    ASSERT_EQ(set.subBatches.size(), 2u);
+    // A sheet left over from an earlier, larger build is cleared before it is filled.
+    set.sheets.resize(3);
+    set.sheets[0].SetFloat(FastPropertyName("_Stale"), 1.0f);
+    UI::FillSubBatchSheets(set);
+    const UI::UIShaderProperties& names = UI::UIShaderProperties::Initialize();
+
+    const ShaderPropertySheet& plain = set.sheets[0];
+    EXPECT_FALSE(plain.HasProperty(FastPropertyName("_Stale")));
+    float value = -1.0f;
+    float v[4];
+    ASSERT_TRUE(plain.GetFloat(names.useClipRect, value));
+    EXPECT_EQ(value, 0.0f);
+    ASSERT_TRUE(plain.GetVector(names.clipRect, v));
+    EXPECT_TRUE(std::isinf(v[0]) && v[0] < 0.0f);
+    EXPECT_TRUE(std::isinf(v[2]) && v[2] > 0.0f);
+    ASSERT_TRUE(plain.GetVector(names.textureSampleAdd, v));
+    EXPECT_EQ(v[0], 0.0f);
+    const ShaderTextureSlot* main = plain.GetTextureSlot(plain.FindTextureOffset(names.mainTex));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->textureID, 7u);
+    EXPECT_EQ(main->dimension, 2);
+
+    const ShaderPropertySheet& clipped = set.sheets[1];
+    ASSERT_TRUE(clipped.GetFloat(names.useClipRect, value));
+    EXPECT_EQ(value, 1.0f);
+    ASSERT_TRUE(clipped.GetVector(names.clipRect, v));
+    const float corners[4] = {10.0f, 20.0f, 110.0f, 70.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v[i], corners[i]) << i;
+    ASSERT_TRUE(clipped.GetVector(names.textureSampleAdd, v));
+    const float add[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v[i], add[i]) << i;
+    ASSERT_TRUE(clipped.GetVector(names.mainTexTexelSize, v));
+    EXPECT_EQ(v[3], 4.0f);
+    const ShaderTextureSlot* alpha = clipped.GetTextureSlot(clipped.FindTextureOffset(names.alphaTex));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->textureID, 9u);
 }
