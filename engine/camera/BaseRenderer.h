@@ -98,8 +98,15 @@ public:
     virtual void SetSceneHandle(int32_t handle) { (void)handle; }
 
     uint32_t GetRendererType() const { return FlagsWord().load(std::memory_order_relaxed) & kRendererTypeMask; }
-    uint32_t GetCastShadows() const { return (m_Data.m_RendererFlags >> kRendererCastShadowsShift) & 3u; }
-    bool GetReceiveShadows() const { return (m_Data.m_RendererFlags & kRendererReceiveShadowsBit) != 0; }
+    // Shadow caster culling jobs read these while the main thread flips the visible bit of the same word.
+    uint32_t GetCastShadows() const
+    {
+        return (FlagsWord().load(std::memory_order_relaxed) >> kRendererCastShadowsShift) & 3u;
+    }
+    bool GetReceiveShadows() const
+    {
+        return (FlagsWord().load(std::memory_order_relaxed) & kRendererReceiveShadowsBit) != 0;
+    }
     // The shadow-casting mode and light-probe usage keep the low 2 bits of the value.
     void SetCastShadows(uint32_t mode)
     {
