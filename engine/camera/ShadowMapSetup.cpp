@@ -1,5 +1,7 @@
 #include "engine/camera/ShadowMapSetup.h"
 
+#include "engine/core/math/MathUtility.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -52,14 +54,6 @@ int32_t GetShadowResolutionLevel(const SharedLightData& light)
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
 }
 
-int32_t NextShadowPowerOfTwo(int32_t x)
-{
-    int32_t p = 1;
-    while (p < x && p < (1 << 30))
-        p <<= 1;
-    return p;
-}
-
 int32_t CalculateShadowMapSize(const ShadowMapSizeInput& input)
 {
     const bool highMemory = input.videoMemoryMB >= kShadowMapHighMemoryMB;
@@ -71,16 +65,16 @@ int32_t CalculateShadowMapSize(const ShadowMapSizeInput& input)
     {
     case kLightSpot:
     {
-        const int32_t f = c >= 1 ? NextShadowPowerOfTwo(c)
-                                 : NextShadowPowerOfTwo(static_cast<int32_t>(2.0f * onScreen)) >> s;
+        const int32_t f = c >= 1 ? PowerOfTwoAtLeast(c)
+                                 : PowerOfTwoAtLeast(static_cast<int32_t>(2.0f * onScreen)) >> s;
         const int32_t limit = std::min(highMemory ? 2048 : 1024, input.maxRenderTextureSize);
         return ClampShadowSize(f, 16, limit);
     }
     case kLightDirectional:
     {
         const int32_t largest = static_cast<int32_t>(std::max(input.viewportWidth, input.viewportHeight));
-        const int32_t f = c >= 1 ? NextShadowPowerOfTwo(c)
-                                 : NextShadowPowerOfTwo(static_cast<int32_t>(static_cast<float>(largest) *
+        const int32_t f = c >= 1 ? PowerOfTwoAtLeast(c)
+                                 : PowerOfTwoAtLeast(static_cast<int32_t>(static_cast<float>(largest) *
                                                                              kDirectionalViewportFactor)) >>
                                        s;
         const int32_t limit = std::min(highMemory ? 4096 : 2048, input.maxRenderTextureSize);
@@ -89,7 +83,7 @@ int32_t CalculateShadowMapSize(const ShadowMapSizeInput& input)
     case kLightPoint:
     {
         const int32_t f =
-            c >= 1 ? NextShadowPowerOfTwo(c) : NextShadowPowerOfTwo(static_cast<int32_t>(onScreen)) >> s;
+            c >= 1 ? PowerOfTwoAtLeast(c) : PowerOfTwoAtLeast(static_cast<int32_t>(onScreen)) >> s;
         const int32_t limit = std::min(highMemory ? 1024 : 512, input.maxCubeMapSize);
         return ClampShadowSize(f, 16, limit);
     }

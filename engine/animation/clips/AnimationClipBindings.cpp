@@ -8,6 +8,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -26,6 +27,29 @@ void AnimationClip_AddEventInternal(TE::AnimationClip* self, TE::AnimationEvent*
     if (event == nullptr)
         return;
     clip->AddEvent(AnimationEventFromScript(*event));
+}
+
+// A new script event of each stored event, in the clip's time order; the dispatch fields stay clear.
+rt::Array<TE::AnimationEvent*>* AnimationClip_get_events(TE::AnimationClip* self)
+{
+    const std::vector<AnimationEvent>& events = bindings::Receiver<::AnimationClip>(self)->GetEvents();
+    rt::Array<TE::AnimationEvent*>* out =
+        rt::NewArray<TE::AnimationEvent*>(static_cast<int32_t>(events.size()));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const AnimationEvent& event = events[i];
+        TE::AnimationEvent* script = rt::NewObject<TE::AnimationEvent>();
+        script->m_Time = event.time;
+        script->m_FunctionName = bindings::ToScript(event.functionName.c_str());
+        script->m_StringParameter = bindings::ToScript(event.stringParameter.c_str());
+        script->m_ObjectReferenceParameter =
+            bindings::Result<TE::Object>(static_cast<Object*>(event.objectReferenceParameter));
+        script->m_FloatParameter = event.floatParameter;
+        script->m_IntParameter = event.intParameter;
+        script->m_MessageOptions = event.messageOptions;
+        (*out)[static_cast<int32_t>(i)] = script;
+    }
+    return out;
 }
 } // namespace
 
@@ -49,6 +73,7 @@ void RegisterAnimationClipBindings()
 {
     icall::Register<Id::AnimationClip_get_length>(&AnimationClip_get_length);
     icall::Register<Id::AnimationClip_AddEventInternal>(&AnimationClip_AddEventInternal);
+    icall::Register<Id::AnimationClip_get_events>(&AnimationClip_get_events);
     RegisterAnimationStateBindings();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Native bodies of the script-side animation clip (TorvoEngine.AnimationClip's length and event adding),
-// registered against the one internal-call list (engine/scripting/api/core/InternalCalls.def).
+// Native bodies of the script-side animation clip (TorvoEngine.AnimationClip's length, event adding and
+// event list), registered against the one internal-call list (engine/scripting/api/core/InternalCalls.def).
 
 struct AnimationEvent;
 namespace TorvoEngine

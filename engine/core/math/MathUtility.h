@@ -1,6 +1,7 @@
 #pragma once
 // Scalar helpers shared by the math types. Angles are in radians unless a name says degrees.
 #include <cmath>
+#include <cstdint>
 
 inline constexpr float kPI = 3.1415927f;
 inline constexpr float kDeg2Rad = kPI / 180.0f;
@@ -47,4 +48,13 @@ inline bool CompareApproximately(float a, float b, float epsilon = 1e-6f)
 inline bool IsFinite(float f)
 {
     return std::isfinite(f);
+}
+
+// The smallest power of two at or above value (1 for values up to 1), at most 2^30.
+inline int32_t PowerOfTwoAtLeast(int64_t value)
+{
+    int64_t p = 1;
+    while (p < value && p < (int64_t(1) << 30))
+        p <<= 1;
+    return static_cast<int32_t>(p);
 }

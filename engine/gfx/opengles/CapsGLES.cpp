@@ -1,5 +1,6 @@
 #include "engine/gfx/opengles/CapsGLES.h"
 
+#include "engine/core/math/MathUtility.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -36,14 +37,6 @@ struct ExtensionTests
     template <class... Names> bool Any(Names... names) const { return (Has(names) || ...); }
     template <class... Names> bool GatedAny(Names... names) const { return (Gated(names) || ...); }
 };
-
-int32_t PowerOfTwoAtLeast(int64_t value)
-{
-    int64_t p = 1;
-    while (p < value && p < (int64_t(1) << 30))
-        p <<= 1;
-    return static_cast<int32_t>(p);
-}
 
 int32_t SystemMemoryMB()
 {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/animation/ClipEventBindings.h"
 #include "engine/animation/clips/AnimationClipBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/physics/PhysicsBindings.h"
@@ -34,11 +33,10 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine audio bodies", &InstallAudioBindings},
     {"TorvoEngine animation clip bodies", &InstallAnimationClipBindings},
     {"TorvoEngine canvas bodies", &InstallCanvasBindings},
-    {"TorvoEngine animation clip event list", &InstallClipEventBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 13;
+int32_t s_ModuleCount = 12;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())
