@@ -43,7 +43,7 @@ private:
     bool counts(int wd, const char* name) const;
 
     int m_fd = -1;
-    int m_pid = 0; // the process that set the watch
+    uint64_t m_forks = 0; // the process that set the watch, as the count of forks that led to it
     uint64_t m_generation = 0;
     std::vector<std::string> m_paths;
     std::vector<std::string> m_failedPaths;

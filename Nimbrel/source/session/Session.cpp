@@ -192,13 +192,9 @@ std::string base64UrlBlock(const std::string& text)
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     out.resize(static_cast<size_t>(std::max(written, 0)));
+    // Without branches, so the loop runs on whole vectors of characters.
     for (char& c : out)
-    {
-        if (c == '+')
-            c = '-';
-        else if (c == '/')
-            c = '_';
-    }
+        c = c == '+' ? '-' : c == '/' ? '_' : c;
     return out;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/appkit/FileWatch.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace ak
 {
@@ -17,6 +20,19 @@ constexpr uint32_t kEntryEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_MASK_ADD;
 // The file's own folder also reports writes to its files and changes of their attributes.
 constexpr uint32_t kContentEvents = kEntryEvents | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+
+// Counts the forks that led to this process: a child sees another count than the watch it inherited,
+// without asking the kernel for its process id on every check.
+std::atomic<uint64_t> g_Forks{1};
+
+uint64_t ForkCount()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        ::pthread_atfork(nullptr, nullptr, [] { g_Forks.fetch_add(1, std::memory_order_relaxed); });
+    });
+    return g_Forks.load(std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -78,7 +94,7 @@ uint64_t FileWatch::arm(const std::vector<std::string>& paths)
         return 0;
     }
     m_paths = paths;
-    m_pid = int(::getpid());
+    m_forks = ForkCount();
     return ++m_generation;
 }
 
@@ -96,7 +112,7 @@ bool FileWatch::quiet(const std::vector<std::string>& paths)
 {
     if (m_fd < 0 || paths != m_paths)
         return false;
-    if (int(::getpid()) != m_pid)
+    if (g_Forks.load(std::memory_order_relaxed) != m_forks)
     {
         disarm(); // closes this process's copy only
         return false;

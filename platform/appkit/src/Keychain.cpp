@@ -52,7 +52,8 @@ std::string FolderLocked(const KeychainState& s)
     const FolderInputs inputs = CurrentFolderInputs();
     if (inputs.xdgData && !inputs.xdgData->empty() && (*inputs.xdgData)[0] == '/')
         return *inputs.xdgData + "/torvo-keychain";
-    const std::string home = HomeFolder();
+    // The home folder from the same inputs: one read of the environment per lookup.
+    const std::string home = ResolveFolders(inputs).home;
     return home.empty() ? std::string() : home + "/.local/share/torvo-keychain";
 }
 
