@@ -332,14 +332,26 @@ TEST_F(WalletE2eTest, UnsettledConsumeIsSentAgainEveryThirtySecondsOnceAtATime)
     Outcome second;
     startConsume(second, "v1");
     ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 2; }));
-    // Both answers reached the game thread (500 the second); nothing is reported yet.
+    // Both requests reached the service (500 answers the second); nothing is reported yet.
     passSeconds(1.0f);
     EXPECT_FALSE(o.done());
     EXPECT_FALSE(second.done());
     passSeconds(20.0f);
     EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 2u);
     passSeconds(10.0f);
-    ASSERT_TRUE(pumpUntil([&] { return o.done() || second.done(); }));
+    // The resend is due 30 s after the first answer reached the game thread, which may have been a few
+    // steps after the pumps above: the clock goes on in small steps, up to a few seconds, until it settles.
+    int steps = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (steps < 50)
+            {
+                ++steps;
+                lang::event::EventProcessor::updateDefault(0.1f);
+            }
+            return o.done() || second.done();
+        }));
     EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 3u);
     passSeconds(31.0f);
     EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 3u);
