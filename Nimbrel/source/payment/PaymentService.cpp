@@ -1,6 +1,8 @@
 #include "Nimbrel/source/catalog/Catalogs.h"
 #include "Nimbrel/source/core/AsyncServiceBase.h"
+#include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/payment/PaymentInfo.h"
@@ -8,15 +10,19 @@
 #include "Nimbrel/source/payment/PaymentProviders.h"
 #include "Nimbrel/source/payment/PaymentQueue.h"
 #include "Nimbrel/source/payment/ProductCache.h"
+#include "Nimbrel/source/payment/RewardAnswers.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/lang/Exception.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
+#include "Vortel/modules/net/HttpTypes.h"
+#include "Vortel/modules/util/Json.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace hxn
@@ -31,6 +37,10 @@ constexpr const char* kSelectFailed = "Failed to select provider.";
 constexpr const char* kNotInitializedProvider = "Failed to select an initialized provider.";
 constexpr const char* kRestoreBusy = "Attempt to restore when previous restore request is not finished";
 constexpr const char* kRestoreFailed = "Failed to restore purchases from provider.";
+constexpr const char* kCodesService = "codes";
+constexpr const char* kRewardService = "reward";
+constexpr const char* kRewardVersion = "1.0";
+constexpr const char* kCodeNotVerified = "Can't verify reward code";
 } // namespace
 
 class Payment::Impl : public payment::PaymentQueueListener,
@@ -254,6 +264,100 @@ public:
         }
     }
 
+    // The reward operations: each sends one request of the codes or reward service, and its answer posts
+    // exactly one of the two callbacks (none when that one is empty).
+    int verifyCode(const std::string& code, TextCallback success, ErrorCallback error)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!success || !error)
+            return kEmptyCallback;
+        ServiceRequest request(kCodesService, kRewardVersion, "verify", false);
+        request.addParameter({"code", code});
+        RewardCall call{payment::readVerifiedCode,
+                        [success](const payment::RewardAnswer& answer) { success(answer.id); }, std::move(error)};
+        call.readFailure = payment::kRewardParseFailed;
+        call.httpFailure = kCodeNotVerified;
+        sendReward(false, request, std::move(call));
+        return kStarted;
+    }
+
+    int redeemCode(const std::string& code, CodeCallback success, ErrorCallback error)
+    {
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!wallet || !initialized)
+            return kNotInitialized;
+        if (!success || !error)
+            return kEmptyCallback;
+        ServiceRequest request(kCodesService, kRewardVersion, "redeem", false);
+        request.setBody(FormDataBody(StringPairs{{"code", code}}));
+        RewardCall call{payment::readRedeemedCode,
+                        [success, code](const payment::RewardAnswer& answer) { success(code, answer.id); },
+                        std::move(error)};
+        call.everyFailure = code;
+        sendReward(true, request, std::move(call));
+        return kStarted;
+    }
+
+    int sendGift(const std::string& id, const std::string& targetAccountId, TextCallback success,
+                 ErrorCallback error)
+    {
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!provider || !initialized)
+            return kNotInitialized;
+        util::JSON body(util::JSON::object_type{});
+        body["id"] = id;
+        body["targetAccountId"] = targetAccountId;
+        sendRewardJson("deliverGift", body, payment::readGift, std::move(success), std::move(error));
+        return kStarted;
+    }
+
+    int verifyReward(const std::string& id, RewardCallback success, ErrorCallback error)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!success || !error)
+            return kEmptyCallback;
+        ServiceRequest request(kRewardService, kRewardVersion, "verify", false);
+        request.addParameter({"id", id});
+        sendReward(false, request,
+                   RewardCall{payment::readVerifiedReward,
+                              [success](const payment::RewardAnswer& answer) {
+                                  success(answer.id, answer.nextAvailable);
+                              },
+                              std::move(error)});
+        return kStarted;
+    }
+
+    // Sent whatever the service's state; without a session there is nobody to send it for.
+    int reportReward(const std::string& id, TextCallback success, ErrorCallback error)
+    {
+        if (!identity)
+            return kFailed;
+        util::JSON body(util::JSON::object_type{});
+        body["id"] = id;
+        sendRewardJson("report", body, payment::readReportedReward, std::move(success), std::move(error));
+        return kStarted;
+    }
+
+    int deliverReward(const std::string& id, TextCallback success, ErrorCallback error)
+    {
+        if (!provider || !initialized)
+            return kNotInitialized;
+        if (!onlineWallet())
+            return kNotAvailable;
+        util::JSON body(util::JSON::object_type{});
+        body["id"] = id;
+        sendRewardJson("deliver", body, payment::readDeliveredReward, std::move(success), std::move(error));
+        return kStarted;
+    }
+
     int reloadCatalog(TextCallback success, ErrorCallback error)
     {
         if (!provider || !initialized)
@@ -343,6 +447,79 @@ public:
     const VoucherList noVouchers;
 
 private:
+    // One request of the reward family: how its answer is read, what the game is handed, and the texts
+    // that replace the answer's own for the failures of the call (each when set).
+    struct RewardCall
+    {
+        RewardCall(payment::RewardAnswer (*reader)(const std::string&),
+                   std::function<void(const payment::RewardAnswer&)> onSuccess, ErrorCallback onError)
+            : read(reader), success(std::move(onSuccess)), error(std::move(onError))
+        {
+        }
+        payment::RewardAnswer (*read)(const std::string& body);
+        std::function<void(const payment::RewardAnswer&)> success; // empty: nothing is posted
+        ErrorCallback error;                                        // empty: nothing is posted
+        std::optional<std::string> everyFailure;
+        std::optional<std::string> readFailure;
+        std::optional<std::string> httpFailure;
+    };
+
+    bool onlineWallet() const { return identity && (status & kStatusWalletMode); }
+
+    // The reward service's POST members: a JSON body, and a success that receives the answer's id.
+    void sendRewardJson(const char* path, const util::JSON& body, payment::RewardAnswer (*read)(const std::string&),
+                        TextCallback success, ErrorCallback error)
+    {
+        ServiceRequest request(kRewardService, kRewardVersion, path, false);
+        request.setBody(JsonBody(body));
+        std::function<void(const payment::RewardAnswer&)> deliver;
+        if (success)
+            deliver = [success](const payment::RewardAnswer& answer) { success(answer.id); };
+        sendReward(true, request, RewardCall{read, std::move(deliver), std::move(error)});
+    }
+
+    // The answer is read on the service's HTTP thread; the callbacks run on the game thread, and only
+    // while the service lives.
+    void sendReward(bool post, const ServiceRequest& request, RewardCall call)
+    {
+        const auto shared = std::make_shared<const RewardCall>(std::move(call));
+        auto onResponse = [weak = weak_from_this(), shared](const net::HttpResponse&& response) {
+            if (auto self = weak.lock())
+                self->answerReward(*shared, response.body);
+        };
+        auto onFailure = [weak = weak_from_this(), shared](const net::HttpError&& failure) {
+            if (auto self = weak.lock())
+                self->failReward(*shared, shared->httpFailure.value_or(failure.message));
+        };
+        if (post)
+            sessionHttpPost(identity, request, onResponse, onFailure);
+        else
+            sessionHttpGet(identity, request, onResponse, onFailure);
+    }
+
+    void answerReward(const RewardCall& call, const std::string& body) const
+    {
+        payment::RewardAnswer answer;
+        try
+        {
+            answer = call.read(body);
+        }
+        catch (const std::exception& e)
+        {
+            failReward(call, call.readFailure.value_or(e.what()));
+            return;
+        }
+        if (!answer.success)
+            failReward(call, answer.message);
+        else if (call.success)
+            postEvent([success = call.success, answer] { success(answer); });
+    }
+
+    void failReward(const RewardCall& call, const std::string& text) const
+    {
+        postError(call.error, ERROR_FAILED, call.everyFailure.value_or(text));
+    }
+
     void makeProviderAndQueue()
     {
         provider = payment::getPaymentProvider(providerName, catalog);
@@ -363,7 +540,7 @@ private:
         purchaseCallbacks.clear();
     }
 
-    void postError(const ErrorCallback& error, ErrorCode code, const std::string& message)
+    void postError(const ErrorCallback& error, ErrorCode code, const std::string& message) const
     {
         if (error)
             postEvent([error, code, message] { error(code, message); });
@@ -807,6 +984,37 @@ void Payment::setSilentRestore()
 {
     if (m_impl->provider)
         m_impl->provider->setAutoConfirm();
+}
+
+int Payment::verifyCode(const std::string& code, TextCallback success, ErrorCallback error)
+{
+    return m_impl->verifyCode(code, std::move(success), std::move(error));
+}
+
+int Payment::redeemCode(const std::string& code, CodeCallback success, ErrorCallback error)
+{
+    return m_impl->redeemCode(code, std::move(success), std::move(error));
+}
+
+int Payment::sendGift(const std::string& rewardId, const std::string& targetAccountId, TextCallback success,
+                      ErrorCallback error)
+{
+    return m_impl->sendGift(rewardId, targetAccountId, std::move(success), std::move(error));
+}
+
+int Payment::verifyReward(const std::string& rewardId, RewardCallback success, ErrorCallback error)
+{
+    return m_impl->verifyReward(rewardId, std::move(success), std::move(error));
+}
+
+int Payment::reportReward(const std::string& rewardId, TextCallback success, ErrorCallback error)
+{
+    return m_impl->reportReward(rewardId, std::move(success), std::move(error));
+}
+
+int Payment::deliverReward(const std::string& rewardId, TextCallback success, ErrorCallback error)
+{
+    return m_impl->deliverReward(rewardId, std::move(success), std::move(error));
 }
 
 void Payment::relayTextInt(void*, const std::string&, int) {}
