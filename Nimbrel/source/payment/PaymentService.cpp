@@ -10,6 +10,7 @@
 #include "Nimbrel/source/payment/PaymentProviders.h"
 #include "Nimbrel/source/payment/PaymentQueue.h"
 #include "Nimbrel/source/payment/ProductCache.h"
+#include "Nimbrel/source/payment/RestoreBookkeeping.h"
 #include "Nimbrel/source/payment/RewardAnswers.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Nimbrel/source/wallet/Wallet.h"
@@ -384,28 +385,13 @@ public:
         LANG_LOG("Plimb/Payment", lang::log::INFO, "Status for product '%s' (%s) changed to '%s'",
                  purchase.productId.c_str(), purchase.receiptId.c_str(),
                  payment::statusName(purchase.status).c_str());
-        const bool ends = purchase.status == payment::PURCHASE_SUCCEEDED ||
-                          purchase.status == payment::PURCHASE_FAILED ||
-                          purchase.status == payment::PURCHASE_RESTORED;
-        if (restoring && ends)
+        if (restoring && payment::endsRestoredPurchase(purchase.status) &&
+            payment::countRestoredPurchase(pendingRestoreIds, finishedRestoreIds, purchase.purchaseId))
         {
-            if (pendingRestoreIds.empty())
-                finishedRestoreIds.push_back(purchase.purchaseId);
-            else
-            {
-                auto it = std::find(pendingRestoreIds.begin(), pendingRestoreIds.end(), purchase.purchaseId);
-                if (it != pendingRestoreIds.end())
-                {
-                    pendingRestoreIds.erase(it);
-                    if (pendingRestoreIds.empty())
-                    {
-                        onPurchaseStatusChanged(purchase);
-                        restoring = false;
-                        onRestoreDone(true);
-                        return;
-                    }
-                }
-            }
+            onPurchaseStatusChanged(purchase);
+            restoring = false;
+            onRestoreDone(true);
+            return;
         }
         onPurchaseStatusChanged(purchase);
     }
@@ -726,15 +712,7 @@ private:
 
     void onRestoreList(const std::vector<std::string>& ids)
     {
-        pendingRestoreIds = ids;
-        for (const std::string& id : finishedRestoreIds)
-        {
-            auto it = std::find(pendingRestoreIds.begin(), pendingRestoreIds.end(), id);
-            if (it != pendingRestoreIds.end())
-                pendingRestoreIds.erase(it);
-        }
-        finishedRestoreIds.clear();
-        if (pendingRestoreIds.empty())
+        if (payment::takeRestoreList(pendingRestoreIds, finishedRestoreIds, ids))
         {
             restoring = false;
             onRestoreDone(true);

@@ -15,6 +15,8 @@
 #include "Vortel/modules/util/Json.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Facts.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/store/Payments.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace paymentservicetest
@@ -301,6 +304,117 @@ TEST_F(PaymentServiceE2e, RestoreBookkeeping)
     ak::AlertView::DismissAllForTests();
 }
 
+// The store stand-in's purchases restored through the local variant: the store reports each restored
+// purchase, then its list of the purchase ids.
+class PaymentRestoreE2e : public PaymentServiceE2e
+{
+protected:
+    void SetUp() override
+    {
+        PaymentServiceE2e::SetUp();
+        ak::RunLoop::Main().ResetForTests();
+        store::StoreStandIn::ResetForTests();
+        store::StoreStandIn::SetStateFile(m_dir + "/store.transactions");
+        m_savedBundle = ak::Bundle::Main().BundlePath();
+        ::mkdir((m_dir + "/bundle").c_str(), 0777);
+        ak::Bundle::SetMainBundlePath(m_dir + "/bundle");
+        store::StoreStandIn::SetReceipt("receipt");
+        store::StoreStandIn::SetProducts({storeProduct("s1"), storeProduct("s2"), storeProduct("s3")});
+    }
+    void TearDown() override
+    {
+        store::StoreStandIn::ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::Bundle::SetMainBundlePath(m_savedBundle);
+        PaymentServiceE2e::TearDown();
+    }
+    static store::StoreProduct storeProduct(const char* id)
+    {
+        store::StoreProduct p;
+        p.productIdentifier = id;
+        p.price = "0.99";
+        p.priceLocale = "de_DE";
+        p.localizedTitle = id;
+        p.localizedDescription = std::string(id) + " for the test";
+        return p;
+    }
+    std::string m_savedBundle;
+};
+
+TEST_F(PaymentRestoreE2e, RestoredPurchasesEndTheRestoreOnceAllAreReported)
+{
+    // s3 is sold by the store but not by this catalog.
+    Payment payment(R"({"products":[
+        {"productId":"p1","storeProductId":"s1","productType":"NONCONSUMABLE"},
+        {"productId":"p2","storeProductId":"s2","productType":"NONCONSUMABLE"}]})",
+                    "iOSStore");
+    std::vector<std::string> log;
+    const auto listener = [&](const Payment::Info& i) {
+        log.push_back("status " + i.getProductId() + " " + Payment::Info::statusName(i.getStatus()));
+    };
+    InitRun run;
+    ASSERT_EQ(payment.initialize([&](const std::string& name) { run.success = name; },
+                                 [&](Payment::ErrorCode code, const std::string& m) { run.error.emplace(code, m); },
+                                 listener),
+              Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return run.done(); }));
+    ASSERT_EQ(run.success, "iOSStore") << (run.error ? run.error->second : "");
+    int bought = 0;
+    for (const Payment::Product& product : payment.getProducts())
+        ASSERT_EQ(payment.buy(product, [&](const Payment::Info&) { ++bought; },
+                              [](Payment::ErrorCode, const Payment::Info&) {}),
+                  Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return bought == 2; }));
+    roadtest::pumpUntil([] { return false; }, 100);
+
+    log.clear();
+    store::StoreStandIn::SetRestorableProducts({"s1", "s2"});
+    std::optional<std::string> restored;
+    const auto onRestored = [&](const std::string& name) { log.push_back("restored " + name); restored = name; };
+    const auto onFailed = [&](Payment::ErrorCode code, const std::string& m) {
+        log.push_back("error " + std::to_string(code) + " " + m);
+        restored = m;
+    };
+    ASSERT_EQ(payment.restore(onRestored, onFailed, listener), Payment::kStarted);
+    EXPECT_EQ(payment.restore(), Payment::kRunInProgress);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return restored.has_value(); }));
+    roadtest::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"status p1 PURCHASE_RESTORED", "status p2 PURCHASE_RESTORED",
+                                             "restored iOSStore"}))
+        << "the restore ends after the last listed purchase, and restored purchases call no purchase callback";
+
+    // A failed restore reports the provider's failure; the purchase restored before the cut is still
+    // reported to the listener, after it.
+    log.clear();
+    restored.reset();
+    store::StoreStandIn::SetRestorableProducts({"s1"});
+    store::StoreStandIn::SetRestoreFails(true);
+    ASSERT_EQ(payment.restore(onRestored, onFailed, listener), Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return restored.has_value(); }));
+    roadtest::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"error 6 Failed to restore purchases from provider.",
+                                             "status p1 PURCHASE_RESTORED"}));
+    store::StoreStandIn::SetRestoreFails(false);
+
+    // A purchase of another catalog is listed but never reported: the restore stays outstanding.
+    store::PaymentQueue::DefaultQueue().AddPayment("s3");
+    ASSERT_TRUE(pumpWithRunLoop([] {
+        const auto open = store::PaymentQueue::DefaultQueue().Transactions();
+        return !open.empty() && open.back()->state == store::TransactionPurchased;
+    }));
+    log.clear();
+    restored.reset();
+    store::StoreStandIn::SetRestorableProducts({"s3"});
+    ASSERT_EQ(payment.restore(onRestored, onFailed, listener), Payment::kStarted);
+    roadtest::pumpUntil([] {
+        ak::RunLoop::Main().RunOnce();
+        return false;
+    }, 300);
+    EXPECT_FALSE(restored.has_value());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(payment.restore(), Payment::kRunInProgress);
+}
+
 TEST_F(PaymentServiceE2e, LostConsumptionsAreSentAgainAtStart)
 {
     server().setWalletVouchers(
@@ -577,9 +691,11 @@ TEST_F(PaymentRewardE2e, CodesRewardsAndGiftsAgainstTheFakeCloud)
     EXPECT_EQ(redeems[0].body, "code=WELCOME");
     const auto gifts = server().cloudRequests(Route::RewardDeliverGift);
     ASSERT_EQ(gifts.size(), 2u);
-    EXPECT_EQ(util::JSON::parse(gifts[0].body), util::JSON::parse("{\"id\":\"daily\",\"targetAccountId\":\"" + me + "\"}"));
+    EXPECT_EQ(util::JSON::parse(gifts[0].body),
+              util::JSON::parse("{\"id\":\"daily\",\"targetAccountId\":\"" + me + "\"}"));
     EXPECT_EQ(server().cloudRequests(Route::RewardVerify)[0].query, "id=daily");
-    EXPECT_EQ(util::JSON::parse(server().cloudRequests(Route::RewardDeliver)[0].body), util::JSON::parse(R"({"id":"daily"})"));
+    EXPECT_EQ(util::JSON::parse(server().cloudRequests(Route::RewardDeliver)[0].body),
+              util::JSON::parse(R"({"id":"daily"})"));
 
     roadtest::writeAnswerCorpus(server().answers("/codes/"), "reward_answers", "codes");
     roadtest::writeAnswerCorpus(server().answers("/reward/"), "reward_answers", "reward");
