@@ -1,6 +1,7 @@
 #include "Nimbrel/source/wallet/Voucher.h"
 
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/JsonWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,55 @@ Payment::Voucher::ClientData splitClientData(const std::string& text)
     return text.empty() ? Payment::Voucher::ClientData() : splitClientData(util::JSON::parse(text));
 }
 
+// An object of scalar members, the usual clientData, written as util::JSON writes it compact and split
+// into the map in the same pass: a member's value that is not a string is the text just written for it.
+// False (text and map left for the general path) for any other value.
+bool writeFlatClientData(const util::JSON& root, std::string& text, Payment::Voucher::ClientData& map)
+{
+    using util::JSON;
+    using util::JSONWriter;
+    if (root.type() != JSON::Type::Object)
+        return false;
+    text.push_back('{');
+    bool first = true;
+    for (const auto& [key, value] : root.getObject())
+    {
+        if (!first)
+            text.push_back(',');
+        first = false;
+        text.push_back('"');
+        JSONWriter::appendEscaped(text, key);
+        text.append("\":");
+        const size_t start = text.size();
+        switch (value.type())
+        {
+        case JSON::Type::String:
+            text.push_back('"');
+            JSONWriter::appendEscaped(text, value.getString());
+            text.push_back('"');
+            if (!key.empty())
+                map.emplace(key, value.getString());
+            continue;
+        case JSON::Type::Number:
+            if (!JSONWriter::appendNumber(text, value.getNumber().first, value.getNumber().second))
+                return false;
+            break;
+        case JSON::Type::Bool:
+            text.append(value.getBool() ? "true" : "false");
+            break;
+        case JSON::Type::Null:
+            text.append("null");
+            break;
+        default:
+            return false;
+        }
+        if (!key.empty())
+            map.emplace(key, text.substr(start));
+    }
+    text.push_back('}');
+    return true;
+}
+
 } // namespace
 
 class Payment::Voucher::Impl
@@ -63,10 +113,16 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
 
 Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
                           const util::JSON* clientData, int sourceType, const std::string& sourceId)
-    : Voucher(id, productId, consumable, std::string(), sourceType, sourceId)
+    : m_impl(std::make_unique<Impl>())
 {
-    if (!clientData)
+    m_impl->id = id;
+    m_impl->productId = productId;
+    m_impl->consumable = consumable;
+    m_impl->sourceType = sourceType;
+    m_impl->sourceId = sourceId;
+    if (!clientData || writeFlatClientData(*clientData, m_impl->clientDataJson, m_impl->clientData))
         return;
+    m_impl->clientData.clear();
     m_impl->clientDataJson = clientData->toString(false);
     m_impl->clientData = splitClientData(*clientData);
 }
