@@ -42,7 +42,13 @@ constexpr const char* kCodesService = "codes";
 constexpr const char* kRewardService = "reward";
 constexpr const char* kRewardVersion = "1.0";
 constexpr const char* kCodeNotVerified = "Can't verify reward code";
+constexpr const char* kLogTag = "Plimb/Payment";
+constexpr const char* kLogFile = "Nimbrel/source/payment/Payment";
 } // namespace
+
+// The service's own records name its public source and the operation, whichever function writes them.
+#define PAYMENT_LOG(function, ...)                                                                           \
+    ::lang::log::print(kLogTag, kLogFile, (function), __LINE__, lang::log::INFO, __VA_ARGS__)
 
 class Payment::Impl : public payment::PaymentQueueListener,
                       public core::AsyncServiceBase,
@@ -199,7 +205,7 @@ public:
         try
         {
             const std::string& productId = product.getProductId();
-            LANG_LOG("Plimb/Payment", lang::log::INFO, "Purchasing product '%s'", productId.c_str());
+            PAYMENT_LOG("buy", "Purchasing product '%s'", productId.c_str());
             const ProductList& products = provider->getProducts();
             const auto found = std::find_if(products.begin(), products.end(),
                                             [&](const Product& p) { return p.getProductId() == productId; });
@@ -382,9 +388,9 @@ public:
     // A status change of a purchase: the restore's bookkeeping, then the game's callbacks.
     void onPaymentTransactionUpdated(const payment::Purchase& purchase) override
     {
-        LANG_LOG("Plimb/Payment", lang::log::INFO, "Status for product '%s' (%s) changed to '%s'",
-                 purchase.productId.c_str(), purchase.receiptId.c_str(),
-                 payment::statusName(purchase.status).c_str());
+        PAYMENT_LOG("onPaymentTransactionUpdated", "Status for product '%s' (%s) changed to '%s'",
+                    purchase.productId.c_str(), purchase.receiptId.c_str(),
+                    payment::statusName(purchase.status).c_str());
         if (restoring && payment::endsRestoredPurchase(purchase.status) &&
             payment::countRestoredPurchase(pendingRestoreIds, finishedRestoreIds, purchase.purchaseId))
         {

@@ -260,10 +260,19 @@ TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
     EXPECT_EQ(payment->buy(gems, onSuccess, nullptr), Payment::kEmptyCallback);
 
     // A product the provider does not sell fails at once; the listener still hears of it.
+    roadtest::LogRecorder records;
     const Payment::Product unknown("{\"productId\":\"nothing\",\"productType\":\"CONSUMABLE\"}");
     EXPECT_EQ(payment->buy(unknown, onSuccess, onError), Payment::kFailed);
     ASSERT_TRUE(roadtest::pumpUntil([&] { return !log.empty(); }));
     EXPECT_EQ(log, std::vector<std::string>{"status nothing PURCHASE_FAILED"});
+    std::vector<std::string> written;
+    for (const roadtest::LogRecorder::Entry& e : records.entries())
+        if (e.tag == "Plimb/Payment")
+            written.push_back(e.file + " " + e.function + " " + std::to_string(e.level) + " " + e.message);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           "Nimbrel/source/payment/Payment buy 3 Purchasing product 'nothing'",
+                           "Nimbrel/source/payment/Payment onPaymentTransactionUpdated 3 Status for product "
+                           "'nothing' () changed to 'PURCHASE_FAILED'"}));
 
     for (int button : {0, 1})
     {
