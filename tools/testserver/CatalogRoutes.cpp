@@ -174,6 +174,25 @@ nlohmann::json answerReward(TestServer::ServiceState& state, TestServer::CloudRo
     }
 }
 
+// A codes or reward route's answer under the state's lock: a scripted one first, then 400 for a malformed
+// request, else the JSON object that answer makes.
+template <class Answer>
+void answerRewardRoute(TestServer::ServiceState& state, TestServer::CloudRoute route, const Request& req,
+                       Response& res, bool shapeOk, Answer answer)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (scripted(state, route, req, res))
+        return;
+    res.contentType = "application/json";
+    if (!shapeOk)
+    {
+        res.status = 400;
+        res.body = "{\"error\":\"malformed_body\"}";
+        return;
+    }
+    res.body = answer().dump();
+}
+
 } // namespace
 
 void TestServer::setRewardCode(const std::string& code, const std::string& productId)
@@ -210,17 +229,8 @@ void TestServer::installRewardRoutes()
                             code = value;
                             shapeOk = true;
                         }
-                std::lock_guard<std::mutex> lock(m_services->mutex);
-                if (scripted(*m_services, route, req, res))
-                    return;
-                res.contentType = "application/json";
-                if (!shapeOk)
-                {
-                    res.status = 400;
-                    res.body = "{\"error\":\"malformed_body\"}";
-                    return;
-                }
-                res.body = answerCode(*m_services, redeem, code).dump();
+                answerRewardRoute(*m_services, route, req, res, shapeOk,
+                                  [&] { return answerCode(*m_services, redeem, code); });
             });
     };
     route("GET", "/codes/1.0/verify", codeRoute(CloudRoute::CodesVerify, false));
@@ -242,17 +252,8 @@ void TestServer::installRewardRoutes()
                     shapeOk = stringMembers(req.body, {"id", "targetAccountId"}, args);
                 else
                     shapeOk = stringMembers(req.body, {"id"}, args);
-                std::lock_guard<std::mutex> lock(m_services->mutex);
-                if (scripted(*m_services, route, req, res))
-                    return;
-                res.contentType = "application/json";
-                if (!shapeOk)
-                {
-                    res.status = 400;
-                    res.body = "{\"error\":\"malformed_body\"}";
-                    return;
-                }
-                res.body = answerReward(*m_services, route, args).dump();
+                answerRewardRoute(*m_services, route, req, res, shapeOk,
+                                  [&] { return answerReward(*m_services, route, args); });
             });
     };
     route("GET", "/reward/1.0/verify", rewardRoute(CloudRoute::RewardVerify));

@@ -275,12 +275,8 @@ public:
     // exactly one of the two callbacks (none when that one is empty).
     int verifyCode(const std::string& code, TextCallback success, ErrorCallback error)
     {
-        if (!provider || !initialized)
-            return kNotInitialized;
-        if (!onlineWallet())
-            return kNotAvailable;
-        if (!success || !error)
-            return kEmptyCallback;
+        if (const int refused = rewardEntryChecks(providerReady(), true, success && error))
+            return refused;
         ServiceRequest request(kCodesService, kRewardVersion, "verify", false);
         request.addParameter({"code", code});
         RewardCall call{payment::readVerifiedCode,
@@ -293,12 +289,8 @@ public:
 
     int redeemCode(const std::string& code, CodeCallback success, ErrorCallback error)
     {
-        if (!onlineWallet())
-            return kNotAvailable;
-        if (!wallet || !initialized)
-            return kNotInitialized;
-        if (!success || !error)
-            return kEmptyCallback;
+        if (const int refused = rewardEntryChecks(wallet && initialized, false, success && error))
+            return refused;
         ServiceRequest request(kCodesService, kRewardVersion, "redeem", false);
         request.setBody(FormDataBody(StringPairs{{"code", code}}));
         RewardCall call{payment::readRedeemedCode,
@@ -312,12 +304,9 @@ public:
     int sendGift(const std::string& id, const std::string& targetAccountId, TextCallback success,
                  ErrorCallback error)
     {
-        if (!onlineWallet())
-            return kNotAvailable;
-        if (!provider || !initialized)
-            return kNotInitialized;
-        util::JSON body(util::JSON::object_type{});
-        body["id"] = id;
+        if (const int refused = rewardEntryChecks(providerReady(), false, true))
+            return refused;
+        util::JSON body = idBody(id);
         body["targetAccountId"] = targetAccountId;
         sendRewardJson("deliverGift", body, payment::readGift, std::move(success), std::move(error));
         return kStarted;
@@ -325,12 +314,8 @@ public:
 
     int verifyReward(const std::string& id, RewardCallback success, ErrorCallback error)
     {
-        if (!provider || !initialized)
-            return kNotInitialized;
-        if (!onlineWallet())
-            return kNotAvailable;
-        if (!success || !error)
-            return kEmptyCallback;
+        if (const int refused = rewardEntryChecks(providerReady(), true, success && error))
+            return refused;
         ServiceRequest request(kRewardService, kRewardVersion, "verify", false);
         request.addParameter({"id", id});
         sendReward(false, request,
@@ -347,21 +332,15 @@ public:
     {
         if (!identity)
             return kFailed;
-        util::JSON body(util::JSON::object_type{});
-        body["id"] = id;
-        sendRewardJson("report", body, payment::readReportedReward, std::move(success), std::move(error));
+        sendRewardJson("report", idBody(id), payment::readReportedReward, std::move(success), std::move(error));
         return kStarted;
     }
 
     int deliverReward(const std::string& id, TextCallback success, ErrorCallback error)
     {
-        if (!provider || !initialized)
-            return kNotInitialized;
-        if (!onlineWallet())
-            return kNotAvailable;
-        util::JSON body(util::JSON::object_type{});
-        body["id"] = id;
-        sendRewardJson("deliver", body, payment::readDeliveredReward, std::move(success), std::move(error));
+        if (const int refused = rewardEntryChecks(providerReady(), true, true))
+            return refused;
+        sendRewardJson("deliver", idBody(id), payment::readDeliveredReward, std::move(success), std::move(error));
         return kStarted;
     }
 
@@ -457,6 +436,27 @@ private:
     };
 
     bool onlineWallet() const { return identity && (status & kStatusWalletMode); }
+    bool providerReady() const { return provider && initialized; }
+
+    // The entry checks of a reward member: ready (1), online in wallet mode (2) in the member's order,
+    // then its callbacks (3); 0 when all pass.
+    int rewardEntryChecks(bool ready, bool readyFirst, bool callbacksGiven) const
+    {
+        if (readyFirst && !ready)
+            return kNotInitialized;
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!ready)
+            return kNotInitialized;
+        return callbacksGiven ? kStarted : kEmptyCallback;
+    }
+
+    static util::JSON idBody(const std::string& id)
+    {
+        util::JSON body(util::JSON::object_type{});
+        body["id"] = id;
+        return body;
+    }
 
     // The reward service's POST members: a JSON body, and a success that receives the answer's id.
     void sendRewardJson(const char* path, const util::JSON& body, payment::RewardAnswer (*read)(const std::string&),

@@ -6,6 +6,7 @@
 #include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/payment/PaymentInfo.h"
+#include "Nimbrel/source/payment/tests/PaymentTestSupport.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Nimbrel/source/wallet/Voucher.h"
@@ -15,7 +16,6 @@
 #include "Vortel/modules/util/Json.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Facts.h"
-#include "platform/appkit/Foundation.h"
 #include "platform/store/Payments.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace paymentservicetest
@@ -321,20 +320,12 @@ protected:
     void SetUp() override
     {
         PaymentServiceE2e::SetUp();
-        ak::RunLoop::Main().ResetForTests();
-        store::StoreStandIn::ResetForTests();
-        store::StoreStandIn::SetStateFile(m_dir + "/store.transactions");
-        m_savedBundle = ak::Bundle::Main().BundlePath();
-        ::mkdir((m_dir + "/bundle").c_str(), 0777);
-        ak::Bundle::SetMainBundlePath(m_dir + "/bundle");
-        store::StoreStandIn::SetReceipt("receipt");
+        m_store.begin(m_dir, "receipt");
         store::StoreStandIn::SetProducts({storeProduct("s1"), storeProduct("s2"), storeProduct("s3")});
     }
     void TearDown() override
     {
-        store::StoreStandIn::ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Bundle::SetMainBundlePath(m_savedBundle);
+        m_store.end();
         PaymentServiceE2e::TearDown();
     }
     static store::StoreProduct storeProduct(const char* id)
@@ -347,7 +338,7 @@ protected:
         p.localizedDescription = std::string(id) + " for the test";
         return p;
     }
-    std::string m_savedBundle;
+    paymenttest::StoreSandbox m_store;
 };
 
 TEST_F(PaymentRestoreE2e, RestoredPurchasesEndTheRestoreOnceAllAreReported)
