@@ -291,6 +291,34 @@ TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
     ak::AlertView::DismissAllForTests();
 }
 
+TEST_F(PaymentServiceE2e, SimulatorInAutomaticModeBuysAndRestoresWithoutAsking)
+{
+    ak::RunLoop::Main().ResetForTests();
+    ak::AlertView::DismissAllForTests();
+    auto payment = online(false);
+    payment->setSilentRestore();
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_EQ(run.success, "Simulator");
+    std::vector<std::string> log;
+    const Payment::Product gems("{\"productId\":\"gems\",\"productType\":\"CONSUMABLE\"}");
+    ASSERT_EQ(payment->buy(
+                  gems, [&](const Payment::Info& i) { log.push_back("success " + i.getProductId()); },
+                  [&](Payment::ErrorCode code, const Payment::Info&) { log.push_back("error " + std::to_string(code)); },
+                  [&](const Payment::Info& i) { log.push_back(Payment::Info::statusName(i.getStatus())); }),
+              Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return log.size() >= 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"PURCHASE_SUCCEEDED", "success gems"}));
+    std::optional<std::string> restored;
+    ASSERT_EQ(payment->restore([&](const std::string& name) { restored = name; },
+                               [&](Payment::ErrorCode, const std::string& m) { restored = "error " + m; }),
+              Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return restored.has_value(); }));
+    EXPECT_EQ(restored, "Simulator");
+    EXPECT_TRUE(ak::AlertView::VisibleAlerts().empty()) << "nothing was asked";
+}
+
 TEST_F(PaymentServiceE2e, RestoreBookkeeping)
 {
     auto payment = online(false);
