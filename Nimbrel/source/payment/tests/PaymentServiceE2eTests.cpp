@@ -305,7 +305,9 @@ TEST_F(PaymentServiceE2e, SimulatorInAutomaticModeBuysAndRestoresWithoutAsking)
     const Payment::Product gems("{\"productId\":\"gems\",\"productType\":\"CONSUMABLE\"}");
     ASSERT_EQ(payment->buy(
                   gems, [&](const Payment::Info& i) { log.push_back("success " + i.getProductId()); },
-                  [&](Payment::ErrorCode code, const Payment::Info&) { log.push_back("error " + std::to_string(code)); },
+                  [&](Payment::ErrorCode code, const Payment::Info&) {
+                      log.push_back("error " + std::to_string(code));
+                  },
                   [&](const Payment::Info& i) { log.push_back(Payment::Info::statusName(i.getStatus())); }),
               Payment::kStarted);
     ASSERT_TRUE(pumpWithRunLoop([&] { return log.size() >= 2; }));
