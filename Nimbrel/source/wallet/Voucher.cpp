@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -35,10 +36,9 @@ Payment::Voucher::ClientData splitClientData(const std::string& text)
     return text.empty() ? Payment::Voucher::ClientData() : splitClientData(util::JSON::parse(text));
 }
 
-// An object of scalar members, the usual clientData, written as util::JSON writes it compact and split
-// into the map in the same pass: a member's value that is not a string is the text just written for it.
-// False (text and map left for the general path) for any other value.
-bool writeFlatClientData(const util::JSON& root, std::string& text, Payment::Voucher::ClientData& map)
+// An object of scalar members, the usual clientData, written as util::JSON writes it compact, without a
+// writer and a walk of its own. False (the text left for the general path) for any other value.
+bool writeFlatClientData(const util::JSON& root, std::string& text)
 {
     using util::JSON;
     using util::JSONWriter;
@@ -54,16 +54,13 @@ bool writeFlatClientData(const util::JSON& root, std::string& text, Payment::Vou
         text.push_back('"');
         JSONWriter::appendEscaped(text, key);
         text.append("\":");
-        const size_t start = text.size();
         switch (value.type())
         {
         case JSON::Type::String:
             text.push_back('"');
             JSONWriter::appendEscaped(text, value.getString());
             text.push_back('"');
-            if (!key.empty())
-                map.emplace(key, value.getString());
-            continue;
+            break;
         case JSON::Type::Number:
             if (!JSONWriter::appendNumber(text, value.getNumber().first, value.getNumber().second))
                 return false;
@@ -77,8 +74,6 @@ bool writeFlatClientData(const util::JSON& root, std::string& text, Payment::Vou
         default:
             return false;
         }
-        if (!key.empty())
-            map.emplace(key, text.substr(start));
     }
     text.push_back('}');
     return true;
@@ -92,7 +87,11 @@ public:
     std::string id;
     std::string productId;
     bool consumable = false;
-    ClientData clientData;
+    // The map is made once: at construction from a text or a nested object, at first use for an object of
+    // scalar members (read back from the text written for it, which gives the same map). A wallet answer
+    // of many vouchers so makes no map the game does not look at.
+    mutable std::once_flag clientDataOnce;
+    mutable ClientData clientData;
     std::string clientDataJson;
     int sourceType = Other;
     std::string sourceId;
@@ -108,7 +107,7 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
     m_impl->clientDataJson = clientDataJson;
     m_impl->sourceType = sourceType;
     m_impl->sourceId = sourceId;
-    m_impl->clientData = splitClientData(clientDataJson);
+    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(clientDataJson); });
 }
 
 Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
@@ -120,11 +119,10 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
     m_impl->consumable = consumable;
     m_impl->sourceType = sourceType;
     m_impl->sourceId = sourceId;
-    if (!clientData || writeFlatClientData(*clientData, m_impl->clientDataJson, m_impl->clientData))
+    if (!clientData || writeFlatClientData(*clientData, m_impl->clientDataJson))
         return;
-    m_impl->clientData.clear();
     m_impl->clientDataJson = clientData->toString(false);
-    m_impl->clientData = splitClientData(*clientData);
+    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(*clientData); });
 }
 
 Payment::Voucher::Voucher(const Voucher& other)
@@ -168,7 +166,21 @@ bool Payment::Voucher::isConsumable() const
 
 const Payment::Voucher::ClientData& Payment::Voucher::getClientData() const
 {
-    return m_impl->clientData;
+    Impl* impl = m_impl.get();
+    std::call_once(impl->clientDataOnce,
+                   [impl]
+                   {
+                       // The text was written by util::JSON, which reads back whatever it writes.
+                       try
+                       {
+                           impl->clientData = splitClientData(impl->clientDataJson);
+                       }
+                       catch (const std::exception&)
+                       {
+                           impl->clientData.clear();
+                       }
+                   });
+    return impl->clientData;
 }
 
 const std::string& Payment::Voucher::getClientDataJson() const
