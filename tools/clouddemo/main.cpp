@@ -6,15 +6,19 @@
 //   configuration  the signed remote configuration fetched and a tampered one refused
 //   assets         assets loaded with progress, verified, cut and resumed, obsolete files removed
 //   storage        a value written and read back, a conflict resolved, one key read of several accounts
-//   payment        one purchase from an offline catalog through the store stand-in (no server)
+//   payment        one purchase from an offline catalog through the store stand-in (no server), then the
+//                  voucher wallet online: its vouchers, one consumed, a reward code verified and redeemed
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
+#include "Nimbrel/source/catalog/Product.h"
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/storage/Storage.h"
 #include "Nimbrel/source/storage/StorageFormats.h"
+#include "Nimbrel/source/wallet/Voucher.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/net/NetSettings.h"
 #include "tools/testserver/TestServer.h"
@@ -213,6 +217,53 @@ void storage(testserver::TestServer& server)
     step(values && values->size() == 2, "level_1 of three accounts: the two that hold it");
 }
 
+// The online half of the payment scenario: hxn::Payment in wallet mode over the simulator.
+void wallet(testserver::TestServer& server)
+{
+    server.setCatalogProducts("Simulator", R"([{"productId":"gem_pack","productType":"CONSUMABLE"}])");
+    server.setCatalogProducts("Reward", R"([{"productId":"daily_gems","productType":"CONSUMABLE"}])");
+    server.setWalletVouchers("Simulator", R"([
+        {"id":"v-100","productId":"gem_pack","consumable":true,"sourceType":"reward","sourceId":"daily"},
+        {"id":"v-101","productId":"gem_pack","consumable":true,"clientData":{"note":"welcome"}}])");
+    server.setRewardCode("WELCOME", "gem_pack");
+    auto session = registeredSession(server);
+    hxn::Payment payment(session, hxn::Payment::CATALOG, "demo", "Simulator");
+    std::optional<std::string> ready;
+    const int started = payment.initialize(
+        [&](const std::string& name) { ready = name; },
+        [&](hxn::Payment::ErrorCode code, const std::string& message)
+        { ready = "error " + std::to_string(int(code)) + ": " + message; },
+        [](const hxn::Payment::Info&) {});
+    step(started == 0 && wait([&] { return ready.has_value(); }) && payment.isInitialized(),
+         "payment in wallet mode initialised: " + ready.value_or("no answer"));
+    for (const hxn::Payment::Voucher& v : payment.getVouchers())
+        std::printf("     voucher %s: %s, source %s %s\n", v.getId().c_str(), v.getProductId().c_str(),
+                    hxn::Payment::Voucher::sourceTypeToString(v.getSourceType()).c_str(), v.getSourceId().c_str());
+    step(payment.getVouchers().size() == 2, "the wallet holds " + std::to_string(payment.getVouchers().size()) +
+                                                " vouchers, " + std::to_string(payment.getRewardProducts().size()) +
+                                                " reward product");
+    if (payment.getVouchers().empty())
+        return;
+    const hxn::Payment::Voucher first = payment.getVouchers().front();
+    std::optional<std::string> consumed;
+    payment.consumeVoucher(first, [&](const std::string& id) { consumed = id; },
+                           [&](hxn::Payment::ErrorCode, const std::string& message) { consumed = "error " + message; });
+    wait([&] { return consumed.has_value(); });
+    step(consumed == first.getId() && payment.getVouchers().size() == 1,
+         "voucher " + consumed.value_or("?") + " consumed, the wallet now holds " +
+             std::to_string(payment.getVouchers().size()));
+    std::optional<std::string> granted;
+    payment.verifyCode("WELCOME", [&](const std::string& product) { granted = product; },
+                       [&](hxn::Payment::ErrorCode, const std::string& message) { granted = "error " + message; });
+    wait([&] { return granted.has_value(); });
+    step(granted == std::string("gem_pack"), "reward code WELCOME grants " + granted.value_or("?"));
+    std::optional<std::string> redeemed;
+    payment.redeemCode("WELCOME", [&](const std::string&, const std::string& voucher) { redeemed = voucher; },
+                       [&](hxn::Payment::ErrorCode, const std::string& code) { redeemed = "error " + code; });
+    wait([&] { return redeemed.has_value(); });
+    step(redeemed == std::string("code-WELCOME"), "reward code WELCOME redeemed as voucher " + redeemed.value_or("?"));
+}
+
 } // namespace
 
 int runPaymentScenario();
@@ -220,10 +271,12 @@ int runPaymentScenario();
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
-    if (std::strcmp(scenario, "payment") == 0)
-        return runPaymentScenario();
+    // The purchase needs no server; the wallet half then runs like the other scenarios.
+    if (std::strcmp(scenario, "payment") == 0 && runPaymentScenario() != 0)
+        return 1;
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
-        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage}};
+        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage},
+        {"payment", &wallet}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {

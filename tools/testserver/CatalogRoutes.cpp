@@ -1,5 +1,5 @@
 // The fake cloud's catalog routes: the provider catalog's products and store report, the shared
-// catalog's products, and the wallet's state and consume.
+// catalog's products, the wallet's state and consume, and the reward code and reward routes.
 #include "tools/testserver/ServiceState.h"
 
 #include <nlohmann/json.hpp>
@@ -89,7 +89,178 @@ std::string vouchersOf(const TestServer::ServiceState& state, const std::string&
     return answer.dump();
 }
 
+nlohmann::json rewardResult(const std::string& result)
+{
+    nlohmann::json answer;
+    answer["result"] = result;
+    return answer;
+}
+
+nlohmann::json voucherFor(const std::string& id, const std::string& productId)
+{
+    nlohmann::json voucher;
+    voucher["id"] = id;
+    voucher["productId"] = productId;
+    voucher["consumable"] = true;
+    return voucher;
+}
+
+// The string members of a JSON body, or false when it is not an object holding them all.
+bool stringMembers(const std::string& body, std::initializer_list<const char*> names,
+                   std::vector<std::string>& values)
+{
+    const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    if (!parsed.is_object())
+        return false;
+    for (const char* name : names)
+    {
+        const auto found = parsed.find(name);
+        if (found == parsed.end() || !found->is_string())
+            return false;
+        values.push_back(found->get<std::string>());
+    }
+    return true;
+}
+
+// The codes and reward routes' answers, from the server's state; empty arguments mean a malformed request.
+nlohmann::json answerCode(TestServer::ServiceState& state, bool redeem, const std::string& code)
+{
+    const auto found = state.rewardCodes.find(code);
+    if (found == state.rewardCodes.end())
+        return rewardResult("INVALID_CODE");
+    nlohmann::json answer = rewardResult("OK");
+    if (!redeem)
+    {
+        answer["productId"] = found->second;
+        return answer;
+    }
+    if (!state.redeemedCodes.insert(code).second)
+        return rewardResult("ALREADY_REDEEMED");
+    answer["voucher"] = voucherFor("code-" + code, found->second);
+    return answer;
+}
+
+nlohmann::json answerReward(TestServer::ServiceState& state, TestServer::CloudRoute route,
+                            const std::vector<std::string>& args)
+{
+    const auto found = state.rewards.find(args[0]);
+    if (found == state.rewards.end())
+        return rewardResult("UNKNOWN_REWARD");
+    const bool delivered = state.deliveredRewards.count(args[0]) != 0;
+    nlohmann::json answer = rewardResult("OK");
+    switch (route)
+    {
+    case TestServer::CloudRoute::RewardVerify:
+    case TestServer::CloudRoute::RewardReport:
+        answer["id"] = args[0];
+        if (route == TestServer::CloudRoute::RewardVerify && delivered)
+        {
+            answer["result"] = "LIMIT_EXCEEDED";
+            answer["nextAvailable"] = found->second.second;
+        }
+        return answer;
+    case TestServer::CloudRoute::RewardDeliver:
+        if (delivered)
+            return rewardResult("LIMIT_EXCEEDED");
+        state.deliveredRewards.insert(args[0]);
+        answer["voucher"] = voucherFor("reward-" + args[0], found->second.first);
+        return answer;
+    default:
+        if (state.players.count(args[1]) == 0)
+            return rewardResult("UNKNOWN_ACCOUNT");
+        state.rewardGifts.push_back(args[0] + " -> " + args[1]);
+        answer["voucher"] = voucherFor("gift-" + args[0] + "-" + args[1], found->second.first);
+        return answer;
+    }
+}
+
+// A codes or reward route's answer under the state's lock: a scripted one first, then 400 for a malformed
+// request, else the JSON object that answer makes.
+template <class Answer>
+void answerRewardRoute(TestServer::ServiceState& state, TestServer::CloudRoute route, const Request& req,
+                       Response& res, bool shapeOk, Answer answer)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (scripted(state, route, req, res))
+        return;
+    res.contentType = "application/json";
+    if (!shapeOk)
+    {
+        res.status = 400;
+        res.body = "{\"error\":\"malformed_body\"}";
+        return;
+    }
+    res.body = answer().dump();
+}
+
 } // namespace
+
+void TestServer::setRewardCode(const std::string& code, const std::string& productId)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->rewardCodes[code] = productId;
+}
+
+void TestServer::setReward(const std::string& rewardId, const std::string& productId, int waitSeconds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->rewards[rewardId] = {productId, waitSeconds};
+}
+
+std::vector<std::string> TestServer::rewardGifts() const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    return m_services->rewardGifts;
+}
+
+void TestServer::installRewardRoutes()
+{
+    const auto codeRoute = [this](CloudRoute route, bool redeem)
+    {
+        return requireAccessToken(
+            [this, route, redeem](const Request& req, Response& res)
+            {
+                std::string code = redeem ? std::string() : req.param("code");
+                bool shapeOk = !code.empty();
+                if (redeem)
+                    for (const auto& [key, value] : server_detail::formPairs(req.body))
+                        if (key == "code")
+                        {
+                            code = value;
+                            shapeOk = true;
+                        }
+                answerRewardRoute(*m_services, route, req, res, shapeOk,
+                                  [&] { return answerCode(*m_services, redeem, code); });
+            });
+    };
+    route("GET", "/codes/1.0/verify", codeRoute(CloudRoute::CodesVerify, false));
+    route("POST", "/codes/1.0/redeem", codeRoute(CloudRoute::CodesRedeem, true));
+
+    const auto rewardRoute = [this](CloudRoute route)
+    {
+        return requireAccessToken(
+            [this, route](const Request& req, Response& res)
+            {
+                std::vector<std::string> args;
+                bool shapeOk = false;
+                if (route == CloudRoute::RewardVerify)
+                {
+                    args.push_back(req.param("id"));
+                    shapeOk = !args[0].empty();
+                }
+                else if (route == CloudRoute::RewardDeliverGift)
+                    shapeOk = stringMembers(req.body, {"id", "targetAccountId"}, args);
+                else
+                    shapeOk = stringMembers(req.body, {"id"}, args);
+                answerRewardRoute(*m_services, route, req, res, shapeOk,
+                                  [&] { return answerReward(*m_services, route, args); });
+            });
+    };
+    route("GET", "/reward/1.0/verify", rewardRoute(CloudRoute::RewardVerify));
+    route("POST", "/reward/1.0/report", rewardRoute(CloudRoute::RewardReport));
+    route("POST", "/reward/1.0/deliver", rewardRoute(CloudRoute::RewardDeliver));
+    route("POST", "/reward/1.0/deliverGift", rewardRoute(CloudRoute::RewardDeliverGift));
+}
 
 void TestServer::setWalletVouchers(const std::string& provider, std::string vouchersArrayJson)
 {

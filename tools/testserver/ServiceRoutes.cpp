@@ -187,6 +187,11 @@ void TestServer::resetServiceRoutes()
         d.analyticsUploads.clear();
         d.wallets.clear();
         d.walletConsumed.clear();
+        d.rewardCodes.clear();
+        d.redeemedCodes.clear();
+        d.rewards.clear();
+        d.deliveredRewards.clear();
+        d.rewardGifts.clear();
         d.cloudScripts.clear();
         d.cloudRequests.clear();
         d.catalogs.clear();

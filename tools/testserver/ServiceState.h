@@ -39,6 +39,13 @@ struct TestServer::ServiceState
     // Wallet vouchers per provider (JSON array text) and the ids consumed.
     std::map<std::string, std::string> wallets;
     std::vector<std::string> walletConsumed;
+    // Reward codes (code -> product id) and those redeemed; rewards (id -> product id, wait in seconds),
+    // those delivered and the gifts sent.
+    std::map<std::string, std::string> rewardCodes;
+    std::set<std::string> redeemedCodes;
+    std::map<std::string, std::pair<std::string, int>> rewards;
+    std::set<std::string> deliveredRewards;
+    std::vector<std::string> rewardGifts;
 
     // The fake cloud's session state. Tokens and passwords are keyed by their SHA-256 digest (hex).
     struct IssuedToken

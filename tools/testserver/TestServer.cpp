@@ -428,6 +428,7 @@ TestServer::TestServer() : m_impl(std::make_unique<Impl>())
 {
     installServiceRoutes();
     installCatalogRoutes();
+    installRewardRoutes();
     route("GET", "/status/*",
           [](const Request& req, Response& res)
           {

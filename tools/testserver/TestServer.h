@@ -250,7 +250,13 @@ public:
         ApCatalogReport,
         CatalogProducts,
         WalletState,
-        WalletConsume
+        WalletConsume,
+        CodesVerify,
+        CodesRedeem,
+        RewardDeliverGift,
+        RewardVerify,
+        RewardReport,
+        RewardDeliver
     };
     struct CloudAnswer
     {
@@ -284,6 +290,22 @@ public:
     void setWalletVouchers(const std::string& provider, std::string vouchersArrayJson);
     // The ids consumed (by a consume that took the voucher out), oldest first.
     std::vector<std::string> walletConsumed() const;
+    // The fake cloud's reward code and reward routes (CatalogRoutes.cpp), guarded by the access token;
+    // each answer is a JSON object whose "result" is "OK" or the reason:
+    //   GET  /codes/1.0/verify?code=<code>   {"result", "productId"} for a known code, else "INVALID_CODE"
+    //   POST /codes/1.0/redeem   form code=  {"result", "voucher": {"id", "productId"}}; once a code,
+    //                                        "ALREADY_REDEEMED" after
+    //   GET  /reward/1.0/verify?id=<id>      {"result", "id"}; "LIMIT_EXCEEDED" with "nextAvailable" (the
+    //                                        reward's wait in seconds) once delivered; "UNKNOWN_REWARD"
+    //   POST /reward/1.0/report  {"id"}      {"result", "id"}
+    //   POST /reward/1.0/deliver {"id"}      {"result", "voucher"}; "LIMIT_EXCEEDED" once delivered
+    //   POST /reward/1.0/deliverGift {"id", "targetAccountId"}  {"result", "voucher"} for a known player,
+    //                                        else "UNKNOWN_ACCOUNT"
+    // A scripted answer of the route goes first; a body of the wrong shape is answered 400.
+    void setRewardCode(const std::string& code, const std::string& productId);
+    void setReward(const std::string& rewardId, const std::string& productId, int waitSeconds);
+    // The gifts sent, "<reward id> -> <target account id>", oldest first.
+    std::vector<std::string> rewardGifts() const;
 
     // The fake cloud's session routes (SessionRoutes.cpp):
     //   POST /session/1/apps/<app>/sessions/register  {"env", "signature"}
@@ -451,6 +473,7 @@ private:
     void installServiceRoutes();
     void installCloudRoutes();
     void installCatalogRoutes();
+    void installRewardRoutes();
     // The POST routes under /session/1/apps/ that belong to the fake cloud; false for others.
     bool handleCloudPost(const Request& req, Response& res);
     // The session routes; false for other paths.

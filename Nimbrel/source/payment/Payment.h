@@ -56,6 +56,9 @@ public:
     using ErrorCallback = std::function<void(ErrorCode, const std::string&)>;
     using InfoCallback = std::function<void(const Info&)>;
     using PurchaseErrorCallback = std::function<void(ErrorCode, const Info&)>;
+    // A redeemed code: the code sent and the voucher id. A verified reward: its id and next availability.
+    using CodeCallback = std::function<void(const std::string& code, const std::string& voucherId)>;
+    using RewardCallback = std::function<void(const std::string& rewardId, int nextAvailable)>;
     using ProductList = std::vector<Product>;
     using VoucherList = std::vector<Voucher>;
 
@@ -115,6 +118,30 @@ public:
     // the wallet's text when it failed. Set it before initialize.
     void setVoucherRecoveryListener(TextCallback consumed, ErrorCallback failed);
     void setSilentRestore();
+
+    // Reward codes and gifts, online in wallet mode. Every failure after sending reaches error with code 6.
+    // Verifies a reward code; success receives the product it grants. 1 before initialisation, 2 without a
+    // session or wallet mode, 3 for an empty callback.
+    int verifyCode(const std::string& code, TextCallback success, ErrorCallback error);
+    // Redeems a reward code; success receives the code and the voucher id, error the code as its text. 2
+    // without a session or wallet mode, 1 before initialisation, 3 for an empty callback.
+    int redeemCode(const std::string& code, CodeCallback success, ErrorCallback error);
+    // Sends the reward as a gift to another account; success receives the voucher id. 2 without a session
+    // or wallet mode, 1 before initialisation; empty callbacks are allowed.
+    int sendGift(const std::string& rewardId, const std::string& targetAccountId, TextCallback success = TextCallback(),
+                 ErrorCallback error = ErrorCallback());
+    // Verifies a reward; success receives its id and next availability (-1 when the service gives none),
+    // also when the reward's limit is reached and the service says when it is next available. 1 before
+    // initialisation, 2 without a session or wallet mode, 3 for an empty callback.
+    int verifyReward(const std::string& rewardId, RewardCallback success, ErrorCallback error);
+    // Reports a reward; success receives its id. Sent whether or not the service is initialised; 6 without
+    // a session (nothing is sent); empty callbacks are allowed.
+    int reportReward(const std::string& rewardId, TextCallback success = TextCallback(),
+                     ErrorCallback error = ErrorCallback());
+    // Delivers a reward; success receives the voucher id. 1 before initialisation, 2 without a session or
+    // wallet mode; empty callbacks are allowed.
+    int deliverReward(const std::string& rewardId, TextCallback success = TextCallback(),
+                      ErrorCallback error = ErrorCallback());
 
     // Relays for a script binding: its wrapper of each operation turns the script's callback handle into
     // a function object calling one of these, which its subclass overrides. The service never calls them.

@@ -1,6 +1,8 @@
 #include "Nimbrel/source/catalog/Catalogs.h"
 #include "Nimbrel/source/core/AsyncServiceBase.h"
+#include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/payment/PaymentInfo.h"
@@ -8,15 +10,20 @@
 #include "Nimbrel/source/payment/PaymentProviders.h"
 #include "Nimbrel/source/payment/PaymentQueue.h"
 #include "Nimbrel/source/payment/ProductCache.h"
+#include "Nimbrel/source/payment/RestoreBookkeeping.h"
+#include "Nimbrel/source/payment/RewardAnswers.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Nimbrel/source/wallet/Wallet.h"
 #include "Vortel/modules/lang/Exception.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
+#include "Vortel/modules/net/HttpTypes.h"
+#include "Vortel/modules/util/Json.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace hxn
@@ -31,7 +38,17 @@ constexpr const char* kSelectFailed = "Failed to select provider.";
 constexpr const char* kNotInitializedProvider = "Failed to select an initialized provider.";
 constexpr const char* kRestoreBusy = "Attempt to restore when previous restore request is not finished";
 constexpr const char* kRestoreFailed = "Failed to restore purchases from provider.";
+constexpr const char* kCodesService = "codes";
+constexpr const char* kRewardService = "reward";
+constexpr const char* kRewardVersion = "1.0";
+constexpr const char* kCodeNotVerified = "Can't verify reward code";
+constexpr const char* kLogTag = "Plimb/Payment";
+constexpr const char* kLogFile = "Nimbrel/source/payment/Payment";
 } // namespace
+
+// The service's own records name its public source and the operation, whichever function writes them.
+#define PAYMENT_LOG(function, ...)                                                                           \
+    ::lang::log::print(kLogTag, kLogFile, (function), __LINE__, lang::log::INFO, __VA_ARGS__)
 
 class Payment::Impl : public payment::PaymentQueueListener,
                       public core::AsyncServiceBase,
@@ -188,7 +205,7 @@ public:
         try
         {
             const std::string& productId = product.getProductId();
-            LANG_LOG("Plimb/Payment", lang::log::INFO, "Purchasing product '%s'", productId.c_str());
+            PAYMENT_LOG("buy", "Purchasing product '%s'", productId.c_str());
             const ProductList& products = provider->getProducts();
             const auto found = std::find_if(products.begin(), products.end(),
                                             [&](const Product& p) { return p.getProductId() == productId; });
@@ -254,6 +271,79 @@ public:
         }
     }
 
+    // The reward operations: each sends one request of the codes or reward service, and its answer posts
+    // exactly one of the two callbacks (none when that one is empty).
+    int verifyCode(const std::string& code, TextCallback success, ErrorCallback error)
+    {
+        if (const int refused = rewardEntryChecks(providerReady(), true, success && error))
+            return refused;
+        ServiceRequest request(kCodesService, kRewardVersion, "verify", false);
+        request.addParameter({"code", code});
+        RewardCall call{payment::readVerifiedCode,
+                        [success](const payment::RewardAnswer& answer) { success(answer.id); }, std::move(error)};
+        call.readFailure = payment::kRewardParseFailed;
+        call.httpFailure = kCodeNotVerified;
+        sendReward(false, request, std::move(call));
+        return kStarted;
+    }
+
+    int redeemCode(const std::string& code, CodeCallback success, ErrorCallback error)
+    {
+        if (const int refused = rewardEntryChecks(wallet && initialized, false, success && error))
+            return refused;
+        ServiceRequest request(kCodesService, kRewardVersion, "redeem", false);
+        request.setBody(FormDataBody(StringPairs{{"code", code}}));
+        RewardCall call{payment::readRedeemedCode,
+                        [success, code](const payment::RewardAnswer& answer) { success(code, answer.id); },
+                        std::move(error)};
+        call.everyFailure = code;
+        sendReward(true, request, std::move(call));
+        return kStarted;
+    }
+
+    int sendGift(const std::string& id, const std::string& targetAccountId, TextCallback success,
+                 ErrorCallback error)
+    {
+        if (const int refused = rewardEntryChecks(providerReady(), false, true))
+            return refused;
+        util::JSON body = idBody(id);
+        body["targetAccountId"] = targetAccountId;
+        sendRewardJson("deliverGift", body, payment::readGift, std::move(success), std::move(error));
+        return kStarted;
+    }
+
+    int verifyReward(const std::string& id, RewardCallback success, ErrorCallback error)
+    {
+        if (const int refused = rewardEntryChecks(providerReady(), true, success && error))
+            return refused;
+        ServiceRequest request(kRewardService, kRewardVersion, "verify", false);
+        request.addParameter({"id", id});
+        sendReward(false, request,
+                   RewardCall{payment::readVerifiedReward,
+                              [success](const payment::RewardAnswer& answer) {
+                                  success(answer.id, answer.nextAvailable);
+                              },
+                              std::move(error)});
+        return kStarted;
+    }
+
+    // Sent whatever the service's state; without a session there is nobody to send it for.
+    int reportReward(const std::string& id, TextCallback success, ErrorCallback error)
+    {
+        if (!identity)
+            return kFailed;
+        sendRewardJson("report", idBody(id), payment::readReportedReward, std::move(success), std::move(error));
+        return kStarted;
+    }
+
+    int deliverReward(const std::string& id, TextCallback success, ErrorCallback error)
+    {
+        if (const int refused = rewardEntryChecks(providerReady(), true, true))
+            return refused;
+        sendRewardJson("deliver", idBody(id), payment::readDeliveredReward, std::move(success), std::move(error));
+        return kStarted;
+    }
+
     int reloadCatalog(TextCallback success, ErrorCallback error)
     {
         if (!provider || !initialized)
@@ -277,31 +367,16 @@ public:
     // A status change of a purchase: the restore's bookkeeping, then the game's callbacks.
     void onPaymentTransactionUpdated(const payment::Purchase& purchase) override
     {
-        LANG_LOG("Plimb/Payment", lang::log::INFO, "Status for product '%s' (%s) changed to '%s'",
-                 purchase.productId.c_str(), purchase.receiptId.c_str(),
-                 payment::statusName(purchase.status).c_str());
-        const bool ends = purchase.status == payment::PURCHASE_SUCCEEDED ||
-                          purchase.status == payment::PURCHASE_FAILED ||
-                          purchase.status == payment::PURCHASE_RESTORED;
-        if (restoring && ends)
+        PAYMENT_LOG("onPaymentTransactionUpdated", "Status for product '%s' (%s) changed to '%s'",
+                    purchase.productId.c_str(), purchase.receiptId.c_str(),
+                    payment::statusName(purchase.status).c_str());
+        if (restoring && payment::endsRestoredPurchase(purchase.status) &&
+            payment::countRestoredPurchase(pendingRestoreIds, finishedRestoreIds, purchase.purchaseId))
         {
-            if (pendingRestoreIds.empty())
-                finishedRestoreIds.push_back(purchase.purchaseId);
-            else
-            {
-                auto it = std::find(pendingRestoreIds.begin(), pendingRestoreIds.end(), purchase.purchaseId);
-                if (it != pendingRestoreIds.end())
-                {
-                    pendingRestoreIds.erase(it);
-                    if (pendingRestoreIds.empty())
-                    {
-                        onPurchaseStatusChanged(purchase);
-                        restoring = false;
-                        onRestoreDone(true);
-                        return;
-                    }
-                }
-            }
+            onPurchaseStatusChanged(purchase);
+            restoring = false;
+            onRestoreDone(true);
+            return;
         }
         onPurchaseStatusChanged(purchase);
     }
@@ -343,6 +418,100 @@ public:
     const VoucherList noVouchers;
 
 private:
+    // One request of the reward family: how its answer is read, what the game is handed, and the texts
+    // that replace the answer's own for the failures of the call (each when set).
+    struct RewardCall
+    {
+        RewardCall(payment::RewardAnswer (*reader)(const std::string&),
+                   std::function<void(const payment::RewardAnswer&)> onSuccess, ErrorCallback onError)
+            : read(reader), success(std::move(onSuccess)), error(std::move(onError))
+        {
+        }
+        payment::RewardAnswer (*read)(const std::string& body);
+        std::function<void(const payment::RewardAnswer&)> success; // empty: nothing is posted
+        ErrorCallback error;                                        // empty: nothing is posted
+        std::optional<std::string> everyFailure;
+        std::optional<std::string> readFailure;
+        std::optional<std::string> httpFailure;
+    };
+
+    bool onlineWallet() const { return identity && (status & kStatusWalletMode); }
+    bool providerReady() const { return provider && initialized; }
+
+    // The entry checks of a reward member: ready (1), online in wallet mode (2) in the member's order,
+    // then its callbacks (3); 0 when all pass.
+    int rewardEntryChecks(bool ready, bool readyFirst, bool callbacksGiven) const
+    {
+        if (readyFirst && !ready)
+            return kNotInitialized;
+        if (!onlineWallet())
+            return kNotAvailable;
+        if (!ready)
+            return kNotInitialized;
+        return callbacksGiven ? kStarted : kEmptyCallback;
+    }
+
+    static util::JSON idBody(const std::string& id)
+    {
+        util::JSON body(util::JSON::object_type{});
+        body["id"] = id;
+        return body;
+    }
+
+    // The reward service's POST members: a JSON body, and a success that receives the answer's id.
+    void sendRewardJson(const char* path, const util::JSON& body, payment::RewardAnswer (*read)(const std::string&),
+                        TextCallback success, ErrorCallback error)
+    {
+        ServiceRequest request(kRewardService, kRewardVersion, path, false);
+        request.setBody(JsonBody(body));
+        std::function<void(const payment::RewardAnswer&)> deliver;
+        if (success)
+            deliver = [success](const payment::RewardAnswer& answer) { success(answer.id); };
+        sendReward(true, request, RewardCall{read, std::move(deliver), std::move(error)});
+    }
+
+    // The answer is read on the service's HTTP thread; the callbacks run on the game thread, and only
+    // while the service lives.
+    void sendReward(bool post, const ServiceRequest& request, RewardCall call)
+    {
+        const auto shared = std::make_shared<const RewardCall>(std::move(call));
+        auto onResponse = [weak = weak_from_this(), shared](const net::HttpResponse&& response) {
+            if (auto self = weak.lock())
+                self->answerReward(*shared, response.body);
+        };
+        auto onFailure = [weak = weak_from_this(), shared](const net::HttpError&& failure) {
+            if (auto self = weak.lock())
+                self->failReward(*shared, shared->httpFailure.value_or(failure.message));
+        };
+        if (post)
+            sessionHttpPost(identity, request, onResponse, onFailure);
+        else
+            sessionHttpGet(identity, request, onResponse, onFailure);
+    }
+
+    void answerReward(const RewardCall& call, const std::string& body) const
+    {
+        payment::RewardAnswer answer;
+        try
+        {
+            answer = call.read(body);
+        }
+        catch (const std::exception& e)
+        {
+            failReward(call, call.readFailure.value_or(e.what()));
+            return;
+        }
+        if (!answer.success)
+            failReward(call, answer.message);
+        else if (call.success)
+            postEvent([success = call.success, answer] { success(answer); });
+    }
+
+    void failReward(const RewardCall& call, const std::string& text) const
+    {
+        postError(call.error, ERROR_FAILED, call.everyFailure.value_or(text));
+    }
+
     void makeProviderAndQueue()
     {
         provider = payment::getPaymentProvider(providerName, catalog);
@@ -363,7 +532,7 @@ private:
         purchaseCallbacks.clear();
     }
 
-    void postError(const ErrorCallback& error, ErrorCode code, const std::string& message)
+    void postError(const ErrorCallback& error, ErrorCode code, const std::string& message) const
     {
         if (error)
             postEvent([error, code, message] { error(code, message); });
@@ -549,15 +718,7 @@ private:
 
     void onRestoreList(const std::vector<std::string>& ids)
     {
-        pendingRestoreIds = ids;
-        for (const std::string& id : finishedRestoreIds)
-        {
-            auto it = std::find(pendingRestoreIds.begin(), pendingRestoreIds.end(), id);
-            if (it != pendingRestoreIds.end())
-                pendingRestoreIds.erase(it);
-        }
-        finishedRestoreIds.clear();
-        if (pendingRestoreIds.empty())
+        if (payment::takeRestoreList(pendingRestoreIds, finishedRestoreIds, ids))
         {
             restoring = false;
             onRestoreDone(true);
@@ -807,6 +968,37 @@ void Payment::setSilentRestore()
 {
     if (m_impl->provider)
         m_impl->provider->setAutoConfirm();
+}
+
+int Payment::verifyCode(const std::string& code, TextCallback success, ErrorCallback error)
+{
+    return m_impl->verifyCode(code, std::move(success), std::move(error));
+}
+
+int Payment::redeemCode(const std::string& code, CodeCallback success, ErrorCallback error)
+{
+    return m_impl->redeemCode(code, std::move(success), std::move(error));
+}
+
+int Payment::sendGift(const std::string& rewardId, const std::string& targetAccountId, TextCallback success,
+                      ErrorCallback error)
+{
+    return m_impl->sendGift(rewardId, targetAccountId, std::move(success), std::move(error));
+}
+
+int Payment::verifyReward(const std::string& rewardId, RewardCallback success, ErrorCallback error)
+{
+    return m_impl->verifyReward(rewardId, std::move(success), std::move(error));
+}
+
+int Payment::reportReward(const std::string& rewardId, TextCallback success, ErrorCallback error)
+{
+    return m_impl->reportReward(rewardId, std::move(success), std::move(error));
+}
+
+int Payment::deliverReward(const std::string& rewardId, TextCallback success, ErrorCallback error)
+{
+    return m_impl->deliverReward(rewardId, std::move(success), std::move(error));
 }
 
 void Payment::relayTextInt(void*, const std::string&, int) {}

@@ -1,9 +1,11 @@
 #include "Nimbrel/source/wallet/Voucher.h"
 
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/JsonWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -34,6 +36,49 @@ Payment::Voucher::ClientData splitClientData(const std::string& text)
     return text.empty() ? Payment::Voucher::ClientData() : splitClientData(util::JSON::parse(text));
 }
 
+// An object of scalar members, the usual clientData, written as util::JSON writes it compact, without a
+// writer and a walk of its own. False (the text left for the general path) for any other value.
+bool writeFlatClientData(const util::JSON& root, std::string& text)
+{
+    using util::JSON;
+    using util::JSONWriter;
+    if (root.type() != JSON::Type::Object)
+        return false;
+    text.push_back('{');
+    bool first = true;
+    for (const auto& [key, value] : root.getObject())
+    {
+        if (!first)
+            text.push_back(',');
+        first = false;
+        text.push_back('"');
+        JSONWriter::appendEscaped(text, key);
+        text.append("\":");
+        switch (value.type())
+        {
+        case JSON::Type::String:
+            text.push_back('"');
+            JSONWriter::appendEscaped(text, value.getString());
+            text.push_back('"');
+            break;
+        case JSON::Type::Number:
+            if (!JSONWriter::appendNumber(text, value.getNumber().first, value.getNumber().second))
+                return false;
+            break;
+        case JSON::Type::Bool:
+            text.append(value.getBool() ? "true" : "false");
+            break;
+        case JSON::Type::Null:
+            text.append("null");
+            break;
+        default:
+            return false;
+        }
+    }
+    text.push_back('}');
+    return true;
+}
+
 } // namespace
 
 class Payment::Voucher::Impl
@@ -42,7 +87,11 @@ public:
     std::string id;
     std::string productId;
     bool consumable = false;
-    ClientData clientData;
+    // The map is made once: at construction from a text or a nested object, at first use for an object of
+    // scalar members (read back from the text written for it, which gives the same map). A wallet answer
+    // of many vouchers so makes no map the game does not look at.
+    mutable std::once_flag clientDataOnce;
+    mutable ClientData clientData;
     std::string clientDataJson;
     int sourceType = Other;
     std::string sourceId;
@@ -58,17 +107,22 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
     m_impl->clientDataJson = clientDataJson;
     m_impl->sourceType = sourceType;
     m_impl->sourceId = sourceId;
-    m_impl->clientData = splitClientData(clientDataJson);
+    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(clientDataJson); });
 }
 
 Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
                           const util::JSON* clientData, int sourceType, const std::string& sourceId)
-    : Voucher(id, productId, consumable, std::string(), sourceType, sourceId)
+    : m_impl(std::make_unique<Impl>())
 {
-    if (!clientData)
+    m_impl->id = id;
+    m_impl->productId = productId;
+    m_impl->consumable = consumable;
+    m_impl->sourceType = sourceType;
+    m_impl->sourceId = sourceId;
+    if (!clientData || writeFlatClientData(*clientData, m_impl->clientDataJson))
         return;
     m_impl->clientDataJson = clientData->toString(false);
-    m_impl->clientData = splitClientData(*clientData);
+    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(*clientData); });
 }
 
 Payment::Voucher::Voucher(const Voucher& other)
@@ -112,7 +166,21 @@ bool Payment::Voucher::isConsumable() const
 
 const Payment::Voucher::ClientData& Payment::Voucher::getClientData() const
 {
-    return m_impl->clientData;
+    Impl* impl = m_impl.get();
+    std::call_once(impl->clientDataOnce,
+                   [impl]
+                   {
+                       // The text was written by util::JSON, which reads back whatever it writes.
+                       try
+                       {
+                           impl->clientData = splitClientData(impl->clientDataJson);
+                       }
+                       catch (const std::exception&)
+                       {
+                           impl->clientData.clear();
+                       }
+                   });
+    return impl->clientData;
 }
 
 const std::string& Payment::Voucher::getClientDataJson() const

@@ -32,8 +32,8 @@ public:
     // An object's members with a key enter the map, strings as they are, other values as their JSON text.
     Voucher(const std::string& id, const std::string& productId, bool consumable,
             const std::string& clientDataJson, int sourceType, const std::string& sourceId);
-    // From an answer's clientData object (nullptr: none): its text written with util::JSON, the map read
-    // from the object itself, as reading that text would give it.
+    // From an answer's clientData object (nullptr: none): its text written with util::JSON, and the map
+    // as reading that text gives it (for an object of scalar members made when first asked for).
     Voucher(const std::string& id, const std::string& productId, bool consumable, const util::JSON* clientData,
             int sourceType, const std::string& sourceId);
     // The copy rebuilds its map from the stored text.

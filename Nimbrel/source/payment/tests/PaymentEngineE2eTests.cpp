@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -64,14 +63,8 @@ protected:
         ScratchTest::SetUp();
         server().resetServiceRoutes();
         server().clearRequests();
-        ak::RunLoop::Main().ResetForTests();
+        m_store.begin(m_dir, "receipt");
         ak::AlertView::DismissAllForTests();
-        store::StoreStandIn::ResetForTests();
-        store::StoreStandIn::SetStateFile(m_dir + "/store.transactions");
-        m_savedBundle = ak::Bundle::Main().BundlePath();
-        ::mkdir((m_dir + "/bundle").c_str(), 0777);
-        ak::Bundle::SetMainBundlePath(m_dir + "/bundle");
-        store::StoreStandIn::SetReceipt("receipt");
         m_owner = std::make_shared<roadtest::PlainService>();
         m_session = roadtest::registeredSession(server().httpsUrl(""));
         ASSERT_TRUE(m_session);
@@ -88,10 +81,8 @@ protected:
         m_catalog.reset();
         m_owner.reset();
         m_session.reset();
-        store::StoreStandIn::ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
+        m_store.end();
         ak::AlertView::DismissAllForTests();
-        ak::Bundle::SetMainBundlePath(m_savedBundle);
         server().releaseStalls();
         server().resetServiceRoutes();
         ScratchTest::TearDown();
@@ -134,7 +125,7 @@ protected:
         throw std::runtime_error("no product " + id);
     }
 
-    std::string m_savedBundle;
+    paymenttest::StoreSandbox m_store;
     std::shared_ptr<roadtest::PlainService> m_owner;
     std::shared_ptr<hxn::Session> m_session;
     std::shared_ptr<hxn::ApCatalog> m_catalog;

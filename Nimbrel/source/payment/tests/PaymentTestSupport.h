@@ -76,9 +76,36 @@ private:
 #include "platform/store/Payments.h"
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace paymenttest
 {
+
+// The store stand-in and the main bundle in a scratch folder: a fresh store whose transactions and app
+// receipt live there. end() resets the store again and puts the bundle path back.
+class StoreSandbox
+{
+public:
+    void begin(const std::string& dir, const std::string& receipt)
+    {
+        ak::RunLoop::Main().ResetForTests();
+        store::StoreStandIn::ResetForTests();
+        store::StoreStandIn::SetStateFile(dir + "/store.transactions");
+        m_savedBundle = ak::Bundle::Main().BundlePath();
+        ::mkdir((dir + "/bundle").c_str(), 0777);
+        ak::Bundle::SetMainBundlePath(dir + "/bundle");
+        store::StoreStandIn::SetReceipt(receipt);
+    }
+    void end()
+    {
+        store::StoreStandIn::ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::Bundle::SetMainBundlePath(m_savedBundle);
+    }
+
+private:
+    std::string m_savedBundle;
+};
 
 // A catalog with a fixed list: fetch answers at once (or fails), updateCatalog is recorded.
 class ListCatalog : public hxn::CatalogService

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace
 {
@@ -42,13 +41,7 @@ protected:
     void SetUp() override
     {
         ScratchTest::SetUp();
-        ak::RunLoop::Main().ResetForTests();
-        store::StoreStandIn::ResetForTests();
-        store::StoreStandIn::SetStateFile(m_dir + "/store.transactions");
-        m_savedBundle = ak::Bundle::Main().BundlePath();
-        ::mkdir((m_dir + "/bundle").c_str(), 0777);
-        ak::Bundle::SetMainBundlePath(m_dir + "/bundle");
-        store::StoreStandIn::SetReceipt("receipt-bytes");
+        m_store.begin(m_dir, "receipt-bytes");
         owner = std::make_shared<roadtest::PlainService>();
         trackLink = lang::event::EventProcessor::getDefault().listen(
             StorePaymentProvider::purchaseTrackedEvent(),
@@ -64,9 +57,7 @@ protected:
         queue.reset();
         provider.reset();
         owner.reset();
-        store::StoreStandIn::ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Bundle::SetMainBundlePath(m_savedBundle);
+        m_store.end();
         ScratchTest::TearDown();
     }
 
@@ -100,7 +91,7 @@ protected:
         return ids;
     }
 
-    std::string m_savedBundle;
+    paymenttest::StoreSandbox m_store;
     std::shared_ptr<roadtest::PlainService> owner;
     std::shared_ptr<ListCatalog> catalog;
     std::shared_ptr<StorePaymentProvider> provider;

@@ -101,6 +101,30 @@ TEST(Voucher, ClientDataSourceTypesAndCopies)
     EXPECT_EQ(Voucher::sourceTypeToString(-1), "other");
 }
 
+// A voucher made from an answer's clientData object holds what util::JSON writes for it and the map that
+// reading that text gives, whatever the members are.
+TEST(Voucher, ClientDataObjectGivesTheWrittenTextAndItsMap)
+{
+    const char* objects[] = {
+        R"({})",
+        R"({"tier":"3","amount":42})",
+        R"({"a":1.5,"b":-0.0,"c":1e300,"d":true,"e":false,"f":null,"g":-9223372036854775808})",
+        R"({"quote":"say \"hi\"\n","uni":"caf\u00e9 \ud83d\ude00","ctl":"\u0001"})",
+        R"({"":"empty key","k":"v"})",
+        R"({"nested":{"d":[1,{"x":"y"}]},"after":"z"})",
+        R"({"list":[],"n":7})",
+    };
+    for (const char* text : objects)
+    {
+        SCOPED_TRACE(text);
+        const JSON object = JSON::parse(text);
+        const Voucher fromObject("v", "p", true, &object, Voucher::Other, "");
+        EXPECT_EQ(fromObject.getClientDataJson(), object.toString(false));
+        const Voucher fromText("v", "p", true, object.toString(false), Voucher::Other, "");
+        EXPECT_EQ(fromObject.getClientData(), fromText.getClientData());
+    }
+}
+
 TEST(Voucher, ArrayReadingSkipsAndFails)
 {
     const JSON array = JSON::parse(
