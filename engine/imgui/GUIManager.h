@@ -47,6 +47,7 @@ struct DisplayFocusState
 {
     int32_t keyboardControl = 0;
     int32_t keyboardFocusShown = 1;
+    DisplayWindowSet* windows = nullptr; // owned by the manager
 };
 
 // The arguments a behaviour's GUI entry passes through to the module's OnGUI runner.
@@ -91,6 +92,8 @@ private:
     };
     using LayoutList = std::list<LayoutEntry, PoolBlockAllocator<LayoutEntry>>;
 
+    void LoadFocusState(DisplayGUIState& state, const DisplayFocusState& focus);
+    void StoreFocusState(DisplayGUIState& state, DisplayFocusState& focus);
     bool CallBehaviour(int32_t instanceID, int32_t displayIndex, int32_t layoutType, ControlIDSequence*& ids);
 
     GUIBehaviourCalls& m_Calls;

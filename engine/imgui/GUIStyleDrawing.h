@@ -4,6 +4,16 @@
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 
 #include <cstdint>
+#include <string>
+
+// What a control shows: a text, a tooltip (carried, never drawn) and an image (a texture instance ID,
+// 0 for none).
+struct GUIContent
+{
+    std::u16string text;
+    std::u16string tooltip;
+    int32_t image = 0;
+};
 
 // The state indices of a style's eight states, in the record's order.
 enum GUIStyleStateIndex : int32_t
