@@ -3,6 +3,8 @@
 // start-up that installs the player-loop hooks.
 #include "engine/imgui/GUIManager.h"
 
+#include "engine/imgui/GUIWindows.h"
+
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameObject.h"
@@ -12,6 +14,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 
 namespace
@@ -22,6 +25,49 @@ MonoBehaviour* ResolveBehaviour(int32_t instanceID)
 {
     return dynamic_cast<MonoBehaviour*>(Object::IDToPointer(instanceID));
 }
+
+constexpr const char* kEngineAssembly = "TorvoEngine.dll";
+constexpr const char* kEngineNamespace = "TorvoEngine";
+
+// GUIUtility.EndGUIFromException decides whether an exception thrown inside the GUI is reported: true
+// means the GUI took it (an ExitGUI). Looked up by name at every throw; without it every one is reported.
+bool GUIHandledException(ScriptingObjectPtr exception)
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUIUtility", "EndGUIFromException");
+    if (!invocation.HasMethod())
+        return false;
+    invocation.logException = false;
+    invocation.AddObject(exception);
+    return invocation.InvokeReturningBool();
+}
+
+// Windows run their script function through GUI.CallWindowDelegate and hold their function, skin and
+// style by strong handles.
+class ScriptGUIWindowCalls : public GUIWindowCalls
+{
+public:
+    void CallWindowFunction(DisplayGUIState&, WindowRecord& window) override
+    {
+        ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUI", "CallWindowDelegate");
+        if (!invocation.HasMethod())
+            return;
+        invocation.logException = false;
+        invocation.AddObject(Scripting::GCHandleGetTarget(window.function));
+        invocation.AddInt(window.id);
+        invocation.AddObject(window.skin != 0 ? Scripting::GCHandleGetTarget(window.skin) : nullptr);
+        invocation.AddInt(window.forceSize ? 1 : 0);
+        invocation.AddFloat(window.rect.width);
+        invocation.AddFloat(window.rect.height);
+        invocation.AddObject(window.style != 0 ? Scripting::GCHandleGetTarget(window.style) : nullptr);
+        ScriptingObjectPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr && !GUIHandledException(exception))
+            Scripting::LogInvocationException(exception, 0);
+    }
+    // The native style drawing draws window backgrounds once it draws styles; until then windows have none.
+    void DrawWindow(DisplayGUIState&, WindowRecord&, bool, bool) override {}
+    void ReleaseReference(uint32_t handle) override { Scripting::GCHandleFree(handle); }
+};
 
 class ScriptGUIBehaviourCalls : public GUIBehaviourCalls
 {
@@ -77,10 +123,12 @@ public:
         invocation.Invoke(&exception);
         if (exception != nullptr)
         {
+            const bool handled = GUIHandledException(exception);
             // The clip stack is dropped without the balance check: the throw left it unbalanced.
             state.clip.Reset();
             state.EndOnGUI();
-            Scripting::LogInvocationException(exception, instanceID);
+            if (!handled)
+                Scripting::LogInvocationException(exception, instanceID);
             return;
         }
         state.EndOnGUI();
@@ -101,6 +149,7 @@ public:
 
 IMGUIModule* g_Module = nullptr;
 ScriptGUIBehaviourCalls* g_Calls = nullptr;
+ScriptGUIWindowCalls* g_WindowCalls = nullptr;
 GUIManager* g_Manager = nullptr;
 
 double RealtimeSinceStartup()
@@ -134,6 +183,8 @@ void InitializeIMGUIModule()
     g_Module = LabeledNew<IMGUIModule>(kMemManager);
     SetScriptIMGUIModule(g_Module);
     g_Calls = LabeledNew<ScriptGUIBehaviourCalls>(kMemManager);
+    g_WindowCalls = LabeledNew<ScriptGUIWindowCalls>(kMemManager);
+    SetGUIWindowCalls(g_WindowCalls);
     GUIManagerServices services;
     services.queue = &GetGUIEventManager();
     services.realtime = &RealtimeSinceStartup;
@@ -155,6 +206,9 @@ void CleanupIMGUIModule()
     g_Manager = nullptr;
     LabeledDelete(g_Calls, kMemManager);
     g_Calls = nullptr;
+    SetGUIWindowCalls(nullptr);
+    LabeledDelete(g_WindowCalls, kMemManager);
+    g_WindowCalls = nullptr;
     SetScriptIMGUIModule(nullptr);
     LabeledDelete(g_Module, kMemManager);
     g_Module = nullptr;
