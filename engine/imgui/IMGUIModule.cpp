@@ -117,6 +117,16 @@ public:
         NativeEvent& event = state.GetCurrentEvent();
         state.clip.Begin(event);
         state.BeginOnGUI(ids);
+        // The script side's set-up of the pass (skin, layout); what it throws is not examined.
+        ScriptingInvocation begin(kEngineAssembly, kEngineNamespace, "GUIUtility", "BeginGUI");
+        if (begin.HasMethod())
+        {
+            begin.logException = false;
+            begin.AddInt(arguments.skinMode);
+            begin.AddInt(instanceID);
+            begin.AddInt(arguments.layoutType);
+            begin.InvokeIgnoringException();
+        }
         ScriptingInvocationNoArgs invocation(behaviour->GetInstance(), method);
         invocation.logException = false;
         ScriptingObjectPtr exception = nullptr;
@@ -130,6 +140,13 @@ public:
             if (!handled)
                 Scripting::LogInvocationException(exception, instanceID);
             return;
+        }
+        ScriptingInvocation end(kEngineAssembly, kEngineNamespace, "GUIUtility", "EndGUI");
+        if (end.HasMethod())
+        {
+            end.contextInstanceID = instanceID;
+            end.AddInt(arguments.layoutType);
+            end.InvokeIgnoringException();
         }
         state.EndOnGUI();
         state.clip.End(event);
