@@ -6,6 +6,7 @@
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/ui/IMGUIRecords.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Delegate.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -20,6 +21,26 @@ struct GUIUtilityStandIn : rt::Object
     static void EndGUI(int32_t) { ++s_EndGUI; }
 };
 
+// A window's function: it draws the window's contents, given the window's ID.
+struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
+{
+};
+
+// Until the script side's GUI class lands: runs a window's function.
+struct GUIStandIn : rt::Object
+{
+    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float, rt::Object*)
+    {
+        if (auto* window = static_cast<GUIWindowFunction*>(function))
+            window->Invoke(id);
+    }
+};
+
+int32_t CurrentEventType()
+{
+    return s_Source.currentEventType != nullptr ? s_Source.currentEventType() : -1;
+}
+
 struct GUIButtonProbe : TorvoEngine::MonoBehaviour
 {
     static inline int s_Frame = 0;
@@ -30,11 +51,11 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
     void OnGUI()
     {
         namespace icall = TorvoEngine::icall;
-        const int32_t type = s_Source.currentEventType != nullptr ? s_Source.currentEventType() : -1;
+        const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
         const bool clicked = icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr);
-        const int32_t after = s_Source.currentEventType != nullptr ? s_Source.currentEventType() : -1;
+        const int32_t after = CurrentEventType();
         if (type == 0 || type == 1)
             std::printf("GUIButtonProbe: frame %d event %d, now %d\n", s_Frame, type, after);
         if (clicked)
@@ -65,6 +86,49 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
         std::printf("GUIButtonProbe: %d clicks; %d passes begun, %d ended\n", s_Clicks, s_BeginGUI, s_EndGUI);
     }
 };
+// Shows a modal window in the top right corner over a button that covers the screen: a press outside the
+// window reaches the window, then turns into Ignore, and the button under it never fires. The window's
+// function declares a second window, which is refused.
+struct GUIModalProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Clicks = 0;
+    static inline bool s_ReportedNested = false;
+
+    static void WindowContents(int32_t id)
+    {
+        const int32_t type = CurrentEventType();
+        if (type == 0 || type == 1)
+            std::printf("GUIModalProbe: window %d sees event %d\n", id, type);
+        if (s_ReportedNested)
+            return;
+        s_ReportedNested = true;
+        TorvoEngine::Rect inner = Declare(9, {0, 0, 20, 20});
+        std::printf("GUIModalProbe: a window inside the window answers (%g, %g, %g, %g)\n", inner.x, inner.y,
+                    inner.width, inner.height);
+    }
+    static TorvoEngine::Rect Declare(int32_t id, TorvoEngine::Rect rect)
+    {
+        namespace icall = TorvoEngine::icall;
+        auto* function = rt::NewDelegate<GUIWindowFunction, &GUIModalProbe::WindowContents>();
+        auto* title = rt::New<TorvoEngine::GUIContent>();
+        TorvoEngine::Rect out{};
+        icall::Call<icall::Id::GUI_INTERNAL_CALL_DoModalWindow>(id, &rect, function, title, nullptr, nullptr, &out);
+        return out;
+    }
+    void OnGUI()
+    {
+        namespace icall = TorvoEngine::icall;
+        Declare(3, {300, 0, 60, 60});
+        const int32_t type = CurrentEventType();
+        TorvoEngine::Rect whole{0, 0, 100000, 100000};
+        auto* content = rt::New<TorvoEngine::GUIContent>();
+        if (icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr))
+            ++s_Clicks;
+        if (type == 0 || type == 1 || type == 11)
+            std::printf("GUIModalProbe: the button sees event %d\n", type);
+    }
+    void OnApplicationQuit() { std::printf("GUIModalProbe: the button under the window clicked %d times\n", s_Clicks); }
+};
 } // namespace
 
 void SetGUIProbeSource(const GUIProbeSource& source)
@@ -79,6 +143,13 @@ void RegisterGUIProbe()
     rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
         .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
         .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
+    rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
+    rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
+        .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
+    rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
+                                                               rt::TypeAttr::Serializable)
+        .method<&GUIModalProbe::OnGUI>("OnGUI")
+        .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
     rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
                                                                 rt::TypeAttr::Serializable)
         .method<&GUIButtonProbe::OnGUI>("OnGUI")
