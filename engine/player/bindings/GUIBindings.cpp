@@ -10,6 +10,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/imgui/GUIManager.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/GUIStyleDrawing.h"
 #include "engine/imgui/GUIWindows.h"
@@ -301,6 +302,13 @@ void RegisterStyleRecordBodies()
         [](ScriptStyle* self) { return Resolve<TorvoEngine::Font>(StyleOf(self).font, true); });
     icall::Register<Id::GUIStyle_GetFontInternalDuringLoadingThread>(
         [](ScriptStyle* self) { return Resolve<TorvoEngine::Font>(StyleOf(self).font, false); });
+    // The last input time of the current display: the caret's blinking restarts with each input.
+    icall::Register<Id::GUIStyle_Internal_GetCursorFlashOffset>(
+        []
+        {
+            const GUIManager* manager = GetGUIManager();
+            return manager != nullptr ? manager->GetLastInputTime(GetCurrentGUIDisplay()) : 0.0f;
+        });
     icall::Register<Id::GUIStyle_SetDefaultFont>([](TorvoEngine::Font* font) { SetGUIStyleDefaultFont(InstanceIDOf(font)); });
 }
 

@@ -237,7 +237,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::GUIStyle_Internal_Draw,
         Id::GUIStyle_INTERNAL_CALL_Internal_Draw2,
         Id::GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel,
-        Id::GUIStyle_Internal_GetCursorFlashOffset,
         Id::GUIStyle_INTERNAL_CALL_Internal_DrawCursor,
         Id::GUIStyle_Internal_DrawWithTextSelection,
         Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition,

@@ -40,7 +40,6 @@ const char* const kLeftGUICalls[] = {
     "System.Int32,System.Boolean)",
     "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,TorvoEngine.Rect&,"
     "TorvoEngine.GUIContent,System.Int32,System.Boolean)",
-    "TorvoEngine.GUIStyle::Internal_GetCursorFlashOffset()",
     "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine.GUIContent,"
     "System.Int32,TorvoEngine.Color&)",
     "TorvoEngine.GUIStyle::Internal_DrawWithTextSelection(TorvoEngine.GUIContent,"
