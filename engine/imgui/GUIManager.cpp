@@ -139,6 +139,8 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
 {
     DisplayGUIState& state = GetDisplayGUIState(event.displayIndex);
     const int32_t d = state.displayIndex;
+    if (m_Services.makeMasterEventCurrent != nullptr)
+        m_Services.makeMasterEventCurrent(d);
     NativeEvent& current = state.GetCurrentEvent();
     current = event;
     PushGUIDisplay(d);
@@ -283,6 +285,8 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
 
     StoreFocusState(state, focus);
     m_MouseUsed = state.mouseUsed != 0;
+    if (m_MouseUsed && m_Services.setMouseMoved != nullptr)
+        m_Services.setMouseMoved();
     event.type = current.type;
     PopGUIDisplay();
 }

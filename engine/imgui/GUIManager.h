@@ -40,6 +40,11 @@ struct GUIManagerServices
     double (*realtime)() = nullptr;
     // Clears the input manager's text-field-input flag before a repaint.
     void (*clearTextFieldInput)() = nullptr;
+    // Points the display's current event at the script side's shared event, before each dispatch copies
+    // the event into it.
+    void (*makeMasterEventCurrent)(int32_t displayIndex) = nullptr;
+    // Tells the script side's mouse messages that the GUI had the mouse this event.
+    void (*setMouseMoved)() = nullptr;
 };
 
 // The part of a display's GUI state kept between events.

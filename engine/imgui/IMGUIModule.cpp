@@ -181,6 +181,22 @@ void ClearTextFieldInput()
         input->SetTextFieldInput(false);
 }
 
+void MakeMasterEventCurrent(int32_t displayIndex)
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "Event", "Internal_MakeMasterEventCurrent");
+    if (!invocation.HasMethod())
+        return;
+    invocation.AddInt(displayIndex);
+    invocation.InvokeIgnoringException();
+}
+
+void SetMouseMoved()
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "SendMouseEvents", "SetMouseMoved");
+    if (invocation.HasMethod())
+        invocation.InvokeIgnoringException();
+}
+
 void ProcessInputEventsHook()
 {
     if (g_Manager != nullptr)
@@ -206,6 +222,8 @@ void InitializeIMGUIModule()
     services.queue = &GetGUIEventManager();
     services.realtime = &RealtimeSinceStartup;
     services.clearTextFieldInput = &ClearTextFieldInput;
+    services.makeMasterEventCurrent = &MakeMasterEventCurrent;
+    services.setMouseMoved = &SetMouseMoved;
     g_Manager = LabeledNew<GUIManager>(kMemManager, *g_Calls, services);
     SetPlayerLoopHook(kGUIInputEventsHookSlot, &ProcessInputEventsHook);
     SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookOverlay, &SendRepaintHook);

@@ -173,3 +173,56 @@ TEST_F(GUIManagerFixture, NoBehavioursLeavesTheEventAlone)
     EXPECT_EQ(GetCurrentGUIDisplay(), 0);
 }
 } // namespace imgui_test
+
+namespace imgui_test
+{
+namespace
+{
+NativeEvent g_MasterEvent(0);
+std::vector<int32_t> g_MasterCalls;
+int g_MouseMovedCalls = 0;
+void PointAtMasterEvent(int32_t displayIndex)
+{
+    g_MasterCalls.push_back(displayIndex);
+    GetDisplayGUIState(displayIndex).MakeCurrentEvent(&g_MasterEvent);
+}
+void CountMouseMoved()
+{
+    ++g_MouseMovedCalls;
+}
+} // namespace
+
+// Every dispatch first points the display's current event at the script side's shared event and copies the
+// event into it; a used press tells the script side's mouse messages that the GUI had the mouse.
+TEST_F(GUIManagerFixture, TheMasterEventIsCurrentAndAUsedPressMarksTheMouseMoved)
+{
+    GUIManagerServices services;
+    services.queue = &queue;
+    services.makeMasterEventCurrent = &PointAtMasterEvent;
+    services.setMouseMoved = &CountMouseMoved;
+    manager = std::make_unique<GUIManager>(calls, services);
+    g_MasterCalls.clear();
+    g_MouseMovedCalls = 0;
+    int64_t seen = -1;
+    Add(1, true,
+        [&seen](DisplayGUIState& state)
+        {
+            if (&state.GetCurrentEvent() == &g_MasterEvent)
+                seen = state.GetCurrentEvent().type;
+            if (state.GetCurrentEvent().type == kNativeEventMouseDown && state.GetCurrentEvent().mousePosition[0] < 50)
+                state.GetCurrentEvent().Use();
+        });
+    NativeEvent miss = Event(kNativeEventMouseDown);
+    miss.mousePosition[0] = 80;
+    manager->DoGUIEvent(miss, true);
+    EXPECT_EQ(seen, kNativeEventMouseDown);
+    EXPECT_EQ(g_MasterEvent.mousePosition[0], 80);
+    EXPECT_EQ(g_MouseMovedCalls, 0) << "nobody used the press";
+    NativeEvent hit = Event(kNativeEventMouseDown);
+    hit.mousePosition[0] = 10;
+    manager->DoGUIEvent(hit, true);
+    EXPECT_EQ(hit.type, kNativeEventUsed);
+    EXPECT_EQ(g_MouseMovedCalls, 1);
+    EXPECT_EQ(g_MasterCalls, (std::vector<int32_t>{0, 0}));
+}
+} // namespace imgui_test
