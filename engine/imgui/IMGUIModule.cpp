@@ -82,8 +82,11 @@ public:
         MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
         return behaviour != nullptr && behaviour->GetUseGUILayout();
     }
-    // Until script classes can carry a display attribute every OnGUI runs on display 0.
-    uint32_t GetTargetDisplays(int32_t) override { return 1; }
+    uint32_t GetTargetDisplays(int32_t instanceID) override
+    {
+        MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
+        return behaviour != nullptr ? (uint32_t)behaviour->GetGUITargetDisplays() : 0;
+    }
     bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,
                    ControlIDSequence*& ids) override
     {
@@ -156,7 +159,24 @@ public:
         if (GUIManager* manager = GetGUIManager())
             manager->AddGUIBehaviour(node);
     }
-    int32_t HasOnGUIMethod(ScriptingClassPtr) override { return 1; }
+    // The displays of a class's OnGUI, from its GUI target attribute; display 0 alone (mask 1) without the
+    // attribute's reader, when the reader throws or when the class has no attribute (-1).
+    int32_t HasOnGUIMethod(ScriptingClassPtr klass) override
+    {
+        ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUITargetAttribute",
+                                       "GetGUITargetAttrValue");
+        if (klass == nullptr || !invocation.HasMethod())
+            return 1;
+        invocation.logException = false;
+        invocation.AddObject(Scripting::ClassGetTypeObject(klass));
+        invocation.AddString("OnGUI");
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr answer = invocation.Invoke(&exception);
+        if (exception != nullptr || answer == nullptr)
+            return 1;
+        const int32_t displays = *static_cast<int32_t*>(Scripting::Unbox(answer));
+        return displays == -1 ? 1 : displays;
+    }
     void* CreateGUIState() override { return LabeledNew<ControlIDSequence>(kMemManager); }
     void DestroyGUIState(void* state) override
     {

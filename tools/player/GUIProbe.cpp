@@ -1,6 +1,7 @@
 #include "tools/player/GUIProbe.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Color.h"
@@ -33,6 +34,17 @@ struct GUIStandIn : rt::Object
     {
         if (auto* window = static_cast<GUIWindowFunction*>(function))
             window->Invoke(id);
+    }
+};
+
+// Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
+// display 1 (mask 2); every other class has no attribute (-1).
+struct GUITargetAttributeStandIn : rt::Object
+{
+    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String*)
+    {
+        rt::Class* klass = rt::ClassFromTypeObject(type);
+        return klass != nullptr && std::strcmp(rt::ClassGetName(klass), "GUIDisplay1Probe") == 0 ? 2 : -1;
     }
 };
 
@@ -129,6 +141,19 @@ struct GUIModalProbe : TorvoEngine::MonoBehaviour
     }
     void OnApplicationQuit() { std::printf("GUIModalProbe: the button under the window clicked %d times\n", s_Clicks); }
 };
+// Draws on display 1 only: the touches, which are display 0's, never reach its OnGUI.
+struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Events = 0;
+
+    void OnGUI()
+    {
+        const int32_t type = CurrentEventType();
+        if (type == 0 || type == 1)
+            ++s_Events;
+    }
+    void OnApplicationQuit() { std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events); }
+};
 } // namespace
 
 void SetGUIProbeSource(const GUIProbeSource& source)
@@ -143,6 +168,12 @@ void RegisterGUIProbe()
     rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
         .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
         .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
+    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute", rt::TypeAttr::Public)
+        .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
+    rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
+                                                                  rt::TypeAttr::Serializable)
+        .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
+        .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
     rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
         .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
