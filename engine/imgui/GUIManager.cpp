@@ -148,7 +148,8 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
     LoadFocusState(state, focus);
     state.pixelsPerPoint = 1.0f;
 
-    if (m_Behaviours.IsEmptySentinel())
+    const int32_t dialog = m_Calls.GetAuthorizationDialog();
+    if (dialog == 0 && m_Behaviours.IsEmptySentinel())
     {
         StoreFocusState(state, focus);
         m_MouseUsed = false;
@@ -165,8 +166,11 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
     std::vector<int32_t> candidates;
     BehaviourListNode pending;
     pending.MakeSentinel();
-    m_Behaviours.SpliceToEnd(pending);
     bool usedWithoutLayout = false;
+    if (dialog != 0)
+        candidates.push_back(dialog);
+    else
+        m_Behaviours.SpliceToEnd(pending);
     while (!pending.IsEmptySentinel())
     {
         BehaviourListNode& node = *pending.next;

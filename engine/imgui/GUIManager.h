@@ -26,6 +26,9 @@ public:
     virtual bool UsesGUILayout(int32_t instanceID) = 0;
     // Bit d set: the behaviour's OnGUI runs on display d.
     virtual uint32_t GetTargetDisplays(int32_t instanceID) = 0;
+    // While the user-authorization dialog shows, the instance ID of its behaviour, the only one that gets
+    // GUI events then; 0 otherwise.
+    virtual int32_t GetAuthorizationDialog() { return 0; }
     // Runs the behaviour's OnGUI for the current event of `displayIndex`; `ids` receives the
     // behaviour's ID list. True when the event was used.
     virtual bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,

@@ -4,6 +4,7 @@
 #include "engine/imgui/GUIManager.h"
 
 #include "engine/imgui/GUIWindows.h"
+#include "engine/imgui/UserAuthorizationDialog.h"
 
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -86,6 +87,11 @@ public:
     {
         MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
         return behaviour != nullptr ? (uint32_t)behaviour->GetGUITargetDisplays() : 0;
+    }
+    int32_t GetAuthorizationDialog() override
+    {
+        Torvo::Component* dialog = GetUserAuthorizationDialogComponent();
+        return dialog != nullptr ? dialog->GetInstanceID() : 0;
     }
     bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,
                    ControlIDSequence*& ids) override

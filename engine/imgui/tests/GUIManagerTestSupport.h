@@ -34,7 +34,11 @@ struct FakeBehaviourCalls : GUIBehaviourCalls
     std::vector<std::string> calls;
 
     int32_t GetInstanceID(BehaviourListNode& node) override { return byNode.at(&node)->instanceID; }
+    // The instance ID of the behaviour standing in for a showing user-authorization dialog, 0 for none.
+    int32_t dialog = 0;
+
     bool IsAlive(int32_t id) override { return byID.count(id) != 0 && byID[id]->alive; }
+    int32_t GetAuthorizationDialog() override { return dialog; }
     bool UsesGUILayout(int32_t id) override { return byID.at(id)->layout; }
     uint32_t GetTargetDisplays(int32_t id) override { return byID.at(id)->displays; }
     bool CallOnGUI(int32_t id, int32_t displayIndex, int32_t layoutType, int32_t,

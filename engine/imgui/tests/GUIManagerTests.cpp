@@ -128,6 +128,24 @@ TEST_F(GUIManagerFixture, DisplayMaskChoosesTheDisplays)
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"2:8:1", "2:0:1"}));
 }
 
+TEST_F(GUIManagerFixture, TheShowingAuthorizationDialogIsTheOnlyTarget)
+{
+    Add(1, true);
+    Add(2, false);
+    // The dialog's behaviour is not in the manager's list.
+    behaviours.push_back(std::make_unique<FakeGUIBehaviour>());
+    behaviours.back()->instanceID = 9;
+    calls.byID[9] = behaviours.back().get();
+    calls.dialog = 9;
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"9:8:1", "9:0:1"}));
+    calls.dialog = 0;
+    calls.calls.clear();
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"2:0:0", "1:8:1", "1:0:1"}));
+}
+
 TEST_F(GUIManagerFixture, BehaviourDestroyedDuringTheDispatchIsSkipped)
 {
     FakeGUIBehaviour* victim = nullptr;
