@@ -224,7 +224,8 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
             for (LayoutEntry& entry : m_Layout)
             {
                 ++i;
-                const bool windowsNow = !windowsDone && (modalOpen || i == m_Layout.size() || entry.depth >= 1);
+                const bool windowsNow =
+                    !windowsDone && (modalOpen || i == m_Layout.size() || entry.depth >= 1);
                 if (windowsNow)
                 {
                     WindowBeginPass(state, true);

@@ -49,8 +49,7 @@ void CopyColour(float (&to)[4], const float (&from)[4])
 // The window state a pass saves and gives back.
 struct SavedGUIValues
 {
-    explicit SavedGUIValues(DisplayGUIState& state)
-        : matrix(state.clip.GetMatrix()), enabled(state.enabled)
+    explicit SavedGUIValues(DisplayGUIState& state) : matrix(state.clip.GetMatrix()), enabled(state.enabled)
     {
         CopyColour(color, state.color);
         CopyColour(backgroundColor, state.backgroundColor);
@@ -170,15 +169,17 @@ GUIRect DeclareWindow(DisplayGUIState& state, int32_t id, const GUIRect& rect, W
         state.windows = new DisplayWindowSet();
     DisplayWindowSet& set = *state.windows;
     // The handles the declaration brought are the window's to keep or to let go.
-    auto dropDeclaration = [&declaration] {
+    auto dropDeclaration = [&declaration]
+    {
         Release(declaration.function);
         Release(declaration.skin);
         Release(declaration.style);
     };
     if (set.currentWindow != nullptr)
     {
-        TORVO_ERROR("GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in "
-                    "a OnGUI code path.");
+        TORVO_ERROR(
+            "GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in "
+            "a OnGUI code path.");
         dropDeclaration();
         return {0, 0, 0, 0};
     }
@@ -187,7 +188,8 @@ GUIRect DeclareWindow(DisplayGUIState& state, int32_t id, const GUIRect& rect, W
     {
         if (declaration.modal && set.modalWindow != nullptr)
         {
-            ReportLogEntry("You cannot show two modal windows at once", kWindowsFile, __LINE__, kLogModeError);
+            ReportLogEntry("You cannot show two modal windows at once", kWindowsFile, __LINE__,
+                           kLogModeError);
             dropDeclaration();
             return rect;
         }
@@ -354,7 +356,8 @@ void WindowEndPass(DisplayGUIState& state)
     const SavedGUIValues saved(state);
     if (event.type == kNativeEventRepaint)
     {
-        WindowRecord* pointed = set.modalWindow != nullptr ? set.modalWindow.get() : WindowUnderPointer(set, state);
+        WindowRecord* pointed =
+            set.modalWindow != nullptr ? set.modalWindow.get() : WindowUnderPointer(set, state);
         state.clip.SetMatrix(event, saved.matrix);
         const bool modalOpen = set.modalWindow != nullptr;
         for (size_t i = set.windows.size(); i-- > 0;)

@@ -30,7 +30,8 @@ struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
 // Until the script side's GUI class lands: runs a window's function.
 struct GUIStandIn : rt::Object
 {
-    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float, rt::Object*)
+    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float,
+                                   rt::Object*)
     {
         if (auto* window = static_cast<GUIWindowFunction*>(function))
             window->Invoke(id);
@@ -89,8 +90,8 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
         const int32_t hot = icall::Call<icall::Id::GUIUtility_Internal_GetHotControl>();
         const char* queued = s_Source.queuedEvents != nullptr ? s_Source.queuedEvents() : "";
         if (hot != s_LastHot || queued[0] != '\0')
-            std::printf("GUIButtonProbe: frame %d hot control %s, queued [%s]\n", s_Frame, hot != 0 ? "set" : "0",
-                        queued);
+            std::printf("GUIButtonProbe: frame %d hot control %s, queued [%s]\n", s_Frame,
+                        hot != 0 ? "set" : "0", queued);
         s_LastHot = hot;
     }
     void OnApplicationQuit()
@@ -124,7 +125,8 @@ struct GUIModalProbe : TorvoEngine::MonoBehaviour
         auto* function = rt::NewDelegate<GUIWindowFunction, &GUIModalProbe::WindowContents>();
         auto* title = rt::New<TorvoEngine::GUIContent>();
         TorvoEngine::Rect out{};
-        icall::Call<icall::Id::GUI_INTERNAL_CALL_DoModalWindow>(id, &rect, function, title, nullptr, nullptr, &out);
+        icall::Call<icall::Id::GUI_INTERNAL_CALL_DoModalWindow>(id, &rect, function, title, nullptr, nullptr,
+                                                                &out);
         return out;
     }
     void OnGUI()
@@ -139,7 +141,10 @@ struct GUIModalProbe : TorvoEngine::MonoBehaviour
         if (type == 0 || type == 1 || type == 11)
             std::printf("GUIModalProbe: the button sees event %d\n", type);
     }
-    void OnApplicationQuit() { std::printf("GUIModalProbe: the button under the window clicked %d times\n", s_Clicks); }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIModalProbe: the button under the window clicked %d times\n", s_Clicks);
+    }
 };
 // Draws on display 1 only: the touches, which are display 0's, never reach its OnGUI.
 struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
@@ -152,7 +157,10 @@ struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
         if (type == 0 || type == 1)
             ++s_Events;
     }
-    void OnApplicationQuit() { std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events); }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events);
+    }
 };
 } // namespace
 
@@ -168,21 +176,22 @@ void RegisterGUIProbe()
     rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
         .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
         .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
-    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute", rt::TypeAttr::Public)
+    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
+                                                rt::TypeAttr::Public)
         .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
     rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
-                                                                  rt::TypeAttr::Serializable)
+                                                                   rt::TypeAttr::Serializable)
         .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
         .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
     rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
         .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
-                                                               rt::TypeAttr::Serializable)
+                                                                rt::TypeAttr::Serializable)
         .method<&GUIModalProbe::OnGUI>("OnGUI")
         .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
     rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
-                                                                rt::TypeAttr::Serializable)
+                                                                 rt::TypeAttr::Serializable)
         .method<&GUIButtonProbe::OnGUI>("OnGUI")
         .method<&GUIButtonProbe::Update>("Update")
         .method<&GUIButtonProbe::OnApplicationQuit>("OnApplicationQuit");

@@ -41,8 +41,8 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
-#include "engine/objects/Object.h"
 #include "engine/imgui/GUIState.h"
+#include "engine/objects/Object.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
@@ -277,7 +277,8 @@ void InstallGUIProbeSource()
         for (int32_t i = 0; i < queue.GetEventCount(); ++i)
         {
             const NativeEvent& event = queue.GetEventAt(i);
-            s_Words += (i > 0 ? " " : "") + std::to_string(event.type) + "@" + std::to_string(event.displayIndex);
+            s_Words +=
+                (i > 0 ? " " : "") + std::to_string(event.type) + "@" + std::to_string(event.displayIndex);
         }
         return s_Words.c_str();
     };

@@ -47,8 +47,8 @@ struct FakeBehaviourCalls : GUIBehaviourCalls
         FakeGUIBehaviour& behaviour = *byID.at(id);
         DisplayGUIState& state = GetDisplayGUIState(displayIndex);
         NativeEvent& event = state.GetCurrentEvent();
-        calls.push_back(std::to_string(id) + ":" + std::to_string(event.type) + ":" + std::to_string(layoutType) +
-                        (behaviour.alive ? "" : ":dead"));
+        calls.push_back(std::to_string(id) + ":" + std::to_string(event.type) + ":" +
+                        std::to_string(layoutType) + (behaviour.alive ? "" : ":dead"));
         ids = &behaviour.ids;
         state.clip.Begin(event);
         state.BeginOnGUI(behaviour.ids);

@@ -33,7 +33,10 @@ struct FakeWindowCalls : GUIWindowCalls
         if (it != functions.end())
             it->second(state, window);
     }
-    void DrawWindow(DisplayGUIState&, WindowRecord& window, bool, bool) override { draws.push_back(window.id); }
+    void DrawWindow(DisplayGUIState&, WindowRecord& window, bool, bool) override
+    {
+        draws.push_back(window.id);
+    }
     void ReleaseReference(uint32_t handle) override { released.push_back(handle); }
 };
 
@@ -118,8 +121,9 @@ TEST_F(GUIWindowsFixture, DeclarationMisuseIsLoggedAndAnswered)
 {
     objects_test::LogCapture log;
     GUIRect inner = {1, 1, 1, 1}, second = {0, 0, 0, 0};
-    windowCalls.functions[21] = [&inner](DisplayGUIState& state, WindowRecord&)
-    { inner = DeclareWindow(state, 9, {5, 5, 5, 5}, Declaration(22)); };
+    windowCalls.functions[21] = [&inner](DisplayGUIState& state, WindowRecord&) {
+        inner = DeclareWindow(state, 9, {5, 5, 5, 5}, Declaration(22));
+    };
     Add(1, true,
         [&second](DisplayGUIState& state)
         {
@@ -131,7 +135,8 @@ TEST_F(GUIWindowsFixture, DeclarationMisuseIsLoggedAndAnswered)
     Repaint();
     // Once in the layout pass and once in the repaint.
     EXPECT_EQ(log.CountExact("You cannot show two modal windows at once"), 2u);
-    EXPECT_EQ(log.CountExact("Attempting to show modal windows at once; the newer windows will not be modal"), 2u);
+    EXPECT_EQ(log.CountExact("Attempting to show modal windows at once; the newer windows will not be modal"),
+              2u);
     EXPECT_FLOAT_EQ(second.x, 60);
     EXPECT_FLOAT_EQ(second.width, 20);
     // The repaint painted the modal window, whose function declared another window.
@@ -225,7 +230,8 @@ TEST_F(GUIWindowsFixture, TheReferencesOfAWindowAreReleasedAfterEveryEventAndIts
     Repaint();
     ASSERT_NE(Windows(), nullptr);
     EXPECT_EQ(Windows()->windows[0]->function, 0u);
-    EXPECT_NE(std::find(windowCalls.released.begin(), windowCalls.released.end(), 51u), windowCalls.released.end());
+    EXPECT_NE(std::find(windowCalls.released.begin(), windowCalls.released.end(), 51u),
+              windowCalls.released.end());
 
     // Focus the window, then Tab moves only among its own two controls.
     Dispatch(kNativeEventMouseDown, 5, 5);

@@ -6,6 +6,7 @@
 // argument error instead of reaching past it.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -43,6 +44,23 @@ template <class T, class S> T& Record(S* self)
     if (self == nullptr || self->m_Ptr == nullptr) [[unlikely]]
         Scripting::RaiseNullException("GetRef");
     return *static_cast<T*>(self->m_Ptr);
+}
+
+// The record an Init makes: the object owns it from then on.
+template <class T, class S, class... A> void MakeRecord(S* self, MemoryLabel label, A&&... arguments)
+{
+    if (self == nullptr) [[unlikely]]
+        Scripting::RaiseNullException("GetRef");
+    self->m_Ptr = LabeledNew<T>(label, std::forward<A>(arguments)...);
+}
+
+// What a Cleanup frees: the object's record, once.
+template <class T, class S> void FreeRecord(S* self, MemoryLabel label)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        return;
+    LabeledDelete(static_cast<T*>(self->m_Ptr), label);
+    self->m_Ptr = nullptr;
 }
 
 NativeEvent& EventOf(ScriptEvent* self)
@@ -89,7 +107,8 @@ GUIContent ContentOf(ScriptContent* content)
 
 int32_t InstanceIDOf(const void* wrapper)
 {
-    return wrapper != nullptr ? Scripting::GetInstanceIdFromScriptingObject(bindings::AsScripting(wrapper)) : 0;
+    return wrapper != nullptr ? Scripting::GetInstanceIdFromScriptingObject(bindings::AsScripting(wrapper))
+                              : 0;
 }
 
 // The wrapper of an object by instance ID: loading it when needed, or (during loading) only when it is
@@ -112,7 +131,8 @@ int32_t CheckedIndex(int32_t index, int32_t count, const char* what)
 
 RectOffset& OffsetOf(GUIStyle& style, int32_t index)
 {
-    RectOffset* const offsets[kStyleOffsetCount] = {&style.border, &style.margin, &style.padding, &style.overflow};
+    RectOffset* const offsets[kStyleOffsetCount] = {&style.border, &style.margin, &style.padding,
+                                                    &style.overflow};
     return *offsets[CheckedIndex(index, kStyleOffsetCount, "RectOffset")];
 }
 
@@ -129,21 +149,12 @@ DisplayGUIState& Current()
 void RegisterEventBodies()
 {
     icall::Register<Id::Event_Init>([](ScriptEvent* self, int32_t displayIndex)
-                                    {
-                                        if (self == nullptr)
-                                            Scripting::RaiseNullException("GetRef");
-                                        self->m_Ptr = LabeledNew<NativeEvent>(kMemInput, displayIndex);
-                                    });
-    icall::Register<Id::Event_Cleanup>([](ScriptEvent* self)
-                                       {
-                                           if (self == nullptr || self->m_Ptr == nullptr)
-                                               return;
-                                           LabeledDelete(static_cast<NativeEvent*>(self->m_Ptr), kMemInput);
-                                           self->m_Ptr = nullptr;
-                                       });
+                                    { MakeRecord<NativeEvent>(self, kMemInput, displayIndex); });
+    icall::Register<Id::Event_Cleanup>([](ScriptEvent* self) { FreeRecord<NativeEvent>(self, kMemInput); });
     icall::Register<Id::Event_get_rawType>([](ScriptEvent* self) { return (int32_t)EventOf(self).type; });
     icall::Register<Id::Event_get_type>(
-        [](ScriptEvent* self) { return (int32_t)EventOf(self).GetFilteredType(Current().clip.IsPointerInside()); });
+        [](ScriptEvent* self)
+        { return (int32_t)EventOf(self).GetFilteredType(Current().clip.IsPointerInside()); });
     icall::Register<Id::Event_set_type>([](ScriptEvent* self, int32_t type) { EventOf(self).type = type; });
     icall::Register<Id::Event_GetTypeForControl>(
         [](ScriptEvent* self, int32_t controlID)
@@ -160,18 +171,20 @@ void RegisterEventBodies()
             const NativeEvent& e = EventOf(self);
             *out = Vector2{e.mouseDelta[0], e.mouseDelta[1]};
         });
-    icall::Register<Id::Event_get_modifiers>([](ScriptEvent* self) { return (int32_t)EventOf(self).modifiers; });
-    icall::Register<Id::Event_set_modifiers>(
-        [](ScriptEvent* self, int32_t modifiers) { EventOf(self).modifiers = (uint32_t)modifiers; });
+    icall::Register<Id::Event_get_modifiers>([](ScriptEvent* self)
+                                             { return (int32_t)EventOf(self).modifiers; });
+    icall::Register<Id::Event_set_modifiers>([](ScriptEvent* self, int32_t modifiers)
+                                             { EventOf(self).modifiers = (uint32_t)modifiers; });
     icall::Register<Id::Event_get_clickCount>([](ScriptEvent* self) { return EventOf(self).clickCount; });
-    icall::Register<Id::Event_get_character>([](ScriptEvent* self) { return (char16_t)EventOf(self).character; });
-    icall::Register<Id::Event_set_character>(
-        [](ScriptEvent* self, char16_t character) { EventOf(self).character = (uint16_t)character; });
+    icall::Register<Id::Event_get_character>([](ScriptEvent* self)
+                                             { return (char16_t)EventOf(self).character; });
+    icall::Register<Id::Event_set_character>([](ScriptEvent* self, char16_t character)
+                                             { EventOf(self).character = (uint16_t)character; });
     icall::Register<Id::Event_get_commandName>(
         [](ScriptEvent* self) { return bindings::ToScript(EventOf(self).GetCommandName()); });
     icall::Register<Id::Event_get_keyCode>([](ScriptEvent* self) { return (int32_t)EventOf(self).keyCode; });
-    icall::Register<Id::Event_set_keyCode>(
-        [](ScriptEvent* self, int32_t keyCode) { EventOf(self).keyCode = (uint16_t)keyCode; });
+    icall::Register<Id::Event_set_keyCode>([](ScriptEvent* self, int32_t keyCode)
+                                           { EventOf(self).keyCode = (uint16_t)keyCode; });
     icall::Register<Id::Event_Internal_SetNativeEvent>(
         [](void* record)
         {
@@ -180,8 +193,8 @@ void RegisterEventBodies()
             NativeEvent* event = static_cast<NativeEvent*>(record);
             GetDisplayGUIState(event->displayIndex).MakeCurrentEvent(event);
         });
-    icall::Register<Id::Event_set_displayIndex>(
-        [](ScriptEvent* self, int32_t displayIndex) { EventOf(self).displayIndex = displayIndex; });
+    icall::Register<Id::Event_set_displayIndex>([](ScriptEvent* self, int32_t displayIndex)
+                                                { EventOf(self).displayIndex = displayIndex; });
     icall::Register<Id::Event_Use>([](ScriptEvent* self) { EventOf(self).Use(); });
     icall::Register<Id::Event_PopEvent>([](ScriptEvent* into)
                                         { return GetGUIEventManager().GetNextEvent(EventOf(into)); });
@@ -189,8 +202,10 @@ void RegisterEventBodies()
 
 void RegisterGUIBodies()
 {
-    icall::Register<Id::GUI_INTERNAL_get_color>([](Color* out) { std::memcpy(out, Current().color, sizeof(Color)); });
-    icall::Register<Id::GUI_INTERNAL_set_color>([](Color* value) { std::memcpy(Current().color, value, sizeof(Color)); });
+    icall::Register<Id::GUI_INTERNAL_get_color>([](Color* out)
+                                                { std::memcpy(out, Current().color, sizeof(Color)); });
+    icall::Register<Id::GUI_INTERNAL_set_color>([](Color* value)
+                                                { std::memcpy(Current().color, value, sizeof(Color)); });
     icall::Register<Id::GUI_set_changed>([](bool changed) { Current().changed = changed ? 1 : 0; });
     // The button's response to the event; its look is drawn by the style drawing once that draws styles.
     icall::Register<Id::GUI_INTERNAL_CALL_DoButton>(
@@ -224,53 +239,33 @@ void RegisterGUIBodies()
 void RegisterStyleStateBodies()
 {
     icall::Register<Id::GUIStyleState_Init>([](ScriptStyleState* self)
-                                            {
-                                                if (self == nullptr)
-                                                    Scripting::RaiseNullException("GetRef");
-                                                self->m_Ptr = LabeledNew<GUIStyleState>(kMemManager);
-                                            });
+                                            { MakeRecord<GUIStyleState>(self, kMemManager); });
     icall::Register<Id::GUIStyleState_Cleanup>([](ScriptStyleState* self)
-                                               {
-                                                   if (self == nullptr || self->m_Ptr == nullptr)
-                                                       return;
-                                                   LabeledDelete(static_cast<GUIStyleState*>(self->m_Ptr), kMemManager);
-                                                   self->m_Ptr = nullptr;
-                                               });
+                                               { FreeRecord<GUIStyleState>(self, kMemManager); });
     icall::Register<Id::GUIStyleState_SetBackgroundInternal>(
-        [](ScriptStyleState* self, TorvoEngine::Texture2D* texture) { StateOf(self).background = InstanceIDOf(texture); });
+        [](ScriptStyleState* self, TorvoEngine::Texture2D* texture)
+        { StateOf(self).background = InstanceIDOf(texture); });
     icall::Register<Id::GUIStyleState_GetBackgroundInternal>(
-        [](ScriptStyleState* self) { return Resolve<TorvoEngine::Texture2D>(StateOf(self).background, true); });
+        [](ScriptStyleState* self)
+        { return Resolve<TorvoEngine::Texture2D>(StateOf(self).background, true); });
     icall::Register<Id::GUIStyleState_GetBackgroundInternalFromDeserialization>(
-        [](ScriptStyleState* self) { return Resolve<TorvoEngine::Texture2D>(StateOf(self).background, false); });
+        [](ScriptStyleState* self)
+        { return Resolve<TorvoEngine::Texture2D>(StateOf(self).background, false); });
     icall::Register<Id::GUIStyleState_INTERNAL_set_textColor>(
-        [](ScriptStyleState* self, Color* colour) { std::memcpy(StateOf(self).textColor, colour, sizeof(Color)); });
+        [](ScriptStyleState* self, Color* colour)
+        { std::memcpy(StateOf(self).textColor, colour, sizeof(Color)); });
 }
 
 void RegisterStyleRecordBodies()
 {
-    icall::Register<Id::GUIStyle_Init>([](ScriptStyle* self)
-                                       {
-                                           if (self == nullptr)
-                                               Scripting::RaiseNullException("GetRef");
-                                           self->m_Ptr = LabeledNew<GUIStyle>(kMemManager);
-                                       });
+    icall::Register<Id::GUIStyle_Init>([](ScriptStyle* self) { MakeRecord<GUIStyle>(self, kMemManager); });
     icall::Register<Id::GUIStyle_InitCopy>([](ScriptStyle* self, ScriptStyle* other)
-                                           {
-                                               const GUIStyle& source = StyleOf(other);
-                                               if (self == nullptr)
-                                                   Scripting::RaiseNullException("GetRef");
-                                               self->m_Ptr = LabeledNew<GUIStyle>(kMemManager, source);
-                                           });
-    icall::Register<Id::GUIStyle_Cleanup>([](ScriptStyle* self)
-                                          {
-                                              if (self == nullptr || self->m_Ptr == nullptr)
-                                                  return;
-                                              LabeledDelete(static_cast<GUIStyle*>(self->m_Ptr), kMemManager);
-                                              self->m_Ptr = nullptr;
-                                          });
-    icall::Register<Id::GUIStyle_get_name>([](ScriptStyle* self) { return bindings::ToScript(StyleOf(self).name.c_str()); });
-    icall::Register<Id::GUIStyle_set_name>(
-        [](ScriptStyle* self, rt::String* name) { StyleOf(self).name = bindings::ToEngine(name); });
+                                           { MakeRecord<GUIStyle>(self, kMemManager, StyleOf(other)); });
+    icall::Register<Id::GUIStyle_Cleanup>([](ScriptStyle* self) { FreeRecord<GUIStyle>(self, kMemManager); });
+    icall::Register<Id::GUIStyle_get_name>([](ScriptStyle* self)
+                                           { return bindings::ToScript(StyleOf(self).name.c_str()); });
+    icall::Register<Id::GUIStyle_set_name>([](ScriptStyle* self, rt::String* name)
+                                           { StyleOf(self).name = bindings::ToEngine(name); });
     icall::Register<Id::GUIStyle_INTERNAL_CALL_GetStyleStatePtr>(
         [](ScriptStyle* self, int32_t index, void** out)
         {
@@ -296,8 +291,8 @@ void RegisterStyleRecordBodies()
                 Scripting::RaiseNullException("GetRef");
             target = *static_cast<const RectOffset*>(offsets);
         });
-    icall::Register<Id::GUIStyle_SetFontInternal>(
-        [](ScriptStyle* self, TorvoEngine::Font* font) { StyleOf(self).font = InstanceIDOf(font); });
+    icall::Register<Id::GUIStyle_SetFontInternal>([](ScriptStyle* self, TorvoEngine::Font* font)
+                                                  { StyleOf(self).font = InstanceIDOf(font); });
     icall::Register<Id::GUIStyle_GetFontInternal>(
         [](ScriptStyle* self) { return Resolve<TorvoEngine::Font>(StyleOf(self).font, true); });
     icall::Register<Id::GUIStyle_GetFontInternalDuringLoadingThread>(
@@ -309,13 +304,16 @@ void RegisterStyleRecordBodies()
             const GUIManager* manager = GetGUIManager();
             return manager != nullptr ? manager->GetLastInputTime(GetCurrentGUIDisplay()) : 0.0f;
         });
-    icall::Register<Id::GUIStyle_SetDefaultFont>([](TorvoEngine::Font* font) { SetGUIStyleDefaultFont(InstanceIDOf(font)); });
+    icall::Register<Id::GUIStyle_SetDefaultFont>([](TorvoEngine::Font* font)
+                                                 { SetGUIStyleDefaultFont(InstanceIDOf(font)); });
 }
 
 // A getter and a setter of one style field.
 #define TORVO_GUISTYLE_FIELD(property, field, type)                                                          \
-    icall::Register<Id::GUIStyle_get_##property>([](ScriptStyle* self) { return (type)StyleOf(self).field; }); \
-    icall::Register<Id::GUIStyle_set_##property>([](ScriptStyle* self, type value) { StyleOf(self).field = value; })
+    icall::Register<Id::GUIStyle_get_##property>([](ScriptStyle* self)                                       \
+                                                 { return (type)StyleOf(self).field; });                     \
+    icall::Register<Id::GUIStyle_set_##property>([](ScriptStyle* self, type value)                           \
+                                                 { StyleOf(self).field = value; })
 
 #define TORVO_GUISTYLE_VECTOR(property, field)                                                               \
     icall::Register<Id::GUIStyle_INTERNAL_get_##property>(                                                   \
@@ -345,17 +343,19 @@ void RegisterStyleFieldBodies()
 void RegisterUtilityBodies()
 {
     icall::Register<Id::GUIUtility_Internal_GetPixelsPerPoint>([] { return Current().pixelsPerPoint; });
-    icall::Register<Id::GUIUtility_GetControlID>(
-        [](int32_t hint, int32_t focus) { return Current().GetControlID(hint, focus); });
+    icall::Register<Id::GUIUtility_GetControlID>([](int32_t hint, int32_t focus)
+                                                 { return Current().GetControlID(hint, focus); });
     icall::Register<Id::GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2>(
         [](int32_t hint, int32_t focus, Rect* r) { return Current().GetControlID(hint, focus, In(r)); });
     icall::Register<Id::GUIUtility_Internal_GetHotControl>([] { return GetSharedControlState().hotControl; });
-    icall::Register<Id::GUIUtility_Internal_SetHotControl>([](int32_t id) { GetSharedControlState().hotControl = id; });
+    icall::Register<Id::GUIUtility_Internal_SetHotControl>([](int32_t id)
+                                                           { GetSharedControlState().hotControl = id; });
     icall::Register<Id::GUIUtility_get_keyboardControl>([] { return Current().keyboardControl; });
     icall::Register<Id::GUIUtility_set_keyboardControl>([](int32_t id) { Current().keyboardControl = id; });
-    icall::Register<Id::GUIUtility_get_systemCopyBuffer>([] { return bindings::ToScript(GetSystemCopyBuffer()); });
-    icall::Register<Id::GUIUtility_set_systemCopyBuffer>(
-        [](rt::String* text) { SetSystemCopyBuffer(bindings::ToEngine(text)); });
+    icall::Register<Id::GUIUtility_get_systemCopyBuffer>(
+        [] { return bindings::ToScript(GetSystemCopyBuffer()); });
+    icall::Register<Id::GUIUtility_set_systemCopyBuffer>([](rt::String* text)
+                                                         { SetSystemCopyBuffer(bindings::ToEngine(text)); });
     icall::Register<Id::GUIUtility_Internal_ExitGUI>([] {});
     icall::Register<Id::GUIUtility_Internal_GetGUIDepth>([] { return Current().onGUIDepth; });
     icall::Register<Id::GUIUtility_set_textFieldInput>(

@@ -18,9 +18,9 @@
 namespace
 {
 namespace icall = TorvoEngine::icall;
+using bindtest::Raised;
 using icall::Call;
 using icall::Id;
-using bindtest::Raised;
 using ScriptEvent = TorvoEngine::Event;
 using ScriptStyle = TorvoEngine::GUIStyle;
 using ScriptStyleState = TorvoEngine::GUIStyleState;
@@ -35,12 +35,15 @@ const char* const kLeftGUICalls[] = {
     "TorvoEngine.GUI::get_blendMaterial()",
     "TorvoEngine.GUI::get_blitMaterial()",
     "TorvoEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)",
-    "TorvoEngine.GUIStyle::Internal_Draw(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Internal_DrawArguments&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,TorvoEngine.Rect&,TorvoEngine.GUIContent,"
+    "TorvoEngine.GUIStyle::Internal_Draw(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Internal_"
+    "DrawArguments&)",
+    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
+    "GUIContent,"
     "System.Int32,System.Boolean)",
     "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,TorvoEngine.Rect&,"
     "TorvoEngine.GUIContent,System.Int32,System.Boolean)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine.GUIContent,"
+    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
+    "GUIContent,"
     "System.Int32,TorvoEngine.Color&)",
     "TorvoEngine.GUIStyle::Internal_DrawWithTextSelection(TorvoEngine.GUIContent,"
     "TorvoEngine.Internal_DrawWithTextSelectionArguments&)",
@@ -48,9 +51,11 @@ const char* const kLeftGUICalls[] = {
     "TorvoEngine.GUIContent,System.Int32,TorvoEngine.Vector2&)",
     "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex(System.IntPtr,TorvoEngine.Rect&,"
     "TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,System.String,System.Single)",
+    "TorvoEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,System.String,System."
+    "Single)",
     "TorvoEngine.GUIStyle::Internal_CalcSize(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints(System.IntPtr,TorvoEngine.GUIContent,"
+    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints(System.IntPtr,TorvoEngine."
+    "GUIContent,"
     "TorvoEngine.Vector2&,TorvoEngine.Vector2&)",
     "TorvoEngine.GUIStyle::Internal_CalcHeight(System.IntPtr,TorvoEngine.GUIContent,System.Single)",
     "TorvoEngine.GUIStyle::Internal_CalcMinMaxWidth(System.IntPtr,TorvoEngine.GUIContent,System.Single&,"
@@ -61,8 +66,8 @@ const char* const kLeftGUICalls[] = {
 bool IsGUICall(const std::string& name)
 {
     for (const char* prefix : {"TorvoEngine.Event::", "TorvoEngine.GUI::", "TorvoEngine.GUILayoutUtility::",
-                               "TorvoEngine.GUISettings::", "TorvoEngine.GUIStyleState::", "TorvoEngine.GUIStyle::",
-                               "TorvoEngine.GUIUtility::", "TorvoEngine.GUIClip::"})
+                               "TorvoEngine.GUISettings::", "TorvoEngine.GUIStyleState::",
+                               "TorvoEngine.GUIStyle::", "TorvoEngine.GUIUtility::", "TorvoEngine.GUIClip::"})
         if (name.rfind(prefix, 0) == 0)
             return true;
     return false;
