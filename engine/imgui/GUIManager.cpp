@@ -1,7 +1,10 @@
 #include "engine/imgui/GUIManager.h"
 
+#include "engine/imgui/GUIWindows.h"
+
 #include "engine/player/GUIEventManager.h"
 
+#include <iterator>
 #include <vector>
 
 namespace
@@ -36,6 +39,28 @@ GUIManager::GUIManager(GUIBehaviourCalls& calls, const GUIManagerServices& servi
 GUIManager::~GUIManager()
 {
     m_Behaviours.UnlinkAll();
+    for (DisplayFocusState& focus : m_Focus)
+    {
+        DestroyWindowSet(focus.windows);
+        focus.windows = nullptr;
+    }
+}
+
+void GUIManager::LoadFocusState(DisplayGUIState& state, const DisplayFocusState& focus)
+{
+    state.keyboardControl = focus.keyboardControl;
+    state.keyboardFocusShown = focus.keyboardFocusShown;
+    state.windows = focus.windows;
+}
+
+// Also lets go of the windows' script references: they live only until the event's window processing ends.
+void GUIManager::StoreFocusState(DisplayGUIState& state, DisplayFocusState& focus)
+{
+    ReleaseWindowReferences(state);
+    focus.keyboardControl = state.keyboardControl;
+    focus.keyboardFocusShown = state.keyboardFocusShown;
+    focus.windows = state.windows;
+    state.windows = nullptr;
 }
 
 void GUIManager::AddGUIBehaviour(BehaviourListNode& node)
@@ -114,18 +139,19 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
 {
     DisplayGUIState& state = GetDisplayGUIState(event.displayIndex);
     const int32_t d = state.displayIndex;
+    if (m_Services.makeMasterEventCurrent != nullptr)
+        m_Services.makeMasterEventCurrent(d);
     NativeEvent& current = state.GetCurrentEvent();
     current = event;
     PushGUIDisplay(d);
     DisplayFocusState& focus = m_Focus[d];
-    state.keyboardControl = focus.keyboardControl;
-    state.keyboardFocusShown = focus.keyboardFocusShown;
+    LoadFocusState(state, focus);
     state.pixelsPerPoint = 1.0f;
 
-    if (m_Behaviours.IsEmptySentinel())
+    const int32_t dialog = m_Calls.GetAuthorizationDialog();
+    if (dialog == 0 && m_Behaviours.IsEmptySentinel())
     {
-        focus.keyboardControl = state.keyboardControl;
-        focus.keyboardFocusShown = state.keyboardFocusShown;
+        StoreFocusState(state, focus);
         m_MouseUsed = false;
         PopGUIDisplay();
         return;
@@ -140,8 +166,11 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
     std::vector<int32_t> candidates;
     BehaviourListNode pending;
     pending.MakeSentinel();
-    m_Behaviours.SpliceToEnd(pending);
     bool usedWithoutLayout = false;
+    if (dialog != 0)
+        candidates.push_back(dialog);
+    else
+        m_Behaviours.SpliceToEnd(pending);
     while (!pending.IsEmptySentinel())
     {
         BehaviourListNode& node = *pending.next;
@@ -159,10 +188,12 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
         }
     }
 
+    const bool modalOpen = HasModalWindow(state);
     m_Layout.clear();
     if (!candidates.empty())
     {
         current.type = kNativeEventLayout;
+        WindowBeginPass(state, true);
         for (int32_t instanceID : candidates)
         {
             ControlIDSequence* ids = nullptr;
@@ -172,6 +203,7 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
             m_Layout.push_back({state.depth, instanceID, ids});
         }
         state.clip.Begin(current);
+        WindowEndPass(state);
         state.clip.End(current);
         // A stable sort: equal depths keep their registration order.
         m_Layout.sort([](const LayoutEntry& a, const LayoutEntry& b) { return a.depth < b.depth; });
@@ -185,9 +217,24 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
         bool used = usedWithoutLayout;
         if (!used)
         {
+            // The windows take the event at their place in the order: in front of the first behaviour of
+            // depth 1 or more, and never behind the rearmost one; a modal window before everything.
+            bool windowsDone = false;
+            size_t i = 0;
             for (LayoutEntry& entry : m_Layout)
             {
-                if (CallBehaviour(entry.instanceID, d, 1, entry.ids))
+                ++i;
+                const bool windowsNow =
+                    !windowsDone && (modalOpen || i == m_Layout.size() || entry.depth >= 1);
+                if (windowsNow)
+                {
+                    WindowBeginPass(state, true);
+                    windowsDone = true;
+                }
+                const bool entryUsed = CallBehaviour(entry.instanceID, d, 1, entry.ids);
+                if (windowsNow)
+                    WindowEndPass(state);
+                if (entryUsed)
                 {
                     used = true;
                     break;
@@ -203,24 +250,48 @@ void GUIManager::DoGUIEvent(NativeEvent& event, bool isInput)
     {
         state.mouseUsed = 0;
         m_MouseUsed = false;
+        WindowBeginPass(state, true);
+        bool windowsPainted = false;
         for (auto it = m_Layout.rbegin(); it != m_Layout.rend(); ++it)
+        {
             CallBehaviour(it->instanceID, d, 1, it->ids);
+            auto next = std::next(it);
+            if (!windowsPainted && (next == m_Layout.rend() || next->depth < 1))
+            {
+                state.clip.Begin(current);
+                WindowEndPass(state);
+                state.clip.End(current);
+                windowsPainted = true;
+            }
+        }
+        if (modalOpen)
+        {
+            state.clip.Begin(current);
+            PaintModalWindow(state);
+            state.clip.End(current);
+        }
     }
 
     if (tabDirection != 0 && current.type != kNativeEventUsed && !m_Layout.empty())
     {
         std::vector<ControlIDSequence*> lists;
-        for (const LayoutEntry& entry : m_Layout)
+        if (WindowRecord* window = GetFocusedWindow(state))
+            lists.push_back(&window->ids);
+        else
         {
-            if (entry.ids != nullptr && m_Calls.IsAlive(entry.instanceID))
-                lists.push_back(entry.ids);
+            for (const LayoutEntry& entry : m_Layout)
+            {
+                if (entry.ids != nullptr && m_Calls.IsAlive(entry.instanceID))
+                    lists.push_back(entry.ids);
+            }
         }
         MoveKeyboardControl(state, lists, tabDirection > 0);
     }
 
-    focus.keyboardControl = state.keyboardControl;
-    focus.keyboardFocusShown = state.keyboardFocusShown;
+    StoreFocusState(state, focus);
     m_MouseUsed = state.mouseUsed != 0;
+    if (m_MouseUsed && m_Services.setMouseMoved != nullptr)
+        m_Services.setMouseMoved();
     event.type = current.type;
     PopGUIDisplay();
 }

@@ -26,6 +26,9 @@ public:
     virtual bool UsesGUILayout(int32_t instanceID) = 0;
     // Bit d set: the behaviour's OnGUI runs on display d.
     virtual uint32_t GetTargetDisplays(int32_t instanceID) = 0;
+    // While the user-authorization dialog shows, the instance ID of its behaviour, the only one that gets
+    // GUI events then; 0 otherwise.
+    virtual int32_t GetAuthorizationDialog() { return 0; }
     // Runs the behaviour's OnGUI for the current event of `displayIndex`; `ids` receives the
     // behaviour's ID list. True when the event was used.
     virtual bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,
@@ -40,6 +43,11 @@ struct GUIManagerServices
     double (*realtime)() = nullptr;
     // Clears the input manager's text-field-input flag before a repaint.
     void (*clearTextFieldInput)() = nullptr;
+    // Points the display's current event at the script side's shared event, before each dispatch copies
+    // the event into it.
+    void (*makeMasterEventCurrent)(int32_t displayIndex) = nullptr;
+    // Tells the script side's mouse messages that the GUI had the mouse this event.
+    void (*setMouseMoved)() = nullptr;
 };
 
 // The part of a display's GUI state kept between events.
@@ -47,6 +55,7 @@ struct DisplayFocusState
 {
     int32_t keyboardControl = 0;
     int32_t keyboardFocusShown = 1;
+    DisplayWindowSet* windows = nullptr; // owned by the manager
 };
 
 // The arguments a behaviour's GUI entry passes through to the module's OnGUI runner.
@@ -91,6 +100,8 @@ private:
     };
     using LayoutList = std::list<LayoutEntry, PoolBlockAllocator<LayoutEntry>>;
 
+    void LoadFocusState(DisplayGUIState& state, const DisplayFocusState& focus);
+    void StoreFocusState(DisplayGUIState& state, DisplayFocusState& focus);
     bool CallBehaviour(int32_t instanceID, int32_t displayIndex, int32_t layoutType, ControlIDSequence*& ids);
 
     GUIBehaviourCalls& m_Calls;

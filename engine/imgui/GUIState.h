@@ -12,6 +12,8 @@
 
 constexpr int32_t kGUIDisplayCount = 8;
 
+struct DisplayWindowSet;
+
 enum FocusType : int32_t
 {
     kFocusTypeNative = 0,
@@ -93,6 +95,9 @@ public:
     int32_t changed = 0;
     int32_t depth = 0;
     int32_t keyboardFocusShown = 1;
+    // The display's windows, held here only while an event of the display is dispatched; null until the
+    // first window is declared.
+    DisplayWindowSet* windows = nullptr;
     ControlIDSequence* currentIDs = nullptr;
     ClipStack clip;
     int32_t mouseUsed = 0;

@@ -281,3 +281,18 @@ GUIMinMaxWidth CalcStyleMinMaxWidth(const GUIStyle& style, float textWidth, floa
     const float padding = float(style.padding.left + style.padding.right);
     return {minWidth + padding, maxWidth + padding};
 }
+
+namespace
+{
+int32_t g_DefaultFont = 0;
+}
+
+void SetGUIStyleDefaultFont(int32_t fontInstanceID)
+{
+    g_DefaultFont = fontInstanceID;
+}
+
+int32_t GetGUIStyleDefaultFont()
+{
+    return g_DefaultFont;
+}

@@ -4,6 +4,16 @@
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 
 #include <cstdint>
+#include <string>
+
+// What a control shows: a text, a tooltip (carried, never drawn) and an image (a texture instance ID,
+// 0 for none).
+struct GUIContent
+{
+    std::u16string text;
+    std::u16string tooltip;
+    int32_t image = 0;
+};
 
 // The state indices of a style's eight states, in the record's order.
 enum GUIStyleStateIndex : int32_t
@@ -57,6 +67,10 @@ GUIStyleDrawFlags ComputeStyleDrawFlags(DisplayGUIState& state, int32_t controlI
 
 // The state a control drawn with these flags shows: hover only while the shared hover-allowed flag is on.
 GUIStyleStateIndex SelectDrawnStyleState(const GUIStyle& style, const GUIStyleDrawFlags& flags, bool on);
+
+// The font a style without its own font draws and measures with (a font instance ID, 0 for none).
+void SetGUIStyleDefaultFont(int32_t fontInstanceID);
+int32_t GetGUIStyleDefaultFont();
 
 // The hint every native button asks its control ID with.
 constexpr int32_t kButtonHint = 2001146706;

@@ -3,6 +3,9 @@
 // start-up that installs the player-loop hooks.
 #include "engine/imgui/GUIManager.h"
 
+#include "engine/imgui/GUIWindows.h"
+#include "engine/imgui/UserAuthorizationDialog.h"
+
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameObject.h"
@@ -12,6 +15,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 
 namespace
@@ -22,6 +26,49 @@ MonoBehaviour* ResolveBehaviour(int32_t instanceID)
 {
     return dynamic_cast<MonoBehaviour*>(Object::IDToPointer(instanceID));
 }
+
+constexpr const char* kEngineAssembly = "TorvoEngine.dll";
+constexpr const char* kEngineNamespace = "TorvoEngine";
+
+// GUIUtility.EndGUIFromException decides whether an exception thrown inside the GUI is reported: true
+// means the GUI took it (an ExitGUI). Looked up by name at every throw; without it every one is reported.
+bool GUIHandledException(ScriptingObjectPtr exception)
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUIUtility", "EndGUIFromException");
+    if (!invocation.HasMethod())
+        return false;
+    invocation.logException = false;
+    invocation.AddObject(exception);
+    return invocation.InvokeReturningBool();
+}
+
+// Windows run their script function through GUI.CallWindowDelegate and hold their function, skin and
+// style by strong handles.
+class ScriptGUIWindowCalls : public GUIWindowCalls
+{
+public:
+    void CallWindowFunction(DisplayGUIState&, WindowRecord& window) override
+    {
+        ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUI", "CallWindowDelegate");
+        if (!invocation.HasMethod())
+            return;
+        invocation.logException = false;
+        invocation.AddObject(Scripting::GCHandleGetTarget(window.function));
+        invocation.AddInt(window.id);
+        invocation.AddObject(window.skin != 0 ? Scripting::GCHandleGetTarget(window.skin) : nullptr);
+        invocation.AddInt(window.forceSize ? 1 : 0);
+        invocation.AddFloat(window.rect.width);
+        invocation.AddFloat(window.rect.height);
+        invocation.AddObject(window.style != 0 ? Scripting::GCHandleGetTarget(window.style) : nullptr);
+        ScriptingObjectPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr && !GUIHandledException(exception))
+            Scripting::LogInvocationException(exception, 0);
+    }
+    // The native style drawing draws window backgrounds once it draws styles; until then windows have none.
+    void DrawWindow(DisplayGUIState&, WindowRecord&, bool, bool) override {}
+    void ReleaseReference(uint32_t handle) override { Scripting::GCHandleFree(handle); }
+};
 
 class ScriptGUIBehaviourCalls : public GUIBehaviourCalls
 {
@@ -36,8 +83,16 @@ public:
         MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
         return behaviour != nullptr && behaviour->GetUseGUILayout();
     }
-    // Until script classes can carry a display attribute every OnGUI runs on display 0.
-    uint32_t GetTargetDisplays(int32_t) override { return 1; }
+    uint32_t GetTargetDisplays(int32_t instanceID) override
+    {
+        MonoBehaviour* behaviour = ResolveBehaviour(instanceID);
+        return behaviour != nullptr ? (uint32_t)behaviour->GetGUITargetDisplays() : 0;
+    }
+    int32_t GetAuthorizationDialog() override
+    {
+        Torvo::Component* dialog = GetUserAuthorizationDialogComponent();
+        return dialog != nullptr ? dialog->GetInstanceID() : 0;
+    }
     bool CallOnGUI(int32_t instanceID, int32_t displayIndex, int32_t layoutType, int32_t skinMode,
                    ControlIDSequence*& ids) override
     {
@@ -71,17 +126,36 @@ public:
         NativeEvent& event = state.GetCurrentEvent();
         state.clip.Begin(event);
         state.BeginOnGUI(ids);
+        // The script side's set-up of the pass (skin, layout); what it throws is not examined.
+        ScriptingInvocation begin(kEngineAssembly, kEngineNamespace, "GUIUtility", "BeginGUI");
+        if (begin.HasMethod())
+        {
+            begin.logException = false;
+            begin.AddInt(arguments.skinMode);
+            begin.AddInt(instanceID);
+            begin.AddInt(arguments.layoutType);
+            begin.InvokeIgnoringException();
+        }
         ScriptingInvocationNoArgs invocation(behaviour->GetInstance(), method);
         invocation.logException = false;
         ScriptingObjectPtr exception = nullptr;
         invocation.Invoke(&exception);
         if (exception != nullptr)
         {
+            const bool handled = GUIHandledException(exception);
             // The clip stack is dropped without the balance check: the throw left it unbalanced.
             state.clip.Reset();
             state.EndOnGUI();
-            Scripting::LogInvocationException(exception, instanceID);
+            if (!handled)
+                Scripting::LogInvocationException(exception, instanceID);
             return;
+        }
+        ScriptingInvocation end(kEngineAssembly, kEngineNamespace, "GUIUtility", "EndGUI");
+        if (end.HasMethod())
+        {
+            end.contextInstanceID = instanceID;
+            end.AddInt(arguments.layoutType);
+            end.InvokeIgnoringException();
         }
         state.EndOnGUI();
         state.clip.End(event);
@@ -91,7 +165,24 @@ public:
         if (GUIManager* manager = GetGUIManager())
             manager->AddGUIBehaviour(node);
     }
-    int32_t HasOnGUIMethod(ScriptingClassPtr) override { return 1; }
+    // The displays of a class's OnGUI, from its GUI target attribute; display 0 alone (mask 1) without the
+    // attribute's reader, when the reader throws or when the class has no attribute (-1).
+    int32_t HasOnGUIMethod(ScriptingClassPtr klass) override
+    {
+        ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "GUITargetAttribute",
+                                       "GetGUITargetAttrValue");
+        if (klass == nullptr || !invocation.HasMethod())
+            return 1;
+        invocation.logException = false;
+        invocation.AddObject(Scripting::ClassGetTypeObject(klass));
+        invocation.AddString("OnGUI");
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr answer = invocation.Invoke(&exception);
+        if (exception != nullptr || answer == nullptr)
+            return 1;
+        const int32_t displays = *static_cast<int32_t*>(Scripting::Unbox(answer));
+        return displays == -1 ? 1 : displays;
+    }
     void* CreateGUIState() override { return LabeledNew<ControlIDSequence>(kMemManager); }
     void DestroyGUIState(void* state) override
     {
@@ -101,6 +192,7 @@ public:
 
 IMGUIModule* g_Module = nullptr;
 ScriptGUIBehaviourCalls* g_Calls = nullptr;
+ScriptGUIWindowCalls* g_WindowCalls = nullptr;
 GUIManager* g_Manager = nullptr;
 
 double RealtimeSinceStartup()
@@ -113,6 +205,22 @@ void ClearTextFieldInput()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(false);
+}
+
+void MakeMasterEventCurrent(int32_t displayIndex)
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "Event", "Internal_MakeMasterEventCurrent");
+    if (!invocation.HasMethod())
+        return;
+    invocation.AddInt(displayIndex);
+    invocation.InvokeIgnoringException();
+}
+
+void SetMouseMoved()
+{
+    ScriptingInvocation invocation(kEngineAssembly, kEngineNamespace, "SendMouseEvents", "SetMouseMoved");
+    if (invocation.HasMethod())
+        invocation.InvokeIgnoringException();
 }
 
 void ProcessInputEventsHook()
@@ -134,10 +242,14 @@ void InitializeIMGUIModule()
     g_Module = LabeledNew<IMGUIModule>(kMemManager);
     SetScriptIMGUIModule(g_Module);
     g_Calls = LabeledNew<ScriptGUIBehaviourCalls>(kMemManager);
+    g_WindowCalls = LabeledNew<ScriptGUIWindowCalls>(kMemManager);
+    SetGUIWindowCalls(g_WindowCalls);
     GUIManagerServices services;
     services.queue = &GetGUIEventManager();
     services.realtime = &RealtimeSinceStartup;
     services.clearTextFieldInput = &ClearTextFieldInput;
+    services.makeMasterEventCurrent = &MakeMasterEventCurrent;
+    services.setMouseMoved = &SetMouseMoved;
     g_Manager = LabeledNew<GUIManager>(kMemManager, *g_Calls, services);
     SetPlayerLoopHook(kGUIInputEventsHookSlot, &ProcessInputEventsHook);
     SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookOverlay, &SendRepaintHook);
@@ -155,6 +267,9 @@ void CleanupIMGUIModule()
     g_Manager = nullptr;
     LabeledDelete(g_Calls, kMemManager);
     g_Calls = nullptr;
+    SetGUIWindowCalls(nullptr);
+    LabeledDelete(g_WindowCalls, kMemManager);
+    g_WindowCalls = nullptr;
     SetScriptIMGUIModule(nullptr);
     LabeledDelete(g_Module, kMemManager);
     g_Module = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
 
@@ -382,6 +383,9 @@ void PlayerLoop()
     Hook(47);
     if (input != nullptr)
         input->InputEndFrame();
+    // The GUI took this frame's pointer and key events at slot 19 (and scripts may have popped some since);
+    // the next frame starts with only the events the platform queues before it.
+    GetGUIEventManager().Clear();
     Call(s.transformAndShaderEndOfFrame);
     if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
         input->ResetInputAxes();

@@ -103,6 +103,8 @@ public:
     // The script's execution order (0 when the script does not resolve).
     int32_t GetExecutionOrder() const;
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // Bit d set: the behaviour's OnGUI runs on display d (what the GUI module answered at registration).
+    int32_t GetGUITargetDisplays() const { return m_OnGUICheck; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // Lifecycle calls.

@@ -1,6 +1,7 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/EventSceneProbe.h"
+#include "tools/player/GUIProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/InputProbe.h"
 #include "tools/player/LevelRoadProbe.h"
@@ -312,6 +313,7 @@ void RegisterDemoScripts()
         .method<&SceneLoadProbe::LoadSecondScene>("LoadSecondScene")
         .method<&SceneLoadProbe::Update>("Update");
     RegisterInputProbe();
+    RegisterGUIProbe();
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);

@@ -41,7 +41,9 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/imgui/GUIState.h"
 #include "engine/objects/Object.h"
+#include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -52,6 +54,7 @@
 #include "platform/gles/EAGL.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/GUIProbe.h"
 #include "tools/player/InputProbe.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -259,6 +262,35 @@ void ReportMissingBundleData(const char* managersPath)
                 "--bundle FOLDER)\n",
                 managersPath);
     std::fflush(stdout);
+}
+
+// What the GUI probe script reads of the native GUI: the dispatched event's type and the event queue.
+void InstallGUIProbeSource()
+{
+    GUIProbeSource source;
+    source.currentEventType = [] { return (int32_t)GetCurrentGUIState().GetCurrentEvent().type; };
+    source.queuedEvents = []() -> const char*
+    {
+        static std::string s_Words;
+        s_Words.clear();
+        const GUIEventManager& queue = GetGUIEventManager();
+        for (int32_t i = 0; i < queue.GetEventCount(); ++i)
+        {
+            const NativeEvent& event = queue.GetEventAt(i);
+            s_Words +=
+                (i > 0 ? " " : "") + std::to_string(event.type) + "@" + std::to_string(event.displayIndex);
+        }
+        return s_Words.c_str();
+    };
+    source.queueEvent = [](int32_t displayIndex, int32_t type, float x, float y)
+    {
+        NativeEvent event(displayIndex);
+        event.type = type;
+        event.mousePosition[0] = x;
+        event.mousePosition[1] = y;
+        GetGUIEventManager().QueueEvent(event);
+    };
+    SetGUIProbeSource(source);
 }
 
 // What the input probe script reads besides its touches (those come through the script API): the input
@@ -491,6 +523,7 @@ int main(int argc, char** argv)
     // with the engine's own functions, wrapped here for the player's own lines.
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
     InstallInputProbeSource();
+    InstallGUIProbeSource();
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
     hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;

@@ -3,8 +3,7 @@
 // and moved on Tab, and the used events taken out of the queue while MouseMove stays.
 #include <gtest/gtest.h>
 
-#include "engine/imgui/GUIManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/imgui/tests/GUIManagerTestSupport.h"
 
 #include <functional>
 #include <map>
@@ -14,111 +13,6 @@
 
 namespace imgui_test
 {
-// A behaviour of the test: its OnGUI is a function over the display's GUI state.
-struct FakeGUIBehaviour
-{
-    int32_t instanceID = 0;
-    bool layout = true;
-    uint32_t displays = 1;
-    bool alive = true;
-    BehaviourListNode node;
-    ControlIDSequence ids;
-    std::function<void(DisplayGUIState&)> onGUI;
-};
-
-struct FakeBehaviourCalls : GUIBehaviourCalls
-{
-    std::map<BehaviourListNode*, FakeGUIBehaviour*> byNode;
-    std::map<int32_t, FakeGUIBehaviour*> byID;
-    // One line per call: instance ID, event type, layout type.
-    std::vector<std::string> calls;
-
-    int32_t GetInstanceID(BehaviourListNode& node) override { return byNode.at(&node)->instanceID; }
-    bool IsAlive(int32_t id) override { return byID.count(id) != 0 && byID[id]->alive; }
-    bool UsesGUILayout(int32_t id) override { return byID.at(id)->layout; }
-    uint32_t GetTargetDisplays(int32_t id) override { return byID.at(id)->displays; }
-    bool CallOnGUI(int32_t id, int32_t displayIndex, int32_t layoutType, int32_t,
-                   ControlIDSequence*& ids) override
-    {
-        FakeGUIBehaviour& behaviour = *byID.at(id);
-        DisplayGUIState& state = GetDisplayGUIState(displayIndex);
-        NativeEvent& event = state.GetCurrentEvent();
-        calls.push_back(std::to_string(id) + ":" + std::to_string(event.type) + ":" + std::to_string(layoutType) +
-                        (behaviour.alive ? "" : ":dead"));
-        ids = &behaviour.ids;
-        state.clip.Begin(event);
-        state.BeginOnGUI(behaviour.ids);
-        if (behaviour.onGUI)
-            behaviour.onGUI(state);
-        state.EndOnGUI();
-        state.clip.End(event);
-        return event.type == kNativeEventUsed;
-    }
-};
-
-double FixedRealtime()
-{
-    return 3.5;
-}
-
-int g_TextFieldClears = 0;
-void CountTextFieldClear()
-{
-    ++g_TextFieldClears;
-}
-
-struct GUIManagerFixture : ::testing::Test
-{
-    FakeBehaviourCalls calls;
-    GUIEventManager queue;
-    std::unique_ptr<GUIManager> manager;
-    std::vector<std::unique_ptr<FakeGUIBehaviour>> behaviours;
-
-    void SetUp() override
-    {
-        GUIManagerServices services;
-        services.queue = &queue;
-        services.realtime = &FixedRealtime;
-        services.clearTextFieldInput = &CountTextFieldClear;
-        manager = std::make_unique<GUIManager>(calls, services);
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        GetSharedControlState().hotControl = 0;
-    }
-
-    FakeGUIBehaviour& Add(int32_t id, bool layout, std::function<void(DisplayGUIState&)> onGUI = {})
-    {
-        behaviours.push_back(std::make_unique<FakeGUIBehaviour>());
-        FakeGUIBehaviour& behaviour = *behaviours.back();
-        behaviour.instanceID = id;
-        behaviour.layout = layout;
-        behaviour.onGUI = std::move(onGUI);
-        calls.byNode[&behaviour.node] = &behaviour;
-        calls.byID[id] = &behaviour;
-        manager->AddGUIBehaviour(behaviour.node);
-        return behaviour;
-    }
-
-    static NativeEvent Event(int64_t type, int32_t displayIndex = 0)
-    {
-        NativeEvent event(displayIndex);
-        event.type = type;
-        return event;
-    }
-};
-
-// Uses every event of `type`.
-std::function<void(DisplayGUIState&)> UseType(int64_t type)
-{
-    return [type](DisplayGUIState& state)
-    {
-        if (state.GetCurrentEvent().type == type)
-            state.GetCurrentEvent().Use();
-    };
-}
-
 TEST_F(GUIManagerFixture, UsedEventsLeaveTheQueueAndMouseMoveStays)
 {
     Add(1, true, UseType(kNativeEventMouseDown));
@@ -234,6 +128,24 @@ TEST_F(GUIManagerFixture, DisplayMaskChoosesTheDisplays)
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"2:8:1", "2:0:1"}));
 }
 
+TEST_F(GUIManagerFixture, TheShowingAuthorizationDialogIsTheOnlyTarget)
+{
+    Add(1, true);
+    Add(2, false);
+    // The dialog's behaviour is not in the manager's list.
+    behaviours.push_back(std::make_unique<FakeGUIBehaviour>());
+    behaviours.back()->instanceID = 9;
+    calls.byID[9] = behaviours.back().get();
+    calls.dialog = 9;
+    NativeEvent down = Event(kNativeEventMouseDown);
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"9:8:1", "9:0:1"}));
+    calls.dialog = 0;
+    calls.calls.clear();
+    manager->DoGUIEvent(down, true);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"2:0:0", "1:8:1", "1:0:1"}));
+}
+
 TEST_F(GUIManagerFixture, BehaviourDestroyedDuringTheDispatchIsSkipped)
 {
     FakeGUIBehaviour* victim = nullptr;
@@ -277,5 +189,58 @@ TEST_F(GUIManagerFixture, NoBehavioursLeavesTheEventAlone)
     EXPECT_EQ(down.type, kNativeEventMouseDown);
     EXPECT_EQ(manager->GetFocusState(0).keyboardControl, 4);
     EXPECT_EQ(GetCurrentGUIDisplay(), 0);
+}
+} // namespace imgui_test
+
+namespace imgui_test
+{
+namespace
+{
+NativeEvent g_MasterEvent(0);
+std::vector<int32_t> g_MasterCalls;
+int g_MouseMovedCalls = 0;
+void PointAtMasterEvent(int32_t displayIndex)
+{
+    g_MasterCalls.push_back(displayIndex);
+    GetDisplayGUIState(displayIndex).MakeCurrentEvent(&g_MasterEvent);
+}
+void CountMouseMoved()
+{
+    ++g_MouseMovedCalls;
+}
+} // namespace
+
+// Every dispatch first points the display's current event at the script side's shared event and copies the
+// event into it; a used press tells the script side's mouse messages that the GUI had the mouse.
+TEST_F(GUIManagerFixture, TheMasterEventIsCurrentAndAUsedPressMarksTheMouseMoved)
+{
+    GUIManagerServices services;
+    services.queue = &queue;
+    services.makeMasterEventCurrent = &PointAtMasterEvent;
+    services.setMouseMoved = &CountMouseMoved;
+    manager = std::make_unique<GUIManager>(calls, services);
+    g_MasterCalls.clear();
+    g_MouseMovedCalls = 0;
+    int64_t seen = -1;
+    Add(1, true,
+        [&seen](DisplayGUIState& state)
+        {
+            if (&state.GetCurrentEvent() == &g_MasterEvent)
+                seen = state.GetCurrentEvent().type;
+            if (state.GetCurrentEvent().type == kNativeEventMouseDown && state.GetCurrentEvent().mousePosition[0] < 50)
+                state.GetCurrentEvent().Use();
+        });
+    NativeEvent miss = Event(kNativeEventMouseDown);
+    miss.mousePosition[0] = 80;
+    manager->DoGUIEvent(miss, true);
+    EXPECT_EQ(seen, kNativeEventMouseDown);
+    EXPECT_EQ(g_MasterEvent.mousePosition[0], 80);
+    EXPECT_EQ(g_MouseMovedCalls, 0) << "nobody used the press";
+    NativeEvent hit = Event(kNativeEventMouseDown);
+    hit.mousePosition[0] = 10;
+    manager->DoGUIEvent(hit, true);
+    EXPECT_EQ(hit.type, kNativeEventUsed);
+    EXPECT_EQ(g_MouseMovedCalls, 1);
+    EXPECT_EQ(g_MasterCalls, (std::vector<int32_t>{0, 0}));
 }
 } // namespace imgui_test

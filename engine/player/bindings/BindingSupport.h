@@ -79,5 +79,6 @@ void RegisterLightBindings();
 void RegisterRendererBindings();
 void RegisterLineRendererBindings();
 void RegisterNetworkBindings();
+void RegisterGUIBindings();
 void RegisterTextureBindings();
 void RegisterDrawingBindings();

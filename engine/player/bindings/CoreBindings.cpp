@@ -152,6 +152,7 @@ void RegisterCoreBindings()
     RegisterDrawingBindings();
     RegisterParticleBindings();
     RegisterNetworkBindings();
+    RegisterGUIBindings();
 }
 
 void InstallCoreBindings()

@@ -136,6 +136,9 @@ struct GUIStyle
     float fixedHeight = 0.0f;
     bool stretchWidth = true;
     bool stretchHeight = false;
+    // Where the content is drawn from when it is clipped (a scrolled text field); set while drawing, never
+    // saved.
+    float clipOffset[2] = {0.0f, 0.0f};
 
     // The whole style, so that the target equals the source.
     void Assign(const GUIStyle& other) { *this = other; }

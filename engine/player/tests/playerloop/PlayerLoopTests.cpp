@@ -12,6 +12,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
@@ -334,6 +335,40 @@ TEST_F(PlayerLoopTest, AStepThatThrowsStillClearsTheRecursionGuard)
     g_Log.clear();
     Frame(1.0 / 60.0);
     EXPECT_EQ(CountOf(47), 1u);
+}
+
+namespace
+{
+int32_t g_QueuedAtSlot19 = -1;
+void CountQueuedEvents()
+{
+    g_QueuedAtSlot19 = GetGUIEventManager().GetEventCount();
+}
+NativeEvent QueuedEvent(int64_t type)
+{
+    NativeEvent event(0);
+    event.type = type;
+    return event;
+}
+} // namespace
+
+// Without the end-of-frame clear the queue grew without bound, and the GUI dispatched every event it did
+// not use (and every MouseMove it leaves queued) again in each later frame.
+TEST_F(PlayerLoopTest, TheInputEventQueueReachesSlot19AndIsEmptiedByTheEndOfTheFrame)
+{
+    GUIEventManager& queue = GetGUIEventManager();
+    queue.Clear();
+    SetPlayerLoopHook(19, &CountQueuedEvents);
+    queue.QueueEvent(QueuedEvent(kNativeEventMouseDown));
+    queue.QueueEvent(QueuedEvent(kNativeEventMouseMove));
+    Frame(1.0 / 60.0);
+    EXPECT_EQ(g_QueuedAtSlot19, 2);
+    EXPECT_EQ(queue.GetEventCount(), 0);
+    // The next frame sees only what was queued after the last one ended.
+    queue.QueueEvent(QueuedEvent(kNativeEventMouseUp));
+    Frame(1.0 / 60.0);
+    EXPECT_EQ(g_QueuedAtSlot19, 1);
+    EXPECT_EQ(queue.GetEventCount(), 0);
 }
 
 namespace

@@ -32,6 +32,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIManager.h"
+#include "engine/imgui/GUIWindows.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -174,6 +175,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     // The GUI module is the scripting bridge's, and its manager runs from player-loop hooks 19 and 44.
     EXPECT_NE(nullptr, GetScriptIMGUIModule());
     EXPECT_NE(nullptr, GetGUIManager());
+    EXPECT_NE(nullptr, GetGUIWindowCalls()) << "window functions run through the script side";
     EXPECT_NE(nullptr, GetPlayerLoopHooks().m_Slots[19]);
     EXPECT_NE(nullptr, GetPlayerLoopHooks().m_DisplaySlots[kPlayerLoopDisplayHookOverlay -
                                                            kPlayerLoopDisplayHookAfterCameras]);
@@ -336,6 +338,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(nullptr, GetPxPhysics());
     EXPECT_EQ(nullptr, GetScriptIMGUIModule());
     EXPECT_EQ(nullptr, GetGUIManager());
+    EXPECT_EQ(nullptr, GetGUIWindowCalls());
     EXPECT_EQ(nullptr, GetPlayerLoopHooks().m_Slots[19]);
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
 }

@@ -36,6 +36,7 @@
 #include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/ui/IMGUIRecords.h"
 #include "engine/scripting/api/ui/RectTransform.h"
 
 namespace TorvoEngine
@@ -85,6 +86,7 @@ void RegisterAll()
     RegisterRectTransformClasses(image);
     RegisterAudioClasses(image);
     RegisterSendMouseEventsClasses(image);
+    RegisterIMGUIRecordClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

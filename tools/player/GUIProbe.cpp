@@ -1,0 +1,198 @@
+#include "tools/player/GUIProbe.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+GUIProbeSource s_Source;
+int s_BeginGUI = 0, s_EndGUI = 0;
+
+// Until the script side's GUI classes land: the begin and end of every OnGUI pass, counted.
+struct GUIUtilityStandIn : rt::Object
+{
+    static void BeginGUI(int32_t, int32_t, int32_t) { ++s_BeginGUI; }
+    static void EndGUI(int32_t) { ++s_EndGUI; }
+};
+
+// A window's function: it draws the window's contents, given the window's ID.
+struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
+{
+};
+
+// Until the script side's GUI class lands: runs a window's function.
+struct GUIStandIn : rt::Object
+{
+    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float,
+                                   rt::Object*)
+    {
+        if (auto* window = static_cast<GUIWindowFunction*>(function))
+            window->Invoke(id);
+    }
+};
+
+// Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
+// display 1 (mask 2); every other class has no attribute (-1).
+struct GUITargetAttributeStandIn : rt::Object
+{
+    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String*)
+    {
+        rt::Class* klass = rt::ClassFromTypeObject(type);
+        return klass != nullptr && std::strcmp(rt::ClassGetName(klass), "GUIDisplay1Probe") == 0 ? 2 : -1;
+    }
+};
+
+int32_t CurrentEventType()
+{
+    return s_Source.currentEventType != nullptr ? s_Source.currentEventType() : -1;
+}
+
+struct GUIButtonProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Frame = 0;
+    static inline int s_Clicks = 0;
+    static inline int32_t s_LastHot = 0;
+    static inline bool s_SentToDisplay1 = false;
+
+    void OnGUI()
+    {
+        namespace icall = TorvoEngine::icall;
+        const int32_t type = CurrentEventType();
+        TorvoEngine::Rect whole{0, 0, 100000, 100000};
+        auto* content = rt::New<TorvoEngine::GUIContent>();
+        const bool clicked = icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr);
+        const int32_t after = CurrentEventType();
+        if (type == 0 || type == 1)
+            std::printf("GUIButtonProbe: frame %d event %d, now %d\n", s_Frame, type, after);
+        if (clicked)
+        {
+            ++s_Clicks;
+            std::printf("GUIButtonProbe: clicked on event %d (click %d)\n", type, s_Clicks);
+        }
+        // The first press is copied to display 1, where no behaviour draws: it stays in the queue.
+        if (type == 0 && !s_SentToDisplay1 && s_Source.queueEvent != nullptr)
+        {
+            s_SentToDisplay1 = true;
+            s_Source.queueEvent(1, 0, 10, 10);
+        }
+    }
+    void Update()
+    {
+        ++s_Frame;
+        namespace icall = TorvoEngine::icall;
+        const int32_t hot = icall::Call<icall::Id::GUIUtility_Internal_GetHotControl>();
+        const char* queued = s_Source.queuedEvents != nullptr ? s_Source.queuedEvents() : "";
+        if (hot != s_LastHot || queued[0] != '\0')
+            std::printf("GUIButtonProbe: frame %d hot control %s, queued [%s]\n", s_Frame,
+                        hot != 0 ? "set" : "0", queued);
+        s_LastHot = hot;
+    }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIButtonProbe: %d clicks; %d passes begun, %d ended\n", s_Clicks, s_BeginGUI, s_EndGUI);
+    }
+};
+// Shows a modal window in the top right corner over a button that covers the screen: a press outside the
+// window reaches the window, then turns into Ignore, and the button under it never fires. The window's
+// function declares a second window, which is refused.
+struct GUIModalProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Clicks = 0;
+    static inline bool s_ReportedNested = false;
+
+    static void WindowContents(int32_t id)
+    {
+        const int32_t type = CurrentEventType();
+        if (type == 0 || type == 1)
+            std::printf("GUIModalProbe: window %d sees event %d\n", id, type);
+        if (s_ReportedNested)
+            return;
+        s_ReportedNested = true;
+        TorvoEngine::Rect inner = Declare(9, {0, 0, 20, 20});
+        std::printf("GUIModalProbe: a window inside the window answers (%g, %g, %g, %g)\n", inner.x, inner.y,
+                    inner.width, inner.height);
+    }
+    static TorvoEngine::Rect Declare(int32_t id, TorvoEngine::Rect rect)
+    {
+        namespace icall = TorvoEngine::icall;
+        auto* function = rt::NewDelegate<GUIWindowFunction, &GUIModalProbe::WindowContents>();
+        auto* title = rt::New<TorvoEngine::GUIContent>();
+        TorvoEngine::Rect out{};
+        icall::Call<icall::Id::GUI_INTERNAL_CALL_DoModalWindow>(id, &rect, function, title, nullptr, nullptr,
+                                                                &out);
+        return out;
+    }
+    void OnGUI()
+    {
+        namespace icall = TorvoEngine::icall;
+        Declare(3, {300, 0, 60, 60});
+        const int32_t type = CurrentEventType();
+        TorvoEngine::Rect whole{0, 0, 100000, 100000};
+        auto* content = rt::New<TorvoEngine::GUIContent>();
+        if (icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr))
+            ++s_Clicks;
+        if (type == 0 || type == 1 || type == 11)
+            std::printf("GUIModalProbe: the button sees event %d\n", type);
+    }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIModalProbe: the button under the window clicked %d times\n", s_Clicks);
+    }
+};
+// Draws on display 1 only: the touches, which are display 0's, never reach its OnGUI.
+struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Events = 0;
+
+    void OnGUI()
+    {
+        const int32_t type = CurrentEventType();
+        if (type == 0 || type == 1)
+            ++s_Events;
+    }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events);
+    }
+};
+} // namespace
+
+void SetGUIProbeSource(const GUIProbeSource& source)
+{
+    s_Source = source;
+}
+
+void RegisterGUIProbe()
+{
+    rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
+        .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
+        .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
+    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
+                                                rt::TypeAttr::Public)
+        .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
+    rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
+                                                                   rt::TypeAttr::Serializable)
+        .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
+        .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
+    rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
+    rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
+        .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
+    rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
+                                                                rt::TypeAttr::Serializable)
+        .method<&GUIModalProbe::OnGUI>("OnGUI")
+        .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
+                                                                 rt::TypeAttr::Serializable)
+        .method<&GUIButtonProbe::OnGUI>("OnGUI")
+        .method<&GUIButtonProbe::Update>("Update")
+        .method<&GUIButtonProbe::OnApplicationQuit>("OnApplicationQuit");
+}
