@@ -1,5 +1,6 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/LegacyProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/InputProbe.h"
@@ -316,6 +317,7 @@ void RegisterDemoScripts()
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
+    RegisterLegacyProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);
