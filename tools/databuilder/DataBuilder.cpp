@@ -302,8 +302,14 @@ const SampleKey kSampleKeys[] = {
     {"clip.4", ""},
     {"clip.4.curves", ""},
     {"clip.4.events", ""},
+    {"clip.5", ""},
+    {"clip.5.curves", ""},
+    {"clip.5.events", ""},
+    {"clip.6", ""},
+    {"clip.6.curves", ""},
+    {"clip.6.events", ""},
 };
-constexpr int kClipCount = 4;
+constexpr int kClipCount = 6;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kAtlasCount = 2;

@@ -94,10 +94,38 @@ struct LegacyProbe : TE::MonoBehaviour
                     YesNo(animation->IsPlaying(RT_STR("Spin"))));
     }
 };
+struct LegacyEventProbe : TE::MonoBehaviour
+{
+    TE::AnimationClip* pulse;
+
+    void OnBeat(TE::AnimationEvent* event)
+    {
+        LegacyEventCounts& counts = GetLegacyEventCounts();
+        ++counts.beats;
+        counts.lastBeatTime = event->get_time();
+        if (counts.holdOnBeat && event->get_isFiredByLegacy())
+        {
+            counts.holdOnBeat = false;
+            event->get_animationState()->set_speed(0.0f);
+        }
+    }
+    void OnPulse() { ++GetLegacyEventCounts().pulses; }
+};
 } // namespace
+
+LegacyEventCounts& GetLegacyEventCounts()
+{
+    static LegacyEventCounts counts;
+    return counts;
+}
 
 void RegisterLegacyProbe(rt::Image* image)
 {
+    rt::ClassBuilder<LegacyEventProbe, TE::MonoBehaviour>(image, "Demo", "LegacyEventProbe",
+                                                          rt::TypeAttr::Serializable)
+        .field("pulse", &LegacyEventProbe::pulse)
+        .method<&LegacyEventProbe::OnBeat>("OnBeat")
+        .method<&LegacyEventProbe::OnPulse>("OnPulse");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
         .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
         .method<&LegacyProbe::Start>("Start")
