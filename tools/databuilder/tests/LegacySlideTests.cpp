@@ -13,7 +13,7 @@ float ArmX(const Rig& rig)
     return rig.arm->GetLocalPosition().x;
 }
 
-TEST(LegacySlide, TheArmFollowsTheLoopingClipAndAClipPlayedOnceStopsOnItsLastKey)
+TEST(LegacySlide, TheArmFollowsTheLoopingClipPlayedOnLoad)
 {
     Rig rig("Root");
     ASSERT_NE(rig.native, nullptr);
@@ -31,16 +31,23 @@ TEST(LegacySlide, TheArmFollowsTheLoopingClipAndAClipPlayedOnceStopsOnItsLastKey
     clock.Frame(1.25);
     EXPECT_NEAR(ArmX(rig), 1.0f, 1e-5f) << "11.5: the loop's second pass, half way";
     EXPECT_TRUE(rig.script->IsPlaying(RT_STR("Slide")));
+}
 
-    // Played once from 11.5: at 13.0 the state has passed its end, writes its last key and stops.
+TEST(LegacySlide, PlayedOnceTheArmEndsOnTheLastKeyAndTheNextTickWritesNothing)
+{
+    Rig rig("Root");
+    ASSERT_NE(rig.native, nullptr);
+    ASSERT_NE(rig.arm, nullptr);
+    Clocked clock(10.0);
+    ASSERT_DOUBLE_EQ(clock.Now(), 10.0);
     rig.script->Stop();
     rig.script->set_wrapMode(TE::WrapMode::Once);
     ASSERT_TRUE(rig.script->Play(RT_STR("Slide")));
+    // At 11.5 the state has passed its end: it writes its last key and stops.
     clock.Frame(1.5);
     EXPECT_NEAR(ArmX(rig), 2.0f, 1e-5f);
     EXPECT_FALSE(rig.script->IsPlaying(RT_STR("Slide")));
     EXPECT_FALSE(rig.script->get_isPlaying());
-    // The next tick writes nothing.
     rig.arm->SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
     clock.Frame(0.25);
     EXPECT_EQ(ArmX(rig), 7.0f);
