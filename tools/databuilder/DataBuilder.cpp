@@ -11,7 +11,7 @@
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
 // ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
 // ".camera", a camera beside the root's, samples/menu.txt; ".light", samples/fields.txt; ".guitexture",
-// samples/sample.txt), made by the same writers as the scene's
+// samples/sample.txt; ".animation", a legacy animation of the sample's clips, samples/legacy.txt), made by the same writers as the scene's
 // rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
@@ -173,7 +174,7 @@ const SampleKey kSampleKeys[] = {
     {"text.4", ""},
     // Scripted game objects of the first scene ("scripted.N") and of the second ("scene2.scripted.N"),
     // "name | Class Class ...": a root game object with a transform and one script component per class, in
-    // that order. "Namespace.Class" names a class of a namespace, a bare name one of the global namespace;
+    // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare name one of the global namespace;
     // the classes are those of the bundle's script assembly (script.assembly).
     {"scripted.1", ""},
     {"scripted.2", ""},
@@ -301,8 +302,14 @@ const SampleKey kSampleKeys[] = {
     {"clip.4", ""},
     {"clip.4.curves", ""},
     {"clip.4.events", ""},
+    {"clip.5", ""},
+    {"clip.5.curves", ""},
+    {"clip.5.events", ""},
+    {"clip.6", ""},
+    {"clip.6.curves", ""},
+    {"clip.6.events", ""},
 };
-constexpr int kClipCount = 4;
+constexpr int kClipCount = 6;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kAtlasCount = 2;
@@ -330,7 +337,7 @@ const SampleKey* FindSampleKey(const std::string& name)
 const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
                                        "collider",  "rigidbody", "joint",       "parent",   "camera",
                                        "particles", "damage",    "audiosource", "light",
-                                       "guitexture"};
+                                       "guitexture", "animation"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -959,6 +966,9 @@ std::string ParseScriptedObject(const std::string& text, ScriptedObject& out)
     if (f.size() != 2 || f[0].empty())
         return "expected \"name | Class Class ...\"";
     out.name = f[0];
+    // "none": a game object without script components, for the engine components of its own lines.
+    if (f[1] == "none")
+        return std::string();
     std::istringstream words(f[1]);
     for (std::string word; words >> word;)
     {
@@ -2391,6 +2401,13 @@ int main(int argc, char** argv)
                                        "\"borders l r t b\" (0 or more), \"color r g b a\"";
                         }
                         return std::string();
+                    }
+                    // A legacy animation component playing clips of "clip.N" (SampleClips.h).
+                    if (kind == "animation")
+                    {
+                        if (gameObject.QueryComponent<Animation>() != nullptr)
+                            return "the object has an animation already";
+                        return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
                     }
                     // "particles = system": a particle system with the engine's settings (it plays when
                     // its effect pool starts it).

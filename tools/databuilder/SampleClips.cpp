@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/Hash.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
@@ -81,20 +82,37 @@ std::string AddLegacyCurve(const std::string& kind, const std::vector<std::strin
     const bool named = kind == "float" || kind == "pptr";
     if (!vector && !named && kind != "rotation")
         return "unknown curve kind \"" + kind + "\"";
-    if (head.size() != (named ? 4u : 2u))
-        return "expected \"" + kind + (named ? " PATH ATTRIBUTE CLASSID" : " PATH") + " : keys\"";
+    // A vector curve may end its head with "linear": straight lines between its keys.
+    const bool linear = vector && head.size() == 3 && head[2] == "linear";
+    if (head.size() != (named ? 4u : linear ? 3u : 2u))
+        return "expected \"" + kind + (named ? " PATH ATTRIBUTE CLASSID" : " PATH [linear]") + " : keys\"";
     const std::string& path = head[1] == "-" ? std::string() : head[1];
     if (vector)
     {
-        Vector3Curve curve;
-        curve.path = path.c_str();
+        std::vector<KeyframeTpl<Vector3f>> read;
         for (const std::string& key : keys)
         {
             float v[4];
             if (!ParseKey(key, 4, v))
                 return "a " + kind + " key is \"t x y z\", got \"" + key + "\"";
-            curve.curve.AddKey(KeyframeTpl<Vector3f>(v[0], Vector3f(v[1], v[2], v[3])));
+            if (linear && !read.empty() && v[0] <= read.back().time)
+                return "the keys of a linear " + kind + " curve go forward in time";
+            read.emplace_back(v[0], Vector3f(v[1], v[2], v[3]));
         }
+        for (size_t i = 0; linear && i + 1 < read.size(); ++i)
+        {
+            const Vector3f slope = (read[i + 1].value - read[i].value) / (read[i + 1].time - read[i].time);
+            read[i].outSlope = slope;
+            read[i + 1].inSlope = slope;
+            if (i == 0)
+                read[i].inSlope = slope;
+            if (i + 2 == read.size())
+                read[i + 1].outSlope = slope;
+        }
+        Vector3Curve curve;
+        curve.path = path.c_str();
+        for (const KeyframeTpl<Vector3f>& key : read)
+            curve.curve.AddKey(key);
         (kind == "position" ? clip.GetPositionCurves()
          : kind == "euler"  ? clip.GetEulerCurves()
                             : clip.GetScaleCurves())
@@ -281,6 +299,44 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
         if (w.size() > 4)
             event.intParameter = std::atoi(w[4].c_str());
         clip.AddEvent(event);
+    }
+    return std::string();
+}
+
+std::string BuildSampleAnimation(const std::string& value, const std::map<std::string, AnimationClip*>& clips,
+                                 Animation& animation)
+{
+    const std::vector<std::string> f = Split(value, '|');
+    const std::vector<std::string> names = Words(f.empty() ? std::string() : f[0]);
+    if (names.empty())
+        return "expected \"CLIP [CLIP...] | auto | wrap MODE | cull always|visible | physics\"";
+    for (const std::string& name : names)
+    {
+        auto clip = clips.find(name);
+        if (clip == clips.end())
+            return "no clip \"" + name + "\" (a clip.N name)";
+        if (!clip->second->GetLegacy())
+            return "the clip \"" + name + "\" is no legacy clip";
+        animation.GetClips().push_back(PPtr<AnimationClip>(clip->second));
+    }
+    animation.SetClip(clips.at(names[0]));
+    animation.SetPlayAutomatically(false);
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const std::vector<std::string> option = Words(f[i]);
+        if (option.size() == 1 && option[0] == "auto")
+            animation.SetPlayAutomatically(true);
+        else if (option.size() == 2 && option[0] == "wrap" && ParseWrapMode(option[1]) >= 0)
+            animation.SetWrapMode(ParseWrapMode(option[1]));
+        else if (option.size() == 2 && option[0] == "cull" &&
+                 (option[1] == "always" || option[1] == "visible"))
+            animation.SetCullingType(option[1] == "always" ? Animation::kCullAlwaysAnimate
+                                                           : Animation::kCullBasedOnRenderers);
+        else if (option.size() == 1 && option[0] == "physics")
+            animation.SetAnimatePhysics(true);
+        else
+            return "unknown animation option \"" + f[i] +
+                   "\" (auto, wrap default|once|loop|pingpong|clamp, cull always|visible, physics)";
     }
     return std::string();
 }

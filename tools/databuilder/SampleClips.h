@@ -6,6 +6,9 @@
 
 #include "tools/databuilder/SampleFieldValues.h"
 
+#include <map>
+
+class Animation;
 class AnimationClip;
 
 // The line a problem lies in.
@@ -20,10 +23,18 @@ enum class SampleClipLine
 // when built) and, with it, the line it lies in.
 //
 // Curves, separated by ";": "KIND PATH [ATTRIBUTE CLASSID] : KEY, KEY, ...". A legacy clip takes the six
-// kinds of its own curves: "position", "euler" and "scale" (keys "t x y z"), "rotation" (keys
+// kinds of its own curves: "position", "euler" and "scale" (keys "t x y z"; "KIND PATH linear" for
+// straight lines between the keys), "rotation" (keys
 // "t x y z w"), "float PATH ATTRIBUTE CLASSID" (keys "t v") and "pptr PATH ATTRIBUTE CLASSID" (keys
 // "t @Name"). A muscle clip takes "streamed" (keys "t v", flat slopes), "dense" (one sample a frame at
 // the clip's rate, "v") and "constant" (one "v"), each "KIND PATH ATTRIBUTE CLASSID", bound to the path's
 // hash. Events, separated by ";": "time function [string [float [int]]]", "-" for an empty string.
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
                             const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where);
+
+// Fills a legacy animation component from "OWNER.animation = CLIP [CLIP...] | auto | wrap MODE |
+// cull always|visible | physics": the clips by their "clip.N" names (the first is the default clip),
+// play on load only with "auto", the wrap mode of clips that have none, culling by the renderers with
+// "visible", the fixed-step update with "physics". Answers the problem as text (empty when built).
+std::string BuildSampleAnimation(const std::string& value, const std::map<std::string, AnimationClip*>& clips,
+                                 Animation& animation);

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips; do
+for name in sample fields level progress menu events dash web clips legacy; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -318,6 +318,21 @@ expect_clip "streamed keys going back" 'clip.2.curves: a streamed key is "t v" i
   "clip.2.curves=streamed - 7 95 : 1 0, 0.5 2"
 expect_clip "event without a function" 'clip.1.events: an event is "time function [string [float [int]]]", got "0.5"' \
   "clip.1.events=0.5"
+
+# Legacy animations: clips by their clip.N names, legacy ones only; the options of the line.
+expect_animation() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/legacy.txt" "$work/out" "$3"
+}
+expect_animation "animation of no clip" 'scripted.1.animation: no clip "Swim" (a clip.N name)' \
+  "scripted.1.animation=Slide Swim | auto"
+expect_animation "animation without clips" 'scripted.1.animation: expected "CLIP [CLIP...] | auto | wrap MODE | cull always|visible | physics"' \
+  "scripted.1.animation= | auto"
+expect "animation of a muscle clip" 2 'scripted.1.animation: the clip "Slide" is no legacy clip' -- \
+  "$samples/legacy.txt" "$work/out" "clip.1=Slide | muscle" "clip.1.curves=constant - 9 95 : 0.5"
+expect_animation "animation option unknown" 'scripted.1.animation: unknown animation option "wrap sideways"' \
+  "scripted.1.animation=Slide | wrap sideways"
+expect_animation "linear keys going back" 'clip.1.curves: the keys of a linear position curve go forward in time' \
+  "clip.1.curves=position Arm linear : 1 0 0 0, 0 2 0 0"
 
 expect "scene layout unknown" 2 'scene.typetrees expects current or former, got older' -- \
   "$samples/events.txt" "$work/out" "scene.typetrees=older"

@@ -1,5 +1,6 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/LegacyProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GUIProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
@@ -318,6 +319,7 @@ void RegisterDemoScripts()
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
+    RegisterLegacyProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);

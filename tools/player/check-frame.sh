@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the player through check-player.sh with --last-frame and compares that frame with a stored PNG
-# (per-channel tolerances: max 8, mean 0.5). Prints "frame matches" or, on a mismatch, where the actual
+# (per-channel tolerances: max 8, mean 0.5, or TORVO_FRAME_MAX and TORVO_FRAME_MEAN from the environment). Prints "frame matches" or, on a mismatch, where the actual
 # and the difference images are. With TORVO_UPDATE_GOLDENS=1 the stored image is replaced instead.
 # Usage: check-frame.sh <imagediff> <stored.png> <check-player.sh arguments...>
 imagediff=$1 stored=$2
@@ -20,7 +20,7 @@ if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
   echo "frame matches"
   exit 0
 fi
-if "$imagediff" "$stored" "$actual" "$difference" --max 8 --mean 0.5; then
+if "$imagediff" "$stored" "$actual" "$difference" --max "${TORVO_FRAME_MAX:-8}" --mean "${TORVO_FRAME_MEAN:-0.5}"; then
   rm -f "$difference"
   echo "frame matches"
 else

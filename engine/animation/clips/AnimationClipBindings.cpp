@@ -4,6 +4,7 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationStateBindings.h"
+#include "engine/animation/legacy/AnimationBindings.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
@@ -75,6 +76,7 @@ void RegisterAnimationClipBindings()
     icall::Register<Id::AnimationClip_AddEventInternal>(&AnimationClip_AddEventInternal);
     icall::Register<Id::AnimationClip_get_events>(&AnimationClip_get_events);
     RegisterAnimationStateBindings();
+    RegisterLegacyAnimationBindings();
 }
 
 void InstallAnimationClipBindings()

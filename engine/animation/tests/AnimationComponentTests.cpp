@@ -14,7 +14,9 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
@@ -731,6 +733,43 @@ TEST(AnimationComponentTest, StoredFieldsSurviveACopy)
     Object::DeleteInstance(source);
     DestroyObject(walk);
     DestroyObject(run);
+}
+
+// The starting corpus of fuzz_animation_component: the writer's record of a component that loops, culls
+// by its renderers and lists two empty clip slots (instance IDs would differ between runs), behind the
+// reader byte and a byte that stamps version 3 and adds every clip of the target's fixed set. With
+// TORVO_ANIMATION_COMPONENT_CORPUS naming a folder the entries are written there instead of compared.
+TEST(AnimationComponentTest, ComponentCorpus)
+{
+    Rig scene;
+    scene.animation->SetWrapMode(kWrapLoop);
+    scene.animation->SetCullingType(Animation::kCullBasedOnRenderers);
+    scene.animation->GetClips().resize(2);
+    scene.animation->SetGameObjectInternal(nullptr);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    const bool written = SerializeObjectToBytes(*scene.animation, bytes, kNoTransferFlags);
+    scene.animation->SetGameObjectInternal(scene.root);
+    ASSERT_TRUE(written);
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree, kNoTransferInstructionFlags);
+        scene.animation->TransferTypeTree(writer);
+    }
+    dynamic_array<uint8_t> swapped = bytes;
+    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
+    constexpr uint8_t kVersion3AllClips = 0x3E;
+    auto entry = [&](uint8_t mode, const dynamic_array<uint8_t>& record)
+    {
+        std::vector<uint8_t> out{mode, kVersion3AllClips};
+        out.insert(out.end(), record.begin(), record.end());
+        return out;
+    };
+    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, "animation_component");
+    const char* variable = "TORVO_ANIMATION_COMPONENT_CORPUS";
+    KeepCorpusEntry(variable, kept, "loop_stream", entry(0, bytes));
+    KeepCorpusEntry(variable, kept, "loop_swapped", entry(1, swapped));
+    KeepCorpusEntry(variable, kept, "loop_typetree", entry(2, bytes));
+    KeepCorpusEntry(variable, kept, "loop_typetree_swapped", entry(3, swapped));
 }
 
 TORVO_ENGINE_TEST_STARTUP()

@@ -1,6 +1,6 @@
 // The binding tests run against one engine start-up (memory manager, static callbacks, the object
 // model's classes with transforms, behaviours, script components, script assets, the tag manager and
-// the managers, meshes and the 3D physics classes, message tables), one runtime start with the
+// the managers, meshes, the 3D physics and the animation classes, message tables), one runtime start with the
 // script-side engine classes, the core bodies and the game classes, the persistent manager, and a
 // MonoManager in context slot 5 whose class maps know them.
 #include <gtest/gtest.h>
@@ -59,6 +59,7 @@ void RegisterGraphicsSettingsClassCallbacks();
 void RegisterPhysicsClassCallbacks();
 void RegisterTextClassCallbacks();
 void RegisterAudioClassCallbacks();
+void RegisterAnimationClassCallbacks();
 
 namespace
 {
@@ -98,6 +99,7 @@ void RegisterClasses()
     RegisterParticlesClassCallbacks();
     RegisterNetworkManagerClassCallbacks();
     RegisterUIClassCallbacks();
+    RegisterAnimationClassCallbacks();
 }
 
 bool AfterStart()

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/animation/Animator.h"
@@ -64,6 +65,7 @@ void RegisterAll()
     RegisterAnimationCurveClasses(image);
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
+    RegisterAnimationClasses(image);
     RegisterRigidbodyClasses(image);
     RegisterTextureClasses(image);
     RegisterSpriteClasses(image);

@@ -1,0 +1,133 @@
+#include "tools/player/LegacyProbe.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/EngineObject.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+// The component's play mode 1 queues the state behind the others of its layer.
+constexpr TE::PlayMode kQueued = static_cast<TE::PlayMode>(1);
+
+const char* YesNo(bool value)
+{
+    return value ? "True" : "False";
+}
+
+struct LegacyProbe : TE::MonoBehaviour
+{
+    int32_t updates;
+
+    TE::Animation* Legacy() { return get_gameObject()->GetComponent<TE::Animation>(); }
+
+    void ListStates(TE::Animation* animation)
+    {
+        const int32_t count = animation->GetStateCount();
+        std::printf("LegacyProbe: %d states\n", count);
+        for (int32_t i = 0; i <= count; ++i)
+        {
+            try
+            {
+                TE::AnimationState* state = animation->GetStateAtIndex(i);
+                TE::AnimationClip* clip = state->get_clip();
+                std::printf("LegacyProbe: state %d: clip '%s', length %.4f, time %.4f\n", i,
+                            clip != nullptr ? rt::StringToUtf8(clip->get_name()).c_str() : "(none)",
+                            state->get_length(), state->get_time());
+            }
+            catch (const rt::ManagedException& e)
+            {
+                std::printf("LegacyProbe: state %d: %s: %s\n", i, rt::ClassGetName(e.GetClass()),
+                            e.Message().c_str());
+            }
+        }
+    }
+
+    void Start()
+    {
+        TE::Animation* animation = Legacy();
+        if (animation == nullptr)
+        {
+            std::printf("LegacyProbe: no Animation component\n");
+            return;
+        }
+        ListStates(animation);
+        std::printf("LegacyProbe: Play('Spin') %s, isPlaying %s\n", YesNo(animation->Play(RT_STR("Spin"))),
+                    YesNo(animation->get_isPlaying()));
+        animation->Play(RT_STR("Slide"), kQueued);
+        animation->Play(RT_STR("Slide"), kQueued);
+        std::printf("LegacyProbe: queued two clones of 'Slide': IsPlaying('Slide') %s\n",
+                    YesNo(animation->IsPlaying(RT_STR("Slide"))));
+        animation->CrossFade(RT_STR("Slide"), 0.25f);
+        std::printf("LegacyProbe: CrossFade('Slide', 0.25): IsPlaying('Slide') %s, IsPlaying('Spin') %s\n",
+                    YesNo(animation->IsPlaying(RT_STR("Slide"))),
+                    YesNo(animation->IsPlaying(RT_STR("Spin"))));
+        animation->get_Item(RT_STR("Spin"))->set_time(0.5f);
+        animation->Rewind();
+        std::printf("LegacyProbe: rewound: time of 'Spin' %.4f\n",
+                    animation->get_Item(RT_STR("Spin"))->get_time());
+        std::printf("LegacyProbe: Play('Swim') %s\n", YesNo(animation->Play(RT_STR("Swim"))));
+        ListStates(animation);
+    }
+
+    void Update()
+    {
+        if (++updates != 15)
+            return;
+        TE::Animation* animation = Legacy();
+        if (animation == nullptr)
+            return;
+        std::printf(
+            "LegacyProbe: after 15 updates: IsPlaying('Slide') %s, IsPlaying('Spin') %s, isPlaying %s\n",
+            YesNo(animation->IsPlaying(RT_STR("Slide"))), YesNo(animation->IsPlaying(RT_STR("Spin"))),
+            YesNo(animation->get_isPlaying()));
+        animation->Stop();
+        std::printf("LegacyProbe: stopped: isPlaying %s\n", YesNo(animation->get_isPlaying()));
+        animation->Play(RT_STR("Spin"));
+        std::printf("LegacyProbe: Play('Spin') again: IsPlaying('Spin') %s\n",
+                    YesNo(animation->IsPlaying(RT_STR("Spin"))));
+    }
+};
+struct LegacyEventProbe : TE::MonoBehaviour
+{
+    TE::AnimationClip* pulse;
+
+    void OnBeat(TE::AnimationEvent* event)
+    {
+        LegacyEventCounts& counts = GetLegacyEventCounts();
+        ++counts.beats;
+        counts.lastBeatTime = event->get_time();
+        if (counts.holdOnBeat && event->get_isFiredByLegacy())
+        {
+            counts.holdOnBeat = false;
+            event->get_animationState()->set_speed(0.0f);
+        }
+    }
+    void OnPulse() { ++GetLegacyEventCounts().pulses; }
+};
+} // namespace
+
+LegacyEventCounts& GetLegacyEventCounts()
+{
+    static LegacyEventCounts counts;
+    return counts;
+}
+
+void RegisterLegacyProbe(rt::Image* image)
+{
+    rt::ClassBuilder<LegacyEventProbe, TE::MonoBehaviour>(image, "Demo", "LegacyEventProbe",
+                                                          rt::TypeAttr::Serializable)
+        .field("pulse", &LegacyEventProbe::pulse)
+        .method<&LegacyEventProbe::OnBeat>("OnBeat")
+        .method<&LegacyEventProbe::OnPulse>("OnPulse");
+    rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
+        .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
+        .method<&LegacyProbe::Start>("Start")
+        .method<&LegacyProbe::Update>("Update");
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Demo.LegacyProbe: a script on a game object with a legacy animation. At its start it plays the first
+// state, queues two clones of the second behind it, cross-fades, rewinds and reads every state by index,
+// the index past the last one included, printing what the script face answers; after 15 updates it
+// prints which states still play, stops them all and plays the first again.
+#include <cstdint>
+namespace rt
+{
+struct Image;
+}
+
+void RegisterLegacyProbe(rt::Image* image);
+
+// Demo.LegacyEventProbe: the receiver of a legacy clip's "OnBeat" events and of a muscle clip's "OnPulse"
+// events (its field `pulse` holds that clip). What it received, for the tests of the legacy bundle; with
+// `holdOnBeat` the next beat sets its state's speed to 0.
+struct LegacyEventCounts
+{
+    int beats = 0;
+    int pulses = 0;
+    bool holdOnBeat = false;
+    float lastBeatTime = 0.0f;
+};
+LegacyEventCounts& GetLegacyEventCounts();
