@@ -13,11 +13,6 @@ NetworkManager* NetworkManager::s_Dispatching = nullptr;
 
 namespace
 {
-NetworkManager* ManagerOfCall()
-{
-    return NetworkManager::GetDispatching() != nullptr ? NetworkManager::GetDispatching() : GetNetworkManagerPtr();
-}
-
 RakNet::BitStream ParametersOf(const RakNet::RPCParameters& call)
 {
     RakNet::BitStream stream;
@@ -29,7 +24,7 @@ RakNet::BitStream ParametersOf(const RakNet::RPCParameters& call)
 
 void NetworkManager::RPCRequestViewIDBatch(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr || !manager->IsServer())
         return;
     const int32_t playerID = manager->AddressToPlayerID(call->sender);
@@ -59,7 +54,7 @@ void NetworkManager::RPCRequestViewIDBatch(RakNet::RPCParameters* call)
 
 void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);
@@ -77,7 +72,7 @@ void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* call)
 
 void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);
@@ -239,7 +234,7 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, co
 
 void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);

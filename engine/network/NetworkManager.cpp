@@ -6,6 +6,7 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/network/NetworkScriptRPC.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -66,6 +67,7 @@ NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : G
     m_MessageQueueRunning = true;
     for (const auto& [name, function] : kBuiltinRPCs)
         m_Peer->RegisterAsRemoteProcedureCall(name, function);
+    AttachScriptRPCs(*this);
     // The library pings connected systems on its own; there is no switch to turn on.
     m_NatPluginAttached = false;
     m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
@@ -92,6 +94,7 @@ void NetworkManager::ResetSettingsAddresses()
 
 void NetworkManager::ReleasePeer()
 {
+    DetachScriptRPCs(*this);
     if (m_Peer != nullptr)
     {
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
@@ -412,7 +415,8 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
 
 void NetworkManager::RegisterRPC(const char* name, RakNet::RPCFunction function)
 {
-    m_Peer->RegisterAsRemoteProcedureCall(name, function);
+    if (m_Peer != nullptr)
+        m_Peer->RegisterAsRemoteProcedureCall(name, function);
 }
 
 int32_t NetworkManager::AllocatePlayerSlot()
@@ -577,6 +581,11 @@ void NetworkManager::NetworkLog(const Object* object, const char* format, ...) c
 NetworkManager* GetNetworkManagerPtr()
 {
     return dynamic_instanceID_cast<NetworkManager>(GetManagerFromContext(kNetworkManager));
+}
+
+NetworkManager* NetworkManager::GetDispatchingOrGlobal()
+{
+    return s_Dispatching != nullptr ? s_Dispatching : GetNetworkManagerPtr();
 }
 
 void RegisterNetworkManagerClassCallbacks()

@@ -229,6 +229,8 @@ public:
     void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
     // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).
     static NetworkManager* GetDispatching() { return s_Dispatching; }
+    // The manager an RPC's receive function serves: the dispatching one, else the global one.
+    static NetworkManager* GetDispatchingOrGlobal();
     // Scene view IDs: one past the highest of the registered views; the given ID when it is a scene ID that
     // no other listed view has, else a new one.
     NetworkViewID AllocateSceneViewID() const;

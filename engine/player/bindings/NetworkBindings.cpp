@@ -1,6 +1,7 @@
 // Native bodies of the legacy networking's value types: the view identifier's unassigned value, text,
-// comparison and owner, the players' addresses and GUIDs as the network manager knows them, and the machine's
-// local IPv4 address. The three script words of a view identifier are its level prefix, number and type.
+// comparison and owner, the players' addresses and GUIDs as the network manager knows them, the machine's
+// local IPv4 address and the network view of a view identifier. The three script words of a view identifier
+// are its level prefix, number and type.
 // Without a network manager the player queries answer an unknown player: empty texts, port 0, player -1.
 #include "engine/network/NetworkManager.h"
 #include "engine/network/NetworkViewID.h"
@@ -96,5 +97,12 @@ void RegisterNetworkBindings()
             NetworkManager* manager = GetNetworkManagerPtr();
             if (owner)
                 owner->index = manager ? manager->GetViewIDOwner(ToEngineID(id)) : -1;
+        });
+    icall::Register<Id::NetworkView_INTERNAL_CALL_Find>(
+        [](TorvoEngine::NetworkViewID* id)
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            return bindings::Result<TorvoEngine::NetworkView>(manager ? manager->ViewIDToNetworkView(ToEngineID(id))
+                                                                      : nullptr);
         });
 }

@@ -54,6 +54,7 @@ struct TouchScreenKeyboard;
 struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
+struct NetworkView;
 namespace iOS
 {
 struct LocalNotification;

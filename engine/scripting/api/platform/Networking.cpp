@@ -109,6 +109,11 @@ bool NetworkViewID::Equals(rt::Object* other) const
     return v != nullptr && op_Equality(*this, *v);
 }
 
+NetworkView* NetworkView::Find(NetworkViewID viewID)
+{
+    return Call<Id::NetworkView_INTERNAL_CALL_Find>(&viewID);
+}
+
 void RegisterNetworkingClasses(rt::Image* image)
 {
     using namespace rt;
@@ -180,5 +185,8 @@ void RegisterNetworkingClasses(rt::Image* image)
         .method<&H::set_note>("set_note")
         .method<&H::get_guid>("get_guid")
         .method<&H::set_guid>("set_guid");
+    ClassBuilder<RPC, Attribute>(image, "TorvoEngine", "RPC", TypeAttr::Public | TypeAttr::Sealed);
+    ClassBuilder<NetworkView, Behaviour>(image, "TorvoEngine", "NetworkView", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&NetworkView::Find>("Find", S);
 }
 } // namespace TorvoEngine

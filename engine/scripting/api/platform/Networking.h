@@ -4,6 +4,8 @@
 // identifier's comparison are internal calls.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 
 namespace TorvoEngine
@@ -91,6 +93,19 @@ struct HostData : rt::Object
     void set_note(rt::String* v) { m_Note = v; }
     rt::String* get_guid() { return m_Guid; }
     void set_guid(rt::String* v) { m_Guid = v; }
+};
+
+// Marks a script method that other peers may call remotely: the network views register its name with the
+// peer when the script's class is cached.
+struct RPC : rt::Attribute
+{
+};
+
+// The network view of a game object, as scripts find it by its view identifier.
+struct NetworkView : Behaviour
+{
+    // The view with that identifier, null (with an error line) when none is known.
+    static NetworkView* Find(NetworkViewID viewID);
 };
 
 void RegisterNetworkingClasses(rt::Image* image);

@@ -1,0 +1,418 @@
+#include "engine/network/NetworkScriptRPC.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/network/NetworkManager.h"
+#include "engine/network/NetworkView.h"
+#include "engine/network/StatePacker.h"
+#include "engine/objects/GameObject.h"
+#include "engine/scripting/Coroutine.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
+
+namespace
+{
+// The script-side layouts of the values an RPC method can take.
+struct ScriptViewID
+{
+    int32_t levelPrefix;
+    int32_t id;
+    int32_t type;
+};
+struct ScriptMessageInfo
+{
+    double timestamp;
+    int32_t sender;
+    ScriptViewID viewID;
+};
+static_assert(sizeof(ScriptViewID) == 12 && sizeof(ScriptMessageInfo) == 24);
+
+constexpr uint32_t kStringLimit = 4096;
+constexpr int32_t kScriptComponentClassID = 114;
+
+std::vector<std::string>& ScriptRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+std::vector<NetworkManager*>& AttachedManagers()
+{
+    static std::vector<NetworkManager*> managers;
+    return managers;
+}
+
+void ReportRPCError(const NetworkView& view, const std::string& text)
+{
+    ReportLogEntry(text, __FILE__, __LINE__, kLogModeError, view.GetInstanceID());
+}
+
+// Copies every unread bit of `from` onto `to`, keeping their order.
+void CopyUnreadBits(RakNet::BitStream& from, RakNet::BitStream& to)
+{
+    unsigned char chunk[256];
+    while (from.GetNumberOfUnreadBits() > 0)
+    {
+        const uint32_t bits = std::min<uint32_t>(from.GetNumberOfUnreadBits(), sizeof(chunk) * 8);
+        from.ReadBits(chunk, bits, false);
+        to.WriteBits(chunk, bits, false);
+    }
+}
+
+ScriptViewID ToScript(const NetworkViewID& viewID)
+{
+    return {static_cast<int32_t>(viewID.levelPrefix), static_cast<int32_t>(viewID.id),
+            static_cast<int32_t>(viewID.type)};
+}
+
+// What one RPC argument decodes into: value types live in their slot; a string or array made for the call is
+// held by a handle until the call is over (the collector does not see native heap memory).
+struct ArgumentSlot
+{
+    alignas(8) unsigned char value[32] = {};
+    uint32_t handle = 0;
+
+    ArgumentSlot() = default;
+    ArgumentSlot(const ArgumentSlot&) = delete;
+    ArgumentSlot& operator=(const ArgumentSlot&) = delete;
+    ~ArgumentSlot() { Scripting::GCHandleFree(handle); }
+    void* Hold(void* reference)
+    {
+        if (reference != nullptr)
+            handle = Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(reference));
+        return reference;
+    }
+};
+
+// Whether an array of this element class can be filled with raw bytes from the stream.
+bool IsRawArrayElement(ScriptingClassPtr element, const CommonScriptingClasses& common)
+{
+    if (element == nullptr)
+        return false;
+    if (element == common.networkPlayer || element == common.networkViewID || element == common.vector3 ||
+        element == common.quaternion)
+        return true;
+    switch (Scripting::TypeGetKind(Scripting::ClassGetType(element)))
+    {
+    case Scripting::kTypeBoolean:
+    case Scripting::kTypeU1:
+    case Scripting::kTypeI4:
+    case Scripting::kTypeR4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes one argument of the given parameter type; false when the type is not one an RPC can carry.
+bool DecodeArgument(ScriptingTypePtr type, StatePacker& packer, RakNet::BitStream& stream, ArgumentSlot& slot,
+                    void*& argument, const NetworkMessageInfo& info, const CommonScriptingClasses& common)
+{
+    argument = slot.value;
+    switch (Scripting::TypeGetKind(type))
+    {
+    case Scripting::kTypeBoolean:
+    {
+        bool value = false;
+        packer.SerializeBool(value);
+        std::memcpy(slot.value, &value, sizeof(value));
+        return true;
+    }
+    case Scripting::kTypeI4:
+    {
+        int32_t value = 0;
+        packer.SerializeInt(value);
+        std::memcpy(slot.value, &value, sizeof(value));
+        return true;
+    }
+    case Scripting::kTypeR4:
+    {
+        float value = 0;
+        packer.SerializeFloat(value);
+        std::memcpy(slot.value, &value, sizeof(value));
+        return true;
+    }
+    case Scripting::kTypeString:
+    {
+        std::string text;
+        argument = slot.Hold(stream.DecodeString(text, kStringLimit) ? Scripting::StringNew(text.c_str()) : nullptr);
+        return true;
+    }
+    case Scripting::kTypeValueType:
+    {
+        const ScriptingClassPtr klass = Scripting::ClassFromType(type);
+        if (klass == nullptr)
+            return false;
+        if (klass == common.networkPlayer)
+        {
+            int32_t player = 0;
+            packer.SerializeInt(player);
+            std::memcpy(slot.value, &player, sizeof(player));
+            return true;
+        }
+        if (klass == common.networkViewID)
+        {
+            NetworkViewID viewID;
+            packer.SerializeViewID(viewID);
+            const ScriptViewID value = ToScript(viewID);
+            std::memcpy(slot.value, &value, sizeof(value));
+            return true;
+        }
+        if (klass == common.vector3)
+        {
+            Vector3f value(0, 0, 0);
+            packer.SerializeVector3(value);
+            const float xyz[3] = {value.x, value.y, value.z};
+            std::memcpy(slot.value, xyz, sizeof(xyz));
+            return true;
+        }
+        if (klass == common.quaternion)
+        {
+            Quaternionf value(0, 0, 0, 1);
+            packer.SerializeQuaternion(value);
+            const float xyzw[4] = {value.x, value.y, value.z, value.w};
+            std::memcpy(slot.value, xyzw, sizeof(xyzw));
+            return true;
+        }
+        if (klass == common.networkMessageInfo)
+        {
+            const ScriptMessageInfo value{info.timestamp, info.sender, ToScript(info.viewID)};
+            std::memcpy(slot.value, &value, sizeof(value));
+            return true;
+        }
+        return false;
+    }
+    case Scripting::kTypeSzArray:
+    {
+        const ScriptingClassPtr arrayClass = Scripting::ClassFromType(type);
+        const ScriptingClassPtr element = Scripting::ClassGetElementType(arrayClass);
+        if (!IsRawArrayElement(element, common))
+            return false;
+        const int32_t elementSize = Scripting::ClassGetArrayElementSize(arrayClass);
+        int32_t count = 0;
+        packer.SerializeInt(count);
+        // The count comes from the sender: it must fit in what is left of the call before anything is
+        // allocated for it.
+        const uint64_t bytesLeft = stream.GetNumberOfUnreadBits() / 8;
+        if (!packer.ReadOk() || count < 0 || elementSize <= 0 ||
+            static_cast<uint64_t>(count) * static_cast<uint64_t>(elementSize) > bytesLeft)
+            return false;
+        ScriptingArrayPtr array = Scripting::ArrayNew(element, count);
+        if (array == nullptr)
+            return false;
+        if (count > 0)
+            packer.SerializeBytes(static_cast<char*>(Scripting::ArrayElementAddress(array, 0, elementSize)),
+                                  count * elementSize);
+        argument = slot.Hold(array);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
+// exception is logged against the script).
+bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPair method, RakNet::BitStream& stream,
+                     const NetworkMessageInfo& info, const NetworkView& view)
+{
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const int count = Scripting::MethodGetParameterCount(method.method);
+    std::vector<ArgumentSlot> slots(static_cast<size_t>(std::max(count, 0)));  // sized once: never moved
+    std::vector<void*> arguments(slots.size(), nullptr);
+    StatePacker packer(stream, true);
+    bool matched = true;
+    for (int i = 0; i < count && matched; ++i)
+        matched = DecodeArgument(Scripting::MethodGetParameterType(method.method, i), packer, stream, slots[i],
+                                 arguments[i], info, common);
+    if (!matched || !packer.ReadOk())
+    {
+        ReportRPCError(view, Format("Failed to invoke arriving RPC method because the parameters didn't match the "
+                                    "function declaration. '%s' of '%s'.",
+                                    Scripting::MethodGetName(method.method),
+                                    Scripting::ClassGetName(Scripting::MethodGetClass(method.method))));
+        return false;
+    }
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr result = Scripting::RuntimeInvoke(method.method, script.GetInstance(),
+                                                         arguments.empty() ? nullptr : arguments.data(), &exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, script.GetInstanceID());
+        return false;
+    }
+    if (result != nullptr)
+        StartCoroutineIfIterator(script, method, result);
+    return true;
+}
+
+enum class LookupResult
+{
+    kFound,
+    kNotHere,
+    kStop,
+};
+
+LookupResult FindRPCMethod(MonoBehaviour& script, const char* name, const NetworkView& view,
+                           ScriptingMethodPair& method)
+{
+    method = script.FindInstanceMethod(name);
+    if (method)
+    {
+        const ScriptingClassPtr rpc = GetCommonScriptingClasses().rpc;
+        if (rpc != nullptr && Scripting::MethodHasAttribute(method.method, rpc))
+            return LookupResult::kFound;
+        ReportRPCError(view, Format("RPC call failed because the function '%s' in '%s' does not have the RPC "
+                                    "attribute. You need to add the RPC attribute in front of the function "
+                                    "declaration",
+                                    name, Scripting::ClassGetName(Scripting::MethodGetClass(method.method))));
+        return LookupResult::kStop;
+    }
+    if (script.GetInstance() != nullptr)
+        return LookupResult::kNotHere;
+    ReportRPCError(view, Format("RPC call failed because the script couldn't be loaded. The function was '%s'.",
+                                name));
+    return LookupResult::kStop;
+}
+} // namespace
+
+bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStream& stream,
+                        const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
+                        NetworkView& view)
+{
+    NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+    NetworkMessageInfo info;
+    info.timestamp = static_cast<double>(timestamp) / 1000.0;
+    info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
+    info.viewID = viewID;
+    const uint32_t parameters = stream.GetReadOffset();
+    bool anyMethod = false;
+    // Collected first: a script method may add or remove components.
+    std::vector<PPtr<MonoBehaviour>> scripts;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (gameObject.GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
+            scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i)));
+    for (const PPtr<MonoBehaviour>& pointer : scripts)
+    {
+        MonoBehaviour* script = pointer;
+        if (script == nullptr)
+            continue;
+        ScriptingMethodPair method;
+        const LookupResult found = FindRPCMethod(*script, name, view, method);
+        if (found == LookupResult::kStop)
+            return false;
+        if (found == LookupResult::kNotHere)
+            continue;
+        anyMethod = true;
+        stream.SetReadOffset(parameters);
+        if (InvokeRPCMethod(*script, method, stream, info, view))
+            return true;
+    }
+    if (!anyMethod)
+        ReportRPCError(view, Format("RPC call failed because the function '%s' does not exist in any script "
+                                    "attached to'%s'",
+                                    name, gameObject.GetName()));
+    return false;
+}
+
+void ReceiveScriptRPC(RakNet::RPCParameters* call)
+{
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
+    if (manager == nullptr || call == nullptr)
+        return;
+    const char* name = call->functionName != nullptr ? call->functionName : "";
+    RakNet::BitStream stream;
+    if (call->input != nullptr)
+        stream.WriteBits(call->input, call->numberOfBitsOfData, false);
+    NetworkViewID viewID;
+    uint32_t mode = 0;
+    unsigned char modeBits = 0;
+    if (!viewID.Unpack(stream) || !stream.ReadBits(&modeBits, 3))
+    {
+        manager->NetworkError(nullptr, "RPC '%s' from %s ignored: it ends before its call mode", name,
+                              call->sender.ToString().c_str());
+        return;
+    }
+    mode = modeBits & 7u;
+    manager->NetworkLog(nullptr, "Received RPC '%s'- mode %d - sender %s", name, static_cast<int>(mode & 3u),
+                        call->sender.ToString().c_str());
+    if ((mode & 3u) == 3u)
+    {
+        bool relay = false;
+        if (!stream.ReadBit(relay))
+        {
+            manager->NetworkError(nullptr, "RPC '%s' from %s ignored: it ends before its call mode", name,
+                                  call->sender.ToString().c_str());
+            return;
+        }
+        if (relay)
+        {
+            int32_t target = 0;
+            if (!stream.Read(target))
+            {
+                manager->NetworkError(nullptr, "RPC '%s' from %s ignored: it ends before its target player", name,
+                                      call->sender.ToString().c_str());
+                return;
+            }
+            RakNet::BitStream relayed;
+            viewID.Pack(relayed);
+            relayed.WriteBits(&modeBits, 3);
+            relayed.Write0();
+            CopyUnreadBits(stream, relayed);
+            manager->RelayRPCToPlayer(name, relayed, target);
+            return;
+        }
+    }
+    const uint32_t parameters = stream.GetReadOffset();
+    NetworkView* view = manager->ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        manager->NetworkError(nullptr, "Could't invoke RPC function '%s' because the networkView '%s' doesn't exist",
+                              name, viewID.ToString().c_str());
+        return;
+    }
+    if (!manager->IsReceivingEnabled(call->sender, view->GetGroup()))
+    {
+        manager->NetworkInfo(nullptr, "RPC %s is ignored since the group of the network view is disabled.", name);
+        return;
+    }
+    manager->RelayRPC(name, static_cast<int32_t>(mode), viewID, view->GetGroup(), call->remoteTimestamp,
+                      call->sender, stream);
+    GameObject* gameObject = view->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    stream.SetReadOffset(parameters);
+    InvokeRPCOnScripts(*gameObject, name, stream, call->sender, viewID, call->remoteTimestamp, *view);
+}
+
+void RegisterScriptRPC(const char* name)
+{
+    if (name == nullptr)
+        return;
+    std::vector<std::string>& names = ScriptRPCNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+    for (NetworkManager* manager : AttachedManagers())
+        manager->RegisterRPC(name, &ReceiveScriptRPC);
+}
+
+void AttachScriptRPCs(NetworkManager& manager)
+{
+    std::vector<NetworkManager*>& managers = AttachedManagers();
+    if (std::find(managers.begin(), managers.end(), &manager) == managers.end())
+        managers.push_back(&manager);
+    for (const std::string& name : ScriptRPCNames())
+        manager.RegisterRPC(name.c_str(), &ReceiveScriptRPC);
+}
+
+void DetachScriptRPCs(NetworkManager& manager)
+{
+    std::vector<NetworkManager*>& managers = AttachedManagers();
+    managers.erase(std::remove(managers.begin(), managers.end(), &manager), managers.end());
+}
