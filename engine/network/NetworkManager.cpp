@@ -104,6 +104,7 @@ void NetworkManager::ReleasePeer()
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    m_ConnectionTester.reset();
     ReleasePeer();
     m_PingQueue.Quit();
     m_SyncedViews.UnlinkAll();
@@ -173,6 +174,7 @@ void NetworkManager::OnApplicationQuit()
     }
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
     m_PingQueue.Quit();
@@ -250,6 +252,33 @@ bool NetworkManager::ConnectByGUID(const RakNet::RakNetGUID& target, const std::
     return true;
 }
 
+int32_t NetworkManager::StartConnectionTest(int32_t phase)
+{
+    ResolveAddressOnce(m_ConnectionTesterAddress, kDefaultConnectionTesterHost, std::string(),
+                       "Cannot resolve connection tester address, you must be connected to the internet before "
+                       "performing this or set the address to something accessible to you.");
+    if (m_ConnectionTester == nullptr || m_ConnectionTester->GetTesterAddress() != m_ConnectionTesterAddress)
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->Start(phase, SecondsSinceEpoch());
+    m_ConnectionTesterStatus = m_ConnectionTester->GetStatus();
+    return m_ConnectionTesterStatus;
+}
+
+void NetworkManager::ChangeFacilitator(const RakNet::SystemAddress& address)
+{
+    // Asked before the close: once closing, the old connection no longer counts as connected, and the peer
+    // would never move on to the new facilitator.
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress, false, false);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, RakNet::LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
+        return;
+    const std::string ip = address.ToString(false);
+    if (!m_Peer->Connect(ip.c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+        ReportError("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::BeginNatTargetWait(int64_t startSeconds)
 {
     m_WaitingForNatTargets = true;
@@ -268,6 +297,8 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         BroadcastNetworkMessage(kOnFailedToConnect, -5);
     }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update(SecondsSinceEpoch());
 
     m_PingQueue.Update();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -1333,4 +1334,134 @@ TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBa
     ASSERT_TRUE(Pump([&] { return log.Count("Network.Instantiate was ignored since the group") == 1u; }));
     EXPECT_EQ(server->GetBufferedRPCCount(), 1);
     DestroyObject(prefab);
+}
+
+namespace
+{
+// Runs the manager and the tester server until the manager's tester status is no longer -1.
+template <class Manager> bool RunTest(Manager* manager, netservers::ConnectionTesterServer& tester)
+{
+    for (int round = 0; round < 600; ++round)
+    {
+        manager->NetworkUpdate();
+        tester.Update();
+        if (manager->GetConnectionTesterStatus() != -1)
+            return true;
+        RakNet::RakSleep(5);
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, TheNatTypeTestGivesTheStatusOfTheAnsweredType)
+{
+    struct Case
+    {
+        uint8_t natType;
+        int32_t status;
+        size_t invalidLines;
+    };
+    const Case cases[] = {{0, 2, 0}, {1, 7, 0}, {2, 8, 0}, {3, 5, 0}, {4, 6, 0}, {7, -2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.natType));
+        netservers::ConnectionTesterServer tester;
+        ASSERT_TRUE(tester.Start(0));
+        tester.SetNatType(c.natType);
+        server->SetConnectionTesterAddress(tester.Address());
+        server->SetDebugLevel(1);
+        objects_test::LogCapture log;
+        EXPECT_EQ(server->StartConnectionTest(ConnectionTester::kNatTypePhase), -1);
+        ASSERT_TRUE(RunTest(server, tester));
+        EXPECT_EQ(server->GetConnectionTesterStatus(), c.status);
+        EXPECT_EQ(server->GetConnectionTester()->GetPhase(), ConnectionTester::kNoTest);
+        EXPECT_EQ(log.Count("Starting NAT connection test."), 1u);
+        EXPECT_EQ(log.Count("Connection Tester returned invalid NAT type."), c.invalidLines);
+        // The test is over: the tester's peer is shut down and the status stays.
+        server->NetworkUpdate();
+        EXPECT_FALSE(server->GetConnectionTester()->GetPeer()->IsActive());
+        EXPECT_EQ(server->GetConnectionTesterStatus(), c.status);
+    }
+}
+
+TEST_F(NetworkManagerTest, TheReachabilityTestHearsTheTesterConnectBackOrFail)
+{
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    tester.SetConnectBackAttempts(2, 50);
+    server->SetConnectionTesterAddress(tester.Address());
+    server->SetDebugLevel(1);
+    Listen();
+    objects_test::LogCapture log;
+    server->StartConnectionTest(ConnectionTester::kReachabilityPhase);
+    ASSERT_TRUE(RunTest(server, tester));
+    EXPECT_EQ(server->GetConnectionTesterStatus(), 2);
+    EXPECT_EQ(log.CountExact(Format("Connection Tester requesting test on external IP and port %d", server->GetPort())),
+              1u);
+
+    // A peer that takes no incoming connection cannot be reached: the tester answers 254.
+    client->SetConnectionTesterAddress(tester.Address());
+    ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+    ASSERT_TRUE(Pump([&] { return client->IsClient(); }));
+    client->StartConnectionTest(ConnectionTester::kReachabilityPhase);
+    ASSERT_TRUE(RunTest(client, tester));
+    EXPECT_EQ(client->GetConnectionTesterStatus(), 3);
+}
+
+TEST_F(NetworkManagerTest, AConnectionTestWithoutAnAnswerTimesOutIntoAnError)
+{
+    // A tester address where nothing answers: the connection attempt runs while the clock passes 60 seconds.
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    const RakNet::SystemAddress silent = tester.Address();
+    tester.Stop();
+    server->SetConnectionTesterAddress(silent);
+    server->StartConnectionTest(ConnectionTester::kNatTypePhase);
+    ConnectionTester* test = server->GetConnectionTester();
+    ASSERT_NE(test, nullptr);
+    const int64_t start = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    EXPECT_EQ(test->Update(start + 30), -1);
+    objects_test::LogCapture log;
+    EXPECT_EQ(test->Update(start + 62), -2);
+    EXPECT_EQ(log.CountExact("Timeout during connection test"), 1u);
+    EXPECT_EQ(test->GetPhase(), ConnectionTester::kNoTest);
+    // Later frames keep the failure.
+    EXPECT_EQ(test->Update(start + 63), -2);
+}
+
+TEST_F(NetworkManagerTest, ChangingTheFacilitatorConnectsOnlyWhenTheOldOneWasConnected)
+{
+    Listen();
+    const RakNet::SystemAddress moved("127.0.0.1", 50123);
+    server->ChangeFacilitator(moved);
+    EXPECT_EQ(server->GetFacilitatorAddress(), moved);
+    EXPECT_FALSE(server->GetPeer()->IsConnected(moved, true, false));
+
+    // Connected to a facilitator (here the client's manager stands in for one): the peer moves on with it.
+    ASSERT_TRUE(client->StartServer(2, 0));
+    const RakNet::SystemAddress standIn("127.0.0.1", static_cast<uint16_t>(client->GetPort()));
+    server->ChangeFacilitator(standIn);
+    ASSERT_TRUE(server->GetPeer()->Connect("127.0.0.1", standIn.port, nullptr, 0));
+    ASSERT_TRUE(Pump([&] { return server->GetPeer()->IsConnected(standIn); }));
+    const RakNet::SystemAddress next("127.0.0.1", 50124);
+    server->ChangeFacilitator(next);
+    EXPECT_EQ(server->GetFacilitatorAddress(), next);
+    EXPECT_TRUE(server->GetPeer()->IsConnected(next, true, false));
+}
+
+TEST_F(NetworkManagerTest, ConnectingThroughASetProxyAddressDoesNotResolveTheDefaultHost)
+{
+    netservers::ProxyServer proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy.Address());
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    ASSERT_TRUE(client->Connect("127.0.0.1", 40000));
+    EXPECT_EQ(log.Count("Cannot resolve proxy address"), 0u);
+    EXPECT_EQ(log.Count("Sent connect request to proxy at 127.0.0.1"), 1u);
+    EXPECT_EQ(log.CountExact("Running as client. No player ID set yet."), 1u);
+    EXPECT_EQ(client->GetServerAddress(), RakNet::SystemAddress("127.0.0.1", 40000));
 }
