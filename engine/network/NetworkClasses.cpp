@@ -1,5 +1,6 @@
 #include "engine/network/NetworkClasses.h"
 
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkManager.h"
 #include "engine/network/NetworkScriptRPC.h"
 #include "engine/scripting/MonoScriptCache.h"
@@ -23,4 +24,5 @@ void RegisterNetworkClassCallbacks()
     RegisterClassCallbacks(NetworkView::kClassID, &NetworkView::RegisterClassInfoStatic, &InitializeNetworkViewClass,
                            nullptr, &CleanupNetworkViewClass);
     RegisterNetworkManagerClassCallbacks();
+    RegisterMasterServerInterfaceClassCallbacks();
 }

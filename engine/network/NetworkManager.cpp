@@ -6,6 +6,7 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkScriptRPC.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
@@ -132,7 +133,11 @@ void NetworkManager::Reset()
 
 void NetworkManager::Disconnect(int32_t timeoutMs, bool resetSecurity)
 {
-    // The master-server interface, once present, unregisters its host and drops its query peer here.
+    if (MasterServerInterface* masterServer = GetMasterServerInterface())
+    {
+        masterServer->UnregisterHost();
+        masterServer->DisconnectQueryPeer();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(static_cast<uint32_t>(timeoutMs < 0 ? 0 : timeoutMs), 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -309,7 +314,11 @@ void NetworkManager::NetworkUpdate()
             messageID = m_Packet->data[9];
         NetworkManager* outer = s_Dispatching;
         s_Dispatching = this;
-        ProcessPacket(messageID);
+        MasterServerInterface* masterServer = GetMasterServerInterface();
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessMasterServerMessage(*m_Packet);
+        else
+            ProcessPacket(messageID);
         s_Dispatching = outer;
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -612,6 +621,11 @@ void NetworkManager::NetworkLog(const Object* object, const char* format, ...) c
 NetworkManager* GetNetworkManagerPtr()
 {
     return dynamic_instanceID_cast<NetworkManager>(GetManagerFromContext(kNetworkManager));
+}
+
+MasterServerInterface* NetworkManager::GetMasterServerInterface() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
 }
 
 NetworkManager* NetworkManager::GetDispatchingOrGlobal()

@@ -23,6 +23,7 @@
 #include "platform/rudp/RakPeerInterface.h"
 
 struct EngineMessage;
+class MasterServerInterface;
 
 // The key of a prefab that may be instantiated over the network: four words, ordered as unsigned numbers,
 // data[0] first.
@@ -173,6 +174,10 @@ public:
     // status, -1 while the test runs.
     int32_t StartConnectionTest(int32_t phase);
     ConnectionTester* GetConnectionTester() const { return m_ConnectionTester.get(); }
+    // The master-server interface whose master server's packets this manager's update hands over, and which
+    // unregisters its host when this manager disconnects: the global one unless one is set.
+    MasterServerInterface* GetMasterServerInterface() const;
+    void SetMasterServerInterface(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
     // After a master server's redirect: the facilitator moves (the peer connects to the new one when it was
     // connected to the old), and disconnection notices of the old addresses are ignored on a server.
     void ChangeFacilitator(const RakNet::SystemAddress& address);
@@ -330,6 +335,7 @@ private:
     std::vector<bool> m_PlayerSlots;
     int32_t m_ConnectionTesterStatus = -1;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    MasterServerInterface* m_MasterServer = nullptr;
     RakNet::SystemAddress m_ConnectionTesterAddress{0u, kConnectionTesterPort};
     int32_t m_MaxConnections = 0;
     PingQueue m_PingQueue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/AddComponent.h"
@@ -65,8 +66,10 @@ void RegisterClasses()
 
 void RegisterMessageHandlers()
 {
-    for (const EngineMessage* message : {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
-                                         &kOnDisconnectedFromServer, &kOnFailedToConnect})
+    for (const EngineMessage* message :
+         {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected, &kOnDisconnectedFromServer,
+          &kOnFailedToConnect, &kOnMasterServerEvent, &kOnFailedToConnectToMasterServer,
+          &kOnDisconnectedFromMasterServer})
         RegisterMessageCallback(NetworkView::kClassID, *message, &Record, 100000);
     RegisterMessageCallback(NetworkView::kClassID, kOnConnectedToServer, &Record, 0);
 }
@@ -1464,4 +1467,329 @@ TEST_F(NetworkManagerTest, ConnectingThroughASetProxyAddressDoesNotResolveTheDef
     EXPECT_EQ(log.Count("Sent connect request to proxy at 127.0.0.1"), 1u);
     EXPECT_EQ(log.CountExact("Running as client. No player ID set yet."), 1u);
     EXPECT_EQ(client->GetServerAddress(), RakNet::SystemAddress("127.0.0.1", 40000));
+}
+
+namespace
+{
+double g_MasterClock = 1000.0;
+double MasterClock()
+{
+    return g_MasterClock;
+}
+
+// A host-list row as the master server sends it: its four own columns, the eight host cells, the server text.
+RakNet::DataTable HostTable(const std::vector<std::vector<RakNet::DataCell>>& hostRows)
+{
+    RakNet::DataTable table;
+    for (const char* name : {"a", "b", "c", "d"})
+        table.columns.push_back({name, RakNet::ColumnType::NUMERIC});
+    const RakNet::DatabaseCellUpdate* cells = nullptr;
+    MasterServerInterface* names = CreateObjectOfClass<MasterServerInterface>();
+    cells = names->GetHostCells();
+    for (int i = 0; i < MasterServerInterface::kHostCellCount; ++i)
+        table.columns.push_back({cells[i].columnName, cells[i].columnType});
+    names->CleanupBeforeDestroy();
+    Object::DeleteInstance(names);
+    table.columns.push_back({"GUID", RakNet::ColumnType::STRING});
+    uint32_t id = 1;
+    for (const std::vector<RakNet::DataCell>& host : hostRows)
+    {
+        RakNet::DataRow row;
+        row.id = id++;
+        row.cells.assign(4, RakNet::DataCell::Number(0));
+        row.cells.insert(row.cells.end(), host.begin(), host.end());
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::vector<RakNet::DataCell> HostCells(const std::string& ip, double port)
+{
+    using RakNet::DataCell;
+    return {DataCell::Number(0), DataCell::Text("Game"), DataCell::Number(1), DataCell::Number(4),
+            DataCell::Number(0), DataCell::Text(ip),     DataCell::Number(port), DataCell::Text("note"),
+            DataCell::Text("guid-1")};
+}
+} // namespace
+
+class MasterServerTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        g_MasterClock = 1000.0;
+        ASSERT_TRUE(master.Start(0));
+        host = CreateObjectOfClass<MasterServerInterface>();
+        lister = CreateObjectOfClass<MasterServerInterface>();
+        for (auto [iface, manager] : {std::pair{host, server}, std::pair{lister, client}})
+        {
+            iface->SetNetworkManager(manager);
+            manager->SetMasterServerInterface(iface);
+            iface->SetMasterServerAddress(master.Address());
+            iface->SetClock(&MasterClock);
+        }
+    }
+    void TearDown() override
+    {
+        for (NetworkManager* manager : {client, server})
+            manager->SetMasterServerInterface(nullptr);
+        for (MasterServerInterface* iface : {host, lister})
+        {
+            iface->CleanupBeforeDestroy();
+            Object::DeleteInstance(iface);
+        }
+        NetworkManagerTest::TearDown();
+    }
+    template <class Condition> bool Run(Condition condition)
+    {
+        for (int round = 0; round < 600; ++round)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            host->NetworkUpdate();
+            lister->NetworkUpdate();
+            master.Update();
+            if (condition())
+                return true;
+            RakNet::RakSleep(5);
+        }
+        return false;
+    }
+    void Deliver(MasterServerInterface* iface, const RakNet::BitStream& stream)
+    {
+        RakNet::Packet packet;
+        packet.systemAddress = master.Address();
+        std::vector<unsigned char> bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+        packet.data = bytes.data();
+        packet.length = static_cast<uint32_t>(bytes.size());
+        iface->ProcessMasterServerMessage(packet);
+    }
+
+    netservers::MasterServer master;
+    MasterServerInterface* host = nullptr;
+    MasterServerInterface* lister = nullptr;
+};
+
+TEST_F(MasterServerTest, AHostRegistersAndAClientListsIt)
+{
+    ASSERT_TRUE(server->StartServer(4, 0));
+    server->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    host->RegisterHost("torvo-test", "Game one", "a comment");
+    EXPECT_TRUE(host->IsRegistrationPending());
+    ASSERT_TRUE(Run([&] { return host->GetRowIdentifier() != -1; }));
+    EXPECT_TRUE(host->IsRegistered());
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 3}}));
+    EXPECT_EQ(log.Count("Connected to master server at " + master.Address().ToString()), 1u);
+
+    g_Heard.clear();
+    lister->QueryHostList("torvo-test");
+    EXPECT_TRUE(lister->IsQueryPending());
+    ASSERT_TRUE(Run([&] { return !g_Heard.empty(); }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+    ASSERT_EQ(lister->GetHostList().size(), 1u);
+    const HostRecord& found = lister->GetHostList()[0];
+    EXPECT_EQ(found.gameType, "torvo-test");
+    EXPECT_EQ(found.gameName, "Game one");
+    EXPECT_EQ(found.comment, "a comment");
+    EXPECT_EQ(found.port, server->GetPort());
+    EXPECT_EQ(found.connectedPlayers, 1);
+    EXPECT_EQ(found.playerLimit, 5);
+    EXPECT_FALSE(found.ip.empty());
+    EXPECT_FALSE(found.guid.empty());
+
+    // The server disconnects: its row goes.
+    server->Disconnect(100, true);
+    EXPECT_EQ(host->GetRowIdentifier(), -1);
+    EXPECT_FALSE(host->IsRegistered());
+}
+
+TEST_F(MasterServerTest, RefusedRegistrationsSayWhyAndASecondWithinTwoSecondsIsIgnored)
+{
+    struct Case
+    {
+        const char* type;
+        const char* name;
+        bool running;
+        int32_t event;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "name", true, 0, "Empty game type given during host registration, aborting"},
+        {"type", "", true, 1, "Empty game name given during host registration, aborting"},
+        {"type", "name", false, 2, "It's not possible to register a host until it is running."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        g_Heard.clear();
+        MasterServerInterface* iface = c.running ? host : lister;
+        if (c.running && server->GetPort() == 0)
+            ASSERT_TRUE(server->StartServer(4, 0));
+        objects_test::LogCapture log;
+        iface->RegisterHost(c.type, c.name, "");
+        EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", c.event}}));
+        EXPECT_EQ(log.CountExact(c.line), 1u);
+        EXPECT_FALSE(iface->IsRegistrationPending());
+    }
+
+    g_Heard.clear();
+    host->RegisterHost("torvo-test", "Game", "");
+    ASSERT_TRUE(Run([&] { return host->IsRegistered(); }));
+    const int32_t sent = host->GetRowIdentifier();
+    g_MasterClock += 1.0;
+    objects_test::LogCapture log;
+    host->RegisterHost("torvo-test", "Other", "");
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(host->GetHostCells()[1].cell.bytes, "Game");
+    (void)sent;
+}
+
+TEST_F(MasterServerTest, MasterServerMessagesAreReadWithinTheirLength)
+{
+    objects_test::LogCapture log;
+    struct Case
+    {
+        const char* what;
+        RakNet::BitStream stream;
+        const char* line; // null: nothing is logged
+    };
+    Case cases[] = {
+        {"a short row identifier", {}, "Received malformed row identifier from master server"},
+        {"a message longer than the packet", {}, "Received malformed message from master server"},
+        {"an empty message", {}, nullptr},
+        {"a message", {}, "Message from master server: hello"},
+        {"an unknown game type", {}, "Unkown game type"},
+        {"an unknown message", {}, "Unknown message from master server ("},
+        {"a short redirect", {}, "Received malformed redirect from master server"},
+    };
+    cases[0].stream.Write(static_cast<unsigned char>(200));
+    cases[0].stream.Write(static_cast<uint16_t>(7));
+    cases[1].stream.Write(static_cast<unsigned char>(202));
+    cases[1].stream.Write(uint32_t(1000));
+    cases[1].stream.Write("abc", 3);
+    cases[2].stream.Write(static_cast<unsigned char>(202));
+    cases[2].stream.Write(uint32_t(0));
+    cases[3].stream.Write(static_cast<unsigned char>(202));
+    cases[3].stream.Write(uint32_t(5));
+    cases[3].stream.Write("hello", 5);
+    cases[4].stream.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_UNKNOWN_TABLE));
+    cases[5].stream.Write(static_cast<unsigned char>(99));
+    cases[6].stream.Write(static_cast<unsigned char>(201));
+    cases[6].stream.Write(uint32_t(1));
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        objects_test::LogCapture one;
+        Deliver(lister, c.stream);
+        if (c.line == nullptr)
+            EXPECT_TRUE(one.Entries().empty());
+        else
+        {
+            EXPECT_EQ(one.Entries().size(), 1u);
+            EXPECT_EQ(one.Count(c.line), 1u);
+        }
+    }
+    EXPECT_EQ(lister->GetRowIdentifier(), -1);
+}
+
+TEST_F(MasterServerTest, AHostListKeepsWellFormedRowsAndAlwaysTellsScripts)
+{
+    lister->QueryHostList("torvo-test");
+    std::string twoAddresses(32, '\0');
+    std::memcpy(twoAddresses.data(), "10.0.0.1", 8);
+    std::memcpy(twoAddresses.data() + 16, "10.0.0.2", 8);
+    const RakNet::DataTable table =
+        HostTable({HostCells(twoAddresses, 25000), HostCells(std::string(20, 'x'), 25001), HostCells("1", 0)});
+    RakNet::BitStream reply;
+    reply.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_QUERY_REPLY));
+    table.Serialize(reply);
+    objects_test::LogCapture log;
+    g_Heard.clear();
+    Deliver(lister, reply);
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+    ASSERT_EQ(lister->GetHostList().size(), 2u);
+    EXPECT_EQ(lister->GetHostList()[0].ip, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(lister->GetHostList()[0].guid, "guid-1");
+    // 20 bytes of addresses: kept without addresses, the size reported as a number with decimals.
+    EXPECT_TRUE(lister->GetHostList()[1].ip.empty());
+    EXPECT_EQ(log.CountExact("Malformed data inside IP information packet. Size was 20.000000"), 1u);
+    // Port 0: skipped.
+    EXPECT_EQ(log.CountExact("Received malformed data in the host list from the master server\n"), 1u);
+
+    // A reply whose table does not decode: an empty list, and scripts still hear of it.
+    RakNet::BitStream broken;
+    broken.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_QUERY_REPLY));
+    broken.Write(uint32_t(0xFFFFFFFFu));
+    g_Heard.clear();
+    Deliver(lister, broken);
+    EXPECT_TRUE(lister->GetHostList().empty());
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+}
+
+TEST_F(MasterServerTest, TheQueryPeerShutsDownTwentySecondsAfterTheLastQuery)
+{
+    objects_test::LogCapture log;
+    lister->QueryHostList("torvo-test");
+    // Nothing is registered under the type: the master answers that it does not know it.
+    ASSERT_TRUE(Run([&] { return log.CountExact("Unkown game type") == 1; }));
+    ASSERT_TRUE(lister->GetQueryPeer()->IsActive());
+    g_MasterClock += 15;
+    lister->NetworkUpdate();
+    EXPECT_TRUE(lister->GetQueryPeer()->IsActive());
+    g_MasterClock += 6;
+    lister->NetworkUpdate();
+    EXPECT_FALSE(lister->GetQueryPeer()->IsActive());
+}
+
+TEST_F(MasterServerTest, AOneCharacterGameNameIsNeverRefreshed)
+{
+    ASSERT_TRUE(server->StartServer(4, 0));
+    server->SetDebugLevel(1);
+    for (const char* name : {"G", "Go"})
+    {
+        SCOPED_TRACE(name);
+        const bool joined = server->GetConnectionCount() == 1;
+        host->UnregisterHost();
+        g_MasterClock += 3;
+        host->RegisterHost("torvo-test", name, "c");
+        ASSERT_TRUE(Run([&] { return host->IsRegistered(); }));
+        // The row changes (a player joins or leaves) and more than the update rate passes.
+        if (joined)
+        {
+            client->Disconnect(200, true);
+            ASSERT_TRUE(Run([&] { return server->GetConnectionCount() == 0; }));
+        }
+        else
+        {
+            ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+            ASSERT_TRUE(Run([&] { return server->GetConnectionCount() == 1; }));
+        }
+        objects_test::LogCapture log;
+        g_MasterClock += MasterServerInterface::kDefaultUpdateRate + 1;
+        host->NetworkUpdate();
+        EXPECT_EQ(log.Count("host update to master server"), std::string(name).size() >= 2 ? 1u : 0u);
+    }
+}
+
+TEST_F(MasterServerTest, ARedirectSendsTheQueryToTheNewMasterServer)
+{
+    netservers::MasterServer moved;
+    ASSERT_TRUE(moved.Start(0));
+    const RakNet::SystemAddress facilitator("127.0.0.1", 50200);
+    master.SetRedirect(moved.Address(), facilitator);
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    lister->QueryHostList("torvo-test");
+    ASSERT_TRUE(Run(
+        [&]
+        {
+            moved.Update();
+            return log.CountExact("Unkown game type") == 1;
+        }));
+    EXPECT_EQ(lister->GetMasterServerAddress(), moved.Address());
+    EXPECT_EQ(client->GetFacilitatorAddress(), facilitator);
+    EXPECT_EQ(log.CountExact("Redirecting master server host list queries to " + moved.Address().ToString()), 1u);
+    EXPECT_EQ(log.CountExact("Changing facilitator location to " + facilitator.ToString()), 1u);
 }
