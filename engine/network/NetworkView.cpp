@@ -1,11 +1,14 @@
 #include "engine/network/NetworkView.h"
 
 #include "engine/network/NetworkManager.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/IPhysics.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "platform/rudp/MessageIdentifiers.h"
@@ -29,6 +32,51 @@ struct StoredViewID
 };
 
 constexpr uint32_t kViewIDMetaFlags = 16;
+// The observed kinds other than Transform, known by class ID: their modules are reached through interfaces.
+constexpr int32_t kRigidbodyClassID = 54;
+constexpr int32_t kAnimationClassID = 111;
+
+// A body's position, rotation, velocity and angular velocity through the physics module.
+bool SerializeRigidbody(Torvo::Component& body, StatePacker& packer)
+{
+    IPhysics* physics = GetPhysicsModule();
+    if (physics == nullptr)
+        return false;
+    // The body and the animation derive from the component alone: the same object at the same address.
+    Rigidbody& rigidbody = reinterpret_cast<Rigidbody&>(body);
+    RigidbodyState state;
+    if (!packer.IsReading())
+        physics->GetRigidbodyState(rigidbody, state);
+    packer.SerializeVector3(state.position, 0.00001f);
+    packer.SerializeQuaternion(state.rotation, 0.0001f);
+    packer.SerializeVector3(state.velocity, 0.00001f);
+    packer.SerializeVector3(state.angularVelocity, 0.00001f);
+    if (packer.IsReading())
+        physics->SetRigidbodyState(rigidbody, state);
+    return packer.HasChanged();
+}
+
+// Each animation state's enabled flag, weight and time, in the component's order, through the animation
+// module's provider.
+bool SerializeAnimation(Torvo::Component& component, StatePacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    if (provider == nullptr)
+        return false;
+    Animation& animation = reinterpret_cast<Animation&>(component);
+    const int32_t count = provider->CountStates(animation);
+    std::vector<AnimationStateRecord> states(static_cast<size_t>(count > 0 ? count : 0));
+    provider->WriteStates(animation, states.data(), static_cast<int32_t>(states.size()));
+    for (AnimationStateRecord& state : states)
+    {
+        packer.SerializeBool(state.enabled);
+        packer.SerializeFloat(state.weight, 0.01f);
+        packer.SerializeFloat(state.time, 0.01f);
+    }
+    if (packer.IsReading())
+        provider->ReadStates(animation, states.data(), static_cast<int32_t>(states.size()));
+    return packer.HasChanged();
+}
 
 NetworkManager* ManagerOf(const NetworkView& view)
 {
@@ -359,6 +407,8 @@ bool NetworkView::SerializeState(StatePacker& packer)
                             GetInstanceID());
         return false;
     }
+    if (observed->IsDerivedFromClass(kRigidbodyClassID))
+        return SerializeRigidbody(*observed, packer);
     if (Transform* transform = dynamic_instanceID_cast<Transform>(observed))
     {
         Vector3f position(0, 0, 0);
@@ -377,6 +427,8 @@ bool NetworkView::SerializeState(StatePacker& packer)
             transform->SetLocalPositionRotationScale(position, rotation, scale);
         return packer.HasChanged();
     }
+    if (observed->IsDerivedFromClass(kAnimationClassID))
+        return SerializeAnimation(*observed, packer);
     if (packer.IsReading())
     {
         TORVO_ERROR_OBJ("Network View synchronization error. Received packet but the observed class is not "

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
 #include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/StatePacker.h"
@@ -21,7 +24,9 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/IPhysics.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -54,8 +59,34 @@ struct HostileMessage
     int32_t left = 0; // what the test counts after it
 };
 
+// Components with the class IDs of a rigid body and of a legacy animation: the views reach their state only
+// through the physics and animation interfaces, which the tests fill with fakes.
+class RigidbodyStandIn : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(RigidbodyStandIn, Torvo::Component, 54)
+
+public:
+    RigidbodyStandIn(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+};
+
+class AnimationStandIn : public Behaviour
+{
+    TORVO_DECLARE_CLASS(AnimationStandIn, Behaviour, 111)
+
+public:
+    AnimationStandIn(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+} // namespace
+TORVO_IMPLEMENT_CLASS(RigidbodyStandIn, "Rigidbody")
+TORVO_IMPLEMENT_CLASS(AnimationStandIn, "Animation")
+namespace
+{
 void RegisterClasses()
 {
+    RegisterClassCallbacks(54, &RigidbodyStandIn::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(111, &AnimationStandIn::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
@@ -1792,4 +1823,119 @@ TEST_F(MasterServerTest, ARedirectSendsTheQueryToTheNewMasterServer)
     EXPECT_EQ(client->GetFacilitatorAddress(), facilitator);
     EXPECT_EQ(log.CountExact("Redirecting master server host list queries to " + moved.Address().ToString()), 1u);
     EXPECT_EQ(log.CountExact("Changing facilitator location to " + facilitator.ToString()), 1u);
+}
+
+namespace
+{
+// Rigid-body states by body, as the physics module would keep them.
+class FakePhysics : public IPhysics
+{
+public:
+    std::map<const void*, RigidbodyState> states;
+    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) override { states[&body] = state; }
+    void GetRigidbodyState(Rigidbody& body, RigidbodyState& state) override { state = states[&body]; }
+    Vector3f GetRigidbodyVelocity(Rigidbody& body) override { return states[&body].velocity; }
+    Vector3f GetGravity() override { return Vector3f(0, -9.81f, 0); }
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    ScriptingObject* ConvertCollisionToScript(CollisionReport*) override { return nullptr; }
+    int32_t GetColliderMaterialId(Collider&) override { return 0; }
+    int32_t GetMeshColliderMeshId(MeshCollider&) override { return 0; }
+    physx::PxBase* CreateCollisionMesh(Mesh*, bool, const Matrix4x4f*, uint32_t) override { return nullptr; }
+    bool CookCollisionMesh(Mesh*, bool, const Matrix4x4f*, std::vector<uint8_t>&) override { return false; }
+    void UpdateClothFromSkin(Cloth&, const ClothSkinVertices&, bool) override {}
+    void ReleaseKitObject(physx::PxBase*) override {}
+    physx::PxHeightField* CreateHeightField(const physx::PxHeightFieldDesc&) override { return nullptr; }
+    void ReleaseTriangleMesh(physx::PxTriangleMesh*) override {}
+    void ReleaseConvexMesh(physx::PxConvexMesh*) override {}
+    physx::PxBase* CreateMeshFromCookedData(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeCookedData(void*) override {}
+};
+
+// Animation states by component, as the animation module would keep them.
+class FakeAnimationStates : public IAnimationStateNetworkProvider
+{
+public:
+    std::map<const void*, std::vector<AnimationStateRecord>> states;
+    int32_t CountStates(Animation& component) override
+    {
+        return static_cast<int32_t>(states[&component].size());
+    }
+    void WriteStates(Animation& component, AnimationStateRecord* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            records[i] = states[&component][static_cast<size_t>(i)];
+    }
+    void ReadStates(Animation& component, const AnimationStateRecord* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            states[&component][static_cast<size_t>(i)] = records[i];
+    }
+};
+
+bool SameBody(const RigidbodyState& a, const RigidbodyState& b)
+{
+    return a.position == b.position && a.velocity == b.velocity && a.angularVelocity == b.angularVelocity &&
+           a.rotation.x == b.rotation.x && a.rotation.w == b.rotation.w;
+}
+} // namespace
+
+TEST_F(NetworkViewTest, RigidBodiesAndAnimationStatesTravelThroughTheirModules)
+{
+    FakePhysics physics;
+    FakeAnimationStates animations;
+    SetPhysicsModule(&physics);
+    SetAnimationStateNetworkProvider(&animations);
+    ConnectWithViews(NetworkView::kUnreliable);
+    Torvo::Component* ownedBody = AddComponent(*owned->object, 54);
+    Torvo::Component* remoteBody = AddComponent(*remote->object, 54);
+    ASSERT_NE(ownedBody, nullptr);
+    ASSERT_NE(remoteBody, nullptr);
+    owned->view->SetObserved(ownedBody);
+    remote->view->SetObserved(remoteBody);
+    RigidbodyState moving;
+    moving.position = Vector3f(1, 2, 3);
+    moving.rotation = Quaternionf(0, 0.6f, 0, 0.8f);
+    moving.velocity = Vector3f(4, 0, 0);
+    moving.angularVelocity = Vector3f(0, 0, 5);
+    physics.states[ownedBody] = moving;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    EXPECT_TRUE(Pump([&] { return SameBody(physics.states[remoteBody], moving); }));
+
+    // Two animation states in a delta stream: a weight change below 0.01 is not sent.
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* ownedAnimated = CreateGameObject("OwnedAnimated", kComponents);
+    GameObject* remoteAnimated = CreateGameObject("RemoteAnimated", kComponents);
+    Torvo::Component* ownedAnimation = AddComponent(*ownedAnimated, 111);
+    Torvo::Component* remoteAnimation = AddComponent(*remoteAnimated, 111);
+    NetworkView* ownedView = static_cast<NetworkView*>(ownedAnimated->QueryComponentExactClass(NetworkView::kClassID));
+    NetworkView* remoteView =
+        static_cast<NetworkView*>(remoteAnimated->QueryComponentExactClass(NetworkView::kClassID));
+    for (auto [view, manager, observed] :
+         {std::tuple{ownedView, server, ownedAnimation}, std::tuple{remoteView, client, remoteAnimation}})
+    {
+        view->SetObserved(observed);
+        manager->RegisterView(*view);
+        view->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+        view->AddToManager();
+        view->SetViewID(NetworkViewID::Scene(2));
+    }
+    animations.states[ownedAnimation] = {{true, 1.0f, 0.5f}, {false, 0.25f, 2.0f}};
+    animations.states[remoteAnimation] = {{false, 0, 0}, {false, 0, 0}};
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return animations.states[remoteAnimation][0].enabled; }));
+    EXPECT_EQ(animations.states[remoteAnimation][1].weight, 0.25f);
+    EXPECT_EQ(animations.states[remoteAnimation][1].time, 2.0f);
+    animations.states[ownedAnimation][1].weight = 0.255f;
+    animations.states[ownedAnimation][0].time = 0.75f;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return animations.states[remoteAnimation][0].time == 0.75f; }));
+    EXPECT_EQ(animations.states[remoteAnimation][1].weight, 0.25f);
+
+    DestroyObject(ownedAnimated);
+    DestroyObject(remoteAnimated);
+    SetAnimationStateNetworkProvider(nullptr);
+    SetPhysicsModule(nullptr);
 }
