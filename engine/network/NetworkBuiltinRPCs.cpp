@@ -3,6 +3,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/network/NetworkManager.h"
+#include "engine/network/NetworkScriptRPC.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
@@ -163,8 +164,6 @@ bool AssignViewIDs(Transform& transform, const std::vector<NetworkViewID>& viewI
 Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
                                                RakNet::Time timestamp)
 {
-    // The time stamp is for the clone's scripts, which are not yet told of their instantiation.
-    (void)timestamp;
     StatePacker packer(parameters, true);
     int32_t group = 0;
     NetworkPrefabGUID guid;
@@ -229,6 +228,8 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, co
     if (!enough || next != viewIDs.size())
         NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     CloneAwake(table);
+    if (top != nullptr)
+        DeliverNetworkInstantiate(*this, *top, timestamp, AddressToPlayerID(sender));
     return clone;
 }
 

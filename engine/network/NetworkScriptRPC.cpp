@@ -11,6 +11,8 @@
 #include "engine/network/NetworkView.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
@@ -415,4 +417,55 @@ void DetachScriptRPCs(NetworkManager& manager)
 {
     std::vector<NetworkManager*>& managers = AttachedManagers();
     managers.erase(std::remove(managers.begin(), managers.end(), &manager), managers.end());
+}
+
+namespace
+{
+void CollectDepthFirst(Transform& transform, std::vector<PPtr<GameObject>>& out)
+{
+    out.emplace_back(transform.GetGameObjectPtr());
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        CollectDepthFirst(transform.GetChild(i), out);
+}
+} // namespace
+
+void DeliverNetworkInstantiate(NetworkManager& manager, Transform& top, RakNet::Time timestamp, int32_t sender)
+{
+    ScriptMessageInfo info{static_cast<double>(timestamp) / 1000.0, sender, ToScript(NetworkViewID())};
+    // Collected first: a script told of its instantiation may destroy objects of the hierarchy.
+    std::vector<PPtr<GameObject>> objects;
+    CollectDepthFirst(top, objects);
+    for (const PPtr<GameObject>& object : objects)
+    {
+        GameObject* gameObject = object;
+        if (gameObject == nullptr)
+            continue;
+        std::vector<PPtr<MonoBehaviour>> scripts;
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (gameObject->GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
+                scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)));
+        for (const PPtr<MonoBehaviour>& pointer : scripts)
+        {
+            MonoBehaviour* script = pointer;
+            if (script == nullptr)
+                continue;
+            if (script->GetScriptClass() == nullptr)
+            {
+                manager.NetworkError(gameObject, "Network instantiated object, %s, has a missing script component "
+                                                 "attached",
+                                     gameObject->GetName());
+                continue;
+            }
+            const ScriptingMethodPair method = script->GetMethod(kScriptMessageNetworkInstantiate);
+            if (!method || script->GetInstance() == nullptr)
+                continue;
+            void* arguments[1] = {&info};
+            ScriptingObjectPtr exception = nullptr;
+            Scripting::RuntimeInvoke(method.method, script->GetInstance(),
+                                     Scripting::MethodGetParameterCount(method.method) > 0 ? arguments : nullptr,
+                                     &exception);
+            if (exception != nullptr)
+                Scripting::LogException(exception, script->GetInstanceID());
+        }
+    }
 }

@@ -13,6 +13,7 @@
 
 class GameObject;
 class NetworkView;
+class Transform;
 struct NetworkViewID;
 
 // The receive function of every script RPC name.
@@ -30,3 +31,8 @@ void DetachScriptRPCs(class NetworkManager& manager);
 bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
                         NetworkView& view);
+
+// Tells the scripts of a network-instantiated hierarchy, depth first from `top`, by their
+// "OnNetworkInstantiate" method with the call's time stamp (milliseconds) and sender; a script component
+// whose script is missing is reported instead.
+void DeliverNetworkInstantiate(NetworkManager& manager, Transform& top, RakNet::Time timestamp, int32_t sender);

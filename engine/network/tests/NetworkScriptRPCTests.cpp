@@ -84,6 +84,22 @@ struct RpcDecoy : TE::MonoBehaviour
     void Elsewhere() { g_Calls.push_back("Decoy.Elsewhere"); }
 };
 
+// Told of their network instantiation, with the call's sender and time.
+struct RpcSpawnedTop : TE::MonoBehaviour
+{
+    void OnNetworkInstantiate(TE::NetworkMessageInfo info)
+    {
+        g_Calls.push_back(Format("Top from %d at %.3f", info.sender.index, info.timestamp));
+    }
+};
+struct RpcSpawnedChild : TE::MonoBehaviour
+{
+    void OnNetworkInstantiate(TE::NetworkMessageInfo info)
+    {
+        g_Calls.push_back(Format("Child from %d at %.3f", info.sender.index, info.timestamp));
+    }
+};
+
 void RegisterTestScripts()
 {
     using namespace rt;
@@ -98,6 +114,10 @@ void RegisterTestScripts()
         .method<&RpcSecond::Number>("Number", P, {Attr<TE::RPC>()});
     ClassBuilder<RpcWrongParameters, TE::MonoBehaviour>(game, "Game", "RpcWrongParameters")
         .method<&RpcWrongParameters::Number>("Number", P, {Attr<TE::RPC>()});
+    ClassBuilder<RpcSpawnedTop, TE::MonoBehaviour>(game, "Game", "RpcSpawnedTop")
+        .method<&RpcSpawnedTop::OnNetworkInstantiate>("OnNetworkInstantiate");
+    ClassBuilder<RpcSpawnedChild, TE::MonoBehaviour>(game, "Game", "RpcSpawnedChild")
+        .method<&RpcSpawnedChild::OnNetworkInstantiate>("OnNetworkInstantiate");
     ClassBuilder<RpcDecoy, TE::MonoBehaviour>(game, "Game", "RpcDecoy")
         .method<&RpcDecoy::Quiet>("Quiet", P, {Attr<TE::RPC>()})
         .method<&RpcDecoy::Elsewhere>("Elsewhere", P, {Attr<TE::RPC>()});
@@ -404,4 +424,45 @@ TEST_F(NetworkScriptRPCTest, ScriptsFindAViewByItsIdentifier)
     objects_test::LogCapture log;
     EXPECT_EQ(TE::NetworkView::Find(TE::NetworkViewID{0, 12, 1}), nullptr);
     EXPECT_EQ(log.Count("View ID SceneID: 12 Level Prefix: 0 not found during lookup. Strange behaviour may occur"), 1u);
+}
+
+TEST_F(NetworkScriptRPCTest, TheScriptsOfANetworkInstantiatedObjectHearOfItDepthFirst)
+{
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* prefab = CreateGameObject("Prefab", kComponents);
+    GameObject* child = CreateGameObject("Child", kComponents);
+    child->GetTransform()->SetParent(prefab->GetTransform());
+    AddScript<rpctest::RpcSpawnedChild>(child);
+    AddComponent(*child, MonoBehaviour::kClassID); // a script component whose script is missing
+    AddScript<rpctest::RpcSpawnedTop>(prefab);
+    const NetworkPrefabGUID guid{{1, 2, 3, 4}};
+    client->m_AssetToPrefab[guid] = prefab;
+
+    RakNet::BitStream call;
+    StatePacker packer(call, false);
+    int32_t group = 0;
+    NetworkPrefabGUID key = guid;
+    unsigned char wholeObject = 255;
+    Vector3f position(1, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
+    int32_t count = 2;
+    packer.SerializeInt(group);
+    for (uint32_t& word : key.data)
+        packer.SerializeInt(word);
+    packer.SerializeChar(wholeObject);
+    packer.SerializeVector3(position);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeInt(count);
+    for (uint32_t id : {60u, 61u})
+    {
+        NetworkViewID viewID = NetworkViewID::Allocated(id);
+        packer.SerializeViewID(viewID);
+    }
+    objects_test::LogCapture log;
+    Object* clone = client->NetworkInstantiateImpl(call, client->GetServerAddress(), 4250);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Top from 0 at 4.250", "Child from 0 at 4.250"}));
+    EXPECT_EQ(log.Count("has a missing script component attached"), 1u);
+    DestroyObject(static_cast<GameObject*>(clone));
+    DestroyObject(prefab);
 }
