@@ -8,8 +8,8 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/network/NetworkManager.h"
+#include "engine/network/NetworkRPCArguments.h"
 #include "engine/network/NetworkView.h"
-#include "engine/network/StatePacker.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/MonoScriptCache.h"
@@ -20,22 +20,6 @@
 
 namespace
 {
-// The script-side layouts of the values an RPC method can take.
-struct ScriptViewID
-{
-    int32_t levelPrefix;
-    int32_t id;
-    int32_t type;
-};
-struct ScriptMessageInfo
-{
-    double timestamp;
-    int32_t sender;
-    ScriptViewID viewID;
-};
-static_assert(sizeof(ScriptViewID) == 12 && sizeof(ScriptMessageInfo) == 24);
-
-constexpr uint32_t kStringLimit = 4096;
 constexpr int32_t kScriptComponentClassID = 114;
 
 std::vector<std::string>& ScriptRPCNames()
@@ -67,31 +51,6 @@ void CopyUnreadBits(RakNet::BitStream& from, RakNet::BitStream& to)
     }
 }
 
-ScriptViewID ToScript(const NetworkViewID& viewID)
-{
-    return {static_cast<int32_t>(viewID.levelPrefix), static_cast<int32_t>(viewID.id),
-            static_cast<int32_t>(viewID.type)};
-}
-
-// What one RPC argument decodes into: value types live in their slot; a string or array made for the call is
-// held by a handle until the call is over (the collector does not see native heap memory).
-struct ArgumentSlot
-{
-    alignas(8) unsigned char value[32] = {};
-    uint32_t handle = 0;
-
-    ArgumentSlot() = default;
-    ArgumentSlot(const ArgumentSlot&) = delete;
-    ArgumentSlot& operator=(const ArgumentSlot&) = delete;
-    ~ArgumentSlot() { Scripting::GCHandleFree(handle); }
-    void* Hold(void* reference)
-    {
-        if (reference != nullptr)
-            handle = Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(reference));
-        return reference;
-    }
-};
-
 // Whether an array of this element class can be filled with raw bytes from the stream.
 bool IsRawArrayElement(ScriptingClassPtr element, const CommonScriptingClasses& common)
 {
@@ -112,111 +71,101 @@ bool IsRawArrayElement(ScriptingClassPtr element, const CommonScriptingClasses& 
     }
 }
 
-// Decodes one argument of the given parameter type; false when the type is not one an RPC can carry.
-bool DecodeArgument(ScriptingTypePtr type, StatePacker& packer, RakNet::BitStream& stream, ArgumentSlot& slot,
-                    void*& argument, const NetworkMessageInfo& info, const CommonScriptingClasses& common)
+// How a parameter of this script type is read from a call.
+RPCParameterType ParameterType(ScriptingTypePtr type, const CommonScriptingClasses& common)
 {
-    argument = slot.value;
     switch (Scripting::TypeGetKind(type))
     {
     case Scripting::kTypeBoolean:
-    {
-        bool value = false;
-        packer.SerializeBool(value);
-        std::memcpy(slot.value, &value, sizeof(value));
-        return true;
-    }
+        return {RPCArgumentKind::kBool};
     case Scripting::kTypeI4:
-    {
-        int32_t value = 0;
-        packer.SerializeInt(value);
-        std::memcpy(slot.value, &value, sizeof(value));
-        return true;
-    }
+        return {RPCArgumentKind::kInt};
     case Scripting::kTypeR4:
-    {
-        float value = 0;
-        packer.SerializeFloat(value);
-        std::memcpy(slot.value, &value, sizeof(value));
-        return true;
-    }
+        return {RPCArgumentKind::kFloat};
     case Scripting::kTypeString:
-    {
-        std::string text;
-        argument = slot.Hold(stream.DecodeString(text, kStringLimit) ? Scripting::StringNew(text.c_str()) : nullptr);
-        return true;
-    }
+        return {RPCArgumentKind::kString};
     case Scripting::kTypeValueType:
     {
         const ScriptingClassPtr klass = Scripting::ClassFromType(type);
         if (klass == nullptr)
-            return false;
+            return {};
         if (klass == common.networkPlayer)
-        {
-            int32_t player = 0;
-            packer.SerializeInt(player);
-            std::memcpy(slot.value, &player, sizeof(player));
-            return true;
-        }
+            return {RPCArgumentKind::kPlayer};
         if (klass == common.networkViewID)
-        {
-            NetworkViewID viewID;
-            packer.SerializeViewID(viewID);
-            const ScriptViewID value = ToScript(viewID);
-            std::memcpy(slot.value, &value, sizeof(value));
-            return true;
-        }
+            return {RPCArgumentKind::kViewID};
         if (klass == common.vector3)
-        {
-            Vector3f value(0, 0, 0);
-            packer.SerializeVector3(value);
-            const float xyz[3] = {value.x, value.y, value.z};
-            std::memcpy(slot.value, xyz, sizeof(xyz));
-            return true;
-        }
+            return {RPCArgumentKind::kVector3};
         if (klass == common.quaternion)
-        {
-            Quaternionf value(0, 0, 0, 1);
-            packer.SerializeQuaternion(value);
-            const float xyzw[4] = {value.x, value.y, value.z, value.w};
-            std::memcpy(slot.value, xyzw, sizeof(xyzw));
-            return true;
-        }
+            return {RPCArgumentKind::kQuaternion};
         if (klass == common.networkMessageInfo)
-        {
-            const ScriptMessageInfo value{info.timestamp, info.sender, ToScript(info.viewID)};
-            std::memcpy(slot.value, &value, sizeof(value));
-            return true;
-        }
-        return false;
+            return {RPCArgumentKind::kMessageInfo};
+        return {};
     }
     case Scripting::kTypeSzArray:
     {
         const ScriptingClassPtr arrayClass = Scripting::ClassFromType(type);
-        const ScriptingClassPtr element = Scripting::ClassGetElementType(arrayClass);
-        if (!IsRawArrayElement(element, common))
-            return false;
-        const int32_t elementSize = Scripting::ClassGetArrayElementSize(arrayClass);
-        int32_t count = 0;
-        packer.SerializeInt(count);
-        // The count comes from the sender: it must fit in what is left of the call before anything is
-        // allocated for it.
-        const uint64_t bytesLeft = stream.GetNumberOfUnreadBits() / 8;
-        if (!packer.ReadOk() || count < 0 || elementSize <= 0 ||
-            static_cast<uint64_t>(count) * static_cast<uint64_t>(elementSize) > bytesLeft)
-            return false;
-        ScriptingArrayPtr array = Scripting::ArrayNew(element, count);
-        if (array == nullptr)
-            return false;
-        if (count > 0)
-            packer.SerializeBytes(static_cast<char*>(Scripting::ArrayElementAddress(array, 0, elementSize)),
-                                  count * elementSize);
-        argument = slot.Hold(array);
-        return true;
+        if (!IsRawArrayElement(Scripting::ClassGetElementType(arrayClass), common))
+            return {};
+        return {RPCArgumentKind::kArray, Scripting::ClassGetArrayElementSize(arrayClass)};
     }
     default:
-        return false;
+        return {};
     }
+}
+
+// The script values of the decoded arguments: value types are passed by address, a string or array made for
+// the call is held by a handle until the call is over (the collector does not see native heap memory).
+struct ScriptArguments
+{
+    std::vector<void*> pointers;
+    std::vector<uint32_t> handles;
+
+    ScriptArguments() = default;
+    ScriptArguments(const ScriptArguments&) = delete;
+    ScriptArguments& operator=(const ScriptArguments&) = delete;
+    ~ScriptArguments()
+    {
+        for (uint32_t handle : handles)
+            Scripting::GCHandleFree(handle);
+    }
+    void Add(void* reference, bool held)
+    {
+        pointers.push_back(reference);
+        if (held && reference != nullptr)
+            handles.push_back(Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(reference)));
+    }
+};
+
+bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParameterType>& types,
+                         std::vector<RPCArgument>& decoded, ScriptArguments& out)
+{
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        RPCArgument& argument = decoded[i];
+        switch (types[i].kind)
+        {
+        case RPCArgumentKind::kString:
+            out.Add(argument.decoded ? Scripting::StringNew(argument.text.c_str()) : nullptr, true);
+            break;
+        case RPCArgumentKind::kArray:
+        {
+            const ScriptingClassPtr arrayClass =
+                Scripting::ClassFromType(Scripting::MethodGetParameterType(method, static_cast<int>(i)));
+            ScriptingArrayPtr array = Scripting::ArrayNew(Scripting::ClassGetElementType(arrayClass), argument.count);
+            if (array == nullptr)
+                return false;
+            if (!argument.bytes.empty())
+                std::memcpy(Scripting::ArrayElementAddress(array, 0, types[i].elementSize), argument.bytes.data(),
+                            argument.bytes.size());
+            out.Add(array, true);
+            break;
+        }
+        default:
+            out.Add(argument.value, false);
+            break;
+        }
+    }
+    return true;
 }
 
 // Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
@@ -225,15 +174,14 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPair method, RakNet::
                      const NetworkMessageInfo& info, const NetworkView& view)
 {
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    const int count = Scripting::MethodGetParameterCount(method.method);
-    std::vector<ArgumentSlot> slots(static_cast<size_t>(std::max(count, 0)));  // sized once: never moved
-    std::vector<void*> arguments(slots.size(), nullptr);
-    StatePacker packer(stream, true);
-    bool matched = true;
-    for (int i = 0; i < count && matched; ++i)
-        matched = DecodeArgument(Scripting::MethodGetParameterType(method.method, i), packer, stream, slots[i],
-                                 arguments[i], info, common);
-    if (!matched || !packer.ReadOk())
+    const int count = std::max(Scripting::MethodGetParameterCount(method.method), 0);
+    std::vector<RPCParameterType> types(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        types[static_cast<size_t>(i)] = ParameterType(Scripting::MethodGetParameterType(method.method, i), common);
+    std::vector<RPCArgument> decoded;
+    ScriptArguments arguments;
+    if (!DecodeRPCArguments(types.data(), count, stream, info, decoded) ||
+        !MakeScriptArguments(method.method, types, decoded, arguments))
     {
         ReportRPCError(view, Format("Failed to invoke arriving RPC method because the parameters didn't match the "
                                     "function declaration. '%s' of '%s'.",
@@ -242,8 +190,9 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPair method, RakNet::
         return false;
     }
     ScriptingObjectPtr exception = nullptr;
-    ScriptingObjectPtr result = Scripting::RuntimeInvoke(method.method, script.GetInstance(),
-                                                         arguments.empty() ? nullptr : arguments.data(), &exception);
+    ScriptingObjectPtr result =
+        Scripting::RuntimeInvoke(method.method, script.GetInstance(),
+                                 arguments.pointers.empty() ? nullptr : arguments.pointers.data(), &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(exception, script.GetInstanceID());
@@ -431,7 +380,7 @@ void CollectDepthFirst(Transform& transform, std::vector<PPtr<GameObject>>& out)
 
 void DeliverNetworkInstantiate(NetworkManager& manager, Transform& top, RakNet::Time timestamp, int32_t sender)
 {
-    ScriptMessageInfo info{static_cast<double>(timestamp) / 1000.0, sender, ToScript(NetworkViewID())};
+    ScriptMessageInfoValue info{static_cast<double>(timestamp) / 1000.0, sender, ToScriptViewID(NetworkViewID())};
     // Collected first: a script told of its instantiation may destroy objects of the hierarchy.
     std::vector<PPtr<GameObject>> objects;
     CollectDepthFirst(top, objects);
