@@ -102,8 +102,15 @@ bool DecodeOne(const RPCParameterType& type, StatePacker& packer, RakNet::BitStr
 bool DecodeRPCArguments(const RPCParameterType* types, int32_t count, RakNet::BitStream& stream,
                         const NetworkMessageInfo& info, std::vector<RPCArgument>& arguments)
 {
-    arguments.clear();
+    // Reused between calls: each argument is emptied without giving its memory back.
     arguments.resize(static_cast<size_t>(count > 0 ? count : 0));
+    for (RPCArgument& argument : arguments)
+    {
+        argument.text.clear();
+        argument.decoded = true;
+        argument.bytes.clear();
+        argument.count = 0;
+    }
     StatePacker packer(stream, true);
     for (int32_t i = 0; i < count; ++i)
         if (!DecodeOne(types[i], packer, stream, info, arguments[static_cast<size_t>(i)]))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/utilities/Format.h"
@@ -113,20 +115,59 @@ RPCParameterType ParameterType(ScriptingTypePtr type, const CommonScriptingClass
     }
 }
 
+// The scratch of one dispatch, kept between calls so a call allocates nothing it did not need the time
+// before; one per nesting depth (a script method may cause another dispatch).
+struct DispatchScratch
+{
+    std::vector<PPtr<MonoBehaviour>> scripts;
+    std::vector<RPCArgument> decoded;
+    std::vector<void*> pointers;
+    std::vector<uint32_t> handles;
+};
+
+class ScratchScope
+{
+public:
+    ScratchScope() : m_Scratch(Pool().size() > static_cast<size_t>(s_Depth) ? *Pool()[s_Depth] : Grow()) { ++s_Depth; }
+    ~ScratchScope() { --s_Depth; }
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+    DispatchScratch& Get() { return m_Scratch; }
+
+private:
+    static std::vector<std::unique_ptr<DispatchScratch>>& Pool()
+    {
+        static std::vector<std::unique_ptr<DispatchScratch>> pool;
+        return pool;
+    }
+    static DispatchScratch& Grow()
+    {
+        Pool().push_back(std::make_unique<DispatchScratch>());
+        return *Pool().back();
+    }
+    static inline int s_Depth = 0;
+    DispatchScratch& m_Scratch;
+};
+
 // The script values of the decoded arguments: value types are passed by address, a string or array made for
 // the call is held by a handle until the call is over (the collector does not see native heap memory).
 struct ScriptArguments
 {
-    std::vector<void*> pointers;
-    std::vector<uint32_t> handles;
+    std::vector<void*>& pointers;
+    std::vector<uint32_t>& handles;
 
-    ScriptArguments() = default;
+    explicit ScriptArguments(DispatchScratch& scratch) : pointers(scratch.pointers), handles(scratch.handles)
+    {
+        pointers.clear();
+        handles.clear();
+    }
     ScriptArguments(const ScriptArguments&) = delete;
     ScriptArguments& operator=(const ScriptArguments&) = delete;
     ~ScriptArguments()
     {
         for (uint32_t handle : handles)
             Scripting::GCHandleFree(handle);
+        handles.clear();
     }
     void Add(void* reference, bool held)
     {
@@ -168,18 +209,58 @@ bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParamet
     return true;
 }
 
+// What a script class answers for an RPC name: its instance method of that name (none when it has none),
+// whether the method carries the RPC attribute and how its parameters are read. Kept per class and name
+// until the script classes are dropped (the runtime's shutdown), so a call looks nothing up again.
+struct RPCMethod
+{
+    ScriptingMethodPair method;
+    bool hasAttribute = false;
+    std::vector<RPCParameterType> types;
+};
+
+std::unordered_map<ScriptingClassPtr, std::unordered_map<std::string, RPCMethod>>& RPCMethods()
+{
+    static std::unordered_map<ScriptingClassPtr, std::unordered_map<std::string, RPCMethod>> methods;
+    return methods;
+}
+
+void ForgetRPCMethods()
+{
+    RPCMethods().clear();
+}
+
+const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
+{
+    static const bool s_ClearedWithTheClasses = (RegisterScriptingClassCacheCallbacks(nullptr, &ForgetRPCMethods), true);
+    (void)s_ClearedWithTheClasses;
+    std::unordered_map<std::string, RPCMethod>& methods = RPCMethods()[script.GetScriptClass()];
+    const auto found = methods.find(name);
+    if (found != methods.end())
+        return found->second;
+    RPCMethod entry;
+    entry.method = script.FindInstanceMethod(name);
+    if (entry.method)
+    {
+        const CommonScriptingClasses& common = GetCommonScriptingClasses();
+        entry.hasAttribute = common.rpc != nullptr && Scripting::MethodHasAttribute(entry.method.method, common.rpc);
+        const int count = std::max(Scripting::MethodGetParameterCount(entry.method.method), 0);
+        for (int i = 0; i < count; ++i)
+            entry.types.push_back(ParameterType(Scripting::MethodGetParameterType(entry.method.method, i), common));
+    }
+    return methods.emplace(name, std::move(entry)).first->second;
+}
+
 // Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
 // exception is logged against the script).
-bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPair method, RakNet::BitStream& stream,
-                     const NetworkMessageInfo& info, const NetworkView& view)
+bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStream& stream,
+                     const NetworkMessageInfo& info, const NetworkView& view, DispatchScratch& scratch)
 {
-    const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    const int count = std::max(Scripting::MethodGetParameterCount(method.method), 0);
-    std::vector<RPCParameterType> types(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        types[static_cast<size_t>(i)] = ParameterType(Scripting::MethodGetParameterType(method.method, i), common);
-    std::vector<RPCArgument> decoded;
-    ScriptArguments arguments;
+    const ScriptingMethodPair method = rpc.method;
+    const std::vector<RPCParameterType>& types = rpc.types;
+    const int count = static_cast<int>(types.size());
+    std::vector<RPCArgument>& decoded = scratch.decoded;
+    ScriptArguments arguments(scratch);
     if (!DecodeRPCArguments(types.data(), count, stream, info, decoded) ||
         !MakeScriptArguments(method.method, types, decoded, arguments))
     {
@@ -203,6 +284,16 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPair method, RakNet::
     return true;
 }
 
+// The script components of the game object, in component order; collected first because a script method
+// may add or remove components.
+void CollectScripts(GameObject& gameObject, std::vector<PPtr<MonoBehaviour>>& scripts)
+{
+    scripts.clear();
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (gameObject.GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
+            scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i)));
+}
+
 enum class LookupResult
 {
     kFound,
@@ -211,22 +302,25 @@ enum class LookupResult
 };
 
 LookupResult FindRPCMethod(MonoBehaviour& script, const char* name, const NetworkView& view,
-                           ScriptingMethodPair& method)
+                           const RPCMethod*& found)
 {
-    method = script.FindInstanceMethod(name);
-    if (method)
+    // The lookup needs the script's instance.
+    if (script.GetInstance() != nullptr)
     {
-        const ScriptingClassPtr rpc = GetCommonScriptingClasses().rpc;
-        if (rpc != nullptr && Scripting::MethodHasAttribute(method.method, rpc))
+        const RPCMethod& rpc = LookUpRPCMethod(script, name);
+        if (!rpc.method)
+            return LookupResult::kNotHere;
+        if (rpc.hasAttribute)
+        {
+            found = &rpc;
             return LookupResult::kFound;
+        }
         ReportRPCError(view, Format("RPC call failed because the function '%s' in '%s' does not have the RPC "
                                     "attribute. You need to add the RPC attribute in front of the function "
                                     "declaration",
-                                    name, Scripting::ClassGetName(Scripting::MethodGetClass(method.method))));
+                                    name, Scripting::ClassGetName(Scripting::MethodGetClass(rpc.method.method))));
         return LookupResult::kStop;
     }
-    if (script.GetInstance() != nullptr)
-        return LookupResult::kNotHere;
     ReportRPCError(view, Format("RPC call failed because the script couldn't be loaded. The function was '%s'.",
                                 name));
     return LookupResult::kStop;
@@ -244,17 +338,16 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
     info.viewID = viewID;
     const uint32_t parameters = stream.GetReadOffset();
     bool anyMethod = false;
-    // Collected first: a script method may add or remove components.
-    std::vector<PPtr<MonoBehaviour>> scripts;
-    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (gameObject.GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
-            scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i)));
-    for (const PPtr<MonoBehaviour>& pointer : scripts)
+    ScratchScope scope;
+    DispatchScratch& scratch = scope.Get();
+    std::vector<PPtr<MonoBehaviour>>& scripts = scratch.scripts;
+    CollectScripts(gameObject, scripts);
+    for (size_t index = 0; index < scripts.size(); ++index)
     {
-        MonoBehaviour* script = pointer;
+        MonoBehaviour* script = scripts[index];
         if (script == nullptr)
             continue;
-        ScriptingMethodPair method;
+        const RPCMethod* method = nullptr;
         const LookupResult found = FindRPCMethod(*script, name, view, method);
         if (found == LookupResult::kStop)
             return false;
@@ -262,7 +355,7 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
             continue;
         anyMethod = true;
         stream.SetReadOffset(parameters);
-        if (InvokeRPCMethod(*script, method, stream, info, view))
+        if (InvokeRPCMethod(*script, *method, stream, info, view, scratch))
             return true;
     }
     if (!anyMethod)
@@ -390,9 +483,7 @@ void DeliverNetworkInstantiate(NetworkManager& manager, Transform& top, RakNet::
         if (gameObject == nullptr)
             continue;
         std::vector<PPtr<MonoBehaviour>> scripts;
-        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (gameObject->GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
-                scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)));
+        CollectScripts(*gameObject, scripts);
         for (const PPtr<MonoBehaviour>& pointer : scripts)
         {
             MonoBehaviour* script = pointer;
