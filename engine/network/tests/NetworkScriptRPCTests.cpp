@@ -100,6 +100,21 @@ struct RpcSpawnedChild : TE::MonoBehaviour
     }
 };
 
+// Packs and unpacks its own state: a counter and a place.
+struct RpcStatefulScript : TE::MonoBehaviour
+{
+    int32_t m_Count;
+    TE::Vector3 m_At;
+    static inline int32_t s_Reads = 0;
+    static inline int32_t s_Writes = 0;
+    void OnSerializeNetworkView(TE::BitStream* stream, TE::NetworkMessageInfo)
+    {
+        ++(stream->get_isReading() ? s_Reads : s_Writes);
+        stream->Serializei(m_Count);
+        stream->Serializev(m_At, 0.00001f);
+    }
+};
+
 void RegisterTestScripts()
 {
     using namespace rt;
@@ -118,6 +133,10 @@ void RegisterTestScripts()
         .method<&RpcSpawnedTop::OnNetworkInstantiate>("OnNetworkInstantiate");
     ClassBuilder<RpcSpawnedChild, TE::MonoBehaviour>(game, "Game", "RpcSpawnedChild")
         .method<&RpcSpawnedChild::OnNetworkInstantiate>("OnNetworkInstantiate");
+    ClassBuilder<RpcStatefulScript, TE::MonoBehaviour>(game, "Game", "RpcStatefulScript")
+        .field("m_Count", &RpcStatefulScript::m_Count)
+        .field("m_At", &RpcStatefulScript::m_At)
+        .method<&RpcStatefulScript::OnSerializeNetworkView>("OnSerializeNetworkView");
     ClassBuilder<RpcDecoy, TE::MonoBehaviour>(game, "Game", "RpcDecoy")
         .method<&RpcDecoy::Quiet>("Quiet", P, {Attr<TE::RPC>()})
         .method<&RpcDecoy::Elsewhere>("Elsewhere", P, {Attr<TE::RPC>()});
@@ -465,4 +484,43 @@ TEST_F(NetworkScriptRPCTest, TheScriptsOfANetworkInstantiatedObjectHearOfItDepth
     EXPECT_EQ(log.Count("has a missing script component attached"), 1u);
     DestroyObject(static_cast<GameObject*>(clone));
     DestroyObject(prefab);
+}
+
+TEST_F(NetworkScriptRPCTest, AScriptObservedByAViewPacksAndUnpacksItsOwnState)
+{
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* owned = CreateGameObject("Owned", kComponents);
+    AddScript<rpctest::RpcStatefulScript>(owned);
+    AddScript<rpctest::RpcStatefulScript>(target);
+    auto scriptOf = [](GameObject* object)
+    {
+        return static_cast<MonoBehaviour*>(object->QueryComponentExactClass(MonoBehaviour::kClassID));
+    };
+    auto stateOf = [&](GameObject* object)
+    { return reinterpret_cast<rpctest::RpcStatefulScript*>(scriptOf(object)->GetInstance()); };
+    NetworkView* ownedView = static_cast<NetworkView*>(owned->QueryComponentExactClass(NetworkView::kClassID));
+    ownedView->SetObserved(scriptOf(owned));
+    server->RegisterView(*ownedView);
+    ownedView->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+    ownedView->AddToManager();
+    ownedView->SetViewID(kView);
+    view->SetObserved(scriptOf(target));
+    view->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+    view->AddToManager();
+
+    stateOf(owned)->m_Count = 41;
+    stateOf(owned)->m_At = TE::Vector3{1, 2, 3};
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 41; }));
+    EXPECT_EQ(stateOf(target)->m_At.y, 2.0f);
+    EXPECT_GE(rpctest::RpcStatefulScript::s_Reads, 1);
+
+    // Unchanged state writes nothing new; a change goes out.
+    stateOf(owned)->m_Count = 42;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 42; }));
+    EXPECT_EQ(stateOf(target)->m_At.z, 3.0f);
+    DestroyObject(owned);
 }

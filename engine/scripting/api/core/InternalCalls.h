@@ -55,6 +55,7 @@ struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
 struct NetworkView;
+struct BitStream;
 namespace iOS
 {
 struct LocalNotification;
