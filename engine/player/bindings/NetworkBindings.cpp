@@ -1,7 +1,7 @@
 // Native bodies of the legacy networking's value types: the view identifier's unassigned value, text,
 // comparison and owner, the players' addresses and GUIDs as the network manager knows them, the machine's
-// local IPv4 address, the network view of a view identifier and the script stream of a view's state. The three script words of a view identifier
-// are its level prefix, number and type.
+// local IPv4 address, the network view of a view identifier and the script stream of a view's state. The
+// three script words of a view identifier are its level prefix, number and type.
 // Without a network manager the player queries answer an unknown player: empty texts, port 0, player -1.
 #include "engine/network/NetworkManager.h"
 #include "engine/network/NetworkViewID.h"
