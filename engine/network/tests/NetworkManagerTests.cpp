@@ -17,6 +17,7 @@
 #include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/TwoManagers.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -116,26 +117,12 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-class Clock : public RealTimeClock
-{
-public:
-    double GetTimeSinceStartup() override { return m_Now; }
-    double m_Now = 10.0;
-};
-
-class NetworkManagerTest : public ::testing::Test
+class NetworkManagerTest : public networktest::TwoManagersTest
 {
 protected:
     void SetUp() override
     {
-        time = CreateObjectOfClass<TimeManager>();
-        time->SetClock(&clock);
-        time->ResetTime(true);
-        SetManagerPtrInContext(kTimeManager, time);
-        input = CreateObjectOfClass<InputManager>();
-        SetManagerPtrInContext(kInputManager, input);
-        server = CreateObjectOfClass<NetworkManager>();
-        client = CreateObjectOfClass<NetworkManager>();
+        TwoManagersTest::SetUp();
         static const char* const kListener[] = {"Transform", "NetworkView", nullptr};
         listener = CreateGameObject("Listener", kListener);
         g_Heard.clear();
@@ -144,28 +131,7 @@ protected:
     {
         SetManagerPtrInContext(kNetworkManager, nullptr);
         DestroyObject(listener);
-        for (NetworkManager* manager : {client, server})
-        {
-            manager->CleanupBeforeDestroy();
-            Object::DeleteInstance(manager);
-        }
-        SetManagerPtrInContext(kInputManager, nullptr);
-        SetManagerPtrInContext(kTimeManager, nullptr);
-        Object::DeleteInstance(input);
-        Object::DeleteInstance(time);
-    }
-    // Runs both updates until the condition holds; a bounded number of rounds, each yielding to the sockets.
-    template <class Condition> bool Pump(Condition condition)
-    {
-        for (int round = 0; round < 400; ++round)
-        {
-            server->NetworkUpdate();
-            client->NetworkUpdate();
-            if (condition())
-                return true;
-            RakNet::RakSleep(5);
-        }
-        return false;
+        TwoManagersTest::TearDown();
     }
     void Listen()
     {
@@ -190,11 +156,6 @@ protected:
                                    stream.GetNumberOfBytesUsed());
     }
 
-    Clock clock;
-    TimeManager* time = nullptr;
-    InputManager* input = nullptr;
-    NetworkManager* server = nullptr;
-    NetworkManager* client = nullptr;
     GameObject* listener = nullptr;
 };
 
@@ -1293,25 +1254,7 @@ TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
 
 namespace
 {
-RakNet::BitStream InstantiateCall(int32_t group, const NetworkPrefabGUID& guid, unsigned char component,
-                                  int32_t count, const std::vector<NetworkViewID>& viewIDs)
-{
-    RakNet::BitStream stream;
-    StatePacker packer(stream, false);
-    NetworkPrefabGUID key = guid;
-    Vector3f position(5, 0, 0);
-    Quaternionf rotation(0, 0, 0, 1);
-    packer.SerializeInt(group);
-    for (uint32_t& word : key.data)
-        packer.SerializeInt(word);
-    packer.SerializeChar(component);
-    packer.SerializeVector3(position);
-    packer.SerializeQuaternion(rotation);
-    packer.SerializeInt(count);
-    for (NetworkViewID viewID : viewIDs)
-        packer.SerializeViewID(viewID);
-    return stream;
-}
+using networktest::InstantiateCall;
 } // namespace
 
 TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBadCalls)

@@ -12,6 +12,7 @@
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/NetworkManager.h"
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/TwoManagers.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -235,26 +236,12 @@ struct RPCWriter
     }
 };
 
-class Clock : public RealTimeClock
-{
-public:
-    double GetTimeSinceStartup() override { return m_Now; }
-    double m_Now = 10.0;
-};
-
-class NetworkScriptRPCTest : public ::testing::Test
+class NetworkScriptRPCTest : public networktest::TwoManagersTest
 {
 protected:
     void SetUp() override
     {
-        time = CreateObjectOfClass<TimeManager>();
-        time->SetClock(&clock);
-        time->ResetTime(true);
-        SetManagerPtrInContext(kTimeManager, time);
-        input = CreateObjectOfClass<InputManager>();
-        SetManagerPtrInContext(kInputManager, input);
-        server = CreateObjectOfClass<NetworkManager>();
-        client = CreateObjectOfClass<NetworkManager>();
+        TwoManagersTest::SetUp();
         g_Calls.clear();
 
         ASSERT_TRUE(server->StartServer(4, 0));
@@ -275,32 +262,11 @@ protected:
     {
         DestroyObject(decoy);
         DestroyObject(target);
-        SetManagerPtrInContext(kNetworkManager, nullptr);
-        for (NetworkManager* manager : {client, server})
-        {
-            manager->CleanupBeforeDestroy();
-            Object::DeleteInstance(manager);
-        }
-        SetManagerPtrInContext(kInputManager, nullptr);
-        SetManagerPtrInContext(kTimeManager, nullptr);
-        Object::DeleteInstance(input);
-        Object::DeleteInstance(time);
+        TwoManagersTest::TearDown();
     }
     template <class T> static void AddScript(GameObject* object)
     {
         reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(object))->AddComponent<T>();
-    }
-    template <class Condition> bool Pump(Condition condition)
-    {
-        for (int round = 0; round < 400; ++round)
-        {
-            server->NetworkUpdate();
-            client->NetworkUpdate();
-            if (condition())
-                return true;
-            RakNet::RakSleep(5);
-        }
-        return false;
     }
     // Sends the call from `from` to the other peer, then a marker call behind it on the same ordered channel,
     // and runs both peers until the marker arrived: the call has been handled by then.
@@ -323,11 +289,6 @@ protected:
 
     static inline int s_Markers = 0;
     static constexpr NetworkViewID kView = {0, 7, NetworkViewID::kScene};
-    Clock clock;
-    TimeManager* time = nullptr;
-    InputManager* input = nullptr;
-    NetworkManager* server = nullptr;
-    NetworkManager* client = nullptr;
     GameObject* target = nullptr;
     GameObject* decoy = nullptr;
     NetworkView* view = nullptr;
@@ -457,28 +418,11 @@ TEST_F(NetworkScriptRPCTest, TheScriptsOfANetworkInstantiatedObjectHearOfItDepth
     const NetworkPrefabGUID guid{{1, 2, 3, 4}};
     client->m_AssetToPrefab[guid] = prefab;
 
-    RakNet::BitStream call;
-    StatePacker packer(call, false);
-    int32_t group = 0;
-    NetworkPrefabGUID key = guid;
-    unsigned char wholeObject = 255;
-    Vector3f position(1, 0, 0);
-    Quaternionf rotation(0, 0, 0, 1);
-    int32_t count = 2;
-    packer.SerializeInt(group);
-    for (uint32_t& word : key.data)
-        packer.SerializeInt(word);
-    packer.SerializeChar(wholeObject);
-    packer.SerializeVector3(position);
-    packer.SerializeQuaternion(rotation);
-    packer.SerializeInt(count);
-    for (uint32_t id : {60u, 61u})
-    {
-        NetworkViewID viewID = NetworkViewID::Allocated(id);
-        packer.SerializeViewID(viewID);
-    }
+    const RakNet::BitStream call = networktest::InstantiateCall(
+        0, guid, 255, 2, {NetworkViewID::Allocated(60), NetworkViewID::Allocated(61)});
     objects_test::LogCapture log;
-    Object* clone = client->NetworkInstantiateImpl(call, client->GetServerAddress(), 4250);
+    RakNet::BitStream parameters = call;
+    Object* clone = client->NetworkInstantiateImpl(parameters, client->GetServerAddress(), 4250);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"Top from 0 at 4.250", "Child from 0 at 4.250"}));
     EXPECT_EQ(log.Count("has a missing script component attached"), 1u);
