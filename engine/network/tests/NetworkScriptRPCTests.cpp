@@ -35,6 +35,7 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
 
 namespace rpctest
 {
@@ -64,6 +65,13 @@ struct RpcTarget : TE::MonoBehaviour
     void Number(int32_t number) { g_Calls.push_back(Format("Target.Number %d", number)); }
     void Strings(rt::Array<rt::String*>* texts) { g_Calls.push_back(Format("Strings %d", texts->Length())); }
     void Quiet(int32_t) { g_Calls.push_back("Quiet"); }
+    // Its body runs only when the iterator is stepped: the first step shows it became a coroutine.
+    rt::Iterator Later(int32_t number)
+    {
+        g_Calls.push_back(Format("Later %d begins", number));
+        co_yield nullptr;
+        g_Calls.push_back("Later resumes");
+    }
 };
 
 // A second script with the same RPC method.
@@ -125,7 +133,8 @@ void RegisterTestScripts()
         .method<&RpcTarget::Values>("Values", P, {Attr<TE::RPC>()})
         .method<&RpcTarget::Number>("Number", P, {Attr<TE::RPC>()})
         .method<&RpcTarget::Strings>("Strings", P, {Attr<TE::RPC>()})
-        .method<&RpcTarget::Quiet>("Quiet");
+        .method<&RpcTarget::Quiet>("Quiet")
+        .method<&RpcTarget::Later>("Later", P, {Attr<TE::RPC>()});
     ClassBuilder<RpcSecond, TE::MonoBehaviour>(game, "Game", "RpcSecond")
         .method<&RpcSecond::Number>("Number", P, {Attr<TE::RPC>()});
     ClassBuilder<RpcWrongParameters, TE::MonoBehaviour>(game, "Game", "RpcWrongParameters")
@@ -467,4 +476,13 @@ TEST_F(NetworkScriptRPCTest, AScriptObservedByAViewPacksAndUnpacksItsOwnState)
     ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 42; }));
     EXPECT_EQ(stateOf(target)->m_At.z, 3.0f);
     DestroyObject(owned);
+}
+
+TEST_F(NetworkScriptRPCTest, AnRPCMethodReturningAnEnumeratorRunsAsACoroutine)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    RPCWriter call(kView, 1);
+    call.Int(3);
+    Call(server, "Later", call, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Later 3 begins"}));
 }
