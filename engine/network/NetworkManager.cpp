@@ -371,6 +371,14 @@ bool NetworkManager::IsReceivingEnabled(const RakNet::SystemAddress& address, in
     return false;
 }
 
+void NetworkManager::SetReceivingEnabled(int32_t playerID, int32_t group, bool enabled)
+{
+    const uint32_t bit = 1u << (static_cast<uint32_t>(group) % 32u);
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.playerID == playerID)
+            player.receivingMask = enabled ? (player.receivingMask | bit) : (player.receivingMask & ~bit);
+}
+
 bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, int32_t group) const
 {
     for (const NetworkPlayerRecord& player : m_Players)

@@ -193,6 +193,8 @@ public:
     RakNet::SystemAddress PlayerIDToAddress(int32_t playerID) const;
     NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
     bool IsReceivingEnabled(const RakNet::SystemAddress& address, int32_t group) const;
+    // Switches bit `group` (modulo 32) of that player's receiving mask; nothing for an unknown player.
+    void SetReceivingEnabled(int32_t playerID, int32_t group, bool enabled);
     bool IsSendingEnabled(const RakNet::SystemAddress& address, int32_t group) const;
 
     std::string GetIPAddress(int32_t playerID) const;

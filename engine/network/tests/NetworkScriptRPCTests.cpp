@@ -486,3 +486,21 @@ TEST_F(NetworkScriptRPCTest, AnRPCMethodReturningAnEnumeratorRunsAsACoroutine)
     Call(server, "Later", call, RakNet::GetTime());
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"Later 3 begins"}));
 }
+
+TEST_F(NetworkScriptRPCTest, ACallForAViewWhoseGroupIsSwitchedOffIsIgnored)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    view->SetGroup(3);
+    client->SetReceivingEnabled(0, 3 + 32, false);
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    RPCWriter call(kView, 1);
+    call.Int(4);
+    Call(server, "Number", call, RakNet::GetTime());
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(log.CountExact("RPC Number is ignored since the group of the network view is disabled."), 1u);
+
+    client->SetReceivingEnabled(0, 3, true);
+    Call(server, "Number", call, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 4"}));
+}
