@@ -116,8 +116,10 @@ struct RpcStatefulScript : TE::MonoBehaviour
     TE::Vector3 m_At;
     static inline int32_t s_Reads = 0;
     static inline int32_t s_Writes = 0;
+    static inline TE::BitStream* s_Kept = nullptr;
     void OnSerializeNetworkView(TE::BitStream* stream, TE::NetworkMessageInfo)
     {
+        s_Kept = stream;
         ++(stream->get_isReading() ? s_Reads : s_Writes);
         stream->Serializei(m_Count);
         stream->Serializev(m_At, 0.00001f);
@@ -475,6 +477,13 @@ TEST_F(NetworkScriptRPCTest, AScriptObservedByAViewPacksAndUnpacksItsOwnState)
     server->NetworkUpdate();
     ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 42; }));
     EXPECT_EQ(stateOf(target)->m_At.z, 3.0f);
+
+    // A stream the script kept refers to nothing once its call is over.
+    ASSERT_NE(rpctest::RpcStatefulScript::s_Kept, nullptr);
+    EXPECT_EQ(rpctest::RpcStatefulScript::s_Kept->m_Ptr, nullptr);
+    int32_t value = 0;
+    EXPECT_THROW(rpctest::RpcStatefulScript::s_Kept->Serializei(value), rt::ManagedException);
+    rpctest::RpcStatefulScript::s_Kept = nullptr;
     DestroyObject(owned);
 }
 
