@@ -3,6 +3,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/network/NetworkManager.h"
+#include "engine/network/NetworkScriptRPC.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
@@ -13,11 +14,6 @@ NetworkManager* NetworkManager::s_Dispatching = nullptr;
 
 namespace
 {
-NetworkManager* ManagerOfCall()
-{
-    return NetworkManager::GetDispatching() != nullptr ? NetworkManager::GetDispatching() : GetNetworkManagerPtr();
-}
-
 RakNet::BitStream ParametersOf(const RakNet::RPCParameters& call)
 {
     RakNet::BitStream stream;
@@ -29,7 +25,7 @@ RakNet::BitStream ParametersOf(const RakNet::RPCParameters& call)
 
 void NetworkManager::RPCRequestViewIDBatch(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr || !manager->IsServer())
         return;
     const int32_t playerID = manager->AddressToPlayerID(call->sender);
@@ -59,7 +55,7 @@ void NetworkManager::RPCRequestViewIDBatch(RakNet::RPCParameters* call)
 
 void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);
@@ -77,7 +73,7 @@ void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* call)
 
 void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);
@@ -168,8 +164,6 @@ bool AssignViewIDs(Transform& transform, const std::vector<NetworkViewID>& viewI
 Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
                                                RakNet::Time timestamp)
 {
-    // The time stamp is for the clone's scripts, which are not yet told of their instantiation.
-    (void)timestamp;
     StatePacker packer(parameters, true);
     int32_t group = 0;
     NetworkPrefabGUID guid;
@@ -234,12 +228,14 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, co
     if (!enough || next != viewIDs.size())
         NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     CloneAwake(table);
+    if (top != nullptr)
+        DeliverNetworkInstantiate(*this, *top, timestamp, AddressToPlayerID(sender));
     return clone;
 }
 
 void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters* call)
 {
-    NetworkManager* manager = ManagerOfCall();
+    NetworkManager* manager = NetworkManager::GetDispatchingOrGlobal();
     if (manager == nullptr)
         return;
     RakNet::BitStream stream = ParametersOf(*call);

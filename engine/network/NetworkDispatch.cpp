@@ -67,7 +67,12 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
     case RakNet::ID_NEW_INCOMING_CONNECTION:
         if (sender == m_ConnectionTesterAddress)
         {
-            // The connection tester counts this as its answer once it runs.
+            // The tester reached this peer's public address: the reachability test's answer.
+            if (m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->ReachedBack();
+                m_ConnectionTesterStatus = 2;
+            }
             return;
         }
         if (IsServer())
@@ -573,23 +578,43 @@ void NetworkManager::MsgProxyServerInit()
 
 int32_t NetworkManager::ConnectToServer(const std::string& ip, uint16_t port, const std::string& password)
 {
+    if (m_NatPluginAttached)
+    {
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+        m_NatPluginAttached = false;
+    }
     // Through the proxy the library connects to the proxy; the server address names the server until its
     // init.
     if (m_UseProxy)
     {
-        m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);
-        m_ServerPassword = password;
+        ResolveAddressOnce(m_ProxyAddress, kDefaultProxyHost, kDefaultProxyAlternateHost,
+                           "Cannot resolve proxy address, make sure you are connected to the internet before "
+                           "connecting to a server.");
         const std::string proxyIP = m_ProxyAddress.ToString(false);
         if (!m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port,
                              m_ProxyPassword.empty() ? nullptr : m_ProxyPassword.data(),
-                             static_cast<int>(m_ProxyPassword.size())))
+                             static_cast<int>(m_ProxyPassword.size()), 0, 12, 500, 0))
+        {
+            ReportError(Format("Failed to connect to proxy server at %s\n", proxyIP.c_str()));
             return -2;
-        return 0;
+        }
+        NetworkInfo(nullptr, "Sent connect request to proxy at %s\n", proxyIP.c_str());
+        m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);
+        if (!password.empty())
+            m_ServerPassword = password;
     }
-    m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);
-    m_ServerPassword = password;
-    if (!m_Peer->Connect(ip.c_str(), port, password.empty() ? nullptr : password.data(),
-                         static_cast<int>(password.size())))
-        return -3;
+    else
+    {
+        m_ServerAddress = RakNet::SystemAddress(ip.c_str(), port);
+        m_ServerPassword = password;
+        if (!m_Peer->Connect(ip.c_str(), port, password.empty() ? nullptr : password.data(),
+                             static_cast<int>(password.size()), 0, 12, 500, 0))
+        {
+            ReportError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                        "existing connections.");
+            return -3;
+        }
+    }
+    NetworkInfo(nullptr, "Running as client. No player ID set yet.");
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/network/MasterServerInterface.h"
+#include "engine/network/NetworkScriptRPC.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -66,6 +68,7 @@ NetworkManager::NetworkManager(MemoryLabel label, CreationRegistration mode) : G
     m_MessageQueueRunning = true;
     for (const auto& [name, function] : kBuiltinRPCs)
         m_Peer->RegisterAsRemoteProcedureCall(name, function);
+    AttachScriptRPCs(*this);
     // The library pings connected systems on its own; there is no switch to turn on.
     m_NatPluginAttached = false;
     m_MinimumViewIDs = static_cast<int32_t>(kMinimumViewIDs);
@@ -92,6 +95,7 @@ void NetworkManager::ResetSettingsAddresses()
 
 void NetworkManager::ReleasePeer()
 {
+    DetachScriptRPCs(*this);
     if (m_Peer != nullptr)
     {
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
@@ -101,6 +105,7 @@ void NetworkManager::ReleasePeer()
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    m_ConnectionTester.reset();
     ReleasePeer();
     m_PingQueue.Quit();
     m_SyncedViews.UnlinkAll();
@@ -128,7 +133,11 @@ void NetworkManager::Reset()
 
 void NetworkManager::Disconnect(int32_t timeoutMs, bool resetSecurity)
 {
-    // The master-server interface, once present, unregisters its host and drops its query peer here.
+    if (MasterServerInterface* masterServer = GetMasterServerInterface())
+    {
+        masterServer->UnregisterHost();
+        masterServer->DisconnectQueryPeer();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(static_cast<uint32_t>(timeoutMs < 0 ? 0 : timeoutMs), 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -170,6 +179,7 @@ void NetworkManager::OnApplicationQuit()
     }
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
     m_PingQueue.Quit();
@@ -247,6 +257,33 @@ bool NetworkManager::ConnectByGUID(const RakNet::RakNetGUID& target, const std::
     return true;
 }
 
+int32_t NetworkManager::StartConnectionTest(int32_t phase)
+{
+    ResolveAddressOnce(m_ConnectionTesterAddress, kDefaultConnectionTesterHost, std::string(),
+                       "Cannot resolve connection tester address, you must be connected to the internet before "
+                       "performing this or set the address to something accessible to you.");
+    if (m_ConnectionTester == nullptr || m_ConnectionTester->GetTesterAddress() != m_ConnectionTesterAddress)
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->Start(phase, SecondsSinceEpoch());
+    m_ConnectionTesterStatus = m_ConnectionTester->GetStatus();
+    return m_ConnectionTesterStatus;
+}
+
+void NetworkManager::ChangeFacilitator(const RakNet::SystemAddress& address)
+{
+    // Asked before the close: once closing, the old connection no longer counts as connected, and the peer
+    // would never move on to the new facilitator.
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress, false, false);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, RakNet::LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
+        return;
+    const std::string ip = address.ToString(false);
+    if (!m_Peer->Connect(ip.c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+        ReportError("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::BeginNatTargetWait(int64_t startSeconds)
 {
     m_WaitingForNatTargets = true;
@@ -265,6 +302,8 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         BroadcastNetworkMessage(kOnFailedToConnect, -5);
     }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update(SecondsSinceEpoch());
 
     m_PingQueue.Update();
 
@@ -275,7 +314,11 @@ void NetworkManager::NetworkUpdate()
             messageID = m_Packet->data[9];
         NetworkManager* outer = s_Dispatching;
         s_Dispatching = this;
-        ProcessPacket(messageID);
+        MasterServerInterface* masterServer = GetMasterServerInterface();
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessMasterServerMessage(*m_Packet);
+        else
+            ProcessPacket(messageID);
         s_Dispatching = outer;
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -326,6 +369,14 @@ bool NetworkManager::IsReceivingEnabled(const RakNet::SystemAddress& address, in
         if (player.address == address)
             return (player.receivingMask >> (static_cast<uint32_t>(group) % 32u)) & 1u;
     return false;
+}
+
+void NetworkManager::SetReceivingEnabled(int32_t playerID, int32_t group, bool enabled)
+{
+    const uint32_t bit = 1u << (static_cast<uint32_t>(group) % 32u);
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.playerID == playerID)
+            player.receivingMask = enabled ? (player.receivingMask | bit) : (player.receivingMask & ~bit);
 }
 
 bool NetworkManager::IsSendingEnabled(const RakNet::SystemAddress& address, int32_t group) const
@@ -412,7 +463,8 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
 
 void NetworkManager::RegisterRPC(const char* name, RakNet::RPCFunction function)
 {
-    m_Peer->RegisterAsRemoteProcedureCall(name, function);
+    if (m_Peer != nullptr)
+        m_Peer->RegisterAsRemoteProcedureCall(name, function);
 }
 
 int32_t NetworkManager::AllocatePlayerSlot()
@@ -577,6 +629,16 @@ void NetworkManager::NetworkLog(const Object* object, const char* format, ...) c
 NetworkManager* GetNetworkManagerPtr()
 {
     return dynamic_instanceID_cast<NetworkManager>(GetManagerFromContext(kNetworkManager));
+}
+
+MasterServerInterface* NetworkManager::GetMasterServerInterface() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
+}
+
+NetworkManager* NetworkManager::GetDispatchingOrGlobal()
+{
+    return s_Dispatching != nullptr ? s_Dispatching : GetNetworkManagerPtr();
 }
 
 void RegisterNetworkManagerClassCallbacks()

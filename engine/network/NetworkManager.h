@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/network/ConnectionTester.h"
 #include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/Ping.h"
@@ -21,6 +23,7 @@
 #include "platform/rudp/RakPeerInterface.h"
 
 struct EngineMessage;
+class MasterServerInterface;
 
 // The key of a prefab that may be instantiated over the network: four words, ordered as unsigned numbers,
 // data[0] first.
@@ -95,6 +98,11 @@ public:
     static constexpr uint32_t kMinimumViewIDs = 100;
     static constexpr int32_t kDefaultMaxBufferedRPCsPerPlayer = 1024;
     static constexpr int32_t kDefaultMaxViewIDBatchesPerPlayer = 256;
+    // The relay proxy and connection tester services by name, resolved when their address is still 0. No such
+    // services run here: set the addresses (the loopback servers of tools/netservers) instead.
+    static constexpr const char* kDefaultProxyHost = "proxy.legacy-network.invalid";
+    static constexpr const char* kDefaultProxyAlternateHost = "proxy2.legacy-network.invalid";
+    static constexpr const char* kDefaultConnectionTesterHost = "tester.legacy-network.invalid";
     // How long a client waits for a server's internal addresses to answer, seconds.
     static constexpr int64_t kNatTargetWaitSeconds = 5;
 
@@ -159,7 +167,21 @@ public:
     uint16_t GetRelayPort() const { return m_RelayPort; }
     void SetRelayPort(uint16_t port) { m_RelayPort = port; }
     const RakNet::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    void SetConnectionTesterAddress(const RakNet::SystemAddress& address) { m_ConnectionTesterAddress = address; }
     int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    // Starts a connection test (ConnectionTester::kNatTypePhase or kReachabilityPhase) with a tester made on
+    // first use, against the tester address (resolved from the default host when still 0). Answers the
+    // status, -1 while the test runs.
+    int32_t StartConnectionTest(int32_t phase);
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester.get(); }
+    // The master-server interface whose master server's packets this manager's update hands over, and which
+    // unregisters its host when this manager disconnects: the global one unless one is set.
+    MasterServerInterface* GetMasterServerInterface() const;
+    void SetMasterServerInterface(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
+    // After a master server's redirect: the facilitator moves (the peer connects to the new one when it was
+    // connected to the old), and disconnection notices of the old addresses are ignored on a server.
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+    void SetOldMasterServerAddress(const RakNet::SystemAddress& address) { m_OldMasterServerAddress = address; }
     const RakNet::RakNetGUID& GetNatPunchthroughTarget() const { return m_NatTarget; }
     bool IsWaitingForNatTargets() const { return m_WaitingForNatTargets; }
     // Starts the wait for a server's internal addresses to answer; `startSeconds` is seconds since the epoch.
@@ -171,6 +193,8 @@ public:
     RakNet::SystemAddress PlayerIDToAddress(int32_t playerID) const;
     NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
     bool IsReceivingEnabled(const RakNet::SystemAddress& address, int32_t group) const;
+    // Switches bit `group` (modulo 32) of that player's receiving mask; nothing for an unknown player.
+    void SetReceivingEnabled(int32_t playerID, int32_t group, bool enabled);
     bool IsSendingEnabled(const RakNet::SystemAddress& address, int32_t group) const;
 
     std::string GetIPAddress(int32_t playerID) const;
@@ -229,6 +253,8 @@ public:
     void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
     // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).
     static NetworkManager* GetDispatching() { return s_Dispatching; }
+    // The manager an RPC's receive function serves: the dispatching one, else the global one.
+    static NetworkManager* GetDispatchingOrGlobal();
     // Scene view IDs: one past the highest of the registered views; the given ID when it is a scene ID that
     // no other listed view has, else a new one.
     NetworkViewID AllocateSceneViewID() const;
@@ -310,6 +336,8 @@ private:
     RakNet::SystemAddress m_OldFacilitatorAddress;
     std::vector<bool> m_PlayerSlots;
     int32_t m_ConnectionTesterStatus = -1;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    MasterServerInterface* m_MasterServer = nullptr;
     RakNet::SystemAddress m_ConnectionTesterAddress{0u, kConnectionTesterPort};
     int32_t m_MaxConnections = 0;
     PingQueue m_PingQueue;

@@ -1,12 +1,21 @@
 #include "engine/network/NetworkView.h"
 
 #include "engine/network/NetworkManager.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/network/StatePacker.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/IPhysics.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/network/NetworkRPCArguments.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/api/platform/Networking.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "platform/rudp/MessageIdentifiers.h"
 
@@ -29,6 +38,79 @@ struct StoredViewID
 };
 
 constexpr uint32_t kViewIDMetaFlags = 16;
+// The observed kinds other than Transform, known by class ID: their modules are reached through interfaces.
+constexpr int32_t kRigidbodyClassID = 54;
+constexpr int32_t kAnimationClassID = 111;
+
+// Whatever the script's "OnSerializeNetworkView" reads or writes, through a script stream on the packer that
+// refers to nothing once the call is over. Runs only for an active script with an instance and the method.
+bool SerializeScriptState(MonoBehaviour& script, StatePacker& packer, const NetworkMessageInfo& info)
+{
+    GameObject* gameObject = script.GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive() || script.GetInstance() == nullptr)
+        return false;
+    const ScriptingMethodPair method = script.GetMethod(kScriptMessageSerializeNetView);
+    const ScriptingClassPtr streamClass = GetCommonScriptingClasses().bitStream;
+    if (!method || streamClass == nullptr)
+        return false;
+    ScriptingObjectPtr object = Scripting::ObjectNew(streamClass);
+    if (object == nullptr)
+        return false;
+    const uint32_t handle = Scripting::GCHandleNew(object);
+    TorvoEngine::BitStream* stream = reinterpret_cast<TorvoEngine::BitStream*>(object);
+    stream->m_Ptr = &packer;
+    ScriptMessageInfoValue scriptInfo{info.timestamp, info.sender, ToScriptViewID(info.viewID)};
+    void* arguments[2] = {object, &scriptInfo};
+    ScriptingObjectPtr exception = nullptr;
+    Scripting::RuntimeInvoke(method.method, script.GetInstance(), arguments, &exception);
+    stream->m_Ptr = nullptr;
+    Scripting::GCHandleFree(handle);
+    if (exception != nullptr)
+        Scripting::LogException(exception, script.GetInstanceID());
+    return packer.HasChanged();
+}
+
+// A body's position, rotation, velocity and angular velocity through the physics module.
+bool SerializeRigidbody(Torvo::Component& body, StatePacker& packer)
+{
+    IPhysics* physics = GetPhysicsModule();
+    if (physics == nullptr)
+        return false;
+    // The body and the animation derive from the component alone: the same object at the same address.
+    Rigidbody& rigidbody = reinterpret_cast<Rigidbody&>(body);
+    RigidbodyState state;
+    if (!packer.IsReading())
+        physics->GetRigidbodyState(rigidbody, state);
+    packer.SerializeVector3(state.position, 0.00001f);
+    packer.SerializeQuaternion(state.rotation, 0.0001f);
+    packer.SerializeVector3(state.velocity, 0.00001f);
+    packer.SerializeVector3(state.angularVelocity, 0.00001f);
+    if (packer.IsReading())
+        physics->SetRigidbodyState(rigidbody, state);
+    return packer.HasChanged();
+}
+
+// Each animation state's enabled flag, weight and time, in the component's order, through the animation
+// module's provider.
+bool SerializeAnimation(Torvo::Component& component, StatePacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    if (provider == nullptr)
+        return false;
+    Animation& animation = reinterpret_cast<Animation&>(component);
+    const int32_t count = provider->CountStates(animation);
+    std::vector<AnimationStateRecord> states(static_cast<size_t>(count > 0 ? count : 0));
+    provider->WriteStates(animation, states.data(), static_cast<int32_t>(states.size()));
+    for (AnimationStateRecord& state : states)
+    {
+        packer.SerializeBool(state.enabled);
+        packer.SerializeFloat(state.weight, 0.01f);
+        packer.SerializeFloat(state.time, 0.01f);
+    }
+    if (packer.IsReading())
+        provider->ReadStates(animation, states.data(), static_cast<int32_t>(states.size()));
+    return packer.HasChanged();
+}
 
 NetworkManager* ManagerOf(const NetworkView& view)
 {
@@ -339,16 +421,21 @@ bool NetworkView::Pack(RakNet::BitStream& stream, std::vector<unsigned char>* ou
     const unsigned char* reference =
         referenceState != nullptr && !referenceState->empty() ? referenceState->data() : nullptr;
     const int32_t referenceSize = referenceState != nullptr ? static_cast<int32_t>(referenceState->size()) : 0;
+    // A script packing its state hears of itself as the sender, now.
+    NetworkMessageInfo info;
+    info.timestamp = static_cast<double>(RakNet::GetTime()) / 1000.0;
+    info.sender = manager != nullptr ? manager->GetPlayerID() : -1;
+    info.viewID = m_ViewID;
     if (outputState != nullptr)
     {
         StatePacker packer(stream, outputState, reference, referenceSize, false);
-        return SerializeState(packer);
+        return SerializeState(packer, info);
     }
     StatePacker packer(stream, false);
-    return SerializeState(packer);
+    return SerializeState(packer, info);
 }
 
-bool NetworkView::SerializeState(StatePacker& packer)
+bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfo& info)
 {
     Torvo::Component* observed = GetObserved();
     if (observed == nullptr)
@@ -359,6 +446,8 @@ bool NetworkView::SerializeState(StatePacker& packer)
                             GetInstanceID());
         return false;
     }
+    if (observed->IsDerivedFromClass(kRigidbodyClassID))
+        return SerializeRigidbody(*observed, packer);
     if (Transform* transform = dynamic_instanceID_cast<Transform>(observed))
     {
         Vector3f position(0, 0, 0);
@@ -377,6 +466,10 @@ bool NetworkView::SerializeState(StatePacker& packer)
             transform->SetLocalPositionRotationScale(position, rotation, scale);
         return packer.HasChanged();
     }
+    if (observed->IsDerivedFromClass(kAnimationClassID))
+        return SerializeAnimation(*observed, packer);
+    if (observed->IsDerivedFromClass(MonoBehaviour::kClassID))
+        return SerializeScriptState(static_cast<MonoBehaviour&>(*observed), packer, info);
     if (packer.IsReading())
     {
         TORVO_ERROR_OBJ("Network View synchronization error. Received packet but the observed class is not "
@@ -417,12 +510,12 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
         state.reserve(m_LastReceivedState.size());
         const unsigned char* reference = m_LastReceivedState.empty() ? nullptr : m_LastReceivedState.data();
         StatePacker packer(stream, &state, reference, static_cast<int32_t>(m_LastReceivedState.size()), true);
-        SerializeState(packer);
+        SerializeState(packer, info);
     }
     else
     {
         StatePacker packer(stream, true);
-        SerializeState(packer);
+        SerializeState(packer, info);
     }
     if (manager != nullptr)
         manager->NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());

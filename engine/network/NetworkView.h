@@ -119,7 +119,7 @@ public:
     NetworkViewLink m_AllViewsLink;
 
 private:
-    bool SerializeState(class StatePacker& packer);
+    bool SerializeState(class StatePacker& packer, const NetworkMessageInfo& info);
     bool SendTo(const std::vector<struct NetworkPlayerRecord>& players, const RakNet::BitStream& stream,
                 bool reliable, bool initial);
 

@@ -6,6 +6,7 @@
 #include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/InputProbe.h"
 #include "tools/player/LevelRoadProbe.h"
+#include "tools/player/NetworkPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/SampleLevelPilot.h"
 #include "tools/player/WebPilot.h"
@@ -323,6 +324,7 @@ void RegisterDemoScripts()
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);
+    RegisterNetworkPilot(image);
 }
 } // namespace
 

@@ -58,6 +58,7 @@
 #include "tools/player/InputProbe.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/NetworkPilot.h"
 #include "tools/player/WebPilot.h"
 
 namespace
@@ -583,9 +584,11 @@ int main(int argc, char** argv)
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
     // The player has stopped and cleaned up: the static objects and the memory manager go last.
     EngineFinalCleanup();
-    // A sample level's pilot that did not see its run through, or a web pilot's failed case, turns the
-    // usual end into a failure.
+    // A sample level's pilot that did not see its run through, a web pilot's failed case or a network
+    // pilot's failed run turns the usual end into a failure.
     if (code != 0)
         return code;
-    return SampleLevelPilotExitCode() != 0 ? SampleLevelPilotExitCode() : WebPilotExitCode();
+    if (SampleLevelPilotExitCode() != 0)
+        return SampleLevelPilotExitCode();
+    return WebPilotExitCode() != 0 ? WebPilotExitCode() : NetworkPilotExitCode();
 }

@@ -1,3 +1,4 @@
+#include "engine/network/NetworkRPCArguments.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/StatePacker.h"
 #include "engine/network/tests/support/StateRecord.h"
@@ -49,6 +50,78 @@ TEST(NetworkCorpus, StartingInputsReadAsIntended)
         record.Serialize(packer);
         EXPECT_TRUE(packer.HasChanged());
         files.emplace_back(withReference ? "rudp_bitstream/state_delta" : "rudp_bitstream/state_plain", Seed(0b11, state));
+    }
+    rudptest::WriteCorpusFiles(files);
+}
+
+// The RPC argument fuzz target's starting inputs: byte 0 picks the target's signature, the rest is the
+// arguments as a sender writes them. Each decodes whole here; with TORVO_WRITE_RUDP_CORPUS set to the source
+// root they are written to fuzz/corpus/net_rpc_args/.
+TEST(NetworkCorpus, RPCArgumentInputsDecodeAgainstTheirSignatures)
+{
+    using K = RPCArgumentKind;
+    rudptest::CorpusFiles files;
+
+    RakNet::BitStream values;
+    {
+        StatePacker packer(values, false);
+        bool flag = true;
+        int32_t number = -7;
+        float ratio = 0.5f;
+        Vector3f at(1, 2, 3);
+        Quaternionf turn(0, 0, 0, 1);
+        int32_t count = 2;
+        int32_t list[2] = {10, 20};
+        packer.SerializeBool(flag);
+        packer.SerializeInt(number);
+        packer.SerializeFloat(ratio);
+        values.EncodeString("hello", kRPCStringLimit);
+        packer.SerializeVector3(at);
+        packer.SerializeQuaternion(turn);
+        packer.SerializeInt(count);
+        packer.SerializeBytes(reinterpret_cast<char*>(list), sizeof(list));
+    }
+    const RPCParameterType valueTypes[] = {{K::kBool},   {K::kInt},        {K::kFloat},      {K::kString},
+                                           {K::kVector3}, {K::kQuaternion}, {K::kArray, 4}, {K::kMessageInfo}};
+    files.emplace_back("net_rpc_args/every_value", Seed(0, values));
+
+    RakNet::BitStream arrays;
+    {
+        StatePacker packer(arrays, false);
+        int32_t bytes = 3;
+        char raw[3] = {1, 2, 3};
+        int32_t vectors = 1;
+        float vector[3] = {4, 5, 6};
+        NetworkViewID viewID = NetworkViewID::Scene(9);
+        int32_t player = 1;
+        packer.SerializeInt(bytes);
+        packer.SerializeBytes(raw, sizeof(raw));
+        packer.SerializeInt(vectors);
+        packer.SerializeBytes(reinterpret_cast<char*>(vector), sizeof(vector));
+        packer.SerializeViewID(viewID);
+        packer.SerializeInt(player);
+    }
+    const RPCParameterType arrayTypes[] = {{K::kArray, 1}, {K::kArray, 12}, {K::kViewID}, {K::kPlayer}};
+    files.emplace_back("net_rpc_args/arrays_view_player", Seed(1, arrays));
+
+    struct Decoded
+    {
+        const RPCParameterType* types;
+        int32_t count;
+        const RakNet::BitStream* stream;
+        size_t arrayBytes;
+    };
+    const Decoded decoded[] = {{valueTypes, 8, &values, 8}, {arrayTypes, 4, &arrays, 15}};
+    for (const Decoded& d : decoded)
+    {
+        RakNet::BitStream readBack(d.stream->GetData(), d.stream->GetNumberOfBytesUsed());
+        std::vector<RPCArgument> arguments;
+        NetworkMessageInfo info;
+        ASSERT_TRUE(DecodeRPCArguments(d.types, d.count, readBack, info, arguments));
+        size_t arrayBytes = 0;
+        for (const RPCArgument& argument : arguments)
+            arrayBytes += argument.bytes.size();
+        EXPECT_EQ(arrayBytes, d.arrayBytes);
     }
     rudptest::WriteCorpusFiles(files);
 }

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/animation/legacy/AnimationStateNetworkProvider.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/TwoManagers.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -19,7 +25,9 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/IPhysics.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -52,8 +60,34 @@ struct HostileMessage
     int32_t left = 0; // what the test counts after it
 };
 
+// Components with the class IDs of a rigid body and of a legacy animation: the views reach their state only
+// through the physics and animation interfaces, which the tests fill with fakes.
+class RigidbodyStandIn : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(RigidbodyStandIn, Torvo::Component, 54)
+
+public:
+    RigidbodyStandIn(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+};
+
+class AnimationStandIn : public Behaviour
+{
+    TORVO_DECLARE_CLASS(AnimationStandIn, Behaviour, 111)
+
+public:
+    AnimationStandIn(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+} // namespace
+TORVO_IMPLEMENT_CLASS(RigidbodyStandIn, "Rigidbody")
+TORVO_IMPLEMENT_CLASS(AnimationStandIn, "Animation")
+namespace
+{
 void RegisterClasses()
 {
+    RegisterClassCallbacks(54, &RigidbodyStandIn::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(111, &AnimationStandIn::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
@@ -64,8 +98,10 @@ void RegisterClasses()
 
 void RegisterMessageHandlers()
 {
-    for (const EngineMessage* message : {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
-                                         &kOnDisconnectedFromServer, &kOnFailedToConnect})
+    for (const EngineMessage* message :
+         {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected, &kOnDisconnectedFromServer,
+          &kOnFailedToConnect, &kOnMasterServerEvent, &kOnFailedToConnectToMasterServer,
+          &kOnDisconnectedFromMasterServer})
         RegisterMessageCallback(NetworkView::kClassID, *message, &Record, 100000);
     RegisterMessageCallback(NetworkView::kClassID, kOnConnectedToServer, &Record, 0);
 }
@@ -81,26 +117,12 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-class Clock : public RealTimeClock
-{
-public:
-    double GetTimeSinceStartup() override { return m_Now; }
-    double m_Now = 10.0;
-};
-
-class NetworkManagerTest : public ::testing::Test
+class NetworkManagerTest : public networktest::TwoManagersTest
 {
 protected:
     void SetUp() override
     {
-        time = CreateObjectOfClass<TimeManager>();
-        time->SetClock(&clock);
-        time->ResetTime(true);
-        SetManagerPtrInContext(kTimeManager, time);
-        input = CreateObjectOfClass<InputManager>();
-        SetManagerPtrInContext(kInputManager, input);
-        server = CreateObjectOfClass<NetworkManager>();
-        client = CreateObjectOfClass<NetworkManager>();
+        TwoManagersTest::SetUp();
         static const char* const kListener[] = {"Transform", "NetworkView", nullptr};
         listener = CreateGameObject("Listener", kListener);
         g_Heard.clear();
@@ -109,28 +131,7 @@ protected:
     {
         SetManagerPtrInContext(kNetworkManager, nullptr);
         DestroyObject(listener);
-        for (NetworkManager* manager : {client, server})
-        {
-            manager->CleanupBeforeDestroy();
-            Object::DeleteInstance(manager);
-        }
-        SetManagerPtrInContext(kInputManager, nullptr);
-        SetManagerPtrInContext(kTimeManager, nullptr);
-        Object::DeleteInstance(input);
-        Object::DeleteInstance(time);
-    }
-    // Runs both updates until the condition holds; a bounded number of rounds, each yielding to the sockets.
-    template <class Condition> bool Pump(Condition condition)
-    {
-        for (int round = 0; round < 400; ++round)
-        {
-            server->NetworkUpdate();
-            client->NetworkUpdate();
-            if (condition())
-                return true;
-            RakNet::RakSleep(5);
-        }
-        return false;
+        TwoManagersTest::TearDown();
     }
     void Listen()
     {
@@ -155,11 +156,6 @@ protected:
                                    stream.GetNumberOfBytesUsed());
     }
 
-    Clock clock;
-    TimeManager* time = nullptr;
-    InputManager* input = nullptr;
-    NetworkManager* server = nullptr;
-    NetworkManager* client = nullptr;
     GameObject* listener = nullptr;
 };
 
@@ -1258,25 +1254,7 @@ TEST_F(NetworkManagerTest, SceneViewIDsGoOnePastTheHighestAndRepeatsAreFixed)
 
 namespace
 {
-RakNet::BitStream InstantiateCall(int32_t group, const NetworkPrefabGUID& guid, unsigned char component,
-                                  int32_t count, const std::vector<NetworkViewID>& viewIDs)
-{
-    RakNet::BitStream stream;
-    StatePacker packer(stream, false);
-    NetworkPrefabGUID key = guid;
-    Vector3f position(5, 0, 0);
-    Quaternionf rotation(0, 0, 0, 1);
-    packer.SerializeInt(group);
-    for (uint32_t& word : key.data)
-        packer.SerializeInt(word);
-    packer.SerializeChar(component);
-    packer.SerializeVector3(position);
-    packer.SerializeQuaternion(rotation);
-    packer.SerializeInt(count);
-    for (NetworkViewID viewID : viewIDs)
-        packer.SerializeViewID(viewID);
-    return stream;
-}
+using networktest::InstantiateCall;
 } // namespace
 
 TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBadCalls)
@@ -1333,4 +1311,574 @@ TEST_F(NetworkManagerTest, NetworkInstantiateClonesARegisteredPrefabAndRefusesBa
     ASSERT_TRUE(Pump([&] { return log.Count("Network.Instantiate was ignored since the group") == 1u; }));
     EXPECT_EQ(server->GetBufferedRPCCount(), 1);
     DestroyObject(prefab);
+}
+
+namespace
+{
+// Runs the manager and the tester server until the manager's tester status is no longer -1.
+template <class Manager> bool RunTest(Manager* manager, netservers::ConnectionTesterServer& tester)
+{
+    for (int round = 0; round < 600; ++round)
+    {
+        manager->NetworkUpdate();
+        tester.Update();
+        if (manager->GetConnectionTesterStatus() != -1)
+            return true;
+        RakNet::RakSleep(5);
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, TheNatTypeTestGivesTheStatusOfTheAnsweredType)
+{
+    struct Case
+    {
+        uint8_t natType;
+        int32_t status;
+        size_t invalidLines;
+    };
+    const Case cases[] = {{0, 2, 0}, {1, 7, 0}, {2, 8, 0}, {3, 5, 0}, {4, 6, 0}, {7, -2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.natType));
+        netservers::ConnectionTesterServer tester;
+        ASSERT_TRUE(tester.Start(0));
+        tester.SetNatType(c.natType);
+        server->SetConnectionTesterAddress(tester.Address());
+        server->SetDebugLevel(1);
+        objects_test::LogCapture log;
+        EXPECT_EQ(server->StartConnectionTest(ConnectionTester::kNatTypePhase), -1);
+        ASSERT_TRUE(RunTest(server, tester));
+        EXPECT_EQ(server->GetConnectionTesterStatus(), c.status);
+        EXPECT_EQ(server->GetConnectionTester()->GetPhase(), ConnectionTester::kNoTest);
+        EXPECT_EQ(log.Count("Starting NAT connection test."), 1u);
+        EXPECT_EQ(log.Count("Connection Tester returned invalid NAT type."), c.invalidLines);
+        // The test is over: the tester's peer is shut down and the status stays.
+        server->NetworkUpdate();
+        EXPECT_FALSE(server->GetConnectionTester()->GetPeer()->IsActive());
+        EXPECT_EQ(server->GetConnectionTesterStatus(), c.status);
+    }
+}
+
+TEST_F(NetworkManagerTest, TheReachabilityTestHearsTheTesterConnectBackOrFail)
+{
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    tester.SetConnectBackAttempts(2, 50);
+    server->SetConnectionTesterAddress(tester.Address());
+    server->SetDebugLevel(1);
+    Listen();
+    objects_test::LogCapture log;
+    server->StartConnectionTest(ConnectionTester::kReachabilityPhase);
+    ASSERT_TRUE(RunTest(server, tester));
+    EXPECT_EQ(server->GetConnectionTesterStatus(), 2);
+    EXPECT_EQ(log.CountExact(Format("Connection Tester requesting test on external IP and port %d", server->GetPort())),
+              1u);
+
+    // A peer that takes no incoming connection cannot be reached: the tester answers 254.
+    client->SetConnectionTesterAddress(tester.Address());
+    ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+    ASSERT_TRUE(Pump([&] { return client->IsClient(); }));
+    client->StartConnectionTest(ConnectionTester::kReachabilityPhase);
+    ASSERT_TRUE(RunTest(client, tester));
+    EXPECT_EQ(client->GetConnectionTesterStatus(), 3);
+}
+
+TEST_F(NetworkManagerTest, AConnectionTestWithoutAnAnswerTimesOutIntoAnError)
+{
+    // A tester address where nothing answers: the connection attempt runs while the clock passes 60 seconds.
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    const RakNet::SystemAddress silent = tester.Address();
+    tester.Stop();
+    server->SetConnectionTesterAddress(silent);
+    server->StartConnectionTest(ConnectionTester::kNatTypePhase);
+    ConnectionTester* test = server->GetConnectionTester();
+    ASSERT_NE(test, nullptr);
+    const int64_t start = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    EXPECT_EQ(test->Update(start + 30), -1);
+    objects_test::LogCapture log;
+    EXPECT_EQ(test->Update(start + 62), -2);
+    EXPECT_EQ(log.CountExact("Timeout during connection test"), 1u);
+    EXPECT_EQ(test->GetPhase(), ConnectionTester::kNoTest);
+    // Later frames keep the failure.
+    EXPECT_EQ(test->Update(start + 63), -2);
+}
+
+TEST_F(NetworkManagerTest, ChangingTheFacilitatorConnectsOnlyWhenTheOldOneWasConnected)
+{
+    Listen();
+    const RakNet::SystemAddress moved("127.0.0.1", 50123);
+    server->ChangeFacilitator(moved);
+    EXPECT_EQ(server->GetFacilitatorAddress(), moved);
+    EXPECT_FALSE(server->GetPeer()->IsConnected(moved, true, false));
+
+    // Connected to a facilitator (here the client's manager stands in for one): the peer moves on with it.
+    ASSERT_TRUE(client->StartServer(2, 0));
+    const RakNet::SystemAddress standIn("127.0.0.1", static_cast<uint16_t>(client->GetPort()));
+    server->ChangeFacilitator(standIn);
+    ASSERT_TRUE(server->GetPeer()->Connect("127.0.0.1", standIn.port, nullptr, 0));
+    ASSERT_TRUE(Pump([&] { return server->GetPeer()->IsConnected(standIn); }));
+    const RakNet::SystemAddress next("127.0.0.1", 50124);
+    server->ChangeFacilitator(next);
+    EXPECT_EQ(server->GetFacilitatorAddress(), next);
+    EXPECT_TRUE(server->GetPeer()->IsConnected(next, true, false));
+}
+
+TEST_F(NetworkManagerTest, ConnectingThroughASetProxyAddressDoesNotResolveTheDefaultHost)
+{
+    netservers::ProxyServer proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy.Address());
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    ASSERT_TRUE(client->Connect("127.0.0.1", 40000));
+    EXPECT_EQ(log.Count("Cannot resolve proxy address"), 0u);
+    EXPECT_EQ(log.Count("Sent connect request to proxy at 127.0.0.1"), 1u);
+    EXPECT_EQ(log.CountExact("Running as client. No player ID set yet."), 1u);
+    EXPECT_EQ(client->GetServerAddress(), RakNet::SystemAddress("127.0.0.1", 40000));
+}
+
+namespace
+{
+double g_MasterClock = 1000.0;
+double MasterClock()
+{
+    return g_MasterClock;
+}
+
+// A host-list row as the master server sends it: its four own columns, the eight host cells, the server text.
+RakNet::DataTable HostTable(const std::vector<std::vector<RakNet::DataCell>>& hostRows)
+{
+    RakNet::DataTable table;
+    for (const char* name : {"a", "b", "c", "d"})
+        table.columns.push_back({name, RakNet::ColumnType::NUMERIC});
+    const RakNet::DatabaseCellUpdate* cells = nullptr;
+    MasterServerInterface* names = CreateObjectOfClass<MasterServerInterface>();
+    cells = names->GetHostCells();
+    for (int i = 0; i < MasterServerInterface::kHostCellCount; ++i)
+        table.columns.push_back({cells[i].columnName, cells[i].columnType});
+    names->CleanupBeforeDestroy();
+    Object::DeleteInstance(names);
+    table.columns.push_back({"GUID", RakNet::ColumnType::STRING});
+    uint32_t id = 1;
+    for (const std::vector<RakNet::DataCell>& host : hostRows)
+    {
+        RakNet::DataRow row;
+        row.id = id++;
+        row.cells.assign(4, RakNet::DataCell::Number(0));
+        row.cells.insert(row.cells.end(), host.begin(), host.end());
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::vector<RakNet::DataCell> HostCells(const std::string& ip, double port)
+{
+    using RakNet::DataCell;
+    return {DataCell::Number(0), DataCell::Text("Game"), DataCell::Number(1), DataCell::Number(4),
+            DataCell::Number(0), DataCell::Text(ip),     DataCell::Number(port), DataCell::Text("note"),
+            DataCell::Text("guid-1")};
+}
+} // namespace
+
+class MasterServerTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        g_MasterClock = 1000.0;
+        ASSERT_TRUE(master.Start(0));
+        host = CreateObjectOfClass<MasterServerInterface>();
+        lister = CreateObjectOfClass<MasterServerInterface>();
+        for (auto [iface, manager] : {std::pair{host, server}, std::pair{lister, client}})
+        {
+            iface->SetNetworkManager(manager);
+            manager->SetMasterServerInterface(iface);
+            iface->SetMasterServerAddress(master.Address());
+            iface->SetClock(&MasterClock);
+        }
+    }
+    void TearDown() override
+    {
+        for (NetworkManager* manager : {client, server})
+            manager->SetMasterServerInterface(nullptr);
+        for (MasterServerInterface* iface : {host, lister})
+        {
+            iface->CleanupBeforeDestroy();
+            Object::DeleteInstance(iface);
+        }
+        NetworkManagerTest::TearDown();
+    }
+    template <class Condition> bool Run(Condition condition)
+    {
+        for (int round = 0; round < 600; ++round)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+            host->NetworkUpdate();
+            lister->NetworkUpdate();
+            master.Update();
+            if (condition())
+                return true;
+            RakNet::RakSleep(5);
+        }
+        return false;
+    }
+    void Deliver(MasterServerInterface* iface, const RakNet::BitStream& stream)
+    {
+        RakNet::Packet packet;
+        packet.systemAddress = master.Address();
+        std::vector<unsigned char> bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+        packet.data = bytes.data();
+        packet.length = static_cast<uint32_t>(bytes.size());
+        iface->ProcessMasterServerMessage(packet);
+    }
+
+    netservers::MasterServer master;
+    MasterServerInterface* host = nullptr;
+    MasterServerInterface* lister = nullptr;
+};
+
+TEST_F(MasterServerTest, AHostRegistersAndAClientListsIt)
+{
+    ASSERT_TRUE(server->StartServer(4, 0));
+    server->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    host->RegisterHost("torvo-test", "Game one", "a comment");
+    EXPECT_TRUE(host->IsRegistrationPending());
+    ASSERT_TRUE(Run([&] { return host->GetRowIdentifier() != -1; }));
+    EXPECT_TRUE(host->IsRegistered());
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 3}}));
+    EXPECT_EQ(log.Count("Connected to master server at " + master.Address().ToString()), 1u);
+
+    g_Heard.clear();
+    lister->QueryHostList("torvo-test");
+    EXPECT_TRUE(lister->IsQueryPending());
+    ASSERT_TRUE(Run([&] { return !g_Heard.empty(); }));
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+    ASSERT_EQ(lister->GetHostList().size(), 1u);
+    const HostRecord& found = lister->GetHostList()[0];
+    EXPECT_EQ(found.gameType, "torvo-test");
+    EXPECT_EQ(found.gameName, "Game one");
+    EXPECT_EQ(found.comment, "a comment");
+    EXPECT_EQ(found.port, server->GetPort());
+    EXPECT_EQ(found.connectedPlayers, 1);
+    EXPECT_EQ(found.playerLimit, 5);
+    EXPECT_FALSE(found.ip.empty());
+    EXPECT_FALSE(found.guid.empty());
+
+    // The server disconnects: its row goes.
+    server->Disconnect(100, true);
+    EXPECT_EQ(host->GetRowIdentifier(), -1);
+    EXPECT_FALSE(host->IsRegistered());
+}
+
+TEST_F(MasterServerTest, RefusedRegistrationsSayWhyAndASecondWithinTwoSecondsIsIgnored)
+{
+    struct Case
+    {
+        const char* type;
+        const char* name;
+        bool running;
+        int32_t event;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "name", true, 0, "Empty game type given during host registration, aborting"},
+        {"type", "", true, 1, "Empty game name given during host registration, aborting"},
+        {"type", "name", false, 2, "It's not possible to register a host until it is running."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        g_Heard.clear();
+        MasterServerInterface* iface = c.running ? host : lister;
+        if (c.running && server->GetPort() == 0)
+            ASSERT_TRUE(server->StartServer(4, 0));
+        objects_test::LogCapture log;
+        iface->RegisterHost(c.type, c.name, "");
+        EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", c.event}}));
+        EXPECT_EQ(log.CountExact(c.line), 1u);
+        EXPECT_FALSE(iface->IsRegistrationPending());
+    }
+
+    g_Heard.clear();
+    host->RegisterHost("torvo-test", "Game", "");
+    ASSERT_TRUE(Run([&] { return host->IsRegistered(); }));
+    const int32_t sent = host->GetRowIdentifier();
+    g_MasterClock += 1.0;
+    objects_test::LogCapture log;
+    host->RegisterHost("torvo-test", "Other", "");
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(host->GetHostCells()[1].cell.bytes, "Game");
+    (void)sent;
+}
+
+TEST_F(MasterServerTest, MasterServerMessagesAreReadWithinTheirLength)
+{
+    objects_test::LogCapture log;
+    struct Case
+    {
+        const char* what;
+        RakNet::BitStream stream;
+        const char* line; // null: nothing is logged
+    };
+    Case cases[] = {
+        {"a short row identifier", {}, "Received malformed row identifier from master server"},
+        {"a message longer than the packet", {}, "Received malformed message from master server"},
+        {"an empty message", {}, nullptr},
+        {"a message", {}, "Message from master server: hello"},
+        {"an unknown game type", {}, "Unkown game type"},
+        {"an unknown message", {}, "Unknown message from master server ("},
+        {"a short redirect", {}, "Received malformed redirect from master server"},
+    };
+    cases[0].stream.Write(static_cast<unsigned char>(200));
+    cases[0].stream.Write(static_cast<uint16_t>(7));
+    cases[1].stream.Write(static_cast<unsigned char>(202));
+    cases[1].stream.Write(uint32_t(1000));
+    cases[1].stream.Write("abc", 3);
+    cases[2].stream.Write(static_cast<unsigned char>(202));
+    cases[2].stream.Write(uint32_t(0));
+    cases[3].stream.Write(static_cast<unsigned char>(202));
+    cases[3].stream.Write(uint32_t(5));
+    cases[3].stream.Write("hello", 5);
+    cases[4].stream.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_UNKNOWN_TABLE));
+    cases[5].stream.Write(static_cast<unsigned char>(99));
+    cases[6].stream.Write(static_cast<unsigned char>(201));
+    cases[6].stream.Write(uint32_t(1));
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        objects_test::LogCapture one;
+        Deliver(lister, c.stream);
+        if (c.line == nullptr)
+            EXPECT_TRUE(one.Entries().empty());
+        else
+        {
+            EXPECT_EQ(one.Entries().size(), 1u);
+            EXPECT_EQ(one.Count(c.line), 1u);
+        }
+    }
+    EXPECT_EQ(lister->GetRowIdentifier(), -1);
+}
+
+TEST_F(MasterServerTest, AHostListKeepsWellFormedRowsAndAlwaysTellsScripts)
+{
+    lister->QueryHostList("torvo-test");
+    std::string twoAddresses(32, '\0');
+    std::memcpy(twoAddresses.data(), "10.0.0.1", 8);
+    std::memcpy(twoAddresses.data() + 16, "10.0.0.2", 8);
+    const RakNet::DataTable table =
+        HostTable({HostCells(twoAddresses, 25000), HostCells(std::string(20, 'x'), 25001), HostCells("1", 0)});
+    RakNet::BitStream reply;
+    reply.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_QUERY_REPLY));
+    table.Serialize(reply);
+    objects_test::LogCapture log;
+    g_Heard.clear();
+    Deliver(lister, reply);
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+    ASSERT_EQ(lister->GetHostList().size(), 2u);
+    EXPECT_EQ(lister->GetHostList()[0].ip, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(lister->GetHostList()[0].guid, "guid-1");
+    // 20 bytes of addresses: kept without addresses, the size reported as a number with decimals.
+    EXPECT_TRUE(lister->GetHostList()[1].ip.empty());
+    EXPECT_EQ(log.CountExact("Malformed data inside IP information packet. Size was 20.000000"), 1u);
+    // Port 0: skipped.
+    EXPECT_EQ(log.CountExact("Received malformed data in the host list from the master server\n"), 1u);
+
+    // A reply whose table does not decode: an empty list, and scripts still hear of it.
+    RakNet::BitStream broken;
+    broken.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_QUERY_REPLY));
+    broken.Write(uint32_t(0xFFFFFFFFu));
+    g_Heard.clear();
+    Deliver(lister, broken);
+    EXPECT_TRUE(lister->GetHostList().empty());
+    EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", 4}}));
+}
+
+TEST_F(MasterServerTest, TheQueryPeerShutsDownTwentySecondsAfterTheLastQuery)
+{
+    objects_test::LogCapture log;
+    lister->QueryHostList("torvo-test");
+    // Nothing is registered under the type: the master answers that it does not know it.
+    ASSERT_TRUE(Run([&] { return log.CountExact("Unkown game type") == 1; }));
+    ASSERT_TRUE(lister->GetQueryPeer()->IsActive());
+    g_MasterClock += 15;
+    lister->NetworkUpdate();
+    EXPECT_TRUE(lister->GetQueryPeer()->IsActive());
+    g_MasterClock += 6;
+    lister->NetworkUpdate();
+    EXPECT_FALSE(lister->GetQueryPeer()->IsActive());
+}
+
+TEST_F(MasterServerTest, AOneCharacterGameNameIsNeverRefreshed)
+{
+    ASSERT_TRUE(server->StartServer(4, 0));
+    server->SetDebugLevel(1);
+    for (const char* name : {"G", "Go"})
+    {
+        SCOPED_TRACE(name);
+        const bool joined = server->GetConnectionCount() == 1;
+        host->UnregisterHost();
+        g_MasterClock += 3;
+        host->RegisterHost("torvo-test", name, "c");
+        ASSERT_TRUE(Run([&] { return host->IsRegistered(); }));
+        // The row changes (a player joins or leaves) and more than the update rate passes.
+        if (joined)
+        {
+            client->Disconnect(200, true);
+            ASSERT_TRUE(Run([&] { return server->GetConnectionCount() == 0; }));
+        }
+        else
+        {
+            ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+            ASSERT_TRUE(Run([&] { return server->GetConnectionCount() == 1; }));
+        }
+        objects_test::LogCapture log;
+        g_MasterClock += MasterServerInterface::kDefaultUpdateRate + 1;
+        host->NetworkUpdate();
+        EXPECT_EQ(log.Count("host update to master server"), std::string(name).size() >= 2 ? 1u : 0u);
+    }
+}
+
+TEST_F(MasterServerTest, ARedirectSendsTheQueryToTheNewMasterServer)
+{
+    netservers::MasterServer moved;
+    ASSERT_TRUE(moved.Start(0));
+    const RakNet::SystemAddress facilitator("127.0.0.1", 50200);
+    master.SetRedirect(moved.Address(), facilitator);
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    lister->QueryHostList("torvo-test");
+    ASSERT_TRUE(Run(
+        [&]
+        {
+            moved.Update();
+            return log.CountExact("Unkown game type") == 1;
+        }));
+    EXPECT_EQ(lister->GetMasterServerAddress(), moved.Address());
+    EXPECT_EQ(client->GetFacilitatorAddress(), facilitator);
+    EXPECT_EQ(log.CountExact("Redirecting master server host list queries to " + moved.Address().ToString()), 1u);
+    EXPECT_EQ(log.CountExact("Changing facilitator location to " + facilitator.ToString()), 1u);
+}
+
+namespace
+{
+// Rigid-body states by body, as the physics module would keep them.
+class FakePhysics : public IPhysics
+{
+public:
+    std::map<const void*, RigidbodyState> states;
+    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) override { states[&body] = state; }
+    void GetRigidbodyState(Rigidbody& body, RigidbodyState& state) override { state = states[&body]; }
+    Vector3f GetRigidbodyVelocity(Rigidbody& body) override { return states[&body].velocity; }
+    Vector3f GetGravity() override { return Vector3f(0, -9.81f, 0); }
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    ScriptingObject* ConvertCollisionToScript(CollisionReport*) override { return nullptr; }
+    int32_t GetColliderMaterialId(Collider&) override { return 0; }
+    int32_t GetMeshColliderMeshId(MeshCollider&) override { return 0; }
+    physx::PxBase* CreateCollisionMesh(Mesh*, bool, const Matrix4x4f*, uint32_t) override { return nullptr; }
+    bool CookCollisionMesh(Mesh*, bool, const Matrix4x4f*, std::vector<uint8_t>&) override { return false; }
+    void UpdateClothFromSkin(Cloth&, const ClothSkinVertices&, bool) override {}
+    void ReleaseKitObject(physx::PxBase*) override {}
+    physx::PxHeightField* CreateHeightField(const physx::PxHeightFieldDesc&) override { return nullptr; }
+    void ReleaseTriangleMesh(physx::PxTriangleMesh*) override {}
+    void ReleaseConvexMesh(physx::PxConvexMesh*) override {}
+    physx::PxBase* CreateMeshFromCookedData(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeCookedData(void*) override {}
+};
+
+// Animation states by component, as the animation module would keep them.
+class FakeAnimationStates : public IAnimationStateNetworkProvider
+{
+public:
+    std::map<const void*, std::vector<AnimationStateRecord>> states;
+    int32_t CountStates(Animation& component) override
+    {
+        return static_cast<int32_t>(states[&component].size());
+    }
+    void WriteStates(Animation& component, AnimationStateRecord* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            records[i] = states[&component][static_cast<size_t>(i)];
+    }
+    void ReadStates(Animation& component, const AnimationStateRecord* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            states[&component][static_cast<size_t>(i)] = records[i];
+    }
+};
+
+bool SameBody(const RigidbodyState& a, const RigidbodyState& b)
+{
+    return a.position == b.position && a.velocity == b.velocity && a.angularVelocity == b.angularVelocity &&
+           a.rotation.x == b.rotation.x && a.rotation.w == b.rotation.w;
+}
+} // namespace
+
+TEST_F(NetworkViewTest, RigidBodiesAndAnimationStatesTravelThroughTheirModules)
+{
+    FakePhysics physics;
+    FakeAnimationStates animations;
+    SetPhysicsModule(&physics);
+    SetAnimationStateNetworkProvider(&animations);
+    ConnectWithViews(NetworkView::kUnreliable);
+    Torvo::Component* ownedBody = AddComponent(*owned->object, 54);
+    Torvo::Component* remoteBody = AddComponent(*remote->object, 54);
+    ASSERT_NE(ownedBody, nullptr);
+    ASSERT_NE(remoteBody, nullptr);
+    owned->view->SetObserved(ownedBody);
+    remote->view->SetObserved(remoteBody);
+    RigidbodyState moving;
+    moving.position = Vector3f(1, 2, 3);
+    moving.rotation = Quaternionf(0, 0.6f, 0, 0.8f);
+    moving.velocity = Vector3f(4, 0, 0);
+    moving.angularVelocity = Vector3f(0, 0, 5);
+    physics.states[ownedBody] = moving;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    EXPECT_TRUE(Pump([&] { return SameBody(physics.states[remoteBody], moving); }));
+
+    // Two animation states in a delta stream: a weight change below 0.01 is not sent.
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* ownedAnimated = CreateGameObject("OwnedAnimated", kComponents);
+    GameObject* remoteAnimated = CreateGameObject("RemoteAnimated", kComponents);
+    Torvo::Component* ownedAnimation = AddComponent(*ownedAnimated, 111);
+    Torvo::Component* remoteAnimation = AddComponent(*remoteAnimated, 111);
+    NetworkView* ownedView = static_cast<NetworkView*>(ownedAnimated->QueryComponentExactClass(NetworkView::kClassID));
+    NetworkView* remoteView =
+        static_cast<NetworkView*>(remoteAnimated->QueryComponentExactClass(NetworkView::kClassID));
+    for (auto [view, manager, observed] :
+         {std::tuple{ownedView, server, ownedAnimation}, std::tuple{remoteView, client, remoteAnimation}})
+    {
+        view->SetObserved(observed);
+        manager->RegisterView(*view);
+        view->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+        view->AddToManager();
+        view->SetViewID(NetworkViewID::Scene(2));
+    }
+    animations.states[ownedAnimation] = {{true, 1.0f, 0.5f}, {false, 0.25f, 2.0f}};
+    animations.states[remoteAnimation] = {{false, 0, 0}, {false, 0, 0}};
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return animations.states[remoteAnimation][0].enabled; }));
+    EXPECT_EQ(animations.states[remoteAnimation][1].weight, 0.25f);
+    EXPECT_EQ(animations.states[remoteAnimation][1].time, 2.0f);
+    animations.states[ownedAnimation][1].weight = 0.255f;
+    animations.states[ownedAnimation][0].time = 0.75f;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return animations.states[remoteAnimation][0].time == 0.75f; }));
+    EXPECT_EQ(animations.states[remoteAnimation][1].weight, 0.25f);
+
+    DestroyObject(ownedAnimated);
+    DestroyObject(remoteAnimated);
+    SetAnimationStateNetworkProvider(nullptr);
+    SetPhysicsModule(nullptr);
 }

@@ -35,6 +35,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/meshes/TreeWindManager.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkManager.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/BatchDelete.h"
@@ -708,6 +709,8 @@ bool PlayerInitEngineGraphics()
         network->Reset();
         SetManagerPtrInContext(kNetworkManager, network);
     }
+    if (!HasManagerInContext(kMasterServerInterface))
+        SetManagerPtrInContext(kMasterServerInterface, CreateObjectOfClass<MasterServerInterface>());
     RunGraphicsStep(s_GraphicsSteps.setShaderTimeValues, "shader time values");
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.integrateFinishedLoads = &IntegrateFinishedLoads;

@@ -56,6 +56,8 @@ struct TouchScreenKeyboard;
 struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
+struct NetworkView;
+struct BitStream;
 namespace iOS
 {
 struct LocalNotification;

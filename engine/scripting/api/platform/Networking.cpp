@@ -109,6 +109,52 @@ bool NetworkViewID::Equals(rt::Object* other) const
     return v != nullptr && op_Equality(*this, *v);
 }
 
+void BitStream::Serializeb(int32_t& value)
+{
+    Call<Id::BitStream_Serializeb>(this, &value);
+}
+void BitStream::Serializec(uint16_t& value)
+{
+    Call<Id::BitStream_Serializec>(this, &value);
+}
+void BitStream::Serializes(int16_t& value)
+{
+    Call<Id::BitStream_Serializes>(this, &value);
+}
+void BitStream::Serializei(int32_t& value)
+{
+    Call<Id::BitStream_Serializei>(this, &value);
+}
+void BitStream::Serializef(float& value, float maxDelta)
+{
+    Call<Id::BitStream_Serializef>(this, &value, maxDelta);
+}
+void BitStream::Serializeq(Quaternion& value, float maxDelta)
+{
+    Call<Id::BitStream_INTERNAL_CALL_Serializeq>(this, &value, maxDelta);
+}
+void BitStream::Serializev(Vector3& value, float maxDelta)
+{
+    Call<Id::BitStream_INTERNAL_CALL_Serializev>(this, &value, maxDelta);
+}
+void BitStream::Serializen(NetworkViewID& value)
+{
+    Call<Id::BitStream_INTERNAL_CALL_Serializen>(this, &value);
+}
+void BitStream::Serialize(rt::String*& value)
+{
+    Call<Id::BitStream_Serialize>(this, &value);
+}
+bool BitStream::get_isReading()
+{
+    return Call<Id::BitStream_get_isReading>(this);
+}
+
+NetworkView* NetworkView::Find(NetworkViewID viewID)
+{
+    return Call<Id::NetworkView_INTERNAL_CALL_Find>(&viewID);
+}
+
 void RegisterNetworkingClasses(rt::Image* image)
 {
     using namespace rt;
@@ -180,5 +226,22 @@ void RegisterNetworkingClasses(rt::Image* image)
         .method<&H::set_note>("set_note")
         .method<&H::get_guid>("get_guid")
         .method<&H::set_guid>("set_guid");
+    ClassBuilder<RPC, Attribute>(image, "TorvoEngine", "RPC", TypeAttr::Public | TypeAttr::Sealed);
+    using B = BitStream;
+    ClassBuilder<B>(image, "TorvoEngine", "BitStream", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &B::m_Ptr, FieldAttr::Private)
+        .method<&B::Serializeb>("Serialize")
+        .method<&B::Serializec>("Serialize")
+        .method<&B::Serializes>("Serialize")
+        .method<&B::Serializei>("Serialize")
+        .method<&B::Serializef>("Serialize")
+        .method<&B::Serializeq>("Serialize")
+        .method<&B::Serializev>("Serialize")
+        .method<&B::Serializen>("Serialize")
+        .method<&B::Serialize>("Serialize")
+        .method<&B::get_isReading>("get_isReading")
+        .method<&B::get_isWriting>("get_isWriting");
+    ClassBuilder<NetworkView, Behaviour>(image, "TorvoEngine", "NetworkView", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&NetworkView::Find>("Find", S);
 }
 } // namespace TorvoEngine

@@ -4,6 +4,10 @@
 // identifier's comparison are internal calls.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Vector3.h"
+#include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 
 namespace TorvoEngine
@@ -91,6 +95,40 @@ struct HostData : rt::Object
     void set_note(rt::String* v) { m_Note = v; }
     rt::String* get_guid() { return m_Guid; }
     void set_guid(rt::String* v) { m_Guid = v; }
+};
+
+// The stream a script's "OnSerializeNetworkView" reads its state from or writes it to: a handle (m_Ptr) on
+// the network view's state packer for the length of that call. Each Serialize call reads into the value
+// when the stream is reading and writes the value otherwise; on a stream whose handle is 0 every call
+// raises a NullReferenceException.
+struct BitStream : rt::Object
+{
+    void* m_Ptr;
+
+    void Serializeb(int32_t& value);
+    void Serializec(uint16_t& value);
+    void Serializes(int16_t& value);
+    void Serializei(int32_t& value);
+    void Serializef(float& value, float maxDelta);
+    void Serializeq(Quaternion& value, float maxDelta);
+    void Serializev(Vector3& value, float maxDelta);
+    void Serializen(NetworkViewID& value);
+    void Serialize(rt::String*& value);
+    bool get_isReading();
+    bool get_isWriting() { return !get_isReading(); }
+};
+
+// Marks a script method that other peers may call remotely: the network views register its name with the
+// peer when the script's class is cached.
+struct RPC : rt::Attribute
+{
+};
+
+// The network view of a game object, as scripts find it by its view identifier.
+struct NetworkView : Behaviour
+{
+    // The view with that identifier, null (with an error line) when none is known.
+    static NetworkView* Find(NetworkViewID viewID);
 };
 
 void RegisterNetworkingClasses(rt::Image* image);

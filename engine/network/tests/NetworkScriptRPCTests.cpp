@@ -1,0 +1,515 @@
+// Script RPCs between two managers on 127.0.0.1: the arguments decoded by the script method's parameter types,
+// the choice among the scripts of the target object, the relay of a call for one player, and hostile calls,
+// each of which logs one line and runs nothing. The script runtime is started as the player starts it, with
+// this program's test scripts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/network/NetworkClasses.h"
+#include "engine/network/NetworkManager.h"
+#include "engine/network/StatePacker.h"
+#include "engine/network/tests/support/TwoManagers.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/platform/Networking.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
+
+namespace rpctest
+{
+namespace TE = TorvoEngine;
+
+// What the scripts ran, one text per call.
+std::vector<std::string> g_Calls;
+
+std::string Text(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string("null");
+}
+
+struct RpcTarget : TE::MonoBehaviour
+{
+    void Values(bool flag, int32_t number, float ratio, rt::String* text, TE::Vector3 at, TE::Quaternion turn,
+                rt::Array<int32_t>* list, TE::NetworkMessageInfo info)
+    {
+        std::string numbers;
+        for (int32_t i = 0; list != nullptr && i < list->Length(); ++i)
+            numbers += Format("%s%d", i == 0 ? "" : " ", (*list)[i]);
+        g_Calls.push_back(Format("Values %d %d %g %s (%g %g %g) (%g %g %g %g) [%s] from %d at %.3f view %d/%d",
+                                 flag ? 1 : 0, number, ratio, Text(text).c_str(), at.x, at.y, at.z, turn.x, turn.y,
+                                 turn.z, turn.w, numbers.c_str(), info.sender.index, info.timestamp,
+                                 info.viewId.word1, info.viewId.word2));
+    }
+    void Number(int32_t number) { g_Calls.push_back(Format("Target.Number %d", number)); }
+    void Strings(rt::Array<rt::String*>* texts) { g_Calls.push_back(Format("Strings %d", texts->Length())); }
+    void Quiet(int32_t) { g_Calls.push_back("Quiet"); }
+    // Its body runs only when the iterator is stepped: the first step shows it became a coroutine.
+    rt::Iterator Later(int32_t number)
+    {
+        g_Calls.push_back(Format("Later %d begins", number));
+        co_yield nullptr;
+        g_Calls.push_back("Later resumes");
+    }
+};
+
+// A second script with the same RPC method.
+struct RpcSecond : TE::MonoBehaviour
+{
+    void Number(int32_t number) { g_Calls.push_back(Format("Second.Number %d", number)); }
+};
+
+// The same method name with a parameter an RPC cannot fill.
+struct RpcWrongParameters : TE::MonoBehaviour
+{
+    void Number(rt::Array<rt::String*>*) { g_Calls.push_back("WrongParameters.Number"); }
+};
+
+// Makes "Quiet" and "Elsewhere" RPC names without being on the target object.
+struct RpcDecoy : TE::MonoBehaviour
+{
+    void Quiet(int32_t) { g_Calls.push_back("Decoy.Quiet"); }
+    void Elsewhere() { g_Calls.push_back("Decoy.Elsewhere"); }
+};
+
+// Told of their network instantiation, with the call's sender and time.
+struct RpcSpawnedTop : TE::MonoBehaviour
+{
+    void OnNetworkInstantiate(TE::NetworkMessageInfo info)
+    {
+        g_Calls.push_back(Format("Top from %d at %.3f", info.sender.index, info.timestamp));
+    }
+};
+struct RpcSpawnedChild : TE::MonoBehaviour
+{
+    void OnNetworkInstantiate(TE::NetworkMessageInfo info)
+    {
+        g_Calls.push_back(Format("Child from %d at %.3f", info.sender.index, info.timestamp));
+    }
+};
+
+// Packs and unpacks its own state: a counter and a place.
+struct RpcStatefulScript : TE::MonoBehaviour
+{
+    int32_t m_Count;
+    TE::Vector3 m_At;
+    static inline int32_t s_Reads = 0;
+    static inline int32_t s_Writes = 0;
+    static inline TE::BitStream* s_Kept = nullptr;
+    void OnSerializeNetworkView(TE::BitStream* stream, TE::NetworkMessageInfo)
+    {
+        s_Kept = stream;
+        ++(stream->get_isReading() ? s_Reads : s_Writes);
+        stream->Serializei(m_Count);
+        stream->Serializev(m_At, 0.00001f);
+    }
+};
+
+void RegisterTestScripts()
+{
+    using namespace rt;
+    Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
+    const uint32_t P = MethodAttr::Public;
+    ClassBuilder<RpcTarget, TE::MonoBehaviour>(game, "Game", "RpcTarget")
+        .method<&RpcTarget::Values>("Values", P, {Attr<TE::RPC>()})
+        .method<&RpcTarget::Number>("Number", P, {Attr<TE::RPC>()})
+        .method<&RpcTarget::Strings>("Strings", P, {Attr<TE::RPC>()})
+        .method<&RpcTarget::Quiet>("Quiet")
+        .method<&RpcTarget::Later>("Later", P, {Attr<TE::RPC>()});
+    ClassBuilder<RpcSecond, TE::MonoBehaviour>(game, "Game", "RpcSecond")
+        .method<&RpcSecond::Number>("Number", P, {Attr<TE::RPC>()});
+    ClassBuilder<RpcWrongParameters, TE::MonoBehaviour>(game, "Game", "RpcWrongParameters")
+        .method<&RpcWrongParameters::Number>("Number", P, {Attr<TE::RPC>()});
+    ClassBuilder<RpcSpawnedTop, TE::MonoBehaviour>(game, "Game", "RpcSpawnedTop")
+        .method<&RpcSpawnedTop::OnNetworkInstantiate>("OnNetworkInstantiate");
+    ClassBuilder<RpcSpawnedChild, TE::MonoBehaviour>(game, "Game", "RpcSpawnedChild")
+        .method<&RpcSpawnedChild::OnNetworkInstantiate>("OnNetworkInstantiate");
+    ClassBuilder<RpcStatefulScript, TE::MonoBehaviour>(game, "Game", "RpcStatefulScript")
+        .field("m_Count", &RpcStatefulScript::m_Count)
+        .field("m_At", &RpcStatefulScript::m_At)
+        .method<&RpcStatefulScript::OnSerializeNetworkView>("OnSerializeNetworkView");
+    ClassBuilder<RpcDecoy, TE::MonoBehaviour>(game, "Game", "RpcDecoy")
+        .method<&RpcDecoy::Quiet>("Quiet", P, {Attr<TE::RPC>()})
+        .method<&RpcDecoy::Elsewhere>("Elsewhere", P, {Attr<TE::RPC>()});
+}
+
+void InstallTestScripts()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterTestScripts);
+}
+const bool s_ModuleRegistered = (RegisterScriptRuntimeModule("network rpc test scripts", &InstallTestScripts), true);
+} // namespace rpctest
+
+namespace
+{
+namespace TE = TorvoEngine;
+using rpctest::g_Calls;
+
+void RegisterClasses()
+{
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    RegisterTextAssetClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterInputManagerClassCallbacks();
+    RegisterNetworkClassCallbacks();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = [] { RegisterLazyScriptCache(); };
+    startup.registerClasses = &RegisterClasses;
+    startup.batchDelete = true;
+    startup.afterStart = [] { return script_test::StartScriptRuntimeWithManagers(); };
+    startup.beforeStop = [] { script_test::StopScriptRuntimeWithManagers(); };
+    return startup;
+}
+
+namespace
+{
+// A script RPC's parameters as a sender writes them: view ID, 3 mode bits, then the arguments.
+struct RPCWriter
+{
+    RakNet::BitStream stream;
+    StatePacker packer{stream, false};
+
+    RPCWriter(const NetworkViewID& viewID, unsigned char mode)
+    {
+        viewID.Pack(stream);
+        stream.WriteBits(&mode, 3);
+    }
+    RPCWriter& Bool(bool value)
+    {
+        packer.SerializeBool(value);
+        return *this;
+    }
+    RPCWriter& Int(int32_t value)
+    {
+        packer.SerializeInt(value);
+        return *this;
+    }
+    RPCWriter& Float(float value)
+    {
+        packer.SerializeFloat(value);
+        return *this;
+    }
+    RPCWriter& String(const std::string& text)
+    {
+        stream.EncodeString(text, 4096);
+        return *this;
+    }
+    RPCWriter& Vector(Vector3f value)
+    {
+        packer.SerializeVector3(value);
+        return *this;
+    }
+    RPCWriter& Rotation(Quaternionf value)
+    {
+        packer.SerializeQuaternion(value);
+        return *this;
+    }
+    // An int32 array: the count the sender claims, then the elements it really sends.
+    RPCWriter& Ints(int32_t claimed, const std::vector<int32_t>& values)
+    {
+        packer.SerializeInt(claimed);
+        std::vector<int32_t> copy = values;
+        packer.SerializeBytes(reinterpret_cast<char*>(copy.data()), static_cast<int32_t>(copy.size() * 4));
+        return *this;
+    }
+};
+
+class NetworkScriptRPCTest : public networktest::TwoManagersTest
+{
+protected:
+    void SetUp() override
+    {
+        TwoManagersTest::SetUp();
+        g_Calls.clear();
+
+        ASSERT_TRUE(server->StartServer(4, 0));
+        ASSERT_TRUE(client->Connect("127.0.0.1", static_cast<uint16_t>(server->GetPort())));
+        ASSERT_TRUE(Pump([&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+
+        static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+        target = CreateGameObject("Target", kComponents);
+        view = static_cast<NetworkView*>(target->QueryComponentExactClass(NetworkView::kClassID));
+        view->SetStateSynchronization(0);
+        client->RegisterView(*view);
+        view->AddToManager();
+        view->SetViewID(kView);
+        decoy = CreateGameObject("Decoy", kComponents);
+        AddScript<rpctest::RpcDecoy>(decoy);
+    }
+    void TearDown() override
+    {
+        DestroyObject(decoy);
+        DestroyObject(target);
+        TwoManagersTest::TearDown();
+    }
+    template <class T> static void AddScript(GameObject* object)
+    {
+        reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(object))->AddComponent<T>();
+    }
+    // Sends the call from `from` to the other peer, then a marker call behind it on the same ordered channel,
+    // and runs both peers until the marker arrived: the call has been handled by then.
+    void Call(NetworkManager* from, const char* name, const RPCWriter& call, RakNet::Time stamp)
+    {
+        NetworkManager* to = from == server ? client : server;
+        const RakNet::SystemAddress address =
+            from == server ? server->GetPlayerList()[0].address : client->GetServerAddress();
+        ASSERT_TRUE(from->GetPeer()->RPC(name, &call.stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                         address, false, &stamp, RakNet::UNASSIGNED_NETWORK_ID, nullptr));
+        to->RegisterRPC("Marker", &CountMarker);
+        RakNet::BitStream marker;
+        ASSERT_TRUE(from->GetPeer()->RPC("Marker", &marker, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                         address, false, &stamp, RakNet::UNASSIGNED_NETWORK_ID, nullptr));
+        const int expected = s_Markers + 1;
+        ASSERT_TRUE(Pump([&] { return s_Markers >= expected; }));
+    }
+    void ServerCalls(const char* name, const RPCWriter& call) { Call(server, name, call, RakNet::GetTime()); }
+    static void CountMarker(RakNet::RPCParameters*) { ++s_Markers; }
+
+    static inline int s_Markers = 0;
+    static constexpr NetworkViewID kView = {0, 7, NetworkViewID::kScene};
+    GameObject* target = nullptr;
+    GameObject* decoy = nullptr;
+    NetworkView* view = nullptr;
+};
+} // namespace
+
+TEST_F(NetworkScriptRPCTest, EveryArgumentTypeArrivesWithTheCallsMessageInfo)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    RPCWriter call(kView, 1);
+    call.Bool(true).Int(-42).Float(2.5f).String("hello").Vector({1, 2, 3}).Rotation({0, 0, 0.5f, 1}).Ints(3, {4, 5, 6});
+    Call(server, "Values", call, 123456);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{
+                           "Values 1 -42 2.5 hello (1 2 3) (0 0 0.5 1) [4 5 6] from 0 at 123.456 view 7/1"}));
+}
+
+TEST_F(NetworkScriptRPCTest, TheFirstScriptWhoseParametersMatchRunsTheCall)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    AddScript<rpctest::RpcSecond>(target);
+    RPCWriter first(kView, 1);
+    first.Int(5);
+    Call(server, "Number", first, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 5"}));
+
+    // Parameters the first script's method cannot take: its error, then the next script runs the call.
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* skewed = CreateGameObject("Skewed", kComponents);
+    NetworkView* skewedView = static_cast<NetworkView*>(skewed->QueryComponentExactClass(NetworkView::kClassID));
+    skewedView->SetStateSynchronization(0);
+    client->RegisterView(*skewedView);
+    skewedView->AddToManager();
+    skewedView->SetViewID(NetworkViewID::Scene(8));
+    AddScript<rpctest::RpcWrongParameters>(skewed);
+    AddScript<rpctest::RpcSecond>(skewed);
+    g_Calls.clear();
+    objects_test::LogCapture log;
+    RPCWriter second(NetworkViewID::Scene(8), 1);
+    second.Int(6);
+    Call(server, "Number", second, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Second.Number 6"}));
+    EXPECT_EQ(log.Count("Failed to invoke arriving RPC method because the parameters didn't match the function "
+                        "declaration. 'Number' of 'RpcWrongParameters'."),
+              1u);
+    DestroyObject(skewed);
+}
+
+TEST_F(NetworkScriptRPCTest, HostileCallsLogOneLineAndRunNothing)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        RPCWriter call;
+        const char* line;
+    };
+    Case cases[] = {
+        {"a lying array count", "Values", RPCWriter(kView, 1), "'Values' of 'RpcTarget'."},
+        {"a negative array count", "Values", RPCWriter(kView, 1), "'Values' of 'RpcTarget'."},
+        {"an array of strings against int[]", "Strings", RPCWriter(kView, 1), "'Strings' of 'RpcTarget'."},
+        {"an unknown method", "Elsewhere", RPCWriter(kView, 1),
+         "RPC call failed because the function 'Elsewhere' does not exist in any script attached to'Target'"},
+        {"a method without the RPC attribute", "Quiet", RPCWriter(kView, 1),
+         "RPC call failed because the function 'Quiet' in 'RpcTarget' does not have the RPC attribute. You need to "
+         "add the RPC attribute in front of the function declaration"},
+        {"an unknown view", "Number", RPCWriter(NetworkViewID::Scene(99), 1),
+         "Could't invoke RPC function 'Number' because the networkView 'SceneID: 99 Level Prefix: 0' doesn't "
+         "exist"},
+        {"a call that ends inside its mode", "Number", RPCWriter(kView, 1), "it ends before its call mode"},
+    };
+    cases[0].call.Bool(true).Int(1).Float(1).String("x").Vector({0, 0, 0}).Rotation({0, 0, 0, 1}).Ints(1 << 28, {1});
+    cases[1].call.Bool(true).Int(1).Float(1).String("x").Vector({0, 0, 0}).Rotation({0, 0, 0, 1}).Ints(-1, {});
+    // An int[] of one element read as string[]: a count and four bytes.
+    cases[2].call.Ints(1, {0x41424344});
+    cases[4].call.Int(1);
+    cases[5].call.Int(1);
+    cases[6].call.stream.Reset();
+    kView.Pack(cases[6].call.stream);
+    cases[6].call.stream.Write1();
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        objects_test::LogCapture log;
+        Call(server, c.name, c.call, RakNet::GetTime());
+        EXPECT_EQ(log.Count(c.line), 1u);
+        EXPECT_TRUE(g_Calls.empty());
+    }
+}
+
+TEST_F(NetworkScriptRPCTest, ACallForOnePlayerIsRelayedByTheServerWithoutRunningThere)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    // The client addresses itself (player 1) through the server, as mode 3 with a target.
+    RPCWriter call(kView, 3);
+    call.stream.Write1();
+    call.stream.Write(int32_t(1));
+    call.Int(9);
+    objects_test::LogCapture log;
+    Call(client, "Number", call, RakNet::GetTime());
+    ASSERT_TRUE(Pump([] { return !g_Calls.empty(); }));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 9"}));
+    // The server has no such view: had it run the call, it would have said so.
+    EXPECT_EQ(log.Count("Could't invoke RPC function"), 0u);
+}
+
+TEST_F(NetworkScriptRPCTest, ScriptsFindAViewByItsIdentifier)
+{
+    SetManagerPtrInContext(kNetworkManager, client);
+    const TE::NetworkViewID known{0, 7, 1};
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(TE::NetworkView::Find(known))),
+              view);
+    objects_test::LogCapture log;
+    EXPECT_EQ(TE::NetworkView::Find(TE::NetworkViewID{0, 12, 1}), nullptr);
+    EXPECT_EQ(log.Count("View ID SceneID: 12 Level Prefix: 0 not found during lookup. Strange behaviour may occur"), 1u);
+}
+
+TEST_F(NetworkScriptRPCTest, TheScriptsOfANetworkInstantiatedObjectHearOfItDepthFirst)
+{
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* prefab = CreateGameObject("Prefab", kComponents);
+    GameObject* child = CreateGameObject("Child", kComponents);
+    child->GetTransform()->SetParent(prefab->GetTransform());
+    AddScript<rpctest::RpcSpawnedChild>(child);
+    AddComponent(*child, MonoBehaviour::kClassID); // a script component whose script is missing
+    AddScript<rpctest::RpcSpawnedTop>(prefab);
+    const NetworkPrefabGUID guid{{1, 2, 3, 4}};
+    client->m_AssetToPrefab[guid] = prefab;
+
+    const RakNet::BitStream call = networktest::InstantiateCall(
+        0, guid, 255, 2, {NetworkViewID::Allocated(60), NetworkViewID::Allocated(61)});
+    objects_test::LogCapture log;
+    RakNet::BitStream parameters = call;
+    Object* clone = client->NetworkInstantiateImpl(parameters, client->GetServerAddress(), 4250);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Top from 0 at 4.250", "Child from 0 at 4.250"}));
+    EXPECT_EQ(log.Count("has a missing script component attached"), 1u);
+    DestroyObject(static_cast<GameObject*>(clone));
+    DestroyObject(prefab);
+}
+
+TEST_F(NetworkScriptRPCTest, AScriptObservedByAViewPacksAndUnpacksItsOwnState)
+{
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* owned = CreateGameObject("Owned", kComponents);
+    AddScript<rpctest::RpcStatefulScript>(owned);
+    AddScript<rpctest::RpcStatefulScript>(target);
+    auto scriptOf = [](GameObject* object)
+    {
+        return static_cast<MonoBehaviour*>(object->QueryComponentExactClass(MonoBehaviour::kClassID));
+    };
+    auto stateOf = [&](GameObject* object)
+    { return reinterpret_cast<rpctest::RpcStatefulScript*>(scriptOf(object)->GetInstance()); };
+    NetworkView* ownedView = static_cast<NetworkView*>(owned->QueryComponentExactClass(NetworkView::kClassID));
+    ownedView->SetObserved(scriptOf(owned));
+    server->RegisterView(*ownedView);
+    ownedView->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+    ownedView->AddToManager();
+    ownedView->SetViewID(kView);
+    view->SetObserved(scriptOf(target));
+    view->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+    view->AddToManager();
+
+    stateOf(owned)->m_Count = 41;
+    stateOf(owned)->m_At = TE::Vector3{1, 2, 3};
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 41; }));
+    EXPECT_EQ(stateOf(target)->m_At.y, 2.0f);
+    EXPECT_GE(rpctest::RpcStatefulScript::s_Reads, 1);
+
+    // Unchanged state writes nothing new; a change goes out.
+    stateOf(owned)->m_Count = 42;
+    clock.m_Now += 0.1;
+    server->NetworkUpdate();
+    ASSERT_TRUE(Pump([&] { return stateOf(target)->m_Count == 42; }));
+    EXPECT_EQ(stateOf(target)->m_At.z, 3.0f);
+
+    // A stream the script kept refers to nothing once its call is over.
+    ASSERT_NE(rpctest::RpcStatefulScript::s_Kept, nullptr);
+    EXPECT_EQ(rpctest::RpcStatefulScript::s_Kept->m_Ptr, nullptr);
+    int32_t value = 0;
+    EXPECT_THROW(rpctest::RpcStatefulScript::s_Kept->Serializei(value), rt::ManagedException);
+    rpctest::RpcStatefulScript::s_Kept = nullptr;
+    DestroyObject(owned);
+}
+
+TEST_F(NetworkScriptRPCTest, AnRPCMethodReturningAnEnumeratorRunsAsACoroutine)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    RPCWriter call(kView, 1);
+    call.Int(3);
+    Call(server, "Later", call, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Later 3 begins"}));
+}
+
+TEST_F(NetworkScriptRPCTest, ACallForAViewWhoseGroupIsSwitchedOffIsIgnored)
+{
+    AddScript<rpctest::RpcTarget>(target);
+    view->SetGroup(3);
+    client->SetReceivingEnabled(0, 3 + 32, false);
+    client->SetDebugLevel(1);
+    objects_test::LogCapture log;
+    RPCWriter call(kView, 1);
+    call.Int(4);
+    Call(server, "Number", call, RakNet::GetTime());
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(log.CountExact("RPC Number is ignored since the group of the network view is disabled."), 1u);
+
+    client->SetReceivingEnabled(0, 3, true);
+    Call(server, "Number", call, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 4"}));
+}
