@@ -17,7 +17,15 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/camera/ShadowCulling.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/player/BuildSettings.h"
 #include "engine/renderloops/DepthPass.h"
+#include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/ForwardLights.h"
+#include "engine/renderloops/PerDrawState.h"
+#include "engine/renderloops/RenderTexturePool.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 
@@ -344,4 +352,426 @@ void ShadowMapJob(ShadowMapJobHeader& header)
     default:
         break;
     }
+}
+
+// ---- drawing the map ----
+
+ShadowMapJobHeaderScratch::~ShadowMapJobHeaderScratch() = default;
+
+int32_t CalculateShadowMapChunkCount(LightType type, int32_t threads, int32_t casterCount)
+{
+    threads = std::max(threads, 1);
+    if (type == kLightPoint)
+    {
+        if (threads >= 6 && casterCount >= 769)
+            return 6;
+        if (threads >= 3 && casterCount >= 385)
+            return 3;
+        if (threads >= 2 && casterCount >= 257)
+            return 2;
+        return 1;
+    }
+    return std::max(1, std::min(threads, casterCount / 128 + 1));
+}
+
+uint64_t MakeShadowCasterSortKey(float depth, int32_t subMeshIndex, int32_t meshValue, bool staticBatch,
+                                 uint32_t materialKey, bool twoSided)
+{
+    const float clamped = std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 1.0f;
+    uint64_t key = static_cast<uint64_t>(clamped * 16383.0f) & 0x7FFFu;
+    key |= (static_cast<uint64_t>(subMeshIndex) & 0xFFu) << 15;
+    key |= (static_cast<uint64_t>(static_cast<uint32_t>(meshValue)) & 0xFFFFu) << 23;
+    key |= static_cast<uint64_t>(staticBatch ? 1 : 0) << 39;
+    key |= (static_cast<uint64_t>(materialKey) & 0x7FFFFFu) << 40;
+    key |= static_cast<uint64_t>(twoSided ? 1 : 0) << 63;
+    return key;
+}
+
+namespace
+{
+const Vector4f kShadowClearColor(1, 1, 1, 1);
+
+void ClearShadowTarget(GfxDevice& device)
+{
+    const float white[4] = {kShadowClearColor.x, kShadowClearColor.y, kShadowClearColor.z, kShadowClearColor.w};
+    device.Clear(kGfxClearAll, white, 1.0f, 0);
+}
+
+Vector4f ReadBuiltinVector(GfxDevice& device, const char* name)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinVector, name);
+    return index >= 0 && index < kBuiltinVectorCount ? device.GetBuiltinParamValues().vectors[index]
+                                                     : Vector4f(0, 0, 0, 0);
+}
+
+// The light's depth bias in clip units: twice the light's on a device whose depth runs -1..1.
+Vector4f LocalLightShadowBias(const ShadowMapJobHeader& header)
+{
+    const float scale = GetGraphicsCaps().usesMinusOneToOneDepth ? 2.0f : 1.0f;
+    return Vector4f(header.m_ShadowBias * scale, 0, 0, 0);
+}
+
+void SetShadowView(GfxDevice& device, const Matrix4x4f& view, const Matrix4x4f& projection, Plane frustum[6])
+{
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    ExtractProjectionPlanes(projection * view, frustum);
+}
+
+struct ShadowDrawPair
+{
+    uint64_t key;
+    int32_t caster;
+    int32_t entry;
+};
+
+bool IsParticleLikeType(uint32_t rendererType)
+{
+    return ((rendererType & 0x3Fu) >> 2) == 1u;
+}
+} // namespace
+
+void DrawShadowCasters(int32_t slice, const ShadowCullData& view, GlobalShaderState& passState,
+                       const ShadowCaster* casters, int32_t casterCount, const ShadowCasterDrawEntry* entries,
+                       const RenderNodeQueue& nodes, bool batchingAllowed)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+
+    dynamic_array<ShadowDrawPair> pairs{kMemTempJobAlloc};
+    for (int32_t c = 0; c < casterCount; ++c)
+    {
+        const ShadowCaster& caster = casters[c];
+        if ((caster.sliceMask & (1u << slice)) == 0)
+            continue;
+        const RenderNode& node = nodes[static_cast<uint32_t>(caster.nodeIndex)];
+        const Vector4f clip = view.shadowWorldToClip.MultiplyVector4(
+            Vector4f(caster.worldBounds->m_Center.x, caster.worldBounds->m_Center.y, caster.worldBounds->m_Center.z, 1));
+        const float depth = std::fabs(clip.w) > 1e-12f ? clip.z / clip.w : 1.0f;
+        const bool twoSided = ((node.rendererData.m_RendererFlags >> kRendererCastShadowsShift) & 3u) == 2u;
+        for (int32_t e = caster.firstDrawEntry; e < caster.endDrawEntry; ++e)
+        {
+            const ShadowCasterDrawEntry& entry = entries[e];
+            const uint32_t materialKey = entry.material != nullptr ? static_cast<uint32_t>(entry.material->ownerID) : 0u;
+            pairs.push_back({MakeShadowCasterSortKey(depth, entry.subMeshIndex, node.meshValue,
+                                                     node.combinedMeshID != 0, materialKey, twoSided),
+                             c, e});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const ShadowDrawPair& a, const ShadowDrawPair& b) { return a.key < b.key; });
+    device.GetFrameStats().GetDrawCounters().shadowCasters += static_cast<int32_t>(pairs.size());
+    if (pairs.empty())
+        return;
+
+    device.SetGlobalDepthBias(1.0f, 1.0f);
+    DrawBatcher batcher;
+    CreateDrawBatcher(batcher, nodes, device, batchingAllowed);
+    const Vector4f bias = ReadBuiltinVector(device, "torvo_LightShadowBias");
+    const Vector4f biasWithoutNormal(bias.x, bias.y, 0.0f, bias.w);
+    bool started = false;
+    bool previousParticleLike = false;
+    bool applied = false;
+    float previousSign = 0.0f;
+    uint64_t previousState = 0;
+    uint32_t previousHash = 0;
+    for (const ShadowDrawPair& pair : pairs)
+    {
+        const ShadowCaster& caster = casters[pair.caster];
+        const ShadowCasterDrawEntry& entry = entries[pair.entry];
+        const RenderNode& node = nodes[static_cast<uint32_t>(caster.nodeIndex)];
+        const bool particleLike = IsParticleLikeType(node.rendererData.m_RendererFlags);
+        // Particles, lines and trails face the light: the normal bias would push them off their place.
+        if (!started || particleLike != previousParticleLike)
+        {
+            FlushBatch(batcher);
+            WriteBuiltinVector(device, "torvo_LightShadowBias", particleLike ? biasWithoutNormal : bias);
+            previousParticleLike = particleLike;
+        }
+        const float sign = caster.lodFade > 0.0f ? 1.0f : (caster.lodFade < 0.0f ? -1.0f : 0.0f);
+        const uint64_t state = pair.key >> 40;
+        if (!started || sign != previousSign || state != previousState || node.propertyHash != previousHash)
+        {
+            FlushBatch(batcher);
+            SetLODFadeDirect(device, passState.keywords, caster.lodFade);
+            const bool twoSided = (pair.key >> 63) != 0;
+            device.SetForceCullMode(twoSided ? 0 : -1);
+            if (!started || state != previousState)
+            {
+                int32_t passIndex = 0;
+                applied = entry.material != nullptr && entry.shader != nullptr &&
+                          entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex) != nullptr &&
+                          ApplyPass(batcher, *entry.material, passState, *entry.shader, passIndex,
+                                    entry.subShaderIndex, false, caster.lodFade, nullptr) != nullptr;
+            }
+            started = true;
+            previousSign = sign;
+            previousState = state;
+            previousHash = node.propertyHash;
+        }
+        else
+        {
+            SetLODFadeDirect(device, passState.keywords, caster.lodFade);
+            if (entry.shader != nullptr && entry.shader->IsBatchingDisabled(caster.lodFade))
+                FlushBatch(batcher);
+        }
+        if (applied)
+            AddNode(batcher, NodeBatchEntry{static_cast<uint32_t>(caster.nodeIndex), std::max(entry.subMeshIndex, 0)});
+    }
+    FlushBatch(batcher);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    device.SetForceCullMode(-1);
+}
+
+void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
+{
+    auto& scratch = *static_cast<ShadowMapJobHeaderScratch*>(arg);
+    ShadowMapJobHeader& header = *static_cast<ShadowMapJobHeader*>(userData);
+    GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
+    const bool savedSRGB = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    const bool savedBackface = device.GetUserBackfaceMode();
+    if (header.m_LightType == kLightPoint)
+        device.SetInvertFrontFace(!savedBackface);
+    const ShadowCaster* casters = scratch.m_Casters.data();
+    const int32_t casterCount = static_cast<int32_t>(scratch.m_Casters.size());
+    Plane frustum[6];
+    switch (header.m_LightType)
+    {
+    case kLightPoint:
+        for (int32_t face = scratch.m_FirstFace; face <= scratch.m_LastFace; ++face)
+        {
+            RenderTexture::SetActive(scratch.m_ShadowMap, 0, face, 0, 12);
+            ClearShadowTarget(device);
+            SetShadowView(device, header.m_Faces.view[face], header.m_Faces.projection[face], frustum);
+            for (ShadowCaster& caster : scratch.m_Casters)
+                caster.sliceMask = IntersectAABBFrustum(*caster.worldBounds, frustum, 6) ? 1u : 0u;
+            DrawShadowCasters(0, header.m_View, scratch.m_PassState, casters, casterCount,
+                              header.m_DrawEntries.data(), header.m_Nodes, scratch.m_BatchingAllowed);
+        }
+        break;
+    case kLightDirectional:
+    {
+        RenderTexture::SetActive(scratch.m_ShadowMap, 0, -1, 0, 12);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const bool softNormalBias = header.m_ShadowType == 2 && caps.shaderLevel >= 30 &&
+                                    header.m_UseCascadedShadowMaps && caps.glLevel != 1 &&
+                                    header.m_QualityShadows > 1 && header.m_QualityShadowDistance > 0.0f;
+        const float normalBias = header.m_ShadowNormalBias * (softNormalBias ? 2.5f : 1.0f);
+        for (int32_t r = 0; r < header.m_CascadeRows; ++r)
+            for (int32_t c = 0; c < header.m_CascadeColumns; ++c)
+            {
+                const int32_t k = r * header.m_CascadeColumns + c;
+                if (k >= header.m_CascadeCount || !header.m_Cascades[k].valid)
+                    continue;
+                const ShadowCascade& cascade = header.m_Cascades[k];
+                SetShadowView(device, cascade.view, cascade.projection, frustum);
+                const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
+                WriteBuiltinVector(device, "torvo_LightShadowBias",
+                                   Vector4f(-header.m_ShadowBias * p22, 1.0f,
+                                            normalBias * std::max(cascade.texelSizeX, cascade.texelSizeY), 0.0f));
+                const RectInt tile{c * header.m_TileWidth, r * header.m_TileHeight, header.m_TileWidth,
+                                   header.m_TileHeight};
+                device.SetViewport(tile);
+                // A single cascade keeps a one-pixel border of the cleared value: receivers past the map
+                // sample it as unshadowed.
+                if (header.m_CascadeCount == 1)
+                    device.SetScissorRect(RectInt{tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
+                DrawShadowCasters(k, header.m_View, scratch.m_PassState, casters, casterCount,
+                                  header.m_DrawEntries.data(), header.m_Nodes, scratch.m_BatchingAllowed);
+                device.DisableScissor();
+            }
+        break;
+    }
+    case kLightSpot:
+        RenderTexture::SetActive(scratch.m_ShadowMap, 0, -1, 0, 12);
+        SetShadowView(device, header.m_Spot.view, header.m_Spot.projection, frustum);
+        WriteBuiltinVector(device, "torvo_LightShadowBias", LocalLightShadowBias(header));
+        DrawShadowCasters(0, header.m_View, scratch.m_PassState, casters, casterCount, header.m_DrawEntries.data(),
+                          header.m_Nodes, scratch.m_BatchingAllowed);
+        break;
+    default:
+        break;
+    }
+    device.SetInvertFrontFace(savedBackface);
+    device.SetSRGBWrite(savedSRGB);
+}
+
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& passState)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    if (pool == nullptr || !IsGfxDevice())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* map = pool->GetTempBuffer(header.m_Width, header.m_Height, 1, header.m_Format,
+                                             header.m_Cube ? kTempBufferCube : 0u, kRenderTextureReadWriteLinear,
+                                             0, 1);
+    if (map == nullptr)
+        return nullptr;
+    map->SetName("Shadowmap");
+    header.m_Fence.Sync();
+    const bool bilinear = header.m_Format == 3 && (header.m_UseCascadedShadowMaps || header.m_ShadowType == 2);
+    map->SetFilterMode(bilinear ? 1 : 0);
+    map->ApplySettings();
+    if (!map->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(map);
+        return nullptr;
+    }
+
+    switch (header.m_LightType)
+    {
+    case kLightDirectional:
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0",
+                           Vector4f(header.m_LightDirection.x, header.m_LightDirection.y, header.m_LightDirection.z, 0));
+        break;
+    case kLightPoint:
+    {
+        const Vector3f& p = header.m_LightPosition;
+        WriteBuiltinVector(device, "_LightPositionRange",
+                           Vector4f(p.x, p.y, p.z, header.m_LightRange > 0.0f ? 1.0f / header.m_LightRange : 0.0f));
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1));
+        WriteBuiltinVector(device, "torvo_LightShadowBias", LocalLightShadowBias(header));
+        break;
+    }
+    case kLightSpot:
+        WriteBuiltinVector(device, "_WorldSpaceLightPos0",
+                           Vector4f(header.m_LightPosition.x, header.m_LightPosition.y, header.m_LightPosition.z, 1));
+        break;
+    default:
+        break;
+    }
+    if (header.m_LightType != kLightPoint)
+    {
+        RenderTexture::SetActive(map, 0, -1, 0, 12);
+        ClearShadowTarget(device);
+    }
+
+    // The pass state is never in multi-threaded mode: the device runs the chunks inline, in order.
+    const int32_t threads = 1;
+    const int32_t casterCount = static_cast<int32_t>(header.m_Casters.size());
+    const int32_t chunkCount = CalculateShadowMapChunkCount(header.m_LightType, threads, casterCount);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const bool batching = build != nullptr && build->enableDynamicBatching;
+    dynamic_array<GfxDeviceAsyncCommand::Arg*> chunks{kMemTempJobAlloc};
+    const int32_t perChunk = chunkCount > 0 ? casterCount / chunkCount : 0;
+    for (int32_t j = 0; j < chunkCount; ++j)
+    {
+        void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(ShadowMapJobHeaderScratch));
+        auto* chunk = new (memory) ShadowMapJobHeaderScratch();
+        chunk->m_ShadowMap = map;
+        chunk->m_PassState.keywords = passState.keywords;
+        chunk->m_PassState.properties = passState.properties;
+        chunk->m_BatchingAllowed = batching;
+        if (header.m_LightType == kLightPoint)
+        {
+            const int32_t faces = 6 / chunkCount;
+            chunk->m_FirstFace = j * faces;
+            chunk->m_LastFace = j * faces + faces - 1;
+            chunk->m_Casters = header.m_Casters;
+        }
+        else
+        {
+            const int32_t first = j * perChunk;
+            const int32_t end = j + 1 == chunkCount ? casterCount : first + perChunk;
+            chunk->m_Casters.assign(header.m_Casters.data() + first, header.m_Casters.data() + end);
+        }
+        chunks.push_back(chunk);
+    }
+    JobFence none;
+    device.ExecuteAsync(chunkCount, &RecordShadowMapChunk, chunks.data(), &header, none);
+    for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
+        static_cast<ShadowMapJobHeaderScratch*>(chunk)->Release();
+    return map;
+}
+
+// ---- what receivers read ----
+
+void SetCascadeShaderParams(const Matrix4x4f worldToShadow[kMaxShadowCascades], int32_t cascadeCount,
+                            const float splitDistances[kMaxShadowCascades + 1],
+                            const Vector4f splitSpheres[kMaxShadowCascades], GlobalShaderState& passState)
+{
+    GfxDevice& device = GetGfxDevice();
+    static const char* const kMatrices[] = {"torvo_WorldToShadow1", "torvo_WorldToShadow2", "torvo_WorldToShadow3"};
+    for (int32_t i = 1; i < kMaxShadowCascades; ++i)
+        WriteBuiltinMatrix(device, kMatrices[i - 1], worldToShadow[i]);
+    WriteBuiltinVector(device, "_LightSplitsNear",
+                       Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    WriteBuiltinVector(device, "_LightSplitsFar",
+                       Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    static const char* const kSpheres[] = {"torvo_ShadowSplitSpheres0", "torvo_ShadowSplitSpheres1",
+                                           "torvo_ShadowSplitSpheres2", "torvo_ShadowSplitSpheres3"};
+    for (int32_t i = 0; i < kMaxShadowCascades; ++i)
+        WriteBuiltinVector(device, kSpheres[i], splitSpheres[i]);
+    WriteBuiltinVector(device, "torvo_ShadowSplitSqRadii",
+                       Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    float lengths[kMaxShadowCascades];
+    for (int32_t i = 0; i < kMaxShadowCascades; ++i)
+        lengths[i] = Magnitude(Vector3f(worldToShadow[i].Get(0, 0), worldToShadow[i].Get(1, 0),
+                                        worldToShadow[i].Get(2, 0))) + 1e-6f;
+    WriteBuiltinVector(device, "torvo_ShadowCascadeScales",
+                       Vector4f(1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2], lengths[0] / lengths[3]));
+    if (cascadeCount < 2)
+        passState.keywords.Enable(kKeywordShadowsSingleCascade);
+    else
+        passState.keywords.Disable(kKeywordShadowsSingleCascade);
+}
+
+void SetShadowKeywords(GlobalShaderState& passState, LightType type, int32_t shadowType, int32_t shadowProjection,
+                       bool screenSpace, bool softAllowed)
+{
+    ShaderKeywordSet& keywords = passState.keywords;
+    if (shadowType == 2 && softAllowed)
+        keywords.Enable(kKeywordShadowsSoft);
+    else
+        keywords.Disable(kKeywordShadowsSoft);
+    if (type == kLightDirectional && shadowType != 0 && shadowProjection == kShadowProjectionStableFit)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    keywords.Disable(kKeywordShadowsDepth);
+    keywords.Disable(kKeywordShadowsScreen);
+    keywords.Disable(kKeywordShadowsCube);
+    keywords.Enable(screenSpace ? kKeywordShadowsScreen
+                                : (type == kLightPoint ? kKeywordShadowsCube : kKeywordShadowsDepth));
+}
+
+void ClearShadowKeywords(GlobalShaderState& passState)
+{
+    for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+        passState.keywords.Disable(k);
+}
+
+bool UseSoftShadowFilter(int32_t qualityShadows, float qualityShadowDistance)
+{
+    return qualityShadows > 1 && GetGraphicsCaps().glLevel != 1 && qualityShadowDistance > 0.0f;
+}
+
+Vector4f CalculateLightShadowData(float farClip, float shadowStrength, float shadowDistance, float fadeEnd)
+{
+    if (fadeEnd <= 0.0f || shadowDistance <= 0.0f)
+        return Vector4f(1.0f - shadowStrength, std::numeric_limits<float>::infinity(), 0.0f, 1.0f);
+    const float fadeStart = fadeEnd - 0.2f * shadowDistance;
+    const float z = 1.0f / (fadeEnd - fadeStart);
+    return Vector4f(1.0f - shadowStrength, farClip / shadowDistance, z, -fadeStart * z);
+}
+
+Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDistance, float& fadeEnd)
+{
+    shadowDistance = view.shadowDistance;
+    fadeEnd = shadowDistance;
+    Vector3f center = view.cameraPosition;
+    float radius = fadeEnd;
+    float type = 0.0f;
+    if (GetShadowCullingSphere(view, center, radius))
+    {
+        fadeEnd = radius;
+        type = 1.0f;
+    }
+    else
+        center = view.cameraPosition;
+    return Vector4f(center.x, center.y, center.z, type);
 }

@@ -10,9 +10,9 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/shaders/Material.h"
 
 class Shader;
-class SharedMaterialData;
 
 // One draw of a caster: a sub-mesh with the shadow-caster pass of a shader's sub-shader.
 struct ShadowCasterDrawEntry
@@ -93,3 +93,70 @@ ShadowMapJobHeader* StartShadowMapJob(CameraCullingData& data, const ActiveLight
                                       const MinMaxAABB& receiverBounds);
 // The job body: the draw list, the caster bounds and the light's matrices.
 void ShadowMapJob(ShadowMapJobHeader& header);
+
+// ---- drawing the map ----
+
+class RenderTexture;
+
+// One recording chunk of a shadow map: its casters (directional and spot) or its cube faces (point).
+class ShadowMapJobHeaderScratch : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    ShadowMapJobHeaderScratch() = default;
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    RenderTexture* m_ShadowMap = nullptr;
+    GlobalShaderState m_PassState;
+    dynamic_array<ShadowCaster> m_Casters{kMemTempJobAlloc};
+    bool m_BatchingAllowed = false;
+    int32_t m_FirstFace = 0, m_LastFace = 5;
+
+protected:
+    ~ShadowMapJobHeaderScratch() override;
+};
+
+// Keyword positions of the shadow keywords.
+enum ShadowKeywordBits : int32_t
+{
+    kKeywordShadowsDepth = 5,
+    kKeywordShadowsScreen = 6,
+    kKeywordShadowsCube = 7,
+    kKeywordShadowsSoft = 8,
+    kKeywordShadowsSplitSpheres = 9,
+    kKeywordShadowsSingleCascade = 10,
+};
+
+// How many recording chunks a map of `casterCount` casters takes on `threads` threads.
+int32_t CalculateShadowMapChunkCount(LightType type, int32_t threads, int32_t casterCount);
+
+// The order casters draw in within a slice: state (material, two-sided, static batch, mesh, sub-mesh)
+// and front to back.
+uint64_t MakeShadowCasterSortKey(float depth, int32_t subMeshIndex, int32_t meshValue, bool staticBatch,
+                                 uint32_t materialKey, bool twoSided);
+
+// Draws the job's casters into a temporary "Shadowmap" texture, or null when it cannot be created. The
+// caller gives the texture back to the pool when the light is drawn.
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& passState);
+// The per-chunk callback the device runs.
+void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* scratch, void* header);
+// The casters of one slice, sorted by state then depth, with their shadow-caster passes.
+void DrawShadowCasters(int32_t slice, const ShadowCullData& view, GlobalShaderState& passState,
+                       const ShadowCaster* casters, int32_t casterCount, const ShadowCasterDrawEntry* entries,
+                       const RenderNodeQueue& nodes, bool batchingAllowed);
+
+// ---- what receivers read ----
+
+// The cascade matrices 1 to 3 (the caller sets torvo_WorldToShadow0), splits, spheres and scales.
+void SetCascadeShaderParams(const Matrix4x4f worldToShadow[kMaxShadowCascades], int32_t cascadeCount,
+                            const float splitDistances[kMaxShadowCascades + 1],
+                            const Vector4f splitSpheres[kMaxShadowCascades], GlobalShaderState& passState);
+void SetShadowKeywords(GlobalShaderState& passState, LightType type, int32_t shadowType, int32_t shadowProjection,
+                       bool screenSpace, bool softAllowed);
+void ClearShadowKeywords(GlobalShaderState& passState);
+bool UseSoftShadowFilter(int32_t qualityShadows, float qualityShadowDistance);
+// _LightShadowData: (1 - strength, far / D, 5 / D, -(e - 0.2 D) x 5 / D), the fade running from 0 at
+// e - 0.2 D to 1 at the fade end e; (1 - strength, +infinity, 0, 1) without a fade end.
+Vector4f CalculateLightShadowData(float farClip, float shadowStrength, float shadowDistance, float fadeEnd);
+// torvo_ShadowFadeCenterAndType: the shadow culling sphere's centre and type 1, else the camera
+// position and type 0; the shadow distance and the fade end.
+Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDistance, float& fadeEnd);

@@ -18,6 +18,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/ShadowMaps.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
@@ -53,6 +54,25 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
+// What the device held when a caster drew.
+struct CasterDraw
+{
+    uint32_t node;
+    RectInt viewport;
+    bool scissor;
+    RectInt scissorRect;
+    int32_t forcedCull;
+    float depthBias;
+};
+std::vector<CasterDraw> g_CasterDraws;
+
+void RecordCasterDraw(const RenderNodeQueue&, uint32_t nodeIndex, const ShaderChannelsRecord&, int32_t)
+{
+    GfxDevice& device = GetGfxDevice();
+    g_CasterDraws.push_back({nodeIndex, device.GetViewport(), device.IsScissorEnabled(), device.GetScissorRect(),
+                             device.GetForcedCullMode(), device.GetGlobalDepthBias()});
+}
+
 // One shader with a shadow-caster pass, one without.
 const char* const kCasterText = R"(Shader "Test/ShadowCaster" {
 SubShader { Tags { "RenderType"="Opaque" }
@@ -99,6 +119,8 @@ protected:
         ASSERT_NE(nullptr, m_Caster);
         ASSERT_NE(nullptr, m_Plain);
         m_Light = SharedLightData::Create();
+        CreateRenderTexturePool();
+        g_CasterDraws.clear();
     }
     void TearDown() override
     {
@@ -107,6 +129,7 @@ protected:
         for (SharedMaterialData* data : m_Data)
             data->Release(kMemMaterial);
         m_Data.clear();
+        DestroyRenderTexturePool();
         m_World.reset();
         SetGfxDevice(nullptr);
     }
@@ -137,6 +160,7 @@ protected:
             node.materials = &m_Slots[i];
             node.materialCount = 1;
             node.rendererData.m_WorldAABB = AABB(nodes[i].second, Vector3f(0.5f, 0.5f, 0.5f));
+            node.drawOne = &RecordCasterDraw;
         }
     }
 
@@ -276,4 +300,158 @@ TEST_F(ShadowMapsGLES, SpotAndPointJobsTakeTheLightsMatricesAndNoCastersLeaveThe
     for (int32_t e = 0; e < 16; ++e)
         EXPECT_EQ(0.0f, none->m_WorldToShadow[0].GetPtr()[e]);
     Drop(none);
+}
+
+TEST(ShadowMapChunks, PointLightsSplitFacesAndOtherLightsSplitCasters)
+{
+    const struct
+    {
+        LightType type;
+        int32_t threads, casters, chunks;
+    } cases[] = {
+        {kLightPoint, 8, 768, 3}, {kLightPoint, 8, 769, 6}, {kLightPoint, 8, 384, 2}, {kLightPoint, 8, 385, 3},
+        {kLightPoint, 8, 256, 1}, {kLightPoint, 2, 5000, 2}, {kLightPoint, 1, 5000, 1},
+        {kLightDirectional, 8, 127, 1}, {kLightDirectional, 8, 128, 2}, {kLightDirectional, 3, 5000, 3},
+        {kLightSpot, 0, 5000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.chunks, CalculateShadowMapChunkCount(c.type, c.threads, c.casters))
+            << c.type << " " << c.threads << " " << c.casters;
+}
+
+TEST(ShadowMapChunks, SortKeysOrderByStateThenFrontToBack)
+{
+    // Depth in the low bits, clamped; the two-sided flag and the material above everything else.
+    EXPECT_EQ(0u, MakeShadowCasterSortKey(-3.0f, 0, 0, false, 0, false));
+    EXPECT_EQ(16383u, MakeShadowCasterSortKey(7.0f, 0, 0, false, 0, false));
+    EXPECT_LT(MakeShadowCasterSortKey(0.9f, 0, 0, false, 5, false), MakeShadowCasterSortKey(0.1f, 0, 0, false, 6, false));
+    EXPECT_LT(MakeShadowCasterSortKey(0.1f, 0, 0, false, 5, false), MakeShadowCasterSortKey(0.9f, 0, 0, false, 5, false));
+    EXPECT_LT(MakeShadowCasterSortKey(0.9f, 0, 0, false, 0x7FFFFF, false), MakeShadowCasterSortKey(0, 0, 0, false, 0, true));
+    EXPECT_EQ(1ull << 39, MakeShadowCasterSortKey(0, 0, 0, true, 0, false));
+    EXPECT_EQ(0xFFull << 15, MakeShadowCasterSortKey(0, 0x1FF, 0, false, 0, false));
+    EXPECT_EQ(0xFFFFull << 23, MakeShadowCasterSortKey(0, 0, -1, false, 0, false));
+}
+
+TEST(ShadowReceivers, KeywordsFadeAndSplits)
+{
+    GlobalShaderState state;
+    const auto on = [&](int32_t k) { return (state.keywords.bits[0] >> k & 1u) != 0; };
+    // Stable-fit hard shadows of a directional light in a depth map.
+    SetShadowKeywords(state, kLightDirectional, 1, kShadowProjectionStableFit, false, true);
+    EXPECT_TRUE(on(kKeywordShadowsDepth));
+    EXPECT_TRUE(on(kKeywordShadowsSplitSpheres));
+    EXPECT_FALSE(on(kKeywordShadowsSoft));
+    // Soft through the screen-space mask, close fit.
+    SetShadowKeywords(state, kLightDirectional, 2, kShadowProjectionCloseFit, true, true);
+    EXPECT_TRUE(on(kKeywordShadowsScreen));
+    EXPECT_FALSE(on(kKeywordShadowsDepth));
+    EXPECT_FALSE(on(kKeywordShadowsSplitSpheres));
+    EXPECT_TRUE(on(kKeywordShadowsSoft));
+    // A point light samples its cube; soft not allowed keeps it hard.
+    SetShadowKeywords(state, kLightPoint, 2, kShadowProjectionStableFit, false, false);
+    EXPECT_TRUE(on(kKeywordShadowsCube));
+    EXPECT_FALSE(on(kKeywordShadowsScreen));
+    EXPECT_FALSE(on(kKeywordShadowsSoft));
+    EXPECT_FALSE(on(kKeywordShadowsSplitSpheres));
+    state.keywords.Enable(kKeywordShadowsSingleCascade);
+    ClearShadowKeywords(state);
+    EXPECT_EQ(0u, state.keywords.bits[0] & (0x3Fu << kKeywordShadowsDepth));
+
+    // _LightShadowData: the fade runs from 0 at e - 0.2 D to 1 at e.
+    const Vector4f data = CalculateLightShadowData(100.0f, 0.75f, 40.0f, 40.0f);
+    EXPECT_FLOAT_EQ(0.25f, data.x);
+    EXPECT_FLOAT_EQ(2.5f, data.y);
+    EXPECT_FLOAT_EQ(5.0f / 40.0f, data.z);
+    EXPECT_NEAR(0.0f, 32.0f * data.z + data.w, 1e-5f);
+    EXPECT_NEAR(1.0f, 40.0f * data.z + data.w, 1e-5f);
+    const Vector4f none = CalculateLightShadowData(100.0f, 0.75f, 40.0f, 0.0f);
+    EXPECT_FLOAT_EQ(0.25f, none.x);
+    EXPECT_TRUE(std::isinf(none.y));
+    EXPECT_EQ(0.0f, none.z);
+    EXPECT_EQ(1.0f, none.w);
+}
+
+TEST_F(ShadowMapsGLES, ASingleCascadeKeepsABorderAndTwoCascadesDrawIntoTwoTiles)
+{
+    SharedMaterialData* caster = MaterialData(m_Caster);
+    m_Light->m_Type = kLightDirectional;
+    m_Light->m_LocalToWorld.SetPositionAndOrthoNormalBasis(Vector3f(0, 0, 0), Vector3f(1, 0, 0),
+                                                           Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    for (const int32_t cascades : {1, 2})
+    {
+        g_CasterDraws.clear();
+        ShadowMapJobHeader* header = MakeHeader(MakeView());
+        header->m_Width = 256;
+        header->m_Height = cascades == 2 ? 128 : 256;
+        header->m_Format = 1;
+        header->m_CascadeCount = cascades;
+        header->m_NormalizedSplits[1] = cascades == 2 ? 1.0f / 3.0f : 1.0f;
+        header->m_NormalizedSplits[2] = 1.0f;
+        // A caster near the camera, in both cascades' reach, and a two-sided one.
+        AddNodes(*header, {{caster, Vector3f(0, 0.5f, -5)}, {caster, Vector3f(0.5f, 0.5f, -4)}});
+        header->m_Nodes[1].rendererData.m_RendererFlags = 2u << kRendererCastShadowsShift;
+        ShadowMapJob(*header);
+        GlobalShaderState state;
+        const int32_t castersBefore = m_Device.GetFrameStats().GetDrawCounters().shadowCasters;
+        RenderTexture* map = RenderShadowMap(*header, state);
+        ASSERT_NE(nullptr, map) << cascades;
+        EXPECT_STREQ("Shadowmap", map->GetName());
+        EXPECT_EQ(256, map->GetDataWidth());
+        EXPECT_GT(m_Device.GetFrameStats().GetDrawCounters().shadowCasters, castersBefore);
+        ASSERT_FALSE(g_CasterDraws.empty()) << cascades;
+        bool twoSidedCulledOff = false;
+        for (const CasterDraw& draw : g_CasterDraws)
+        {
+            EXPECT_EQ(1.0f, draw.depthBias);
+            if (draw.node == 1)
+                twoSidedCulledOff = draw.forcedCull == 0;
+            else
+                EXPECT_EQ(-1, draw.forcedCull);
+            if (cascades == 1)
+            {
+                EXPECT_TRUE(draw.scissor);
+                EXPECT_EQ((RectInt{1, 1, 254, 254}), draw.scissorRect);
+            }
+            else
+            {
+                EXPECT_FALSE(draw.scissor);
+                EXPECT_EQ(128, draw.viewport.width);
+            }
+        }
+        EXPECT_TRUE(twoSidedCulledOff) << cascades;
+        if (cascades == 2)
+        {
+            bool right = false;
+            for (const CasterDraw& draw : g_CasterDraws)
+                right = right || draw.viewport.x == 128;
+            EXPECT_TRUE(right);
+        }
+        // The device's state is back.
+        EXPECT_EQ(-1, m_Device.GetForcedCullMode());
+        EXPECT_EQ(0.0f, m_Device.GetGlobalDepthBias());
+        GetRenderTexturePool()->ReleaseTempBuffer(map);
+        Drop(header);
+    }
+}
+
+TEST_F(ShadowMapsGLES, APointLightDrawsEachCasterIntoTheFacesThatSeeIt)
+{
+    SharedMaterialData* caster = MaterialData(m_Caster);
+    m_Light->m_Type = kLightPoint;
+    m_Light->m_Range = 10.0f;
+    m_Light->m_LocalToWorld.SetPosition(Vector3f(0, 5, 0));
+    ShadowMapJobHeader* header = MakeHeader(MakeView());
+    header->m_Width = header->m_Height = 64;
+    header->m_Format = 0;
+    header->m_Cube = true;
+    // One caster straight below the light.
+    AddNodes(*header, {{caster, Vector3f(0, 0.5f, 0)}});
+    ShadowMapJob(*header);
+    GlobalShaderState state;
+    RenderTexture* map = RenderShadowMap(*header, state);
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(1u, g_CasterDraws.size());
+    EXPECT_FALSE(m_Device.GetUserBackfaceMode());
+    GetRenderTexturePool()->ReleaseTempBuffer(map);
+    Drop(header);
 }
