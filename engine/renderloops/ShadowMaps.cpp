@@ -775,3 +775,66 @@ Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDis
         center = view.cameraPosition;
     return Vector4f(center.x, center.y, center.z, type);
 }
+
+// ---- the forward loop's shadowed lights ----
+
+int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& receivers, GlobalShaderState& passState,
+                                dynamic_array<ShadowedLightMap>& out)
+{
+    out.clear();
+    out.resize_initialized(static_cast<size_t>(std::max(data.shadowedLightCount, 0)));
+    int32_t made = 0;
+    for (int32_t i = 0; i < data.shadowedLightCount; ++i)
+    {
+        const int32_t active = data.shadowedLights[i].activeLightIndex;
+        if (active < 0 || active >= data.activeLights.GetTotalCount())
+            continue;
+        ShadowMapJobHeader* header = StartShadowMapJob(data, data.activeLights.lights[(size_t)active], receivers);
+        if (header == nullptr)
+            continue;
+        RenderTexture* map = RenderShadowMap(*header, passState);
+        if (map == nullptr)
+        {
+            header->Release();
+            continue;
+        }
+        out[(size_t)i].header = header;
+        out[(size_t)i].map = map;
+        ++made;
+    }
+    return made;
+}
+
+void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    for (ShadowedLightMap& entry : maps)
+    {
+        if (entry.map != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(entry.map);
+        if (entry.header != nullptr)
+            entry.header->Release();
+        entry = ShadowedLightMap();
+    }
+    maps.clear();
+}
+
+void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderTexture& map, float farClip,
+                                    GlobalShaderState& passState)
+{
+    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    GfxDevice& device = GetGfxDevice();
+    map.SetAsSheetTexture(kShadowMapTexture, passState.properties);
+    WriteBuiltinMatrix(device, "torvo_WorldToShadow0", header.m_WorldToShadow[0]);
+    float shadowDistance = 0.0f, fadeEnd = 0.0f;
+    const Vector4f fade = GetShadowFadeCenterAndType(header.m_View, shadowDistance, fadeEnd);
+    WriteBuiltinVector(device, "torvo_ShadowFadeCenterAndType", fade);
+    const float strength = header.m_Light->m_ShadowStrength;
+    WriteBuiltinVector(device, "_LightShadowData",
+                       header.m_LightType == kLightDirectional
+                           ? CalculateLightShadowData(farClip, strength, shadowDistance, fadeEnd)
+                           : CalculateLightShadowData(farClip, strength, shadowDistance, 0.0f));
+    if (header.m_LightType == kLightDirectional)
+        SetCascadeShaderParams(header.m_WorldToShadow, header.m_CascadeCount, header.m_SplitDistances,
+                               header.m_SplitSpheres, passState);
+}

@@ -160,3 +160,23 @@ Vector4f CalculateLightShadowData(float farClip, float shadowStrength, float sha
 // torvo_ShadowFadeCenterAndType: the shadow culling sphere's centre and type 1, else the camera
 // position and type 0; the shadow distance and the fade end.
 Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDistance, float& fadeEnd);
+
+// ---- the forward loop's shadowed lights ----
+
+// The map of one shadowed light for one camera render (null entries for lights without one).
+struct ShadowedLightMap
+{
+    ShadowMapJobHeader* header = nullptr;
+    RenderTexture* map = nullptr;
+};
+
+// Draws the maps of the camera's shadowed lights over the receivers' box; entry i is shadowed light
+// i's. Answers how many maps were made. The device's target is left on the last map.
+int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& receivers, GlobalShaderState& passState,
+                                dynamic_array<ShadowedLightMap>& out);
+// Gives the maps back to the pool and drops their headers.
+void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps);
+// What a receiver of the light reads: the map as "_ShadowMapTexture", torvo_WorldToShadow0, the shadow
+// data and fade values, and a directional light's cascade values.
+void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderTexture& map, float farClip,
+                                    GlobalShaderState& passState);
