@@ -615,12 +615,13 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
     header.m_Fence.Sync();
     const bool bilinear = header.m_Format == 3 && (header.m_UseCascadedShadowMaps || header.m_ShadowType == 2);
     map->SetFilterMode(bilinear ? 1 : 0);
-    map->ApplySettings();
     if (!map->EnsureCreated())
     {
         pool->ReleaseTempBuffer(map);
         return nullptr;
     }
+    // The sampler settings (filter and depth comparison) go to the device's texture once it exists.
+    map->ApplySettings();
 
     switch (header.m_LightType)
     {

@@ -600,8 +600,11 @@ struct BakedShaderSource
     const char* source;   // the .shader file
     const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
     uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
-    // A define the programs are compiled with once more (records 4 to 7, a lit shader's additive pass).
+    // Defines, separated by spaces, the programs are compiled with once more each (records 4 to 7 for
+    // the first, 8 to 11 for the second, ...: a lit shader's additive pass, shadow caster and receiver).
     const char* variantDefine = nullptr;
+    // Those of the defines whose records also carry the define as their keyword.
+    const char* keywordDefines = nullptr;
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
@@ -634,7 +637,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass.
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD"},
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH",
+     "SHADOWS_DEPTH"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -665,9 +669,17 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
     // The source mask names the vertex channels the draw binds.
+    const auto words = [](const char* list)
+    {
+        std::vector<std::string> out;
+        std::istringstream stream(list != nullptr ? list : "");
+        for (std::string word; stream >> word;)
+            out.push_back(word);
+        return out;
+    };
     if (source.variantDefine != nullptr)
         return shader_bake::BakeShaderWithDefines(source.name, text, es3, es2, source.channels,
-                                                  {source.variantDefine});
+                                                  words(source.variantDefine), words(source.keywordDefines));
     return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
 }
 
