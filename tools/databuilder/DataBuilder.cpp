@@ -145,6 +145,7 @@ const SampleKey kSampleKeys[] = {
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
+    {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
     // the root after its script component (empty: none).
@@ -1300,6 +1301,13 @@ int main(int argc, char** argv)
     const std::string secondScriptClass = Get(sample, "scene2.script.class");
     build->scenes = {scenePath};
     build->levels = {"level0"};
+    // "graphics.apis = 11 8": the graphics APIs the player prefers, in order, by renderer code (11 OpenGL
+    // ES 3, 8 OpenGL ES 2, 16 Metal); without it the player takes OpenGL ES 2.
+    {
+        std::istringstream apis(Get(sample, "graphics.apis"));
+        for (int32_t api = 0; apis >> api;)
+            build->m_GraphicsAPIs.push_back(api);
+    }
     if (!secondScenePath.empty())
     {
         build->scenes.push_back(secondScenePath);
