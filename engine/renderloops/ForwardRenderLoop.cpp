@@ -288,7 +288,10 @@ void ApplyForwardLightShadow(GlobalShaderState& passState, const ActiveLight* li
     const int32_t index = light != nullptr ? light->m_ShadowedLightIndex : -1;
     const ShadowedLightMap* entry = receives && maps != nullptr && index >= 0 && index < mapCount ? &maps[index]
                                                                                                  : nullptr;
-    if (entry == nullptr || entry->map == nullptr || entry->header == nullptr)
+    // A cascaded map is read through the screen-space mask, which this loop does not make: its
+    // receivers draw unshadowed rather than sample the first cascade's tile for every distance.
+    if (entry == nullptr || entry->map == nullptr || entry->header == nullptr ||
+        entry->header->m_CascadeCount > 1)
     {
         ClearShadowKeywords(passState);
         return;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/camera/BillboardParameters.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
@@ -538,6 +539,8 @@ void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
         device.SetInvertFrontFace(!savedBackface);
     const ShadowCaster* casters = scratch.m_Casters.data();
     const int32_t casterCount = static_cast<int32_t>(scratch.m_Casters.size());
+    // Billboards face the light: a point light's position, else each slice's view.
+    BillboardStateScope billboards(scratch.m_PassState.keywords, device.GetBuiltinParamValues());
     Plane frustum[6];
     switch (header.m_LightType)
     {
@@ -547,6 +550,7 @@ void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
             RenderTexture::SetActive(scratch.m_ShadowMap, 0, face, 0, 12);
             ClearShadowTarget(device);
             SetShadowView(device, header.m_Faces.view[face], header.m_Faces.projection[face], frustum);
+            billboards.Apply(true, header.m_Faces.view[face], header.m_LightPosition);
             for (ShadowCaster& caster : scratch.m_Casters)
                 caster.sliceMask = IntersectAABBFrustum(*caster.worldBounds, frustum, 6) ? 1u : 0u;
             DrawShadowCasters(0, header.m_View, scratch.m_PassState, casters, casterCount,
@@ -569,6 +573,7 @@ void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
                     continue;
                 const ShadowCascade& cascade = header.m_Cascades[k];
                 SetShadowView(device, cascade.view, cascade.projection, frustum);
+                billboards.Apply(false, cascade.view, cascade.lightToWorld.GetPosition());
                 const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
                 WriteBuiltinVector(device, "torvo_LightShadowBias",
                                    Vector4f(-header.m_ShadowBias * p22, 1.0f,
@@ -589,6 +594,7 @@ void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
     case kLightSpot:
         RenderTexture::SetActive(scratch.m_ShadowMap, 0, -1, 0, 12);
         SetShadowView(device, header.m_Spot.view, header.m_Spot.projection, frustum);
+        billboards.Apply(false, header.m_Spot.view, header.m_LightPosition);
         WriteBuiltinVector(device, "torvo_LightShadowBias", LocalLightShadowBias(header));
         DrawShadowCasters(0, header.m_View, scratch.m_PassState, casters, casterCount, header.m_DrawEntries.data(),
                           header.m_Nodes, scratch.m_BatchingAllowed);
@@ -596,6 +602,7 @@ void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* arg, void* userData)
     default:
         break;
     }
+    billboards.Restore();
     device.SetInvertFrontFace(savedBackface);
     device.SetSRGBWrite(savedSRGB);
 }

@@ -12,6 +12,7 @@
 #include "engine/camera/Light.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
@@ -63,14 +64,17 @@ struct CasterDraw
     RectInt scissorRect;
     int32_t forcedCull;
     float depthBias;
+    Vector4f billboardNormal;
 };
 std::vector<CasterDraw> g_CasterDraws;
 
 void RecordCasterDraw(const RenderNodeQueue&, uint32_t nodeIndex, const ShaderChannelsRecord&, int32_t)
 {
     GfxDevice& device = GetGfxDevice();
+    const int32_t normal = FindBuiltinShaderParam(kBuiltinVector, "torvo_BillboardNormal");
     g_CasterDraws.push_back({nodeIndex, device.GetViewport(), device.IsScissorEnabled(), device.GetScissorRect(),
-                             device.GetForcedCullMode(), device.GetGlobalDepthBias()});
+                             device.GetForcedCullMode(), device.GetGlobalDepthBias(),
+                             device.GetBuiltinParamValues().vectors[normal]});
 }
 
 // One shader with a shadow-caster pass, one without.
@@ -393,6 +397,9 @@ TEST_F(ShadowMapsGLES, ASingleCascadeKeepsABorderAndTwoCascadesDrawIntoTwoTiles)
         ShadowMapJob(*header);
         GlobalShaderState state;
         const int32_t castersBefore = m_Device.GetFrameStats().GetDrawCounters().shadowCasters;
+        const Vector4f savedNormal(0.25f, 0.5f, 0.75f, 1.0f);
+        m_Device.GetBuiltinParamValues().vectors[FindBuiltinShaderParam(kBuiltinVector, "torvo_BillboardNormal")] =
+            savedNormal;
         RenderTexture* map = RenderShadowMap(*header, state);
         ASSERT_NE(nullptr, map) << cascades;
         EXPECT_STREQ("Shadowmap", map->GetName());
@@ -426,7 +433,13 @@ TEST_F(ShadowMapsGLES, ASingleCascadeKeepsABorderAndTwoCascadesDrawIntoTwoTiles)
                 right = right || draw.viewport.x == 128;
             EXPECT_TRUE(right);
         }
-        // The device's state is back.
+        // Billboards faced the light while drawing (its view looks straight down, so their normal is
+        // level); the device's state is back.
+        for (const CasterDraw& draw : g_CasterDraws)
+            EXPECT_NEAR(0.0f, draw.billboardNormal.y, 1e-5f);
+        const int32_t normal = FindBuiltinShaderParam(kBuiltinVector, "torvo_BillboardNormal");
+        EXPECT_EQ(savedNormal.x, m_Device.GetBuiltinParamValues().vectors[normal].x);
+        EXPECT_EQ(savedNormal.y, m_Device.GetBuiltinParamValues().vectors[normal].y);
         EXPECT_EQ(-1, m_Device.GetForcedCullMode());
         EXPECT_EQ(0.0f, m_Device.GetGlobalDepthBias());
         GetRenderTexturePool()->ReleaseTempBuffer(map);
