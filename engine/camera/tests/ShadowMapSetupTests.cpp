@@ -325,10 +325,12 @@ TEST(ShadowMapSetup, CascadeCasterMasksKeepTheCascadesACasterCanShadow)
     EXPECT_EQ(casters[1].sliceMask, 0u);
 }
 
-TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
+namespace
 {
-    // The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40) under a
-    // light shining straight down.
+// The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40), with its
+// world-to-clip and the inverse.
+ShadowCullData MakeForwardView()
+{
     ShadowCullData view;
     view.shadowProjection.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
     view.projectionNear = 1.0f;
@@ -338,6 +340,18 @@ TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
     Matrix4x4f cameraToWorld(Matrix4x4f::kIdentity);
     cameraToWorld.Get(2, 2) = -1.0f; // camera -z is world +z
     view.cameraToWorld = cameraToWorld;
+    Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
+    cameraToWorld.InvertFull(worldToCamera);
+    view.shadowWorldToClip = view.shadowProjection * worldToCamera;
+    view.shadowWorldToClip.InvertFull(view.shadowClipToWorld);
+    return view;
+}
+} // namespace
+
+TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
+{
+    // The forward view under a light shining straight down.
+    const ShadowCullData view = MakeForwardView();
 
     DirectionalCascadeInput in;
     in.view = &view;
@@ -387,21 +401,9 @@ TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
 
 TEST(ShadowMapSetup, CloseFitCascadeFramesOnlyTheReceiversInTheSlice)
 {
-    // The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40) under a
-    // light shining straight down; the ground is a thin box from z 5 to 15, 10 wide.
-    ShadowCullData view;
-    view.shadowProjection.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
-    view.projectionNear = 1.0f;
-    view.projectionFar = 100.0f;
-    view.shadowDistance = 40.0f;
-    view.fieldOfView = 60.0f;
-    Matrix4x4f cameraToWorld(Matrix4x4f::kIdentity);
-    cameraToWorld.Get(2, 2) = -1.0f;
-    view.cameraToWorld = cameraToWorld;
-    Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
-    cameraToWorld.InvertFull(worldToCamera);
-    view.shadowWorldToClip = view.shadowProjection * worldToCamera;
-    view.shadowWorldToClip.InvertFull(view.shadowClipToWorld);
+    // The forward view under a light shining straight down; the ground is a thin box from z 5 to 15,
+    // 10 wide.
+    const ShadowCullData view = MakeForwardView();
 
     DirectionalCascadeInput in;
     in.view = &view;

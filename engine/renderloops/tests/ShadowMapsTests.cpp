@@ -90,18 +90,6 @@ const char* const kPlainText = R"(Shader "Test/NoShadowCaster" {
 SubShader { Pass { Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
     Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
-const char* const kWhiteGlsl = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-uniform mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-)";
 
 class ShadowMapsGLES : public ::testing::Test
 {
@@ -117,9 +105,9 @@ protected:
         Tintwork::ClearShaderSupportCaps();
         m_World = std::make_unique<ShaderWorld>();
         m_Caster = m_World->ReadShader(shader_bake::WriteShaderRecord("Caster.shader", kCasterText,
-                                                                      TwoProgramBlob(kWhiteGlsl), {}, true));
+                                                                      TwoProgramBlob(kErrorGlsl), {}, true));
         m_Plain = m_World->ReadShader(
-            shader_bake::WriteShaderRecord("Plain.shader", kPlainText, TwoProgramBlob(kWhiteGlsl), {}, true));
+            shader_bake::WriteShaderRecord("Plain.shader", kPlainText, TwoProgramBlob(kErrorGlsl), {}, true));
         ASSERT_NE(nullptr, m_Caster);
         ASSERT_NE(nullptr, m_Plain);
         m_Light = SharedLightData::Create();
