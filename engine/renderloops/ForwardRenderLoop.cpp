@@ -288,16 +288,14 @@ void ApplyForwardLightShadow(GlobalShaderState& passState, const ActiveLight* li
     const int32_t index = light != nullptr ? light->m_ShadowedLightIndex : -1;
     const ShadowedLightMap* entry = receives && maps != nullptr && index >= 0 && index < mapCount ? &maps[index]
                                                                                                  : nullptr;
-    // A cascaded map is read through the screen-space mask, which this loop does not make: its
-    // receivers draw unshadowed rather than sample the first cascade's tile for every distance.
-    if (entry == nullptr || entry->map == nullptr || entry->header == nullptr ||
-        entry->header->m_CascadeCount > 1)
+    if (entry == nullptr || entry->map == nullptr || entry->header == nullptr)
     {
         ClearShadowKeywords(passState);
         return;
     }
     const ShadowMapJobHeader& header = *entry->header;
-    SetShadowKeywords(passState, header.m_LightType, header.m_ShadowType, header.m_ShadowProjection, false,
+    SetShadowKeywords(passState, header.m_LightType, header.m_ShadowType, header.m_ShadowProjection,
+                      entry->screenSpace,
                       UseSoftShadowFilter(header.m_QualityShadows, header.m_QualityShadowDistance));
     SetForwardShadowReceiverParams(header, *entry->map, farClip, passState);
 }
@@ -697,7 +695,12 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
         loop->m_FarClip = camera.GetFar();
         if (receivers.IsValid() &&
             RenderShadowedLightMaps(cullingOutput, receivers, GetGlobalShaderState(), loop->m_ShadowMaps) > 0)
+        {
+            // Cascaded maps are received through screen-space masks, drawn over the camera's view.
             camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
+            ResolveCascadedShadowMasks(camera, cullingOutput.parameters.stereo, loop->m_ShadowMaps);
+            camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
+        }
     }
 
     // ExecuteForward: the render settings' ambient colours for every pass of the objects, then the view.

@@ -16,6 +16,7 @@
 #include "engine/core/math/Intersection.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/camera/ShadowCulling.h"
@@ -29,6 +30,7 @@
 #include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderTags.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(SharedLightData& light, const MinMaxAABB& receiverBounds,
                                        const ShadowCullData& view)
@@ -813,6 +815,29 @@ int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& recei
     return made;
 }
 
+void ResolveCascadedShadowMasks(Camera& camera, bool stereo, dynamic_array<ShadowedLightMap>& maps)
+{
+    for (ShadowedLightMap& entry : maps)
+    {
+        if (entry.header == nullptr || entry.map == nullptr || entry.header->m_LightType != kLightDirectional ||
+            entry.header->m_CascadeCount < 2)
+            continue;
+        const ShadowMapJobHeader& header = *entry.header;
+        // The collector reads the cascades' values from the device; its keywords stay its own.
+        GlobalShaderState state;
+        state.keywords = GetGlobalShaderState().keywords;
+        state.properties = GetGlobalShaderState().properties;
+        SetCascadeShaderParams(header.m_WorldToShadow, header.m_CascadeCount, header.m_SplitDistances,
+                               header.m_SplitSpheres, state);
+        WriteBuiltinMatrix(GetGfxDevice(), "torvo_WorldToShadow0", header.m_WorldToShadow[0]);
+        RenderTexture* shadowMap = entry.map;
+        entry.map = RenderScreenSpaceShadowMask(camera, stereo, shadowMap, header.m_ShadowType,
+                                                header.m_ShadowProjection, state);
+        entry.screenSpace = entry.map != nullptr;
+        entry.keptShadowMap = stereo ? shadowMap : nullptr;
+    }
+}
+
 void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps)
 {
     RenderTexturePool* pool = GetRenderTexturePool();
@@ -820,6 +845,8 @@ void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps)
     {
         if (entry.map != nullptr && pool != nullptr)
             pool->ReleaseTempBuffer(entry.map);
+        if (entry.keptShadowMap != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(entry.keptShadowMap);
         if (entry.header != nullptr)
             entry.header->Release();
         entry = ShadowedLightMap();
@@ -845,4 +872,119 @@ void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderText
     if (header.m_LightType == kLightDirectional)
         SetCascadeShaderParams(header.m_WorldToShadow, header.m_CascadeCount, header.m_SplitDistances,
                                header.m_SplitSpheres, passState);
+}
+
+// ---- the screen-space mask ----
+
+namespace
+{
+// The collector material, by instance ID: it resolves to null once destroyed (at shutdown).
+int32_t s_CollectorMaterialID = 0;
+// Hidden, not saved, not unloaded.
+constexpr uint32_t kCollectorHideFlags = 61;
+
+Material* GetScreenSpaceShadowCollector()
+{
+    if (Material* cached = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_CollectorMaterialID)))
+        return cached;
+    s_CollectorMaterialID = 0;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const int32_t shaderID =
+        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref.GetInstanceID();
+    Shader* shader = shaderID != 0 ? dynamic_instanceID_cast<Shader>(Object::IDToPointer(shaderID)) : nullptr;
+    if (shader == nullptr || shader->GetParsedShader() == nullptr ||
+        shader->GetParsedShader()->GetSubShaderCount() == 0 ||
+        shader->GetParsedShader()->GetSubShader(0).GetPassCount() == 0)
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, kCollectorHideFlags);
+    s_CollectorMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+} // namespace
+
+RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap, int32_t shadowType,
+                                           int32_t shadowProjection, GlobalShaderState& passState)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    Material* collector = GetScreenSpaceShadowCollector();
+    if (collector == nullptr || pool == nullptr || !IsGfxDevice())
+    {
+        if (collector == nullptr)
+            ReportLogEntryOnce("Screenspace cascaded shadow map support is disabled in graphics settings",
+                               kLogModeWarning, 0);
+        if (!stereo && pool != nullptr && shadowMap != nullptr)
+            pool->ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    GfxDevice& device = GetGfxDevice();
+    ShaderKeywordSet& keywords = passState.keywords;
+    for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSplitSpheres; ++k)
+        keywords.Disable(k);
+    if (shadowType != 0 && shadowProjection == kShadowProjectionStableFit)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    keywords.Enable(kKeywordShadowsDepth);
+
+    RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, 0, 0, kRenderTextureReadWriteLinear, 0, 1);
+    if (mask == nullptr)
+    {
+        if (!stereo && shadowMap != nullptr)
+            pool->ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    mask->SetName("Screenspace ShadowMap");
+    RenderTexture::SetActive(mask, 0, -1, 0, 0);
+    const float clear[4] = {1, 0, 1, 0};
+    device.Clear(kGfxClearColor, clear, 1.0f, 0);
+    LoadOrthoProjection(device, -1.0f, 100.0f);
+    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    collector->SetTexture(kShadowMapTexture, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
+
+    // The soft filter's sub-shader ("ShadowmapFilter" = "PCF_5x5") where soft shadows can be filtered.
+    int32_t subShader = 0;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (quality != nullptr && quality->GetCurrent().shadows > 1 && caps.glLevel != 1 && shadowType == 2 &&
+        quality->GetCurrent().shadowDistance > 0.0f && caps.shaderLevel >= 30)
+    {
+        const int32_t found = collector->GetShader()->FindSubShaderWithTagValue(
+            Tintwork::GetShaderTagID("ShadowmapFilter"), Tintwork::GetShaderTagID("PCF_5x5"));
+        subShader = std::max(found, 0);
+    }
+    if (const Tintwork::ChannelAssignment* applied = collector->SetPass(0, passState, subShader))
+    {
+        (void)applied;
+        // The far plane's corners in camera space (z forward), carried in the normals: the collector
+        // scales them by the depth it reads.
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        const Matrix4x4f worldToCamera = flip * camera.GetWorldToCameraMatrix();
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        device.ImmediateBegin(kPrimitiveQuads, nullptr);
+        for (const auto& corner : corners)
+        {
+            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], camera.GetFar()));
+            const Vector3f far = worldToCamera.MultiplyPoint3(world);
+            device.ImmediateTexCoord(0, corner[0], corner[1], 0.0f);
+            device.ImmediateNormal(far.x, far.y, far.z);
+            device.ImmediateVertex(corner[0], corner[1], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    if (!stereo && shadowMap != nullptr)
+        pool->ReleaseTempBuffer(shadowMap);
+
+    if (shadowType == 2)
+        keywords.Enable(kKeywordShadowsSoft);
+    else
+        keywords.Disable(kKeywordShadowsSoft);
+    if (shadowProjection == kShadowProjectionStableFit && shadowType != 0)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    keywords.Disable(kKeywordShadowsDepth);
+    keywords.Disable(kKeywordShadowsCube);
+    keywords.Enable(kKeywordShadowsScreen);
+    return mask;
 }

@@ -12,6 +12,7 @@
 #include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/shaders/Material.h"
 
+class Camera;
 class Shader;
 
 // One draw of a caster: a sub-mesh with the shadow-caster pass of a shader's sub-shader.
@@ -167,16 +168,33 @@ Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDis
 struct ShadowedLightMap
 {
     ShadowMapJobHeader* header = nullptr;
+    // What receivers sample: the shadow map, or the screen-space mask made from a cascaded one.
     RenderTexture* map = nullptr;
+    bool screenSpace = false;
+    // A stereo camera's cascaded map, kept beside its mask for the other eye.
+    RenderTexture* keptShadowMap = nullptr;
 };
 
 // Draws the maps of the camera's shadowed lights over the receivers' box; entry i is shadowed light
 // i's. Answers how many maps were made. The device's target is left on the last map.
 int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& receivers, GlobalShaderState& passState,
                                 dynamic_array<ShadowedLightMap>& out);
+// Turns the cascaded maps of directional lights into screen-space masks (the camera's target is left
+// on the last mask); a light whose mask cannot be made loses its shadows for this camera.
+void ResolveCascadedShadowMasks(Camera& camera, bool stereo, dynamic_array<ShadowedLightMap>& maps);
 // Gives the maps back to the pool and drops their headers.
 void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps);
 // What a receiver of the light reads: the map as "_ShadowMapTexture", torvo_WorldToShadow0, the shadow
 // data and fade values, and a directional light's cascade values.
 void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderTexture& map, float farClip,
                                     GlobalShaderState& passState);
+
+// ---- the screen-space mask ----
+
+// Resolves a directional light's (cascaded) shadow map into a screen-sized "Screenspace ShadowMap"
+// mask with the graphics settings' screen-space shadow shader, reading the camera's depth; receivers
+// then sample the mask ("SHADOWS_SCREEN"). The light's cascade values must be on the device. Without
+// the shader it warns once and answers null. The shadow map goes back to the pool, unless the camera
+// renders stereo (the other eye needs it too); the caller gives the mask back after the light.
+RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap, int32_t shadowType,
+                                           int32_t shadowProjection, GlobalShaderState& passState);

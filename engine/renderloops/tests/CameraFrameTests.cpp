@@ -20,8 +20,11 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
@@ -1895,6 +1898,24 @@ TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
 
 namespace
 {
+// A cube on the floor seen from above and in front, under a sun with hard shadows that shines down at
+// 40 degrees from the vertical towards +x: the shadow falls to the right of the cube, in view.
+Light* AddCubeUnderTheSun(LitScene& scene)
+{
+    scene.camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 7, -5));
+    scene.camera->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 55.0f * kDeg2Rad));
+    scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f, 0);
+    sun->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+    return sun;
+}
+
 // The current quality level's shadow values for one test, put back when it ends.
 struct QualityShadowScope
 {
@@ -1935,19 +1956,7 @@ TEST(ShadowHard, ACubeCastsItsShadowOnTheFloor)
     QualityShadowScope quality(1, 40.0f, 1, 1);
 
     LitScene scene(false);
-    scene.camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 7, -5));
-    scene.camera->GetGameObject().GetTransform()->SetLocalRotation(
-        AxisAngleToQuaternion(Vector3f(1, 0, 0), 55.0f * kDeg2Rad));
-    scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
-    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
-    // The sun shines down at 40 degrees from the vertical towards +x: the shadow falls to the right of
-    // the cube, in the camera's view.
-    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f, 0);
-    sun->GetGameObject().GetTransform()->SetLocalRotation(
-        AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
-        AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
-    sun->SetShadows(1);
-    sun->SetShadowStrength(1.0f);
+    Light* sun = AddCubeUnderTheSun(scene);
 
     UseWorkers(0);
     const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
@@ -1972,6 +1981,60 @@ TEST(ShadowHard, ACubeCastsItsShadowOnTheFloor)
     sun->SetShadows(0);
     const LitScene::Frame unshadowed = scene.Render();
     EXPECT_GT(scene.LuminanceAt(unshadowed.image, under), 0.9f * open);
+}
+
+// Cascaded shadow maps (the tier's switch on, two cascades) are received through the screen-space mask:
+// the map is still drawn, but without the bundle's screen-space shadow shader the mask cannot be made,
+// so the light warns once and the floor stays lit.
+TEST(ShadowCascaded, WithoutTheMaskShaderTheFloorStaysLitAndOneWarningSaysSo)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    QualityShadowScope quality(1, 40.0f, 2, 1);
+    GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
+    const bool saved[2] = {graphics.GetTierSettings(0).useCascadedShadowMaps,
+                           graphics.GetTierSettings(1).useCascadedShadowMaps};
+    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = true;
+    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = true;
+    objects_test::LogCapture log;
+    ClearReportedOnceMessages();
+    {
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+        const LitScene::Frame first = scene.Render();
+        scene.Render();
+        EXPECT_GT(GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters, castersBefore);
+        const float open = scene.LuminanceAt(first.image, Vector3f(-1.5f, 0, 0));
+        EXPECT_GT(scene.LuminanceAt(first.image, Vector3f(1.0f, 0, 0)), 0.9f * open);
+    }
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = saved[0];
+    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = saved[1];
+}
+
+// Without a screen-space shadow shader in the graphics settings (the bundles set none) a cascaded map
+// cannot be resolved into a mask: the first try warns, later ones stay quiet, and each gives a mono
+// camera's shadow map back to the pool; a stereo camera keeps its map for the other eye.
+TEST(ScreenSpaceShadowMask, WithoutTheCollectorShaderTheLightLosesItsShadowsWithOneWarning)
+{
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    LitScene scene(false);
+    objects_test::LogCapture log;
+    ClearReportedOnceMessages();
+    GlobalShaderState state;
+    for (int32_t attempt = 0; attempt < 2; ++attempt)
+    {
+        RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, kRenderTextureReadWriteLinear, 0, 1);
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ(nullptr, RenderScreenSpaceShadowMask(*scene.camera, false, map, 1, 1, state));
+        EXPECT_FALSE(pool.IsTaken(map->GetInstanceID())) << attempt;
+    }
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    RenderTexture* kept = pool.GetTempBuffer(64, 64, 1, 3, 0, kRenderTextureReadWriteLinear, 0, 1);
+    EXPECT_EQ(nullptr, RenderScreenSpaceShadowMask(*scene.camera, true, kept, 1, 1, state));
+    EXPECT_TRUE(pool.IsTaken(kept->GetInstanceID()));
+    pool.ReleaseTempBuffer(kept);
 }
 
 TORVO_ENGINE_TEST_STARTUP()
