@@ -1853,6 +1853,21 @@ struct LitScene
 };
 } // namespace
 
+namespace
+{
+// Puts the job system's worker count back when a test that changes it ends.
+struct WorkerCountScope
+{
+    int32_t count;
+    WorkerCountScope()
+    {
+        JobQueue* queue = GetJobQueue();
+        count = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
+    }
+    ~WorkerCountScope() { UseWorkers(count); }
+};
+} // namespace
+
 // The forward path with lights: the directional light and the ambient harmonics in the base pass, the
 // four unimportant lights as vertex lights, and the important point light in one additive pass per
 // object it reaches, which lights a warm pool on the floor under it. The picture is the same with 0, 1
@@ -1860,13 +1875,7 @@ struct LitScene
 // counts show.
 TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
 {
-    JobQueue* queue = GetJobQueue();
-    const int32_t workers = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
-    struct RestoreWorkers
-    {
-        int32_t count;
-        ~RestoreWorkers() { UseWorkers(count); }
-    } restore{workers};
+    const WorkerCountScope workers;
 
     LitScene scene;
     UseWorkers(0);
@@ -1946,13 +1955,7 @@ TEST(ShadowHard, ACubeCastsItsShadowOnTheFloor)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
         GTEST_SKIP() << "not on this machine: native shadow maps";
-    JobQueue* queue = GetJobQueue();
-    const int32_t workers = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
-    struct RestoreWorkers
-    {
-        int32_t count;
-        ~RestoreWorkers() { UseWorkers(count); }
-    } restore{workers};
+    const WorkerCountScope workers;
     QualityShadowScope quality(1, 40.0f, 1, 1);
 
     LitScene scene(false);
