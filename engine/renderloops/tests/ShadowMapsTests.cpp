@@ -456,3 +456,20 @@ TEST_F(ShadowMapsGLES, APointLightDrawsEachCasterIntoTheFacesThatSeeIt)
     GetRenderTexturePool()->ReleaseTempBuffer(map);
     Drop(header);
 }
+
+TEST_F(ShadowMapsGLES, NoJobStartsForEmptyReceiversOrALightWithoutCasterCulling)
+{
+    CameraCullingData data;
+    ActiveLight light;
+    light.m_Light = m_Light;
+    light.m_ShadowedLightIndex = 0;
+    // Empty receivers: either end of the box still at its start value.
+    MinMaxAABB noMin(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    noMin.m_Min = MinMaxAABB().m_Min;
+    MinMaxAABB noMax(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    noMax.m_Max = MinMaxAABB().m_Max;
+    for (const MinMaxAABB& receivers : {MinMaxAABB(), noMin, noMax})
+        EXPECT_EQ(nullptr, StartShadowMapJob(data, light, receivers));
+    // Receivers, but the cull made no shadowed lights.
+    EXPECT_EQ(nullptr, StartShadowMapJob(data, light, MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1))));
+}
