@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ShadowCulling.h"
@@ -334,24 +335,122 @@ void CalculateCascadeCasterMasks(ShadowCaster* casters, int32_t casterCount, Sha
     }
 }
 
-ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input)
+namespace
+{
+// Keeps the part of a convex polygon on the inner side of one box face (axis, bound, keep below).
+int32_t ClipPolygonToBoxFace(const Vector3f* in, int32_t count, int32_t axis, float bound, bool below,
+                             Vector3f* out)
+{
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Vector3f& a = in[i];
+        const Vector3f& b = in[(i + 1) % count];
+        const float da = below ? bound - a[axis] : a[axis] - bound;
+        const float db = below ? bound - b[axis] : b[axis] - bound;
+        if (da >= 0.0f)
+            out[written++] = a;
+        if ((da >= 0.0f) != (db >= 0.0f))
+            out[written++] = a + (b - a) * (da / (da - db));
+    }
+    return written;
+}
+
+// Where the ray from p along d leaves the box; components of d below 1e-10 count as parallel.
+Vector3f RayExitFromBox(const Vector3f& p, const Vector3f& d, const MinMaxAABB& box)
+{
+    float t = std::numeric_limits<float>::infinity();
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(d[axis]) < 1e-10f)
+            continue;
+        const float bound = d[axis] > 0.0f ? box.m_Max[axis] : box.m_Min[axis];
+        t = std::min(t, (bound - p[axis]) / d[axis]);
+    }
+    return std::isfinite(t) ? p + d * std::max(t, 0.0f) : p;
+}
+} // namespace
+
+int32_t CalculateCloseFitPoints(const Vector3f slice[8], const MinMaxAABB& receivers,
+                                const Vector3f& lightDirection, Vector3f* out)
+{
+    if (!receivers.IsValid())
+        return 0;
+    // Near, far and the four sides; slice corners 0..3 go round the near end, 4..7 the far end.
+    static constexpr int32_t kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    // A quad clipped by six planes has at most ten vertices.
+    constexpr int32_t kMaxPolygon = 4 + 6;
+    int32_t written = 0;
+    for (const auto& face : kFaces)
+    {
+        Vector3f polygon[kMaxPolygon], clipped[kMaxPolygon];
+        int32_t count = 4;
+        for (int32_t i = 0; i < 4; ++i)
+            polygon[i] = slice[face[i]];
+        for (int32_t plane = 0; plane < 6 && count > 0; ++plane)
+        {
+            const int32_t axis = plane / 2;
+            const bool below = (plane & 1) != 0;
+            count = ClipPolygonToBoxFace(polygon, count, axis,
+                                         below ? receivers.m_Max[axis] : receivers.m_Min[axis], below, clipped);
+            std::copy(clipped, clipped + count, polygon);
+        }
+        for (int32_t i = 0; i < count && written + 2 <= kMaxCloseFitPoints; ++i)
+        {
+            out[written++] = polygon[i];
+            out[written++] = RayExitFromBox(polygon[i], -lightDirection, receivers);
+        }
+    }
+    // The faces give the slice's surface inside the box; receivers that lie wholly inside the slice
+    // touch none of them, so the box's corners inside the slice are fit points too.
+    Vector3f middle(0, 0, 0);
+    for (int32_t i = 0; i < 8; ++i)
+        middle += slice[i] * 0.125f;
+    Plane planes[6];
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        const Vector3f& a = slice[kFaces[f][0]];
+        Vector3f normal = Cross(slice[kFaces[f][1]] - a, slice[kFaces[f][3]] - a);
+        if (Dot(normal, middle - a) < 0.0f)
+            normal = -normal;
+        planes[f].SetNormalAndPosition(NormalizeSafe(normal), a);
+    }
+    Vector3f corners[8];
+    receivers.GetCorners(corners);
+    for (const Vector3f& corner : corners)
+    {
+        bool inside = true;
+        for (const Plane& plane : planes)
+            inside = inside && plane.GetDistanceToPoint(corner) >= 0.0f;
+        if (inside && written + 2 <= kMaxCloseFitPoints)
+        {
+            out[written++] = corner;
+            out[written++] = RayExitFromBox(corner, -lightDirection, receivers);
+        }
+    }
+    return written;
+}
+
+ShadowCascade CalculateDirectionalCascade(const DirectionalCascadeInput& input)
 {
     ShadowCascade cascade;
     const ShadowCullData& view = *input.view;
     const Vector3f boundsMin = input.casterBounds.m_Min, boundsMax = input.casterBounds.m_Max;
-    if (!(boundsMin.x <= boundsMax.x && boundsMin.y <= boundsMax.y && boundsMin.z <= boundsMax.z))
+    if (!input.casterBounds.IsValid())
     {
         cascade.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
         return cascade;
     }
+    const bool stableFit = input.shadowProjection == kShadowProjectionStableFit;
 
-    // How far along the camera range the shadow distance reaches, measured on the sphere.
+    // How far along the camera range the shadow distance reaches; with stable fit measured on the sphere.
     const float n = view.projectionNear, f = view.projectionFar, d = view.shadowDistance;
     Matrix4x4f inverseProjection(Matrix4x4f::kIdentity);
     view.shadowProjection.InvertFull(inverseProjection);
     const Vector4f farCorner = inverseProjection.MultiplyVector4(Vector4f(1, 1, 1, 1));
     float factor = 1.0f;
-    const bool cameraSpace = std::fabs(farCorner.w) > 1e-7f;
+    const bool cameraSpace = stableFit && std::fabs(farCorner.w) > 1e-7f;
     const Matrix4x4f& clipToCorners = cameraSpace ? inverseProjection : view.shadowClipToWorld;
     if (cameraSpace)
     {
@@ -381,21 +480,37 @@ ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input)
     cull.nearDistance = n + (f - n) * frac * input.splitNear;
     cull.farDistance = n + (f - n) * frac * input.splitFar;
 
-    Vector3f center;
-    float radius = 0.0f;
-    CalculateBoundingSphere(slice, center, radius);
-    if (cameraSpace)
-    {
-        cull.farDistance = std::min(std::fabs(center.z) + radius, d);
-        center = view.cameraToWorld.MultiplyPoint3(center);
-    }
-    cull.sphereCenter = center;
-    cull.sphereRadius = radius;
-
-    // The light frame over the casters.
     const Vector3f& x = input.lightX;
     const Vector3f& y = input.lightY;
     const Vector3f& z = input.lightZ;
+    Vector3f fitPoints[kMaxCloseFitPoints];
+    int32_t fitCount = 0;
+    Vector3f center(0, 0, 0);
+    float radius = 0.0f;
+    if (stableFit)
+    {
+        CalculateBoundingSphere(slice, center, radius);
+        if (cameraSpace)
+        {
+            cull.farDistance = std::min(std::fabs(center.z) + radius, d);
+            center = view.cameraToWorld.MultiplyPoint3(center);
+        }
+        cull.sphereCenter = center;
+        cull.sphereRadius = radius;
+    }
+    else if (input.shadowProjection == kShadowProjectionCloseFit)
+    {
+        fitCount = CalculateCloseFitPoints(slice, input.receiverBounds, z, fitPoints);
+        if (fitCount == 0)
+            return cascade;
+    }
+    else
+    {
+        std::copy(slice, slice + 8, fitPoints);
+        fitCount = 8;
+    }
+
+    // The light frame over the casters.
     const Vector3f boundsCenter = (boundsMin + boundsMax) * 0.5f;
     const float halfDiagonal = Magnitude(boundsMax - boundsMin) * 0.5f;
     const Vector3f provisional = boundsCenter - z * (halfDiagonal * 1.2f);
@@ -411,8 +526,29 @@ ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input)
     const float zCenter = (zMin + zMax) * 0.5f;
     const float halfDepth = (zMax - zMin) * 0.5f;
 
-    const float cx = Dot(center - provisional, x), cy = Dot(center - provisional, y);
-    float width = 2.0f * radius, height = 2.0f * radius;
+    float minX, maxX, minY, maxY;
+    if (stableFit)
+    {
+        const float cx = Dot(center - provisional, x), cy = Dot(center - provisional, y);
+        minX = cx - radius;
+        maxX = cx + radius;
+        minY = cy - radius;
+        maxY = cy + radius;
+    }
+    else
+    {
+        minX = minY = std::numeric_limits<float>::infinity();
+        maxX = maxY = -std::numeric_limits<float>::infinity();
+        for (int32_t i = 0; i < fitCount; ++i)
+        {
+            const float px = Dot(fitPoints[i] - provisional, x), py = Dot(fitPoints[i] - provisional, y);
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+    }
+    float width = maxX - minX, height = maxY - minY;
     if (input.cascadeCount > 1)
     {
         width += width / static_cast<float>(input.tileWidth) * 10.0f;
@@ -420,9 +556,16 @@ ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input)
     }
     cascade.texelSizeX = width / static_cast<float>(input.tileWidth);
     cascade.texelSizeY = height / static_cast<float>(input.tileHeight);
-    const Vector3f middle = provisional + x * cx + y * cy + z * zCenter;
-    const float ox = static_cast<float>(std::fmod(static_cast<double>(Dot(middle, x)), cascade.texelSizeX));
-    const float oy = static_cast<float>(std::fmod(static_cast<double>(Dot(middle, y)), cascade.texelSizeY));
+    const Vector3f middle =
+        provisional + x * ((minX + maxX) * 0.5f) + y * ((minY + maxY) * 0.5f) + z * zCenter;
+    const float ox = cascade.texelSizeX > 0.0f
+                         ? static_cast<float>(std::fmod(static_cast<double>(Dot(middle, x)),
+                                                        static_cast<double>(cascade.texelSizeX)))
+                         : 0.0f;
+    const float oy = cascade.texelSizeY > 0.0f
+                         ? static_cast<float>(std::fmod(static_cast<double>(Dot(middle, y)),
+                                                        static_cast<double>(cascade.texelSizeY)))
+                         : 0.0f;
     const Vector3f position = middle - x * ox - y * oy - z * (halfDepth * 1.1f);
 
     cascade.orthoNear = halfDepth * 0.1f - std::max(input.nearPlaneOffset, 0.0f);

@@ -173,13 +173,23 @@ struct ShadowCascade
     float orthoNear = 0.0f, orthoFar = 0.0f;
 };
 
-struct StableCascadeInput
+// Shadow projections of the quality settings.
+enum ShadowProjection : int32_t
+{
+    kShadowProjectionCloseFit = 0,
+    kShadowProjectionStableFit = 1,
+};
+
+struct DirectionalCascadeInput
 {
     const ShadowCullData* view = nullptr;
+    int32_t shadowProjection = kShadowProjectionStableFit;
     // Normalized splits bounding the slice.
     float splitNear = 0.0f, splitFar = 1.0f;
     // The casters' world box; an empty one leaves the cascade invalid.
     MinMaxAABB casterBounds;
+    // Close fit: the receivers' world box the slice is clipped against.
+    MinMaxAABB receiverBounds;
     // The light's axes; z is the light direction.
     Vector3f lightX = Vector3f(1, 0, 0), lightY = Vector3f(0, 1, 0), lightZ = Vector3f(0, 0, 1);
     int32_t tileWidth = 1, tileHeight = 1;
@@ -187,6 +197,16 @@ struct StableCascadeInput
     float nearPlaneOffset = 0.0f;
 };
 
-// A stable-fit cascade: the light looks at the bounding sphere of the camera slice, snapped to whole
-// texels so the map does not swim as the camera moves.
-ShadowCascade CalculateStableFitCascade(const StableCascadeInput& input);
+// A directional light's cascade. Stable fit: the light looks at the bounding sphere of the camera
+// slice, snapped to whole texels so the map does not swim as the camera moves. Close fit: the light
+// frames only the part of the slice inside the receivers' box, with the points where rays from it
+// towards the light leave the box (the casters between them and the light); no such part leaves the
+// cascade invalid.
+ShadowCascade CalculateDirectionalCascade(const DirectionalCascadeInput& input);
+
+// The points of the slice's faces inside the box, each with the point where a ray from it towards
+// the light (against the light direction) leaves the box. Answers how many points it wrote (at most
+// kMaxCloseFitPoints).
+constexpr int32_t kMaxCloseFitPoints = 256;
+int32_t CalculateCloseFitPoints(const Vector3f slice[8], const MinMaxAABB& receivers,
+                                const Vector3f& lightDirection, Vector3f* out);

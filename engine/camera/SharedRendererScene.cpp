@@ -38,6 +38,9 @@ namespace
 struct BuildRecord
 {
     CameraCullingData* cullingData = nullptr;
+    // The entries: indices into the cull lists' nodes.
+    const VisibleIndexList* visible = nullptr;
+    const RendererCullList* cullLists = nullptr;
     RenderNode* nodes = nullptr;
     int32_t listStart[kCullListCount + 1] = {};
     void* typeData[16] = {};
@@ -62,11 +65,10 @@ float GetLODFade(const CameraCullingData& data, const SceneNode& node)
 
 const SceneNode* EntryNode(const BuildRecord& record, int32_t list, int32_t index)
 {
-    const CameraCullingData& data = *record.cullingData;
-    const RendererCullList& cullList = data.parameters.lists[list];
+    const RendererCullList& cullList = record.cullLists[list];
     if (cullList.nodes == nullptr)
         return nullptr;
-    return &cullList.nodes[data.visible[list].indices[index]];
+    return &cullList.nodes[record.visible[list].indices[index]];
 }
 
 void BuildRangeJob(void* userData, unsigned rangeIndex)
@@ -140,14 +142,22 @@ void RenderNodeQueueBuild::DeferToMainThread(RenderNodeJobContext& context)
 
 bool BuildRenderNodeQueue(CameraCullingData& cullingData, uint32_t flags, RenderNodeQueue& queue)
 {
+    return BuildRenderNodeQueue(cullingData, cullingData.visible, cullingData.parameters.lists, flags, queue);
+}
+
+bool BuildRenderNodeQueue(CameraCullingData& cullingData, const VisibleIndexList* visible,
+                          const RendererCullList* cullLists, uint32_t flags, RenderNodeQueue& queue)
+{
     BuildRecord* record = new BuildRecord();
     record->cullingData = &cullingData;
+    record->visible = visible;
+    record->cullLists = cullLists;
     record->flags = flags;
     int32_t total = 0;
     for (int32_t list = 0; list < kCullListCount; ++list)
     {
         record->listStart[list] = total;
-        total += cullingData.visible[list].count;
+        total += visible[list].count;
     }
     record->listStart[kCullListCount] = total;
     if (total == 0)

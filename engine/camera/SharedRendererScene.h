@@ -48,6 +48,10 @@ enum RenderNodeBuildFlags : uint32_t
 
 // Answers true when the final node count differs from the count reserved at the start.
 bool BuildRenderNodeQueue(CameraCullingData& cullingData, uint32_t flags, RenderNodeQueue& queue);
+// The same over other entry lists of the cull (a shadowed light's casters), one per cull list, indexing
+// the given cull lists' nodes.
+bool BuildRenderNodeQueue(CameraCullingData& cullingData, const VisibleIndexList* visible,
+                          const RendererCullList* cullLists, uint32_t flags, RenderNodeQueue& queue);
 
 class SharedRendererScene : public ThreadSharedObject
 {

@@ -183,8 +183,6 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
     blocks.push_back(block);
 }
 
-namespace
-{
 void WriteBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     const int32_t index = FindBuiltinShaderParam(kBuiltinVector, name);
@@ -199,6 +197,8 @@ void WriteBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& v
         device.GetBuiltinParamValues().matrices[index] = value;
 }
 
+namespace
+{
 Vector4f Scaled(const ColorRGBAf& c, float f)
 {
     return Vector4f(c.r * f, c.g * f, c.b * f, c.a * f);

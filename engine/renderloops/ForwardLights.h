@@ -68,3 +68,7 @@ RectInt CalculateLightScissor(const ActiveLight& light, int32_t eye, const RectI
 void SetLightScissor(const ActiveLight& light, int32_t eye, GfxDevice& device);
 // The camera keeps no scissor of its own: scissoring is switched off again.
 void RestoreScissor(GfxDevice& device);
+
+// Writes a built-in vector or matrix of the device by name; an unknown name writes nothing.
+void WriteBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value);
+void WriteBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value);

@@ -19,6 +19,7 @@
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -281,10 +282,22 @@ bool ForwardDynamicBatchingAllowed(bool buildSetting, bool leftover, bool multiT
     return buildSetting && !leftover && !multiThreaded;
 }
 
-void ApplyForwardLightShadow(GlobalShaderState& passState)
+void ApplyForwardLightShadow(GlobalShaderState& passState, const ActiveLight* light, bool receives,
+                             const ShadowedLightMap* maps, int32_t mapCount, float farClip)
 {
-    // No shadow maps are made yet: a shadowed light draws unshadowed.
-    passState.keywords.bits[0] &= ~Tintwork::kShadowKeywordMask;
+    const int32_t index = light != nullptr ? light->m_ShadowedLightIndex : -1;
+    const ShadowedLightMap* entry = receives && maps != nullptr && index >= 0 && index < mapCount ? &maps[index]
+                                                                                                 : nullptr;
+    if (entry == nullptr || entry->map == nullptr || entry->header == nullptr)
+    {
+        ClearShadowKeywords(passState);
+        return;
+    }
+    const ShadowMapJobHeader& header = *entry->header;
+    SetShadowKeywords(passState, header.m_LightType, header.m_ShadowType, header.m_ShadowProjection,
+                      entry->screenSpace,
+                      UseSoftShadowFilter(header.m_QualityShadows, header.m_QualityShadowDistance));
+    SetForwardShadowReceiverParams(header, *entry->map, farClip, passState);
 }
 
 // ---- the loop ----
@@ -317,6 +330,9 @@ public:
     const ActiveLights* m_ActiveLights = nullptr;
     const PerRendererLightLists* m_LightLists = nullptr;
     int32_t m_PixelLightCount = 0;
+    // The shadowed lights' maps of this pass, one entry per shadowed light.
+    dynamic_array<ShadowedLightMap> m_ShadowMaps{kMemTempJobAlloc};
+    float m_FarClip = 1000.0f;
     dynamic_array<RenderPassEntry> m_PassEntries{kMemTempJobAlloc};
     Tintwork::PreparedGrabMap m_Grabs;
     float m_AmbientSH[27] = {};
@@ -420,6 +436,7 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         key.pass = entry.pass;
         const bool forwardAdd = lightMode == Tintwork::kLightModeForwardAdd;
         const bool lit = loop.m_ActiveLights != nullptr;
+        const bool receives = (node.rendererData.m_RendererFlags & kRendererReceiveShadowsBit) != 0;
         const ObjectLightBlock* block = lit ? &loop.m_LightBlocks[entry.objectIndex] : nullptr;
         const ActiveLight* const* blockLights = lit ? loop.m_BlockLights.data() + block->firstLight : nullptr;
         const bool blockChanged = lit && previousBlock != nullptr &&
@@ -464,7 +481,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 // A local light draws only inside its screen rectangle.
                 if (light.m_Type != kLightDirectional)
                     SetLightScissor(light, 0, device);
-                ApplyForwardLightShadow(chunk.m_PassState);
+                ApplyForwardLightShadow(chunk.m_PassState, &light, receives, loop.m_ShadowMaps.data(),
+                                        static_cast<int32_t>(loop.m_ShadowMaps.size()), loop.m_FarClip);
                 ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex,
                           object.subShaderIndex, multiPass, node.lodFade, grabs);
                 appliedShader = nullptr;
@@ -480,7 +498,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             if (lit && lightMode == Tintwork::kLightModeForwardBase)
             {
                 SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
-                ApplyForwardLightShadow(chunk.m_PassState);
+                ApplyForwardLightShadow(chunk.m_PassState, block->mainLight, receives, loop.m_ShadowMaps.data(),
+                                        static_cast<int32_t>(loop.m_ShadowMaps.size()), loop.m_FarClip);
             }
             else if (lit &&
                      (lightMode == Tintwork::kLightModeVertex || lightMode == Tintwork::kLightModeVertexLM ||
@@ -612,8 +631,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.m_Camera;
 
-    // Shadows are never considered: the loop has no shadowed lights.
-    const QualitySettings* quality = GetQualitySettingsPtr();
+        const QualitySettings* quality = GetQualitySettingsPtr();
     const bool softVegetation = quality == nullptr || quality->GetCurrent().softVegetation;
     const bool rgbm = false;
 
@@ -662,6 +680,28 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
         jobs->ScheduleJob(sortFence, &SortJob, loop);
     else
         SortJob(loop);
+
+    // The shadowed lights' maps, over the box of the objects that receive shadows; then the camera's
+    // target again.
+    if (opaque && loop->m_ActiveLights != nullptr && cullingOutput.shadowedLightCount > 0)
+    {
+        MinMaxAABB receivers;
+        for (const RenderObjectEntry& object : loop->m_Objects)
+        {
+            const RenderNode& node = (*context.m_Nodes)[object.nodeIndex];
+            if ((node.rendererData.m_RendererFlags & kRendererReceiveShadowsBit) != 0)
+                receivers.Encapsulate(MinMaxAABB(node.rendererData.m_WorldAABB));
+        }
+        loop->m_FarClip = camera.GetFar();
+        if (receivers.IsValid() &&
+            RenderShadowedLightMaps(cullingOutput, receivers, GetGlobalShaderState(), loop->m_ShadowMaps) > 0)
+        {
+            // Cascaded maps are received through screen-space masks, drawn over the camera's view.
+            camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
+            ResolveCascadedShadowMasks(camera, cullingOutput.parameters.stereo, loop->m_ShadowMaps);
+            camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
+        }
+    }
 
     // ExecuteForward: the render settings' ambient colours for every pass of the objects, then the view.
     if (const RenderSettings* settings = GetRenderSettingsPtr())
@@ -716,6 +756,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
                                 opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,
                                 context.m_Nodes);
 
+    ReleaseShadowedLightMaps(loop->m_ShadowMaps);
     stats.passEntries = count;
     stats.chunks = chunkCount;
     stats.dynamicBatching = (loop->m_Flags & kForwardDynamicBatching) != 0;

@@ -2,8 +2,8 @@
 // The forward render loop: one list of visible objects of one camera drawn with shader passes chosen by
 // light mode. The list becomes pass entries, the entries are sorted in one total order (a job on the
 // worker queue), cut into chunks and drawn by the device's asynchronous execution through the draw
-// batcher and the per-draw state caches. Lights are not part of this loop yet: "FORWARDBASE" passes get
-// no lights and the ambient harmonics, "FORWARDADD" passes are never usable.
+// batcher and the per-draw state caches. The opaque pass first draws the shadow maps of the camera's
+// shadowed lights, which its lit passes then receive.
 #include <cstdint>
 
 #include "engine/core/utilities/DynamicArray.h"
@@ -77,6 +77,11 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
                                CameraCullingData& cullingOutput, bool opaque, bool leftover, bool clearCamera,
                                uint32_t cameraSetupFlags);
 
-// The shadow of one light for a draw. Without shadow maps it only clears the shadow keywords of the
-// pass state.
-void ApplyForwardLightShadow(GlobalShaderState& passState);
+struct ActiveLight;
+struct ShadowedLightMap;
+
+// The shadow of one light for a draw: the light's map, keywords and receiver values when the light has
+// a map this render and the object receives shadows, else no shadow keywords. `maps` holds one entry
+// per shadowed light (may be null).
+void ApplyForwardLightShadow(GlobalShaderState& passState, const ActiveLight* light, bool receives,
+                             const ShadowedLightMap* maps, int32_t mapCount, float farClip);

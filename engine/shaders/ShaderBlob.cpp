@@ -1,5 +1,7 @@
 #include "engine/shaders/ShaderBlob.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "engine/files/archive/Compression.h"
@@ -197,17 +199,21 @@ std::string WithDefine(const std::string& code, const std::string& define)
 
 std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
                                            const std::string& es3, const std::string& es2, uint32_t sourceMask,
-                                           const std::vector<std::string>& defines)
+                                           const std::vector<std::string>& defines,
+                                           const std::vector<std::string>& keywordDefines)
 {
     std::vector<std::vector<uint8_t>> records;
     auto add = [&](const std::string& define)
     {
         const std::string three = define.empty() ? es3 : WithDefine(es3, define);
         const std::string two = define.empty() || es2.empty() ? es2 : WithDefine(es2, define);
-        records.push_back(MakeProgramRecord(4, {}, three, sourceMask));
-        records.push_back(MakeProgramRecord(4, {}, three, sourceMask));
-        records.push_back(MakeProgramRecord(5, {}, two, sourceMask));
-        records.push_back(MakeProgramRecord(5, {}, two, sourceMask));
+        std::vector<std::string> keywords;
+        if (std::find(keywordDefines.begin(), keywordDefines.end(), define) != keywordDefines.end())
+            keywords.push_back(define);
+        records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
+        records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
+        records.push_back(MakeProgramRecord(5, keywords, two, sourceMask));
+        records.push_back(MakeProgramRecord(5, keywords, two, sourceMask));
     };
     add(std::string());
     for (const std::string& define : defines)

@@ -4,14 +4,21 @@ SubShader {
   Tags { "RenderType"="Opaque" }
   Pass {
     Tags { "LightMode"="ForwardBase" }
-    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
-    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 }
+      SubProgram "gles3 " { GpuProgramIndex 12 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 }
+      SubProgram "gles3 " { GpuProgramIndex 13 } }
   }
   Pass {
     Tags { "LightMode"="ForwardAdd" }
     ZWrite Off Blend One One
     Program "vp" { SubProgram "gles " { GpuProgramIndex 6 } SubProgram "gles3 " { GpuProgramIndex 4 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 7 } SubProgram "gles3 " { GpuProgramIndex 5 } }
+  }
+  Pass {
+    Tags { "LightMode"="ShadowCaster" }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 10 } SubProgram "gles3 " { GpuProgramIndex 8 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 11 } SubProgram "gles3 " { GpuProgramIndex 9 } }
   }
 }
 }

@@ -1,7 +1,20 @@
 // Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
 // light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
-// per pixel, a point or spot light attenuated by its distance in the light's own space.
+// per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
+// caster (SHADOWCASTER): depth only, pushed away from the light by the light's bias; OpenGL ES 2
+// receives no shadows.
 #ifdef VERTEX
+#ifdef SHADOWCASTER
+attribute vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightShadowBias;
+void main()
+{
+    vec4 clip = glstate_matrix_mvp * _glesVertex;
+    clip.z += clamp(torvo_LightShadowBias.x, 0.0, 1.0) * clip.w;
+    gl_Position = clip;
+}
+#else
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
 uniform mat4 glstate_matrix_mvp;
@@ -51,7 +64,15 @@ void main()
 #endif
 }
 #endif
+#endif
 #ifdef FRAGMENT
+#ifdef SHADOWCASTER
+precision mediump float;
+void main()
+{
+    gl_FragColor = vec4(0.0);
+}
+#else
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -81,4 +102,5 @@ void main()
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
     gl_FragColor = vec4(_Color.rgb * light, _Color.a);
 }
+#endif
 #endif

@@ -1,8 +1,22 @@
 #version 300 es
 // Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
 // light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
-// per pixel, a point or spot light attenuated by its distance in the light's own space.
+// per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
+// caster (SHADOWCASTER): depth only, pushed away from the light by the light's bias. The shadow receiver
+// (SHADOWS_DEPTH): the main light's term is dimmed where the shadow map is nearer the light than the
+// fragment, to the light's shadow strength, and fades out towards the shadow distance.
 #ifdef VERTEX
+#ifdef SHADOWCASTER
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightShadowBias;
+void main()
+{
+    vec4 clip = glstate_matrix_mvp * _glesVertex;
+    clip.z += clamp(torvo_LightShadowBias.x, 0.0, 1.0) * clip.w;
+    gl_Position = clip;
+}
+#else
 in vec4 _glesVertex;
 in vec3 _glesNormal;
 uniform mat4 glstate_matrix_mvp;
@@ -52,7 +66,16 @@ void main()
 #endif
 }
 #endif
+#endif
 #ifdef FRAGMENT
+#ifdef SHADOWCASTER
+precision highp float;
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(0.0);
+}
+#else
 precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
@@ -61,6 +84,12 @@ uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform mat4 torvo_WorldToLight;
+#ifdef SHADOWS_DEPTH
+uniform mat4 torvo_WorldToShadow0;
+uniform vec4 _LightShadowData;
+uniform vec4 torvo_ShadowFadeCenterAndType;
+uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
 out vec4 fragColor;
 void main()
 {
@@ -75,7 +104,15 @@ void main()
         attenuation = clamp((1.0 - d) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * d);
     }
 #endif
+#ifdef SHADOWS_DEPTH
+    vec4 shadowCoord = torvo_WorldToShadow0 * vec4(v_world, 1.0);
+    float lit = texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w);
+    float fade = clamp(distance(v_world, torvo_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +
+                       _LightShadowData.w, 0.0, 1.0);
+    attenuation *= max(mix(_LightShadowData.x, 1.0, lit), fade);
+#endif
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
     fragColor = vec4(_Color.rgb * light, _Color.a);
 }
+#endif
 #endif

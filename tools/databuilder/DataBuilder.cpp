@@ -146,6 +146,7 @@ const SampleKey kSampleKeys[] = {
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
+    {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
     // the root after its script component (empty: none).
@@ -607,8 +608,11 @@ struct BakedShaderSource
     const char* source;   // the .shader file
     const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
     uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
-    // A define the programs are compiled with once more (records 4 to 7, a lit shader's additive pass).
+    // Defines, separated by spaces, the programs are compiled with once more each (records 4 to 7 for
+    // the first, 8 to 11 for the second, ...: a lit shader's additive pass, shadow caster and receiver).
     const char* variantDefine = nullptr;
+    // Those of the defines whose records also carry the define as their keyword.
+    const char* keywordDefines = nullptr;
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
@@ -641,7 +645,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass.
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD"},
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH",
+     "SHADOWS_DEPTH"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -672,9 +677,17 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
     // The source mask names the vertex channels the draw binds.
+    const auto words = [](const char* list)
+    {
+        std::vector<std::string> out;
+        std::istringstream stream(list != nullptr ? list : "");
+        for (std::string word; stream >> word;)
+            out.push_back(word);
+        return out;
+    };
     if (source.variantDefine != nullptr)
         return shader_bake::BakeShaderWithDefines(source.name, text, es3, es2, source.channels,
-                                                  {source.variantDefine});
+                                                  words(source.variantDefine), words(source.keywordDefines));
     return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
 }
 
@@ -1298,6 +1311,13 @@ int main(int argc, char** argv)
     const std::string secondScriptClass = Get(sample, "scene2.script.class");
     build->scenes = {scenePath};
     build->levels = {"level0"};
+    // "graphics.apis = 11 8": the graphics APIs the player prefers, in order, by renderer code (11 OpenGL
+    // ES 3, 8 OpenGL ES 2, 16 Metal); without it the player takes OpenGL ES 2.
+    {
+        std::istringstream apis(Get(sample, "graphics.apis"));
+        for (int32_t api = 0; apis >> api;)
+            build->m_GraphicsAPIs.push_back(api);
+    }
     if (!secondScenePath.empty())
     {
         build->scenes.push_back(secondScenePath);

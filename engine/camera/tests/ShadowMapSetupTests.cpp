@@ -325,10 +325,12 @@ TEST(ShadowMapSetup, CascadeCasterMasksKeepTheCascadesACasterCanShadow)
     EXPECT_EQ(casters[1].sliceMask, 0u);
 }
 
-TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
+namespace
 {
-    // The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40) under a
-    // light shining straight down.
+// The camera at the origin looking along +z (60 degrees, near 1, far 100, shadows to 40), with its
+// world-to-clip and the inverse.
+ShadowCullData MakeForwardView()
+{
     ShadowCullData view;
     view.shadowProjection.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
     view.projectionNear = 1.0f;
@@ -338,8 +340,20 @@ TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
     Matrix4x4f cameraToWorld(Matrix4x4f::kIdentity);
     cameraToWorld.Get(2, 2) = -1.0f; // camera -z is world +z
     view.cameraToWorld = cameraToWorld;
+    Matrix4x4f worldToCamera(Matrix4x4f::kIdentity);
+    cameraToWorld.InvertFull(worldToCamera);
+    view.shadowWorldToClip = view.shadowProjection * worldToCamera;
+    view.shadowWorldToClip.InvertFull(view.shadowClipToWorld);
+    return view;
+}
+} // namespace
 
-    StableCascadeInput in;
+TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
+{
+    // The forward view under a light shining straight down.
+    const ShadowCullData view = MakeForwardView();
+
+    DirectionalCascadeInput in;
     in.view = &view;
     in.lightX = Vector3f(1, 0, 0);
     in.lightY = Vector3f(0, 0, 1);
@@ -347,10 +361,10 @@ TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
     in.tileWidth = in.tileHeight = 1024;
 
     // No casters: invalid.
-    EXPECT_FALSE(CalculateStableFitCascade(in).valid);
+    EXPECT_FALSE(CalculateDirectionalCascade(in).valid);
 
     in.casterBounds = MinMaxAABB(Vector3f(-10, 0, 0), Vector3f(10, 5, 40));
-    const ShadowCascade cascade = CalculateStableFitCascade(in);
+    const ShadowCascade cascade = CalculateDirectionalCascade(in);
     ASSERT_TRUE(cascade.valid);
     EXPECT_GT(cascade.cull.sphereRadius, 0.0f);
     EXPECT_GT(cascade.cull.sphereCenter.z, 0.0f); // in front of the camera
@@ -379,8 +393,85 @@ TEST(ShadowMapSetup, StableFitCascadeFramesTheSliceAndSnapsToTexels)
     ShadowCullData moved = view;
     moved.cameraToWorld.SetPosition(Vector3f(cascade.texelSizeX / 3.0f, 0, 0));
     in.view = &moved;
-    const ShadowCascade shifted = CalculateStableFitCascade(in);
+    const ShadowCascade shifted = CalculateDirectionalCascade(in);
     ASSERT_TRUE(shifted.valid);
     const float texels = (shifted.lightToWorld.GetPosition().x - origin.x) / cascade.texelSizeX;
     EXPECT_NEAR(texels, std::round(texels), 1e-2f);
+}
+
+TEST(ShadowMapSetup, CloseFitCascadeFramesOnlyTheReceiversInTheSlice)
+{
+    // The forward view under a light shining straight down; the ground is a thin box from z 5 to 15,
+    // 10 wide.
+    const ShadowCullData view = MakeForwardView();
+
+    DirectionalCascadeInput in;
+    in.view = &view;
+    in.shadowProjection = kShadowProjectionCloseFit;
+    in.lightX = Vector3f(1, 0, 0);
+    in.lightY = Vector3f(0, 0, 1);
+    in.lightZ = Vector3f(0, -1, 0);
+    in.tileWidth = in.tileHeight = 512;
+    in.casterBounds = MinMaxAABB(Vector3f(-1, 0, 9), Vector3f(1, 2, 11));
+    in.receiverBounds = MinMaxAABB(Vector3f(-5, -2, 5), Vector3f(5, -1.9f, 15));
+
+    const ShadowCascade cascade = CalculateDirectionalCascade(in);
+    ASSERT_TRUE(cascade.valid);
+    // The map spans the ground's part inside the view, not the whole slice (80 units across at 40).
+    const float width = cascade.texelSizeX * 512.0f, depth = cascade.texelSizeY * 512.0f;
+    EXPECT_LE(width, 10.0f + 1e-3f);
+    EXPECT_LE(depth, 10.0f + 1e-3f);
+    EXPECT_GT(depth, 5.0f);
+    // Every ground point in view lands inside the map, and the caster within the depth range.
+    for (const Vector3f& p : {Vector3f(0, -1.9f, 10), Vector3f(0, -1.9f, 14.9f), Vector3f(2, -1.95f, 8)})
+    {
+        Vector3f s;
+        ASSERT_TRUE(cascade.worldToShadow.PerspectiveMultiplyPoint3(p, s));
+        EXPECT_GE(s.x, -1e-3f);
+        EXPECT_LE(s.x, 1.0f + 1e-3f);
+        EXPECT_GE(s.y, -1e-3f);
+        EXPECT_LE(s.y, 1.0f + 1e-3f);
+    }
+    Vector3f top;
+    ASSERT_TRUE(cascade.worldToShadow.PerspectiveMultiplyPoint3(Vector3f(0, 2, 10), top));
+    EXPECT_GE(top.z, -1e-4f);
+    EXPECT_LT(top.z, 1.0f);
+
+    // Receivers behind the camera: nothing of the slice is inside them, the cascade stays invalid.
+    in.receiverBounds = MinMaxAABB(Vector3f(-5, -2, -15), Vector3f(5, -1.9f, -5));
+    EXPECT_FALSE(CalculateDirectionalCascade(in).valid);
+    // So do empty receivers.
+    in.receiverBounds = MinMaxAABB();
+    EXPECT_FALSE(CalculateDirectionalCascade(in).valid);
+}
+
+TEST(ShadowMapSetup, CloseFitPointsStayInTheReceiversAndReachTowardsTheLight)
+{
+    // A unit slice (corners round z = 0, then round z = 1) and receivers covering its lower half.
+    const Vector3f slice[8] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0),
+                               Vector3f(0, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 1, 1)};
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(2, 0.5f, 2));
+    Vector3f points[kMaxCloseFitPoints];
+    // The light shines down (-y): the ray towards it goes up and leaves the box at y 0.5.
+    const int32_t count = CalculateCloseFitPoints(slice, receivers, Vector3f(0, -1, 0), points);
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(count % 2, 0);
+    for (int32_t i = 0; i < count; i += 2)
+    {
+        EXPECT_LE(points[i].y, 0.5f + 1e-5f) << i;
+        EXPECT_NEAR(points[i + 1].y, 0.5f, 1e-5f) << i;
+        EXPECT_NEAR(points[i + 1].x, points[i].x, 1e-5f) << i;
+    }
+    // A light along x: rays parallel to y and z leave through the box's x side.
+    const int32_t sideways = CalculateCloseFitPoints(slice, receivers, Vector3f(-1, 0, 0), points);
+    ASSERT_GT(sideways, 0);
+    EXPECT_NEAR(points[1].x, 2.0f, 1e-5f);
+    // Receivers wholly inside the slice touch none of its faces: their own corners are the points.
+    const MinMaxAABB inner(Vector3f(0.25f, 0.25f, 0.25f), Vector3f(0.75f, 0.5f, 0.75f));
+    ASSERT_EQ(16, CalculateCloseFitPoints(slice, inner, Vector3f(0, -1, 0), points));
+    for (int32_t i = 0; i < 16; i += 2)
+        EXPECT_NEAR(points[i + 1].y, 0.5f, 1e-5f) << i;
+    // Receivers apart from the slice give no points.
+    EXPECT_EQ(0, CalculateCloseFitPoints(slice, MinMaxAABB(Vector3f(5, 5, 5), Vector3f(6, 6, 6)),
+                                         Vector3f(0, -1, 0), points));
 }

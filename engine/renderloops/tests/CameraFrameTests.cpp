@@ -20,7 +20,11 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
@@ -113,10 +117,12 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_GUITextureShader);
     ASSERT_TRUE(s_GUITextureShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
-    // The sample's lit shader: its additive pass is the same programs compiled with FORWARD_ADD.
+    // The sample's lit shader: its additive pass, shadow caster and shadow receiver are the same
+    // programs compiled with FORWARD_ADD, SHADOWCASTER and SHADOWS_DEPTH.
     const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
-        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03, {"FORWARD_ADD"});
+        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03, {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH"},
+        {"SHADOWS_DEPTH"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -1782,7 +1788,8 @@ struct LitScene
         return light;
     }
 
-    LitScene()
+    // The camera and target, and with `full` the floor, cubes and lights.
+    explicit LitScene(bool full = true)
     {
         target = MakeTarget(objects, kPixels);
         const char* const names[] = {"Transform", "Camera", nullptr};
@@ -1796,6 +1803,8 @@ struct LitScene
         camera->SetClearFlags(2);
         camera->SetBackgroundColor(ColorRGBAf(0.05f, 0.05f, 0.1f, 1.0f));
         camera->SetTargetTextureID(target->GetInstanceID());
+        if (!full)
+            return;
 
         AddMesh("Plane.fbx", *MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
         AddMesh("Cube.fbx", *MakeLit(0.9f, 0.3f, 0.2f), Vector3f(-1.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), 30.0f);
@@ -1825,14 +1834,37 @@ struct LitScene
         frame.image = Read(*target, kPixels);
         return frame;
     }
-    // The red channel where a world point lands in the frame.
-    int32_t RedAt(const imagediff::Image& image, const Vector3f& world)
+    // The pixel where a world point lands in the frame.
+    const uint8_t* PixelAt(const imagediff::Image& image, const Vector3f& world)
     {
         const Vector3f p = camera->WorldToScreenPoint(world);
         const int32_t x = std::clamp((int32_t)p.x, 0, kPixels - 1);
         const int32_t y = std::clamp(kPixels - 1 - (int32_t)p.y, 0, kPixels - 1);
-        return image.rgba[((size_t)y * kPixels + (size_t)x) * 4];
+        return &image.rgba[((size_t)y * kPixels + (size_t)x) * 4];
     }
+    // The red channel there.
+    int32_t RedAt(const imagediff::Image& image, const Vector3f& world) { return *PixelAt(image, world); }
+    // The average of the colour channels there.
+    float LuminanceAt(const imagediff::Image& image, const Vector3f& world)
+    {
+        const uint8_t* p = PixelAt(image, world);
+        return (p[0] + p[1] + p[2]) / 3.0f;
+    }
+};
+} // namespace
+
+namespace
+{
+// Puts the job system's worker count back when a test that changes it ends.
+struct WorkerCountScope
+{
+    int32_t count;
+    WorkerCountScope()
+    {
+        JobQueue* queue = GetJobQueue();
+        count = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
+    }
+    ~WorkerCountScope() { UseWorkers(count); }
 };
 } // namespace
 
@@ -1843,13 +1875,7 @@ struct LitScene
 // counts show.
 TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
 {
-    JobQueue* queue = GetJobQueue();
-    const int32_t workers = queue != nullptr ? (int32_t)queue->GetWorkerCount() : 0;
-    struct RestoreWorkers
-    {
-        int32_t count;
-        ~RestoreWorkers() { UseWorkers(count); }
-    } restore{workers};
+    const WorkerCountScope workers;
 
     LitScene scene;
     UseWorkers(0);
@@ -1877,6 +1903,141 @@ TEST(ForwardLitScene, LightsTheFloorAndCubesWithBaseAdditiveAndVertexLights)
     EXPECT_EQ(3, dark.draws);
     EXPECT_LT(dark.setPassCalls, lit.setPassCalls);
     scene.lamp->SetEnabled(true);
+}
+
+namespace
+{
+// A cube on the floor seen from above and in front, under a sun with hard shadows that shines down at
+// 40 degrees from the vertical towards +x: the shadow falls to the right of the cube, in view.
+Light* AddCubeUnderTheSun(LitScene& scene)
+{
+    scene.camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 7, -5));
+    scene.camera->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 55.0f * kDeg2Rad));
+    scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f, 0);
+    sun->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+    return sun;
+}
+
+// The current quality level's shadow values for one test, put back when it ends.
+struct QualityShadowScope
+{
+    QualitySetting saved;
+    QualityShadowScope(int32_t shadows, float distance, int32_t cascades, int32_t projection)
+    {
+        QualitySettings& quality = *GetQualitySettingsPtr();
+        QualitySetting& level = quality.GetLevels()[(size_t)quality.GetCurrentIndex()];
+        saved = level;
+        level.shadows = shadows;
+        level.shadowDistance = distance;
+        level.shadowCascades = cascades;
+        level.shadowProjection = projection;
+    }
+    ~QualityShadowScope()
+    {
+        QualitySettings& quality = *GetQualitySettingsPtr();
+        quality.GetLevels()[(size_t)quality.GetCurrentIndex()] = saved;
+    }
+};
+} // namespace
+
+// Hard shadows: a cube on the floor under one directional light with shadow type 1, shadows to 40
+// units and no cascades. The cube's shadow darkens the floor behind it (away from the light) to below
+// 0.6 of the open floor, the shadow map counts its casters, and the picture is the same with 0, 1 and
+// 7 job workers.
+TEST(ShadowHard, ACubeCastsItsShadowOnTheFloor)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+
+    LitScene scene(false);
+    Light* sun = AddCubeUnderTheSun(scene);
+
+    UseWorkers(0);
+    const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+    const LitScene::Frame frame = scene.Render();
+    EXPECT_GT(GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters, castersBefore)
+        << "the shadow map drew its casters";
+    Compare(frame.image, "ShadowHard.png", 8, 0.5);
+    for (int32_t count : {1, 7})
+    {
+        UseWorkers(count);
+        const LitScene::Frame again = scene.Render();
+        EXPECT_EQ(frame.image.rgba, again.image.rgba) << count << " workers";
+    }
+    UseWorkers(0);
+
+    const Vector3f under(1.0f, 0.0f, 0.0f), beside(-1.5f, 0.0f, 0.0f);
+    const float shadowed = scene.LuminanceAt(frame.image, under);
+    const float open = scene.LuminanceAt(frame.image, beside);
+    EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+
+    // Without shadows the same floor is lit.
+    sun->SetShadows(0);
+    const LitScene::Frame unshadowed = scene.Render();
+    EXPECT_GT(scene.LuminanceAt(unshadowed.image, under), 0.9f * open);
+}
+
+// Cascaded shadow maps (the tier's switch on, two cascades) are received through the screen-space mask:
+// the map is still drawn, but without the bundle's screen-space shadow shader the mask cannot be made,
+// so the light warns once and the floor stays lit.
+TEST(ShadowCascaded, WithoutTheMaskShaderTheFloorStaysLitAndOneWarningSaysSo)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    QualityShadowScope quality(1, 40.0f, 2, 1);
+    GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
+    const bool saved[2] = {graphics.GetTierSettings(0).useCascadedShadowMaps,
+                           graphics.GetTierSettings(1).useCascadedShadowMaps};
+    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = true;
+    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = true;
+    objects_test::LogCapture log;
+    ClearReportedOnceMessages();
+    {
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+        const LitScene::Frame first = scene.Render();
+        scene.Render();
+        EXPECT_GT(GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters, castersBefore);
+        const float open = scene.LuminanceAt(first.image, Vector3f(-1.5f, 0, 0));
+        EXPECT_GT(scene.LuminanceAt(first.image, Vector3f(1.0f, 0, 0)), 0.9f * open);
+    }
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = saved[0];
+    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = saved[1];
+}
+
+// Without a screen-space shadow shader in the graphics settings (the bundles set none) a cascaded map
+// cannot be resolved into a mask: the first try warns, later ones stay quiet, and each gives a mono
+// camera's shadow map back to the pool; a stereo camera keeps its map for the other eye.
+TEST(ScreenSpaceShadowMask, WithoutTheCollectorShaderTheLightLosesItsShadowsWithOneWarning)
+{
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    LitScene scene(false);
+    objects_test::LogCapture log;
+    ClearReportedOnceMessages();
+    GlobalShaderState state;
+    for (int32_t attempt = 0; attempt < 2; ++attempt)
+    {
+        RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, kRenderTextureReadWriteLinear, 0, 1);
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ(nullptr, RenderScreenSpaceShadowMask(*scene.camera, false, map, 1, 1, state));
+        EXPECT_FALSE(pool.IsTaken(map->GetInstanceID())) << attempt;
+    }
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    RenderTexture* kept = pool.GetTempBuffer(64, 64, 1, 3, 0, kRenderTextureReadWriteLinear, 0, 1);
+    EXPECT_EQ(nullptr, RenderScreenSpaceShadowMask(*scene.camera, true, kept, 1, 1, state));
+    EXPECT_TRUE(pool.IsTaken(kept->GetInstanceID()));
+    pool.ReleaseTempBuffer(kept);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

@@ -11,6 +11,7 @@
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/renderloops/ForwardLights.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
@@ -211,10 +212,25 @@ TEST(ForwardLights, OffscreenLightsAreDroppedOnRequestAndDirectionalsBeyondTheMa
 TEST(ForwardLights, ALightWithoutAShadowMapClearsTheShadowKeywords)
 {
     GlobalShaderState state;
-    state.keywords.bits[0] = Tintwork::kShadowKeywordMask | 1u;
-    ApplyForwardLightShadow(state);
-    EXPECT_EQ(0u, state.keywords.bits[0] & Tintwork::kShadowKeywordMask);
-    EXPECT_EQ(1u, state.keywords.bits[0] & 1u);
+    // No light, no maps, a light whose map was not made, and a receiver that does not receive.
+    ActiveLight light;
+    light.m_ShadowedLightIndex = 0;
+    ShadowedLightMap none;
+    const struct
+    {
+        const ActiveLight* light;
+        bool receives;
+        const ShadowedLightMap* maps;
+        int32_t count;
+    } cases[] = {{nullptr, true, nullptr, 0}, {&light, true, nullptr, 0}, {&light, true, &none, 1},
+                 {&light, false, &none, 1}};
+    for (const auto& c : cases)
+    {
+        state.keywords.bits[0] = Tintwork::kShadowKeywordMask | 1u;
+        ApplyForwardLightShadow(state, c.light, c.receives, c.maps, c.count, 100.0f);
+        EXPECT_EQ(0u, state.keywords.bits[0] & Tintwork::kShadowKeywordMask);
+        EXPECT_EQ(1u, state.keywords.bits[0] & 1u);
+    }
 }
 
 namespace
