@@ -57,6 +57,7 @@ void TestServer::installServiceRoutes()
     installStorageRoutes();
     installAppConfigRoutes();
     installAssetRoutes();
+    installLeaderboardRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -211,6 +212,8 @@ void TestServer::resetServiceRoutes()
         }
         d.writtenAssets.clear();
         d.cdnScript.clear();
+        d.leaderboard.clear();
+        d.submittedScores.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -90,6 +90,9 @@ struct TestServer::ServiceState
     std::string givenAssetFolder;
     std::set<std::string> writtenAssets; // names addAsset wrote, removed by reset
     std::deque<CdnAnswer> cdnScript;
+    // The leaderboard: level -> player id -> kept "score" object (JSON text) and its points.
+    std::map<std::string, std::map<std::string, std::pair<int64_t, std::string>>> leaderboard;
+    std::vector<SubmittedScore> submittedScores;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

@@ -250,7 +250,12 @@ public:
         ApCatalogReport,
         CatalogProducts,
         WalletState,
-        WalletConsume
+        WalletConsume,
+        LeaderboardScore,
+        LeaderboardFetch,
+        LeaderboardQuery,
+        LeaderboardMatch,
+        LeaderboardTop
     };
     struct CloudAnswer
     {
@@ -427,6 +432,31 @@ public:
     // Answers for GET requests of /cdn/ (HEAD requests take none), in order.
     void scriptCdnAnswers(std::vector<CdnAnswer> answers);
 
+    // The leaderboard (LeaderboardRoutes.cpp), guarded by the access token, per player of the token:
+    //   POST /leaderboard/1.0/score  "EM: 1" and "Content-type: application/json" (400 else), the body URL-safe
+    //        Base64 of AES-128-CBC under the first 16 bytes of SHA-1 of the access token from the protocol's
+    //        scores vector, deciphered with OpenSSL into submission objects {"level", "score": {"points",
+    //        ...}} written back to back (fault "scores body", 400 when any does not fit); each is kept as
+    //        the player's score of its level when its points are the player's best there; answered {}
+    //   GET  /leaderboard/1.0/level-<L>             {"scores": [the player's entry]}, 404 without a score
+    //   POST /leaderboard/1.0/level-<L>/query       {"query": {"ids": [...]}, "type": "friends"}: the
+    //        entries of the ids that hold a score, in the order asked
+    //   GET  /leaderboard/1.0/level-<L>/match?amount=&offset=  amount entries from the player's place
+    //        (the first place without a score) moved by offset
+    //   GET  /leaderboard/1.0/level-<L>/query/top?amount=       the first amount entries
+    // <L> is one percent-encoded path segment. Entries are ranked by points, best first (rank 1):
+    // {"accountId", "score": {"points", "ranking": {"rank"}, the kept score's other members}}. Each route
+    // first answers its next scripted answer (after the checks).
+    struct SubmittedScore
+    {
+        std::string playerId;
+        std::string level;
+        int64_t points = 0;
+        std::string score; // the "score" object as the server read it (JSON text)
+    };
+    // The submissions the server deciphered and kept, oldest first, in the order of their bodies.
+    std::vector<SubmittedScore> submittedScores() const;
+    void plantLeaderboardScore(const std::string& playerId, const std::string& level, int64_t points);
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -463,6 +493,7 @@ private:
     void installStorageRoutes();
     void installAppConfigRoutes();
     void installAssetRoutes();
+    void installLeaderboardRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.
