@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a leaderboard answer: a list of results, or hxn::Exception with code -2; the
-// reader of one result agrees with the list's first element and refuses an empty list the same way.
+// reader of one result agrees with the list's first element and refuses an empty list.
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/leaderboard/LeaderboardJson.h"
 
@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         const hxn::Leaderboard::Result first = hxn::leaderboard::parseResult(text, "fuzz");
-        if (!listed || results.empty() || first.getRank() != results[0].getRank() ||
-            first.getScore().getPoints() != results[0].getScore().getPoints() ||
-            first.getScore().getProperties() != results[0].getScore().getProperties())
+        // Only the first element is read: a later malformed one fails the list alone.
+        if (listed && (results.empty() || first.getRank() != results[0].getRank() ||
+                       first.getScore().getPoints() != results[0].getScore().getPoints() ||
+                       first.getScore().getProperties() != results[0].getScore().getProperties()))
             std::abort();
     }
     catch (const hxn::Exception& e)

@@ -6,12 +6,15 @@
 //   configuration  the signed remote configuration fetched and a tampered one refused
 //   assets         assets loaded with progress, verified, cut and resumed, obsolete files removed
 //   storage        a value written and read back, a conflict resolved, one key read of several accounts
+//   leaderboard    scores queued, delivered enciphered and deciphered by the server, fetched, ranked and
+//                  answered from the score cache while the server is down
 //   payment        one purchase from an offline catalog through the store stand-in (no server)
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/leaderboard/Leaderboard.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/storage/Storage.h"
 #include "Nimbrel/source/storage/StorageFormats.h"
@@ -217,17 +220,69 @@ void storage(testserver::TestServer& server)
 
 int runPaymentScenario();
 
+void leaderboard(testserver::TestServer& server)
+{
+    using hxn::Leaderboard;
+    auto session = registeredSession(server);
+    server.plantLeaderboardScore("rival", "1-1", 120);
+    Leaderboard board(session);
+    const auto scoreOf = [](const std::string& level, int64_t points)
+    {
+        Leaderboard::Score score(level);
+        score.setPoints(points);
+        return score;
+    };
+    std::optional<int> outcome;
+    Leaderboard::Score first = scoreOf("1-1", 95);
+    first.setProperty("vehicle", "glider");
+    board.submitScores({first, scoreOf("a b/c", 7)}, [&] { outcome = -1; },
+                       [&](Leaderboard::ErrorCode code) { outcome = int(code); });
+    wait([&] { return outcome.has_value(); });
+    step(outcome == std::optional<int>(-1), "two scores delivered in one enciphered POST");
+    for (const auto& submitted : server.submittedScores())
+        step(true, "server deciphered level " + submitted.level + ": " + submitted.score);
+    const auto fetchOwn = [&](const std::string& level)
+    {
+        std::optional<Leaderboard::Result> result;
+        std::optional<int> error;
+        board.fetchScore(level, [&](const Leaderboard::Result& r) { result = r; },
+                         [&](Leaderboard::ErrorCode code) { error = int(code); });
+        wait([&] { return result || error; });
+        return result;
+    };
+    const auto own = fetchOwn("1-1");
+    step(own && own->getRank() == 2 && own->getScore().getPoints() == 95,
+         "own score on 1-1: " + (own ? std::to_string(own->getScore().getPoints()) + " points, rank " +
+                                           std::to_string(own->getRank())
+                                     : std::string("none")));
+    const auto encoded = fetchOwn("a b/c");
+    step(encoded && server.cloudRequests(testserver::TestServer::CloudRoute::LeaderboardFetch).back().target ==
+                        "/leaderboard/1.0/level-a%20b%2Fc",
+         "level \"a b/c\" sent as one encoded path segment");
+    std::optional<std::vector<Leaderboard::Result>> top;
+    board.fetchTopScores("1-1", 5, [&](const std::vector<Leaderboard::Result>& r) { top = r; }, {});
+    wait([&] { return top.has_value(); });
+    std::string ranking;
+    for (const auto& r : top.value_or(std::vector<Leaderboard::Result>{}))
+        ranking += " " + std::to_string(r.getRank()) + "." + r.getScore().getAccountId();
+    step(top && top->size() == 2, "top scores of 1-1:" + ranking);
+    server.scriptCloudAnswers(testserver::TestServer::CloudRoute::LeaderboardFetch, {{200, "", 0, true}});
+    const auto cached = fetchOwn("1-1");
+    step(cached && cached->getScore().getPoints() == 95, "server down: own score on 1-1 answered from the cache");
+}
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
     if (std::strcmp(scenario, "payment") == 0)
         return runPaymentScenario();
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
-        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage}};
+        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage},
+        {"leaderboard", &leaderboard}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|payment\n", argv[0]);
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|payment\n", argv[0]);
         return 2;
     }
     char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";

@@ -103,6 +103,8 @@ protected:
     void TearDown() override
     {
         board.reset();
+        roadtest::writeAnswerCorpus(server().answers("/leaderboard/"), "leaderboard_result",
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         const std::string token = session ? session->getAccessTokenString() : std::string();
         identity.reset();
         session.reset();

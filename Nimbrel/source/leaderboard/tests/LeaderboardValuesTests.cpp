@@ -3,6 +3,7 @@
 #include "Nimbrel/source/core/ProtocolSettings.h"
 #include "Nimbrel/source/leaderboard/LeaderboardJson.h"
 #include "Nimbrel/source/leaderboard/ScoresBody.h"
+#include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
 
@@ -170,6 +171,10 @@ TEST(LeaderboardCache, DocumentRoundTripsAndRefusesPartialOnes)
                               R"(},{"rank":2,"score":)" + util::JSON(other.toJsonString()).toString() +
                               R"(}],"scoresToSend":[]})";
     EXPECT_EQ(lb::scoreCacheFromJson(twice).cachedScores.at("level-1-1").getRank(), 1) << "the first entry stays";
+    roadtest::writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS", {{"score_cache/written.json", text},
+                                                            {"score_cache/twice.json", twice},
+                                                            {"score_cache/empty.json", lb::scoreCacheToJson({}, {})},
+                                                            {"score_cache/partial.json", R"({"scoresToSend":[]})"}});
 }
 
 // The body deciphered with OpenSSL, the way the leaderboard service reads it.
