@@ -1,7 +1,9 @@
-// Leaderboard benchmarks; see leaderboard.cmake for the pair and its goal.
+// Leaderboard and messaging benchmarks; see leaderboard.cmake for the pairs and their goals.
 #include "Nimbrel/source/core/ProtocolSettings.h"
 #include "Nimbrel/source/leaderboard/LeaderboardJson.h"
 #include "Nimbrel/source/leaderboard/ScoresBody.h"
+#include "Nimbrel/source/messaging/MessagingJsonParser.h"
+#include "Vortel/modules/util/Json.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -72,6 +74,43 @@ void OpenSslAesCbcBase64Url_1000Scores(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(OpenSslAesCbcBase64Url_1000Scores);
+
+// A fetch answer of 1,000 envelopes as the messaging service writes them.
+const std::string& thousandEnvelopes()
+{
+    static const std::string text = []
+    {
+        std::string out = R"({"messages":[)";
+        for (int i = 0; i < 1000; ++i)
+            out += std::string(i ? "," : "") + R"({"cursor":"c)" + std::to_string(i) +
+                   R"(","message":{"class":"chat","content":"{\"text\":\"hello there\"}","from":"u-friend",)" +
+                   R"("id":"m)" + std::to_string(i) + R"(","sender":"u-friend","timestamp":1700000000123,"tag":"x"}})";
+        return out + "]}";
+    }();
+    return text;
+}
+
+void MessagingJsonParser_1000Envelopes(benchmark::State& state)
+{
+    const std::string& text = thousandEnvelopes();
+    for (auto _ : state)
+    {
+        std::vector<hxn::Message> messages = hxn::MessagingJsonParser::parseMessages(text);
+        benchmark::DoNotOptimize(messages);
+    }
+}
+BENCHMARK(MessagingJsonParser_1000Envelopes);
+
+void JsonParseAlone_1000Envelopes(benchmark::State& state)
+{
+    const std::string& text = thousandEnvelopes();
+    for (auto _ : state)
+    {
+        util::JSON document = util::JSON::parse(text);
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(JsonParseAlone_1000Envelopes);
 
 } // namespace
 
