@@ -20,7 +20,7 @@ using server_detail::answerError;
 namespace
 {
 
-constexpr std::string_view kPrefix = "/leaderboard/1.0/";
+constexpr std::string_view kLeaderboardPrefix = "/leaderboard/1.0/";
 
 // AES-128-CBC with the scores vector under the first 16 bytes of SHA-1 of the token; false for a body
 // that does not decipher or whose padding does not fit.
@@ -44,48 +44,6 @@ bool decipherScores(const std::string& body, const std::string& token, std::stri
     if (ok)
         plain.assign(reinterpret_cast<const char*>(out.data()), size_t(length + last));
     return ok;
-}
-
-// JSON objects written back to back, split at their outer braces; false when the text is anything else.
-bool splitObjects(const std::string& text, std::vector<json>& objects)
-{
-    size_t start = 0;
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{')
-        {
-            if (depth++ == 0)
-                start = i;
-        }
-        else if (c == '}')
-        {
-            if (--depth < 0)
-                return false;
-            if (depth == 0)
-            {
-                json object = json::parse(text.substr(start, i + 1 - start), nullptr, false);
-                if (object.is_discarded())
-                    return false;
-                objects.push_back(std::move(object));
-            }
-        }
-        else if (depth == 0)
-            return false;
-    }
-    return depth == 0 && !inString;
 }
 
 bool isSubmission(const json& object)
@@ -147,6 +105,47 @@ long long numberParam(const Request& req, const char* name, long long fallback)
 
 } // namespace
 
+namespace server_detail
+{
+
+bool splitJsonObjects(const std::string& text, std::vector<std::string>& objects)
+{
+    size_t start = 0;
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{')
+        {
+            if (depth++ == 0)
+                start = i;
+        }
+        else if (c == '}')
+        {
+            if (--depth < 0)
+                return false;
+            if (depth == 0)
+                objects.push_back(text.substr(start, i + 1 - start));
+        }
+        else if (depth == 0 && c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            return false;
+    }
+    return depth == 0 && !inString;
+}
+
+} // namespace server_detail
+
 std::vector<TestServer::SubmittedScore> TestServer::submittedScores() const
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
@@ -162,14 +161,14 @@ void TestServer::plantLeaderboardScore(const std::string& playerId, const std::s
 void TestServer::installLeaderboardRoutes()
 {
     ServiceState* state = m_services.get();
-    route("*", std::string(kPrefix) + "*",
+    route("*", std::string(kLeaderboardPrefix) + "*",
           requireAccessToken(
               [this, state](const Request& req, Response& res)
               {
                   const std::string token = req.header(kAccessTokenHeader);
                   const std::string player = tokenPlayer(token);
                   std::lock_guard<std::mutex> lock(state->mutex);
-                  const std::string rest = req.target.substr(std::min(req.target.size(), kPrefix.size()));
+                  const std::string rest = req.target.substr(std::min(req.target.size(), kLeaderboardPrefix.size()));
                   if (req.method == "POST" && rest == "score")
                   {
                       state->cloudRequests[CloudRoute::LeaderboardScore].push_back(req);
@@ -179,9 +178,13 @@ void TestServer::installLeaderboardRoutes()
                           return;
                       }
                       std::string plain;
+                      std::vector<std::string> pieces;
                       std::vector<json> objects;
-                      if (!decipherScores(req.body, token, plain) || !splitObjects(plain, objects) ||
-                          objects.empty() || !std::all_of(objects.begin(), objects.end(), isSubmission))
+                      if (!decipherScores(req.body, token, plain) || !server_detail::splitJsonObjects(plain, pieces))
+                          pieces.clear();
+                      for (const std::string& piece : pieces)
+                          objects.push_back(json::parse(piece, nullptr, false));
+                      if (objects.empty() || !std::all_of(objects.begin(), objects.end(), isSubmission))
                       {
                           state->verifierFaults.push_back("scores body");
                           answerError(res, 400, "invalid_scores");

@@ -58,6 +58,7 @@ void TestServer::installServiceRoutes()
     installAppConfigRoutes();
     installAssetRoutes();
     installLeaderboardRoutes();
+    installMessagingRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -214,6 +215,7 @@ void TestServer::resetServiceRoutes()
         d.cdnScript.clear();
         d.leaderboard.clear();
         d.submittedScores.clear();
+        d.messagingActors.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -255,7 +255,8 @@ public:
         LeaderboardFetch,
         LeaderboardQuery,
         LeaderboardMatch,
-        LeaderboardTop
+        LeaderboardTop,
+        Messaging
     };
     struct CloudAnswer
     {
@@ -457,6 +458,30 @@ public:
     // The submissions the server deciphered and kept, oldest first, in the order of their bodies.
     std::vector<SubmittedScore> submittedScores() const;
     void plantLeaderboardScore(const std::string& playerId, const std::string& level, int64_t points);
+    // The messaging service "messaging" 1.0 (MessagingRoutes.cpp), guarded by the access token; <a> is one
+    // encoded path segment naming an actor ("u" alone is the caller's own "u-<player>"):
+    //   POST   /messaging/1.0/actor/<type>            201 {"id"}: a new actor "<type>-<id>"
+    //   DELETE /messaging/1.0/actor/<a>               205, 404 for an unknown actor
+    //   GET    /messaging/1.0/actor/<a>               the actor document {"entitySize", "ownerAccountId", ...}
+    //   POST   /messaging/1.0/actor/<a>/modify        200 {}
+    //   POST   /messaging/1.0/actor/<a>/message       a text/plain body is one message, an application/json
+    //          body JSON documents back to back, one message each: 202 with {"id"} objects one per line;
+    //          with ?wait=true 200 with {"id", "response": {"class": "reply", "content", "from", "id",
+    //          "request"}} objects one per line
+    //   GET    /messaging/1.0/actor/<a>/message[/<cursor>]?amount=&backwards=true  {"messages": [{"cursor",
+    //          "message"}]}, 204 when none, 205 for a cursor the actor does not know; the cursor "unread"
+    //          reads what the last "unread" read left (forward) or what came before it (backward)
+    //   DELETE /messaging/1.0/actor/<a>/message?id=   200, 404 for an unknown message
+    //   POST   /messaging/1.0/batch/message           {"requests": [...]}: {"batch": {actor: {"messages"} or
+    //          {"errorCode"}}}
+    // An actor placed on a node answers every request whose "Node-Key" is another with 410 {"node"}. Each
+    // request first answers its next scripted answer (route Messaging).
+    void setMessagingActorNode(const std::string& actor, const std::string& node);
+    // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
+    // place, counted from 1.
+    void postMessagingMessage(const std::string& actor, const std::string& messageClass, const std::string& content);
+    // The messages of an actor as stored (compact JSON of each message object), oldest first.
+    std::vector<std::string> messagingMessages(const std::string& actor) const;
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -494,6 +519,7 @@ private:
     void installAppConfigRoutes();
     void installAssetRoutes();
     void installLeaderboardRoutes();
+    void installMessagingRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.

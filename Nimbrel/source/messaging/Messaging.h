@@ -1,8 +1,13 @@
 #pragma once
-// The records of actor messaging: actors named by type and id, the permissions other accounts have to an
-// actor, what the service reports about an actor, messages with their place in an actor's stream, and the
-// requests and results of a batched fetch.
+// Actor messaging: the client of the messaging service (actors created, deleted, queried and given
+// permissions; messages told, asked, fetched and deleted), and its records: actors named by type and id,
+// the permissions other accounts have to an actor, what the service reports about an actor, messages with
+// their place in an actor's stream, and the requests and results of a batched fetch. A request to an
+// actor names the service node last reported for it ("Node-Key"); a 410 answer names another node, which
+// is kept in the process-wide node cache and the request sent again a second later, ten sends at most.
+// Every operation returns at once and reports through one of its callbacks on the game thread.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,9 +53,20 @@ private:
     std::unique_ptr<Data> m_data;
 };
 
+class IdentitySessionBase;
+
 class Messaging
 {
 public:
+    enum ErrorCode : int32_t
+    {
+        ResetContent = 0,
+        InvalidRequest = 1,
+        PermissionDenied = 2,
+        RequestFailed = 3,
+        NoStatus = 4
+    };
+
     // One actor of the service; type "u" is a player account's actor, an empty id the caller's own.
     class ActorHandle
     {
@@ -160,6 +176,70 @@ public:
         std::vector<Message> m_messages;
         std::string m_errorCode;
     };
+
+    using ErrorCallback = std::function<void(ErrorCode)>;
+    using ActorCallback = std::function<void(const ActorHandle&)>;
+    using ActorInfoCallback = std::function<void(const ActorInfo&)>;
+    using DoneCallback = std::function<void()>;
+    using MessageCallback = std::function<void(Message&)>;
+    using MessagesCallback = std::function<void(std::vector<Message>&)>;
+    using ReplyCallback = std::function<void(const Message&)>;
+    using RepliesCallback = std::function<void(const std::vector<Message>&)>;
+    using FetchedCallback = std::function<void(const std::vector<Message>&)>;
+    using FetchResponsesCallback = std::function<void(const std::vector<FetchResponse>&)>;
+
+    // Throws hxn::Exception "Messaging::Messaging: Invalid 'identity' argument." without an identity, then
+    // "Messaging::Messaging: Invalid 'serviceName' argument." for an empty service name.
+    Messaging(std::shared_ptr<IdentitySessionBase> identity, const std::string& serviceName);
+    virtual ~Messaging();
+    Messaging(const Messaging&) = delete;
+    Messaging& operator=(const Messaging&) = delete;
+
+    std::string getServiceName() const;
+
+    void createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
+                     ActorCallback onCreated, ErrorCallback onError);
+    void createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
+                     uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated, ErrorCallback onError);
+    void deleteActor(const ActorHandle& actor, ActorCallback onDeleted, ErrorCallback onError);
+    void queryActor(const ActorHandle& actor, ActorInfoCallback onInfo, ErrorCallback onError);
+    void modifyActorPermissions(const ActorHandle& actor, const ActorPermissions& permissions,
+                                const std::string& cursor, DoneCallback onModified, ErrorCallback onError);
+    // tell and ask write the ids into the caller's message or list, which must stay alive and untouched
+    // until one of the operation's callbacks has run.
+    void tell(const ActorHandle& actor, Message* message, MessageCallback onSent, ErrorCallback onError);
+    void tell(const ActorHandle& actor, std::vector<Message>* messages, MessagesCallback onSent,
+              ErrorCallback onError);
+    void ask(const ActorHandle& actor, Message* message, MessageCallback onSent, ReplyCallback onReply,
+             ErrorCallback onError);
+    void ask(const ActorHandle& actor, std::vector<Message>* messages, MessagesCallback onSent,
+             RepliesCallback onReplies, ErrorCallback onError);
+    // An empty cursor and an amount of 0 are not sent; 204 gives an empty list, 205 ResetContent.
+    void fetch(const ActorHandle& actor, const std::string& cursor, FetchDirection direction, uint32_t amount,
+               FetchedCallback onFetched, ErrorCallback onError);
+    void fetchMany(const std::vector<FetchRequest>& requests, FetchResponsesCallback onFetched,
+                   ErrorCallback onError);
+    void deleteMessage(const ActorHandle& actor, const std::string& messageId, DoneCallback onDeleted,
+                       ErrorCallback onError);
+
+    // Binding relays; the service never calls them. The base versions do nothing.
+    virtual void relayMessageSent(MessageCallback* callback, Message& message);
+    virtual void relayMessagesFetched(FetchedCallback* callback, const std::vector<Message>& messages);
+    virtual void relayActorDeleted(ActorCallback* callback, const ActorHandle& actor);
+    virtual void relayFetchResponses(FetchResponsesCallback* callback, const std::vector<FetchResponse>& responses);
+    virtual void relayReply(ReplyCallback* callback, const Message& reply);
+    virtual void relayReplies(RepliesCallback* callback, const std::vector<Message>& replies);
+    virtual void relayMessagesSent(MessagesCallback* callback, std::vector<Message>& messages);
+    virtual void relayPermissionsModified(DoneCallback* callback);
+    virtual void relayActorInfo(ActorInfoCallback* callback, const ActorInfo& info);
+    virtual void relayActorCreated(ActorCallback* callback, const ActorHandle& actor);
+    virtual void relayError(ErrorCallback* callback, ErrorCode code);
+    virtual void relayMessageDeleted(DoneCallback* callback);
+
+    class Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
 };
 
 } // namespace hxn

@@ -164,15 +164,21 @@ std::vector<std::string> MessagingJsonParser::parseMessageIds(const std::string&
             size_t start = 0;
             for (size_t end = text.find('}'); end != std::string::npos; end = text.find('}', start))
             {
-                std::string object;
-                for (size_t i = start; i <= end; ++i)
-                    if (!isWhiteSpace(text[i]))
-                        object += text[i];
-                ids.push_back(JSON::parse(object).at("id").getString());
+                ids.push_back(JSON::parse(removeWhiteSpace(text.substr(start, end + 1 - start))).at("id").getString());
                 start = end + 1;
             }
             return ids;
         });
+}
+
+std::string MessagingJsonParser::removeWhiteSpace(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (!isWhiteSpace(c))
+            out += c;
+    return out;
 }
 
 std::string MessagingJsonParser::parseActorId(const std::string& text)

@@ -33,6 +33,9 @@ public:
     // "Invalid actor ID" (code -2).
     static std::vector<Messaging::FetchResponse> parseFetchMany(const std::string& text);
 
+    // The text without space, tab, line feed, vertical tab, form feed and carriage return.
+    static std::string removeWhiteSpace(const std::string& text);
+
     static util::JSON writeCreateActor(const Messaging::ActorPermissions& permissions, const std::string& metadata,
                                        uint64_t ttl, uint64_t timeToWrite);
     // An empty cursor is written "0".
