@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ bool readStream(Actor& actor, const std::string& cursor, bool backwards, long lo
                 picked.push_back(&m);
     if (amount > 0 && picked.size() > size_t(amount))
         picked.resize(size_t(amount));
+    // A backward read gives the messages before the cursor, oldest first.
+    if (backwards)
+        std::reverse(picked.begin(), picked.end());
     out = json::array();
     for (const auto* m : picked)
         out.push_back({{"cursor", std::to_string(m->first)}, {"message", json::parse(m->second)}});
@@ -96,6 +100,13 @@ void TestServer::postMessagingMessage(const std::string& actor, const std::strin
     std::lock_guard<std::mutex> lock(m_services->mutex);
     Actor& a = m_services->messagingActors[actor];
     storeMessage(*m_services, a, messageClass, "u-sender", "sender", content);
+}
+
+void TestServer::markMessagingRead(const std::string& actor)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    Actor& a = m_services->messagingActors[actor];
+    a.unreadMark = a.messages.empty() ? 0 : a.messages.back().first;
 }
 
 std::vector<std::string> TestServer::messagingMessages(const std::string& actor) const

@@ -470,7 +470,8 @@ public:
     //          "request"}} objects one per line
     //   GET    /messaging/1.0/actor/<a>/message[/<cursor>]?amount=&backwards=true  {"messages": [{"cursor",
     //          "message"}]}, 204 when none, 205 for a cursor the actor does not know; the cursor "unread"
-    //          reads what the last "unread" read left (forward) or what came before it (backward)
+    //          reads what the last "unread" read left (forward); a backward read gives the messages before
+    //          the cursor, oldest first
     //   DELETE /messaging/1.0/actor/<a>/message?id=   200, 404 for an unknown message
     //   POST   /messaging/1.0/batch/message           {"requests": [...]}: {"batch": {actor: {"messages"} or
     //          {"errorCode"}}}
@@ -480,6 +481,8 @@ public:
     // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
     // place, counted from 1.
     void postMessagingMessage(const std::string& actor, const std::string& messageClass, const std::string& content);
+    // Everything an actor holds counts as read: the next "unread" read starts after it.
+    void markMessagingRead(const std::string& actor);
     // The messages of an actor as stored (compact JSON of each message object), oldest first.
     std::vector<std::string> messagingMessages(const std::string& actor) const;
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
