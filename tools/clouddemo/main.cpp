@@ -8,6 +8,8 @@
 //   storage        a value written and read back, a conflict resolved, one key read of several accounts
 //   leaderboard    scores queued, delivered enciphered and deciphered by the server, fetched, ranked and
 //                  answered from the score cache while the server is down
+//   mailbox        the player's inbox synchronised (older messages before the unread ones), a message
+//                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
 //   payment        one purchase from an offline catalog through the store stand-in (no server)
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/assets/Assets.h"
@@ -15,6 +17,8 @@
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
 #include "Nimbrel/source/leaderboard/Leaderboard.h"
+#include "Nimbrel/source/messaging/Mailbox.h"
+#include "Vortel/modules/lang/Uptime.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/storage/Storage.h"
 #include "Nimbrel/source/storage/StorageFormats.h"
@@ -271,6 +275,70 @@ void leaderboard(testserver::TestServer& server)
     step(cached && cached->getScore().getPoints() == 95, "server down: own score on 1-1 answered from the cache");
 }
 
+void mailbox(testserver::TestServer& server)
+{
+    using hxn::Mailbox;
+    auto session = registeredSession(server);
+    const std::string own = "u-" + session->getAccountId();
+    server.postMessagingMessage(own, "chat", "O1");
+    server.postMessagingMessage(own, "chat", "O2");
+    server.markMessagingRead(own);
+    server.postMessagingMessage(own, "chat", "U1");
+    server.postMessagingMessage(own, "chat", "U2");
+    server.setMessagingActorNode(own, "node-7");
+    Mailbox box(session);
+    const char* const names[] = {"NotSynchronized", "Synchronizing", "Synchronized"};
+    box.setHandler([&](Mailbox::StateType s) { step(true, std::string("state ") + names[s]); });
+    std::vector<std::string> batches;
+    box.setHandler(
+        [&](const std::vector<hxn::Message>& arrived)
+        {
+            std::string batch;
+            for (const auto& m : arrived)
+                batch += (batch.empty() ? "" : ", ") + m.getContent();
+            batches.push_back(batch);
+            step(true, "new messages: " + batch);
+        });
+    const auto contents = [&]
+    {
+        std::string out;
+        for (const auto& m : box.getMessages())
+            out += (out.empty() ? "" : ", ") + m.getContent();
+        return out;
+    };
+    // Pumped seconds pass at most 0.2 per pump: the uptime moves on before each.
+    const auto pumpFor = [](double seconds)
+    {
+        for (int i = 0; i < int(seconds * 5); ++i)
+        {
+            lang::advanceUptime(200);
+            hxn::Services::update();
+        }
+    };
+    box.startMonitoring();
+    wait(
+        [&]
+        {
+            lang::advanceUptime(100);
+            return box.getState() == Mailbox::Synchronized;
+        });
+    const auto sent = server.cloudRequests(testserver::TestServer::CloudRoute::Messaging);
+    step(sent.size() >= 2 && sent[0].header("Node-Key") == "_index" && sent[1].header("Node-Key") == "node-7",
+         "redirected by 410 to node-7, the request sent again with Node-Key: node-7");
+    step(contents() == "O1, O2, U1, U2", "inbox: " + contents());
+    std::optional<int> result;
+    box.send("friend", R"({"text":"race you on 1-1"})", [&] { result = -1; },
+             [&](Mailbox::ErrorCode code) { result = int(code); });
+    wait([&] { return result.has_value(); });
+    step(result == std::optional<int>(-1) && server.messagingMessages("u-friend").size() == 1,
+         "message sent to friend: " + (server.messagingMessages("u-friend").empty() ? std::string("none") : server.messagingMessages("u-friend")[0]));
+    server.postMessagingMessage(own, "chat", "U3");
+    pumpFor(60.4);
+    wait([&] { return batches.size() == 2; });
+    step(batches.size() == 2 && batches[1] == "U3", "after 60 pumped seconds the inbox holds: " + contents());
+    box.stopMonitoring();
+}
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
@@ -278,11 +346,11 @@ int main(int argc, char** argv)
         return runPaymentScenario();
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
         {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage},
-        {"leaderboard", &leaderboard}};
+        {"leaderboard", &leaderboard}, {"mailbox", &mailbox}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|payment\n", argv[0]);
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment\n", argv[0]);
         return 2;
     }
     char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";

@@ -187,8 +187,9 @@ void TestServer::installMessagingRoutes()
                   }
                   const std::string name = segment == "u" ? "u-" + player : segment;
                   auto found = state->messagingActors.find(name);
-                  if (found == state->messagingActors.end() && name == "u-" + player)
-                      found = state->messagingActors.emplace(name, Actor{player, "", {}, 0}).first;
+                  // Every account has its actor "u-<account>", made at its first use.
+                  if (found == state->messagingActors.end() && name.rfind("u-", 0) == 0 && name.size() > 2)
+                      found = state->messagingActors.emplace(name, Actor{name.substr(2), "", {}, 0}).first;
                   if (found == state->messagingActors.end())
                   {
                       answerError(res, 404, "no_such_actor");

@@ -459,7 +459,8 @@ public:
     std::vector<SubmittedScore> submittedScores() const;
     void plantLeaderboardScore(const std::string& playerId, const std::string& level, int64_t points);
     // The messaging service "messaging" 1.0 (MessagingRoutes.cpp), guarded by the access token; <a> is one
-    // encoded path segment naming an actor ("u" alone is the caller's own "u-<player>"):
+    // encoded path segment naming an actor ("u" alone is the caller's own "u-<player>"; every "u-<account>"
+    // exists from its first use):
     //   POST   /messaging/1.0/actor/<type>            201 {"id"}: a new actor "<type>-<id>"
     //   DELETE /messaging/1.0/actor/<a>               205, 404 for an unknown actor
     //   GET    /messaging/1.0/actor/<a>               the actor document {"entitySize", "ownerAccountId", ...}

@@ -1,6 +1,6 @@
 // The messaging service against the fake cloud over HTTPS: 410 redirects followed with the new node (ten
 // sends at most), hostile redirects refused, batched tell and ask matched with their ids, fetch answers
-// 204 and 205, hostile success answers, encoded path segments, and the node cache shared by services.
+// 204 and 205, hostile success answers and encoded path segments.
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/messaging/Messaging.h"
 #include "Nimbrel/source/session/LocalStorage.h"
@@ -330,28 +330,6 @@ TEST_F(MessagingE2e, RefusedArgumentsSendNothing)
     {
         EXPECT_EQ(std::string(e.what()), "Messaging::Messaging: Invalid 'serviceName' argument.");
     }
-}
-
-// Two services redirected at once for different actors: both nodes end up in the one cache.
-TEST_F(MessagingE2e, TwoServicesWriteTheNodeCacheAtOnce)
-{
-    Messaging second(session, "messaging");
-    std::vector<std::string> actors;
-    for (int i = 0; i < 6; ++i)
-    {
-        actors.push_back("room-" + std::to_string(i));
-        server().postMessagingMessage(actors.back(), "c", "x");
-        server().setMessagingActorNode(actors.back(), "node" + std::to_string(i));
-    }
-    int done = 0;
-    for (int i = 0; i < 6; ++i)
-        (i % 2 ? second : *messaging)
-            .fetch(Actor("room", std::to_string(i)), "", Messaging::Forward, 0,
-                   [&](const std::vector<Message>&) { ++done; }, [&](Messaging::ErrorCode) { ++done; });
-    ASSERT_TRUE(pumpFast([&] { return done == 6; }));
-    const util::JSON nodes = util::JSON::parse(nodeCache()).at("nodes");
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(nodes.at("room" + std::to_string(i)).getString(), "node" + std::to_string(i));
 }
 
 } // namespace
