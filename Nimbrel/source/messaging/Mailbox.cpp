@@ -147,10 +147,12 @@ private:
         if (m_state != state)
             setState(state);
     }
-    void announce(const std::vector<Message>& arrived)
+    // Unread messages go to the end of the list, and the handler is told of them.
+    void takeUnread(const std::vector<Message>& unread)
     {
-        if (!arrived.empty() && m_messagesHandler)
-            m_messagesHandler(arrived);
+        m_messages.insert(m_messages.end(), unread.begin(), unread.end());
+        if (!unread.empty() && m_messagesHandler)
+            m_messagesHandler(unread);
     }
     Messaging::ErrorCallback failed()
     {
@@ -163,8 +165,7 @@ private:
                            guarded(
                                [this](const std::vector<Message>& unread)
                                {
-                                   m_messages.insert(m_messages.end(), unread.begin(), unread.end());
-                                   announce(unread);
+                                   takeUnread(unread);
                                    m_cursor = unread.empty() ? std::string() : unread.front().getCursor();
                                    m_phase = 1;
                                    doFullSyncPhase2();
@@ -191,8 +192,7 @@ private:
                            guarded(
                                [this](const std::vector<Message>& unread)
                                {
-                                   m_messages.insert(m_messages.end(), unread.begin(), unread.end());
-                                   announce(unread);
+                                   takeUnread(unread);
                                    settle(Synchronized);
                                }),
                            failed());

@@ -6,8 +6,7 @@
 #include "Nimbrel/source/leaderboard/LeaderboardJson.h"
 #include "Nimbrel/source/session/LocalStorage.h"
 #include "Nimbrel/source/session/Session.h"
-#include "Nimbrel/source/tests/RoadTestSupport.h"
-#include "Vortel/modules/net/tests/NetTestSupport.h"
+#include "Nimbrel/source/tests/CloudSessionTest.h"
 
 #include <gtest/gtest.h>
 
@@ -87,16 +86,14 @@ Score scoreOf(const std::string& level, int64_t points)
     return s;
 }
 
-class LeaderboardE2e : public roadtest::ScratchTest
+class LeaderboardE2e : public roadtest::CloudSessionTest
 {
 protected:
     void SetUp() override
     {
-        ScratchTest::SetUp();
-        server().resetServiceRoutes();
-        server().clearRequests();
-        session = roadtest::registeredSession(server().httpsUrl(""));
-        ASSERT_TRUE(session);
+        CloudSessionTest::SetUp();
+        if (!session)
+            return;
         identity = std::make_shared<GatedIdentity>(session);
         board = std::make_unique<Leaderboard>(identity);
     }
@@ -107,14 +104,10 @@ protected:
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         const std::string token = session ? session->getAccessTokenString() : std::string();
         identity.reset();
-        session.reset();
         for (const auto& entry : log.entries())
             EXPECT_TRUE(token.empty() || entry.message.find(token) == std::string::npos) << entry.message;
-        server().releaseStalls();
-        server().resetServiceRoutes();
-        ScratchTest::TearDown();
+        CloudSessionTest::TearDown();
     }
-    static testserver::TestServer& server() { return nettest::server(); }
     static Outcome run(const std::function<void(Outcome&)>& start) { return roadtest::runToOutcome<Outcome>(start); }
     Outcome top(const std::string& level, uint32_t amount = 10)
     {
@@ -144,7 +137,6 @@ protected:
     size_t scorePosts() const { return server().cloudRequests(Route::LeaderboardScore).size(); }
 
     roadtest::LogRecorder log;
-    std::shared_ptr<hxn::Session> session;
     std::shared_ptr<GatedIdentity> identity;
     std::unique_ptr<Leaderboard> board;
 };

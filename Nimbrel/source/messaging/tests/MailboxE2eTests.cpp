@@ -4,9 +4,8 @@
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/messaging/Mailbox.h"
 #include "Nimbrel/source/session/Session.h"
-#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Nimbrel/source/tests/CloudSessionTest.h"
 #include "Vortel/modules/lang/Uptime.h"
-#include "Vortel/modules/net/tests/NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +31,14 @@ void pumpSeconds(double seconds)
     }
 }
 
-class MailboxE2e : public roadtest::ScratchTest
+class MailboxE2e : public roadtest::CloudSessionTest
 {
 protected:
     void SetUp() override
     {
-        ScratchTest::SetUp();
-        server().resetServiceRoutes();
-        session = roadtest::registeredSession(server().httpsUrl(""));
-        ASSERT_TRUE(session);
+        CloudSessionTest::SetUp();
+        if (!session)
+            return;
         mailbox = std::make_unique<Mailbox>(session);
         mailbox->setHandler([this](Mailbox::StateType s) { states.push_back(s); });
         mailbox->setHandler(
@@ -55,12 +53,8 @@ protected:
     void TearDown() override
     {
         mailbox.reset();
-        session.reset();
-        server().releaseStalls();
-        server().resetServiceRoutes();
-        ScratchTest::TearDown();
+        CloudSessionTest::TearDown();
     }
-    static testserver::TestServer& server() { return nettest::server(); }
     std::string own() const { return "u-" + session->getAccountId(); }
     size_t fetches() const { return server().cloudRequests(Route::Messaging).size(); }
     std::string contents() const
@@ -72,7 +66,6 @@ protected:
     }
     bool settled() { return roadtest::pumpUntil([&] { return mailbox->getState() != Mailbox::Synchronizing; }); }
 
-    std::shared_ptr<hxn::Session> session;
     std::unique_ptr<Mailbox> mailbox;
     std::vector<Mailbox::StateType> states;
     std::vector<std::string> batches;

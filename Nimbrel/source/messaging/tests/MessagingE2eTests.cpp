@@ -5,9 +5,8 @@
 #include "Nimbrel/source/messaging/Messaging.h"
 #include "Nimbrel/source/session/LocalStorage.h"
 #include "Nimbrel/source/session/Session.h"
-#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Nimbrel/source/tests/CloudSessionTest.h"
 #include "Vortel/modules/lang/Uptime.h"
-#include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <gtest/gtest.h>
@@ -48,26 +47,24 @@ struct Outcome
     }
 };
 
-class MessagingE2e : public roadtest::ScratchTest
+class MessagingE2e : public roadtest::CloudSessionTest
 {
 protected:
     void SetUp() override
     {
-        ScratchTest::SetUp();
-        server().resetServiceRoutes();
-        server().clearRequests();
-        session = roadtest::registeredSession(server().httpsUrl(""));
-        ASSERT_TRUE(session);
-        messaging = std::make_unique<Messaging>(session, "messaging");
+        CloudSessionTest::SetUp();
+        if (session)
+            messaging = std::make_unique<Messaging>(session, "messaging");
     }
     void TearDown() override
     {
         messaging.reset();
-        session.reset();
-        server().resetServiceRoutes();
-        ScratchTest::TearDown();
+        // The fake cloud's answers seed the reply readers' fuzz corpus (the 100,000-message one is too big).
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (name.find("HundredThousand") == std::string::npos)
+            roadtest::writeAnswerCorpus(server().answers("/messaging/"), "messaging_json", name);
+        CloudSessionTest::TearDown();
     }
-    static testserver::TestServer& server() { return nettest::server(); }
     std::string own() const { return "u-" + session->getAccountId(); }
     std::vector<testserver::Request> sent() const { return server().cloudRequests(Route::Messaging); }
     Outcome fetch(const Actor& actor, const std::string& cursor = "", uint32_t amount = 0)
@@ -86,7 +83,6 @@ protected:
     }
     static std::string nodeCache() { return hxn::LocalStorage("corvane_messaging_").getData(); }
 
-    std::shared_ptr<hxn::Session> session;
     std::unique_ptr<Messaging> messaging;
 };
 
