@@ -2,6 +2,7 @@
 
 #include "Nimbrel/source/core/Exception.h"
 
+#include <string_view>
 #include <utility>
 
 namespace hxn
@@ -35,35 +36,38 @@ struct MessageFields
     Message::Metadata metadata;
 };
 
-void readMessageField(MessageFields& fields, const std::string& key, const JSON& value)
+// The parsed document is the reader's own, so its strings are moved into the fields, not copied.
+void readMessageField(MessageFields& fields, std::string_view key, JSON& value)
 {
-    if (key == "class")
-        fields.messageClass = value.getString();
-    else if (key == "id")
-        fields.id = value.getString();
-    else if (key == "from")
-        fields.from = value.getString();
-    else if (key == "sender")
+    using namespace std::string_view_literals;
+    if (key == "class"sv)
+        fields.messageClass = std::move(value.getString());
+    else if (key == "id"sv)
+        fields.id = std::move(value.getString());
+    else if (key == "from"sv)
+        fields.from = std::move(value.getString());
+    else if (key == "sender"sv)
     {
         if (value.type() == JSON::Type::String)
-            fields.sender = value.getString();
+            fields.sender = std::move(value.getString());
     }
-    else if (key == "content")
+    else if (key == "content"sv)
     {
         if (value.type() == JSON::Type::String)
-            fields.content = value.getString();
+            fields.content = std::move(value.getString());
     }
-    else if (key == "timestamp")
+    else if (key == "timestamp"sv)
         fields.timestamp = static_cast<uint64_t>(value.getInt() / 1000);
     else
-        fields.metadata[key] = value.type() == JSON::Type::String ? value.getString() : value.toString(false);
+        fields.metadata.emplace(std::string(key), value.type() == JSON::Type::String ? std::move(value.getString())
+                                                                                     : value.toString(false));
 }
 
-MessageFields readMessageObject(const JSON& object, bool skipRequest)
+MessageFields readMessageObject(JSON& object, bool skipRequest)
 {
     object.checkType(JSON::Type::Object);
     MessageFields fields;
-    for (const auto& [key, value] : object.getObject())
+    for (auto& [key, value] : object.getObject())
         if (!(skipRequest && key == "request"))
             readMessageField(fields, key, value);
     return fields;
@@ -74,21 +78,21 @@ bool complete(const MessageFields& fields)
     return !fields.messageClass.empty() && !fields.id.empty() && !fields.from.empty();
 }
 
-Message envelope(const JSON& document)
+Message envelope(JSON& document)
 {
-    const std::string& cursor = document.at("cursor").getString();
+    std::string cursor = std::move(document.at("cursor").getString());
     MessageFields fields = readMessageObject(document.at("message"), false);
     if (!complete(fields))
         throw Exception(kMalformed);
-    return Message(std::move(fields.messageClass), std::move(fields.id), cursor, std::move(fields.sender),
+    return Message(std::move(fields.messageClass), std::move(fields.id), std::move(cursor), std::move(fields.sender),
                    std::move(fields.from), std::move(fields.content), fields.timestamp, std::move(fields.metadata));
 }
 
-std::vector<Message> messageList(const JSON& array)
+std::vector<Message> messageList(JSON& array)
 {
     std::vector<Message> messages;
     messages.reserve(array.getArray().size());
-    for (const JSON& element : array.getArray())
+    for (JSON& element : array.getArray())
         messages.push_back(envelope(element));
     return messages;
 }
@@ -128,12 +132,22 @@ bool isWhiteSpace(char c)
 
 std::vector<Message> MessagingJsonParser::parseMessages(const std::string& text)
 {
-    return reading([&] { return messageList(JSON::parse(text).at("messages")); });
+    return reading(
+        [&]
+        {
+            JSON document = JSON::parse(text);
+            return messageList(document.at("messages"));
+        });
 }
 
 Message MessagingJsonParser::parseMessage(const std::string& text)
 {
-    return reading([&] { return envelope(JSON::parse(text)); });
+    return reading(
+        [&]
+        {
+            JSON document = JSON::parse(text);
+            return envelope(document);
+        });
 }
 
 Message MessagingJsonParser::parseResponse(const std::string& text)
@@ -141,7 +155,8 @@ Message MessagingJsonParser::parseResponse(const std::string& text)
     return reading(
         [&]
         {
-            MessageFields fields = readMessageObject(JSON::parse(text).at("response"), true);
+            JSON document = JSON::parse(text);
+            MessageFields fields = readMessageObject(document.at("response"), true);
             if (!complete(fields))
                 throw Exception(kMalformed, -2);
             return Message(std::move(fields.messageClass), std::move(fields.id), "", std::move(fields.sender),
@@ -242,11 +257,11 @@ std::vector<Messaging::FetchResponse> MessagingJsonParser::parseFetchMany(const 
     return reading(
         [&]
         {
-            const JSON document = JSON::parse(text);
-            const JSON& batch = document.at("batch");
+            JSON document = JSON::parse(text);
+            JSON& batch = document.at("batch");
             batch.checkType(JSON::Type::Object);
             std::vector<Messaging::FetchResponse> results;
-            for (const auto& [key, value] : batch.getObject())
+            for (auto& [key, value] : batch.getObject())
             {
                 if (key.size() < 3)
                     throw Exception("Invalid actor ID", -2);
