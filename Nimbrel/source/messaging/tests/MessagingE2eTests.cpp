@@ -138,6 +138,7 @@ TEST_F(MessagingE2e, AnInjectedOrUnreadableNodeIsRefused)
         EXPECT_EQ(sent().size(), before + 1) << "no retry";
         EXPECT_EQ(nodeCache(), "") << "nothing stored";
     }
+    EXPECT_TRUE(log.has("Messaging", "Error! Failed to save actor url!")) << "the unreadable answers say so";
     for (const auto& entry : log.entries())
         EXPECT_EQ(entry.message.find("X: y"), std::string::npos) << entry.message;
 }
