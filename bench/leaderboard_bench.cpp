@@ -58,14 +58,15 @@ void OpenSslAesCbcBase64Url_1000Scores(benchmark::State& state)
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         std::vector<unsigned char> cipher(text.size() + 16);
         int length = 0, last = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, digest, hxn::protocol::kScoresInitialisationVector);
+        EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, digest,
+                           hxn::protocol::kScoresInitialisationVector);
         EVP_EncryptUpdate(ctx, cipher.data(), &length, reinterpret_cast<const unsigned char*>(text.data()),
                           int(text.size()));
         EVP_EncryptFinal_ex(ctx, cipher.data() + length, &last);
         EVP_CIPHER_CTX_free(ctx);
         std::string encoded((size_t(length + last) + 2) / 3 * 4 + 1, '\0');
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), cipher.data(),
-                                            length + last);
+        const int written =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), cipher.data(), length + last);
         encoded.resize(size_t(written));
         for (char& c : encoded)
             c = c == '+' ? '-' : c == '/' ? '_' : c;
@@ -82,9 +83,11 @@ const std::string& thousandEnvelopes()
     {
         std::string out = R"({"messages":[)";
         for (int i = 0; i < 1000; ++i)
-            out += std::string(i ? "," : "") + R"({"cursor":"c)" + std::to_string(i) +
-                   R"(","message":{"class":"chat","content":"{\"text\":\"hello there\"}","from":"u-friend",)" +
-                   R"("id":"m)" + std::to_string(i) + R"(","sender":"u-friend","timestamp":1700000000123,"tag":"x"}})";
+            out +=
+                std::string(i ? "," : "") + R"({"cursor":"c)" + std::to_string(i) +
+                R"(","message":{"class":"chat","content":"{\"text\":\"hello there\"}","from":"u-friend",)" +
+                R"("id":"m)" + std::to_string(i) +
+                R"(","sender":"u-friend","timestamp":1700000000123,"tag":"x"}})";
         return out + "]}";
     }();
     return text;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    const std::string written = hxn::leaderboard::scoreCacheToJson(document.scoresToSend, document.cachedScores);
+    const std::string written =
+        hxn::leaderboard::scoreCacheToJson(document.scoresToSend, document.cachedScores);
     const hxn::leaderboard::CacheDocument again = hxn::leaderboard::scoreCacheFromJson(written);
     if (again.scoresToSend.size() != document.scoresToSend.size() ||
         again.cachedScores.size() != document.cachedScores.size() ||

@@ -18,11 +18,11 @@
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
 #include "Nimbrel/source/leaderboard/Leaderboard.h"
 #include "Nimbrel/source/messaging/Mailbox.h"
-#include "Vortel/modules/lang/Uptime.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/storage/Storage.h"
 #include "Nimbrel/source/storage/StorageFormats.h"
 #include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/NetSettings.h"
 #include "tools/testserver/TestServer.h"
 
@@ -239,8 +239,9 @@ void leaderboard(testserver::TestServer& server)
     std::optional<int> outcome;
     Leaderboard::Score first = scoreOf("1-1", 95);
     first.setProperty("vehicle", "glider");
-    board.submitScores({first, scoreOf("a b/c", 7)}, [&] { outcome = -1; },
-                       [&](Leaderboard::ErrorCode code) { outcome = int(code); });
+    board.submitScores(
+        {first, scoreOf("a b/c", 7)}, [&] { outcome = -1; },
+        [&](Leaderboard::ErrorCode code) { outcome = int(code); });
     wait([&] { return outcome.has_value(); });
     step(outcome == std::optional<int>(-1), "two scores delivered in one enciphered POST");
     for (const auto& submitted : server.submittedScores())
@@ -249,8 +250,9 @@ void leaderboard(testserver::TestServer& server)
     {
         std::optional<Leaderboard::Result> result;
         std::optional<int> error;
-        board.fetchScore(level, [&](const Leaderboard::Result& r) { result = r; },
-                         [&](Leaderboard::ErrorCode code) { error = int(code); });
+        board.fetchScore(
+            level, [&](const Leaderboard::Result& r) { result = r; },
+            [&](Leaderboard::ErrorCode code) { error = int(code); });
         wait([&] { return result || error; });
         return result;
     };
@@ -260,8 +262,9 @@ void leaderboard(testserver::TestServer& server)
                                            std::to_string(own->getRank())
                                      : std::string("none")));
     const auto encoded = fetchOwn("a b/c");
-    step(encoded && server.cloudRequests(testserver::TestServer::CloudRoute::LeaderboardFetch).back().target ==
-                        "/leaderboard/1.0/level-a%20b%2Fc",
+    step(encoded &&
+             server.cloudRequests(testserver::TestServer::CloudRoute::LeaderboardFetch).back().target ==
+                 "/leaderboard/1.0/level-a%20b%2Fc",
          "level \"a b/c\" sent as one encoded path segment");
     std::optional<std::vector<Leaderboard::Result>> top;
     board.fetchTopScores("1-1", 5, [&](const std::vector<Leaderboard::Result>& r) { top = r; }, {});
@@ -272,7 +275,8 @@ void leaderboard(testserver::TestServer& server)
     step(top && top->size() == 2, "top scores of 1-1:" + ranking);
     server.scriptCloudAnswers(testserver::TestServer::CloudRoute::LeaderboardFetch, {{200, "", 0, true}});
     const auto cached = fetchOwn("1-1");
-    step(cached && cached->getScore().getPoints() == 95, "server down: own score on 1-1 answered from the cache");
+    step(cached && cached->getScore().getPoints() == 95,
+         "server down: own score on 1-1 answered from the cache");
 }
 
 void mailbox(testserver::TestServer& server)
@@ -327,11 +331,14 @@ void mailbox(testserver::TestServer& server)
          "redirected by 410 to node-7, the request sent again with Node-Key: node-7");
     step(contents() == "O1, O2, U1, U2", "inbox: " + contents());
     std::optional<int> result;
-    box.send("friend", R"({"text":"race you on 1-1"})", [&] { result = -1; },
-             [&](Mailbox::ErrorCode code) { result = int(code); });
+    box.send(
+        "friend", R"({"text":"race you on 1-1"})", [&] { result = -1; },
+        [&](Mailbox::ErrorCode code) { result = int(code); });
     wait([&] { return result.has_value(); });
     step(result == std::optional<int>(-1) && server.messagingMessages("u-friend").size() == 1,
-         "message sent to friend: " + (server.messagingMessages("u-friend").empty() ? std::string("none") : server.messagingMessages("u-friend")[0]));
+         "message sent to friend: " + (server.messagingMessages("u-friend").empty()
+                                           ? std::string("none")
+                                           : server.messagingMessages("u-friend")[0]));
     server.postMessagingMessage(own, "chat", "U3");
     pumpFor(60.4);
     wait([&] { return batches.size() == 2; });
@@ -345,12 +352,13 @@ int main(int argc, char** argv)
     if (std::strcmp(scenario, "payment") == 0)
         return runPaymentScenario();
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
-        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage},
-        {"leaderboard", &leaderboard}, {"mailbox", &mailbox}};
+        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets},
+        {"storage", &storage},     {"leaderboard", &leaderboard},     {"mailbox", &mailbox}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment\n", argv[0]);
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment\n",
+                     argv[0]);
         return 2;
     }
     char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";

@@ -35,8 +35,8 @@ bool decipherScores(const std::string& body, const std::string& token, std::stri
     std::vector<unsigned char> out(bytes.size() + 16);
     int length = 0, last = 0;
     const bool ok =
-        EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, digest, hxn::protocol::kScoresInitialisationVector) ==
-            1 &&
+        EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, digest,
+                           hxn::protocol::kScoresInitialisationVector) == 1 &&
         EVP_DecryptUpdate(ctx, out.data(), &length, reinterpret_cast<const unsigned char*>(bytes.data()),
                           int(bytes.size())) == 1 &&
         EVP_DecryptFinal_ex(ctx, out.data() + length, &last) == 1;
@@ -48,9 +48,9 @@ bool decipherScores(const std::string& body, const std::string& token, std::stri
 
 bool isSubmission(const json& object)
 {
-    return object.is_object() && object.size() == 2 && object.contains("level") && object["level"].is_string() &&
-           object.contains("score") && object["score"].is_object() && object["score"].contains("points") &&
-           object["score"]["points"].is_number_integer();
+    return object.is_object() && object.size() == 2 && object.contains("level") &&
+           object["level"].is_string() && object.contains("score") && object["score"].is_object() &&
+           object["score"].contains("points") && object["score"]["points"].is_number_integer();
 }
 
 struct Ranked
@@ -68,7 +68,8 @@ std::vector<Ranked> ranking(const TestServer::ServiceState& state, const std::st
         return out;
     for (const auto& [player, kept] : board->second)
         out.push_back({player, kept.first, kept.second});
-    std::stable_sort(out.begin(), out.end(), [](const Ranked& a, const Ranked& b) { return a.points > b.points; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Ranked& a, const Ranked& b) { return a.points > b.points; });
     return out;
 }
 
@@ -168,7 +169,8 @@ void TestServer::installLeaderboardRoutes()
                   const std::string token = req.header(kAccessTokenHeader);
                   const std::string player = tokenPlayer(token);
                   std::lock_guard<std::mutex> lock(state->mutex);
-                  const std::string rest = req.target.substr(std::min(req.target.size(), kLeaderboardPrefix.size()));
+                  const std::string rest =
+                      req.target.substr(std::min(req.target.size(), kLeaderboardPrefix.size()));
                   if (req.method == "POST" && rest == "score")
                   {
                       state->cloudRequests[CloudRoute::LeaderboardScore].push_back(req);
@@ -180,7 +182,8 @@ void TestServer::installLeaderboardRoutes()
                       std::string plain;
                       std::vector<std::string> pieces;
                       std::vector<json> objects;
-                      if (!decipherScores(req.body, token, plain) || !server_detail::splitJsonObjects(plain, pieces))
+                      if (!decipherScores(req.body, token, plain) ||
+                          !server_detail::splitJsonObjects(plain, pieces))
                           pieces.clear();
                       for (const std::string& piece : pieces)
                           objects.push_back(json::parse(piece, nullptr, false));
@@ -259,8 +262,8 @@ void TestServer::installLeaderboardRoutes()
                       answerError(res, 404, "no_such_route");
                       return;
                   }
-                  state->cloudRequests[match ? CloudRoute::LeaderboardMatch : CloudRoute::LeaderboardTop].push_back(
-                      req);
+                  state->cloudRequests[match ? CloudRoute::LeaderboardMatch : CloudRoute::LeaderboardTop]
+                      .push_back(req);
                   const long long amount = numberParam(req, "amount", 0);
                   if (amount <= 0)
                   {
@@ -280,7 +283,8 @@ void TestServer::installLeaderboardRoutes()
                       from = std::max(0LL, place + numberParam(req, "offset", 0));
                   }
                   json scores = json::array();
-                  for (long long i = from; i < static_cast<long long>(ranked.size()) && i < from + amount; ++i)
+                  for (long long i = from; i < static_cast<long long>(ranked.size()) && i < from + amount;
+                       ++i)
                       scores.push_back(entry(ranked[size_t(i)], size_t(i)));
                   answerScores(res, scores);
               }));

@@ -40,8 +40,8 @@ std::string storeMessage(TestServer::ServiceState& state, Actor& actor, const st
                          const std::string& from, const std::string& sender, const std::string& content)
 {
     const std::string id = "m-" + std::to_string(++state.messagingSerial);
-    const json message = {{"class", messageClass}, {"content", content}, {"from", from},
-                          {"id", id},              {"sender", sender},   {"timestamp", nowMs()}};
+    const json message = {{"class", messageClass}, {"content", content},  {"from", from}, {"id", id},
+                          {"sender", sender},      {"timestamp", nowMs()}};
     const uint64_t cursor = actor.messages.empty() ? 1 : actor.messages.back().first + 1;
     actor.messages.emplace_back(cursor, message.dump());
     return id;
@@ -132,7 +132,8 @@ void TestServer::installMessagingRoutes()
                   state->cloudRequests[CloudRoute::Messaging].push_back(req);
                   if (server_detail::takeScriptedAnswer(*state, CloudRoute::Messaging, res))
                       return;
-                  const std::string rest = req.target.substr(std::min(req.target.size(), kMessagingPrefix.size()));
+                  const std::string rest =
+                      req.target.substr(std::min(req.target.size(), kMessagingPrefix.size()));
                   if (rest == "batch/message" && req.method == "POST")
                   {
                       const json body = json::parse(req.body, nullptr, false);
@@ -155,8 +156,8 @@ void TestServer::installMessagingRoutes()
                           auto actor = state->messagingActors.find(name);
                           json messages;
                           if (actor == state->messagingActors.end() ||
-                              !readStream(actor->second, r.value("cursor", std::string()), r.value("backwards", false),
-                                          r.value("amount", 0LL), messages))
+                              !readStream(actor->second, r.value("cursor", std::string()),
+                                          r.value("backwards", false), r.value("amount", 0LL), messages))
                               batch[name] = {{"errorCode", "not_found"}};
                           else
                               batch[name] = {{"messages", messages}};
@@ -210,12 +211,12 @@ void TestServer::installMessagingRoutes()
                   if (tail.empty() && req.method == "GET")
                   {
                       answerMessaging(res, 200,
-                                 json{{"entitySize", actor.messages.size()},
-                                      {"ownerAccountId", actor.owner.empty() ? "system" : actor.owner},
-                                      {"permissions", json::array()},
-                                      {"properties", json::object()},
-                                      {"relations", json::array()}}
-                                     .dump());
+                                      json{{"entitySize", actor.messages.size()},
+                                           {"ownerAccountId", actor.owner.empty() ? "system" : actor.owner},
+                                           {"permissions", json::array()},
+                                           {"properties", json::object()},
+                                           {"relations", json::array()}}
+                                          .dump());
                       return;
                   }
                   if (tail == "/modify" && req.method == "POST")
@@ -244,7 +245,8 @@ void TestServer::installMessagingRoutes()
                               parsed.is_object() && parsed.contains("class") && parsed["class"].is_string()
                                   ? parsed["class"].get<std::string>()
                                   : "text";
-                          const std::string id = storeMessage(*state, actor, messageClass, "u-" + player, player, content);
+                          const std::string id =
+                              storeMessage(*state, actor, messageClass, "u-" + player, player, content);
                           json reply = {{"id", id}};
                           if (wait)
                               reply["response"] = {{"class", "reply"},

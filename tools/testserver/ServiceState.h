@@ -97,7 +97,7 @@ struct TestServer::ServiceState
     struct MessagingActor
     {
         std::string owner;
-        std::string node; // empty: any Node-Key is answered
+        std::string node;                                       // empty: any Node-Key is answered
         std::vector<std::pair<uint64_t, std::string>> messages; // cursor, message object (JSON text)
         uint64_t unreadMark = 0;                                // cursor of the last message read as unread
     };

@@ -434,7 +434,8 @@ public:
     void scriptCdnAnswers(std::vector<CdnAnswer> answers);
 
     // The leaderboard (LeaderboardRoutes.cpp), guarded by the access token, per player of the token:
-    //   POST /leaderboard/1.0/score  "EM: 1" and "Content-type: application/json" (400 else), the body URL-safe
+    //   POST /leaderboard/1.0/score  "EM: 1" and "Content-type: application/json" (400 else), the body
+    //   URL-safe
     //        Base64 of AES-128-CBC under the first 16 bytes of SHA-1 of the access token from the protocol's
     //        scores vector, deciphered with OpenSSL into submission objects {"level", "score": {"points",
     //        ...}} written back to back (fault "scores body", 400 when any does not fit); each is kept as
@@ -463,9 +464,9 @@ public:
     // exists from its first use):
     //   POST   /messaging/1.0/actor/<type>            201 {"id"}: a new actor "<type>-<id>"
     //   DELETE /messaging/1.0/actor/<a>               205, 404 for an unknown actor
-    //   GET    /messaging/1.0/actor/<a>               the actor document {"entitySize", "ownerAccountId", ...}
-    //   POST   /messaging/1.0/actor/<a>/modify        200 {}
-    //   POST   /messaging/1.0/actor/<a>/message       a text/plain body is one message, an application/json
+    //   GET    /messaging/1.0/actor/<a>               the actor document {"entitySize", "ownerAccountId",
+    //   ...} POST   /messaging/1.0/actor/<a>/modify        200 {} POST   /messaging/1.0/actor/<a>/message a
+    //   text/plain body is one message, an application/json
     //          body JSON documents back to back, one message each: 202 with {"id"} objects one per line;
     //          with ?wait=true 200 with {"id", "response": {"class": "reply", "content", "from", "id",
     //          "request"}} objects one per line
@@ -481,7 +482,8 @@ public:
     void setMessagingActorNode(const std::string& actor, const std::string& node);
     // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
     // place, counted from 1.
-    void postMessagingMessage(const std::string& actor, const std::string& messageClass, const std::string& content);
+    void postMessagingMessage(const std::string& actor, const std::string& messageClass,
+                              const std::string& content);
     // Everything an actor holds counts as read: the next "unread" read starts after it.
     void markMessagingRead(const std::string& actor);
     // The messages of an actor as stored (compact JSON of each message object), oldest first.

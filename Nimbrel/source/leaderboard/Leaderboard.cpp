@@ -268,8 +268,8 @@ public:
         if (isClientError(status))
         {
             lang::log::print("Leaderboard", kSourceFile, "processSubmitAllRequestError", __LINE__,
-                             lang::log::WARNING, "%ld scores refused with status %d, dropped", long(batch.size()),
-                             int(status));
+                             lang::log::WARNING, "%ld scores refused with status %d, dropped",
+                             long(batch.size()), int(status));
             for (const ScoreSubmission& submission : batch)
                 postError(submission.onError, InvalidRequest);
             return;
@@ -317,8 +317,8 @@ public:
         }
     }
 
-    void fetchScoreLocal(const std::string& level, const ResultCallback& onSuccess, const ErrorCallback& onError,
-                         int32_t status)
+    void fetchScoreLocal(const std::string& level, const ResultCallback& onSuccess,
+                         const ErrorCallback& onError, int32_t status)
     {
         if (status == 400)
         {
@@ -351,7 +351,8 @@ public:
                     postError(onError, InvalidRequest);
                     return;
                 }
-                const ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level), false);
+                const ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level),
+                                             false);
                 sessionHttpGet(
                     m_identity, request,
                     [this, level, onSuccess, onError](const net::HttpResponse&& response)
@@ -393,8 +394,8 @@ public:
                     postError(onError, InvalidRequest);
                     return;
                 }
-                auto answered = [this, failure, readAlways, level, onSuccess,
-                                 onError](const net::HttpResponse&& response)
+                auto answered =
+                    [this, failure, readAlways, level, onSuccess, onError](const net::HttpResponse&& response)
                 {
                     try
                     {
@@ -430,7 +431,8 @@ public:
         util::JSON body(util::JSON::Type::Object);
         body["query"] = std::move(query);
         body["type"] = util::JSON("friends");
-        ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level) + "/query", false);
+        ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level) + "/query",
+                               false);
         request.setBody(JsonBody(body));
         fetchList(level.empty(), request, true, "failed to fetch scores", true, level, std::move(onSuccess),
                   std::move(onError));
@@ -439,7 +441,8 @@ public:
     void matchmake(const std::string& level, int32_t offset, uint32_t amount, ResultsCallback onSuccess,
                    ErrorCallback onError)
     {
-        ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level) + "/match", false);
+        ServiceRequest request(kServiceName, kServiceVersion, leaderboard::levelSegment(level) + "/match",
+                               false);
         request.addParameter({"amount", std::to_string(amount)});
         if (offset != 0)
             request.addParameter({"offset", std::to_string(offset)});
@@ -485,8 +488,8 @@ void Leaderboard::fetchScores(const std::vector<std::string>& accountIds, const 
     m_impl->fetchScores(accountIds, level, std::move(onSuccess), std::move(onError));
 }
 
-void Leaderboard::matchmake(const std::string& level, int32_t offset, uint32_t amount, ResultsCallback onSuccess,
-                            ErrorCallback onError)
+void Leaderboard::matchmake(const std::string& level, int32_t offset, uint32_t amount,
+                            ResultsCallback onSuccess, ErrorCallback onError)
 {
     m_impl->matchmake(level, offset, amount, std::move(onSuccess), std::move(onError));
 }
@@ -502,7 +505,8 @@ void Leaderboard::submitScore(const Score& score, SuccessCallback onSuccess, Err
     m_impl->submitScore(score, std::move(onSuccess), std::move(onError));
 }
 
-void Leaderboard::submitScores(const std::vector<Score>& scores, SuccessCallback onSuccess, ErrorCallback onError)
+void Leaderboard::submitScores(const std::vector<Score>& scores, SuccessCallback onSuccess,
+                               ErrorCallback onError)
 {
     m_impl->submitScores(scores, std::move(onSuccess), std::move(onError));
 }

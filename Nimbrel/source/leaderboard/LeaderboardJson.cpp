@@ -240,7 +240,8 @@ Result parseResult(const std::string& text, const std::string& level)
     }
 }
 
-std::string scoreCacheToJson(const std::vector<Score>& scoresToSend, const std::map<std::string, Result>& cached)
+std::string scoreCacheToJson(const std::vector<Score>& scoresToSend,
+                             const std::map<std::string, Result>& cached)
 {
     util::JSON queue(util::JSON::Type::Array);
     for (const Score& score : scoresToSend)

@@ -39,7 +39,8 @@ struct CacheDocument
     std::vector<Score> scoresToSend;
     std::map<std::string, Result> cachedScores; // by cache key; the first entry of a level stays
 };
-std::string scoreCacheToJson(const std::vector<Score>& scoresToSend, const std::map<std::string, Result>& cached);
+std::string scoreCacheToJson(const std::vector<Score>& scoresToSend,
+                             const std::map<std::string, Result>& cached);
 // Throws the JSON errors for a document of another shape; an empty text throws hxn::Exception
 // "local cache not exist".
 CacheDocument scoreCacheFromJson(const std::string& text);

@@ -48,20 +48,19 @@ public:
               FailureCallback onFailure)
     {
         auto message = std::make_shared<Message>(content);
-        m_messaging->tell(
-            Messaging::ActorHandle("u", accountId), message.get(),
-            guarded(
-                [message, onSuccess](Message&)
-                {
-                    if (onSuccess)
-                        onSuccess();
-                }),
-            guarded(
-                [message, onFailure](Messaging::ErrorCode code)
-                {
-                    if (onFailure)
-                        onFailure(toErrorCode(code));
-                }));
+        m_messaging->tell(Messaging::ActorHandle("u", accountId), message.get(),
+                          guarded(
+                              [message, onSuccess](Message&)
+                              {
+                                  if (onSuccess)
+                                      onSuccess();
+                              }),
+                          guarded(
+                              [message, onFailure](Messaging::ErrorCode code)
+                              {
+                                  if (onFailure)
+                                      onFailure(toErrorCode(code));
+                              }));
     }
 
     void erase(const std::string& messageId, SuccessCallback onSuccess, FailureCallback onFailure)
@@ -72,21 +71,20 @@ public:
                 onFailure(InvalidRequest);
             return;
         }
-        m_messaging->deleteMessage(
-            m_ownActor, messageId,
-            guarded(
-                [this, messageId, onSuccess]
-                {
-                    removeMessage(messageId);
-                    if (onSuccess)
-                        onSuccess();
-                }),
-            guarded(
-                [onFailure](Messaging::ErrorCode code)
-                {
-                    if (onFailure)
-                        onFailure(toErrorCode(code));
-                }));
+        m_messaging->deleteMessage(m_ownActor, messageId,
+                                   guarded(
+                                       [this, messageId, onSuccess]
+                                       {
+                                           removeMessage(messageId);
+                                           if (onSuccess)
+                                               onSuccess();
+                                       }),
+                                   guarded(
+                                       [onFailure](Messaging::ErrorCode code)
+                                       {
+                                           if (onFailure)
+                                               onFailure(toErrorCode(code));
+                                       }));
     }
 
     void removeMessage(const std::string& messageId)
@@ -212,7 +210,10 @@ private:
     std::unique_ptr<Messaging> m_messaging;
 };
 
-Mailbox::Mailbox(std::shared_ptr<IdentitySessionBase> session) : m_impl(std::make_unique<Impl>(std::move(session))) {}
+Mailbox::Mailbox(std::shared_ptr<IdentitySessionBase> session)
+    : m_impl(std::make_unique<Impl>(std::move(session)))
+{
+}
 
 Mailbox::~Mailbox() = default;
 

@@ -184,7 +184,8 @@ public:
         const ServiceRequest built = builder(actor);
         (this->*method)(
             m_identity, built,
-            [this, weak, attempt, builder, method, actor, handler, onError](const net::HttpResponse&& response)
+            [this, weak, attempt, builder, method, actor, handler,
+             onError](const net::HttpResponse&& response)
             {
                 if (response.statusCode >= 200 && response.statusCode <= 299)
                 {
@@ -200,7 +201,8 @@ public:
                     }
                     return;
                 }
-                fail(weak, attempt, builder, method, actor, handler, onError, response.statusCode, response.body);
+                fail(weak, attempt, builder, method, actor, handler, onError, response.statusCode,
+                     response.body);
             },
             [this, weak, attempt, builder, method, actor, handler, onError](const net::HttpError&& error)
             { fail(weak, attempt, builder, method, actor, handler, onError, 500, error.message); },
@@ -230,9 +232,10 @@ public:
         }
         if (!isUsableNode(node))
         {
-            lang::log::print("Messaging", kSourceFile, "performRequest", __LINE__, lang::log::WARNING,
-                             "redirect refused: a node of %ld bytes that is empty, too long or holds control bytes",
-                             long(node.size()));
+            lang::log::print(
+                "Messaging", kSourceFile, "performRequest", __LINE__, lang::log::WARNING,
+                "redirect refused: a node of %ld bytes that is empty, too long or holds control bytes",
+                long(node.size()));
             postError(onError, InvalidRequest);
             return;
         }
@@ -273,11 +276,13 @@ public:
         };
     }
 
-    void createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
-                     uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated, ErrorCallback onError)
+    void createActor(const std::string& type, const ActorPermissions& permissions,
+                     const std::string& metadata, uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated,
+                     ErrorCallback onError)
     {
         const ActorHandle actor(type);
-        const util::JSON body = MessagingJsonParser::writeCreateActor(permissions, metadata, ttl, timeToWrite);
+        const util::JSON body =
+            MessagingJsonParser::writeCreateActor(permissions, metadata, ttl, timeToWrite);
         start(
             !type.empty(),
             [this, body](const ActorHandle& a)
@@ -302,35 +307,37 @@ public:
 
     void deleteActor(const ActorHandle& actor, ActorCallback onDeleted, ErrorCallback onError)
     {
-        start(!actor.getType().empty() && !actor.getId().empty(),
-              [this](const ActorHandle& a) { return request(actorPath(a), &a); }, &AsyncServiceBase::sessionHttpDel,
-              actor,
-              expect(
-                  205,
-                  [this, actor, onDeleted](const net::HttpResponse&)
-                  {
-                      if (onDeleted)
-                          postEvent([onDeleted, actor] { onDeleted(actor); });
-                  },
-                  onError),
-              onError);
+        start(
+            !actor.getType().empty() && !actor.getId().empty(),
+            [this](const ActorHandle& a) { return request(actorPath(a), &a); },
+            &AsyncServiceBase::sessionHttpDel, actor,
+            expect(
+                205,
+                [this, actor, onDeleted](const net::HttpResponse&)
+                {
+                    if (onDeleted)
+                        postEvent([onDeleted, actor] { onDeleted(actor); });
+                },
+                onError),
+            onError);
     }
 
     void queryActor(const ActorHandle& actor, ActorInfoCallback onInfo, ErrorCallback onError)
     {
-        start(!actor.getType().empty(), [this](const ActorHandle& a) { return request(actorPath(a), &a); },
-              &AsyncServiceBase::sessionHttpGet, actor,
-              expect(
-                  200,
-                  [this, onInfo](const net::HttpResponse& response)
-                  {
-                      if (!onInfo)
-                          return;
-                      const ActorInfo info = MessagingJsonParser::parseActorInfo(response.body);
-                      postEvent([onInfo, info] { onInfo(info); });
-                  },
-                  onError),
-              onError);
+        start(
+            !actor.getType().empty(), [this](const ActorHandle& a) { return request(actorPath(a), &a); },
+            &AsyncServiceBase::sessionHttpGet, actor,
+            expect(
+                200,
+                [this, onInfo](const net::HttpResponse& response)
+                {
+                    if (!onInfo)
+                        return;
+                    const ActorInfo info = MessagingJsonParser::parseActorInfo(response.body);
+                    postEvent([onInfo, info] { onInfo(info); });
+                },
+                onError),
+            onError);
     }
 
     void modifyActorPermissions(const ActorHandle& actor, const ActorPermissions& permissions,
@@ -404,7 +411,8 @@ public:
                   {
                       if (!onSent)
                           return;
-                      const std::vector<std::string> ids = MessagingJsonParser::parseMessageIds(response.body);
+                      const std::vector<std::string> ids =
+                          MessagingJsonParser::parseMessageIds(response.body);
                       if (ids.size() < messages->size())
                           throw Exception("fewer message ids than messages", -2);
                       for (size_t i = 0; i < messages->size(); ++i)
@@ -425,11 +433,13 @@ public:
                   200,
                   [this, message, onSent, onReply](const net::HttpResponse& response)
                   {
-                      // Both are read before anything is posted: a reply that cannot be read reports one error.
+                      // Both are read before anything is posted: a reply that cannot be read reports one
+                      // error.
                       std::string id;
                       if (onSent)
                           id = MessagingJsonParser::parseMessageId(response.body);
-                      const Message reply = onReply ? MessagingJsonParser::parseResponse(response.body) : Message();
+                      const Message reply =
+                          onReply ? MessagingJsonParser::parseResponse(response.body) : Message();
                       if (onSent)
                       {
                           message->setId(id);
@@ -578,16 +588,18 @@ std::string Messaging::getServiceName() const
     return m_impl->serviceName();
 }
 
-void Messaging::createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
-                            ActorCallback onCreated, ErrorCallback onError)
+void Messaging::createActor(const std::string& type, const ActorPermissions& permissions,
+                            const std::string& metadata, ActorCallback onCreated, ErrorCallback onError)
 {
     m_impl->createActor(type, permissions, metadata, 0, 0, std::move(onCreated), std::move(onError));
 }
 
-void Messaging::createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
-                            uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated, ErrorCallback onError)
+void Messaging::createActor(const std::string& type, const ActorPermissions& permissions,
+                            const std::string& metadata, uint64_t ttl, uint64_t timeToWrite,
+                            ActorCallback onCreated, ErrorCallback onError)
 {
-    m_impl->createActor(type, permissions, metadata, ttl, timeToWrite, std::move(onCreated), std::move(onError));
+    m_impl->createActor(type, permissions, metadata, ttl, timeToWrite, std::move(onCreated),
+                        std::move(onError));
 }
 
 void Messaging::deleteActor(const ActorHandle& actor, ActorCallback onDeleted, ErrorCallback onError)
@@ -601,12 +613,14 @@ void Messaging::queryActor(const ActorHandle& actor, ActorInfoCallback onInfo, E
 }
 
 void Messaging::modifyActorPermissions(const ActorHandle& actor, const ActorPermissions& permissions,
-                                       const std::string& cursor, DoneCallback onModified, ErrorCallback onError)
+                                       const std::string& cursor, DoneCallback onModified,
+                                       ErrorCallback onError)
 {
     m_impl->modifyActorPermissions(actor, permissions, cursor, std::move(onModified), std::move(onError));
 }
 
-void Messaging::tell(const ActorHandle& actor, Message* message, MessageCallback onSent, ErrorCallback onError)
+void Messaging::tell(const ActorHandle& actor, Message* message, MessageCallback onSent,
+                     ErrorCallback onError)
 {
     m_impl->tell(actor, message, std::move(onSent), std::move(onError));
 }
@@ -629,8 +643,8 @@ void Messaging::ask(const ActorHandle& actor, std::vector<Message>* messages, Me
     m_impl->ask(actor, messages, std::move(onSent), std::move(onReplies), std::move(onError));
 }
 
-void Messaging::fetch(const ActorHandle& actor, const std::string& cursor, FetchDirection direction, uint32_t amount,
-                      FetchedCallback onFetched, ErrorCallback onError)
+void Messaging::fetch(const ActorHandle& actor, const std::string& cursor, FetchDirection direction,
+                      uint32_t amount, FetchedCallback onFetched, ErrorCallback onError)
 {
     m_impl->fetch(actor, cursor, direction, amount, std::move(onFetched), std::move(onError));
 }

@@ -44,8 +44,8 @@ public:
     const Metadata& getMetadata() const;
 
     Message();
-    Message(std::string messageClass, std::string id, std::string cursor, std::string sender, std::string from,
-            std::string content, uint64_t timestamp, Metadata metadata);
+    Message(std::string messageClass, std::string id, std::string cursor, std::string sender,
+            std::string from, std::string content, uint64_t timestamp, Metadata metadata);
     void setId(const std::string& id);
 
 private:
@@ -149,7 +149,8 @@ public:
     class FetchRequest
     {
     public:
-        FetchRequest(const ActorHandle& actor, const std::string& cursor, FetchDirection direction, uint32_t amount);
+        FetchRequest(const ActorHandle& actor, const std::string& cursor, FetchDirection direction,
+                     uint32_t amount);
         const ActorHandle& getActor() const { return m_actor; }
         const std::string& getCursor() const { return m_cursor; }
         FetchDirection getDirection() const { return m_direction; }
@@ -197,10 +198,11 @@ public:
 
     std::string getServiceName() const;
 
-    void createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
-                     ActorCallback onCreated, ErrorCallback onError);
-    void createActor(const std::string& type, const ActorPermissions& permissions, const std::string& metadata,
-                     uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated, ErrorCallback onError);
+    void createActor(const std::string& type, const ActorPermissions& permissions,
+                     const std::string& metadata, ActorCallback onCreated, ErrorCallback onError);
+    void createActor(const std::string& type, const ActorPermissions& permissions,
+                     const std::string& metadata, uint64_t ttl, uint64_t timeToWrite, ActorCallback onCreated,
+                     ErrorCallback onError);
     void deleteActor(const ActorHandle& actor, ActorCallback onDeleted, ErrorCallback onError);
     void queryActor(const ActorHandle& actor, ActorInfoCallback onInfo, ErrorCallback onError);
     void modifyActorPermissions(const ActorHandle& actor, const ActorPermissions& permissions,
@@ -226,7 +228,8 @@ public:
     virtual void relayMessageSent(MessageCallback* callback, Message& message);
     virtual void relayMessagesFetched(FetchedCallback* callback, const std::vector<Message>& messages);
     virtual void relayActorDeleted(ActorCallback* callback, const ActorHandle& actor);
-    virtual void relayFetchResponses(FetchResponsesCallback* callback, const std::vector<FetchResponse>& responses);
+    virtual void relayFetchResponses(FetchResponsesCallback* callback,
+                                     const std::vector<FetchResponse>& responses);
     virtual void relayReply(ReplyCallback* callback, const Message& reply);
     virtual void relayReplies(RepliesCallback* callback, const std::vector<Message>& replies);
     virtual void relayMessagesSent(MessagesCallback* callback, std::vector<Message>& messages);

@@ -59,8 +59,9 @@ void readMessageField(MessageFields& fields, std::string_view key, JSON& value)
     else if (key == "timestamp"sv)
         fields.timestamp = static_cast<uint64_t>(value.getInt() / 1000);
     else
-        fields.metadata.emplace(std::string(key), value.type() == JSON::Type::String ? std::move(value.getString())
-                                                                                     : value.toString(false));
+        fields.metadata.emplace(std::string(key), value.type() == JSON::Type::String
+                                                      ? std::move(value.getString())
+                                                      : value.toString(false));
 }
 
 MessageFields readMessageObject(JSON& object, bool skipRequest)
@@ -84,8 +85,9 @@ Message envelope(JSON& document)
     MessageFields fields = readMessageObject(document.at("message"), false);
     if (!complete(fields))
         throw Exception(kMalformed);
-    return Message(std::move(fields.messageClass), std::move(fields.id), std::move(cursor), std::move(fields.sender),
-                   std::move(fields.from), std::move(fields.content), fields.timestamp, std::move(fields.metadata));
+    return Message(std::move(fields.messageClass), std::move(fields.id), std::move(cursor),
+                   std::move(fields.sender), std::move(fields.from), std::move(fields.content),
+                   fields.timestamp, std::move(fields.metadata));
 }
 
 std::vector<Message> messageList(JSON& array)
@@ -179,7 +181,8 @@ std::vector<std::string> MessagingJsonParser::parseMessageIds(const std::string&
             size_t start = 0;
             for (size_t end = text.find('}'); end != std::string::npos; end = text.find('}', start))
             {
-                ids.push_back(JSON::parse(removeWhiteSpace(text.substr(start, end + 1 - start))).at("id").getString());
+                ids.push_back(
+                    JSON::parse(removeWhiteSpace(text.substr(start, end + 1 - start))).at("id").getString());
                 start = end + 1;
             }
             return ids;
@@ -237,7 +240,8 @@ Messaging::ActorInfo MessagingJsonParser::parseActorInfo(const std::string& text
                     for (const JSON& entry : value.getArray())
                     {
                         const std::string& attributes = entry.at("attributes").getString();
-                        permissions.setPermission(entry.at("accountId").getString(), permissionOf(attributes));
+                        permissions.setPermission(entry.at("accountId").getString(),
+                                                  permissionOf(attributes));
                     }
                 }
                 else if (key == "metadata")
@@ -292,7 +296,8 @@ util::JSON MessagingJsonParser::writePermissions(const Messaging::ActorPermissio
 }
 
 util::JSON MessagingJsonParser::writeCreateActor(const Messaging::ActorPermissions& permissions,
-                                                 const std::string& metadata, uint64_t ttl, uint64_t timeToWrite)
+                                                 const std::string& metadata, uint64_t ttl,
+                                                 uint64_t timeToWrite)
 {
     JSON out(JSON::Type::Object);
     if (!metadata.empty())

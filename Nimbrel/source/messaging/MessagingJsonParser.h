@@ -36,8 +36,8 @@ public:
     // The text without space, tab, line feed, vertical tab, form feed and carriage return.
     static std::string removeWhiteSpace(const std::string& text);
 
-    static util::JSON writeCreateActor(const Messaging::ActorPermissions& permissions, const std::string& metadata,
-                                       uint64_t ttl, uint64_t timeToWrite);
+    static util::JSON writeCreateActor(const Messaging::ActorPermissions& permissions,
+                                       const std::string& metadata, uint64_t ttl, uint64_t timeToWrite);
     // An empty cursor is written "0".
     static util::JSON writeModifyPermissions(const Messaging::ActorPermissions& permissions,
                                              const std::string& cursor);

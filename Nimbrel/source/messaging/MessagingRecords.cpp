@@ -24,10 +24,11 @@ Message::Message(const std::string& content) : Message()
     m_data->content = content;
 }
 
-Message::Message(std::string messageClass, std::string id, std::string cursor, std::string sender, std::string from,
-                 std::string content, uint64_t timestamp, Metadata metadata)
-    : m_data(std::make_unique<Data>(Data{std::move(messageClass), std::move(id), std::move(cursor), std::move(sender),
-                                         std::move(from), std::move(content), timestamp, std::move(metadata)}))
+Message::Message(std::string messageClass, std::string id, std::string cursor, std::string sender,
+                 std::string from, std::string content, uint64_t timestamp, Metadata metadata)
+    : m_data(std::make_unique<Data>(Data{std::move(messageClass), std::move(id), std::move(cursor),
+                                         std::move(sender), std::move(from), std::move(content), timestamp,
+                                         std::move(metadata)}))
 {
 }
 
@@ -46,13 +47,34 @@ Message& Message::operator=(Message&& other) noexcept = default;
 
 Message::~Message() = default;
 
-const std::string& Message::getClass() const { return m_data->messageClass; }
-const std::string& Message::getId() const { return m_data->id; }
-const std::string& Message::getSender() const { return m_data->sender; }
-const std::string& Message::getFrom() const { return m_data->from; }
-const std::string& Message::getCursor() const { return m_data->cursor; }
-uint64_t Message::getTimestamp() const { return m_data->timestamp; }
-const std::string& Message::getContent() const { return m_data->content; }
+const std::string& Message::getClass() const
+{
+    return m_data->messageClass;
+}
+const std::string& Message::getId() const
+{
+    return m_data->id;
+}
+const std::string& Message::getSender() const
+{
+    return m_data->sender;
+}
+const std::string& Message::getFrom() const
+{
+    return m_data->from;
+}
+const std::string& Message::getCursor() const
+{
+    return m_data->cursor;
+}
+uint64_t Message::getTimestamp() const
+{
+    return m_data->timestamp;
+}
+const std::string& Message::getContent() const
+{
+    return m_data->content;
+}
 
 std::string Message::getMetadata(const std::string& key) const
 {
@@ -60,7 +82,10 @@ std::string Message::getMetadata(const std::string& key) const
     return it == m_data->metadata.end() ? std::string() : it->second;
 }
 
-const Message::Metadata& Message::getMetadata() const { return m_data->metadata; }
+const Message::Metadata& Message::getMetadata() const
+{
+    return m_data->metadata;
+}
 
 void Message::setId(const std::string& id)
 {
@@ -81,7 +106,9 @@ Messaging::ActorHandle::ActorHandle(const std::string& type, const std::string& 
 {
 }
 
-Messaging::ActorHandle::ActorHandle(const ActorHandle& other) : m_data(std::make_unique<Data>(*other.m_data)) {}
+Messaging::ActorHandle::ActorHandle(const ActorHandle& other) : m_data(std::make_unique<Data>(*other.m_data))
+{
+}
 
 Messaging::ActorHandle& Messaging::ActorHandle::operator=(const ActorHandle& other)
 {
@@ -92,9 +119,18 @@ Messaging::ActorHandle& Messaging::ActorHandle::operator=(const ActorHandle& oth
 
 Messaging::ActorHandle::~ActorHandle() = default;
 
-const std::string& Messaging::ActorHandle::getType() const { return m_data->type; }
-void Messaging::ActorHandle::setId(const std::string& id) { m_data->id = id; }
-const std::string& Messaging::ActorHandle::getId() const { return m_data->id; }
+const std::string& Messaging::ActorHandle::getType() const
+{
+    return m_data->type;
+}
+void Messaging::ActorHandle::setId(const std::string& id)
+{
+    m_data->id = id;
+}
+const std::string& Messaging::ActorHandle::getId() const
+{
+    return m_data->id;
+}
 
 std::string Messaging::ActorHandle::actorText() const
 {
@@ -158,9 +194,11 @@ struct Messaging::ActorInfo::Data
 
 Messaging::ActorInfo::ActorInfo() : m_data(std::make_unique<Data>()) {}
 
-Messaging::ActorInfo::ActorInfo(const std::string& ownerAccountId, const Texts& relations, const Texts& properties,
-                                const ActorPermissions& permissions, const std::string& metadata, int32_t entitySize)
-    : m_data(std::make_unique<Data>(Data{ownerAccountId, relations, properties, permissions, metadata, entitySize}))
+Messaging::ActorInfo::ActorInfo(const std::string& ownerAccountId, const Texts& relations,
+                                const Texts& properties, const ActorPermissions& permissions,
+                                const std::string& metadata, int32_t entitySize)
+    : m_data(std::make_unique<Data>(
+          Data{ownerAccountId, relations, properties, permissions, metadata, entitySize}))
 {
 }
 
@@ -175,17 +213,35 @@ Messaging::ActorInfo& Messaging::ActorInfo::operator=(const ActorInfo& other)
 
 Messaging::ActorInfo::~ActorInfo() = default;
 
-const std::string& Messaging::ActorInfo::getOwnerAccountId() const { return m_data->ownerAccountId; }
-const Messaging::ActorInfo::Texts& Messaging::ActorInfo::getRelations() const { return m_data->relations; }
-const Messaging::ActorInfo::Texts& Messaging::ActorInfo::getProperties() const { return m_data->properties; }
-const Messaging::ActorPermissions& Messaging::ActorInfo::getPermissions() const { return m_data->permissions; }
-const std::string& Messaging::ActorInfo::getMetadata() const { return m_data->metadata; }
-int32_t Messaging::ActorInfo::getEntitySize() const { return m_data->entitySize; }
+const std::string& Messaging::ActorInfo::getOwnerAccountId() const
+{
+    return m_data->ownerAccountId;
+}
+const Messaging::ActorInfo::Texts& Messaging::ActorInfo::getRelations() const
+{
+    return m_data->relations;
+}
+const Messaging::ActorInfo::Texts& Messaging::ActorInfo::getProperties() const
+{
+    return m_data->properties;
+}
+const Messaging::ActorPermissions& Messaging::ActorInfo::getPermissions() const
+{
+    return m_data->permissions;
+}
+const std::string& Messaging::ActorInfo::getMetadata() const
+{
+    return m_data->metadata;
+}
+int32_t Messaging::ActorInfo::getEntitySize() const
+{
+    return m_data->entitySize;
+}
 
 // ---- FetchRequest, FetchResponse ----
 
-Messaging::FetchRequest::FetchRequest(const ActorHandle& actor, const std::string& cursor, FetchDirection direction,
-                                      uint32_t amount)
+Messaging::FetchRequest::FetchRequest(const ActorHandle& actor, const std::string& cursor,
+                                      FetchDirection direction, uint32_t amount)
     : m_actor(actor), m_cursor(cursor), m_direction(direction), m_amount(amount)
 {
 }

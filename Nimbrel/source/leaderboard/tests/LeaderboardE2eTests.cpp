@@ -48,8 +48,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_account;
     }
-    std::string getAccessTokenString() override { return m_loggedIn ? m_session->getAccessTokenString() : ""; }
-    const hxn::IdentitySessionParameters& getParameters() const override { return m_session->getParameters(); }
+    std::string getAccessTokenString() override
+    {
+        return m_loggedIn ? m_session->getAccessTokenString() : "";
+    }
+    const hxn::IdentitySessionParameters& getParameters() const override
+    {
+        return m_session->getParameters();
+    }
     const hxn::IdentitySessionBase* sessionIdentity() const override { return m_session.get(); }
 
 private:
@@ -108,7 +114,10 @@ protected:
             EXPECT_TRUE(token.empty() || entry.message.find(token) == std::string::npos) << entry.message;
         CloudSessionTest::TearDown();
     }
-    static Outcome run(const std::function<void(Outcome&)>& start) { return roadtest::runToOutcome<Outcome>(start); }
+    static Outcome run(const std::function<void(Outcome&)>& start)
+    {
+        return roadtest::runToOutcome<Outcome>(start);
+    }
     Outcome top(const std::string& level, uint32_t amount = 10)
     {
         return run([&](Outcome& o) { board->fetchTopScores(level, amount, o.many(), o.failure()); });
@@ -130,7 +139,8 @@ protected:
     void deliver(const Score& score)
     {
         bool delivered = false;
-        board->submitScore(score, [&] { delivered = true; }, [](Leaderboard::ErrorCode c) { ADD_FAILURE() << c; });
+        board->submitScore(
+            score, [&] { delivered = true; }, [](Leaderboard::ErrorCode c) { ADD_FAILURE() << c; });
         ASSERT_TRUE(pumpUntil([&] { return delivered; }));
     }
     std::string player() const { return session->getAccountId(); }
@@ -169,7 +179,8 @@ TEST_F(LeaderboardE2e, ScoresWithoutATokenWaitInTheFileAndLeaveInOnePostAfterLog
     EXPECT_EQ(submitted[1].level, "1-2");
     EXPECT_EQ(submitted[2].level, "1-3");
     EXPECT_EQ(submitted[2].playerId, player());
-    EXPECT_EQ(order, (std::vector<std::string>{"first", "list", "fetch"})) << "deliveries report before the fetch";
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "list", "fetch"}))
+        << "deliveries report before the fetch";
     ASSERT_EQ(online.results->size(), 1u);
     EXPECT_EQ((*online.results)[0].getRank(), 1);
     EXPECT_EQ((*online.results)[0].getScore().getPoints(), 10);
@@ -200,10 +211,12 @@ TEST_F(LeaderboardE2e, FailedDeliveriesRequeueTheScores)
         const std::string name = "r-" + std::to_string(++level);
         std::optional<int> error;
         int delivered = 0;
-        board->submitScore(scoreOf(name, 3), [&] { ++delivered; }, [&](Leaderboard::ErrorCode e) { error = int(e); });
+        board->submitScore(
+            scoreOf(name, 3), [&] { ++delivered; }, [&](Leaderboard::ErrorCode e) { error = int(e); });
         ASSERT_TRUE(pumpUntil([&] { return error.has_value(); }));
         EXPECT_EQ(error, std::optional<int>(Leaderboard::Unavailable));
-        ASSERT_TRUE(pumpUntil([&] { return queuedInFile(player()).size() == 1; })) << "the score stays queued and saved";
+        ASSERT_TRUE(pumpUntil([&] { return queuedInFile(player()).size() == 1; }))
+            << "the score stays queued and saved";
         const Outcome after = top(name);
         ASSERT_TRUE(after.results) << after.error.value_or(-1);
         ASSERT_EQ(after.results->size(), 1u) << "delivered by the next operation";
@@ -222,8 +235,9 @@ TEST_F(LeaderboardE2e, ARefusedBatchDropsOnlyItselfAndALaterScoreIsDeliveredNext
     identity->setLoggedIn(false);
     bool laterDelivered = false;
     std::optional<int> laterError;
-    board->submitScore(scoreOf("b", 2), [&] { laterDelivered = true; },
-                       [&](Leaderboard::ErrorCode e) { laterError = int(e); });
+    board->submitScore(
+        scoreOf("b", 2), [&] { laterDelivered = true; },
+        [&](Leaderboard::ErrorCode e) { laterError = int(e); });
     server().releaseStalls();
     ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
     EXPECT_EQ(refused, std::optional<int>(Leaderboard::InvalidRequest));
@@ -307,7 +321,10 @@ TEST_F(LeaderboardE2e, FetchesSendTheirQueriesAndRefuseBadArguments)
     server().plantLeaderboardScore("p-c", "m", 10);
     deliver(scoreOf("m", 25));
 
-    const Outcome friends = run([&](Outcome& o) { board->fetchScores({"p-c", "p-a"}, "m", o.many(), o.failure()); });
+    const Outcome friends = run(
+        [&](Outcome& o) {
+            board->fetchScores({"p-c", "p-a"}, "m", o.many(), o.failure());
+        });
     ASSERT_TRUE(friends.results);
     ASSERT_EQ(friends.results->size(), 2u);
     EXPECT_EQ((*friends.results)[0].getScore().getAccountId(), "p-c");
@@ -345,11 +362,11 @@ TEST_F(LeaderboardE2e, FetchesSendTheirQueriesAndRefuseBadArguments)
     };
     const Refused refused[] = {
         {"fetchScore empty level", [&](Outcome& o) { board->fetchScore("", o.one(), o.failure()); }},
-        {"fetchScores empty level", [&](Outcome& o) { board->fetchScores({"x"}, "", o.many(), o.failure()); }},
+        {"fetchScores empty level",
+         [&](Outcome& o) { board->fetchScores({"x"}, "", o.many(), o.failure()); }},
         {"matchmake amount 0", [&](Outcome& o) { board->matchmake("m", 0, 0, o.many(), o.failure()); }},
         {"top amount 0", [&](Outcome& o) { board->fetchTopScores("m", 0, o.many(), o.failure()); }},
-        {"score points -1",
-         [&](Outcome& o) { board->submitScore(Score("m"), {}, o.failure()); }},
+        {"score points -1", [&](Outcome& o) { board->submitScore(Score("m"), {}, o.failure()); }},
         {"score empty level", [&](Outcome& o) { board->submitScore(scoreOf("", 3), {}, o.failure()); }},
         {"empty list", [&](Outcome& o) { board->submitScores({}, {}, o.failure()); }},
     };
@@ -364,12 +381,13 @@ TEST_F(LeaderboardE2e, FetchesSendTheirQueriesAndRefuseBadArguments)
         testserver::TestServer::CloudAnswer answer;
         int error;
     };
-    for (const Failed& f : {Failed{"500", {500, "{}", 0, false}, Leaderboard::RequestFailed},
-                            Failed{"no scores", {200, "{}", 0, false}, Leaderboard::RequestFailed},
-                            Failed{"not an array", {200, R"({"scores":3})", 0, false}, Leaderboard::RequestFailed},
-                            Failed{"404", {404, "{}", 0, false}, Leaderboard::NotFound},
-                            Failed{"400", {400, "{}", 0, false}, Leaderboard::InvalidRequest},
-                            Failed{"dropped", {200, "", 0, true}, Leaderboard::RequestFailed}})
+    for (const Failed& f :
+         {Failed{"500", {500, "{}", 0, false}, Leaderboard::RequestFailed},
+          Failed{"no scores", {200, "{}", 0, false}, Leaderboard::RequestFailed},
+          Failed{"not an array", {200, R"({"scores":3})", 0, false}, Leaderboard::RequestFailed},
+          Failed{"404", {404, "{}", 0, false}, Leaderboard::NotFound},
+          Failed{"400", {400, "{}", 0, false}, Leaderboard::InvalidRequest},
+          Failed{"dropped", {200, "", 0, true}, Leaderboard::RequestFailed}})
     {
         server().scriptCloudAnswers(Route::LeaderboardTop, {f.answer});
         EXPECT_EQ(top("m").error, std::optional<int>(f.error)) << f.name;

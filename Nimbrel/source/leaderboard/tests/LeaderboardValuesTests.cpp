@@ -167,14 +167,16 @@ TEST(LeaderboardCache, DocumentRoundTripsAndRefusesPartialOnes)
                  util::JSON::JSONException);
     Score other = cached;
     other.setPoints(1);
-    const std::string twice = R"({"cachedScores":[{"rank":1,"score":)" + util::JSON(cached.toJsonString()).toString() +
-                              R"(},{"rank":2,"score":)" + util::JSON(other.toJsonString()).toString() +
-                              R"(}],"scoresToSend":[]})";
-    EXPECT_EQ(lb::scoreCacheFromJson(twice).cachedScores.at("level-1-1").getRank(), 1) << "the first entry stays";
-    roadtest::writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS", {{"score_cache/written.json", text},
-                                                            {"score_cache/twice.json", twice},
-                                                            {"score_cache/empty.json", lb::scoreCacheToJson({}, {})},
-                                                            {"score_cache/partial.json", R"({"scoresToSend":[]})"}});
+    const std::string twice = R"({"cachedScores":[{"rank":1,"score":)" +
+                              util::JSON(cached.toJsonString()).toString() + R"(},{"rank":2,"score":)" +
+                              util::JSON(other.toJsonString()).toString() + R"(}],"scoresToSend":[]})";
+    EXPECT_EQ(lb::scoreCacheFromJson(twice).cachedScores.at("level-1-1").getRank(), 1)
+        << "the first entry stays";
+    roadtest::writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS",
+                               {{"score_cache/written.json", text},
+                                {"score_cache/twice.json", twice},
+                                {"score_cache/empty.json", lb::scoreCacheToJson({}, {})},
+                                {"score_cache/partial.json", R"({"scoresToSend":[]})"}});
 }
 
 // The body deciphered with OpenSSL, the way the leaderboard service reads it.
@@ -215,7 +217,8 @@ TEST(ScoresBody, EnciphersUnderTheTokenKeyAndTheFixedVector)
     EXPECT_EQ(hxn::ScoresBody("", token).getContent().substr(22), "==");
     EXPECT_EQ(hxn::ScoresBody(std::string(16, 's'), token).getContent().back(), '=');
     const std::string text = "same text";
-    EXPECT_NE(hxn::ScoresBody(text, "token-abc").getContent(), hxn::ScoresBody(text, "token-abd").getContent());
+    EXPECT_NE(hxn::ScoresBody(text, "token-abc").getContent(),
+              hxn::ScoresBody(text, "token-abd").getContent());
 }
 
 } // namespace

@@ -64,7 +64,10 @@ protected:
             out += (out.empty() ? "" : ",") + m.getContent();
         return out;
     }
-    bool settled() { return roadtest::pumpUntil([&] { return mailbox->getState() != Mailbox::Synchronizing; }); }
+    bool settled()
+    {
+        return roadtest::pumpUntil([&] { return mailbox->getState() != Mailbox::Synchronizing; });
+    }
 
     std::unique_ptr<Mailbox> mailbox;
     std::vector<Mailbox::StateType> states;
@@ -94,7 +97,8 @@ TEST_F(MailboxE2e, OrdersOlderBeforeUnreadTellsTheUnreadOnceAndResyncsEverySixty
 
     mailbox->startMonitoring();
     mailbox->startMonitoring();
-    ASSERT_TRUE(roadtest::pumpUntil([&] { return fetches() == 3 && mailbox->getState() == Mailbox::Synchronized; }));
+    ASSERT_TRUE(
+        roadtest::pumpUntil([&] { return fetches() == 3 && mailbox->getState() == Mailbox::Synchronized; }));
     server().postMessagingMessage(own(), "chat", "U3");
     pumpSeconds(59);
     roadtest::pumpUntil([] { return false; }, 50);
@@ -141,7 +145,8 @@ TEST_F(MailboxE2e, EraseRemovesTheCopyNearerTheEndAndSendReportsMappedCodes)
         return R"({"messages":[{"cursor":"1","message":{"class":"c","content":")" + content +
                R"(","from":"f","id":"dup"}}]})";
     };
-    server().scriptCloudAnswers(Route::Messaging, {{200, envelope("new")}, {200, envelope("old")}, {200, "{}"}, {200, "{}"}});
+    server().scriptCloudAnswers(Route::Messaging,
+                                {{200, envelope("new")}, {200, envelope("old")}, {200, "{}"}, {200, "{}"}});
     mailbox->synchronize();
     ASSERT_TRUE(settled());
     ASSERT_EQ(contents(), "old,new");
@@ -162,22 +167,25 @@ TEST_F(MailboxE2e, EraseRemovesTheCopyNearerTheEndAndSendReportsMappedCodes)
         testserver::TestServer::CloudAnswer answer;
         std::optional<int> failure;
     };
-    for (const Case& c : {Case{{202, R"({"id":"x"})"}, std::nullopt}, Case{{403, "{}"}, int(Mailbox::PermissionDenied)},
-                          Case{{400, "{}"}, int(Mailbox::InvalidRequest)}, Case{{500, "{}"}, int(Mailbox::RequestFailed)}})
+    for (const Case& c :
+         {Case{{202, R"({"id":"x"})"}, std::nullopt}, Case{{403, "{}"}, int(Mailbox::PermissionDenied)},
+          Case{{400, "{}"}, int(Mailbox::InvalidRequest)}, Case{{500, "{}"}, int(Mailbox::RequestFailed)}})
     {
         server().scriptCloudAnswers(Route::Messaging, {c.answer});
         bool done = false;
         std::optional<int> code;
-        mailbox->send("friend", "hello", [&] { done = true; },
-                      [&](Mailbox::ErrorCode e)
-                      {
-                          code = int(e);
-                          done = true;
-                      });
+        mailbox->send(
+            "friend", "hello", [&] { done = true; },
+            [&](Mailbox::ErrorCode e)
+            {
+                code = int(e);
+                done = true;
+            });
         ASSERT_TRUE(roadtest::pumpUntil([&] { return done; }));
         EXPECT_EQ(code, c.failure) << c.answer.status;
     }
-    EXPECT_EQ(server().cloudRequests(Route::Messaging).back().target, "/messaging/1.0/actor/u-friend/message");
+    EXPECT_EQ(server().cloudRequests(Route::Messaging).back().target,
+              "/messaging/1.0/actor/u-friend/message");
     EXPECT_THROW(mailbox->send("friend", "", {}, {}), hxn::Exception);
     EXPECT_EQ(Mailbox::toErrorCode(0), Mailbox::InvalidRequest);
     EXPECT_EQ(Mailbox::toErrorCode(4), Mailbox::RequestFailed);

@@ -105,8 +105,8 @@ TEST_F(MessagingE2e, ARedirectIsFollowedWithTheNewNodeKey)
 
 TEST_F(MessagingE2e, AtMostTenSendsWhenEveryAnswerRedirects)
 {
-    server().scriptCloudAnswers(Route::Messaging,
-                                std::vector<testserver::TestServer::CloudAnswer>(12, {410, R"({"node":"elsewhere"})"}));
+    server().scriptCloudAnswers(Route::Messaging, std::vector<testserver::TestServer::CloudAnswer>(
+                                                      12, {410, R"({"node":"elsewhere"})"}));
     const Outcome o = fetch(Actor("u"));
     EXPECT_EQ(o.error, std::optional<int>(Messaging::RequestFailed));
     EXPECT_EQ(sent().size(), 10u);
@@ -222,7 +222,8 @@ TEST_F(MessagingE2e, FetchAnswers204And205AndActorsAnswer201And205)
     EXPECT_EQ(created->getType(), "room");
     EXPECT_FALSE(created->getId().empty());
     Outcome d;
-    messaging->deleteActor(*created, [&](const Actor&) { d.ok = true; }, d.failure());
+    messaging->deleteActor(
+        *created, [&](const Actor&) { d.ok = true; }, d.failure());
     ASSERT_TRUE(pumpFast([&] { return d.done(); }));
     EXPECT_TRUE(d.ok);
 
@@ -230,7 +231,8 @@ TEST_F(MessagingE2e, FetchAnswers204And205AndActorsAnswer201And205)
     for (int i = 0; i < 2; ++i)
     {
         Outcome e;
-        messaging->deleteActor(Actor("room", "x"), [&](const Actor&) { e.ok = true; }, e.failure());
+        messaging->deleteActor(
+            Actor("room", "x"), [&](const Actor&) { e.ok = true; }, e.failure());
         ASSERT_TRUE(pumpFast([&] { return e.done(); }));
         EXPECT_EQ(e.error, std::optional<int>(Messaging::RequestFailed)) << "deleteActor takes 205 alone";
     }

@@ -40,7 +40,8 @@ std::string envelope(const std::string& messageMembers, const std::string& curso
 
 TEST(MessagingRecords, ChecksTheirArgumentsAndKeepTheFirstPermission)
 {
-    EXPECT_EQ(raised([] { Message(""); }), std::make_pair(std::string("Message::Message: Invalid 'content' argument."), -1));
+    EXPECT_EQ(raised([] { Message(""); }),
+              std::make_pair(std::string("Message::Message: Invalid 'content' argument."), -1));
     const Message m("{}");
     EXPECT_EQ(m.getContent(), "{}");
     EXPECT_EQ(m.getTimestamp(), 0u);
@@ -65,9 +66,9 @@ TEST(MessagingRecords, ChecksTheirArgumentsAndKeepTheFirstPermission)
 
 TEST(MessagingJson, EnvelopesReadTheirFieldsAndMetadata)
 {
-    const Message m = MessagingJsonParser::parseMessage(envelope(
-        R"("class":"chat","id":"m1","from":"u-a","sender":"s","content":"hi","timestamp":1999,)"
-        R"("extra":"text","n":3,"list":[1,"x"])"));
+    const Message m = MessagingJsonParser::parseMessage(
+        envelope(R"("class":"chat","id":"m1","from":"u-a","sender":"s","content":"hi","timestamp":1999,)"
+                 R"("extra":"text","n":3,"list":[1,"x"])"));
     EXPECT_EQ(m.getClass(), "chat");
     EXPECT_EQ(m.getId(), "m1");
     EXPECT_EQ(m.getCursor(), "c1");
@@ -104,27 +105,34 @@ TEST(MessagingJson, MalformedRepliesRaiseByPlace)
         int code;
     };
     const Case cases[] = {
-        {"envelope without from", [] { MessagingJsonParser::parseMessage(envelope(R"("class":"c","id":"i")")); },
-         kMalformed, -1},
+        {"envelope without from",
+         [] { MessagingJsonParser::parseMessage(envelope(R"("class":"c","id":"i")")); }, kMalformed, -1},
         {"envelope without cursor",
-         [] { MessagingJsonParser::parseMessage(R"({"message":{"class":"c","id":"i","from":"f"}})"); }, "", -2},
+         [] { MessagingJsonParser::parseMessage(R"({"message":{"class":"c","id":"i","from":"f"}})"); }, "",
+         -2},
         {"not JSON", [] { MessagingJsonParser::parseMessages("{"); }, "", -2},
         {"messages not an array", [] { MessagingJsonParser::parseMessages(R"({"messages":{}})"); }, "", -2},
         {"list element without from",
-         [] { MessagingJsonParser::parseMessages(R"({"messages":[)" + envelope(R"("class":"c","id":"i")") + "]}"); },
+         [] {
+             MessagingJsonParser::parseMessages(R"({"messages":[)" + envelope(R"("class":"c","id":"i")") +
+                                                "]}");
+         },
          kMalformed, -1},
         {"ask without from",
-         [] { MessagingJsonParser::parseResponse(R"({"id":"a","response":{"class":"c","id":"i"}})"); }, kMalformed,
-         -2},
+         [] { MessagingJsonParser::parseResponse(R"({"id":"a","response":{"class":"c","id":"i"}})"); },
+         kMalformed, -2},
         {"ask without response", [] { MessagingJsonParser::parseResponse(R"({"id":"a"})"); }, "", -2},
         {"id not a string", [] { MessagingJsonParser::parseMessageId(R"({"id":4})"); }, "", -2},
         {"actor entitySize -1",
-         [] { MessagingJsonParser::parseActorInfo(R"({"entitySize":-1,"ownerAccountId":"o"})"); }, kMalformed, -2},
-        {"actor without owner", [] { MessagingJsonParser::parseActorInfo(R"({"entitySize":1})"); }, kMalformed, -2},
-        {"actor owner null", [] { MessagingJsonParser::parseActorInfo(R"({"ownerAccountId":null})"); }, kMalformed,
+         [] { MessagingJsonParser::parseActorInfo(R"({"entitySize":-1,"ownerAccountId":"o"})"); }, kMalformed,
          -2},
+        {"actor without owner", [] { MessagingJsonParser::parseActorInfo(R"({"entitySize":1})"); },
+         kMalformed, -2},
+        {"actor owner null", [] { MessagingJsonParser::parseActorInfo(R"({"ownerAccountId":null})"); },
+         kMalformed, -2},
         {"actor permission without account",
-         [] {
+         []
+         {
              MessagingJsonParser::parseActorInfo(
                  R"({"ownerAccountId":"o","permissions":[{"accountId":"","attributes":"r"}]})");
          },
@@ -210,10 +218,12 @@ TEST(MessagingJson, WritersLeaveOutWhatIsNotGiven)
     EXPECT_EQ(empty.getHeaders(), (hxn::HeaderLines{"Content-type: application/json"}));
     roadtest::writeCorpusFiles(
         "TORVO_WRITE_CLOUD_CORPUS",
-        {{"messaging_json/envelope.json", envelope(R"("class":"c","id":"i","from":"f","timestamp":1999,"k":[1])")},
+        {{"messaging_json/envelope.json",
+          envelope(R"("class":"c","id":"i","from":"f","timestamp":1999,"k":[1])")},
          {"messaging_json/messages.json",
           R"({"messages":[)" + envelope(R"("class":"c","id":"i","from":"f")") + "]}"},
-         {"messaging_json/ask.json", R"({"id":"a1","response":{"class":"c","id":"r1","from":"f","request":{}}})"},
+         {"messaging_json/ask.json",
+          R"({"id":"a1","response":{"class":"c","id":"r1","from":"f","request":{}}})"},
          {"messaging_json/ids.txt", "{\"id\":\"a\"}\n{\"id\":\"b\"}"},
          {"messaging_json/actor.json",
           R"({"entitySize":2,"ownerAccountId":"o","permissions":[{"accountId":"a","attributes":"rw"}],)"
