@@ -238,6 +238,32 @@ TEST_F(MessagingE2e, FetchAnswers204And205AndActorsAnswer201And205)
     }
 }
 
+TEST_F(MessagingE2e, FailedStatusesMapToTheirCodes)
+{
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int error;
+    };
+    for (const Case& c : {Case{{400, "{}"}, Messaging::InvalidRequest}, Case{{403, "{}"}, Messaging::PermissionDenied},
+                          Case{{404, "{}"}, Messaging::RequestFailed}, Case{{500, "{}"}, Messaging::RequestFailed},
+                          Case{{200, "", 0, true}, Messaging::RequestFailed}})
+    {
+        server().scriptCloudAnswers(Route::Messaging, {c.answer});
+        Outcome o;
+        messaging->queryActor(
+            Actor("u"), [&](const Messaging::ActorInfo&) { o.ok = true; }, o.failure());
+        ASSERT_TRUE(pumpFast([&] { return o.done(); }));
+        EXPECT_EQ(o.error, std::optional<int>(c.error)) << c.answer.status;
+    }
+    server().scriptCloudAnswers(Route::Messaging, {{200, R"({"id":"17"})"}});
+    Outcome created;
+    messaging->createActor(
+        "u", {}, "", [&](const Actor&) { created.ok = true; }, created.failure());
+    ASSERT_TRUE(pumpFast([&] { return created.done(); }));
+    EXPECT_EQ(created.error, std::optional<int>(Messaging::RequestFailed)) << "createActor takes 201 alone";
+}
+
 TEST_F(MessagingE2e, HostileSuccessAnswersAreFailedRequests)
 {
     struct Case
