@@ -245,9 +245,10 @@ TEST_F(MessagingE2e, FailedStatusesMapToTheirCodes)
         testserver::TestServer::CloudAnswer answer;
         int error;
     };
-    for (const Case& c : {Case{{400, "{}"}, Messaging::InvalidRequest}, Case{{403, "{}"}, Messaging::PermissionDenied},
-                          Case{{404, "{}"}, Messaging::RequestFailed}, Case{{500, "{}"}, Messaging::RequestFailed},
-                          Case{{200, "", 0, true}, Messaging::RequestFailed}})
+    for (const Case& c :
+         {Case{{400, "{}"}, Messaging::InvalidRequest}, Case{{403, "{}"}, Messaging::PermissionDenied},
+          Case{{404, "{}"}, Messaging::RequestFailed}, Case{{500, "{}"}, Messaging::RequestFailed},
+          Case{{200, "", 0, true}, Messaging::RequestFailed}})
     {
         server().scriptCloudAnswers(Route::Messaging, {c.answer});
         Outcome o;
