@@ -6,6 +6,10 @@
 //   configuration  the signed remote configuration fetched and a tampered one refused
 //   assets         assets loaded with progress, verified, cut and resumed, obsolete files removed
 //   storage        a value written and read back, a conflict resolved, one key read of several accounts
+//   leaderboard    scores queued, delivered enciphered and deciphered by the server, fetched, ranked and
+//                  answered from the score cache while the server is down
+//   mailbox        the player's inbox synchronised (older messages before the unread ones), a message
+//                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
 //                  voucher wallet online: its vouchers, one consumed, a reward code verified and redeemed
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
@@ -14,12 +18,15 @@
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/leaderboard/Leaderboard.h"
+#include "Nimbrel/source/messaging/Mailbox.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/storage/Storage.h"
 #include "Nimbrel/source/storage/StorageFormats.h"
 #include "Nimbrel/source/wallet/Voucher.h"
 #include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/NetSettings.h"
 #include "tools/testserver/TestServer.h"
 
@@ -268,6 +275,128 @@ void wallet(testserver::TestServer& server)
 
 int runPaymentScenario();
 
+void leaderboard(testserver::TestServer& server)
+{
+    using hxn::Leaderboard;
+    auto session = registeredSession(server);
+    server.plantLeaderboardScore("rival", "1-1", 120);
+    Leaderboard board(session);
+    const auto scoreOf = [](const std::string& level, int64_t points)
+    {
+        Leaderboard::Score score(level);
+        score.setPoints(points);
+        return score;
+    };
+    std::optional<int> outcome;
+    Leaderboard::Score first = scoreOf("1-1", 95);
+    first.setProperty("vehicle", "glider");
+    board.submitScores(
+        {first, scoreOf("a b/c", 7)}, [&] { outcome = -1; },
+        [&](Leaderboard::ErrorCode code) { outcome = int(code); });
+    wait([&] { return outcome.has_value(); });
+    step(outcome == std::optional<int>(-1), "two scores delivered in one enciphered POST");
+    for (const auto& submitted : server.submittedScores())
+        step(true, "server deciphered level " + submitted.level + ": " + submitted.score);
+    const auto fetchOwn = [&](const std::string& level)
+    {
+        std::optional<Leaderboard::Result> result;
+        std::optional<int> error;
+        board.fetchScore(
+            level, [&](const Leaderboard::Result& r) { result = r; },
+            [&](Leaderboard::ErrorCode code) { error = int(code); });
+        wait([&] { return result || error; });
+        return result;
+    };
+    const auto own = fetchOwn("1-1");
+    step(own && own->getRank() == 2 && own->getScore().getPoints() == 95,
+         "own score on 1-1: " + (own ? std::to_string(own->getScore().getPoints()) + " points, rank " +
+                                           std::to_string(own->getRank())
+                                     : std::string("none")));
+    const auto encoded = fetchOwn("a b/c");
+    step(encoded &&
+             server.cloudRequests(testserver::TestServer::CloudRoute::LeaderboardFetch).back().target ==
+                 "/leaderboard/1.0/level-a%20b%2Fc",
+         "level \"a b/c\" sent as one encoded path segment");
+    std::optional<std::vector<Leaderboard::Result>> top;
+    board.fetchTopScores("1-1", 5, [&](const std::vector<Leaderboard::Result>& r) { top = r; }, {});
+    wait([&] { return top.has_value(); });
+    std::string ranking;
+    for (const auto& r : top.value_or(std::vector<Leaderboard::Result>{}))
+        ranking += " " + std::to_string(r.getRank()) + "." + r.getScore().getAccountId();
+    step(top && top->size() == 2, "top scores of 1-1:" + ranking);
+    server.scriptCloudAnswers(testserver::TestServer::CloudRoute::LeaderboardFetch, {{200, "", 0, true}});
+    const auto cached = fetchOwn("1-1");
+    step(cached && cached->getScore().getPoints() == 95,
+         "server down: own score on 1-1 answered from the cache");
+}
+
+void mailbox(testserver::TestServer& server)
+{
+    using hxn::Mailbox;
+    auto session = registeredSession(server);
+    const std::string own = "u-" + session->getAccountId();
+    server.postMessagingMessage(own, "chat", "O1");
+    server.postMessagingMessage(own, "chat", "O2");
+    server.markMessagingRead(own);
+    server.postMessagingMessage(own, "chat", "U1");
+    server.postMessagingMessage(own, "chat", "U2");
+    server.setMessagingActorNode(own, "node-7");
+    Mailbox box(session);
+    const char* const names[] = {"NotSynchronized", "Synchronizing", "Synchronized"};
+    box.setHandler([&](Mailbox::StateType s) { step(true, std::string("state ") + names[s]); });
+    std::vector<std::string> batches;
+    box.setHandler(
+        [&](const std::vector<hxn::Message>& arrived)
+        {
+            std::string batch;
+            for (const auto& m : arrived)
+                batch += (batch.empty() ? "" : ", ") + m.getContent();
+            batches.push_back(batch);
+            step(true, "new messages: " + batch);
+        });
+    const auto contents = [&]
+    {
+        std::string out;
+        for (const auto& m : box.getMessages())
+            out += (out.empty() ? "" : ", ") + m.getContent();
+        return out;
+    };
+    // Pumped seconds pass at most 0.2 per pump: the uptime moves on before each.
+    const auto pumpFor = [](double seconds)
+    {
+        for (int i = 0; i < int(seconds * 5); ++i)
+        {
+            lang::advanceUptime(200);
+            hxn::Services::update();
+        }
+    };
+    box.startMonitoring();
+    wait(
+        [&]
+        {
+            lang::advanceUptime(100);
+            return box.getState() == Mailbox::Synchronized;
+        });
+    const auto sent = server.cloudRequests(testserver::TestServer::CloudRoute::Messaging);
+    step(sent.size() >= 2 && sent[0].header("Node-Key") == "_index" && sent[1].header("Node-Key") == "node-7",
+         "redirected by 410 to node-7, the request sent again with Node-Key: node-7");
+    step(contents() == "O1, O2, U1, U2", "inbox: " + contents());
+    std::optional<int> result;
+    box.send(
+        "friend", R"({"text":"race you on 1-1"})", [&] { result = -1; },
+        [&](Mailbox::ErrorCode code) { result = int(code); });
+    wait([&] { return result.has_value(); });
+    step(result == std::optional<int>(-1) && server.messagingMessages("u-friend").size() == 1,
+         "message sent to friend: " + (server.messagingMessages("u-friend").empty()
+                                           ? std::string("none")
+                                           : server.messagingMessages("u-friend")[0]));
+    server.postMessagingMessage(own, "chat", "U3");
+    pumpFor(60.4);
+    wait([&] { return batches.size() == 2; });
+    step(batches.size() == 2 && batches[1] == "U3", "after 60 pumped seconds the inbox holds: " + contents());
+    box.stopMonitoring();
+}
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
@@ -275,12 +404,14 @@ int main(int argc, char** argv)
     if (std::strcmp(scenario, "payment") == 0 && runPaymentScenario() != 0)
         return 1;
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
-        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets}, {"storage", &storage},
+        {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets},
+        {"storage", &storage},     {"leaderboard", &leaderboard},     {"mailbox", &mailbox},
         {"payment", &wallet}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|payment\n", argv[0]);
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment\n",
+                     argv[0]);
         return 2;
     }
     char scratch[] = "/tmp/torvo-clouddemo-XXXXXX";

@@ -57,6 +57,8 @@ void TestServer::installServiceRoutes()
     installStorageRoutes();
     installAppConfigRoutes();
     installAssetRoutes();
+    installLeaderboardRoutes();
+    installMessagingRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -216,6 +218,9 @@ void TestServer::resetServiceRoutes()
         }
         d.writtenAssets.clear();
         d.cdnScript.clear();
+        d.leaderboard.clear();
+        d.submittedScores.clear();
+        d.messagingActors.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

@@ -97,6 +97,19 @@ struct TestServer::ServiceState
     std::string givenAssetFolder;
     std::set<std::string> writtenAssets; // names addAsset wrote, removed by reset
     std::deque<CdnAnswer> cdnScript;
+    // The leaderboard: level -> player id -> kept "score" object (JSON text) and its points.
+    std::map<std::string, std::map<std::string, std::pair<int64_t, std::string>>> leaderboard;
+    std::vector<SubmittedScore> submittedScores;
+    // The messaging service: actor text -> actor.
+    struct MessagingActor
+    {
+        std::string owner;
+        std::string node;                                       // empty: any Node-Key is answered
+        std::vector<std::pair<uint64_t, std::string>> messages; // cursor, message object (JSON text)
+        uint64_t unreadMark = 0;                                // cursor of the last message read as unread
+    };
+    std::map<std::string, MessagingActor> messagingActors;
+    uint64_t messagingSerial = 0;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
@@ -121,6 +134,9 @@ bool checkSignedEnv(TestServer::ServiceState& state, const std::string& app, con
 bool splitAppPath(const std::string& path, std::string& app, std::string& rest);
 // The pairs of a form body in order, decoded (IdentityRoutes.cpp).
 std::vector<std::pair<std::string, std::string>> formPairs(const std::string& body);
+// JSON objects written back to back (white space between them allowed), split at their outer braces;
+// false when the text is anything else (LeaderboardRoutes.cpp).
+bool splitJsonObjects(const std::string& text, std::vector<std::string>& objects);
 // A query or form component decoded: "+" is a space, "%xx" a byte (TestServer.cpp).
 std::string decodeComponent(std::string_view text);
 } // namespace server_detail

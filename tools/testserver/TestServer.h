@@ -256,7 +256,13 @@ public:
         RewardDeliverGift,
         RewardVerify,
         RewardReport,
-        RewardDeliver
+        RewardDeliver,
+        LeaderboardScore,
+        LeaderboardFetch,
+        LeaderboardQuery,
+        LeaderboardMatch,
+        LeaderboardTop,
+        Messaging
     };
     struct CloudAnswer
     {
@@ -449,6 +455,61 @@ public:
     // Answers for GET requests of /cdn/ (HEAD requests take none), in order.
     void scriptCdnAnswers(std::vector<CdnAnswer> answers);
 
+    // The leaderboard (LeaderboardRoutes.cpp), guarded by the access token, per player of the token:
+    //   POST /leaderboard/1.0/score  "EM: 1" and "Content-type: application/json" (400 else), the body
+    //   URL-safe
+    //        Base64 of AES-128-CBC under the first 16 bytes of SHA-1 of the access token from the protocol's
+    //        scores vector, deciphered with OpenSSL into submission objects {"level", "score": {"points",
+    //        ...}} written back to back (fault "scores body", 400 when any does not fit); each is kept as
+    //        the player's score of its level when its points are the player's best there; answered {}
+    //   GET  /leaderboard/1.0/level-<L>             {"scores": [the player's entry]}, 404 without a score
+    //   POST /leaderboard/1.0/level-<L>/query       {"query": {"ids": [...]}, "type": "friends"}: the
+    //        entries of the ids that hold a score, in the order asked
+    //   GET  /leaderboard/1.0/level-<L>/match?amount=&offset=  amount entries from the player's place
+    //        (the first place without a score) moved by offset
+    //   GET  /leaderboard/1.0/level-<L>/query/top?amount=       the first amount entries
+    // <L> is one percent-encoded path segment. Entries are ranked by points, best first (rank 1):
+    // {"accountId", "score": {"points", "ranking": {"rank"}, the kept score's other members}}. Each route
+    // first answers its next scripted answer (after the checks).
+    struct SubmittedScore
+    {
+        std::string playerId;
+        std::string level;
+        int64_t points = 0;
+        std::string score; // the "score" object as the server read it (JSON text)
+    };
+    // The submissions the server deciphered and kept, oldest first, in the order of their bodies.
+    std::vector<SubmittedScore> submittedScores() const;
+    void plantLeaderboardScore(const std::string& playerId, const std::string& level, int64_t points);
+    // The messaging service "messaging" 1.0 (MessagingRoutes.cpp), guarded by the access token; <a> is one
+    // encoded path segment naming an actor ("u" alone is the caller's own "u-<player>"; every "u-<account>"
+    // exists from its first use):
+    //   POST   /messaging/1.0/actor/<type>            201 {"id"}: a new actor "<type>-<id>"
+    //   DELETE /messaging/1.0/actor/<a>               205, 404 for an unknown actor
+    //   GET    /messaging/1.0/actor/<a>               the actor document {"entitySize", "ownerAccountId",
+    //   ...} POST   /messaging/1.0/actor/<a>/modify        200 {} POST   /messaging/1.0/actor/<a>/message a
+    //   text/plain body is one message, an application/json
+    //          body JSON documents back to back, one message each: 202 with {"id"} objects one per line;
+    //          with ?wait=true 200 with {"id", "response": {"class": "reply", "content", "from", "id",
+    //          "request"}} objects one per line
+    //   GET    /messaging/1.0/actor/<a>/message[/<cursor>]?amount=&backwards=true  {"messages": [{"cursor",
+    //          "message"}]}, 204 when none, 205 for a cursor the actor does not know; the cursor "unread"
+    //          reads what the last "unread" read left (forward); a backward read gives the messages before
+    //          the cursor, oldest first
+    //   DELETE /messaging/1.0/actor/<a>/message?id=   200, 404 for an unknown message
+    //   POST   /messaging/1.0/batch/message           {"requests": [...]}: {"batch": {actor: {"messages"} or
+    //          {"errorCode"}}}
+    // An actor placed on a node answers every request whose "Node-Key" is another with 410 {"node"}. Each
+    // request first answers its next scripted answer (route Messaging).
+    void setMessagingActorNode(const std::string& actor, const std::string& node);
+    // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
+    // place, counted from 1.
+    void postMessagingMessage(const std::string& actor, const std::string& messageClass,
+                              const std::string& content);
+    // Everything an actor holds counts as read: the next "unread" read starts after it.
+    void markMessagingRead(const std::string& actor);
+    // The messages of an actor as stored (compact JSON of each message object), oldest first.
+    std::vector<std::string> messagingMessages(const std::string& actor) const;
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
@@ -486,6 +547,8 @@ private:
     void installStorageRoutes();
     void installAppConfigRoutes();
     void installAssetRoutes();
+    void installLeaderboardRoutes();
+    void installMessagingRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.

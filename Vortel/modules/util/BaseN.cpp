@@ -39,10 +39,20 @@ template <unsigned N, unsigned M> std::string BaseN<N, M>::encode(const void* da
 {
     constexpr unsigned s = 8 * N / M;
     const auto* in = static_cast<const uint8_t*>(data);
-    std::string out;
-    out.reserve((length + N - 1) / N * M);
+    std::string out((length + N - 1) / N * M, '\0');
     const char* alphabet = sm_alphabet;
+    // Whole blocks straight into the text, each N bytes giving M symbols; the last, partial block below.
+    char* cursor = out.data();
     size_t pos = 0;
+    for (; length - pos >= N; pos += N)
+    {
+        uint32_t value = 0;
+        for (unsigned i = 0; i < N; ++i)
+            value = (value << 8) | in[pos + i];
+        for (unsigned i = 0; i < M; ++i)
+            *cursor++ = alphabet[(value >> (s * (M - 1 - i))) & ((1u << s) - 1)];
+    }
+    out.resize(size_t(cursor - out.data()));
     while (pos < length)
     {
         const unsigned k = static_cast<unsigned>(length - pos < N ? length - pos : N);
