@@ -65,3 +65,22 @@ uint64_t HashParticleSystemState(const ParticleSystem& system, uint64_t hash)
     }
     return hash;
 }
+
+ParticleStateSummary SummarizeParticleSystems()
+{
+    ParticleSystem::SyncJobs(false);
+    dynamic_array<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ParticleSystem::kClassID, objects, true);
+    ParticleStateSummary summary;
+    summary.hash = FNV1a64Begin();
+    for (Object* object : objects)
+    {
+        const auto* system = dynamic_cast<const ParticleSystem*>(object);
+        if (system == nullptr || system->IsPersistent())
+            continue;
+        ++summary.systems;
+        summary.live += system->GetParticleCount();
+        summary.hash = HashParticleSystemState(*system, summary.hash);
+    }
+    return summary;
+}
