@@ -13,6 +13,7 @@
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
@@ -435,6 +436,26 @@ void ParticleSystem::Emit(int32_t count)
     std::copy(simulationScale, simulationScale + 3, rs.simulationScale);
 }
 
+void ParticleSystem::SetStartDelay(float delay)
+{
+    m_Modules.settings.startDelay.scalar = delay;
+    m_Modules.settings.startDelay.Rebuild();
+}
+
+void ParticleSystem::SetStartSpeed(float speed)
+{
+    m_Modules.initialModule.startSpeed.scalar = speed;
+    m_Modules.initialModule.startSpeed.Rebuild();
+    m_RunState.proceduralInvalid = true;
+}
+
+void ParticleSystem::SetStartLifetime(float lifetime)
+{
+    m_Modules.initialModule.startLifetime.scalar = lifetime;
+    m_Modules.initialModule.startLifetime.Rebuild();
+    m_RunState.proceduralInvalid = true;
+}
+
 void ParticleSystem::SetDuration(float duration)
 {
     m_Modules.settings.lengthInSec = duration;
@@ -450,24 +471,41 @@ void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
     for (int32_t i = 0; i < transform.GetChildCount(); ++i)
         SetPlayOnAwakeBelow(transform.GetChild(i), playOnAwake);
 }
-} // namespace
 
-void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+
+// The transform of the topmost system of the hierarchy: up through the parents while each has a system.
+Transform* TopmostSystemTransform(ParticleSystem& system)
 {
-    GameObject* gameObject = GetGameObjectPtr();
+    GameObject* gameObject = system.GetGameObjectPtr();
     Transform* top = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
     if (top == nullptr)
-    {
-        m_Modules.settings.playOnAwake = playOnAwake;
-        return;
-    }
+        return nullptr;
     while (Transform* parent = top->GetParent())
     {
         if (parent->GetGameObject().QueryComponent<ParticleSystem>() == nullptr)
             break;
         top = parent;
     }
-    SetPlayOnAwakeBelow(*top, playOnAwake);
+    return top;
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    if (Transform* top = TopmostSystemTransform(*this))
+        SetPlayOnAwakeBelow(*top, playOnAwake);
+    else
+        m_Modules.settings.playOnAwake = playOnAwake;
+}
+
+void ParticleSystem::OnTransformChanged(int32_t flags)
+{
+    SyncJobs(false);
+    if ((flags & (kChangedParent | kChangedByAncestor)) == kChangedParent)
+        if (Transform* top = TopmostSystemTransform(*this))
+            if (ParticleSystem* topSystem = top->GetGameObject().QueryComponent<ParticleSystem>())
+                SetPlayOnAwakeBelow(*top, topSystem->GetPlayOnAwake());
+    // The renderer's world bounds follow the transform once the renderer keeps bounds of its own.
 }
 
 void ParticleSystem::Clear(bool updateBounds)

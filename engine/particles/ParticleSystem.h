@@ -156,6 +156,17 @@ public:
     // change since the restart forbids it.
     bool MayCull() const;
 
+    // The start values scripts set: the setters store the scalar of the curve, rebuild its fast forms and
+    // (speed and lifetime) bar the closed form until the next restart.
+    void SetStartDelay(float delay);
+    void SetStartSpeed(float speed);
+    void SetStartLifetime(float lifetime);
+    float GetStartLifetime() const { return m_Modules.initialModule.startLifetime.scalar; }
+    // Mesh particles need an axis of rotation per particle (the renderer asks for it).
+    void EnsureAxisOfRotation() { m_Store->EnableAxisOfRotation(); }
+    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down.
+    void OnTransformChanged(int32_t flags);
+
     // The manager's hooks (slots 28 and 35) and the completion of the frame's jobs; every main-thread
     // access to a system while jobs may run calls SyncJobs first.
     static void BeginUpdateAll();

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "engine/objects/MessageRegistry.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
@@ -28,6 +29,11 @@ ParticleFrameTime TimeManagerFrameTime()
 uint32_t (*g_seedClock)() = &WallClockSeconds;
 ParticleFrameTime (*g_frameTime)() = &TimeManagerFrameTime;
 ParticleSystemManager* g_manager = nullptr;
+
+void OnTransformChangedMessage(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<ParticleSystem*>(receiver)->OnTransformChanged(data.GetInt());
+}
 } // namespace
 
 ParticleSystemManager::ParticleSystemManager() : systems(kMemParticles), pendingScaleChanges(kMemParticles)
@@ -92,4 +98,10 @@ void DestroyParticleSystemManager()
         ParticleSystem::SyncJobs(false);
     delete g_manager;
     g_manager = nullptr;
+}
+
+void RegisterParticleSystemMessages()
+{
+    RegisterMessageCallback(ParticleSystem::kClassID, kOnTransformChanged, &OnTransformChangedMessage,
+                            kMessageParamInt);
 }

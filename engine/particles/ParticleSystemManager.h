@@ -56,9 +56,16 @@ public:
     Rand random;
 };
 
+// The world-collision raycast budget of one frame over the listed systems in list order: high-quality
+// systems get their particle count; medium and low ones (low ones one frame in five) share total, first
+// evenly, capped at their particle counts, then what is left in list order.
+void ShareParticleRaycastBudget(const dynamic_array<ParticleSystem*>& systems, int32_t total);
+
 // The manager, or null outside the class's init and cleanup callbacks.
 ParticleSystemManager* GetParticleSystemManagerPtr();
 // The class init callback: creates the manager and installs the hooks of slots 28 and 35; the cleanup
 // callback removes both and destroys the manager.
 void CreateParticleSystemManager();
 void DestroyParticleSystemManager();
+// The class post-init callback (message IDs exist by then): the handlers of class 198.
+void RegisterParticleSystemMessages();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/camera/QualitySettings.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -36,13 +37,13 @@ void SimulateJob(void* data)
     system.UpdateSimulate(false, false, system.collisionBudget, system.jobDeltaTime);
 }
 
-// A job list: on the stack up to kStackJobEntries, else on the heap.
-class JobList
+// A list that lives on the stack up to kStackJobEntries entries, else on the heap: the frame's lists
+// allocate nothing for up to that many systems.
+template <class T> class FrameList
 {
 public:
-    void Add(ParticleSystem* system)
+    void Add(const T& item)
     {
-        const JobArrayItem item{&SimulateJob, system};
         if (m_Heap.empty() && m_Count < kStackJobEntries)
         {
             m_Stack[m_Count++] = item;
@@ -53,23 +54,35 @@ public:
         m_Heap.push_back(item);
         ++m_Count;
     }
-    JobArrayItem* Items() { return m_Heap.empty() ? m_Stack.data() : m_Heap.data(); }
-    int32_t Count() const { return int32_t(m_Count); }
+    T* Items() { return m_Heap.empty() ? m_Stack.data() : m_Heap.data(); }
+    size_t Count() const { return m_Count; }
+
+private:
+    std::array<T, kStackJobEntries> m_Stack;
+    std::vector<T> m_Heap;
+    size_t m_Count = 0;
+};
+
+// The simulation jobs of one group.
+class JobList
+{
+public:
+    void Add(ParticleSystem* system) { m_Items.Add(JobArrayItem{&SimulateJob, system}); }
+    JobArrayItem* Items() { return m_Items.Items(); }
+    int32_t Count() const { return int32_t(m_Items.Count()); }
     // Largest particle count first; a longer list keeps list order.
     void SortBySize()
     {
-        if (m_Count > kSortedJobEntries)
+        if (m_Items.Count() > kSortedJobEntries)
             return;
         const auto count = [](const JobArrayItem& item)
         { return static_cast<ParticleSystem*>(item.data)->GetParticleCount(); };
-        std::sort(Items(), Items() + m_Count,
+        std::sort(Items(), Items() + m_Items.Count(),
                   [&](const JobArrayItem& a, const JobArrayItem& b) { return count(a) > count(b); });
     }
 
 private:
-    std::array<JobArrayItem, kStackJobEntries> m_Stack;
-    std::vector<JobArrayItem> m_Heap;
-    size_t m_Count = 0;
+    FrameList<JobArrayItem> m_Items;
 };
 
 void SendScaleChanged(GameObject& gameObject)
@@ -78,6 +91,57 @@ void SendScaleChanged(GameObject& gameObject)
     gameObject.SendMessage(kOnTransformChanged, data);
 }
 } // namespace
+
+void ShareParticleRaycastBudget(const dynamic_array<ParticleSystem*>& systems, int32_t total)
+{
+    FrameList<ParticleSystem*> sharing;
+    for (ParticleSystem* system : systems)
+    {
+        const CollisionModule& collision = system->GetModules().collisionModule;
+        const int32_t quality = collision.quality;
+        if (quality != system->collisionQualitySeen)
+        {
+            const uint8_t period = quality == kCollisionQualityLow ? 4 : 0;
+            system->collisionSkipPeriod = period;
+            system->collisionSkipCountdown = period;
+            system->collisionQualitySeen = quality;
+        }
+        system->collisionBudget = 0;
+        GameObject* gameObject = system->GetGameObjectPtr();
+        const bool takesPart = collision.enabled && collision.type == kCollisionWorld &&
+                               system->collisionSkipCountdown == 0 && gameObject != nullptr &&
+                               gameObject->IsActiveInHierarchy();
+        if (takesPart)
+        {
+            if (quality < kCollisionQualityMedium)
+                system->collisionBudget = int32_t(std::min<size_t>(system->GetParticleCount(), INT32_MAX));
+            else
+                sharing.Add(system);
+        }
+        system->collisionSkipCountdown = system->collisionSkipCountdown > 0 ? uint8_t(system->collisionSkipCountdown - 1)
+                                                                            : system->collisionSkipPeriod;
+    }
+    const size_t sharedCount = sharing.Count();
+    if (sharedCount == 0)
+        return;
+    ParticleSystem* const* shared = sharing.Items();
+    int64_t left = std::max(total, int32_t(0));
+    const int64_t each = left / int64_t(sharedCount);
+    for (size_t i = 0; i < sharedCount; ++i)
+    {
+        const int64_t count = int64_t(shared[i]->GetParticleCount());
+        const int64_t budget = std::min(each, count);
+        shared[i]->collisionBudget = int32_t(budget);
+        left = std::max<int64_t>(left - budget, 0);
+    }
+    for (size_t i = 0; i < sharedCount; ++i)
+    {
+        const int64_t count = int64_t(shared[i]->GetParticleCount());
+        const int64_t extra = std::min(count - int64_t(shared[i]->collisionBudget), left);
+        shared[i]->collisionBudget += int32_t(extra);
+        left -= extra;
+    }
+}
 
 void ParticleSystem::BeginUpdateAll()
 {
@@ -106,6 +170,8 @@ void ParticleSystem::BeginUpdateAll()
             manager->Leave(system); // the system moved into slot i is examined next
     }
     manager->jobsInFlight = true;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    ShareParticleRaycastBudget(systems, quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
 
     JobList collisionJobs;
     JobList jobs;

@@ -392,6 +392,94 @@ TEST_F(ParticleUpdate, DestroyingASystemWhileJobsRunCompletesThemFirst)
         CreateJobQueueWithWorkerCount(workers);
 }
 
+// Play on a playing system restarts its time (the restart flag stays set) but keeps its particles.
+TEST_F(ParticleUpdate, PlayOnAPlayingSystemRestartsItsTimeAndKeepsItsParticles)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    const size_t live = system.GetParticleCount();
+    ASSERT_GT(live, 0u);
+    EXPECT_GT(system.GetTime(), 0.0f);
+    system.Play();
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_EQ(system.GetParticleCount(), live);
+    EXPECT_TRUE(system.GetRunState().needsRestart);
+}
+
+// The setters scripts use store the scalar; speed and lifetime bar the closed form until the restart.
+TEST_F(ParticleUpdate, TheStartSettersStoreTheScalarAndBarTheClosedForm)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    system.SetStartDelay(0.5f);
+    EXPECT_EQ(system.GetModules().settings.startDelay.scalar, 0.5f);
+    EXPECT_FALSE(system.GetRunState().proceduralInvalid);
+    system.SetStartSpeed(3.0f);
+    EXPECT_EQ(system.GetModules().initialModule.startSpeed.scalar, 3.0f);
+    EXPECT_TRUE(system.GetRunState().proceduralInvalid);
+    system.Play();
+    EXPECT_FALSE(system.GetRunState().proceduralInvalid);
+    system.SetStartLifetime(2.0f);
+    EXPECT_EQ(system.GetStartLifetime(), 2.0f);
+    EXPECT_TRUE(system.GetRunState().proceduralInvalid);
+}
+
+// A system put under another system's object takes the playOnAwake of the hierarchy's topmost system.
+TEST_F(ParticleUpdate, ANewParentHandsTheHierarchysPlayOnAwakeDown)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    parent.GetModules().settings.playOnAwake = false;
+    ASSERT_TRUE(child.GetPlayOnAwake());
+    child.GetGameObject().QueryComponent<Transform>()->SetParent(parent.GetGameObject().QueryComponent<Transform>());
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &child.GetGameObject())); // goes with the parent
+    EXPECT_FALSE(child.GetPlayOnAwake());
+    EXPECT_FALSE(parent.GetPlayOnAwake());
+}
+
+// World collision shares the quality settings' raycast budget: high quality always gets its particle count,
+// medium and low ones share the total evenly and then what is left in list order; a low-quality system
+// takes part one frame in five.
+TEST_F(ParticleUpdate, TheRaycastBudgetIsSharedByQuality)
+{
+    const auto make = [&](int32_t quality, size_t particles)
+    {
+        ParticleSystem& system = Make();
+        CollisionModule& collision = system.GetModules().collisionModule;
+        collision.enabled = true;
+        collision.type = kCollisionWorld;
+        collision.quality = quality;
+        system.GetStore().Resize(particles);
+        return &system;
+    };
+    dynamic_array<ParticleSystem*> medium(kMemTempAlloc);
+    for (size_t particles : {10u, 100u, 1000u})
+        medium.push_back(make(kCollisionQualityMedium, particles));
+    ShareParticleRaycastBudget(medium, 256);
+    EXPECT_EQ(medium[0]->collisionBudget, 10);
+    EXPECT_EQ(medium[1]->collisionBudget, 100);
+    EXPECT_EQ(medium[2]->collisionBudget, 146);
+
+    dynamic_array<ParticleSystem*> mixed(kMemTempAlloc);
+    mixed.push_back(make(kCollisionQualityHigh, 700));
+    mixed.push_back(make(kCollisionQualityLow, 50));
+    std::vector<int32_t> high, low;
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        ShareParticleRaycastBudget(mixed, 20);
+        high.push_back(mixed[0]->collisionBudget);
+        low.push_back(mixed[1]->collisionBudget);
+    }
+    EXPECT_EQ(high, std::vector<int32_t>(10, 700));
+    EXPECT_EQ(low, (std::vector<int32_t>{0, 0, 0, 0, 20, 0, 0, 0, 0, 20}));
+    for (ParticleSystem* system : medium)
+        system->GetStore().Resize(0);
+    for (ParticleSystem* system : mixed)
+        system->GetStore().Resize(0);
+}
+
 // The same systems over the same frames give the same particle state with any number of job workers.
 TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
 {
