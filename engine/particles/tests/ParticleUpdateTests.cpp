@@ -392,6 +392,64 @@ TEST_F(ParticleUpdate, DestroyingASystemWhileJobsRunCompletesThemFirst)
         CreateJobQueueWithWorkerCount(workers);
 }
 
+// A 2 s loop with bursts (0 s, 30) and (2 s, 10 to 19) at frames of 0.1 s: 30 at the start, then at every
+// wrap the end-of-loop burst and the next loop's start burst together.
+TEST_F(ParticleUpdate, ALoopOfBurstsEmitsEachBurstOncePerLoop)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 2.0f;
+    EmissionModule& e = m.emissionModule;
+    SetScalar(e.rate, 0.0f);
+    e.m_BurstCount = 2;
+    e.time[0] = 0.0f, e.cnt[0] = 30, e.cntmax[0] = 30;
+    e.time[1] = 2.0f, e.cnt[1] = 10, e.cntmax[1] = 20;
+    SetScalar(m.initialModule.startLifetime, 0.5f);
+    system.Play();
+    std::vector<size_t> births;
+    for (int frame = 0; frame < 50; ++frame) // 5 s: the start and the wraps at 2 s and 4 s
+    {
+        const size_t before = system.GetParticleCount();
+        Frame();
+        if (before == 0 && system.GetParticleCount() > 0)
+            births.push_back(system.GetParticleCount());
+    }
+    ASSERT_EQ(births.size(), 3u);
+    EXPECT_EQ(births[0], 30u);
+    for (size_t i = 1; i < births.size(); ++i)
+    {
+        EXPECT_GE(births[i], 40u) << i;
+        EXPECT_LE(births[i], 49u) << i;
+    }
+    EXPECT_EQ(system.GetRunState().loopCount, 2);
+}
+
+// Emission by distance: a world-space emitter moving 2 units at 10 particles per unit emits about 20.
+TEST_F(ParticleUpdate, EmissionByDistanceFollowsTheEmittersPath)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.moveWithTransform = false;
+    m.emissionModule.m_Type = kEmissionRateOverDistance;
+    SetScalar(m.emissionModule.rate, 10.0f);
+    Transform& transform = *system.GetGameObject().QueryComponent<Transform>();
+    system.Play();
+    Frame(); // the first frame has no previous position to move from
+    const size_t first = system.GetParticleCount();
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        transform.SetPosition(Vector3f(0.1f * float(frame), 0.0f, 0.0f));
+        Frame();
+    }
+    EXPECT_EQ(first, 0u);
+    EXPECT_NEAR(double(system.GetParticleCount()), 20.0, 1.0);
+    // Standing still emits nothing more.
+    const size_t moved = system.GetParticleCount();
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(system.GetParticleCount(), moved);
+}
+
 // Play on a playing system restarts its time (the restart flag stays set) but keeps its particles.
 TEST_F(ParticleUpdate, PlayOnAPlayingSystemRestartsItsTimeAndKeepsItsParticles)
 {
