@@ -6,15 +6,18 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/camera/RenderManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/IParticleSystem.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/player/ModuleInterfaces.h"
 
 namespace particle_update_tests
 {
@@ -362,6 +365,28 @@ TEST_F(ParticleUpdate, TheFinishesRunOnceJobsRanWhateverTheDeltaTimeIsNow)
     system.GetRunState().scalingModeChanged = true;
     system.UpdateFinish();
     EXPECT_TRUE(system.GetRunState().scalingModeChanged);
+}
+
+// The render manager's preparation for rendering completes the frame's particle jobs through the
+// published particle module.
+TEST_F(ParticleUpdate, ThePreparationForRenderingCompletesTheParticleJobs)
+{
+    const bool madeRenderManager = GetRenderManager() == nullptr;
+    if (madeRenderManager)
+        RenderManager::Create();
+    InitializeParticlesModule();
+    ASSERT_NE(GetParticlesModule(), nullptr);
+    ParticleSystem& system = Make();
+    system.Play();
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(GetParticleSystemManagerPtr()->jobsInFlight);
+    GetRenderManager()->PrepareForRender();
+    EXPECT_FALSE(GetParticleSystemManagerPtr()->jobsInFlight);
+    EXPECT_FALSE(system.GetRunState().prepared);
+    CleanupParticlesModule();
+    EXPECT_EQ(GetParticlesModule(), nullptr);
+    if (madeRenderManager)
+        RenderManager::Destroy();
 }
 
 // Destroying a system while the frame's jobs run completes them first and drops the system from the list.
