@@ -43,12 +43,6 @@ void Start()
     ParticleSystemManager::SetFrameTimeSource(&BenchFrame);
 }
 
-void SetScalar(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxScalar;
-    curve.scalar = value;
-    curve.Rebuild();
-}
 
 ParticleSystem& MakeSystem()
 {
@@ -73,7 +67,7 @@ ParticleSystem& FullSystem()
         return *s_System;
     Start();
     ParticleSystem& system = MakeSystem();
-    SetScalar(system.GetModules().initialModule.startLifetime, 1e5f);
+    SetMinMaxConstants(system.GetModules().initialModule.startLifetime, 1e5f, 1e5f);
     system.GetRunState().canUseProcedural = false; // the bounds of the particles themselves
     system.Emit(int32_t(kParticles));
     system.UpdatePrepare(false, kDt); // the gravity of the frame
@@ -154,8 +148,8 @@ void Frame_100x500(benchmark::State& state)
     {
         ParticleSystem& system = MakeSystem();
         system.GetModules().settings.randomSeed = uint32_t(i + 1);
-        SetScalar(system.GetModules().emissionModule.rate, 1000.0f);
-        SetScalar(system.GetModules().initialModule.startLifetime, 0.5f);
+        SetMinMaxConstants(system.GetModules().emissionModule.rate, 1000.0f, 1000.0f);
+        SetMinMaxConstants(system.GetModules().initialModule.startLifetime, 0.5f, 0.5f);
         system.Play();
         systems.push_back(&system);
     }

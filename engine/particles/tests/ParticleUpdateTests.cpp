@@ -35,12 +35,6 @@ ParticleFrameTime TestFrame()
     return frame;
 }
 
-void SetScalar(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxScalar;
-    curve.scalar = value;
-    curve.Rebuild();
-}
 
 void Frame()
 {
@@ -96,7 +90,7 @@ TEST_F(ParticleUpdate, ANonLoopingSystemStopsAtItsDurationAndRetiresOnceItsParti
     ParticleSystemModules& m = system.GetModules();
     m.settings.lengthInSec = 1.0f;
     m.settings.looping = false;
-    SetScalar(m.initialModule.startLifetime, 0.5f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
     system.Play();
     EXPECT_TRUE(Listed(system));
     for (int frame = 1; frame <= 10; ++frame)
@@ -138,8 +132,8 @@ TEST_F(ParticleUpdate, AFrameRunsEqualStepsOfAtMostThreeHundredthsOfASecond)
     {
         ParticleSystem& system = Make();
         ParticleSystemModules& m = system.GetModules();
-        SetScalar(m.initialModule.startSpeed, 0.0f);
-        SetScalar(m.initialModule.startLifetime, 100.0f);
+        SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+        SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
         m.initialModule.gravityModifier = 1.0f;
         m.emissionModule.enabled = false;
         m.settings.speed = c.speed;
@@ -165,7 +159,7 @@ TEST_F(ParticleUpdate, AStartDelayHoldsEmissionWhileTheTimeStaysAtZero)
 {
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
-    SetScalar(m.settings.startDelay, 2.0f);
+    SetMinMaxConstants(m.settings.startDelay, 2.0f, 2.0f);
     g_dt = 0.5f;
     system.Play();
     for (int frame = 1; frame <= 4; ++frame)
@@ -185,13 +179,13 @@ TEST_F(ParticleUpdate, ABatchSpreadOverTheStepKeepsOnlyParticlesThatOutliveTheir
 {
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
-    SetScalar(m.initialModule.startLifetime, 100.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
     system.Emit(3);
     ParticleStore& store = system.GetStore();
     ASSERT_EQ(store.array_size(), 3u);
     const std::vector<uint32_t> oldSeeds(store.randomSeed.begin(), store.randomSeed.begin() + 3);
 
-    SetScalar(m.initialModule.startLifetime, 0.3f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.3f, 0.3f);
     system.GetRunState().emissionAccumulator = EmissionAccumulator{0.25f, 0.0f};
     // Born 0, 0.25, 0.5 and 0.75 s before the step's end: the last two outlive 0.3 s.
     system.SpawnParticles(4, 4, 0.0f, 1.0f, 0.0f);
@@ -229,7 +223,7 @@ TEST_F(ParticleUpdate, SimulateFastForwardsAndLeavesTheSystemPausedUntilPlay)
     ParticleSystemModules& m = system.GetModules();
     m.settings.lengthInSec = 1.0f;
     m.settings.looping = false;
-    SetScalar(m.initialModule.startLifetime, 1.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
 
     // Past duration + lifetime: empty and stopped, without a message.
     LogCapture log;
@@ -261,7 +255,7 @@ TEST_F(ParticleUpdate, SimulateTakesTheStartDelayOnce)
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
     m.settings.looping = false;
-    SetScalar(m.settings.startDelay, 1.0f);
+    SetMinMaxConstants(m.settings.startDelay, 1.0f, 1.0f);
     system.Simulate(1.5f, true, true);
     EXPECT_NEAR(system.GetTime() + system.GetRunState().accumulatedTime, 0.5f, 1e-4f);
     EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0);
@@ -276,8 +270,8 @@ TEST_F(ParticleUpdate, APrewarmedLoopStartsAtTimeZeroWithOneLoopOfParticles)
         m.settings.lengthInSec = 1.0f;
         m.settings.looping = looping;
         m.settings.prewarm = true;
-        SetScalar(m.emissionModule.rate, 20.0f);
-        SetScalar(m.initialModule.startLifetime, 1.0f);
+        SetMinMaxConstants(m.emissionModule.rate, 20.0f, 20.0f);
+        SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
         system.Play();
         EXPECT_EQ(system.GetTime(), 0.0f);
         EXPECT_TRUE(system.IsPlaying());
@@ -294,8 +288,8 @@ TEST_F(ParticleUpdate, EmitOnAnIdleSystemSpawnsAtTheTransformAndReturnsToIdle)
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
     m.settings.moveWithTransform = false;
-    SetScalar(m.initialModule.startSpeed, 0.0f);
-    SetScalar(m.initialModule.startLifetime, 0.5f);
+    SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
     system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
     system.Emit(0);
     EXPECT_FALSE(system.IsPlaying());
@@ -400,7 +394,7 @@ TEST_F(ParticleUpdate, DestroyingASystemWhileJobsRunCompletesThemFirst)
     ParticleSystem& doomed = Make("Doomed");
     for (ParticleSystem* s : {&keep, &doomed})
     {
-        SetScalar(s->GetModules().emissionModule.rate, 5000.0f);
+        SetMinMaxConstants(s->GetModules().emissionModule.rate, 5000.0f, 5000.0f);
         s->Play();
     }
     ParticleSystem::BeginUpdateAll();
@@ -425,11 +419,11 @@ TEST_F(ParticleUpdate, ALoopOfBurstsEmitsEachBurstOncePerLoop)
     ParticleSystemModules& m = system.GetModules();
     m.settings.lengthInSec = 2.0f;
     EmissionModule& e = m.emissionModule;
-    SetScalar(e.rate, 0.0f);
+    SetMinMaxConstants(e.rate, 0.0f, 0.0f);
     e.m_BurstCount = 2;
     e.time[0] = 0.0f, e.cnt[0] = 30, e.cntmax[0] = 30;
     e.time[1] = 2.0f, e.cnt[1] = 10, e.cntmax[1] = 20;
-    SetScalar(m.initialModule.startLifetime, 0.5f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
     system.Play();
     std::vector<size_t> births;
     for (int frame = 0; frame < 50; ++frame) // 5 s: the start and the wraps at 2 s and 4 s
@@ -456,7 +450,7 @@ TEST_F(ParticleUpdate, EmissionByDistanceFollowsTheEmittersPath)
     ParticleSystemModules& m = system.GetModules();
     m.settings.moveWithTransform = false;
     m.emissionModule.m_Type = kEmissionRateOverDistance;
-    SetScalar(m.emissionModule.rate, 10.0f);
+    SetMinMaxConstants(m.emissionModule.rate, 10.0f, 10.0f);
     Transform& transform = *system.GetGameObject().QueryComponent<Transform>();
     system.Play();
     Frame(); // the first frame has no previous position to move from
@@ -583,8 +577,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         // A cone fountain under gravity: 50 per second living 1 s.
         ParticleSystem& fountain = Make("Fountain");
         fountain.GetModules().shapeModule.enabled = true;
-        SetScalar(fountain.GetModules().emissionModule.rate, 50.0f);
-        SetScalar(fountain.GetModules().initialModule.startLifetime, 1.0f);
+        SetMinMaxConstants(fountain.GetModules().emissionModule.rate, 50.0f, 50.0f);
+        SetMinMaxConstants(fountain.GetModules().initialModule.startLifetime, 1.0f, 1.0f);
         fountain.GetModules().initialModule.gravityModifier = 1.0f;
         systems.push_back(&fountain);
         // A 2 s loop of bursts only.
@@ -592,11 +586,11 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         EmissionModule& e = bursts.GetModules().emissionModule;
         bursts.GetModules().settings.lengthInSec = 2.0f;
         bursts.GetModules().settings.randomSeed = 11;
-        SetScalar(e.rate, 0.0f);
+        SetMinMaxConstants(e.rate, 0.0f, 0.0f);
         e.m_BurstCount = 2;
         e.time[0] = 0.0f, e.cnt[0] = 30, e.cntmax[0] = 30;
         e.time[1] = 1.0f, e.cnt[1] = 10, e.cntmax[1] = 20;
-        SetScalar(bursts.GetModules().initialModule.startLifetime, 0.7f);
+        SetMinMaxConstants(bursts.GetModules().initialModule.startLifetime, 0.7f, 0.7f);
         systems.push_back(&bursts);
         // World-space systems on a moving emitter: by time and by distance.
         for (int32_t type : {kEmissionRateOverTime, kEmissionRateOverDistance})
@@ -607,7 +601,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
             moving.GetModules().emissionModule.m_Type = type;
             moving.GetModules().shapeModule.enabled = true;
             moving.GetModules().shapeModule.type = kShapeSphereVolume;
-            SetScalar(moving.GetModules().initialModule.startLifetime, 0.8f);
+            SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
             systems.push_back(&moving);
         }
         for (ParticleSystem* s : systems)
