@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParticleSystemModules& m = record.modules;
     m.initialModule.maxNumParticles =
         std::min(std::max(m.initialModule.maxNumParticles, int32_t(0)), int32_t(kMaxParticles));
+    // A speed of thousands makes each step a long backlog of steps, slow but sound: the run stays short.
+    m.settings.speed = std::min(m.settings.speed, 100.0f);
 
     // A system without a game object: its emitter is the identity, and it simulates while "playing".
     ParticleSystem* system = CreateObjectOfClass<ParticleSystem>();

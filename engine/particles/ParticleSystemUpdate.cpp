@@ -332,6 +332,13 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
             g = std::min(std::max(step, 1.0f), d);
         else if (rs.accumulatedTime > 5.0f)
             g = std::min(std::max(step, 0.2f), d);
+        // A backlog so large that a step does not reduce it in float precision could never be worked off:
+        // it is dropped.
+        if (!(rs.accumulatedTime - g < rs.accumulatedTime))
+        {
+            rs.accumulatedTime = 0.0f;
+            break;
+        }
         const float t0 = rs.time;
         rs.time += g;
         if (!settings.looping)

@@ -155,6 +155,18 @@ TEST_F(ParticleUpdate, AFrameRunsEqualStepsOfAtMostThreeHundredthsOfASecond)
     }
 }
 
+// A backlog beyond what float precision can step through (an enormous speed) is dropped instead of being
+// stepped for ever.
+TEST_F(ParticleUpdate, ABacklogFloatPrecisionCannotStepIsDropped)
+{
+    ParticleSystem& system = Make();
+    system.GetModules().settings.speed = 1e30f;
+    system.Play();
+    Frame();
+    EXPECT_EQ(system.GetRunState().accumulatedTime, 0.0f);
+    EXPECT_TRUE(system.IsPlaying());
+}
+
 TEST_F(ParticleUpdate, AStartDelayHoldsEmissionWhileTheTimeStaysAtZero)
 {
     ParticleSystem& system = Make();
