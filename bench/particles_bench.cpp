@@ -43,7 +43,6 @@ void Start()
     ParticleSystemManager::SetFrameTimeSource(&BenchFrame);
 }
 
-
 ParticleSystem& MakeSystem()
 {
     static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};

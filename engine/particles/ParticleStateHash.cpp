@@ -45,11 +45,19 @@ uint64_t HashParticleSystemState(const ParticleSystem& system, uint64_t hash)
                       return store.randomSeed[a] < store.randomSeed[b];
                   return store.agePercent[a] < store.agePercent[b];
               });
-    const ParticleStore::FloatArray* arrays[] = {
-        &store.positionX,         &store.positionY,         &store.positionZ,  &store.velocityX,
-        &store.velocityY,         &store.velocityZ,         &store.animatedVelocityX, &store.animatedVelocityY,
-        &store.animatedVelocityZ, &store.rotationZ,         &store.sizeX,      &store.agePercent,
-        &store.invStartLifetime};
+    const ParticleStore::FloatArray* arrays[] = {&store.positionX,
+                                                 &store.positionY,
+                                                 &store.positionZ,
+                                                 &store.velocityX,
+                                                 &store.velocityY,
+                                                 &store.velocityZ,
+                                                 &store.animatedVelocityX,
+                                                 &store.animatedVelocityY,
+                                                 &store.animatedVelocityZ,
+                                                 &store.rotationZ,
+                                                 &store.sizeX,
+                                                 &store.agePercent,
+                                                 &store.invStartLifetime};
     for (size_t i : order)
     {
         hash = Mix(hash, store.randomSeed[i]);

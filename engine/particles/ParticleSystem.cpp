@@ -9,11 +9,11 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ObjectTransfer.h"
-#include "engine/particles/ParticleClasses.h"
-#include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformTree.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleSystemManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
@@ -275,8 +275,9 @@ void ParticleSystem::ResetSeedsWithSubEmitters()
 {
     m_Modules.ResetSeeds();
     const SubModule& sub = m_Modules.subModule;
-    for (const PPtr<ParticleSystem>* entry : {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision,
-                                              &sub.subEmitterCollision1, &sub.subEmitterDeath, &sub.subEmitterDeath1})
+    for (const PPtr<ParticleSystem>* entry :
+         {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision, &sub.subEmitterCollision1,
+          &sub.subEmitterDeath, &sub.subEmitterDeath1})
         if (ParticleSystem* child = entry->Dereference(); child != nullptr && child != this)
             child->m_Modules.ResetSeeds();
 }
@@ -471,7 +472,6 @@ void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
     for (int32_t i = 0; i < transform.GetChildCount(); ++i)
         SetPlayOnAwakeBelow(transform.GetChild(i), playOnAwake);
 }
-
 
 // The transform of the topmost system of the hierarchy: up through the parents while each has a system.
 Transform* TopmostSystemTransform(ParticleSystem& system)

@@ -150,7 +150,8 @@ public:
 
     // The emitter matrix, its inverse and the two scales from the transform (or the shape module's
     // renderer's), by the scaling mode.
-    void ComputeEmitterMatrix(Matrix4x4f& localToWorld, float emitterScale[3], float simulationScale[3]) const;
+    void ComputeEmitterMatrix(Matrix4x4f& localToWorld, float emitterScale[3],
+                              float simulationScale[3]) const;
     void UpdateEmitterMatrix();
     // Whether the system may stop updating while invisible: closed-form simulation is allowed and no
     // change since the restart forbids it.

@@ -118,8 +118,9 @@ void ShareParticleRaycastBudget(const dynamic_array<ParticleSystem*>& systems, i
             else
                 sharing.Add(system);
         }
-        system->collisionSkipCountdown = system->collisionSkipCountdown > 0 ? uint8_t(system->collisionSkipCountdown - 1)
-                                                                            : system->collisionSkipPeriod;
+        system->collisionSkipCountdown = system->collisionSkipCountdown > 0
+                                             ? uint8_t(system->collisionSkipCountdown - 1)
+                                             : system->collisionSkipPeriod;
     }
     const size_t sharedCount = sharing.Count();
     if (sharedCount == 0)
@@ -280,7 +281,8 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
     {
         const float p[3] = {position.x, position.y, position.z};
         for (int a = 0; a < 3; ++a)
-            rs.emitterVelocity[a] = settings.moveWithTransform ? 0.0f : (p[a] - rs.previousEmitterPosition[a]) / dt;
+            rs.emitterVelocity[a] =
+                settings.moveWithTransform ? 0.0f : (p[a] - rs.previousEmitterPosition[a]) / dt;
     }
     m_Store->collisionEvents.resize_uninitialized(0);
     ConfigureStore(false);
@@ -362,7 +364,8 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
             {
                 const EmissionResult batch =
                     emission.ComputeEmission(rs.emissionAccumulator, t0, t1, r, rs.emitterVelocity, d);
-                SpawnParticles(batch.spreadCount, batch.count, t1, r, std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
+                SpawnParticles(batch.spreadCount, batch.count, t1, r,
+                               std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
             }
         }
         rs.accumulatedTime -= g;
@@ -371,7 +374,8 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
     }
 }
 
-void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt, float backlogSteps)
+void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt,
+                                    float backlogSteps)
 {
     if (count <= 0)
         return;
@@ -402,13 +406,15 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
     const float d = m.settings.lengthInSec;
     const float tn = time / d;
     InheritVelocityModule& inherit = m_Modules.inheritVelocityModule;
-    const bool inheritAtBirth = !m.settings.moveWithTransform && inherit.enabled && inherit.m_Mode == kInheritVelocityInitial;
+    const bool inheritAtBirth =
+        !m.settings.moveWithTransform && inherit.enabled && inherit.m_Mode == kInheritVelocityInitial;
     const bool inheritCurve = inherit.m_Curve.minMaxState == kMinMaxOneCurve ||
                               inherit.m_Curve.minMaxState == kMinMaxRandomBetweenCurves;
     for (size_t k = first; k < end; ++k)
     {
         const uint32_t seed = store.randomSeed[k];
-        const float speed = EvaluateMinMaxCurve(m_Modules.initialModule.startSpeed, tn, ParticleRandom01(seed, kStartSpeedSalt));
+        const float speed = EvaluateMinMaxCurve(m_Modules.initialModule.startSpeed, tn,
+                                                ParticleRandom01(seed, kStartSpeedSalt));
         store.velocityX[k] *= speed;
         store.velocityY[k] *= speed;
         store.velocityZ[k] *= speed;
@@ -424,7 +430,8 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
             }
             continue;
         }
-        const float factor = EvaluateMinMaxCurve(inherit.m_Curve, tn, ParticleRandom01(seed, kInheritVelocitySalt));
+        const float factor =
+            EvaluateMinMaxCurve(inherit.m_Curve, tn, ParticleRandom01(seed, kInheritVelocitySalt));
         store.velocityX[k] += rs.emitterVelocity[0] * factor;
         store.velocityY[k] += rs.emitterVelocity[1] * factor;
         store.velocityZ[k] += rs.emitterVelocity[2] * factor;
@@ -535,10 +542,10 @@ void ParticleSystem::UpdateBounds()
         Vector3f lo(0.0f, 0.0f, std::min({0.0f, s0, s1}));
         Vector3f hi(0.0f, 0.0f, std::max({0.0f, s0, s1}));
         if (m.shapeModule.enabled)
-            m.shapeModule.GetBounds(lo, hi,
-                                    Vector3f(m_RunState.emitterScale[0], m_RunState.emitterScale[1],
-                                             m_RunState.emitterScale[2]),
-                                    s0, s1);
+            m.shapeModule.GetBounds(
+                lo, hi,
+                Vector3f(m_RunState.emitterScale[0], m_RunState.emitterScale[1], m_RunState.emitterScale[2]),
+                s0, s1);
         const Vector3f k = m_RunState.gravity * (0.5f * lifetime * lifetime);
         const float ks[3] = {k.x, k.y, k.z};
         float* los[3] = {&lo.x, &lo.y, &lo.z};
@@ -566,7 +573,8 @@ void ParticleSystem::UpdateBounds()
     const InitialModule& initial = m.initialModule;
     float margin = initial.startSize.GetValueRange().max;
     if (store.uses3DSize)
-        margin = std::max({margin, initial.startSizeY.GetValueRange().max, initial.startSizeZ.GetValueRange().max});
+        margin = std::max(
+            {margin, initial.startSizeY.GetValueRange().max, initial.startSizeZ.GetValueRange().max});
     const auto largest = [&](const SizeModule& module)
     {
         float v = module.curve.GetValueRange().max;

@@ -2417,8 +2417,8 @@ int main(int argc, char** argv)
                             {
                                 if (ParseFloats(rest, v, 1) && std::isfinite(v[0]) && v[0] >= lowest)
                                     v[1] = v[0];
-                                else if (!(ParseFloats(rest, v, 2) && std::isfinite(v[0]) && std::isfinite(v[1]) &&
-                                           v[0] >= lowest && v[1] >= v[0]))
+                                else if (!(ParseFloats(rest, v, 2) && std::isfinite(v[0]) &&
+                                           std::isfinite(v[1]) && v[0] >= lowest && v[1] >= v[0]))
                                     return false;
                                 SetMinMaxConstants(curve, v[0], v[1]);
                                 return true;
@@ -2452,15 +2452,17 @@ int main(int argc, char** argv)
                                 m.initialModule.startColor.maxColor =
                                     ColorRGBA32::FromColorRGBA(ColorRGBAf(v[0], v[1], v[2], v[3]));
                             }
-                            else if (name == "shape" && (shape.first == "sphere" || shape.first == "hemisphere") &&
+                            else if (name == "shape" &&
+                                     (shape.first == "sphere" || shape.first == "hemisphere") &&
                                      ParseFloats(shape.second, v, 1) && v[0] >= 0)
                             {
                                 m.shapeModule.enabled = true;
-                                m.shapeModule.type = shape.first == "sphere" ? kShapeSphereVolume : kShapeHemisphereVolume;
+                                m.shapeModule.type =
+                                    shape.first == "sphere" ? kShapeSphereVolume : kShapeHemisphereVolume;
                                 m.shapeModule.radius = v[0];
                             }
-                            else if (name == "shape" && shape.first == "cone" && ParseFloats(shape.second, v, 2) &&
-                                     v[0] >= 0 && v[0] <= 90 && v[1] >= 0)
+                            else if (name == "shape" && shape.first == "cone" &&
+                                     ParseFloats(shape.second, v, 2) && v[0] >= 0 && v[0] <= 90 && v[1] >= 0)
                             {
                                 m.shapeModule.enabled = true;
                                 m.shapeModule.type = kShapeConeBase;
@@ -2469,8 +2471,8 @@ int main(int argc, char** argv)
                             }
                             else if (name == "gravity" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
                                 m.initialModule.gravityModifier = v[0];
-                            else if (name == "seed" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] < 4294967296.0f &&
-                                     v[0] == std::floor(v[0]))
+                            else if (name == "seed" && ParseFloats(rest, v, 1) && v[0] >= 0 &&
+                                     v[0] < 4294967296.0f && v[0] == std::floor(v[0]))
                             {
                                 m.settings.autoRandomSeed = false;
                                 m.settings.randomSeed = uint32_t(v[0]);
@@ -2478,7 +2480,8 @@ int main(int argc, char** argv)
                             else
                                 return "\"" + field +
                                        "\" is not one of \"duration D\", \"loop yes|no\", \"rate R\", "
-                                       "\"burst T MIN MAX\" (up to four), \"lifetime A [B]\", \"speed A [B]\", "
+                                       "\"burst T MIN MAX\" (up to four), \"lifetime A [B]\", \"speed A "
+                                       "[B]\", "
                                        "\"size A [B]\", \"colour r g b a\", \"shape sphere|hemisphere R\", "
                                        "\"shape cone ANGLE R\", \"gravity G\", \"seed S\"";
                         }

@@ -35,7 +35,6 @@ ParticleFrameTime TestFrame()
     return frame;
 }
 
-
 void Frame()
 {
     ParticleSystem::BeginUpdateAll();
@@ -522,8 +521,10 @@ TEST_F(ParticleUpdate, ANewParentHandsTheHierarchysPlayOnAwakeDown)
     ParticleSystem& child = Make("Child");
     parent.GetModules().settings.playOnAwake = false;
     ASSERT_TRUE(child.GetPlayOnAwake());
-    child.GetGameObject().QueryComponent<Transform>()->SetParent(parent.GetGameObject().QueryComponent<Transform>());
-    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &child.GetGameObject())); // goes with the parent
+    child.GetGameObject().QueryComponent<Transform>()->SetParent(
+        parent.GetGameObject().QueryComponent<Transform>());
+    m_Objects.erase(
+        std::find(m_Objects.begin(), m_Objects.end(), &child.GetGameObject())); // goes with the parent
     EXPECT_FALSE(child.GetPlayOnAwake());
     EXPECT_FALSE(parent.GetPlayOnAwake());
 }

@@ -21,7 +21,8 @@ using icall::Id;
 
 void RegisterParticleBindings()
 {
-    icall::Register<Id::ParticleSystem_Internal_Play>([](TE::ParticleSystem* self) { System(self)->Play(true); });
+    icall::Register<Id::ParticleSystem_Internal_Play>([](TE::ParticleSystem* self)
+                                                      { System(self)->Play(true); });
     icall::Register<Id::ParticleSystem_Internal_Stop>([](TE::ParticleSystem* self) { System(self)->Stop(); });
     icall::Register<Id::ParticleSystem_get_isPlaying>([](TE::ParticleSystem* self) -> bool
                                                       { return System(self)->IsPlaying(); });

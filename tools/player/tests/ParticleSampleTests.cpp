@@ -24,7 +24,8 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/particles.txt", s_Scratch, s_Scratch + "/databuilder.log"));
+        ASSERT_TRUE(
+            BuildSampleBundle(TORVO_SAMPLES "/particles.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
         LoadFirstSceneEntry();
         s_Ready = true;
@@ -70,7 +71,8 @@ ParticleSystem* System(const char* name)
     Object::FindObjectsOfType(ParticleSystem::kClassID, objects, true);
     for (Object* object : objects)
         if (auto* system = dynamic_cast<ParticleSystem*>(object);
-            system != nullptr && !system->IsPersistent() && std::strcmp(system->GetGameObject().GetName(), name) == 0)
+            system != nullptr && !system->IsPersistent() &&
+            std::strcmp(system->GetGameObject().GetName(), name) == 0)
             return system;
     return nullptr;
 }
