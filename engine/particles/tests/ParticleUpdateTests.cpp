@@ -260,6 +260,23 @@ TEST_F(ParticleUpdate, SimulateFastForwardsAndLeavesTheSystemPausedUntilPlay)
     EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.6f, 1e-4f);
 }
 
+// A looping system asked for 3.25 s from the start ends a quarter into its fourth loop with the particles
+// of the last half second (rate 10, lifetime 0.5).
+TEST_F(ParticleUpdate, SimulatingALoopingSystemRunsItsLoopsAndKeepsTheRest)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 1.0f;
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
+    system.Simulate(3.25f, true, true);
+    const ParticleSystemRunState& rs = system.GetRunState();
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.25f, 1e-3f);
+    EXPECT_EQ(rs.loopCount, 3);
+    EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(Listed(system));
+}
+
 // A start delay is paid once by Simulate: the delay left after it is not evaluated again.
 TEST_F(ParticleUpdate, SimulateTakesTheStartDelayOnce)
 {
