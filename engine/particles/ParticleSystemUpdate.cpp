@@ -37,8 +37,8 @@ void SimulateJob(void* data)
     system.UpdateSimulate(false, false, system.collisionBudget, system.jobDeltaTime);
 }
 
-// A list that lives on the stack up to kStackJobEntries entries, else on the heap: the frame's lists
-// allocate nothing for up to that many systems.
+// A list that lives on the stack up to kStackJobEntries entries, else in job-temporary memory: the
+// frame's lists allocate nothing for up to that many systems.
 template <class T> class FrameList
 {
 public:
@@ -59,7 +59,7 @@ public:
 
 private:
     std::array<T, kStackJobEntries> m_Stack;
-    std::vector<T> m_Heap;
+    dynamic_array<T> m_Heap{kMemTempJobAlloc};
     size_t m_Count = 0;
 };
 

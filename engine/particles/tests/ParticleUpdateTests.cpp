@@ -371,6 +371,26 @@ TEST_F(ParticleUpdate, InactiveSystemsAreDroppedAndTheOthersStillStep)
     EXPECT_EQ(a.GetParticleCount(), 0u); // stopped and cleared at once
 }
 
+// More systems than the frame's lists hold on the stack: every one is still simulated once.
+TEST_F(ParticleUpdate, AFrameSimulatesEverySystemOfALongList)
+{
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 130; ++i)
+    {
+        ParticleSystem& system = Make();
+        system.GetModules().settings.randomSeed = uint32_t(i);
+        system.Play();
+        systems.push_back(&system);
+    }
+    Frame();
+    for (ParticleSystem* system : systems)
+    {
+        EXPECT_NEAR(system->GetTime(), 0.1f, 1e-5f);
+        EXPECT_EQ(system->GetParticleCount(), 1u); // 0.1 s at 10 per second
+        EXPECT_FALSE(system->GetRunState().prepared);
+    }
+}
+
 // Once jobs were in flight the finishes run even when the delta time has dropped to 0 meanwhile; a
 // finish without a preparation does nothing.
 TEST_F(ParticleUpdate, TheFinishesRunOnceJobsRanWhateverTheDeltaTimeIsNow)
