@@ -10,7 +10,6 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
 
@@ -33,35 +32,18 @@ public:
     void TearDown() override { StopPlayerStages(); }
 };
 
-struct SteppedClock : RealTimeClock
-{
-    double now = 100.0;
-    double GetTimeSinceStartup() override { return now; }
-};
-
-// Player loops of a fixed length on a clock the test moves.
+// Player loops of a given length on a clock the test moves.
 class Frames
 {
 public:
-    Frames()
-    {
-        m_time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
-        m_time->SetClock(&m_clock);
-        m_time->ResetTime(true);
-        m_time->SetMaximumDeltaTime(10.0f);
-    }
-    ~Frames() { m_time->SetClock(nullptr); }
-    Frames(const Frames&) = delete;
-    Frames& operator=(const Frames&) = delete;
     void Run(double seconds)
     {
-        m_clock.now += seconds;
+        m_time.Advance(seconds);
         PlayerLoop();
     }
 
 private:
-    TimeManager* m_time = nullptr;
-    SteppedClock m_clock;
+    SteppedPlayerTime m_time;
 };
 
 // The scene's particle system on the game object of that name.
