@@ -1,12 +1,17 @@
 // Reads arbitrary bytes as a particle system's settings and modules. The first byte picks the reader:
 // streamed, byte-swapped streamed, or by the current record's type tree (plain or swapped); the rest is
-// the record. Whatever the read leaves, the clamps must make ten steps of emission, start values, shape
-// placement and the per-step update safe: no reads outside the store, no unbounded counts.
+// the record. Whatever the read leaves, the clamps must make ten simulation steps of a system playing
+// those settings safe (emission, spawning with start values and shapes, the step, kills and bounds): no
+// reads outside the store, no unbounded counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/particles/ParticleStore.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemRecord.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -32,7 +37,8 @@ template <class Reader> void Read(ParticleSystemRecord& record, Reader& reader)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects({});
+    fuzz::StartEngineObjects({RegisterTransformClassCallbacks, RegisterBehaviourClassCallbacks,
+                              RegisterMeshesClassCallbacks, RegisterParticlesClassCallbacks});
     RegisterDefaultSafeBinaryConversions();
     fuzz::QuietEngineLog();
     ParticleSystemRecord record;
@@ -50,53 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParticleSystemRecord record;
     fuzz::ReadByMode(data[0], bytes, *g_tree, nullptr, [&](auto& reader) { Read(record, reader); });
     ParticleSystemModules& m = record.modules;
-    m.ResetSeeds();
+    m.initialModule.maxNumParticles =
+        std::min(std::max(m.initialModule.maxNumParticles, int32_t(0)), int32_t(kMaxParticles));
+    // A speed of thousands makes each step a long backlog of steps, slow but sound: the run stays short.
+    m.settings.speed = std::min(m.settings.speed, 100.0f);
 
-    ParticleStore store;
-    if (m.initialModule.size3D)
-        store.Enable3DSize();
-    if (m.initialModule.rotation3D)
-        store.Enable3DRotation();
-    store.EnableAxisOfRotation();
-    Matrix4x4f emitter;
-    emitter.SetIdentity();
-    const Vector3f gravity = m.initialModule.GetGravity(m.settings, emitter, nullptr);
-    const Vector3f scale(1.0f, 1.0f, 1.0f);
-    const float velocity[3] = {1.0f, 0.0f, 0.0f};
-    const float dt = 0.1f;
-    const float length = m.settings.lengthInSec;
-    EmissionAccumulator accumulator;
+    // A system without a game object: its emitter is the identity, and it simulates while "playing".
+    ParticleSystem* system = CreateObjectOfClass<ParticleSystem>();
+    system->GetModules() = m;
+    system->GetModules().ResetSeeds();
+    system->GetRunState().isPlaying = true;
+    system->SpawnParticles(int32_t(data[0] & 7), int32_t(data[0] & 7), 0.0f, 0.1f, 0.0f);
     for (int step = 0; step < 10; ++step)
-    {
-        const float t0 = std::fmod(step * dt, length);
-        const float t1 = std::fmod((step + 1) * dt, length);
-        const EmissionResult emitted =
-            m.emissionModule.ComputeEmission(accumulator, t0, t1, dt, velocity, length);
-        const size_t cap =
-            std::min<size_t>(size_t(std::max(m.initialModule.maxNumParticles, 0)), kMaxParticles);
-        const size_t first = store.array_size();
-        const size_t room = cap > first ? cap - first : 0;
-        const size_t n = std::min(size_t(std::max(emitted.count, 0)), room);
-        store.Resize(first + n);
-        m.initialModule.Start(m.settings, store, emitter, first, t1);
-        if (m.shapeModule.enabled)
-            m.shapeModule.Start(scale, store, emitter, first, true);
-        size_t count = store.array_size();
-        m.initialModule.Update(store, 0, count, gravity, m.rotationModule.enabled, dt);
-        for (size_t i = 0; i < count;)
-        {
-            store.agePercent[i] += 100.0f * dt * store.invStartLifetime[i];
-            if (store.agePercent[i] > 100.0f)
-                store.KillParticle(i, count);
-            else
-                ++i;
-        }
-        store.Resize(count);
-    }
+        system->UpdateImmediate(step % 2 == 1, false, 0.1f);
+    const Vector3f scale(1.0f, 1.0f, 1.0f);
     Vector3f lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
     m.shapeModule.GetBounds(lo, hi, scale, 0.0f, 1.0f);
     m.initialModule.startLifetime.GetValueRange();
     m.velocityModule.x.GetIntegratedRange();
     m.forceModule.y.GetDoubleIntegratedRange();
+    DestroyObject(system);
     return 0;
 }

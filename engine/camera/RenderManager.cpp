@@ -8,6 +8,8 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
+#include "engine/particles/IParticleSystem.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 
@@ -229,6 +231,9 @@ void RenderManager::RenderCameras(int32_t display)
 
 void RenderManager::PrepareForRender()
 {
+    // No particle job may still write what the renderers are about to read.
+    if (IParticleSystem* particles = GetParticlesModule())
+        particles->SyncJobs();
     FlushPendingRendererSceneUpdates(true);
 }
 

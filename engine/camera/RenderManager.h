@@ -24,7 +24,8 @@ public:
 
     void RenderOffscreenCameras();
     void RenderCameras(int32_t display);
-    // Flushes the renderers' pending scene registrations (deferred ones included).
+    // Completes the particle jobs (through the particle module, when there is one), then flushes the
+    // renderers' pending scene registrations (deferred ones included).
     void PrepareForRender();
     void UpdateForBatchMode();
     bool AnyCameraNeedsMotionVectors();

@@ -481,6 +481,26 @@ void SetCurveToConstant(ParticleCurve& curve, TwoPieceCubic& fast, float value)
     fast.Build(curve, 1.0f);
 }
 
+void SetMinMaxConstants(MinMaxCurve& curve, float lo, float hi)
+{
+    if (lo == hi)
+    {
+        curve.minMaxState = kMinMaxScalar;
+        curve.scalar = lo;
+        SetCurveToConstant(curve.maxCurve, curve.maxFast, 1.0f);
+        SetCurveToConstant(curve.minCurve, curve.minFast, 1.0f);
+    }
+    else
+    {
+        const float m = std::max({lo, hi, 0.001f});
+        curve.minMaxState = kMinMaxRandomBetweenScalars;
+        curve.scalar = m;
+        SetCurveKeys(curve.minCurve, {ParticleCurve::Keyframe(0.0f, lo / m, 0.0f, 0.0f)});
+        SetCurveKeys(curve.maxCurve, {ParticleCurve::Keyframe(0.0f, hi / m, 0.0f, 0.0f)});
+    }
+    curve.Rebuild();
+}
+
 void SetCurveToRamp(ParticleCurve& curve, TwoPieceCubic& fast)
 {
     SetCurveKeys(curve, {ParticleCurve::Keyframe(0.0f, 0.0f, 0.0f, 1.0f),

@@ -141,6 +141,10 @@ float EvaluateMinMaxCurve(MinMaxCurve& curve, float t, float r);
 
 // curve := the constant value from 0 to 1; the fast form is rebuilt with scale 1.
 void SetCurveToConstant(ParticleCurve& curve, TwoPieceCubic& fast, float value);
+// A constant (lo == hi) or a random pick between the two constants lo and hi: the constants are stored
+// as one-key curves of lo / m and hi / m with the multiplier m = max(lo, hi, 0.001). Rebuilds the fast
+// forms.
+void SetMinMaxConstants(MinMaxCurve& curve, float lo, float hi);
 // curve := the ramp from (0, 0) to (1, 1); the fast form is rebuilt with scale 1.
 void SetCurveToRamp(ParticleCurve& curve, TwoPieceCubic& fast);
 

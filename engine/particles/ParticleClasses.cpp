@@ -8,5 +8,6 @@ void RegisterParticlesClassCallbacks()
 {
     TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic,
-                           &CreateParticleSystemManager, nullptr, &DestroyParticleSystemManager);
+                           &CreateParticleSystemManager, &RegisterParticleSystemMessages,
+                           &DestroyParticleSystemManager);
 }

@@ -9,22 +9,18 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ObjectTransfer.h"
-#include "engine/particles/ParticleClasses.h"
-#include "engine/particles/ParticleSystemManager.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleSystemManager.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(ParticleSystem, "ParticleSystem")
 
 namespace
 {
-double NoClock()
-{
-    return 0.0;
-}
-double (*g_clock)() = &NoClock;
-
 // The first reservation never asks for more than this many particles.
 constexpr size_t kMaxEstimatedParticles = 50000;
 } // namespace
@@ -157,14 +153,46 @@ void ParticleSystem::AfterLoad(int32_t awakeMode)
     if (gameObject == nullptr)
         return;
     if (awakeMode != kDefaultAwakeFromLoad && gameObject->IsActiveInHierarchy())
+    {
+        UpdateEmitterMatrix();
         m_RunState.proceduralInvalid = false;
+        if (IsWorldPlayingForScripts() && m_Modules.settings.playOnAwake)
+            Play(true);
+    }
+    if (m_Store->array_size() > 0 || m_RunState.isPlaying)
+        JoinManager();
 }
 
 void ParticleSystem::CleanupBeforeDestroy()
 {
+    // A job of this system may still run: complete the frame's jobs before the system goes away.
+    SyncJobs(true);
+    LeaveManager();
+    Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystem::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    SyncJobs(true);
+    Stop();
+    Clear(false);
+    LeaveManager();
+}
+
+void ParticleSystem::JoinManager()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr || managerIndex >= 0)
+        return;
+    manager->Join(*this);
+    m_Store->Reserve(EstimateParticleCapacity(m_Modules));
+}
+
+void ParticleSystem::LeaveManager()
+{
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->Leave(*this);
-    Super::CleanupBeforeDestroy();
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
@@ -184,51 +212,249 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 
-void ParticleSystem::SetClock(double (*clock)())
+void ParticleSystem::ComputeEmitterMatrix(Matrix4x4f& localToWorld, float emitterScale[3],
+                                          float simulationScale[3]) const
 {
-    g_clock = clock != nullptr ? clock : &NoClock;
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    for (int a = 0; a < 3; ++a)
+        emitterScale[a] = simulationScale[a] = 1.0f;
+    if (transform == nullptr)
+    {
+        localToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+        return;
+    }
+    switch (m_Modules.settings.scalingMode)
+    {
+    case kParticleScalingLocal:
+    {
+        const Vector3f scale = transform->GetLocalScale();
+        simulationScale[0] = scale.x;
+        simulationScale[1] = scale.y;
+        simulationScale[2] = scale.z;
+        localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        localToWorld.Scale(scale);
+        break;
+    }
+    case kParticleScalingHierarchy:
+        localToWorld = transform->GetLocalToWorldMatrix();
+        for (int c = 0; c < 3; ++c)
+        {
+            const Vector4f column = localToWorld.GetColumn(c);
+            simulationScale[c] = Magnitude(Vector3f(column.x, column.y, column.z));
+        }
+        break;
+    default:
+    {
+        localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        const Vector3f scale = transform->GetWorldScale();
+        emitterScale[0] = scale.x;
+        emitterScale[1] = scale.y;
+        emitterScale[2] = scale.z;
+        break;
+    }
+    }
 }
 
-double (*ParticleSystem::GetClock())()
+void ParticleSystem::UpdateEmitterMatrix()
 {
-    return g_clock;
+    ParticleSystemRunState& rs = m_RunState;
+    ComputeEmitterMatrix(rs.localToWorld, rs.emitterScale, rs.simulationScale);
+    if (!rs.localToWorld.InvertGeneral3D(rs.worldToLocal))
+        rs.worldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
 }
 
-double ParticleSystem::Elapsed() const
+bool ParticleSystem::MayCull() const
 {
-    return g_clock() - m_StartTime;
+    // The renderer's stretched mode (whose tails follow the velocity) comes with the renderer's settings;
+    // until then every renderer counts as a billboard renderer.
+    return m_RunState.canUseProcedural && !m_RunState.proceduralInvalid;
 }
 
-void ParticleSystem::Play()
+void ParticleSystem::ResetSeedsWithSubEmitters()
 {
-    m_ClockPlaying = true;
-    m_StartTime = g_clock();
+    m_Modules.ResetSeeds();
+    const SubModule& sub = m_Modules.subModule;
+    for (const PPtr<ParticleSystem>* entry :
+         {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision, &sub.subEmitterCollision1,
+          &sub.subEmitterDeath, &sub.subEmitterDeath1})
+        if (ParticleSystem* child = entry->Dereference(); child != nullptr && child != this)
+            child->m_Modules.ResetSeeds();
+}
+
+void ParticleSystem::Play(bool autoPrewarm)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ParticleSystemRunState& rs = m_RunState;
+    ParticleSystemSettings& settings = m_Modules.settings;
+    if (rs.isSubEmitter)
+    {
+        if (rs.isPlaying)
+            return;
+        rs.isPlaying = true;
+        rs.needsRestart = true;
+        JoinManager();
+        return;
+    }
+    rs.isStopping = false;
+    rs.isPlaying = true;
+    rs.firstUpdate = true;
+    if (rs.needsRestart)
+    {
+        if (settings.autoRandomSeed)
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                settings.randomSeed = manager->NextRandomSeed();
+        if (!settings.prewarm)
+            rs.startDelayRemaining =
+                EvaluateMinMaxCurve(settings.startDelay, 0.0f, ParticleRandom01(settings.randomSeed, 0));
+        else if (autoPrewarm && settings.looping)
+            Simulate(0.0f, true, true);
+        rs.isPlaying = true;
+        rs.time = 0.0f;
+        rs.loopCount = 0;
+        rs.proceduralInvalid = false;
+        rs.canUseProcedural = CanUseProceduralSimulation(m_Modules);
+        rs.accumulatedTime = 0.0f;
+        rs.emissionAccumulator = EmissionAccumulator{0.0f, 0.0f};
+        ResetSeedsWithSubEmitters();
+    }
+    JoinManager();
 }
 
 void ParticleSystem::Stop()
 {
-    m_ClockPlaying = false;
+    StopAt(ParticleSystemManager::GetFrameTime().gameTime);
 }
 
-bool ParticleSystem::IsPlaying() const
+void ParticleSystem::StopAt(double gameTime)
 {
-    return m_ClockPlaying && (GetLooping() || Elapsed() < double(GetDuration()));
+    ParticleSystemRunState& rs = m_RunState;
+    rs.needsRestart = true;
+    rs.isStopping = true;
+    rs.stopTime = gameTime;
+    if (m_Store->array_size() == 0)
+        Clear(true);
 }
 
-float ParticleSystem::GetTime() const
+void ParticleSystem::RebuildEmissionAccumulator(const ParticlePrewarmWindow& window, float step)
 {
-    if (!m_ClockPlaying)
-        return 0.0f;
-    const double elapsed = Elapsed();
-    const double duration = double(GetDuration());
-    if (GetLooping())
-        return float(std::fmod(elapsed, duration));
-    return float(std::min(elapsed, duration));
+    const float duration = m_Modules.settings.lengthInSec;
+    EmissionAccumulator accumulator{0.0f, 0.0f};
+    const float zero[3] = {};
+    // The window ends at its start plus its length.
+    const float end = window.start + window.length;
+    bool any = false;
+    for (float t = window.start; end > t + 1e-4f && step > 0.0f; t += step)
+    {
+        // A step that float precision cannot advance ends the rebuild.
+        if (!(t + step > t))
+            break;
+        m_Modules.emissionModule.ComputeEmission(accumulator, std::fmod(t, duration),
+                                                 std::fmod(t + step, duration), step, zero, duration);
+        any = true;
+    }
+    float remainder = any ? accumulator.fraction : 0.0f;
+    if (any && window.requestedStart < 0.0f)
+        remainder = 1.0f - remainder;
+    m_RunState.emissionAccumulator = EmissionAccumulator{accumulator.interval, remainder + 1e-4f};
 }
 
-void ParticleSystem::SetTime(float time)
+void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
 {
-    m_StartTime = g_clock() - double(time < 0.0f ? 0.0f : time);
+    ParticleSystemRunState& rs = m_RunState;
+    const ParticleSystemSettings& settings = m_Modules.settings;
+    if (!restart)
+    {
+        rs.isPlaying = true;
+        UpdateImmediate(fixedTimeStep, false, t);
+    }
+    else
+    {
+        ResetSeedsWithSubEmitters();
+        Stop();
+        Clear(true);
+        Play(false);
+        const bool loopingAhead = settings.looping && t != 0.0f;
+        float s = loopingAhead ? 0.0f : t;
+        if (!loopingAhead && rs.time == 0.0f && rs.startDelayRemaining > 0.0f)
+        {
+            const float delay = rs.startDelayRemaining;
+            rs.startDelayRemaining = std::max(delay - s, 0.0f);
+            s = std::max(s - delay, 0.0f);
+            m_StartDelayTaken = true;
+        }
+        const float step = ParticleSystemManager::GetFrameTime().fixedDeltaTime;
+        const ParticlePrewarmWindow window = ComputePrewarmWindow(
+            s, settings.lengthInSec, step, GetSubEmitterChainLifetime(),
+            m_Modules.initialModule.startLifetime.GetValueRange().max, settings.looping, settings.prewarm);
+        if (!window.ok)
+        {
+            Stop();
+            Clear(true);
+        }
+        else
+        {
+            rs.time = window.time;
+            RebuildEmissionAccumulator(window, step);
+            // Closed-form simulation of the window comes with the culling fast-forward; until then the
+            // window is stepped.
+            UpdateImmediate(fixedTimeStep, false, window.length);
+            if (loopingAhead)
+                UpdateImmediate(fixedTimeStep, false, t);
+        }
+    }
+    rs.isPlaying = false;
+    rs.needsRestart = false;
+    LeaveManager();
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (count <= 0 || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ParticleSystemRunState& rs = m_RunState;
+    if (!rs.isPlaying)
+    {
+        rs.isPlaying = true;
+        rs.isStopping = true;
+        JoinManager();
+    }
+    if (m_Store->array_size() == 0)
+        ConfigureStore(false);
+    const Matrix4x4f localToWorld = rs.localToWorld;
+    const Matrix4x4f worldToLocal = rs.worldToLocal;
+    float emitterScale[3], simulationScale[3];
+    std::copy(rs.emitterScale, rs.emitterScale + 3, emitterScale);
+    std::copy(rs.simulationScale, rs.simulationScale + 3, simulationScale);
+    UpdateEmitterMatrix();
+    SpawnParticles(0, count, rs.time, 0.0f, 0.0f);
+    rs.localToWorld = localToWorld;
+    rs.worldToLocal = worldToLocal;
+    std::copy(emitterScale, emitterScale + 3, rs.emitterScale);
+    std::copy(simulationScale, simulationScale + 3, rs.simulationScale);
+}
+
+void ParticleSystem::SetStartDelay(float delay)
+{
+    m_Modules.settings.startDelay.scalar = delay;
+    m_Modules.settings.startDelay.Rebuild();
+}
+
+void ParticleSystem::SetStartSpeed(float speed)
+{
+    m_Modules.initialModule.startSpeed.scalar = speed;
+    m_Modules.initialModule.startSpeed.Rebuild();
+    m_RunState.proceduralInvalid = true;
+}
+
+void ParticleSystem::SetStartLifetime(float lifetime)
+{
+    m_Modules.initialModule.startLifetime.scalar = lifetime;
+    m_Modules.initialModule.startLifetime.Rebuild();
+    m_RunState.proceduralInvalid = true;
 }
 
 void ParticleSystem::SetDuration(float duration)
@@ -246,24 +472,40 @@ void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
     for (int32_t i = 0; i < transform.GetChildCount(); ++i)
         SetPlayOnAwakeBelow(transform.GetChild(i), playOnAwake);
 }
-} // namespace
 
-void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+// The transform of the topmost system of the hierarchy: up through the parents while each has a system.
+Transform* TopmostSystemTransform(ParticleSystem& system)
 {
-    GameObject* gameObject = GetGameObjectPtr();
+    GameObject* gameObject = system.GetGameObjectPtr();
     Transform* top = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
     if (top == nullptr)
-    {
-        m_Modules.settings.playOnAwake = playOnAwake;
-        return;
-    }
+        return nullptr;
     while (Transform* parent = top->GetParent())
     {
         if (parent->GetGameObject().QueryComponent<ParticleSystem>() == nullptr)
             break;
         top = parent;
     }
-    SetPlayOnAwakeBelow(*top, playOnAwake);
+    return top;
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    if (Transform* top = TopmostSystemTransform(*this))
+        SetPlayOnAwakeBelow(*top, playOnAwake);
+    else
+        m_Modules.settings.playOnAwake = playOnAwake;
+}
+
+void ParticleSystem::OnTransformChanged(int32_t flags)
+{
+    SyncJobs(false);
+    if ((flags & (kChangedParent | kChangedByAncestor)) == kChangedParent)
+        if (Transform* top = TopmostSystemTransform(*this))
+            if (ParticleSystem* topSystem = top->GetGameObject().QueryComponent<ParticleSystem>())
+                SetPlayOnAwakeBelow(*top, topSystem->GetPlayOnAwake());
+    // The renderer's world bounds follow the transform once the renderer keeps bounds of its own.
 }
 
 void ParticleSystem::Clear(bool updateBounds)
@@ -355,25 +597,6 @@ void ParticleSystem::GetUVTiles(int32_t& x, int32_t& y) const
     const UVModule& uv = m_Modules.uvModule;
     x = uv.enabled ? uv.tilesX : 1;
     y = uv.enabled ? uv.tilesY : 1;
-}
-
-void ParticleSystem::UpdateBounds()
-{
-    float* b = m_RunState.bounds;
-    const size_t count = m_Store->array_size();
-    if (count == 0)
-    {
-        std::fill(b, b + 6, 0.0f);
-        return;
-    }
-    const ParticleStore::FloatArray* axes[3] = {&m_Store->positionX, &m_Store->positionY,
-                                                &m_Store->positionZ};
-    for (int a = 0; a < 3; ++a)
-    {
-        const auto [lo, hi] = std::minmax_element(axes[a]->begin(), axes[a]->begin() + count);
-        b[a] = *lo;
-        b[a + 3] = *hi;
-    }
 }
 
 void ParticleSystem::GetWorldBounds(float center[3], float extents[3]) const

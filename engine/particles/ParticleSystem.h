@@ -3,10 +3,10 @@
 // particle store and its run-time state, stored as one record of the settings and the modules after the
 // component base.
 //
-// Its play state still follows the engine's game clock (Play starts it at time 0, it plays until its
-// duration has passed, always while looping, or until Stop); emission and stepping come with the
-// particle manager.
+// It is advanced once per frame by the particle manager's hooks in three stages: a main-thread
+// preparation, the simulation as a job on a worker, and a main-thread finish.
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/objects/GameObject.h"
 #include "engine/particles/ParticleStore.h"
 #include "engine/particles/ParticleSystemModules.h"
@@ -21,6 +21,8 @@ struct ParticleSystemRunState
     bool isPlaying = false;
     bool needsRestart = true;
     bool isStopping = false;
+    // The component's collision budget as the job received it.
+    int64_t collisionBudget = 0;
     bool isSubEmitter = false;
     // The settings allow closed-form simulation (the procedural test, after each load and restart).
     bool canUseProcedural = true;
@@ -35,12 +37,22 @@ struct ParticleSystemRunState
     int32_t loopCount = 0;
     Matrix4x4f localToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
     Matrix4x4f worldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
+    float previousEmitterPosition[3] = {};
+    // World units per second; 0 when the particles move with the transform.
+    float emitterVelocity[3] = {};
     float emitterScale[3] = {1.0f, 1.0f, 1.0f};
     float simulationScale[3] = {1.0f, 1.0f, 1.0f};
     // Bounds of the particles in simulation space: min xyz, max xyz.
     float bounds[6] = {};
     float time = 0.0f;
     EmissionAccumulator emissionAccumulator{0.0f, 0.0f};
+    // The gravity of this frame in simulation space, taken on the main thread before the job starts:
+    // the job never reads the physics settings, which scripts and physics may change meanwhile.
+    Vector3f gravity = Vector3f(0.0f, 0.0f, 0.0f);
+    // The game time of the frame being prepared (read by a Stop inside the job).
+    double frameGameTime = 0.0;
+    // Prepared this frame and not finished yet: a finish runs only after a preparation.
+    bool prepared = false;
 };
 
 // The procedural test: whether the settings allow the system's motion to be computed in closed form.
@@ -91,16 +103,22 @@ public:
     // Leaves the manager's list, so a destroyed system is never updated.
     void CleanupBeforeDestroy() override;
 
-    // The game clock (seconds) the play state reads; the player installs its time manager's clock.
-    static void SetClock(double (*clock)());
-    static double (*GetClock())();
+    // Stops and clears the system and leaves the manager's list.
+    void Deactivate(int32_t deactivationMode) override;
 
-    void Play();
+    // Starts playing (restarting time, seed and start delay unless a Simulate left it paused); with
+    // autoPrewarm a looping prewarmed system starts with one loop's particles.
+    void Play(bool autoPrewarm = true);
+    // No more emission; the particles left play out and the manager retires the system once none is left.
     void Stop();
-    bool IsPlaying() const;
-    // Seconds since the start, up to the duration when not looping (the duration wraps a looping system).
-    float GetTime() const;
-    void SetTime(float time);
+    // Fast-forwards by t seconds (with restart: from the start); the system stays paused until Play.
+    void Simulate(float t, bool restart, bool fixedTimeStep);
+    // Spawns count particles at the transform's current pose now.
+    void Emit(int32_t count);
+    bool IsPlaying() const { return m_RunState.isPlaying; }
+    // The position in the current loop, 0 to the duration.
+    float GetTime() const { return m_RunState.time; }
+    void SetTime(float time) { m_RunState.time = time; }
     float GetDuration() const { return m_Modules.settings.lengthInSec; }
     void SetDuration(float duration);
     bool GetLooping() const { return m_Modules.settings.looping; }
@@ -130,9 +148,48 @@ public:
     // systems; a system already on the chain (itself among them) is not entered again.
     float GetSubEmitterChainLifetime() const;
 
+    // The emitter matrix, its inverse and the two scales from the transform (or the shape module's
+    // renderer's), by the scaling mode.
+    void ComputeEmitterMatrix(Matrix4x4f& localToWorld, float emitterScale[3],
+                              float simulationScale[3]) const;
+    void UpdateEmitterMatrix();
+    // Whether the system may stop updating while invisible: closed-form simulation is allowed and no
+    // change since the restart forbids it.
+    bool MayCull() const;
+
+    // The start values scripts set: the setters store the scalar of the curve, rebuild its fast forms and
+    // (speed and lifetime) bar the closed form until the next restart.
+    void SetStartDelay(float delay);
+    void SetStartSpeed(float speed);
+    void SetStartLifetime(float lifetime);
+    float GetStartLifetime() const { return m_Modules.initialModule.startLifetime.scalar; }
+    // Mesh particles need an axis of rotation per particle (the renderer asks for it).
+    void EnsureAxisOfRotation() { m_Store->EnableAxisOfRotation(); }
+    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down.
+    void OnTransformChanged(int32_t flags);
+
+    // The manager's hooks (slots 28 and 35) and the completion of the frame's jobs; every main-thread
+    // access to a system while jobs may run calls SyncJobs first.
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    static void SyncJobs(bool waitForRender);
+
+    // The three stages of one frame (ParticleSystemUpdate.cpp). UpdateSimulate runs as the system's job
+    // and touches only this system.
+    void UpdatePrepare(bool fixedTimeStep, float dt);
+    void UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t budget, float dt);
+    void UpdateFinish();
+    void UpdateImmediate(bool fixedTimeStep, bool procedural, float dt);
+    // One simulation step of particles [from, count).
+    void StepParticles(size_t from, float dt);
+    // Adds and starts count new particles born at the loop time time, spreadCount of them spread over the
+    // step dt; backlogSteps steps are still due after this one.
+    void SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt, float backlogSteps);
+
     ParticleSystemModules& GetModules() { return m_Modules; }
     const ParticleSystemModules& GetModules() const { return m_Modules; }
     ParticleStore& GetStore() { return *m_Store; }
+    const ParticleStore& GetStore() const { return *m_Store; }
     ParticleSystemRunState& GetRunState() { return m_RunState; }
     const ParticleSystemRunState& GetRunState() const { return m_RunState; }
 
@@ -145,11 +202,21 @@ public:
     int32_t managerIndex = -1;
 
 private:
-    double Elapsed() const;
+    // Joins the manager's list and reserves the first store capacity (nothing for a listed system).
+    void JoinManager();
+    void LeaveManager();
+    // The restart's re-seeding of this system and its sub-emitter systems.
+    void ResetSeedsWithSubEmitters();
+    void AdvanceTime(float step, bool procedural);
+    void StopAt(double gameTime);
+    // Runs the emission count step over [start, end) in steps without spawning, rebuilding the
+    // accumulator of a prewarm window.
+    void RebuildEmissionAccumulator(const ParticlePrewarmWindow& window, float step);
 
     ParticleStore* m_Store = nullptr;
     ParticleSystemModules m_Modules;
     ParticleSystemRunState m_RunState;
-    double m_StartTime = 0.0;
-    bool m_ClockPlaying = false;
+    // Simulate took part of the start delay out of its time: the first update keeps what is left
+    // instead of evaluating the delay again.
+    bool m_StartDelayTaken = false;
 };

@@ -2,7 +2,10 @@
 
 #include <ctime>
 
+#include "engine/objects/MessageRegistry.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
 
 namespace
 {
@@ -11,11 +14,29 @@ uint32_t WallClockSeconds()
     return uint32_t(std::time(nullptr));
 }
 
+ParticleFrameTime TimeManagerFrameTime()
+{
+    ParticleFrameTime frame;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        frame.deltaTime = time->GetDeltaTime();
+        frame.fixedDeltaTime = time->GetFixedDeltaTime();
+        frame.gameTime = time->GetCurTime();
+    }
+    return frame;
+}
+
 uint32_t (*g_seedClock)() = &WallClockSeconds;
+ParticleFrameTime (*g_frameTime)() = &TimeManagerFrameTime;
 ParticleSystemManager* g_manager = nullptr;
+
+void OnTransformChangedMessage(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<ParticleSystem*>(receiver)->OnTransformChanged(data.GetInt());
+}
 } // namespace
 
-ParticleSystemManager::ParticleSystemManager() : systems(kMemParticles)
+ParticleSystemManager::ParticleSystemManager() : systems(kMemParticles), pendingScaleChanges(kMemParticles)
 {
     systems.reserve(32);
     random.SetSeed(g_seedClock());
@@ -24,6 +45,16 @@ ParticleSystemManager::ParticleSystemManager() : systems(kMemParticles)
 void ParticleSystemManager::SetSeedClock(uint32_t (*clock)())
 {
     g_seedClock = clock != nullptr ? clock : &WallClockSeconds;
+}
+
+void ParticleSystemManager::SetFrameTimeSource(ParticleFrameTime (*source)())
+{
+    g_frameTime = source != nullptr ? source : &TimeManagerFrameTime;
+}
+
+ParticleFrameTime ParticleSystemManager::GetFrameTime()
+{
+    return g_frameTime();
 }
 
 void ParticleSystemManager::Join(ParticleSystem& system)
@@ -55,10 +86,22 @@ void CreateParticleSystemManager()
 {
     if (g_manager == nullptr)
         g_manager = new ParticleSystemManager();
+    SetPlayerLoopHook(kParticleBeginUpdateSlot, &ParticleSystem::BeginUpdateAll);
+    SetPlayerLoopHook(kParticleEndUpdateSlot, &ParticleSystem::EndUpdateAll);
 }
 
 void DestroyParticleSystemManager()
 {
+    SetPlayerLoopHook(kParticleBeginUpdateSlot, nullptr);
+    SetPlayerLoopHook(kParticleEndUpdateSlot, nullptr);
+    if (g_manager != nullptr)
+        ParticleSystem::SyncJobs(false);
     delete g_manager;
     g_manager = nullptr;
+}
+
+void RegisterParticleSystemMessages()
+{
+    RegisterMessageCallback(ParticleSystem::kClassID, kOnTransformChanged, &OnTransformChangedMessage,
+                            kMessageParamInt);
 }

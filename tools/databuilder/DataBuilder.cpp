@@ -2429,18 +2429,101 @@ int main(int argc, char** argv)
                             return "the object has an animation already";
                         return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
                     }
-                    // "particles = system": a particle system with the engine's settings (it plays when
-                    // its effect pool starts it).
+                    // "particles = system | field | ...": a particle system with the engine's settings
+                    // but not looping (the effect pools recycle a system once it stops playing), and
+                    // these fields: "duration D", "loop yes|no", "rate R" (per second), "burst T MIN MAX"
+                    // (up to four), "lifetime A [B]", "speed A [B]", "size A [B]" (a constant, or a
+                    // random pick between A and B), "colour r g b a" (0 to 1), "shape sphere|hemisphere
+                    // R", "shape cone ANGLE R", "gravity G" (the gravity modifier), "seed S" (a fixed
+                    // seed instead of a new one at every start).
                     if (kind == "particles")
                     {
-                        if (Trim(value) != "system")
+                        if (f.empty() || Trim(f[0]) != "system")
                             return "expected \"system\"";
                         if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
                             return "the object has a particle system already";
                         ParticleSystem* system = AddSampleComponent<ParticleSystem>(gameObject, to);
-                        // The effect pools recycle a system once it stops playing: sample systems play
-                        // their duration once.
                         system->SetLooping(false);
+                        ParticleSystemModules& m = system->GetModules();
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4] = {};
+                            const auto range = [&](MinMaxCurve& curve, float lowest)
+                            {
+                                if (ParseFloats(rest, v, 1) && std::isfinite(v[0]) && v[0] >= lowest)
+                                    v[1] = v[0];
+                                else if (!(ParseFloats(rest, v, 2) && std::isfinite(v[0]) &&
+                                           std::isfinite(v[1]) && v[0] >= lowest && v[1] >= v[0]))
+                                    return false;
+                                SetMinMaxConstants(curve, v[0], v[1]);
+                                return true;
+                            };
+                            const auto shape = SplitOption(rest);
+                            if (name == "duration" && ParseFloats(rest, v, 1) && v[0] > 0)
+                                m.settings.lengthInSec = v[0];
+                            else if (name == "loop" && (rest == "yes" || rest == "no"))
+                                m.settings.looping = rest == "yes";
+                            else if (name == "rate" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                SetMinMaxConstants(m.emissionModule.rate, v[0], v[0]);
+                            else if (name == "burst" && ParseFloats(rest, v, 3) && v[0] >= 0 && v[1] >= 0 &&
+                                     v[2] >= v[1] && v[2] < 1e6f &&
+                                     m.emissionModule.m_BurstCount < EmissionModule::kMaxBursts)
+                            {
+                                const int32_t i = m.emissionModule.m_BurstCount++;
+                                m.emissionModule.time[i] = v[0];
+                                m.emissionModule.cnt[i] = int32_t(v[1]);
+                                m.emissionModule.cntmax[i] = int32_t(v[2]);
+                            }
+                            else if (name == "lifetime" && range(m.initialModule.startLifetime, 0.05f))
+                                continue;
+                            else if (name == "speed" && range(m.initialModule.startSpeed, -100000.0f))
+                                continue;
+                            else if (name == "size" && range(m.initialModule.startSize, 0.0f))
+                                continue;
+                            else if (name == "colour" && ParseFloats(rest, v, 4) &&
+                                     std::all_of(v, v + 4, [](float c) { return c >= 0 && c <= 1; }))
+                            {
+                                m.initialModule.startColor.minMaxState = kGradientOneColor;
+                                m.initialModule.startColor.maxColor =
+                                    ColorRGBA32::FromColorRGBA(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            }
+                            else if (name == "shape" &&
+                                     (shape.first == "sphere" || shape.first == "hemisphere") &&
+                                     ParseFloats(shape.second, v, 1) && v[0] >= 0)
+                            {
+                                m.shapeModule.enabled = true;
+                                m.shapeModule.type =
+                                    shape.first == "sphere" ? kShapeSphereVolume : kShapeHemisphereVolume;
+                                m.shapeModule.radius = v[0];
+                            }
+                            else if (name == "shape" && shape.first == "cone" &&
+                                     ParseFloats(shape.second, v, 2) && v[0] >= 0 && v[0] <= 90 && v[1] >= 0)
+                            {
+                                m.shapeModule.enabled = true;
+                                m.shapeModule.type = kShapeConeBase;
+                                m.shapeModule.angle = v[0];
+                                m.shapeModule.radius = v[1];
+                            }
+                            else if (name == "gravity" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                m.initialModule.gravityModifier = v[0];
+                            else if (name == "seed" && ParseFloats(rest, v, 1) && v[0] >= 0 &&
+                                     v[0] < 4294967296.0f && v[0] == std::floor(v[0]))
+                            {
+                                m.settings.autoRandomSeed = false;
+                                m.settings.randomSeed = uint32_t(v[0]);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"duration D\", \"loop yes|no\", \"rate R\", "
+                                       "\"burst T MIN MAX\" (up to four), \"lifetime A [B]\", \"speed A "
+                                       "[B]\", "
+                                       "\"size A [B]\", \"colour r g b a\", \"shape sphere|hemisphere R\", "
+                                       "\"shape cone ANGLE R\", \"gravity G\", \"seed S\"";
+                        }
+                        m.settings.Validate();
+                        m.ValidateModules();
                         return std::string();
                     }
                     // An audio source without a clip: "volume V" (0 to 1), "pitch P" (-3 to 3), "priority N"

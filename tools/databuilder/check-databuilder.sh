@@ -234,6 +234,15 @@ expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "ro
   "prefab.8.audiosource=loop | rolloff steep"
 expect_component "audio source nearer than its minimum" 'prefab.8.audiosource: the maximum distance is not above the minimum distance' \
   "prefab.8.audiosource=minDistance 5 | maxDistance 5"
+expect_component "particles of an unknown kind" 'prefab.6.particles: expected "system"' "prefab.6.particles=fountain"
+expect_component "particles at a negative rate" 'prefab.6.particles: "rate -1" is not one of "duration D"' \
+  "prefab.6.particles=system | rate -1"
+expect_component "particles with a fifth burst" 'prefab.6.particles: "burst 4 1 1" is not one of' \
+  "prefab.6.particles=system | burst 0 1 1 | burst 1 1 1 | burst 2 1 1 | burst 3 1 1 | burst 4 1 1"
+expect_component "particles living shorter than the least lifetime" 'prefab.6.particles: "lifetime 0.01" is not one of' \
+  "prefab.6.particles=system | lifetime 0.01"
+expect_component "particles picking sizes backwards" 'prefab.6.particles: "size 0.3 0.1" is not one of' \
+  "prefab.6.particles=system | size 0.3 0.1"
 expect_component "light of an unknown type" 'prefab.9.light: "type area" is not one of "type spot|directional|point"' \
   "prefab.9.light=type area"
 expect_component "light of a negative range" 'prefab.9.light: "range -1" is not one of' \

@@ -43,6 +43,7 @@
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/objects/Object.h"
+#include "engine/particles/ParticleStateHash.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
@@ -439,6 +440,10 @@ void StopPlayer(bool forced)
             std::printf("Window: %llu frames shown on the window's surface\n",
                         (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
     ReportAudio();
+    // The particle systems of the scenes, when there are any.
+    if (const ParticleStateSummary particles = SummarizeParticleSystems(); particles.systems > 0)
+        std::printf("particles: %d systems, %llu live, hash %016llx\n", particles.systems,
+                    (unsigned long long)particles.live, (unsigned long long)particles.hash);
     std::string captured;
     const bool written = FinishAudioCapture(captured);
     if (!captured.empty())

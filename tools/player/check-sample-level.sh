@@ -2,8 +2,9 @@
 # The sample level's runs: builds the bundle once, then runs the player headless on it five times, twice as
 # it comes and with --job-workers 0, 1 and 7. For each run it prints the run's pilot line ("goal reached at
 # step N in frame F, bodies hash H over B bodies", or the pilot's failure) and the exit code; the last line
-# is "runs agree: goal step N, hash H" when every run exited with 0 at the same step with the same hash,
-# else "runs differ".
+# is "runs agree: goal step N, hash H" when every run exited with 0 at the same step with the same hash
+# and printed the same particle line at its stop ("particles: S systems, L live, hash H"), else "runs
+# differ".
 # Usage: check-sample-level.sh <databuilder> <player> <sample.txt> <bundle> [key=value ...] -- [player args ...]
 builder=$1 player=$2 sample=$3 bundle=$4
 shift 4
@@ -20,6 +21,7 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   exit 1
 fi
 results=()
+particles=()
 run=0
 for workers in "" "" 0 1 7; do
   run=$((run + 1))
@@ -33,7 +35,7 @@ for workers in "" "" 0 1 7; do
   log="$bundle.run$run.log"
   "$player" --bundle "$bundle" ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
   code=$?
-  grep -a "^SampleLevelPilot: \|^Job queue: " "$log" | sed "s/^/$label: /"
+  grep -a "^SampleLevelPilot: \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
   echo "$label: exit code $code"
   goal=$(grep -a -o "goal reached at step [0-9]* in frame [0-9]*, bodies hash [0-9a-f]*" "$log" | head -1)
   if [ "$code" -ne 0 ] || [ -z "$goal" ]; then
@@ -42,11 +44,18 @@ for workers in "" "" 0 1 7; do
     results+=("failed")
   else
     results+=("$(echo "$goal" | sed -E 's/goal reached at step ([0-9]+) in frame [0-9]+, bodies hash ([0-9a-f]+)/goal step \1, hash \2/')")
+    particles+=("$(grep -a "^particles: " "$log" | tail -1)")
   fi
 done
 for r in "${results[@]}"; do
   if [ "$r" != "${results[0]}" ] || [ "$r" = failed ]; then
     echo "runs differ"
+    exit 0
+  fi
+done
+for p in "${particles[@]}"; do
+  if [ "$p" != "${particles[0]}" ]; then
+    echo "runs differ: particles"
     exit 0
   fi
 done

@@ -187,6 +187,10 @@ TEST_F(ParticleSystemTest, ClearAndWorldBounds)
         store.positionY[i] = positions[i][1];
         store.positionZ[i] = positions[i][2];
     }
+    // The box of the particles themselves: no closed form, and points without size.
+    m_System->GetRunState().canUseProcedural = false;
+    m_System->GetModules().initialModule.startSize.scalar = 0.0f;
+    m_System->GetModules().initialModule.startSize.Rebuild();
     m_System->UpdateBounds();
     ParticleSystemRunState& run = m_System->GetRunState();
     run.localToWorld.Get(0, 3) = 10.0f; // a translation by (10, 0, 0)
@@ -451,6 +455,7 @@ TEST(ParticleSystemAfterLoad, ReseedsTheModulesAndClearsTheProceduralBar)
     ParticleSystem* system = go->QueryComponent<ParticleSystem>();
     ParticleSystemModules& m = system->GetModules();
     m.settings.randomSeed = 7;
+    m.settings.playOnAwake = false; // playing would restart with a new seed
     m.initialModule.random.Get();
     m.emissionModule.random.Get();
     system->GetRunState().proceduralInvalid = true;

@@ -1,7 +1,6 @@
 // Native bodies of TorvoEngine.ParticleSystem: play, stop, the play state, the time and the duration of the
-// engine's particle system, whose time follows the time manager's game clock.
+// engine's particle system. Each body first completes the frame's particle jobs.
 #include "engine/particles/ParticleClasses.h"
-#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 
@@ -11,22 +10,19 @@ namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
 
-double GameClock()
-{
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetCurTime() : 0.0;
-}
-
 ::ParticleSystem* System(TE::ParticleSystem* self)
 {
+    // A finish that the completion runs may destroy objects: the receiver is resolved again after it.
+    bindings::Receiver<::ParticleSystem>(self);
+    ::ParticleSystem::SyncJobs(true);
     return bindings::Receiver<::ParticleSystem>(self);
 }
 } // namespace
 
 void RegisterParticleBindings()
 {
-    ::ParticleSystem::SetClock(&GameClock);
-    icall::Register<Id::ParticleSystem_Internal_Play>([](TE::ParticleSystem* self) { System(self)->Play(); });
+    icall::Register<Id::ParticleSystem_Internal_Play>([](TE::ParticleSystem* self)
+                                                      { System(self)->Play(true); });
     icall::Register<Id::ParticleSystem_Internal_Stop>([](TE::ParticleSystem* self) { System(self)->Stop(); });
     icall::Register<Id::ParticleSystem_get_isPlaying>([](TE::ParticleSystem* self) -> bool
                                                       { return System(self)->IsPlaying(); });

@@ -47,6 +47,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/IParticleSystem.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/player/BuildSettings.h"
@@ -596,6 +597,8 @@ bool InitializeEngine()
     // The immediate-mode GUI: the scripting bridge's GUI module and the dispatch of input events and
     // repaints to OnGUI behaviours (player-loop hooks 19 and 44).
     AddEngineModuleRegistrar(&RegisterIMGUIModule);
+    // The particle module: the render manager completes the frame's particle jobs through it.
+    AddEngineModuleRegistrar(&RegisterParticlesModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

@@ -31,6 +31,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
@@ -52,6 +53,9 @@
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 #include "game/flow/EffectManager.h"
@@ -490,6 +494,55 @@ TEST(DataBuilderDashScene, APartLandingOnTheGroundRaisesDust)
             here += std::fabs(at.x - 25.0f) < 0.1f && std::fabs(at.z + 1.0f) < 1e-4f ? 1 : 0;
         }
     EXPECT_EQ(here, 1);
+}
+
+// The dust prefab is one puff: a second, not looping, no rate, a burst of twelve at the start, lifetimes
+// of 0.6 to 0.9 s, a small hemisphere, half gravity and a fixed seed. Its stored form reads back into the
+// same bytes.
+TEST(DataBuilderDashScene, TheDustIsOnePuffOfTwelveThatStoresAsItReads)
+{
+    GameData* data = GameSession::get_Instance()->get_GameData();
+    ASSERT_TRUE(TE::Object::op_Implicit(data));
+    auto* dust = bindings::Argument<::ParticleSystem>(data->m_dustEffect->GetComponent<TE::ParticleSystem>());
+    ASSERT_NE(dust, nullptr);
+    const ParticleSystemModules& m = dust->GetModules();
+    EXPECT_EQ(m.settings.lengthInSec, 1.0f);
+    EXPECT_FALSE(m.settings.looping);
+    EXPECT_FALSE(m.settings.autoRandomSeed);
+    EXPECT_EQ(m.settings.randomSeed, 7u);
+    EXPECT_EQ(m.emissionModule.rate.scalar, 0.0f);
+    ASSERT_EQ(m.emissionModule.m_BurstCount, 1);
+    EXPECT_EQ(m.emissionModule.time[0], 0.0f);
+    EXPECT_EQ(m.emissionModule.cnt[0], 12);
+    EXPECT_EQ(m.emissionModule.cntmax[0], 12);
+    const CurveRange lifetime = m.initialModule.startLifetime.GetValueRange();
+    EXPECT_FLOAT_EQ(lifetime.min, 0.6f);
+    EXPECT_FLOAT_EQ(lifetime.max, 0.9f);
+    EXPECT_TRUE(m.shapeModule.enabled);
+    EXPECT_EQ(m.shapeModule.type, kShapeHemisphereVolume);
+    EXPECT_FLOAT_EQ(m.shapeModule.radius, 0.2f);
+    EXPECT_FLOAT_EQ(m.initialModule.gravityModifier, 0.5f);
+
+    const auto write = [](::ParticleSystem& system)
+    {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter cache(bytes);
+        StreamedBinaryWriter writer(0);
+        writer.GetCachedWriter().BeginWriting(&cache);
+        system.TransferStreamWrite(writer);
+        EXPECT_TRUE(writer.GetCachedWriter().EndWriting());
+        return bytes;
+    };
+    const dynamic_array<uint8_t> stored = write(*dust);
+    ::ParticleSystem* copy = CreateObjectOfClass<::ParticleSystem>();
+    MemoryCacheReader reader(stored);
+    StreamedBinaryReader in(0, kMemDefault);
+    in.GetCachedReader().BeginReading(&reader, 0, stored.size());
+    copy->TransferStreamRead(in);
+    EXPECT_EQ(in.GetCachedReader().EndReading(), stored.size());
+    const dynamic_array<uint8_t> again = write(*copy);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), again.begin(), again.end()));
+    DestroyObject(copy);
 }
 
 // The propeller prefab: part type 22 with the thrust and top speed of one unit of power along +x

@@ -17,6 +17,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
@@ -79,3 +80,32 @@ inline void StopPlayerStages()
     PlayerStop(true);
     DestroyGfxDevice();
 }
+
+// The player's time manager on a clock the test moves, from construction to destruction (then the system
+// clock again); the longest frame is 10 s, so a test's steps pass whole.
+class SteppedPlayerTime
+{
+public:
+    SteppedPlayerTime()
+    {
+        m_time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+        m_time->SetClock(&m_clock);
+        m_time->ResetTime(true);
+        m_time->SetMaximumDeltaTime(10.0f);
+    }
+    ~SteppedPlayerTime() { m_time->SetClock(nullptr); }
+    SteppedPlayerTime(const SteppedPlayerTime&) = delete;
+    SteppedPlayerTime& operator=(const SteppedPlayerTime&) = delete;
+
+    TimeManager& Time() { return *m_time; }
+    void Advance(double seconds) { m_clock.now += seconds; }
+
+private:
+    struct Clock : RealTimeClock
+    {
+        double now = 100.0;
+        double GetTimeSinceStartup() override { return now; }
+    };
+    TimeManager* m_time = nullptr;
+    Clock m_clock;
+};

@@ -59,42 +59,24 @@ public:
     }
 };
 
-// The player's time manager on a clock the test moves.
-struct SteppedClock : RealTimeClock
-{
-    double now = 100.0;
-    double GetTimeSinceStartup() override { return now; }
-};
-
 // The player's frames as the shipped player runs them headless: two display refreshes a frame (the back
 // end runs the script's steps due at each), the touches the view received published, then one player
 // loop of a thirtieth of a second.
 class Frames
 {
 public:
-    Frames()
-    {
-        m_time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
-        m_time->SetClock(&m_clock);
-        m_time->ResetTime(true);
-        m_time->SetMaximumDeltaTime(10.0f);
-        m_time->SetFixedDeltaTime(0.02f);
-    }
-    ~Frames() { m_time->SetClock(nullptr); }
-    Frames(const Frames&) = delete;
-    Frames& operator=(const Frames&) = delete;
+    Frames() { m_time.Time().SetFixedDeltaTime(0.02f); }
     void Run()
     {
         s_Shell->backend->RunScheduledAt(++m_refresh);
         s_Shell->backend->RunScheduledAt(++m_refresh);
         PublishTouches();
-        m_clock.now += 2.0 / 60.0;
+        m_time.Advance(2.0 / 60.0);
         PlayerLoop();
     }
 
 private:
-    TimeManager* m_time = nullptr;
-    SteppedClock m_clock;
+    SteppedPlayerTime m_time;
     uint64_t m_refresh = 0;
 };
 

@@ -1,5 +1,4 @@
-// A particle system's play state and time from scripts: it plays from Play until its duration has
-// passed (always while looping) or until Stop, and its time follows the game clock.
+// A particle system's play state and time from scripts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,62 +18,41 @@ namespace TE = TorvoEngine;
 using TE::icall::Call;
 using TE::icall::Id;
 
-double g_now = 0.0;
-double TestClock()
-{
-    return g_now;
-}
-
-TEST(ParticleBindings, PlayStateAndTimeFollowTheClockAndTheDuration)
+// The bodies reach the component's run state: a system made while the world plays plays on awake, Stop on
+// a system without particles leaves it idle at once, Play starts at time 0 and the time is stored as given.
+TEST(ParticleBindings, PlayStopAndTimeReachTheRunState)
 {
     rt::Frame frame;
-    double (*playerClock)() = ::ParticleSystem::GetClock();
-    ::ParticleSystem::SetClock(&TestClock);
-    ::ParticleSystem* native = CreateObjectOfClass<::ParticleSystem>();
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    ::GameObject* go = CreateGameObject("System", kSystem);
+    ::ParticleSystem* native = go->QueryComponent<::ParticleSystem>();
     native->SetDuration(2.0f);
     auto* system = reinterpret_cast<TE::ParticleSystem*>(Scripting::GetOrCreateScriptingObject(native));
     ASSERT_NE(system, nullptr);
-    EXPECT_FALSE(Call<Id::ParticleSystem_get_isPlaying>(system));
-
-    g_now = 10.0;
-    Call<Id::ParticleSystem_Internal_Play>(system);
-    const struct
-    {
-        double now;
-        bool looping, playing;
-        float time;
-    } steps[] = {{10.0, false, true, 0.0f},
-                 {11.5, false, true, 1.5f},
-                 {12.5, false, false, 2.0f},
-                 {12.5, true, true, 0.5f},
-                 {15.0, true, true, 1.0f}};
-    for (const auto& s : steps)
-    {
-        g_now = s.now;
-        native->SetLooping(s.looping);
-        EXPECT_EQ(Call<Id::ParticleSystem_get_isPlaying>(system), s.playing) << s.now;
-        EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_time>(system), s.time) << s.now;
-    }
-    native->SetLooping(false);
-    Call<Id::ParticleSystem_set_time>(system, 0.0f); // a restart at time 0
     EXPECT_TRUE(Call<Id::ParticleSystem_get_isPlaying>(system));
-    EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_time>(system), 0.0f);
     Call<Id::ParticleSystem_Internal_Stop>(system);
     EXPECT_FALSE(Call<Id::ParticleSystem_get_isPlaying>(system));
-    EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_time>(system), 0.0f);
 
-    DestroyObject(native);
-    ::ParticleSystem::SetClock(playerClock);
+    Call<Id::ParticleSystem_Internal_Play>(system);
+    EXPECT_TRUE(Call<Id::ParticleSystem_get_isPlaying>(system));
+    EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_time>(system), 0.0f);
+    for (float t : {1.5f, 7.0f, -1.0f})
+    {
+        Call<Id::ParticleSystem_set_time>(system, t); // stored as is, past the duration too
+        EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_time>(system), t);
+    }
+    EXPECT_FLOAT_EQ(Call<Id::ParticleSystem_get_duration>(system), 2.0f);
+    Call<Id::ParticleSystem_Internal_Stop>(system);
+    EXPECT_FALSE(Call<Id::ParticleSystem_get_isPlaying>(system));
+
+    DestroyObject(go);
 }
 
 // With children, the walk reaches every particle system below the first one through children that have
-// one, inactive ones included; a child without a particle system hides everything below it.
+// one; a child without a particle system hides everything below it, and an inactive system does not play.
 TEST(ParticleBindings, PlayAndStopWithChildrenWalkOnlyThroughChildSystems)
 {
     rt::Frame frame;
-    double (*playerClock)() = ::ParticleSystem::GetClock();
-    ::ParticleSystem::SetClock(&TestClock);
-    g_now = 1.0;
     static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
     static const char* const kPlain[] = {"Transform", nullptr};
     struct Node
@@ -85,7 +63,7 @@ TEST(ParticleBindings, PlayAndStopWithChildrenWalkOnlyThroughChildSystems)
         bool playsWithChildren;
     } nodes[] = {
         {"Root", -1, true, true, true}, {"A", 0, true, true, true},   {"A1", 1, true, true, true},
-        {"B", 0, false, true, false},   {"B1", 3, true, true, false}, {"C", 0, true, false, true},
+        {"B", 0, false, true, false},   {"B1", 3, true, true, false}, {"C", 0, true, false, false},
     };
     std::vector<::GameObject*> made;
     for (const Node& n : nodes)
@@ -102,6 +80,13 @@ TEST(ParticleBindings, PlayAndStopWithChildrenWalkOnlyThroughChildSystems)
         Scripting::GetOrCreateScriptingObject(made[0]->QueryComponent<::ParticleSystem>()));
     ASSERT_NE(root, nullptr);
     auto playing = [&](size_t i) { return made[i]->QueryComponent<::ParticleSystem>()->IsPlaying(); };
+    // The active systems played on awake; stopped without particles they are idle again.
+    for (size_t i = 0; i < made.size(); ++i)
+        if (nodes[i].system)
+        {
+            EXPECT_EQ(playing(i), nodes[i].active) << nodes[i].name;
+            made[i]->QueryComponent<::ParticleSystem>()->Stop();
+        }
 
     root->Play(false);
     EXPECT_TRUE(playing(0));
@@ -128,6 +113,5 @@ TEST(ParticleBindings, PlayAndStopWithChildrenWalkOnlyThroughChildSystems)
     EXPECT_FLOAT_EQ(root->get_duration(), 5.0f);
 
     DestroyObject(made[0]);
-    ::ParticleSystem::SetClock(playerClock);
 }
 } // namespace particle_binding_tests

@@ -1,0 +1,22 @@
+#pragma once
+// The particle subsystem's interface to the rest of the engine, published with SetParticlesModule
+// (engine/player/ModuleInterfaces.h): the render manager completes the frame's particle jobs through it
+// before any render, without depending on the particle module.
+class IParticleSystem
+{
+public:
+    IParticleSystem() = default;
+    IParticleSystem(const IParticleSystem&) = delete;
+    IParticleSystem& operator=(const IParticleSystem&) = delete;
+    virtual ~IParticleSystem() = default;
+
+    // Completes the simulation jobs in flight, finishes their systems and waits for the render fence.
+    virtual void SyncJobs() = 0;
+};
+
+// Adds the particle module's start-up callbacks (once): the initialisation without graphics creates and
+// publishes the module, the graphics initialisation has nothing to do, the clean-up frees it.
+void RegisterParticlesModule();
+// The callbacks themselves (each does nothing when already done).
+void InitializeParticlesModule();
+void CleanupParticlesModule();

@@ -1,0 +1,687 @@
+// The particle frame: playing, stopping, emitting and fast-forwarding systems through the manager's two
+// hooks, the simulation step and spawning, and the state hash across job worker counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/camera/RenderManager.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/IParticleSystem.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleStateHash.h"
+#include "engine/particles/ParticleSystemManager.h"
+#include "engine/player/ModuleInterfaces.h"
+
+namespace particle_update_tests
+{
+using objects_test::LogCapture;
+}
+namespace particle_update_tests
+{
+float g_dt = 0.1f;
+
+ParticleFrameTime TestFrame()
+{
+    ParticleFrameTime frame;
+    frame.deltaTime = g_dt;
+    frame.fixedDeltaTime = 0.02f;
+    return frame;
+}
+
+void Frame()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+
+bool Listed(const ParticleSystem& system)
+{
+    const auto& systems = GetParticleSystemManagerPtr()->systems;
+    return std::find(systems.begin(), systems.end(), &system) != systems.end();
+}
+
+class ParticleUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_dt = 0.1f;
+        ParticleSystemManager::SetFrameTimeSource(&TestFrame);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        ParticleSystemManager::SetFrameTimeSource(nullptr);
+    }
+
+    // An idle system with a fixed seed whose particles start at the emitter, moving along z at the start
+    // speed: rate 10 per second, lifetime 5, duration 5, looping.
+    ParticleSystem& Make(const char* name = "System")
+    {
+        static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+        GameObject* go = CreateGameObject(name, kSystem);
+        m_Objects.push_back(go);
+        ParticleSystem& system = *go->QueryComponent<ParticleSystem>();
+        // A system made while the world plays plays on awake: stopped without particles it is idle again.
+        system.Stop();
+        ParticleSystem::EndUpdateAll();
+        ParticleSystemModules& m = system.GetModules();
+        m.settings.autoRandomSeed = false;
+        m.settings.randomSeed = 7;
+        m.shapeModule.enabled = false;
+        return system;
+    }
+
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(ParticleUpdate, ANonLoopingSystemStopsAtItsDurationAndRetiresOnceItsParticlesAreGone)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 1.0f;
+    m.settings.looping = false;
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
+    system.Play();
+    EXPECT_TRUE(Listed(system));
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        Frame();
+        ASSERT_TRUE(system.IsPlaying()) << frame;
+        EXPECT_NEAR(system.GetTime(), 0.1f * float(frame), 1e-4f) << frame;
+        if (frame >= 5) // rate × lifetime
+            EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0) << frame;
+    }
+    // Ten frames of 0.1 s add up to a hair under 1 s in float: the stop comes with the tenth or eleventh.
+    if (!system.GetRunState().isStopping)
+        Frame();
+    EXPECT_TRUE(system.GetRunState().isStopping);
+    EXPECT_EQ(system.GetTime(), 1.0f);
+    int frames = 0;
+    while (system.IsPlaying() && frames < 20)
+    {
+        EXPECT_GT(system.GetParticleCount(), 0u);
+        Frame();
+        ++frames;
+    }
+    EXPECT_LE(frames, 6); // the last particle born at 1 s lives 0.5 s
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_FALSE(Listed(system));
+    EXPECT_EQ(system.managerIndex, -1);
+}
+
+// Steps of at most 0.03 s of speed-scaled time: a particle at rest falling under gravity ends where that
+// many equal steps of semi-implicit integration put it. With speed 0 nothing moves and the bounds stay.
+TEST_F(ParticleUpdate, AFrameRunsEqualStepsOfAtMostThreeHundredthsOfASecond)
+{
+    const struct
+    {
+        float speed, dt;
+        int steps;
+    } cases[] = {{1.0f, 0.1f, 4}, {1.0f, 0.03f, 1}, {2.0f, 0.1f, 7}, {0.5f, 0.05f, 1}, {0.0f, 0.1f, 0}};
+    for (const auto& c : cases)
+    {
+        ParticleSystem& system = Make();
+        ParticleSystemModules& m = system.GetModules();
+        SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+        SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
+        m.initialModule.gravityModifier = 1.0f;
+        m.emissionModule.enabled = false;
+        m.settings.speed = c.speed;
+        system.GetRunState().canUseProcedural = false; // the bounds of the particle itself
+        InitialModule::ResetGravityWarningForTests();
+        LogCapture log;
+        system.Emit(1);
+        std::fill(system.GetRunState().bounds, system.GetRunState().bounds + 6, 42.0f);
+        g_dt = c.dt;
+        Frame();
+        ASSERT_EQ(system.GetParticleCount(), 1u);
+        const float gy = system.GetRunState().gravity.y;
+        EXPECT_NE(gy, 0.0f);
+        const float h = c.steps > 0 ? c.speed * c.dt / float(c.steps) : 0.0f;
+        const float expected = gy * h * h * float(c.steps * (c.steps + 1) / 2);
+        EXPECT_NEAR(system.GetStore().positionY[0], expected, 1e-6f) << c.speed << " " << c.dt;
+        EXPECT_NEAR(system.GetTime(), c.speed * c.dt, 1e-6f);
+        EXPECT_EQ(system.GetRunState().bounds[1] == 42.0f, c.steps == 0) << c.speed << " " << c.dt;
+    }
+}
+
+// A backlog beyond what float precision can step through (an enormous speed) is dropped instead of being
+// stepped for ever.
+TEST_F(ParticleUpdate, ABacklogFloatPrecisionCannotStepIsDropped)
+{
+    ParticleSystem& system = Make();
+    system.GetModules().settings.speed = 1e30f;
+    system.Play();
+    Frame();
+    EXPECT_EQ(system.GetRunState().accumulatedTime, 0.0f);
+    EXPECT_TRUE(system.IsPlaying());
+}
+
+TEST_F(ParticleUpdate, AStartDelayHoldsEmissionWhileTheTimeStaysAtZero)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.settings.startDelay, 2.0f, 2.0f);
+    g_dt = 0.5f;
+    system.Play();
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        Frame();
+        EXPECT_EQ(system.GetParticleCount(), 0u) << frame;
+        EXPECT_EQ(system.GetTime(), 0.0f) << frame;
+    }
+    Frame();
+    EXPECT_NEAR(system.GetTime() + system.GetRunState().accumulatedTime, 0.5f, 1e-5f);
+    EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0); // 0.5 s at 10 per second
+}
+
+// A batch starts on a multiple of 4; particles whose lifetime is shorter than their share of the step
+// die within the spawn, and the survivors close the gap after the old particles.
+TEST_F(ParticleUpdate, ABatchSpreadOverTheStepKeepsOnlyParticlesThatOutliveTheirShare)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
+    system.Emit(3);
+    ParticleStore& store = system.GetStore();
+    ASSERT_EQ(store.array_size(), 3u);
+    const std::vector<uint32_t> oldSeeds(store.randomSeed.begin(), store.randomSeed.begin() + 3);
+
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.3f, 0.3f);
+    system.GetRunState().emissionAccumulator = EmissionAccumulator{0.25f, 0.0f};
+    // Born 0, 0.25, 0.5 and 0.75 s before the step's end: the last two outlive 0.3 s.
+    system.SpawnParticles(4, 4, 0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(store.array_size(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(store.randomSeed[i], oldSeeds[i]) << i;
+    std::vector<float> ages(store.agePercent.begin() + 3, store.agePercent.begin() + 5);
+    std::sort(ages.begin(), ages.end());
+    EXPECT_FLOAT_EQ(ages[0], 0.0f);
+    EXPECT_NEAR(ages[1], 25.0f / 0.3f, 1e-3f);
+}
+
+// With the cap reached, or lowered below the live count, a spawn adds nothing and replaces nothing.
+TEST_F(ParticleUpdate, ACapAtOrBelowTheLiveCountSpawnsNothing)
+{
+    for (int32_t cap : {10, 5, 0})
+    {
+        ParticleSystem& system = Make();
+        ParticleSystemModules& m = system.GetModules();
+        system.Emit(10);
+        ParticleStore& store = system.GetStore();
+        ASSERT_EQ(store.array_size(), 10u);
+        const std::vector<uint32_t> seeds(store.randomSeed.begin(), store.randomSeed.begin() + 10);
+        m.initialModule.maxNumParticles = cap;
+        system.Emit(3);
+        system.SpawnParticles(3, 3, 0.0f, 0.1f, 0.0f);
+        ASSERT_EQ(store.array_size(), 10u) << cap;
+        EXPECT_TRUE(std::equal(seeds.begin(), seeds.end(), store.randomSeed.begin())) << cap;
+    }
+}
+
+TEST_F(ParticleUpdate, SimulateFastForwardsAndLeavesTheSystemPausedUntilPlay)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 1.0f;
+    m.settings.looping = false;
+    SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
+
+    // Past duration + lifetime: empty and stopped, without a message.
+    LogCapture log;
+    system.Simulate(3.0f, true, true);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(Listed(system));
+    EXPECT_TRUE(log.Entries().empty());
+
+    system.Simulate(0.5f, true, true);
+    // Fixed steps of 0.02 s: what is left below a step waits in the accumulated time.
+    const ParticleSystemRunState& rs = system.GetRunState();
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.5f, 1e-4f);
+    EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(Listed(system));
+    // Play continues from the simulated state.
+    system.Play();
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.5f, 1e-4f);
+    EXPECT_TRUE(Listed(system));
+    Frame();
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.6f, 1e-4f);
+}
+
+// A looping system asked for 3.25 s from the start ends a quarter into its fourth loop with the particles
+// of the last half second (rate 10, lifetime 0.5).
+TEST_F(ParticleUpdate, SimulatingALoopingSystemRunsItsLoopsAndKeepsTheRest)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 1.0f;
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
+    system.Simulate(3.25f, true, true);
+    const ParticleSystemRunState& rs = system.GetRunState();
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.25f, 1e-3f);
+    EXPECT_EQ(rs.loopCount, 3);
+    EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(Listed(system));
+}
+
+// A start delay is paid once by Simulate: the delay left after it is not evaluated again.
+TEST_F(ParticleUpdate, SimulateTakesTheStartDelayOnce)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.looping = false;
+    SetMinMaxConstants(m.settings.startDelay, 1.0f, 1.0f);
+    system.Simulate(1.5f, true, true);
+    EXPECT_NEAR(system.GetTime() + system.GetRunState().accumulatedTime, 0.5f, 1e-4f);
+    EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0);
+}
+
+TEST_F(ParticleUpdate, APrewarmedLoopStartsAtTimeZeroWithOneLoopOfParticles)
+{
+    for (bool looping : {true, false})
+    {
+        ParticleSystem& system = Make();
+        ParticleSystemModules& m = system.GetModules();
+        m.settings.lengthInSec = 1.0f;
+        m.settings.looping = looping;
+        m.settings.prewarm = true;
+        SetMinMaxConstants(m.emissionModule.rate, 20.0f, 20.0f);
+        SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
+        system.Play();
+        EXPECT_EQ(system.GetTime(), 0.0f);
+        EXPECT_TRUE(system.IsPlaying());
+        EXPECT_TRUE(Listed(system));
+        if (looping)
+            EXPECT_NEAR(double(system.GetParticleCount()), 20.0, 2.0);
+        else
+            EXPECT_EQ(system.GetParticleCount(), 0u); // prewarm does nothing without looping
+    }
+}
+
+TEST_F(ParticleUpdate, EmitOnAnIdleSystemSpawnsAtTheTransformAndReturnsToIdle)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.moveWithTransform = false;
+    SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
+    system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    system.Emit(0);
+    EXPECT_FALSE(system.IsPlaying());
+    system.Emit(5);
+    ASSERT_EQ(system.GetParticleCount(), 5u);
+    const ParticleStore& store = system.GetStore();
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(store.positionX[i], 3.0f);
+        EXPECT_EQ(store.positionY[i], 4.0f);
+        EXPECT_EQ(store.positionZ[i], 5.0f);
+    }
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_TRUE(Listed(system));
+    for (int frame = 0; frame < 6; ++frame)
+        Frame();
+    EXPECT_EQ(system.GetParticleCount(), 0u); // emitting no more of its own
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(Listed(system));
+}
+
+TEST_F(ParticleUpdate, AFrameWithoutDeltaTimePreparesAndSimulatesNothing)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    g_dt = 0.0f;
+    Frame();
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_FALSE(system.GetRunState().prepared);
+    EXPECT_TRUE(Listed(system));
+}
+
+// Systems whose game objects went inactive are dropped; the system moved into a freed slot is still
+// prepared and simulated that frame.
+TEST_F(ParticleUpdate, InactiveSystemsAreDroppedAndTheOthersStillStep)
+{
+    ParticleSystem& a = Make("A");
+    ParticleSystem& b = Make("B");
+    ParticleSystem& c = Make("C");
+    for (ParticleSystem* s : {&a, &b, &c})
+        s->Play();
+    ASSERT_EQ(a.managerIndex + 1, b.managerIndex);
+    a.GetGameObject().SetActive(false);
+    b.GetGameObject().SetActive(false);
+    Frame();
+    EXPECT_FALSE(Listed(a));
+    EXPECT_FALSE(Listed(b));
+    EXPECT_TRUE(Listed(c));
+    EXPECT_NEAR(c.GetTime(), 0.1f, 1e-5f);
+    EXPECT_EQ(a.GetParticleCount(), 0u); // stopped and cleared at once
+}
+
+// More systems than the frame's lists hold on the stack: every one is still simulated once.
+TEST_F(ParticleUpdate, AFrameSimulatesEverySystemOfALongList)
+{
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 130; ++i)
+    {
+        ParticleSystem& system = Make();
+        system.GetModules().settings.randomSeed = uint32_t(i);
+        system.Play();
+        systems.push_back(&system);
+    }
+    Frame();
+    for (ParticleSystem* system : systems)
+    {
+        EXPECT_NEAR(system->GetTime(), 0.1f, 1e-5f);
+        EXPECT_EQ(system->GetParticleCount(), 1u); // 0.1 s at 10 per second
+        EXPECT_FALSE(system->GetRunState().prepared);
+    }
+}
+
+// Once jobs were in flight the finishes run even when the delta time has dropped to 0 meanwhile; a
+// finish without a preparation does nothing.
+TEST_F(ParticleUpdate, TheFinishesRunOnceJobsRanWhateverTheDeltaTimeIsNow)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    ParticleSystem::BeginUpdateAll();
+    EXPECT_TRUE(system.GetRunState().prepared);
+    g_dt = 0.0f;
+    ParticleSystem::SyncJobs(false);
+    EXPECT_FALSE(GetParticleSystemManagerPtr()->jobsInFlight);
+    EXPECT_FALSE(system.GetRunState().prepared);
+
+    system.GetRunState().scalingModeChanged = true;
+    system.UpdateFinish();
+    EXPECT_TRUE(system.GetRunState().scalingModeChanged);
+}
+
+// The render manager's preparation for rendering completes the frame's particle jobs through the
+// published particle module.
+TEST_F(ParticleUpdate, ThePreparationForRenderingCompletesTheParticleJobs)
+{
+    const bool madeRenderManager = GetRenderManager() == nullptr;
+    if (madeRenderManager)
+        RenderManager::Create();
+    InitializeParticlesModule();
+    ASSERT_NE(GetParticlesModule(), nullptr);
+    ParticleSystem& system = Make();
+    system.Play();
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(GetParticleSystemManagerPtr()->jobsInFlight);
+    GetRenderManager()->PrepareForRender();
+    EXPECT_FALSE(GetParticleSystemManagerPtr()->jobsInFlight);
+    EXPECT_FALSE(system.GetRunState().prepared);
+    CleanupParticlesModule();
+    EXPECT_EQ(GetParticlesModule(), nullptr);
+    if (madeRenderManager)
+        RenderManager::Destroy();
+}
+
+// Destroying a system while the frame's jobs run completes them first and drops the system from the list.
+TEST_F(ParticleUpdate, DestroyingASystemWhileJobsRunCompletesThemFirst)
+{
+    const bool hadQueue = GetJobQueue() != nullptr;
+    const uint32_t workers = hadQueue ? GetJobQueue()->GetWorkerCount() : 0;
+    DestroyJobQueue();
+    CreateJobQueueWithWorkerCount(2);
+    ParticleSystem& keep = Make("Keep");
+    ParticleSystem& doomed = Make("Doomed");
+    for (ParticleSystem* s : {&keep, &doomed})
+    {
+        SetMinMaxConstants(s->GetModules().emissionModule.rate, 5000.0f, 5000.0f);
+        s->Play();
+    }
+    ParticleSystem::BeginUpdateAll();
+    GameObject* go = &doomed.GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+    DestroyObject(go);
+    EXPECT_FALSE(GetParticleSystemManagerPtr()->jobsInFlight);
+    ASSERT_EQ(GetParticleSystemManagerPtr()->systems.size(), 1u);
+    EXPECT_EQ(GetParticleSystemManagerPtr()->systems[0], &keep);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_GT(keep.GetParticleCount(), 0u);
+    DestroyJobQueue();
+    if (hadQueue)
+        CreateJobQueueWithWorkerCount(workers);
+}
+
+// A 2 s loop with bursts (0 s, 30) and (2 s, 10 to 19) at frames of 0.1 s: 30 at the start, then at every
+// wrap the end-of-loop burst and the next loop's start burst together.
+TEST_F(ParticleUpdate, ALoopOfBurstsEmitsEachBurstOncePerLoop)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.lengthInSec = 2.0f;
+    EmissionModule& e = m.emissionModule;
+    SetMinMaxConstants(e.rate, 0.0f, 0.0f);
+    e.m_BurstCount = 2;
+    e.time[0] = 0.0f, e.cnt[0] = 30, e.cntmax[0] = 30;
+    e.time[1] = 2.0f, e.cnt[1] = 10, e.cntmax[1] = 20;
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.5f, 0.5f);
+    system.Play();
+    std::vector<size_t> births;
+    for (int frame = 0; frame < 50; ++frame) // 5 s: the start and the wraps at 2 s and 4 s
+    {
+        const size_t before = system.GetParticleCount();
+        Frame();
+        if (before == 0 && system.GetParticleCount() > 0)
+            births.push_back(system.GetParticleCount());
+    }
+    ASSERT_EQ(births.size(), 3u);
+    EXPECT_EQ(births[0], 30u);
+    for (size_t i = 1; i < births.size(); ++i)
+    {
+        EXPECT_GE(births[i], 40u) << i;
+        EXPECT_LE(births[i], 49u) << i;
+    }
+    EXPECT_EQ(system.GetRunState().loopCount, 2);
+}
+
+// Emission by distance: a world-space emitter moving 2 units at 10 particles per unit emits about 20.
+TEST_F(ParticleUpdate, EmissionByDistanceFollowsTheEmittersPath)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    m.settings.moveWithTransform = false;
+    m.emissionModule.m_Type = kEmissionRateOverDistance;
+    SetMinMaxConstants(m.emissionModule.rate, 10.0f, 10.0f);
+    Transform& transform = *system.GetGameObject().QueryComponent<Transform>();
+    system.Play();
+    Frame(); // the first frame has no previous position to move from
+    const size_t first = system.GetParticleCount();
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        transform.SetPosition(Vector3f(0.1f * float(frame), 0.0f, 0.0f));
+        Frame();
+    }
+    EXPECT_EQ(first, 0u);
+    EXPECT_NEAR(double(system.GetParticleCount()), 20.0, 1.0);
+    // Standing still emits nothing more.
+    const size_t moved = system.GetParticleCount();
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(system.GetParticleCount(), moved);
+}
+
+// Play on a playing system restarts its time (the restart flag stays set) but keeps its particles.
+TEST_F(ParticleUpdate, PlayOnAPlayingSystemRestartsItsTimeAndKeepsItsParticles)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    const size_t live = system.GetParticleCount();
+    ASSERT_GT(live, 0u);
+    EXPECT_GT(system.GetTime(), 0.0f);
+    system.Play();
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_EQ(system.GetParticleCount(), live);
+    EXPECT_TRUE(system.GetRunState().needsRestart);
+}
+
+// The setters scripts use store the scalar; speed and lifetime bar the closed form until the restart.
+TEST_F(ParticleUpdate, TheStartSettersStoreTheScalarAndBarTheClosedForm)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    system.SetStartDelay(0.5f);
+    EXPECT_EQ(system.GetModules().settings.startDelay.scalar, 0.5f);
+    EXPECT_FALSE(system.GetRunState().proceduralInvalid);
+    system.SetStartSpeed(3.0f);
+    EXPECT_EQ(system.GetModules().initialModule.startSpeed.scalar, 3.0f);
+    EXPECT_TRUE(system.GetRunState().proceduralInvalid);
+    system.Play();
+    EXPECT_FALSE(system.GetRunState().proceduralInvalid);
+    system.SetStartLifetime(2.0f);
+    EXPECT_EQ(system.GetStartLifetime(), 2.0f);
+    EXPECT_TRUE(system.GetRunState().proceduralInvalid);
+}
+
+// A system put under another system's object takes the playOnAwake of the hierarchy's topmost system.
+TEST_F(ParticleUpdate, ANewParentHandsTheHierarchysPlayOnAwakeDown)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    parent.GetModules().settings.playOnAwake = false;
+    ASSERT_TRUE(child.GetPlayOnAwake());
+    child.GetGameObject().QueryComponent<Transform>()->SetParent(
+        parent.GetGameObject().QueryComponent<Transform>());
+    m_Objects.erase(
+        std::find(m_Objects.begin(), m_Objects.end(), &child.GetGameObject())); // goes with the parent
+    EXPECT_FALSE(child.GetPlayOnAwake());
+    EXPECT_FALSE(parent.GetPlayOnAwake());
+}
+
+// World collision shares the quality settings' raycast budget: high quality always gets its particle count,
+// medium and low ones share the total evenly and then what is left in list order; a low-quality system
+// takes part one frame in five.
+TEST_F(ParticleUpdate, TheRaycastBudgetIsSharedByQuality)
+{
+    const auto make = [&](int32_t quality, size_t particles)
+    {
+        ParticleSystem& system = Make();
+        CollisionModule& collision = system.GetModules().collisionModule;
+        collision.enabled = true;
+        collision.type = kCollisionWorld;
+        collision.quality = quality;
+        system.GetStore().Resize(particles);
+        return &system;
+    };
+    dynamic_array<ParticleSystem*> medium(kMemTempAlloc);
+    for (size_t particles : {10u, 100u, 1000u})
+        medium.push_back(make(kCollisionQualityMedium, particles));
+    ShareParticleRaycastBudget(medium, 256);
+    EXPECT_EQ(medium[0]->collisionBudget, 10);
+    EXPECT_EQ(medium[1]->collisionBudget, 100);
+    EXPECT_EQ(medium[2]->collisionBudget, 146);
+
+    dynamic_array<ParticleSystem*> mixed(kMemTempAlloc);
+    mixed.push_back(make(kCollisionQualityHigh, 700));
+    mixed.push_back(make(kCollisionQualityLow, 50));
+    std::vector<int32_t> high, low;
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        ShareParticleRaycastBudget(mixed, 20);
+        high.push_back(mixed[0]->collisionBudget);
+        low.push_back(mixed[1]->collisionBudget);
+    }
+    EXPECT_EQ(high, std::vector<int32_t>(10, 700));
+    EXPECT_EQ(low, (std::vector<int32_t>{0, 0, 0, 0, 20, 0, 0, 0, 0, 20}));
+    for (ParticleSystem* system : medium)
+        system->GetStore().Resize(0);
+    for (ParticleSystem* system : mixed)
+        system->GetStore().Resize(0);
+}
+
+// The same systems over the same frames give the same particle state with any number of job workers.
+TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
+{
+    const bool hadQueue = GetJobQueue() != nullptr;
+    const uint32_t previousWorkers = hadQueue ? GetJobQueue()->GetWorkerCount() : 0;
+    struct Run
+    {
+        uint64_t hash;
+        size_t fountain;
+    };
+    auto run = [&](int32_t workers)
+    {
+        DestroyJobQueue();
+        if (workers > 0)
+            CreateJobQueueWithWorkerCount(uint32_t(workers));
+        g_dt = 1.0f / 60.0f;
+        std::vector<ParticleSystem*> systems;
+        // A cone fountain under gravity: 50 per second living 1 s.
+        ParticleSystem& fountain = Make("Fountain");
+        fountain.GetModules().shapeModule.enabled = true;
+        SetMinMaxConstants(fountain.GetModules().emissionModule.rate, 50.0f, 50.0f);
+        SetMinMaxConstants(fountain.GetModules().initialModule.startLifetime, 1.0f, 1.0f);
+        fountain.GetModules().initialModule.gravityModifier = 1.0f;
+        systems.push_back(&fountain);
+        // A 2 s loop of bursts only.
+        ParticleSystem& bursts = Make("Bursts");
+        EmissionModule& e = bursts.GetModules().emissionModule;
+        bursts.GetModules().settings.lengthInSec = 2.0f;
+        bursts.GetModules().settings.randomSeed = 11;
+        SetMinMaxConstants(e.rate, 0.0f, 0.0f);
+        e.m_BurstCount = 2;
+        e.time[0] = 0.0f, e.cnt[0] = 30, e.cntmax[0] = 30;
+        e.time[1] = 1.0f, e.cnt[1] = 10, e.cntmax[1] = 20;
+        SetMinMaxConstants(bursts.GetModules().initialModule.startLifetime, 0.7f, 0.7f);
+        systems.push_back(&bursts);
+        // World-space systems on a moving emitter: by time and by distance.
+        for (int32_t type : {kEmissionRateOverTime, kEmissionRateOverDistance})
+        {
+            ParticleSystem& moving = Make("Moving");
+            moving.GetModules().settings.moveWithTransform = false;
+            moving.GetModules().settings.randomSeed = uint32_t(20 + type);
+            moving.GetModules().emissionModule.m_Type = type;
+            moving.GetModules().shapeModule.enabled = true;
+            moving.GetModules().shapeModule.type = kShapeSphereVolume;
+            SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
+            systems.push_back(&moving);
+        }
+        for (ParticleSystem* s : systems)
+            s->Play();
+        InitialModule::ResetGravityWarningForTests();
+        LogCapture log;
+        for (int frame = 0; frame < 600; ++frame)
+        {
+            for (size_t i = 2; i < systems.size(); ++i)
+                systems[i]->GetGameObject().QueryComponent<Transform>()->SetPosition(
+                    Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
+            Frame();
+        }
+        Run result{FNV1a64Begin(), fountain.GetParticleCount()};
+        for (ParticleSystem* s : systems)
+            result.hash = HashParticleSystemState(*s, result.hash);
+        for (ParticleSystem* s : systems)
+        {
+            GameObject* go = &s->GetGameObject();
+            m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+            DestroyObject(go);
+        }
+        return result;
+    };
+    const Run reference = run(0);
+    EXPECT_NEAR(double(reference.fountain), 50.0, 8.0); // rate × lifetime
+    for (int32_t workers : {1, 3, 7})
+        EXPECT_EQ(run(workers).hash, reference.hash) << workers << " workers";
+    DestroyJobQueue();
+    if (hadQueue)
+        CreateJobQueueWithWorkerCount(previousWorkers);
+}
+} // namespace particle_update_tests
