@@ -3,6 +3,7 @@
 // place of a nested canvas) and sub-batches (draw ranges that share textures and clipping and fit the
 // 16-bit index range), and every item gets its draw record with its place in the shared buffers.
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -94,7 +95,8 @@ struct UIBatchSet
     std::vector<TorvoEngine::UIVertex> vertices;
     std::vector<uint16_t> indices;
     // One property sheet per sub-batch, in sub-batch order; kept across builds so their memory is reused.
-    std::vector<ShaderPropertySheet> sheets;
+    // Growing the list never moves a sheet, so a camera's batch renderers may point at them.
+    std::deque<ShaderPropertySheet> sheets;
 };
 
 // Fills one sheet per sub-batch of the set (growing the sheet list when there are more sub-batches).
