@@ -61,7 +61,7 @@ void RenderOverlaysHook(int32_t display)
 // A camera rendered on its own first has the canvases follow their cameras and build, then gets them.
 void StandaloneCameraRenderHook(Camera* camera)
 {
-    if (g_CanvasManager == nullptr || camera == nullptr)
+    if (g_CanvasManager == nullptr || camera == nullptr || g_CanvasManager->GetRoots().empty())
         return;
     g_CanvasManager->FollowCameras();
     g_CanvasManager->PrepareBatches();
@@ -237,6 +237,9 @@ void CanvasManager::PrepareBatches()
 
 void CanvasManager::SubmitWorldCanvases()
 {
+    // A frame without canvases leaves the device and the global properties alone.
+    if (m_Roots.empty())
+        return;
     SetGUIZTestMode(kCameraZTestMode);
     // Copies, so that cameras added or removed while submitting do not disturb the walk.
     std::vector<Camera*> cameras;
@@ -255,6 +258,8 @@ void CanvasManager::SubmitWorldCanvases()
 
 void CanvasManager::SubmitCameraScreenCanvases()
 {
+    if (m_Roots.empty())
+        return;
     SetGUIZTestMode(kCameraZTestMode);
     uint16_t counter = 0;
     const std::vector<Canvas*> roots = m_Roots;
@@ -265,6 +270,8 @@ void CanvasManager::SubmitCameraScreenCanvases()
 
 void CanvasManager::SubmitForCamera(Camera& camera)
 {
+    if (m_Roots.empty())
+        return;
     SetGUIZTestMode(kCameraZTestMode);
     uint16_t counter = 0;
     const std::vector<Canvas*> roots = m_Roots;
@@ -278,7 +285,7 @@ void CanvasManager::SubmitForCamera(Camera& camera)
 
 void CanvasManager::RenderOverlays(int32_t display)
 {
-    if (!IsGfxDevice())
+    if (!IsGfxDevice() || m_Roots.empty())
         return;
     const Vector2f size = GetDisplayRenderingSize(display);
     const int32_t x0 = 0, y0 = 0;
