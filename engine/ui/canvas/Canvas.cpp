@@ -7,6 +7,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CanvasBatchIntermediateRenderer.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Quaternion.h"
@@ -97,6 +99,7 @@ Vector2f GetDisplayRenderingSize(int32_t /*displayIndex*/)
 
 Canvas::~Canvas()
 {
+    FinishBuild();
     m_IntermediateRenderers.UnlinkAll();
     m_BatchData.Release();
 }
@@ -569,29 +572,129 @@ Object* ResolveMaterial(int32_t instanceID)
 }
 } // namespace
 
+namespace
+{
+// Node ranges of at least this many nodes make one gathering job.
+constexpr int32_t kNodesPerGatherJob = 1024;
+
+// Materials are resolved on the main thread before the jobs start (a node whose material is gone has its
+// ID cleared in the build's copy), so the jobs only test for an ID.
+Object* AnyMaterial(int32_t instanceID)
+{
+    return instanceID != 0 ? reinterpret_cast<Object*>(static_cast<uintptr_t>(1)) : nullptr;
+}
+} // namespace
+
+// What one build's jobs read and write. The nodes are a copy holding its own mesh data references, so a
+// renderer that leaves or changes while the jobs run does not touch what they read.
+struct Canvas::BuildJobData
+{
+    std::vector<CanvasRenderNode> nodes;
+    bool check2D = false;
+    float bucket = 0.1f;
+    int32_t minimumCellSize = 1;
+    float canvasColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool linear = false;
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeCount = 0;
+    GatherResult parts[kMaxJobRanges];
+    GatherResult gathered;
+    std::vector<UIRenderItem> sorted;
+    UIBatchSet* out = nullptr;
+    JobFence gatherFence;
+    JobFence sortFence;
+};
+
+void Canvas::GatherJob(void* data, uint32_t index)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    const JobRange& range = job->ranges[index];
+    job->parts[index] = GatherItems(job->nodes.data() + range.start, range.count, job->check2D, &AnyMaterial);
+}
+
+// The ranges' items in node order, renumbered.
+void Canvas::CombineGatherJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    GatherResult& all = job->gathered;
+    for (int32_t r = 0; r < job->rangeCount; ++r)
+    {
+        GatherResult& part = job->parts[r];
+        for (UIRenderItem& item : part.items)
+        {
+            item.itemIndex = static_cast<int32_t>(all.items.size());
+            all.items.push_back(item);
+        }
+        all.vertexTotal += part.vertexTotal;
+        all.indexTotal += part.indexTotal;
+        all.bounds.Encapsulate(part.bounds);
+        part.items.clear();
+    }
+}
+
+void Canvas::SortJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    job->sorted.resize(job->gathered.items.size());
+    AssignDepthsAndSort(job->gathered.items.data(), static_cast<int32_t>(job->gathered.items.size()),
+                        job->sorted.data(), ComputeCellSize(job->gathered.bounds, job->bucket, job->minimumCellSize));
+}
+
+void Canvas::BatchJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    UIBatchSet& out = *job->out;
+    FormBatches(job->sorted.data(), static_cast<int32_t>(job->sorted.size()), job->canvasColor, job->linear, out);
+    FillSubBatchSheets(out);
+    const UIGeometrySize size = MeasureGeometry(out.drawItems);
+    out.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
+    out.indices.assign(size.indexCount, 0);
+    WriteGeometry(out.drawItems, job->linear, out.vertices.data(), out.indices.data());
+    // The draw records keep no mesh data past the build: the gathered items hold the references.
+    for (UIDrawItem& draw : out.drawItems)
+        draw.meshData = nullptr;
+}
+
 void Canvas::BuildBatches(float alpha)
 {
+    WaitForBatches();
+    auto* job = new BuildJobData();
     const int32_t nodeCount = alpha > 0.0f ? static_cast<int32_t>(m_RenderList.GetNodes().size()) : 0;
+    job->nodes.assign(m_RenderList.GetNodes().begin(), m_RenderList.GetNodes().begin() + nodeCount);
+    for (CanvasRenderNode& node : job->nodes)
+    {
+        if (node.meshData != nullptr)
+            node.meshData->AddRef();
+        for (int32_t& id : node.materials)
+            if (id != 0 && ResolveMaterial(id) == nullptr)
+                id = 0;
+    }
     const Canvas& root = GetRootCanvas();
-    const float bucket = root.m_SortingBucketNormalizedSize == 0.0f ? 0.1f : root.m_SortingBucketNormalizedSize;
-    GatherResult gathered = GatherItems(m_RenderList.GetNodes().data(), nodeCount,
-                                        GetEffectiveRenderMode() != kWorld, &ResolveMaterial);
-    std::vector<UIRenderItem> sorted(gathered.items.size());
-    AssignDepthsAndSort(gathered.items.data(), static_cast<int32_t>(gathered.items.size()), sorted.data(),
-                        ComputeCellSize(gathered.bounds, bucket, GetMinimumCellSize()));
-    const float alphaByte = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
-    const float canvasColor[4] = {1.0f, 1.0f, 1.0f, alphaByte};
-    const bool linear = GetActiveColorSpace() == 1;
-    FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, linear, m_Batches);
-    FillSubBatchSheets(m_Batches);
-    const UIGeometrySize size = MeasureGeometry(m_Batches.drawItems);
-    m_Batches.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
-    m_Batches.indices.assign(size.indexCount, 0);
-    WriteGeometry(m_Batches.drawItems, linear, m_Batches.vertices.data(), m_Batches.indices.data());
-    // The draw records keep no mesh data past the build: the gathered items hold the references.
-    for (UIDrawItem& draw : m_Batches.drawItems)
-        draw.meshData = nullptr;
-    ReleaseItems(gathered.items);
+    job->bucket = root.m_SortingBucketNormalizedSize == 0.0f ? 0.1f : root.m_SortingBucketNormalizedSize;
+    job->check2D = GetEffectiveRenderMode() != kWorld;
+    job->minimumCellSize = GetMinimumCellSize();
+    job->canvasColor[3] = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
+    job->linear = GetActiveColorSpace() == 1;
+    job->out = &m_Batches;
+    job->rangeCount = CalculateJobChunks(job->ranges, nodeCount, kNodesPerGatherJob);
+    m_BuildJob = job;
+    ScheduleJobForEach(job->gatherFence, &GatherJob, job, job->rangeCount, &CombineGatherJob);
+    ScheduleJobDepends(job->sortFence, &SortJob, job, job->gatherFence);
+    ScheduleJobDepends(m_BatchData.m_BuildFence, &BatchJob, job, job->sortFence);
+}
+
+void Canvas::FinishBuild()
+{
+    if (m_BuildJob == nullptr)
+        return;
+    WaitForFence(m_BatchData.m_BuildFence);
+    BuildJobData* job = m_BuildJob;
+    m_BuildJob = nullptr;
+    ReleaseItems(job->gathered.items);
+    for (CanvasRenderNode& node : job->nodes)
+        if (node.meshData != nullptr)
+            node.meshData->Release(kMemVertexData);
+    delete job;
     UploadGeometry();
 }
 
@@ -667,6 +770,7 @@ void Canvas::UploadGeometry()
 
 void Canvas::WaitForBatches()
 {
+    FinishBuild();
     if (m_BatchData.m_GeometryHandle != 0 && IsGfxDevice())
     {
         GetGfxDevice().EndGeometryJob(m_BatchData.m_GeometryHandle);
@@ -745,6 +849,7 @@ void Canvas::DrawOverlay()
 
 const CanvasBounds& Canvas::GetBounds()
 {
+    FinishBuild();
     if (m_BoundsDirty)
     {
         m_Bounds = m_Batches.bounds;

@@ -132,7 +132,12 @@ public:
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     const std::vector<Canvas*>& GetNestedCanvases() const { return m_NestedCanvases; }
     CanvasRenderList& GetRenderList() { return m_RenderList; }
-    const UIBatchSet& GetBatches() const { return m_Batches; }
+    // The built batches; a build still running on the job threads is finished first.
+    const UIBatchSet& GetBatches()
+    {
+        FinishBuild();
+        return m_Batches;
+    }
     int32_t GetOwnRenderMode() const { return m_RenderMode; }
     float GetPlaneDistance() const { return m_PlaneDistance; }
     float GetSortingBucketNormalizedSize() const { return m_SortingBucketNormalizedSize; }
@@ -165,7 +170,15 @@ private:
     void LeavePlace();
     void GatherRenderers(Transform& transform, int32_t& counter);
     void AssignRendererDepths(int32_t& counter);
+    // Starts the build on the job threads: the nodes gathered in ranges, then sorted, then formed into
+    // batches and written into the shared CPU buffers. FinishBuild waits for it and uploads the geometry.
     void BuildBatches(float alpha);
+    void FinishBuild();
+    struct BuildJobData;
+    static void GatherJob(void* data, uint32_t index);
+    static void CombineGatherJob(void* data);
+    static void SortJob(void* data);
+    static void BatchJob(void* data);
     void UploadGeometry();
     void ReleaseDeviceBatches();
     void DrawBatch(const UIBatch& batch);
@@ -207,6 +220,8 @@ private:
     CanvasBounds m_Bounds;
     // The device side of the batches: the shared vertex and index buffers the draws read.
     CanvasBatchData m_BatchData;
+    // The build in flight (its fence is m_BatchData's), null when none.
+    BuildJobData* m_BuildJob = nullptr;
     VertexDeclaration* m_Declaration = nullptr;
     // The one-frame batch renderers made for this canvas; they let go of it when it releases its batches.
     OwnerList m_IntermediateRenderers;

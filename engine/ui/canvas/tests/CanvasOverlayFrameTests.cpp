@@ -248,6 +248,32 @@ TEST_F(CanvasOverlayFrame, OverlayCanvasDrawsItsBatchesOverTheCameraImage)
     EXPECT_TRUE(RenderFrame().rgba == image.rgba);
 }
 
+// 1,100 elements gather in two ranges on job workers; the batches and the geometry are those of the build
+// on the calling thread.
+TEST_F(CanvasOverlayFrame, BuildOnJobWorkersEqualsTheBuildWithoutThem)
+{
+    Canvas* canvas = MakeCanvas("Overlay", nullptr, UI::kScreenOverlay);
+    for (int32_t i = 0; i < 1100; ++i)
+        AddQuad("Cell", &canvas->GetGameObject(), static_cast<float>(i % 40) * 3.0f - 60.0f,
+                static_cast<float>(i / 40) * 4.0f - 60.0f, i % 3 == 0 ? m_Second : m_First, i % 2 ? kRed : kBlue);
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    manager.UpdateCanvases();
+    manager.PrepareBatches();
+    const UI::UIBatchSet alone = canvas->GetBatches();
+    ASSERT_EQ(alone.vertices.size(), 4400u);
+    forward_frame::UseWorkers(3);
+    canvas->GetRenderList().flags |= UI::kBatchesDirty;
+    manager.PrepareBatches();
+    const UI::UIBatchSet& jobs = canvas->GetBatches();
+    forward_frame::UseWorkers(0);
+    ASSERT_EQ(jobs.batches.size(), alone.batches.size());
+    for (size_t i = 0; i < alone.batches.size(); ++i)
+        EXPECT_EQ(jobs.batches[i].materialID, alone.batches[i].materialID);
+    ASSERT_EQ(jobs.vertices.size(), alone.vertices.size());
+    EXPECT_EQ(0, std::memcmp(jobs.vertices.data(), alone.vertices.data(), alone.vertices.size() * sizeof(alone.vertices[0])));
+    EXPECT_TRUE(jobs.indices == alone.indices);
+}
+
 // A batch renderer of a camera keeps the buffer it was given: the next build writes into a new buffer
 // instead of the one a pending draw still reads.
 TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
@@ -269,6 +295,7 @@ TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
     held->AddRef();
     canvas->GetRenderList().flags |= UI::kBatchesDirty;
     manager.PrepareBatches();
+    canvas->WaitForBatches();
     EXPECT_NE(held, canvas->GetVertexBuffer()) << "the renderers' buffer was not written again";
     held->Release();
     m_Camera->ClearIntermediateRenderers();
