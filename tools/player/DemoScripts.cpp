@@ -1,4 +1,5 @@
 #include "tools/player/DemoScripts.h"
+#include "tools/player/CanvasProbe.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
@@ -316,6 +317,7 @@ void RegisterDemoScripts()
     RegisterProgressProbe(image);
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
+    RegisterCanvasProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);
