@@ -40,16 +40,11 @@ void SetGUIZTestMode(float mode)
     GetGlobalShaderState().properties.SetFloat(s_Name, mode);
 }
 
-void SubmitWorldCanvasesHook()
+// A player-loop slot's call of one manager operation; nothing before Initialize or after Cleanup.
+template <void (CanvasManager::*Operation)()> void ManagerHook()
 {
     if (g_CanvasManager != nullptr)
-        g_CanvasManager->SubmitWorldCanvases();
-}
-
-void SubmitCameraScreenCanvasesHook()
-{
-    if (g_CanvasManager != nullptr)
-        g_CanvasManager->SubmitCameraScreenCanvases();
+        (g_CanvasManager->*Operation)();
 }
 
 void RenderOverlaysHook(int32_t display)
@@ -74,24 +69,6 @@ void AppendCameras(const std::list<int32_t>& ids, std::vector<Camera*>& out)
     for (int32_t id : ids)
         if (auto* camera = dynamic_cast<Camera*>(Object::IDToPointer(id)))
             out.push_back(camera);
-}
-
-void UpdateCanvasesHook()
-{
-    if (g_CanvasManager != nullptr)
-        g_CanvasManager->UpdateCanvases();
-}
-
-void FollowCamerasHook()
-{
-    if (g_CanvasManager != nullptr)
-        g_CanvasManager->FollowCameras();
-}
-
-void PrepareBatchesHook()
-{
-    if (g_CanvasManager != nullptr)
-        g_CanvasManager->PrepareBatches();
 }
 
 void MarkRenderListsDirty(Canvas& canvas)
@@ -312,12 +289,12 @@ void CanvasManager::Initialize()
     if (g_CanvasManager != nullptr)
         return;
     g_CanvasManager = new CanvasManager();
-    SetPlayerLoopHook(kSlotEarlyUpdate, &UpdateCanvasesHook);
-    SetPlayerLoopHook(kSlotLateUpdate, &UpdateCanvasesHook);
-    SetPlayerLoopHook(kSlotBeforeBatching, &FollowCamerasHook);
-    SetPlayerLoopHook(kSlotBatching, &PrepareBatchesHook);
-    SetPlayerLoopHook(kSlotSubmitWorld, &SubmitWorldCanvasesHook);
-    SetPlayerLoopHook(kSlotSubmitCameraScreen, &SubmitCameraScreenCanvasesHook);
+    SetPlayerLoopHook(kSlotEarlyUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
+    SetPlayerLoopHook(kSlotLateUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
+    SetPlayerLoopHook(kSlotBeforeBatching, &ManagerHook<&CanvasManager::FollowCameras>);
+    SetPlayerLoopHook(kSlotBatching, &ManagerHook<&CanvasManager::PrepareBatches>);
+    SetPlayerLoopHook(kSlotSubmitWorld, &ManagerHook<&CanvasManager::SubmitWorldCanvases>);
+    SetPlayerLoopHook(kSlotSubmitCameraScreen, &ManagerHook<&CanvasManager::SubmitCameraScreenCanvases>);
     SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookAfterCameras, &RenderOverlaysHook);
     if (!GetGlobalCallbacks().beforeStandaloneRender.IsRegistered(&StandaloneCameraRenderHook))
         GetGlobalCallbacks().beforeStandaloneRender.Register(&StandaloneCameraRenderHook);

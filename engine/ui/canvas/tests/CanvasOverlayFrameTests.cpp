@@ -31,6 +31,7 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/canvas/tests/CanvasTestSupport.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using UI::Canvas;
@@ -85,7 +86,8 @@ protected:
         std::vector<ColorRGBA32> white(16, ColorRGBA32{255, 255, 255, 255});
         ASSERT_TRUE(m_White->SetPixels32(0, white.data(), 16));
         m_White->Apply(false, false);
-        m_Quad = MakeQuad();
+        m_Quad = canvas_test::MakeSquareMesh(20.0f);
+        m_Objects.insert(m_Objects.begin(), m_Quad);
     }
 
     void TearDown() override
@@ -98,28 +100,6 @@ protected:
         m_GameObjects.clear();
         SetScreenManager(m_PreviousScreen);
         GlesFrameTest::TearDown();
-    }
-
-    // A 20 x 20 square from (0, 0), positions only: colour and UVs take their defaults.
-    Mesh* MakeQuad()
-    {
-        Mesh* quad = CreateObjectOfClass<Mesh>();
-        m_Objects.insert(m_Objects.begin(), quad);
-        SharedMeshData& data = quad->GetWritableSharedData();
-        data.m_SubMeshes.clear();
-        SubMesh subMesh;
-        subMesh.vertexCount = 4;
-        subMesh.indexCount = 6;
-        data.m_SubMeshes.push_back(subMesh);
-        EXPECT_TRUE(data.vertexData.Resize(4, ChannelBit(kShaderChannelVertex), 0, kSingleStreamMasks,
-                                           kDefaultChannelFormats));
-        const Vector3f corners[4] = {{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 0, 0}};
-        std::memcpy(data.vertexData.GetChannelPointer(kShaderChannelVertex), corners, sizeof(corners));
-        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices);
-        data.m_IndexBuffer.assign(bytes, bytes + sizeof(indices));
-        quad->SetBounds(AABB(Vector3f(10, 10, 0), Vector3f(10, 10, 0)));
-        return quad;
     }
 
     GameObject* MakeObject(const char* name, GameObject* parent)
