@@ -676,11 +676,27 @@ void Canvas::BuildBatches(float alpha)
     job->canvasColor[3] = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
     job->linear = GetActiveColorSpace() == 1;
     job->out = &m_Batches;
+    MarkBusySheets();
     job->rangeCount = CalculateJobChunks(job->ranges, nodeCount, kNodesPerGatherJob);
     m_BuildJob = job;
     ScheduleJobForEach(job->gatherFence, &GatherJob, job, job->rangeCount, &CombineGatherJob);
     ScheduleJobDepends(job->sortFence, &SortJob, job, job->gatherFence);
     ScheduleJobDepends(m_BatchData.m_BuildFence, &BatchJob, job, job->sortFence);
+}
+
+void Canvas::MarkBusySheets()
+{
+    // The sheets the batch renderers still alive point at stay theirs until they go.
+    std::vector<uint8_t>& busy = m_Batches.sheetBusy;
+    busy.assign(m_Batches.sheets.size(), 0);
+    for (IntermediateRendererOwnerNode* node = m_IntermediateRenderers.first; node != nullptr; node = node->next)
+    {
+        const auto* renderer = static_cast<const CanvasBatchIntermediateRenderer*>(node->owner);
+        for (int32_t i = 0; i < renderer->GetSubBatchCount(); ++i)
+            for (size_t s = 0; s < m_Batches.sheets.size(); ++s)
+                if (&m_Batches.sheets[s] == renderer->GetSubBatchSheet(i))
+                    busy[s] = 1;
+    }
 }
 
 void Canvas::FinishBuild()
@@ -812,8 +828,8 @@ void Canvas::DrawBatch(const UIBatch& batch)
                 break;
             const UISubBatch& sub = m_Batches.subBatches[index];
             // The values are copied into the device's state, so a later build may refill the sheet.
-            if (index < m_Batches.sheets.size())
-                device.SetShaderPropertiesCopied(m_Batches.sheets[index]);
+            if (sub.sheetIndex < m_Batches.sheets.size())
+                device.SetShaderPropertiesCopied(m_Batches.sheets[sub.sheetIndex]);
             const DrawRange range = SubBatchRange(sub);
             stream.buffer = static_cast<VertexBuffer*>(m_BatchData.m_VertexBuffer->GetBuffer());
             device.DrawBuffers(static_cast<IndexBuffer*>(m_BatchData.m_IndexBuffer->GetBuffer()), &stream, 1, &range,
@@ -912,7 +928,8 @@ void Canvas::SubmitBatchToCamera(const UIBatch& batch, const Matrix4x4f& matrix,
         if (index >= m_Batches.subBatches.size())
             break;
         const UISubBatch& sub = m_Batches.subBatches[index];
-        renderer->AddSubBatch(SubBatchRange(sub), index < m_Batches.sheets.size() ? &m_Batches.sheets[index] : nullptr);
+        renderer->AddSubBatch(SubBatchRange(sub),
+                              sub.sheetIndex < m_Batches.sheets.size() ? &m_Batches.sheets[sub.sheetIndex] : nullptr);
     }
 }
 

@@ -174,6 +174,7 @@ private:
     // batches and written into the shared CPU buffers. FinishBuild waits for it and uploads the geometry.
     void BuildBatches(float alpha);
     void FinishBuild();
+    void MarkBusySheets();
     struct BuildJobData;
     static void GatherJob(void* data, uint32_t index);
     static void CombineGatherJob(void* data);

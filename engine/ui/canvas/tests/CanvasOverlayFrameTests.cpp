@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/IntermediateRenderer.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/screen/ScreenManager.h"
@@ -273,12 +274,29 @@ TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
     ASSERT_NE(nullptr, held);
     EXPECT_GT(held->GetRefCount(), 1);
     held->AddRef();
+    ASSERT_NE(nullptr, canvas->GetIntermediateRenderers().first);
+    const auto* renderer =
+        static_cast<const CanvasBatchIntermediateRenderer*>(canvas->GetIntermediateRenderers().first->owner);
+    const ShaderPropertySheet* heldSheet = renderer->GetSubBatchSheet(0);
+    auto usesHeldSheet = [&]
+    {
+        const UI::UIBatchSet& set = canvas->GetBatches();
+        for (const UI::UISubBatch& sub : set.subBatches)
+            if (&set.sheets[sub.sheetIndex] == heldSheet)
+                return true;
+        return false;
+    };
     canvas->GetRenderList().flags |= UI::kBatchesDirty;
     manager.PrepareBatches();
     canvas->WaitForBatches();
     EXPECT_NE(held, canvas->GetVertexBuffer()) << "the renderers' buffer was not written again";
+    EXPECT_FALSE(usesHeldSheet()) << "nor their sheets";
     held->Release();
     m_Camera->ClearIntermediateRenderers();
+    // Once the renderers are gone, their sheets go back to the pool.
+    canvas->GetRenderList().flags |= UI::kBatchesDirty;
+    manager.PrepareBatches();
+    EXPECT_TRUE(usesHeldSheet());
     // A disabled camera gets nothing, unless it renders on its own.
     m_Camera->SetEnabled(false);
     manager.SubmitCameraScreenCanvases();
