@@ -1073,7 +1073,12 @@ GameObject* AddSampleGameObject(const ObjectFileBuild& to, const std::string& na
         transform->SetParentInternal(parent);
         parent->GetChildrenInternal().push_back(DirectRef<Transform>(transform));
     }
-    gameObject->AddComponentInternal(transform);
+    // A rect transform is only listed: its wake-up would ask the script side to reapply driven layout
+    // values, which has no script engine types to look up here; the player wakes it when it loads.
+    if (rect)
+        gameObject->AppendComponentPair(transform);
+    else
+        gameObject->AddComponentInternal(transform);
     return gameObject;
 }
 
