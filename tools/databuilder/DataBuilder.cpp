@@ -2329,8 +2329,8 @@ int main(int argc, char** argv)
                     }
                     // Canvas UI: "rect = ax ay | bx by | px py | w h | x y" (anchor minimum and maximum,
                     // pivot, size delta, anchored position; the object's transform is then a rect
-                    // transform), "canvas = overlay|camera|world", then "order N", "override", "plane D"
-                    // and "bucket B" if wanted, "canvasgroup = alpha" and "canvasrenderer = on".
+                    // transform), "canvas = overlay|camera|world", then "order N", "override", "plane D",
+                    // "bucket B" and, last, "camera @Name" (the camera a camera canvas stands before) if wanted, "canvasgroup = alpha" and "canvasrenderer = on".
                     if (kind == "rect")
                     {
                         auto* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryComponent<Transform>());
@@ -2370,8 +2370,20 @@ int main(int argc, char** argv)
                         for (std::string option; words >> option;)
                         {
                             float number = 0.0f;
+                            std::string cameraName;
                             if (option == "override")
                                 canvas->SetOverrideSortingInternal(true);
+                            else if (option == "camera" && std::getline(words >> std::ws, cameraName))
+                            {
+                                // The rest of the line: a camera's name may hold spaces.
+                                Transform* cameraTransform = nullptr;
+                                GameObject* cameraObject = namedObject(cameraName, &cameraTransform);
+                                Camera* camera =
+                                    cameraObject != nullptr ? cameraObject->QueryComponent<Camera>() : nullptr;
+                                if (camera == nullptr)
+                                    return "\"" + cameraName + "\" names no game object with a camera";
+                                canvas->SetCameraInternal(camera);
+                            }
                             else if ((option == "order" || option == "plane" || option == "bucket") &&
                                      (words >> number))
                             {
@@ -2383,8 +2395,8 @@ int main(int argc, char** argv)
                                     canvas->SetSortingBucketNormalizedSizeInternal(number);
                             }
                             else
-                                return "\"" + option + "\" is not \"order N\", \"override\", \"plane D\" or "
-                                       "\"bucket B\"";
+                                return "\"" + option + "\" is not \"order N\", \"override\", \"plane D\", "
+                                       "\"bucket B\" or \"camera @Name\"";
                         }
                         return std::string();
                     }

@@ -262,6 +262,8 @@ expect_canvas() {
 expect_canvas "canvas of an unknown mode" 'scripted.1.canvas: expected "overlay", "camera" or "world"' \
   "scripted.1.canvas=sideways"
 expect_canvas "canvas with an unknown option" 'scripted.1.canvas: "tilt" is not "order N"' "scripted.1.canvas=overlay tilt"
+expect_canvas "camera canvas before no camera" 'scripted.9.canvas: "@Nobody" names no game object with a camera' \
+  "scripted.9.canvas=camera camera @Nobody"
 expect_canvas "rect with too few fields" 'scripted.2.rect: expected "ax ay | bx by | px py | w h | x y"' \
   "scripted.2.rect=0 0 | 1 1"
 expect_canvas "group alpha that is no number" "scripted.5.canvasgroup: expected the group's alpha" \
