@@ -63,6 +63,15 @@ void StandaloneCameraRenderHook(Camera* camera)
     g_CanvasManager->SubmitForCamera(*camera);
 }
 
+// The roots a submission walks, copied (submitting may change the list), with the depth test of canvases
+// drawn by cameras set; a frame without canvases leaves the global properties alone.
+std::vector<Canvas*> BeginSubmission(const std::vector<Canvas*>& roots)
+{
+    if (!roots.empty())
+        SetGUIZTestMode(kCameraZTestMode);
+    return roots;
+}
+
 // The cameras of a list of instance IDs, resolved now.
 void AppendCameras(const std::list<int32_t>& ids, std::vector<Camera*>& out)
 {
@@ -214,10 +223,8 @@ void CanvasManager::PrepareBatches()
 
 void CanvasManager::SubmitWorldCanvases()
 {
-    // A frame without canvases leaves the device and the global properties alone.
     if (m_Roots.empty())
         return;
-    SetGUIZTestMode(kCameraZTestMode);
     // Copies, so that cameras added or removed while submitting do not disturb the walk.
     std::vector<Camera*> cameras;
     if (RenderManager* render = GetRenderManager())
@@ -226,8 +233,7 @@ void CanvasManager::SubmitWorldCanvases()
         AppendCameras(render->GetOnScreenCameraIDs(), cameras);
     }
     uint16_t counter = 0;
-    const std::vector<Canvas*> roots = m_Roots;
-    for (Canvas* canvas : roots)
+    for (Canvas* canvas : BeginSubmission(m_Roots))
         if (canvas->GetEffectiveRenderMode() == kWorld)
             for (Camera* camera : cameras)
                 canvas->SubmitToCamera(camera, counter, false);
@@ -235,24 +241,16 @@ void CanvasManager::SubmitWorldCanvases()
 
 void CanvasManager::SubmitCameraScreenCanvases()
 {
-    if (m_Roots.empty())
-        return;
-    SetGUIZTestMode(kCameraZTestMode);
     uint16_t counter = 0;
-    const std::vector<Canvas*> roots = m_Roots;
-    for (Canvas* canvas : roots)
+    for (Canvas* canvas : BeginSubmission(m_Roots))
         if (canvas->GetEffectiveRenderMode() == kCameraScreen)
             canvas->SubmitToCamera(canvas->GetWorldCamera(), counter, false);
 }
 
 void CanvasManager::SubmitForCamera(Camera& camera)
 {
-    if (m_Roots.empty())
-        return;
-    SetGUIZTestMode(kCameraZTestMode);
     uint16_t counter = 0;
-    const std::vector<Canvas*> roots = m_Roots;
-    for (Canvas* canvas : roots)
+    for (Canvas* canvas : BeginSubmission(m_Roots))
     {
         const int32_t mode = canvas->GetEffectiveRenderMode();
         if (mode == kWorld || (mode == kCameraScreen && canvas->GetWorldCamera() == &camera))
