@@ -263,13 +263,30 @@ TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
     canvas->SetCameraInternal(m_Camera);
     AddQuad("A", &canvas->GetGameObject(), -50, -40, m_First, kRed);
     AddQuad("B", &canvas->GetGameObject(), -40, -30, m_Second, kGreen);
+    // A second camera canvas farther away, so it is submitted first.
+    Canvas* farther = MakeCanvas("Farther", nullptr, UI::kCameraScreen);
+    farther->SetCameraInternal(m_Camera);
+    farther->SetPlaneDistanceInternal(200.0f);
+    AddQuad("F", &farther->GetGameObject(), 0, 0, m_First, kBlue);
     ASSERT_EQ(canvas->GetEffectiveRenderMode(), UI::kCameraScreen);
     UI::CanvasManager& manager = *UI::GetCanvasManager();
+    manager.SortRootCanvases();
     manager.UpdateCanvases();
     manager.PrepareBatches();
     manager.SubmitCameraScreenCanvases();
     IntermediateRendererList& list = m_Camera->GetIntermediateRenderers();
-    EXPECT_EQ(list.GetCount(), 2) << "one renderer a batch";
+    EXPECT_EQ(list.GetCount(), 3) << "one renderer a batch";
+    // The batch counter runs across the canvases of one submission.
+    auto sortIndices = [](Canvas& c)
+    {
+        std::vector<uint16_t> indices;
+        for (IntermediateRendererOwnerNode* node = c.GetIntermediateRenderers().first; node != nullptr;
+             node = node->next)
+            indices.push_back(static_cast<const CanvasBatchIntermediateRenderer*>(node->owner)->GetSortIndex());
+        return indices;
+    };
+    EXPECT_EQ(sortIndices(*farther), std::vector<uint16_t>{1});
+    EXPECT_EQ(sortIndices(*canvas), (std::vector<uint16_t>{2, 3}));
     SharedGfxBuffer* held = canvas->GetVertexBuffer();
     ASSERT_NE(nullptr, held);
     EXPECT_GT(held->GetRefCount(), 1);
@@ -302,7 +319,7 @@ TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
     manager.SubmitCameraScreenCanvases();
     EXPECT_EQ(m_Camera->GetIntermediateRenderers().GetCount(), 0);
     manager.SubmitForCamera(*m_Camera);
-    EXPECT_EQ(m_Camera->GetIntermediateRenderers().GetCount(), 2);
+    EXPECT_EQ(m_Camera->GetIntermediateRenderers().GetCount(), 3);
     m_Camera->ClearIntermediateRenderers();
     m_Camera->SetEnabled(true);
 }
