@@ -5,16 +5,38 @@
 //     indices) into the shared buffers, on the calling thread.
 //   Build_Minimal: std::stable_sort of the elements by material and texture, then one copy of their
 //     vertices into a shared array.
-// Goal: Build_Canvas / Build_Minimal <= 2.
+//   Idle_Frame: the canvas manager's per-frame work (sizing, camera following, the batch update) over an
+//     overlay canvas of 2,000 elements with nothing changed since the last frame; its share of a
+//     16.67 ms frame is reported.
+// Goals: Build_Canvas / Build_Minimal <= 2; Idle_Frame under 0.5 % of a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchMainWithSetup.h"
+#include "bench/ObjectModelBench.h"
+#include "engine/camera/CameraClasses.h"
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/SharedMeshData.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Material.h"
+#include "engine/textures/TextureClasses.h"
+#include "engine/ui/UIClasses.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasManager.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/canvas/UIBatchBuilder.h"
 #include "engine/ui/canvas/UIBatchFormation.h"
 
@@ -119,6 +141,92 @@ void Build_Minimal(benchmark::State& state)
     }
 }
 BENCHMARK(Build_Minimal);
+
+// 2,000 elements under one overlay canvas, each a quad of one of four materials; built once, then every
+// iteration is a frame with nothing changed.
+void Idle_Frame(benchmark::State& state)
+{
+    const char* const rect[] = {"RectTransform", nullptr};
+    GameObject* root = CreateGameObject("Canvas", rect);
+    auto* canvas = static_cast<UI::Canvas*>(AddComponent(*root, UI::Canvas::kClassID));
+    canvas->SetRenderModeInternal(UI::kScreenOverlay);
+    Mesh* quad = CreateObjectOfClass<Mesh>();
+    SharedMeshData& data = quad->GetWritableSharedData();
+    data.m_SubMeshes.clear();
+    SubMesh subMesh;
+    subMesh.vertexCount = kVerticesPerElement;
+    subMesh.indexCount = 6;
+    data.m_SubMeshes.push_back(subMesh);
+    if (!data.vertexData.Resize(kVerticesPerElement, ChannelBit(kShaderChannelVertex), 0, kSingleStreamMasks,
+                                kDefaultChannelFormats))
+        std::abort();
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices);
+    data.m_IndexBuffer.assign(bytes, bytes + sizeof(indices));
+    Material* materials[4];
+    for (Material*& material : materials)
+        material = CreateObjectOfClass<Material>();
+    std::vector<GameObject*> elements;
+    for (int i = 0; i < kElements; ++i)
+    {
+        GameObject* go = CreateGameObject("Element", rect);
+        go->GetTransform()->SetParent(root->GetTransform(), kKeepLocalPose);
+        go->GetTransform()->SetLocalPosition(Vector3f(static_cast<float>((i % 50) * 20 - ((i & 1) ? 10 : 0)),
+                                                      static_cast<float>((i / 50) * 25), 0));
+        auto* renderer = static_cast<UI::CanvasRenderer*>(AddComponent(*go, UI::CanvasRenderer::kClassID));
+        renderer->SetMesh(quad);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(materials[i % 4], 0);
+        elements.push_back(go);
+    }
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    manager.UpdateCanvases();
+    manager.PrepareBatches();
+    canvas->WaitForBatches();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        manager.UpdateCanvases();
+        manager.FollowCameras();
+        manager.PrepareBatches();
+        canvas->WaitForBatches();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perFrame = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["frame_share_percent"] = perFrame / (1.0 / 60.0) * 100.0;
+    for (GameObject* go : elements)
+        go->QueryComponent<UI::CanvasRenderer>()->SetMesh(nullptr);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        DestroyObject(*it);
+    DestroyObject(root);
+    DestroyObject(quad);
+    for (Material* material : materials)
+        DestroyObject(material);
+}
+BENCHMARK(Idle_Frame);
+
+// The object model with the classes a canvas of canvas renderers needs.
+struct CanvasBenchSetup
+{
+    CanvasBenchSetup()
+    {
+        StartBenchObjectModel(
+            []
+            {
+                RegisterNamedObjectClassCallbacks();
+                RegisterTransformClassCallbacks();
+                RegisterRectTransformClassCallbacks();
+                RegisterBehaviourClassCallbacks();
+                RegisterGameManagerClassCallbacks();
+                RegisterTagManagerClassCallbacks();
+                RegisterCameraClassCallbacks();
+                RegisterTextureClassCallbacks();
+                RegisterShadersClassCallbacks();
+                RegisterMeshClassCallbacks();
+                RegisterUIClassCallbacks();
+            });
+    }
+};
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(CanvasBenchSetup)

@@ -51,9 +51,15 @@ public:
     int32_t AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments) override;
     void ReleaseOwnerResources() override;
 
+    // The canvas sets the key of its sorting layer and order, as scene renderers have it.
+    using BaseRenderer::SetSortingKey;
     // Appends a sub-batch, taking a reference on the sheet.
     void AddSubBatch(const DrawRange& range, ShaderPropertySheet* sheet);
     int32_t GetSubBatchCount() const { return static_cast<int32_t>(m_SubBatches.size()); }
+    const ShaderPropertySheet* GetSubBatchSheet(int32_t index) const
+    {
+        return m_SubBatches[static_cast<size_t>(index)].sheet;
+    }
     uint16_t GetSortIndex() const { return m_SortIndex; }
     IntermediateRendererOwnerNode& GetOwnerNode() { return m_OwnerNode; }
 

@@ -717,6 +717,21 @@ void Material::ComputeHashes()
                                    GetGfxDevice());
 }
 
+void Material::RefreshGlobalRenderState()
+{
+    if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0 ||
+        (m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
+        return;
+    Shader* shader = ResolveShader();
+    Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr || parsed->statePropertyNames.empty())
+        return;
+    const uint32_t key = Tintwork::ComputeStateKey(parsed->statePropertyNames, &m_Shared->properties,
+                                                   &GetGlobalShaderState().properties);
+    if (key != m_Shared->stateKey)
+        m_Shared->flags |= SharedMaterialData::kStateDirty;
+}
+
 void Material::EnableKeyword(const std::string& name)
 {
     Shared();

@@ -192,6 +192,10 @@ public:
     void BuildProperties();
     void ComputeHashes();
     void UpdateHashes() { ComputeHashes(); }
+    // Render state that names a property only the global sheet holds (ZTest [torvo_GUIZTestMode]) was
+    // resolved when the hashes were computed: marks the state for recomputing when those values changed
+    // since, so the next pass follows the global's current value.
+    void RefreshGlobalRenderState();
     // Copies saved properties, sheet and settings from another material; the shader stays.
     void Assign(Material& source);
     void CopyPropertiesFromMaterial(Material& source) { Assign(source); }

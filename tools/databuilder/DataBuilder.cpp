@@ -11,7 +11,8 @@
 // Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
 // ".text", ".collider", ".rigidbody", ".joint", ".particles"; samples/level.txt describes them;
 // ".camera", a camera beside the root's, samples/menu.txt; ".light", samples/fields.txt; ".guitexture",
-// samples/sample.txt; ".animation", a legacy animation of the sample's clips, samples/legacy.txt), made by the same writers as the scene's
+// samples/sample.txt; ".animation", a legacy animation of the sample's clips, samples/legacy.txt; ".rect",
+// ".canvas", ".canvasgroup", ".canvasrenderer", samples/canvas.txt), made by the same writers as the scene's
 // rendered objects and text meshes; "layers" and "tags" define the user layers and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
@@ -39,6 +40,10 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasGroup.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
@@ -338,7 +343,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
                                        "collider",  "rigidbody", "joint",       "parent",   "camera",
                                        "particles", "damage",    "audiosource", "light",
-                                       "guitexture", "animation"};
+                                       "guitexture", "animation", "rect",     "canvas",      "canvasgroup",
+                                       "canvasrenderer"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -1078,18 +1084,24 @@ template <class T> T* AddFileObject(const ObjectFileBuild& to)
 
 // A game object with its transform (under `parent` when one is given); the caller marks it active once
 // its components are added. Its pose is set with SetSamplePose.
+// With `rect` the object's transform is a rect transform (canvas UI objects, the ".rect" key).
 GameObject* AddSampleGameObject(const ObjectFileBuild& to, const std::string& name,
-                                Transform* parent = nullptr)
+                                Transform* parent = nullptr, bool rect = false)
 {
     GameObject* gameObject = AddFileObject<GameObject>(to);
     gameObject->SetName(name.c_str());
-    Transform* transform = AddFileObject<Transform>(to);
+    Transform* transform = rect ? AddFileObject<UI::RectTransform>(to) : AddFileObject<Transform>(to);
     if (parent != nullptr)
     {
         transform->SetParentInternal(parent);
         parent->GetChildrenInternal().push_back(DirectRef<Transform>(transform));
     }
-    gameObject->AddComponentInternal(transform);
+    // A rect transform is only listed: its wake-up would ask the script side to reapply driven layout
+    // values, which has no script engine types to look up here; the player wakes it when it loads.
+    if (rect)
+        gameObject->AppendComponentPair(transform);
+    else
+        gameObject->AddComponentInternal(transform);
     return gameObject;
 }
 
@@ -2002,7 +2014,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             const ObjectFileBuild to{scene.file, scene.objects};
-            GameObject* gameObject = AddSampleGameObject(to, o.name);
+            GameObject* gameObject =
+                AddSampleGameObject(to, o.name, nullptr, !Get(sample, (key + ".rect").c_str()).empty());
             for (size_t c = 0; c < scripts.size(); ++c)
             {
                 MonoBehaviour* component = AddSampleComponent<MonoBehaviour>(*gameObject, to);
@@ -2342,6 +2355,94 @@ int main(int argc, char** argv)
                                        "N\" "
                                        "(1 to 4), \"background r g b a\", \"layers Name ...\"";
                         }
+                        return std::string();
+                    }
+                    // Canvas UI: "rect = ax ay | bx by | px py | w h | x y" (anchor minimum and maximum,
+                    // pivot, size delta, anchored position; the object's transform is then a rect
+                    // transform), "canvas = overlay|camera|world", then "order N", "override", "plane D",
+                    // "bucket B" and, last, "camera @Name" (the camera a camera canvas stands before) if wanted, "canvasgroup = alpha" and "canvasrenderer = on".
+                    if (kind == "rect")
+                    {
+                        auto* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryComponent<Transform>());
+                        float v[5][2];
+                        if (rect == nullptr || f.size() != 5)
+                            return "expected \"ax ay | bx by | px py | w h | x y\"";
+                        for (size_t i = 0; i < 5; ++i)
+                            if (!ParseFloats(f[i], v[i], 2))
+                                return "expected \"ax ay | bx by | px py | w h | x y\"";
+                        rect->SetAnchorMin(Vector2f(v[0][0], v[0][1]));
+                        rect->SetAnchorMax(Vector2f(v[1][0], v[1][1]));
+                        rect->SetPivot(Vector2f(v[2][0], v[2][1]));
+                        rect->SetSizeDelta(Vector2f(v[3][0], v[3][1]));
+                        rect->SetAnchoredPosition(Vector2f(v[4][0], v[4][1]));
+                        return std::string();
+                    }
+                    if (kind == "canvas" || kind == "canvasgroup" || kind == "canvasrenderer")
+                    {
+                        if (dynamic_cast<UI::RectTransform*>(gameObject.QueryComponent<Transform>()) == nullptr)
+                            return "a canvas UI object needs a \"rect\" line";
+                    }
+                    if (kind == "canvas")
+                    {
+                        if (gameObject.QueryComponent<UI::Canvas>() != nullptr)
+                            return "the object has a canvas already";
+                        std::istringstream words(value);
+                        std::string mode;
+                        words >> mode;
+                        const int32_t modes[] = {UI::kScreenOverlay, UI::kCameraScreen, UI::kWorld};
+                        const char* const names[] = {"overlay", "camera", "world"};
+                        const auto named = std::find(std::begin(names), std::end(names), mode);
+                        if (named == std::end(names))
+                            return "expected \"overlay\", \"camera\" or \"world\", then \"order N\", "
+                                   "\"override\", \"plane D\", \"bucket B\"";
+                        UI::Canvas* canvas = AddSampleComponent<UI::Canvas>(gameObject, to);
+                        canvas->SetRenderModeInternal(modes[named - std::begin(names)]);
+                        for (std::string option; words >> option;)
+                        {
+                            float number = 0.0f;
+                            std::string cameraName;
+                            if (option == "override")
+                                canvas->SetOverrideSortingInternal(true);
+                            else if (option == "camera" && std::getline(words >> std::ws, cameraName))
+                            {
+                                // The rest of the line: a camera's name may hold spaces.
+                                Transform* cameraTransform = nullptr;
+                                GameObject* cameraObject = namedObject(cameraName, &cameraTransform);
+                                Camera* camera =
+                                    cameraObject != nullptr ? cameraObject->QueryComponent<Camera>() : nullptr;
+                                if (camera == nullptr)
+                                    return "\"" + cameraName + "\" names no game object with a camera";
+                                canvas->SetCameraInternal(camera);
+                            }
+                            else if ((option == "order" || option == "plane" || option == "bucket") &&
+                                     (words >> number))
+                            {
+                                if (option == "order")
+                                    canvas->SetSortingOrderInternal(static_cast<int16_t>(number));
+                                else if (option == "plane")
+                                    canvas->SetPlaneDistanceInternal(number);
+                                else
+                                    canvas->SetSortingBucketNormalizedSizeInternal(number);
+                            }
+                            else
+                                return "\"" + option + "\" is not \"order N\", \"override\", \"plane D\", "
+                                       "\"bucket B\" or \"camera @Name\"";
+                        }
+                        return std::string();
+                    }
+                    if (kind == "canvasgroup")
+                    {
+                        float alpha = 0.0f;
+                        if (!ParseFloats(value, &alpha, 1))
+                            return "expected the group's alpha";
+                        AddSampleComponent<UI::CanvasGroup>(gameObject, to)->SetAlphaInternal(alpha);
+                        return std::string();
+                    }
+                    if (kind == "canvasrenderer")
+                    {
+                        if (gameObject.QueryComponent<UI::CanvasRenderer>() != nullptr)
+                            return "the object has a canvas renderer already";
+                        AddSampleComponent<UI::CanvasRenderer>(gameObject, to);
                         return std::string();
                     }
                     // A light: "type spot|directional|point", "color r g b a", "intensity I" and "range R"

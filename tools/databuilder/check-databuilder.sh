@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy; do
+for name in sample fields level progress menu events dash web clips legacy canvas; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -265,6 +265,20 @@ expect_component "user layer below 8" 'layers: expected "number:Name,..." with n
 expect_component "layer named twice" 'layers: expected "number:Name,..." with numbers from 8 to 31, each number and name once, got "9:Ground"' \
   "layers=8:Ground, 9:Ground"
 expect_component "tag named twice" 'tags: expected "Name,Name,...", each name once' "tags=Level, Level"
+expect_canvas() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/canvas.txt" "$work/out" "$3"
+}
+expect_canvas "canvas of an unknown mode" 'scripted.1.canvas: expected "overlay", "camera" or "world"' \
+  "scripted.1.canvas=sideways"
+expect_canvas "canvas with an unknown option" 'scripted.1.canvas: "tilt" is not "order N"' "scripted.1.canvas=overlay tilt"
+expect_canvas "camera canvas before no camera" 'scripted.9.canvas: "@Nobody" names no game object with a camera' \
+  "scripted.9.canvas=camera camera @Nobody"
+expect_canvas "rect with too few fields" 'scripted.2.rect: expected "ax ay | bx by | px py | w h | x y"' \
+  "scripted.2.rect=0 0 | 1 1"
+expect_canvas "group alpha that is no number" "scripted.5.canvasgroup: expected the group's alpha" \
+  "scripted.5.canvasgroup=half"
+expect_component "canvas renderer without a rect transform" 'prefab.6.canvasrenderer: a canvas UI object needs a "rect" line' \
+  "prefab.6.canvasrenderer=on"
 expect "a fifth collider" 2 'unknown key "prefab.6.collider.5" in argument 3' -- \
   "$samples/level.txt" "$work/out" "prefab.6.collider.5=box | 0 0 0 | 1 1 1"
 

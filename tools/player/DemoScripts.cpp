@@ -1,4 +1,5 @@
 #include "tools/player/DemoScripts.h"
+#include "tools/player/CanvasProbe.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/EventSceneProbe.h"
@@ -321,6 +322,7 @@ void RegisterDemoScripts()
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
+    RegisterCanvasProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);

@@ -256,6 +256,36 @@ struct MaterialWorld : ::testing::Test
     }
 };
 
+// A pass whose depth test names a property only the global sheet holds: the state the material resolved
+// follows a later change of that global (the canvas UI sets its depth test apart for overlays and cameras).
+TEST_F(MaterialWorld, RenderStateNamingAGlobalFollowsTheGlobalsValue)
+{
+    Shader* shader = world.ReadShader(shader_bake::WriteShaderRecord("GlobalDepthTest", R"(Shader "Test/GlobalDepthTest" {
+SubShader { Pass { ZTest [torvo_TestDepthMode]
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})", TwoProgramBlob(kColorGlsl), {}, true));
+    ASSERT_NE(nullptr, shader);
+    Material* material = Make(shader);
+    const FastPropertyName mode("torvo_TestDepthMode");
+    ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+    globals.SetFloat(mode, 4.0f);
+    material->EnsureBuilt();
+    material->ComputeHashes();
+    SharedMaterialData* ready = material->AcquireSharedDataIfReady();
+    ASSERT_NE(nullptr, ready);
+    ready->Release(kMemMaterial);
+    material->RefreshGlobalRenderState();
+    ready = material->AcquireSharedDataIfReady();
+    EXPECT_NE(nullptr, ready) << "the global did not change: the state stands";
+    if (ready != nullptr)
+        ready->Release(kMemMaterial);
+    globals.SetFloat(mode, 8.0f);
+    material->RefreshGlobalRenderState();
+    EXPECT_EQ(nullptr, material->AcquireSharedDataIfReady()) << "the state is resolved again";
+    globals.SetFloat(mode, 0.0f);
+}
+
 TEST_F(MaterialWorld, MaterialSharedDataAHeldRecordKeepsTheOldColour)
 {
     const FastPropertyName color("_Color");

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CanvasBatchIntermediateRenderer.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/BoundedIntroSort.h"
@@ -12,6 +18,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -90,7 +97,12 @@ Vector2f GetDisplayRenderingSize(int32_t /*displayIndex*/)
     return Vector2f(static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    FinishBuild();
+    m_IntermediateRenderers.UnlinkAll();
+    m_BatchData.Release();
+}
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
 {
@@ -560,29 +572,365 @@ Object* ResolveMaterial(int32_t instanceID)
 }
 } // namespace
 
+namespace
+{
+// Node ranges of at least this many nodes make one gathering job.
+constexpr int32_t kNodesPerGatherJob = 1024;
+
+// Materials are resolved on the main thread before the jobs start (a node whose material is gone has its
+// ID cleared in the build's copy), so the jobs only test for an ID.
+Object* AnyMaterial(int32_t instanceID)
+{
+    return instanceID != 0 ? reinterpret_cast<Object*>(static_cast<uintptr_t>(1)) : nullptr;
+}
+} // namespace
+
+// What one build's jobs read and write. The nodes are a copy holding its own mesh data references, so a
+// renderer that leaves or changes while the jobs run does not touch what they read.
+struct Canvas::BuildJobData
+{
+    std::vector<CanvasRenderNode> nodes;
+    bool check2D = false;
+    float bucket = 0.1f;
+    int32_t minimumCellSize = 1;
+    float canvasColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool linear = false;
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeCount = 0;
+    GatherResult parts[kMaxJobRanges];
+    GatherResult gathered;
+    std::vector<UIRenderItem> sorted;
+    UIBatchSet* out = nullptr;
+    JobFence gatherFence;
+    JobFence sortFence;
+};
+
+void Canvas::GatherJob(void* data, uint32_t index)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    const JobRange& range = job->ranges[index];
+    job->parts[index] = GatherItems(job->nodes.data() + range.start, range.count, job->check2D, &AnyMaterial);
+}
+
+// The ranges' items in node order, renumbered.
+void Canvas::CombineGatherJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    GatherResult& all = job->gathered;
+    for (int32_t r = 0; r < job->rangeCount; ++r)
+    {
+        GatherResult& part = job->parts[r];
+        for (UIRenderItem& item : part.items)
+        {
+            item.itemIndex = static_cast<int32_t>(all.items.size());
+            all.items.push_back(item);
+        }
+        all.vertexTotal += part.vertexTotal;
+        all.indexTotal += part.indexTotal;
+        all.bounds.Encapsulate(part.bounds);
+        part.items.clear();
+    }
+}
+
+void Canvas::SortJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    job->sorted.resize(job->gathered.items.size());
+    AssignDepthsAndSort(job->gathered.items.data(), static_cast<int32_t>(job->gathered.items.size()),
+                        job->sorted.data(), ComputeCellSize(job->gathered.bounds, job->bucket, job->minimumCellSize));
+}
+
+void Canvas::BatchJob(void* data)
+{
+    auto* job = static_cast<BuildJobData*>(data);
+    UIBatchSet& out = *job->out;
+    FormBatches(job->sorted.data(), static_cast<int32_t>(job->sorted.size()), job->canvasColor, job->linear, out);
+    FillSubBatchSheets(out);
+    const UIGeometrySize size = MeasureGeometry(out.drawItems);
+    out.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
+    out.indices.assign(size.indexCount, 0);
+    WriteGeometry(out.drawItems, job->linear, out.vertices.data(), out.indices.data());
+    // The draw records keep no mesh data past the build: the gathered items hold the references.
+    for (UIDrawItem& draw : out.drawItems)
+        draw.meshData = nullptr;
+}
+
 void Canvas::BuildBatches(float alpha)
 {
+    WaitForBatches();
+    auto* job = new BuildJobData();
     const int32_t nodeCount = alpha > 0.0f ? static_cast<int32_t>(m_RenderList.GetNodes().size()) : 0;
+    job->nodes.assign(m_RenderList.GetNodes().begin(), m_RenderList.GetNodes().begin() + nodeCount);
+    for (CanvasRenderNode& node : job->nodes)
+    {
+        if (node.meshData != nullptr)
+            node.meshData->AddRef();
+        for (int32_t& id : node.materials)
+            if (id != 0 && ResolveMaterial(id) == nullptr)
+                id = 0;
+    }
     const Canvas& root = GetRootCanvas();
-    const float bucket = root.m_SortingBucketNormalizedSize == 0.0f ? 0.1f : root.m_SortingBucketNormalizedSize;
-    GatherResult gathered = GatherItems(m_RenderList.GetNodes().data(), nodeCount,
-                                        GetEffectiveRenderMode() != kWorld, &ResolveMaterial);
-    std::vector<UIRenderItem> sorted(gathered.items.size());
-    AssignDepthsAndSort(gathered.items.data(), static_cast<int32_t>(gathered.items.size()), sorted.data(),
-                        ComputeCellSize(gathered.bounds, bucket, GetMinimumCellSize()));
-    const float alphaByte = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
-    const float canvasColor[4] = {1.0f, 1.0f, 1.0f, alphaByte};
-    const bool linear = GetActiveColorSpace() == 1;
-    FormBatches(sorted.data(), static_cast<int32_t>(sorted.size()), canvasColor, linear, m_Batches);
-    FillSubBatchSheets(m_Batches);
-    const UIGeometrySize size = MeasureGeometry(m_Batches.drawItems);
-    m_Batches.vertices.assign(size.vertexCount, TorvoEngine::UIVertex());
-    m_Batches.indices.assign(size.indexCount, 0);
-    WriteGeometry(m_Batches.drawItems, linear, m_Batches.vertices.data(), m_Batches.indices.data());
-    // The draw records keep no mesh data past the build: the gathered items hold the references.
-    for (UIDrawItem& draw : m_Batches.drawItems)
-        draw.meshData = nullptr;
-    ReleaseItems(gathered.items);
+    job->bucket = root.m_SortingBucketNormalizedSize == 0.0f ? 0.1f : root.m_SortingBucketNormalizedSize;
+    job->check2D = GetEffectiveRenderMode() != kWorld;
+    job->minimumCellSize = GetMinimumCellSize();
+    job->canvasColor[3] = std::trunc(alpha * 255.0f + 0.5f) / 255.0f;
+    job->linear = GetActiveColorSpace() == 1;
+    job->out = &m_Batches;
+    MarkBusySheets();
+    job->rangeCount = CalculateJobChunks(job->ranges, nodeCount, kNodesPerGatherJob);
+    m_BuildJob = job;
+    ScheduleJobForEach(job->gatherFence, &GatherJob, job, job->rangeCount, &CombineGatherJob);
+    ScheduleJobDepends(job->sortFence, &SortJob, job, job->gatherFence);
+    ScheduleJobDepends(m_BatchData.m_BuildFence, &BatchJob, job, job->sortFence);
+}
+
+void Canvas::MarkBusySheets()
+{
+    // The sheets the batch renderers still alive point at stay theirs until they go.
+    std::vector<uint8_t>& busy = m_Batches.sheetBusy;
+    busy.assign(m_Batches.sheets.size(), 0);
+    for (IntermediateRendererOwnerNode* node = m_IntermediateRenderers.first; node != nullptr; node = node->next)
+    {
+        const auto* renderer = static_cast<const CanvasBatchIntermediateRenderer*>(node->owner);
+        for (int32_t i = 0; i < renderer->GetSubBatchCount(); ++i)
+            for (size_t s = 0; s < m_Batches.sheets.size(); ++s)
+                if (&m_Batches.sheets[s] == renderer->GetSubBatchSheet(i))
+                    busy[s] = 1;
+    }
+}
+
+void Canvas::FinishBuild()
+{
+    if (m_BuildJob == nullptr)
+        return;
+    WaitForFence(m_BatchData.m_BuildFence);
+    BuildJobData* job = m_BuildJob;
+    m_BuildJob = nullptr;
+    ReleaseItems(job->gathered.items);
+    for (CanvasRenderNode& node : job->nodes)
+        if (node.meshData != nullptr)
+            node.meshData->Release(kMemVertexData);
+    delete job;
+    UploadGeometry();
+}
+
+namespace
+{
+// The buffer the next geometry goes into. A buffer another holder still reads (a camera's batch renderer,
+// a draw recorded for the render thread) is left to that holder and a new one is made, so a pending draw
+// never sees the next frame's geometry.
+GfxBuffer* WritableBuffer(GfxDevice& device, SharedGfxBuffer*& held, GfxBufferTarget target)
+{
+    if (held != nullptr && !held->IsSoleHolder())
+    {
+        held->Release();
+        held = nullptr;
+    }
+    if (held == nullptr)
+    {
+        GfxBuffer* buffer = target == kGfxBufferTargetIndex ? static_cast<GfxBuffer*>(device.CreateIndexBuffer())
+                                                            : static_cast<GfxBuffer*>(device.CreateVertexBuffer());
+        if (buffer == nullptr)
+            return nullptr;
+        held = CreateSharedGfxBuffer(buffer);
+    }
+    return held->GetBuffer();
+}
+
+// The layout of the 60-byte canvas vertex: position, normal, colour bytes, two UV sets, tangent.
+VertexDeclaration* CanvasVertexDeclaration(GfxDevice& device)
+{
+    using TorvoEngine::UIVertex;
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, offsetof(UIVertex, position), kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelNormal] = ChannelInfo{0, offsetof(UIVertex, normal), kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, offsetof(UIVertex, color), kChannelFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, offsetof(UIVertex, uv0), kChannelFormatFloat, 2};
+    layout.channels[kShaderChannelTexCoord1] = ChannelInfo{0, offsetof(UIVertex, uv1), kChannelFormatFloat, 2};
+    layout.channels[kShaderChannelTangent] = ChannelInfo{0, offsetof(UIVertex, tangent), kChannelFormatFloat, 4};
+    return device.GetVertexDeclaration(layout);
+}
+
+// The one draw range of a sub-batch: its indices are relative to its base vertex.
+DrawRange SubBatchRange(const UISubBatch& sub)
+{
+    DrawRange range;
+    range.topology = sub.primitiveKind < 0 ? kPrimitiveTriangles : sub.primitiveKind;
+    range.firstByte = sub.firstIndexByte;
+    range.indexCount = sub.indexCount;
+    range.baseVertex = static_cast<int32_t>(sub.baseVertex);
+    range.firstVertex = sub.firstVertex;
+    range.vertexCount = sub.vertexCount;
+    return range;
+}
+
+constexpr int32_t kDynamicBufferUsage = 1;
+} // namespace
+
+void Canvas::UploadGeometry()
+{
+    if (!IsGfxDevice() || m_Batches.vertices.empty() || m_Batches.indices.empty())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GfxBuffer* vertices = WritableBuffer(device, m_BatchData.m_VertexBuffer, kGfxBufferTargetVertex);
+    GfxBuffer* indices = WritableBuffer(device, m_BatchData.m_IndexBuffer, kGfxBufferTargetIndex);
+    if (vertices == nullptr || indices == nullptr)
+        return;
+    device.UpdateBuffer(vertices, kDynamicBufferUsage, 0, m_Batches.vertices.size() * sizeof(TorvoEngine::UIVertex),
+                        m_Batches.vertices.data(), 0);
+    device.UpdateBuffer(indices, kDynamicBufferUsage, 0, m_Batches.indices.size() * sizeof(uint16_t),
+                        m_Batches.indices.data(), 0);
+    if (m_Declaration == nullptr)
+        m_Declaration = CanvasVertexDeclaration(device);
+}
+
+void Canvas::WaitForBatches()
+{
+    FinishBuild();
+    if (m_BatchData.m_GeometryHandle != 0 && IsGfxDevice())
+    {
+        GetGfxDevice().EndGeometryJob(m_BatchData.m_GeometryHandle);
+        m_BatchData.m_GeometryHandle = 0;
+    }
+}
+
+Matrix4x4f Canvas::GetOverlayProjection() const
+{
+    const Vector2f size = GetDisplayRenderingSize(m_TargetDisplay);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, size.x, 0.0f, size.y, -1000.0f, 1000.0f);
+    return projection * GetRootLocalToWorld();
+}
+
+void Canvas::DrawBatch(const UIBatch& batch)
+{
+    auto* material = dynamic_cast<Material*>(Object::IDToPointer(static_cast<int32_t>(batch.materialID)));
+    if (material == nullptr || material->GetShader() == nullptr)
+        return;
+    // The UI shaders' depth test follows torvo_GUIZTestMode, which overlays and cameras set apart.
+    material->RefreshGlobalRenderState();
+    GfxDevice& device = GetGfxDevice();
+    VertexStreamSource stream;
+    stream.stride = sizeof(TorvoEngine::UIVertex);
+    for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
+    {
+        const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState());
+        if (channels == nullptr)
+            continue;
+        ShaderChannelsRecord record;
+        record.channelMask = channels->sourceMask & 0xFFu;
+        for (uint32_t i = 0; i < batch.subBatchCount; ++i)
+        {
+            if (m_BatchData.m_VertexBuffer == nullptr || m_BatchData.m_IndexBuffer == nullptr)
+                return;
+            const size_t index = batch.firstSubBatch + i;
+            if (index >= m_Batches.subBatches.size())
+                break;
+            const UISubBatch& sub = m_Batches.subBatches[index];
+            // The values are copied into the device's state, so a later build may refill the sheet.
+            if (sub.sheetIndex < m_Batches.sheets.size())
+                device.SetShaderPropertiesCopied(m_Batches.sheets[sub.sheetIndex]);
+            const DrawRange range = SubBatchRange(sub);
+            stream.buffer = static_cast<VertexBuffer*>(m_BatchData.m_VertexBuffer->GetBuffer());
+            device.DrawBuffers(static_cast<IndexBuffer*>(m_BatchData.m_IndexBuffer->GetBuffer()), &stream, 1, &range,
+                               1, m_Declaration, record);
+        }
+    }
+}
+
+void Canvas::DrawOverlay()
+{
+    WaitForBatches();
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    size_t nested = 0;
+    for (const UIBatch& batch : m_Batches.batches)
+    {
+        if (batch.kind == kBatchNestedCanvas)
+        {
+            if (nested < m_NestedCanvases.size())
+                m_NestedCanvases[nested++]->DrawOverlay();
+            continue;
+        }
+        device.SetProjectionMatrix(GetOverlayProjection());
+        device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        if (m_BatchData.m_VertexBuffer != nullptr && m_BatchData.m_IndexBuffer != nullptr)
+            DrawBatch(batch);
+    }
+    for (; nested < m_NestedCanvases.size(); ++nested)
+        m_NestedCanvases[nested]->DrawOverlay();
+}
+
+const CanvasBounds& Canvas::GetBounds()
+{
+    FinishBuild();
+    if (m_BoundsDirty)
+    {
+        m_Bounds = m_Batches.bounds;
+        for (Canvas* nested : m_NestedCanvases)
+        {
+            const CanvasBounds& inner = nested->GetBounds();
+            m_Bounds.min = Vector3f(std::min(m_Bounds.min.x, inner.min.x), std::min(m_Bounds.min.y, inner.min.y),
+                                    std::min(m_Bounds.min.z, inner.min.z));
+            m_Bounds.max = Vector3f(std::max(m_Bounds.max.x, inner.max.x), std::max(m_Bounds.max.y, inner.max.y),
+                                    std::max(m_Bounds.max.z, inner.max.z));
+        }
+        m_BoundsDirty = false;
+    }
+    return m_Bounds;
+}
+
+void Canvas::SubmitToCamera(Camera* camera, uint16_t& batchCounter, bool forced)
+{
+    WaitForBatches();
+    if (camera != nullptr && !forced && !camera->IsAddedToManager())
+        return;
+    const int32_t layer = static_cast<int32_t>(GetGameObject().GetLayer());
+    const Matrix4x4f matrix = GetRootLocalToWorld();
+    size_t nested = 0;
+    for (const UIBatch& batch : m_Batches.batches)
+    {
+        if (batch.kind == kBatchNestedCanvas)
+        {
+            if (nested < m_NestedCanvases.size())
+                m_NestedCanvases[nested++]->SubmitToCamera(camera, batchCounter, forced);
+            continue;
+        }
+        ++batchCounter;
+        SubmitBatchToCamera(batch, matrix, layer, camera, batchCounter);
+    }
+    for (; nested < m_NestedCanvases.size(); ++nested)
+        m_NestedCanvases[nested]->SubmitToCamera(camera, batchCounter, forced);
+}
+
+void Canvas::SubmitBatchToCamera(const UIBatch& batch, const Matrix4x4f& matrix, int32_t layer, Camera* camera,
+                                 uint16_t counter)
+{
+    const Canvas& owner = GetSortingOwner();
+    const CanvasBounds& box = const_cast<Canvas&>(owner).GetBounds();
+    const float inf = std::numeric_limits<float>::infinity();
+    if ((box.min.x == inf && box.min.y == inf && box.min.z == inf) ||
+        (box.max.x == -inf && box.max.y == -inf && box.max.z == -inf))
+        return;
+    const AABB bounds((box.min + box.max) * 0.5f, (box.max - box.min) * 0.5f);
+    CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(
+        &m_IntermediateRenderers, m_BatchData.m_VertexBuffer, m_Declaration, sizeof(TorvoEngine::UIVertex),
+        m_BatchData.m_IndexBuffer, matrix, counter, bounds, static_cast<int32_t>(batch.materialID), layer, 0, false,
+        camera);
+    const uint32_t layerValue = static_cast<uint32_t>(SortingLayerValueOf(owner.m_SortingLayerID));
+    const uint32_t order = static_cast<uint32_t>(static_cast<int32_t>(owner.m_SortingOrder));
+    renderer->SetSortingKey((layerValue - 32768u) * 65536u + (order + 32768u));
+    for (uint32_t i = 0; i < batch.subBatchCount; ++i)
+    {
+        const size_t index = batch.firstSubBatch + i;
+        if (index >= m_Batches.subBatches.size())
+            break;
+        const UISubBatch& sub = m_Batches.subBatches[index];
+        renderer->AddSubBatch(SubBatchRange(sub),
+                              sub.sheetIndex < m_Batches.sheets.size() ? &m_Batches.sheets[sub.sheetIndex] : nullptr);
+    }
 }
 
 void Canvas::UpdateBatches(bool updateRect)
@@ -644,11 +992,22 @@ void Canvas::CleanupBeforeDestroy()
             child->m_ParentCanvas = nullptr;
     m_NestedCanvases.clear();
     m_RenderList.Clear();
+    ReleaseDeviceBatches();
     Super::CleanupBeforeDestroy();
+}
+
+void Canvas::ReleaseDeviceBatches()
+{
+    WaitForBatches();
+    // The batch renderers keep their own references and let go of the canvas.
+    NotifyIntermediateRenderers(m_IntermediateRenderers, kIntermediateOwnerReleased);
+    m_IntermediateRenderers.UnlinkAll();
+    m_BatchData.Release();
 }
 
 void Canvas::ReleaseBatches()
 {
+    ReleaseDeviceBatches();
     MarkDirty();
 }
 

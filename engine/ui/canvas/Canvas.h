@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/camera/CanvasBatchData.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
@@ -105,6 +106,25 @@ public:
     // truncated, below 2 giving 1.
     int32_t GetMinimumCellSize() const;
 
+    // Draws the built batches over the display with the overlay matrices, each nested canvas at the place
+    // of its placeholder batch (those without one after every batch).
+    void DrawOverlay();
+    // Hands every built batch to the camera (the scene's renderers without one) as a one-frame canvas
+    // batch renderer, nested canvases at their placeholders; each batch adds 1 to the counter. A camera
+    // that is not enabled and active gets nothing unless the call is forced.
+    void SubmitToCamera(Camera* camera, uint16_t& batchCounter, bool forced);
+    // The builds are made on the calling thread, so nothing is pending: this completes the device's
+    // geometry job of the last build, when one is registered.
+    void WaitForBatches();
+    // The bounds of the built batches united with those of the nested canvases; cached until boundsDirty.
+    const CanvasBounds& GetBounds();
+    // The orthographic projection of the canvas's display times the root's local-to-world matrix.
+    Matrix4x4f GetOverlayProjection() const;
+    // The canvas's device buffers (one reference each, null before the first build with geometry).
+    SharedGfxBuffer* GetVertexBuffer() const { return m_BatchData.m_VertexBuffer; }
+    SharedGfxBuffer* GetIndexBuffer() const { return m_BatchData.m_IndexBuffer; }
+    OwnerList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+
     // Releases the built batches and marks the canvas dirty, so the next frame builds them again.
     virtual void ReleaseBatches();
     void MarkDirty() { m_RenderList.flags |= kCanvasDirty; }
@@ -112,7 +132,12 @@ public:
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }
     const std::vector<Canvas*>& GetNestedCanvases() const { return m_NestedCanvases; }
     CanvasRenderList& GetRenderList() { return m_RenderList; }
-    const UIBatchSet& GetBatches() const { return m_Batches; }
+    // The built batches; a build still running on the job threads is finished first.
+    const UIBatchSet& GetBatches()
+    {
+        FinishBuild();
+        return m_Batches;
+    }
     int32_t GetOwnRenderMode() const { return m_RenderMode; }
     float GetPlaneDistance() const { return m_PlaneDistance; }
     float GetSortingBucketNormalizedSize() const { return m_SortingBucketNormalizedSize; }
@@ -145,7 +170,21 @@ private:
     void LeavePlace();
     void GatherRenderers(Transform& transform, int32_t& counter);
     void AssignRendererDepths(int32_t& counter);
+    // Starts the build on the job threads: the nodes gathered in ranges, then sorted, then formed into
+    // batches and written into the shared CPU buffers. FinishBuild waits for it and uploads the geometry.
     void BuildBatches(float alpha);
+    void FinishBuild();
+    void MarkBusySheets();
+    struct BuildJobData;
+    static void GatherJob(void* data, uint32_t index);
+    static void CombineGatherJob(void* data);
+    static void SortJob(void* data);
+    static void BatchJob(void* data);
+    void UploadGeometry();
+    void ReleaseDeviceBatches();
+    void DrawBatch(const UIBatch& batch);
+    void SubmitBatchToCamera(const UIBatch& batch, const Matrix4x4f& matrix, int32_t layer, Camera* camera,
+                             uint16_t counter);
     void ApplyPlaneDistance();
     void BroadcastToHierarchy(const struct EngineMessage& message);
     void NotifyRenderersTransformChanged();
@@ -179,6 +218,14 @@ private:
     bool m_BoundsDirty = true;
     CanvasRenderList m_RenderList;
     UIBatchSet m_Batches;
+    CanvasBounds m_Bounds;
+    // The device side of the batches: the shared vertex and index buffers the draws read.
+    CanvasBatchData m_BatchData;
+    // The build in flight (its fence is m_BatchData's), null when none.
+    BuildJobData* m_BuildJob = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+    // The one-frame batch renderers made for this canvas; they let go of it when it releases its batches.
+    OwnerList m_IntermediateRenderers;
 };
 
 // The size a display is drawn at: the display's rendering size for an index of a further display that

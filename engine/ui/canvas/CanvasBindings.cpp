@@ -24,6 +24,9 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/canvas/RectTransformUtility.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 
 namespace
 {
@@ -42,6 +45,28 @@ UI::CanvasGroup* Self(TE::CanvasGroup* self)
 UI::CanvasRenderer* Self(TE::CanvasRenderer* self)
 {
     return bindings::Receiver<UI::CanvasRenderer>(self);
+}
+
+// --- TorvoEngine.RectTransformUtility ---------------------------------------------------------------
+bool RectTransformUtility_RectangleContainsScreenPoint(TE::RectTransform* rect, TE::Vector2* point,
+                                                       TE::Camera* camera)
+{
+    return UI::RectangleContainsScreenPoint(bindings::Argument<UI::RectTransform>(rect),
+                                            Vector2f(point->x, point->y), bindings::Argument<Camera>(camera));
+}
+void RectTransformUtility_PixelAdjustPoint(TE::Vector2* point, TE::Transform* element, TE::Canvas* canvas,
+                                           TE::Vector2* value)
+{
+    const Vector2f adjusted = UI::PixelAdjustPoint(Vector2f(point->x, point->y),
+                                                   bindings::Argument<Transform>(element),
+                                                   bindings::Argument<UI::Canvas>(canvas));
+    *value = TE::Vector2{adjusted.x, adjusted.y};
+}
+void RectTransformUtility_PixelAdjustRect(TE::RectTransform* rect, TE::Canvas* canvas, TE::Rect* value)
+{
+    const UI::Rectf r =
+        UI::PixelAdjustRect(bindings::Argument<UI::RectTransform>(rect), bindings::Argument<UI::Canvas>(canvas));
+    *value = TE::Rect{r.x, r.y, r.width, r.height};
 }
 
 // --- TorvoEngine.Canvas --------------------------------------------------------------------------------
@@ -391,6 +416,10 @@ void RegisterCanvasBindings()
     icall::Register<Id::CanvasRenderer_get_hasMoved>(&CanvasRenderer_get_hasMoved);
     icall::Register<Id::CanvasRenderer_SplitUIVertexStreamsInternal>(&SplitUIVertexStreams);
     icall::Register<Id::CanvasRenderer_SplitIndiciesStreamsInternal>(&SplitIndicesStreams);
+    icall::Register<Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint>(
+        &RectTransformUtility_RectangleContainsScreenPoint);
+    icall::Register<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint>(&RectTransformUtility_PixelAdjustPoint);
+    icall::Register<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect>(&RectTransformUtility_PixelAdjustRect);
     icall::Register<Id::CanvasRenderer_CreateUIVertexStreamInternal>(&CreateUIVertexStream);
 }
 

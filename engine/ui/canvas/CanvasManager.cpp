@@ -1,8 +1,17 @@
 #include "engine/ui/canvas/CanvasManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <list>
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/BoundedIntroSort.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderRuntime.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
@@ -18,23 +27,57 @@ constexpr int32_t kSlotEarlyUpdate = 6;
 constexpr int32_t kSlotLateUpdate = 30;
 constexpr int32_t kSlotBeforeBatching = 39;
 constexpr int32_t kSlotBatching = 40;
+constexpr int32_t kSlotSubmitWorld = 41;
+constexpr int32_t kSlotSubmitCameraScreen = 42;
 
-void UpdateCanvasesHook()
+// The depth test the UI shaders read: always for overlays, less-equal for canvases drawn by cameras.
+constexpr float kOverlayZTestMode = 8.0f;
+constexpr float kCameraZTestMode = 4.0f;
+
+void SetGUIZTestMode(float mode)
 {
-    if (g_CanvasManager != nullptr)
-        g_CanvasManager->UpdateCanvases();
+    static const FastPropertyName s_Name("torvo_GUIZTestMode");
+    GetGlobalShaderState().properties.SetFloat(s_Name, mode);
 }
 
-void FollowCamerasHook()
+// A player-loop slot's call of one manager operation; nothing before Initialize or after Cleanup.
+template <void (CanvasManager::*Operation)()> void ManagerHook()
 {
     if (g_CanvasManager != nullptr)
-        g_CanvasManager->FollowCameras();
+        (g_CanvasManager->*Operation)();
 }
 
-void PrepareBatchesHook()
+void RenderOverlaysHook(int32_t display)
 {
     if (g_CanvasManager != nullptr)
-        g_CanvasManager->PrepareBatches();
+        g_CanvasManager->RenderOverlays(display);
+}
+
+// A camera rendered on its own first has the canvases follow their cameras and build, then gets them.
+void StandaloneCameraRenderHook(Camera* camera)
+{
+    if (g_CanvasManager == nullptr || camera == nullptr || g_CanvasManager->GetRoots().empty())
+        return;
+    g_CanvasManager->FollowCameras();
+    g_CanvasManager->PrepareBatches();
+    g_CanvasManager->SubmitForCamera(*camera);
+}
+
+// The roots a submission walks, copied (submitting may change the list), with the depth test of canvases
+// drawn by cameras set; a frame without canvases leaves the global properties alone.
+std::vector<Canvas*> BeginSubmission(const std::vector<Canvas*>& roots)
+{
+    if (!roots.empty())
+        SetGUIZTestMode(kCameraZTestMode);
+    return roots;
+}
+
+// The cameras of a list of instance IDs, resolved now.
+void AppendCameras(const std::list<int32_t>& ids, std::vector<Camera*>& out)
+{
+    for (int32_t id : ids)
+        if (auto* camera = dynamic_cast<Camera*>(Object::IDToPointer(id)))
+            out.push_back(camera);
 }
 
 void MarkRenderListsDirty(Canvas& canvas)
@@ -178,15 +221,81 @@ void CanvasManager::PrepareBatches()
         m_Roots[i]->UpdateBatches(false);
 }
 
+void CanvasManager::SubmitWorldCanvases()
+{
+    if (m_Roots.empty())
+        return;
+    // Copies, so that cameras added or removed while submitting do not disturb the walk.
+    std::vector<Camera*> cameras;
+    if (RenderManager* render = GetRenderManager())
+    {
+        AppendCameras(render->GetOffScreenCameraIDs(), cameras);
+        AppendCameras(render->GetOnScreenCameraIDs(), cameras);
+    }
+    uint16_t counter = 0;
+    for (Canvas* canvas : BeginSubmission(m_Roots))
+        if (canvas->GetEffectiveRenderMode() == kWorld)
+            for (Camera* camera : cameras)
+                canvas->SubmitToCamera(camera, counter, false);
+}
+
+void CanvasManager::SubmitCameraScreenCanvases()
+{
+    uint16_t counter = 0;
+    for (Canvas* canvas : BeginSubmission(m_Roots))
+        if (canvas->GetEffectiveRenderMode() == kCameraScreen)
+            canvas->SubmitToCamera(canvas->GetWorldCamera(), counter, false);
+}
+
+void CanvasManager::SubmitForCamera(Camera& camera)
+{
+    uint16_t counter = 0;
+    for (Canvas* canvas : BeginSubmission(m_Roots))
+    {
+        const int32_t mode = canvas->GetEffectiveRenderMode();
+        if (mode == kWorld || (mode == kCameraScreen && canvas->GetWorldCamera() == &camera))
+            canvas->SubmitToCamera(&camera, counter, true);
+    }
+}
+
+void CanvasManager::RenderOverlays(int32_t display)
+{
+    if (!IsGfxDevice() || m_Roots.empty())
+        return;
+    const Vector2f size = GetDisplayRenderingSize(display);
+    const int32_t x0 = 0, y0 = 0;
+    const int32_t x1 = static_cast<int32_t>(std::lround(size.x));
+    const int32_t y1 = static_cast<int32_t>(std::lround(size.y));
+    const RectInt rect{x0, y0, x1 - x0, y1 - y0};
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(rect);
+    const float w = rect.width > 0 ? static_cast<float>(rect.width) : 1.0f;
+    const float h = rect.height > 0 ? static_cast<float>(rect.height) : 1.0f;
+    const int32_t index = FindBuiltinShaderParam(kBuiltinVector, "_ScreenParams");
+    if (index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinParamValues().vectors[index] =
+            Vector4f(static_cast<float>(rect.width), static_cast<float>(rect.height), 1.0f + 1.0f / w, 1.0f + 1.0f / h);
+    SetGUIZTestMode(kOverlayZTestMode);
+    const std::vector<Canvas*> roots = m_Roots;
+    for (Canvas* canvas : roots)
+        if (canvas->GetTargetDisplay() == display && canvas->GetEffectiveRenderMode() == kScreenOverlay)
+            canvas->DrawOverlay();
+}
+
 void CanvasManager::Initialize()
 {
     if (g_CanvasManager != nullptr)
         return;
     g_CanvasManager = new CanvasManager();
-    SetPlayerLoopHook(kSlotEarlyUpdate, &UpdateCanvasesHook);
-    SetPlayerLoopHook(kSlotLateUpdate, &UpdateCanvasesHook);
-    SetPlayerLoopHook(kSlotBeforeBatching, &FollowCamerasHook);
-    SetPlayerLoopHook(kSlotBatching, &PrepareBatchesHook);
+    SetPlayerLoopHook(kSlotEarlyUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
+    SetPlayerLoopHook(kSlotLateUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
+    SetPlayerLoopHook(kSlotBeforeBatching, &ManagerHook<&CanvasManager::FollowCameras>);
+    SetPlayerLoopHook(kSlotBatching, &ManagerHook<&CanvasManager::PrepareBatches>);
+    SetPlayerLoopHook(kSlotSubmitWorld, &ManagerHook<&CanvasManager::SubmitWorldCanvases>);
+    SetPlayerLoopHook(kSlotSubmitCameraScreen, &ManagerHook<&CanvasManager::SubmitCameraScreenCanvases>);
+    SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookAfterCameras, &RenderOverlaysHook);
+    if (!GetGlobalCallbacks().beforeStandaloneRender.IsRegistered(&StandaloneCameraRenderHook))
+        GetGlobalCallbacks().beforeStandaloneRender.Register(&StandaloneCameraRenderHook);
 }
 
 void CanvasManager::Cleanup()
@@ -195,6 +304,10 @@ void CanvasManager::Cleanup()
     SetPlayerLoopHook(kSlotLateUpdate, nullptr);
     SetPlayerLoopHook(kSlotBeforeBatching, nullptr);
     SetPlayerLoopHook(kSlotBatching, nullptr);
+    SetPlayerLoopHook(kSlotSubmitWorld, nullptr);
+    SetPlayerLoopHook(kSlotSubmitCameraScreen, nullptr);
+    SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookAfterCameras, nullptr);
+    GetGlobalCallbacks().beforeStandaloneRender.Unregister(&StandaloneCameraRenderHook);
     delete g_CanvasManager;
     g_CanvasManager = nullptr;
 }

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+class Camera;
+
 namespace UI
 {
 class Canvas;
@@ -47,6 +49,17 @@ public:
     // layout and graphic rebuilds), then every listed canvas (and, through it, its nested canvases) gathers its render list and
     // takes its renderers' changes.
     void PrepareBatches();
+
+    // Slot 41: every world canvas to every off-screen, then on-screen camera (torvo_GUIZTestMode 4).
+    void SubmitWorldCanvases();
+    // Slot 42: every camera-screen canvas to its camera.
+    void SubmitCameraScreenCanvases();
+    // A camera rendered on its own: the world canvases and the camera-screen canvases of that camera,
+    // forced (the camera need not be enabled).
+    void SubmitForCamera(Camera& camera);
+    // Slot 43, after the display's cameras: the viewport and screen parameters of the display, then the
+    // overlay canvases of that display in list order (torvo_GUIZTestMode 8).
+    void RenderOverlays(int32_t display);
 
     // The before-render callback of slot 40; null calls nothing.
     static void SetWillRenderCanvasesCallback(void (*callback)());

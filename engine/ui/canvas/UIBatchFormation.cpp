@@ -97,12 +97,33 @@ void FillSubBatchSheet(const UISubBatchProperties& properties, ShaderPropertyShe
     sheet.SetVector(names.clipRect, properties.clipRect);
 }
 
+uint32_t AcquireSheet(UIBatchSet& set, std::vector<uint8_t>& taken)
+{
+    for (size_t i = 0; i < set.sheets.size(); ++i)
+    {
+        const bool busy = i < set.sheetBusy.size() && set.sheetBusy[i] != 0;
+        if (!busy && (i >= taken.size() || taken[i] == 0))
+        {
+            if (taken.size() <= i)
+                taken.resize(i + 1, 0);
+            taken[i] = 1;
+            return static_cast<uint32_t>(i);
+        }
+    }
+    set.sheets.emplace_back();
+    taken.resize(set.sheets.size(), 0);
+    taken.back() = 1;
+    return static_cast<uint32_t>(set.sheets.size() - 1);
+}
+
 void FillSubBatchSheets(UIBatchSet& set)
 {
-    if (set.sheets.size() < set.subBatches.size())
-        set.sheets.resize(set.subBatches.size());
-    for (size_t i = 0; i < set.subBatches.size(); ++i)
-        FillSubBatchSheet(set.subBatches[i].properties, set.sheets[i]);
+    std::vector<uint8_t> taken(set.sheets.size(), 0);
+    for (UISubBatch& sub : set.subBatches)
+    {
+        sub.sheetIndex = AcquireSheet(set, taken);
+        FillSubBatchSheet(sub.properties, set.sheets[sub.sheetIndex]);
+    }
 }
 
 UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems)

@@ -3,6 +3,7 @@
 // place of a nested canvas) and sub-batches (draw ranges that share textures and clipping and fit the
 // 16-bit index range), and every item gets its draw record with its place in the shared buffers.
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct UISubBatch
     uint32_t baseVertex = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+    // The sub-batch's sheet in the set's pool.
+    uint32_t sheetIndex = 0;
 };
 
 struct UIDrawItem
@@ -93,11 +96,18 @@ struct UIBatchSet
     // its base vertex.
     std::vector<TorvoEngine::UIVertex> vertices;
     std::vector<uint16_t> indices;
-    // One property sheet per sub-batch, in sub-batch order; kept across builds so their memory is reused.
-    std::vector<ShaderPropertySheet> sheets;
+    // The pool of property sheets the sub-batches take theirs from; kept across builds so their memory is
+    // reused. Growing the pool never moves a sheet, so a camera's batch renderers may point at them.
+    std::deque<ShaderPropertySheet> sheets;
+    // Per pool sheet: still held by a draw of an earlier build (a camera's batch renderer), so this build
+    // must not write it. Set on the main thread before the build.
+    std::vector<uint8_t> sheetBusy;
 };
 
-// Fills one sheet per sub-batch of the set (growing the sheet list when there are more sub-batches).
+// The first pool sheet that is neither busy nor taken by this build (marked taken); a new sheet appended
+// to the pool when there is none.
+uint32_t AcquireSheet(UIBatchSet& set, std::vector<uint8_t>& taken);
+// Gives every sub-batch of the set a sheet of the pool and fills it.
 void FillSubBatchSheets(UIBatchSet& set);
 
 // Forms the batches of the sorted items. canvasColor is the canvas's white-with-alpha colour as floats.

@@ -163,10 +163,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Playables_INTERNAL_CALL_InternalDestroy,
         Id::Playables_INTERNAL_CALL_ConnectInternal,
         Id::Playables_INTERNAL_CALL_DisconnectInternal,
-        // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
-        Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
-        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
-        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
         // GUI textures drawn by scripts: waiting for the immediate-mode GUI's texture drawing.
         Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.

@@ -139,21 +139,7 @@ TEST_F(CanvasRenderListTest, TheBuildBatchesElementsThatDoNotOverlap)
     m_Canvas->SetRenderModeInternal(UI::kScreenOverlay);
     Material* first = CreateObjectOfClass<Material>();
     Material* second = CreateObjectOfClass<Material>();
-    Mesh* quad = CreateObjectOfClass<Mesh>();
-    SharedMeshData& data = quad->GetWritableSharedData();
-    data.m_SubMeshes.clear();
-    SubMesh subMesh;
-    subMesh.vertexCount = 4;
-    subMesh.indexCount = 6;
-    data.m_SubMeshes.push_back(subMesh);
-    ASSERT_TRUE(data.vertexData.Resize(4, ChannelBit(kShaderChannelVertex), 0, kSingleStreamMasks,
-                                       kDefaultChannelFormats));
-    const Vector3f corners[4] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
-    std::memcpy(data.vertexData.GetChannelPointer(kShaderChannelVertex), corners, sizeof(corners));
-    const uint16_t quadIndices[6] = {0, 1, 2, 2, 3, 0};
-    const uint8_t* indexBytes = reinterpret_cast<const uint8_t*>(quadIndices);
-    data.m_IndexBuffer.assign(indexBytes, indexBytes + sizeof(quadIndices));
-    quad->SetBounds(AABB(Vector3f(50, 50, 0), Vector3f(50, 50, 0)));
+    Mesh* quad = canvas_test::MakeSquareMesh(100.0f);
     struct Element
     {
         const char* name;

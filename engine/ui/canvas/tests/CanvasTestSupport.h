@@ -4,7 +4,11 @@
 // receives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#include "engine/core/math/AABB.h"
+#include "engine/meshes/Mesh.h"
 
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Component.h"
@@ -15,6 +19,28 @@
 
 namespace canvas_test
 {
+// A square mesh from (0, 0) to (size, size), positions only (colours and UVs take their defaults), drawn
+// as two triangles.
+inline Mesh* MakeSquareMesh(float size)
+{
+    Mesh* square = CreateObjectOfClass<Mesh>();
+    SharedMeshData& data = square->GetWritableSharedData();
+    data.m_SubMeshes.clear();
+    SubMesh subMesh;
+    subMesh.vertexCount = 4;
+    subMesh.indexCount = 6;
+    data.m_SubMeshes.push_back(subMesh);
+    EXPECT_TRUE(data.vertexData.Resize(4, ChannelBit(kShaderChannelVertex), 0, kSingleStreamMasks,
+                                       kDefaultChannelFormats));
+    const Vector3f corners[4] = {{0, 0, 0}, {0, size, 0}, {size, size, 0}, {size, 0, 0}};
+    std::memcpy(data.vertexData.GetChannelPointer(kShaderChannelVertex), corners, sizeof(corners));
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices);
+    data.m_IndexBuffer.assign(bytes, bytes + sizeof(indices));
+    square->SetBounds(AABB(Vector3f(size / 2, size / 2, 0), Vector3f(size / 2, size / 2, 0)));
+    return square;
+}
+
 class RectObjectsTest : public ::testing::Test
 {
 protected:
