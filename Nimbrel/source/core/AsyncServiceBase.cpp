@@ -63,11 +63,11 @@ bool AsyncServiceBase::isStopped() const
     return m_stopped;
 }
 
-std::function<void()> AsyncServiceBase::guardForOwner(std::function<void()> fn) const
+void AsyncServiceBase::guardForOwner(std::function<void()>& fn) const
 {
-    if (!m_postGuard || !fn)
-        return fn;
-    return [guard = m_postGuard, inner = std::move(fn)]()
+    if (!fn)
+        return;
+    fn = [guard = m_postGuard, inner = std::move(fn)]()
     {
         std::lock_guard<std::recursive_mutex> hold(guard->lock);
         if (guard->live)
@@ -77,19 +77,26 @@ std::function<void()> AsyncServiceBase::guardForOwner(std::function<void()> fn) 
 
 void AsyncServiceBase::postEvent(std::function<void()> fn) const
 {
-    if (m_postGuard && isStopped())
-        return;
-    m_owner->doPostEventDelay(0.0f, guardForOwner(std::move(fn)), m_synchronizedCallbacks);
+    post(fn, 0.0f);
 }
 
 void AsyncServiceBase::postEventDelay(std::function<void()> fn, float delaySeconds) const
 {
-    if (m_postGuard && isStopped())
-        return;
-    m_owner->doPostEventDelay(delaySeconds, guardForOwner(std::move(fn)), m_synchronizedCallbacks);
+    post(fn, delaySeconds);
 }
 
-void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()> fn, bool lockOwner) const
+void AsyncServiceBase::post(std::function<void()>& fn, float delaySeconds) const
+{
+    if (m_postGuard)
+    {
+        if (isStopped())
+            return;
+        guardForOwner(fn);
+    }
+    m_owner->doPostEventDelay(delaySeconds, std::move(fn), m_synchronizedCallbacks);
+}
+
+void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()>&& fn, bool lockOwner) const
 {
     if (!fn)
         return;

@@ -59,7 +59,7 @@ public:
     // Queue a callable for the game thread (an empty callable is not posted).
     void postEvent(std::function<void()> fn) const;
     void postEventDelay(std::function<void()> fn, float delaySeconds) const;
-    void doPostEventDelay(float delaySeconds, std::function<void()> fn, bool lockOwner) const;
+    void doPostEventDelay(float delaySeconds, std::function<void()>&& fn, bool lockOwner) const;
 
     void sessionHttpGet(SessionRef session, const ServiceRequest& request, SuccessCallback success,
                         ErrorCallback error, bool quiet = false);
@@ -88,9 +88,11 @@ private:
                                                   ErrorCallback, bool);
     void invokePlainHttpMethod(PlainMethod method, const Request& request, SuccessCallback success,
                                ErrorCallback error, bool quiet);
-    // The callable as it is handed to the owner: guarded by this service's own liveness when the owner
-    // is another service.
-    std::function<void()> guardForOwner(std::function<void()> fn) const;
+    // Wraps the callable for the owner: guarded by this service's own liveness (only for a service that
+    // posts on another's behalf).
+    void guardForOwner(std::function<void()>& fn) const;
+    // The body of postEvent and postEventDelay; fn is moved from.
+    void post(std::function<void()>& fn, float delaySeconds) const;
     void postStartFailure(const std::exception& failure, const ErrorCallback& error);
 
     mutable std::recursive_mutex m_mutex;

@@ -11,10 +11,9 @@
 namespace hxn::core
 {
 
-struct HookOwnerToken
+// The guard of the owner's runs on the game queue: its lock and liveness.
+struct HookOwnerToken : lang::event::EventQueue::RunGuard
 {
-    std::recursive_mutex lock;
-    bool live = true;               // written under lock
     std::atomic<bool> listed{true}; // cleared under the list lock when the owner is removed
 };
 
@@ -43,8 +42,8 @@ void markDead(const std::vector<std::shared_ptr<HookOwnerToken>>& tokens)
     }
 }
 
-// The queued form of a callable: its owner's token and the callable, run only while the owner is live.
-// Small enough to sit inside the queue's entry.
+// The queued form of a delayed callable: its owner's token and the callable, run only while the owner is
+// live. Small enough to sit inside the queue's entry.
 struct GuardedCallable
 {
     std::shared_ptr<HookOwnerToken> token;
@@ -77,13 +76,17 @@ bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token)
     return token && token->listed.load(std::memory_order_acquire);
 }
 
-void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
+void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()>&& callable,
                  float delaySeconds)
 {
     // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
-    // argument, so the callable goes onto queue 0 directly, without copies for the dispatch.
-    lang::event::EventProcessor::getDefault().enqueueToQueue(0, GuardedCallable{token, std::move(callable)},
-                                                             delaySeconds);
+    // argument, so the callable goes onto queue 0 directly, without copies for the dispatch. Without a
+    // delay it joins the owner's run, which tests the token once for its consecutive posts.
+    lang::event::EventProcessor& processor = lang::event::EventProcessor::getDefault();
+    if (delaySeconds == 0.0f)
+        processor.enqueueToRun(0, *token, std::move(callable));
+    else
+        processor.enqueueToQueue(0, GuardedCallable{token, std::move(callable)}, delaySeconds);
 }
 
 void installHook(const void* owner, std::function<void()> callable, float delaySeconds)

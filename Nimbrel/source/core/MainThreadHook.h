@@ -5,8 +5,9 @@
 //
 // An owner is known by a token made at its first installHook, not by its address alone: callables queued
 // for a destroyed owner stay dead when a new owner later takes the same address. The token's recursive
-// lock is held across the liveness test and the call, and uninstallHooks takes it, so once uninstallHooks
-// has returned on any thread none of the owner's callables is running or will run.
+// lock is held while the owner's callables run (once for a run of its consecutive posts without a delay,
+// with the liveness tested before each), and uninstallHooks takes it, so once uninstallHooks has returned
+// on any thread none of the owner's callables is running or will run.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ struct HookOwnerToken;
 // null once the owner has been removed by uninstallHooks, after which the next lookup makes a new one.
 std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner);
 bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token);
-void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()> callable,
+void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()>&& callable,
                  float delaySeconds);
 
 void installHook(const void* owner, std::function<void()> callable, float delaySeconds);

@@ -69,15 +69,25 @@ void EventProcessor::update(float seconds)
     queue->run(-1);
 }
 
+EventQueue* EventProcessor::queueOrReport(unsigned long queue, const char* caller)
+{
+    if (queue < m_queues.size())
+        return m_queues[queue].get();
+    log::print("EventProcessor", __FILE__, caller, __LINE__, log::ERROR, "%s: no queue %lu on '%s'", caller,
+               queue, m_name.getText());
+    return nullptr;
+}
+
 void EventProcessor::enqueueToQueue(unsigned long queue, EventQueue::Callable&& callable, float delay)
 {
-    if (queue >= m_queues.size())
-    {
-        log::print("EventProcessor", __FILE__, "enqueueToQueue", __LINE__, log::ERROR,
-                   "enqueueToQueue: no queue %lu on '%s'", queue, m_name.getText());
-        return;
-    }
-    m_queues[queue]->add(std::move(callable), delay);
+    if (EventQueue* q = queueOrReport(queue, "enqueueToQueue"))
+        q->add(std::move(callable), delay);
+}
+
+void EventProcessor::enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard, RunFunction&& callable)
+{
+    if (EventQueue* q = queueOrReport(queue, "enqueueToRun"))
+        q->addToRun(guard, std::move(callable));
 }
 
 void EventProcessor::diagnostics(int32_t state, Identifier eventName)

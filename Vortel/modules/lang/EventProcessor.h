@@ -126,6 +126,9 @@ public:
                  std::type_identity_t<P>... args);
     // Adds the callable to the queue. An index without a queue logs an error and drops the callable.
     void enqueueToQueue(unsigned long queue, EventQueue::Callable&& callable, float delay);
+    // Adds the callable without a delay to the guard's run on the queue (see EventQueue::addToRun), with
+    // the same report for a missing queue.
+    void enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard, RunFunction&& callable);
 
     template <class Signature>
     StorageStateMap<Signature>* getStorage(const Event<Signature>& event, bool create);
@@ -135,6 +138,8 @@ public:
     [[noreturn]] void diagnostics(int32_t state, Identifier eventName);
 
 private:
+    // The queue of the index; null, reported for the caller, when there is none.
+    EventQueue* queueOrReport(unsigned long queue, const char* caller);
     void warnUnnamed(int32_t id);
     void reportStorageMismatch(int32_t id);
 

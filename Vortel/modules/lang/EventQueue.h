@@ -3,12 +3,19 @@
 // seconds given to update(), and the run list that run() executes without holding the lock. Callables
 // with no delay, the usual post, wait in a list of their own that update() hands over to the run list
 // whole (a swap under the lock when the run list is empty) instead of entry by entry.
+//
+// Posts of one owner that follow one another in the queue form a run under the owner's guard: the run
+// takes the guard's lock once for all of them (not once per callable) and asks before each whether the
+// owner is still live. A run keeps the order of posts; a nested run() (a callable that pumps) goes on with
+// the rest of the run in progress, and when a callable throws the rest of its run waits for the next run().
 #include "Vortel/modules/lang/Identifier.h"
 #include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
+#include "Vortel/modules/lang/SpinLock.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,12 +28,24 @@ public:
     // Small callables are held inside the entry, without a heap allocation of their own.
     using Callable = InlineCallable;
 
+    // What a run of one owner's callables shares: the lock held while they run and whether they still
+    // may (written under the lock; a callable of the run may clear it, and the rest is skipped). Owned
+    // by a shared_ptr, which the queue holds while it holds a run of the guard.
+    struct RunGuard : std::enable_shared_from_this<RunGuard>
+    {
+        std::recursive_mutex lock;
+        bool live = true;
+    };
+
     explicit EventQueue(const char* name = nullptr);
     ~EventQueue() override;
 
     // From any thread. A delay of zero or more goes to the timed list, a negative one (or not a number)
     // to the immediate list.
     void add(Callable&& callable, float delay);
+    // From any thread, without a delay (due at the next update, like add() with zero): the callable
+    // joins the newest post when that post belongs to a run of the same guard, and starts a run otherwise.
+    void addToRun(RunGuard& guard, std::function<void()>&& callable);
     // Moves the immediate list and the timed entries that are due to the run list; counts the others
     // down. An entry is due at the first update that starts with its remaining time at or below zero.
     void update(float seconds);
@@ -46,15 +65,32 @@ private:
         Callable callable;
     };
 
+    // The callables [begin, end) of a list that run under one guard.
+    struct Run
+    {
+        size_t begin;
+        size_t end;
+        std::shared_ptr<RunGuard> guard;
+    };
+
+    // Runs the callables of the run at the run position under its guard, up to count of them (all for a
+    // negative count), and returns how many it took. It stops early when a nested run() has taken the run
+    // further or emptied the run list.
+    long runGuarded(long count);
+
     Identifier m_name;
     size_t m_runPosition = 0;
-    std::vector<Timed> m_timed; // delays above zero
+    size_t m_runRunPosition = 0; // the first run of m_runRuns not finished
+    size_t m_runGeneration = 0;  // counts the times the run list was emptied
+    std::vector<Timed> m_timed;  // delays above zero
     // Delays of zero: due at the next update. Every timed entry that falls due was added before them
     // (a delay above zero waits at least one update), so they run after the due timed entries.
     std::vector<Callable> m_next;
     std::vector<Callable> m_immediate;
     std::vector<Callable> m_run;
-    std::recursive_mutex m_mutex;
+    std::vector<Run> m_nextRuns; // ranges of m_next, in order
+    std::vector<Run> m_runRuns;  // ranges of m_run, in order (only the pumping thread uses them)
+    SpinLock m_lock; // guards the lists that posts reach: m_timed, m_next, m_nextRuns, m_immediate
 };
 
 } // namespace lang::event

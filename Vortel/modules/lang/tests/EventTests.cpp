@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using lang::Ptr;
@@ -472,6 +474,128 @@ TEST(EventQueue, ExceptionsLeaveTheRestForTheNextPump)
     q.update(0.2f);
     q.run(-1);
     EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "d"}));
+}
+
+// Posts of one guard that follow one another run as one run under the guard's lock. Each case is a list of
+// posts (a guard, or none for a plain post, and what the callable does) run by one pump, then by a second:
+// the order of posts stays, a plain post or another guard's post ends a run, a guard cleared by a callable
+// of its run skips the rest of it, a callable that pumps goes on with the rest of its run first, and after
+// a callable throws the rest of its run waits for the next pump.
+TEST(EventQueue, RunsOfOneGuard)
+{
+    enum Action
+    {
+        Note,
+        Throw,
+        KillGuard, // clears its own guard's liveness, then notes
+        Pump,      // pumps the queue, then notes
+        PostAgain, // posts a callable of its own guard ("late"), then notes
+        CountedRun // runs one more callable of the queue, then notes
+    };
+    struct Post
+    {
+        int guard; // 0 or 1; -1: a plain post
+        Action action;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Post> posts;
+        std::string firstPump;
+        std::string secondPump;
+    };
+    const Case cases[] = {
+        {"runs and plain posts in post order",
+         {{0, Note}, {0, Note}, {-1, Note}, {1, Note}, {1, Note}, {0, Note}},
+         "0 1 2 3 4 5",
+         ""},
+        {"a guard cleared mid-run skips the rest of its runs",
+         {{0, Note}, {0, KillGuard}, {0, Note}, {1, Note}, {0, Note}},
+         "0 1 3",
+         ""},
+        {"a nested pump goes on with the run first",
+         {{0, Note}, {0, Pump}, {0, Note}, {1, Note}, {0, Note}},
+         "0 2 3 4 1",
+         ""},
+        {"a nested pump from a run's last callable", {{0, Note}, {0, Pump}, {1, Note}}, "0 2 1", ""},
+        {"a throw leaves the rest of the run for the next pump",
+         {{0, Note}, {0, Throw}, {0, Note}, {1, Note}},
+         "0",
+         "2 3"},
+        {"a post from the run waits for the next pump", {{0, PostAgain}, {0, Note}}, "0 1", "late"},
+        {"a counted run inside a run", {{0, CountedRun}, {0, Note}, {0, Note}}, "1 0 2", ""},
+    };
+    for (const Case& c : cases)
+    {
+        EventQueue q("EventTests.runs");
+        std::shared_ptr<EventQueue::RunGuard> guards[2] = {std::make_shared<EventQueue::RunGuard>(),
+                                                           std::make_shared<EventQueue::RunGuard>()};
+        std::string order;
+        bool lockHeldElsewhere = true;
+        auto note = [&](const std::string& name) { order += (order.empty() ? "" : " ") + name; };
+        for (size_t i = 0; i < c.posts.size(); ++i)
+        {
+            const Post post = c.posts[i];
+            const std::string name = std::to_string(i);
+            std::function<void()> fn = [&, post, name]
+            {
+                if (post.guard >= 0)
+                {
+                    // The guard's lock is held by the pumping thread while its run goes on.
+                    bool taken = false;
+                    std::thread(
+                        [&]
+                        {
+                            taken = guards[post.guard]->lock.try_lock();
+                            if (taken)
+                                guards[post.guard]->lock.unlock();
+                        })
+                        .join();
+                    lockHeldElsewhere = lockHeldElsewhere && !taken;
+                }
+                switch (post.action)
+                {
+                case Throw:
+                    throw std::runtime_error("x");
+                case KillGuard:
+                    guards[post.guard]->live = false;
+                    break;
+                case Pump:
+                    q.update(0.0f);
+                    q.run(-1);
+                    break;
+                case PostAgain:
+                    q.addToRun(*guards[post.guard], [&] { note("late"); });
+                    break;
+                case CountedRun:
+                    q.run(1);
+                    break;
+                case Note:
+                    break;
+                }
+                note(name);
+            };
+            if (post.guard < 0)
+                q.add(std::move(fn), 0.0f);
+            else
+                q.addToRun(*guards[post.guard], std::move(fn));
+        }
+        EXPECT_EQ(q.pendingCount(), c.posts.size()) << c.name;
+        q.update(0.2f);
+        try
+        {
+            q.run(-1);
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        EXPECT_EQ(order, c.firstPump) << c.name;
+        order.clear();
+        q.update(0.2f);
+        EXPECT_EQ(q.run(-1), 0u) << c.name;
+        EXPECT_EQ(order, c.secondPump) << c.name;
+        EXPECT_TRUE(lockHeldElsewhere) << c.name;
+    }
 }
 
 TEST(EventQueue, CountedRuns)
