@@ -5,6 +5,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Material.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Renderer, "Renderer")
 
@@ -319,6 +320,20 @@ void Renderer::SetMaterialCount(int32_t count)
 void Renderer::SetMaterial(int32_t materialID, int32_t index)
 {
     m_Materials[index] = materialID;
+}
+
+Material* Renderer::GetMaterialInstance(int32_t index, int32_t flags)
+{
+    if (index < 0)
+        return nullptr;
+    Material* source = dynamic_instanceID_cast<Material>(Object::IDToPointer(GetMaterialID(index)));
+    Material* own = Material::GetInstantiatedMaterial(source, *this, static_cast<uint32_t>(flags));
+    if (own == nullptr || own == source)
+        return own;
+    if (index >= GetMaterialCount())
+        SetMaterialCount(index + 1);
+    SetMaterial(own->GetInstanceID(), index);
+    return own;
 }
 
 void Renderer::SetSubsetIndex(int32_t index, int32_t value)

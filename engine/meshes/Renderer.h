@@ -12,6 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
 
+class Material;
 class Transform;
 struct MessageData;
 
@@ -67,6 +68,11 @@ public:
     // Materials.
     void SetMaterialCount(int32_t count);
     void SetMaterial(int32_t materialID, int32_t index);
+    // The renderer's own copy of the material in slot index (of the default material when index is
+    // beyond the list), made by the material instancing service on first use; unless the service
+    // answers the slot's own material, the list grows to index + 1 and the slot holds the copy. `flags`
+    // bit 0 keeps the service quiet outside play. Null when no material can be made.
+    Material* GetMaterialInstance(int32_t index, int32_t flags);
     void SetSubsetIndex(int32_t index, int32_t value);
     void FixSubsetIndices();
     void ClearSubsetIndices();

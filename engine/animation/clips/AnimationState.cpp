@@ -1,11 +1,11 @@
 #include "engine/animation/clips/AnimationState.h"
 
 #include "engine/animation/clips/AnimationEventDispatch.h"
+#include "engine/animation/clips/AnimationScriptClasses.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
-#include "platform/runtime/ClassBuilder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,9 +92,12 @@ ScriptingObjectPtr AnimationState::GetScriptWrapper()
         Scripting::GCHandleFree(m_ScriptHandle);
         m_ScriptHandle = 0;
     }
-    auto* wrapper = rt::NewObject<TorvoEngine::AnimationState>();
-    wrapper->m_NativeAddress = this;
-    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(wrapper);
+    // A new wrapper of the module's "AnimationState" class; none when the script image lacks it.
+    ScriptingClassPtr klass = GetAnimationScriptClass(kScriptAnimationState);
+    ScriptingObjectPtr object = klass != nullptr ? Scripting::ObjectNew(klass) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    reinterpret_cast<TorvoEngine::AnimationState*>(object)->m_NativeAddress = this;
     m_ScriptHandle = Scripting::GCHandleNew(object);
     return object;
 }

@@ -120,7 +120,8 @@ public:
     void BeginFinalSample();
     void EndFinalSample();
 
-    // The live script object of this state; a new one (held by a new strong handle) when there is none.
+    // The live script object of this state; a new one of the "AnimationState" class of the module's
+    // script-class table (held by a new strong handle) when there is none; null without that class.
     ScriptingObjectPtr GetScriptWrapper();
 
     uint16_t GetFlags() const { return m_Flags; }

@@ -16,8 +16,11 @@
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/Material.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <cstring>
@@ -711,6 +714,56 @@ bool BindBuiltin(const CurveKey& key, Transform& target, BoundCurve& bound)
     return false;
 }
 
+// A material property of the first renderer on the target's game object: the bind type word holds
+// the kind, the component and the property's name ID, the target address the material index.
+bool BindMaterial(const CurveKey& key, Transform& target, BoundCurve& bound)
+{
+    GameObject* gameObject = target.GetGameObjectPtr();
+    Renderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<Renderer>() : nullptr;
+    MaterialBinding material;
+    if (renderer == nullptr || !ParseMaterialAttribute(key.attribute.c_str(), material))
+        return false;
+    int32_t word = 0;
+    if (!PackMaterialBindType(material.kind, material.component,
+                              ShaderLab::GetPropertyIndex(material.propertyName.c_str()), word))
+        return false;
+    bound.targetType = word;
+    bound.targetPtr = reinterpret_cast<void*>(static_cast<intptr_t>(material.materialIndex));
+    bound.targetObject = renderer;
+    return true;
+}
+
+// Writes a material curve into the renderer's own copy of the slot's material (the first write makes
+// the copy); a slot beyond the renderer's materials takes nothing.
+void WriteMaterialCurve(const BoundCurve& bound, float value)
+{
+    Renderer* renderer = static_cast<Renderer*>(bound.targetObject);
+    const int32_t index = static_cast<int32_t>(reinterpret_cast<intptr_t>(bound.targetPtr));
+    if (renderer == nullptr || index < 0 || index >= renderer->GetMaterialCount())
+        return;
+    Material* material = renderer->GetMaterialInstance(index, 0);
+    if (material == nullptr)
+        return;
+    const uint32_t word = static_cast<uint32_t>(bound.targetType);
+    FastPropertyName name;
+    name.index = static_cast<int32_t>((word >> 4) & 0xFFFFFFu);
+    const int32_t component = static_cast<int32_t>(word >> 28);
+    switch (word & 0xFu)
+    {
+    case kBindMaterialFloat:
+        material->SetFloat(name, value);
+        break;
+    case kBindMaterialColorComponent:
+        material->SetColorComponent(name, component, value);
+        break;
+    case kBindMaterialScaleOffsetComponent:
+        material->SetTextureScaleOffsetComponent(name, component, value);
+        break;
+    default:
+        break;
+    }
+}
+
 uint32_t ChannelOf(int32_t type)
 {
     switch (type)
@@ -776,6 +829,8 @@ void Animation::RebuildBindings()
             bool bound = false;
             if (key.classID == kTransformClassID || key.classID == kGameObjectClassID)
                 bound = BindBuiltin(key, *target, entry.bound);
+            else if (key.classID == kMaterialClassID)
+                bound = BindMaterial(key, *target, entry.bound);
             else if (key.classID != kMaterialClassID && target->GetGameObjectPtr() != nullptr)
             {
                 const Object* script = key.script;
@@ -857,7 +912,10 @@ bool Animation::CheckBindingTargets()
 
 void ApplyBoundFloat(const LegacyBoundCurve& curve, float value)
 {
-    SetCurveFloatValue(curve.bound, value);
+    if (curve.bound.customBinding == nullptr && curve.bound.targetType >= kBindMaterialFloat)
+        WriteMaterialCurve(curve.bound, value);
+    else
+        SetCurveFloatValue(curve.bound, value);
 }
 
 std::vector<Animation*> Animation::GetListMembers(AnimationUpdateList list)

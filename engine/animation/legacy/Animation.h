@@ -26,7 +26,8 @@ struct LegacyBoundCurve
     uint32_t stateMask = 0;
 };
 
-// Writes one blended float into a bound property (fields, bools, the active flag, custom bindings).
+// Writes one blended float into a bound property (fields, bools, the active flag, custom bindings, and
+// material properties through the renderer's own copy of the material).
 void ApplyBoundFloat(const LegacyBoundCurve& curve, float value);
 
 // The two update lists a component may sit in.

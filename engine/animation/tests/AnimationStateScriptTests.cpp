@@ -1,13 +1,17 @@
 // The script faces of a legacy state and of a fired event, with the engine's script classes registered:
-// the state's one script object, which goes dead with the state, and the event record handed to scripts.
+// the state's one script object, which goes dead with the state, and the event record handed to scripts;
+// the module's table of script classes, whose reported entries are looked up only when asked for.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/animation/clips/AnimationClipBindings.h"
 #include "engine/animation/clips/AnimationEventDispatch.h"
+#include "engine/animation/clips/AnimationScriptClasses.h"
 #include "engine/animation/clips/AnimationState.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/EngineApi.h"
 
@@ -95,6 +99,67 @@ TEST(AnimationStateScriptTest, ADeadStateRaisesGetRef)
         EXPECT_EQ(e.Message(), "GetRef");
     }
     Scripting::GCHandleFree(held);
+}
+
+// The wrapper of a state is of the table's "AnimationState" class; the silent entries are the classes
+// of those names or null without a word; a reported entry missing from the image (the image has no
+// SkeletonBone and no director playables) logs once, when it is first asked for, and again only after the
+// runtime's tear-down and set-up rebuilt the table.
+TEST(AnimationScriptClassesTest, SilentEntriesAtOnceReportedOnesWhenAsked)
+{
+    objects_test::LogCapture log;
+    AnimationState state;
+    ScriptingObjectPtr wrapper = state.GetScriptWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_TRUE(HasAnimationScriptClasses());
+    const ScriptingClassPtr stateClass = GetAnimationScriptClass(kScriptAnimationState);
+    EXPECT_NE(stateClass, nullptr);
+    EXPECT_EQ(Scripting::ObjectGetClass(wrapper), stateClass);
+    struct Silent
+    {
+        AnimationScriptClass entry;
+        const char* nameSpace;
+        const char* name;
+    };
+    const char* director = "TorvoEngine.Experimental.Director";
+    const Silent silent[] = {
+        {kScriptAnimationState, "TorvoEngine", "AnimationState"},
+        {kScriptAnimator, "TorvoEngine", "Animator"},
+        {kScriptAnimatorClipInfo, "TorvoEngine", "AnimatorClipInfo"},
+        {kScriptAnimationClipPlayable, director, "AnimationClipPlayable"},
+        {kScriptAnimationLayerMixerPlayable, director, "AnimationLayerMixerPlayable"},
+        {kScriptAnimationMixerPlayable, director, "AnimationMixerPlayable"},
+        {kScriptAnimationPlayable, director, "AnimationPlayable"},
+        {kScriptAnimatorControllerPlayable, director, "AnimatorControllerPlayable"},
+    };
+    for (const Silent& c : silent)
+        EXPECT_EQ(GetAnimationScriptClass(c.entry),
+                  Scripting::ClassFromNameNested("TorvoEngine.dll", c.nameSpace, c.name))
+            << c.name;
+    EXPECT_NE(GetAnimationScriptClass(kScriptAnimatorClipInfo), nullptr);
+    EXPECT_EQ(GetAnimationScriptClass(kScriptAnimationPlayable), nullptr);
+    EXPECT_EQ(log.Entries().size(), 0u) << "wrapping states and the silent lookups log nothing";
+
+    const char* missing = "Unable to find type [TorvoEngine.dll]TorvoEngine.SkeletonBone";
+    EXPECT_EQ(GetAnimationScriptClass(kScriptSkeletonBone), nullptr);
+    EXPECT_EQ(log.Count(missing), 1u);
+    EXPECT_EQ(GetAnimationScriptClass(kScriptSkeletonBone), nullptr);
+    EXPECT_EQ(log.Count(missing), 1u) << "looked up once";
+    EXPECT_EQ(GetAnimationScriptClass(kScriptCustomAnimationPlayable), nullptr);
+    EXPECT_EQ(log.Count("TorvoEngine.Experimental.Director.CustomAnimationPlayable"), 1u);
+    EXPECT_EQ(GetAnimationScriptClass(kScriptAnimationEvent),
+              Scripting::ClassFromNameNested("TorvoEngine.dll", "TorvoEngine", "AnimationEvent"));
+    EXPECT_NE(GetAnimationScriptClass(kScriptAnimationEvent), nullptr);
+    EXPECT_EQ(GetAnimationScriptClass(kAnimationScriptClassCount), nullptr);
+    EXPECT_EQ(log.Entries().size(), 2u);
+
+    RunScriptingClassCacheClearCallbacks();
+    EXPECT_FALSE(HasAnimationScriptClasses());
+    RunScriptingClassCacheFillCallbacks();
+    ASSERT_TRUE(HasAnimationScriptClasses());
+    EXPECT_EQ(GetAnimationScriptClass(kScriptAnimationState), stateClass);
+    EXPECT_EQ(GetAnimationScriptClass(kScriptSkeletonBone), nullptr);
+    EXPECT_EQ(log.Count(missing), 2u) << "the rebuilt table looks the entry up again";
 }
 } // namespace
 

@@ -84,20 +84,7 @@ void SetMaterials(TE::Renderer* self, rt::Array<TE::Material*>* materials)
 
 TE::Material* GetInstantiatedMaterial(TE::Renderer* self)
 {
-    ::Renderer& renderer = Self(self);
-    ::Material* source =
-        renderer.GetMaterialCount() > 0
-            ? dynamic_instanceID_cast<::Material>(Object::IDToPointer(renderer.GetMaterialID(0)))
-            : nullptr;
-    ::Material* own = ::Material::GetInstantiatedMaterial(source, renderer);
-    if (own == nullptr)
-        return nullptr;
-    if (own != source)
-    {
-        renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), 1));
-        renderer.SetMaterial(own->GetInstanceID(), 0);
-    }
-    return bindings::Result<TE::Material>(own);
+    return bindings::Result<TE::Material>(Self(self).GetMaterialInstance(0, 0));
 }
 
 rt::Array<TE::Material*>* GetSharedMaterials(TE::Renderer* self)

@@ -3,10 +3,11 @@
 // mode up from the grid rows [7, 7, 7]; the building screen holds a stock of a driver, a frame and a
 // propeller; the level file the builder generated with the game's terrain generator gives a low, almost
 // flat ground whose collider band lies on the ground layer with the sample's low-friction material; the
-// goal stands on it at x = 12; the HUD the level instantiates shows the level's name with the default
-// font beside its play button and part panel; every sprite draws from the atlas the builder generated
-// from the sample's description, pixel for pixel the atlas maker's picture. The ground is dusty: a part
-// that lands on it raises the game data's dust through the level's effect pools.
+// goal stands on it at x = 12, its marker bobbing on a legacy clip; the HUD the level instantiates shows
+// the level's name with the default font beside its play button and part panel; every sprite draws from
+// the atlas the builder generated from the sample's description, pixel for pixel the atlas maker's
+// picture. The ground is dusty: a part that lands on it raises the game data's dust through the level's
+// effect pools.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
+#include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
@@ -611,6 +613,64 @@ TEST(DataBuilderDashScene, TheGoalStandsOnTheGroundAtTwelve)
     TE::Transform* marker = goal->get_transform()->Find(S("Goal Marker"));
     ASSERT_NE(marker, nullptr) << "the marker stands on the goal";
     EXPECT_NE(marker->get_gameObject()->GetComponent<ScreenRelativeSprite>(), nullptr);
+}
+
+// The goal marker bobs on its legacy clip "Bob", played on load: over one second of frames it rises 0.3
+// units above its place (1.1 above the goal) and comes down again, straight up and down; it carries no
+// collider or body, and the goal's trigger stays where it stood.
+TEST(DataBuilderDashScene, TheGoalMarkerBobsOnItsLegacyClip)
+{
+    TE::GameObject* marker = Find("Goal Marker");
+    ASSERT_NE(marker, nullptr);
+    GameObject* native = bindings::Argument<GameObject>(marker);
+    auto* animation = native->QueryComponent<::Animation>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->GetPlayAutomatically());
+    EXPECT_TRUE(animation->IsPlaying(EngineString("Bob"))) << "played on load";
+    EXPECT_EQ(native->QueryComponent<Collider>(), nullptr);
+    EXPECT_EQ(native->QueryComponent<Rigidbody>(), nullptr);
+    TE::GameObject* goal = Find("Goal");
+    ASSERT_NE(goal, nullptr);
+    const Vector3 goalAt = goal->get_transform()->get_position();
+
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    auto frame = [&]
+    {
+        clock.now += 0.02;
+        PublishTouches();
+        PlayerLoop();
+    };
+    frame();
+    // From the clip's start: 25 frames to the top, 25 back down.
+    animation->Stop();
+    ASSERT_TRUE(animation->Play(EngineString("Bob"), 0));
+    TE::Transform* at = marker->get_transform();
+    float low = 1e9f, high = -1e9f, drift = 0.0f;
+    std::vector<float> ys;
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        frame();
+        const Vector3 p = at->get_localPosition();
+        ys.push_back(p.y);
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+        drift = std::max({drift, std::fabs(p.x), std::fabs(p.z - 1.0f)});
+    }
+    time->SetClock(nullptr);
+    EXPECT_NEAR(ys[24], 1.4f, 1e-3f) << "the top at half a second";
+    EXPECT_NEAR(ys[49], 1.1f, 1e-3f) << "back down after one second";
+    EXPECT_GT(ys[11], 1.15f);
+    EXPECT_LT(ys[11], 1.35f);
+    EXPECT_NEAR(high - low, 0.3f, 2e-3f);
+    EXPECT_LT(drift, 1e-5f) << "straight up and down";
+    EXPECT_TRUE(animation->IsPlaying(EngineString("Bob"))) << "a loop";
+    const Vector3 goalNow = goal->get_transform()->get_position();
+    EXPECT_EQ(goalNow.x, goalAt.x);
+    EXPECT_EQ(goalNow.y, goalAt.y);
 }
 
 // The HUD the level instantiated: the level's name in a text mesh on the default font (DejaVu Sans),

@@ -128,6 +128,31 @@ TEST_F(RendererBindingTest, MaterialSlotsAndTheRenderersOwnCopy)
     EXPECT_EQ(a->get_sharedMaterial(), nullptr);
 }
 
+// The renderer's own copy of a later slot: made from that slot's material and stored in that slot only,
+// answered again on the next call; a negative slot has none.
+TEST_F(RendererBindingTest, TheMaterialInstanceOfALaterSlotTakesThatSlot)
+{
+    TE::Renderer* script = MakeRenderer("Two");
+    ::Renderer& renderer = *static_cast<::Renderer*>(Native(script));
+    TE::Material* first = MakeMaterial("First");
+    TE::Material* second = MakeMaterial("Second");
+    rt::Array<TE::Material*>* two = rt::NewArray<TE::Material*>(2);
+    (*two)[0] = first;
+    (*two)[1] = second;
+    script->set_sharedMaterials(two);
+
+    ::Material* own = renderer.GetMaterialInstance(1, 1);
+    ASSERT_NE(own, nullptr);
+    m_Made.push_back(own->GetInstanceID());
+    EXPECT_STREQ(own->GetName(), "Second (Instance)");
+    EXPECT_EQ(own->GetInstanceOwner(), renderer.GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterialCount(), 2);
+    EXPECT_EQ(renderer.GetMaterialID(1), own->GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterialID(0), Native(first)->GetInstanceID()) << "slot 0 keeps its material";
+    EXPECT_EQ(renderer.GetMaterialInstance(1, 1), own);
+    EXPECT_EQ(renderer.GetMaterialInstance(-1, 1), nullptr);
+}
+
 TEST_F(RendererBindingTest, SortingOrderKeepsSixteenSignedBitsAndFlagsKeepTheirBits)
 {
     TE::Renderer* renderer = MakeRenderer("Sorted");
