@@ -1688,9 +1688,35 @@ bool GfxDeviceGLES::ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    m_Api.BindFramebuffer(1, framebuffer);
+    // GL reads no pixels of a multisampled framebuffer (a shell's anti-aliased back buffer): its samples
+    // resolve into a single-sample framebuffer first, over the same rectangle as a resolving blit requires,
+    // and the pixels are read from there.
+    GLint samples = 0;
+    if (m_Level >= kContextLevelES30)
+    {
+        m_Api.BindFramebuffer(0, framebuffer);
+        m_Api.glGetIntegerv(GL_SAMPLES, &samples);
+    }
+    uint32_t resolved = 0, resolvedColor = 0;
+    if (samples > 1)
+    {
+        resolvedColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, x + width, y + height);
+        resolved = m_Api.GenFramebuffer();
+        m_Api.BindFramebuffer(0, resolved);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        resolvedColor);
+        m_Api.BindFramebuffer(1, framebuffer);
+        m_Api.glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                                GL_NEAREST);
+    }
+    m_Api.BindFramebuffer(1, samples > 1 ? resolved : framebuffer);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    if (samples > 1)
+    {
+        m_Api.DeleteFramebuffer(resolved, 0);
+        m_Api.DeleteRenderbuffer(resolvedColor);
+    }
     FB().MarkDirty();
     return true;
 }

@@ -3,6 +3,7 @@
 // second one and read back, against a stored PNG.
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/CapsGLES.h"
+#include "engine/gfx/opengles/FunctionTableGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/GlslGpuProgramGLES.h"
 #include "engine/gfx/opengles/tests/GlesSceneSupport.h"
@@ -52,6 +53,84 @@ TEST(GlesDeviceScene, ReadbackRefusesARectangleOutsideTheTarget)
     for (const auto& r : outside)
         EXPECT_FALSE(device.ReadbackImage(r.x, r.y, r.w, r.h, pixels.data()))
             << r.x << "," << r.y << " " << r.w << "x" << r.h;
+}
+
+// A shell's anti-aliased main display: the back buffer is a framebuffer of 4-sample colour and depth
+// renderbuffers, made with the device's context current, as the shell makes one for a quality level with
+// anti-aliasing at OpenGL ES 3.
+constexpr int32_t kShellSize = 32;
+bool MultisampledShellBackBuffer(uint32_t* framebuffer, uint32_t* color, uint32_t* depth, int32_t* width,
+                                 int32_t* height)
+{
+    static auto genRenderbuffers =
+        reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(LoadGLFunction("glGenRenderbuffers"));
+    static auto bindRenderbuffer =
+        reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(LoadGLFunction("glBindRenderbuffer"));
+    static auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(
+        LoadGLFunction("glRenderbufferStorageMultisample"));
+    static auto genFramebuffers =
+        reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(LoadGLFunction("glGenFramebuffers"));
+    static auto bindFramebuffer =
+        reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(LoadGLFunction("glBindFramebuffer"));
+    static auto attach =
+        reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(LoadGLFunction("glFramebufferRenderbuffer"));
+    GLuint names[2] = {0, 0};
+    genRenderbuffers(2, names);
+    bindRenderbuffer(GL_RENDERBUFFER, names[0]);
+    storage(GL_RENDERBUFFER, 4, GL_RGBA8, kShellSize, kShellSize);
+    bindRenderbuffer(GL_RENDERBUFFER, names[1]);
+    storage(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, kShellSize, kShellSize);
+    GLuint fb = 0;
+    genFramebuffers(1, &fb);
+    bindFramebuffer(GL_FRAMEBUFFER, fb);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, names[0]);
+    attach(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, names[1]);
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    *framebuffer = fb;
+    *color = names[0];
+    *depth = names[1];
+    *width = *height = kShellSize;
+    return true;
+}
+
+std::vector<uint8_t> g_HandedFrame;
+void KeepHandedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+{
+    if (rgba != nullptr)
+        g_HandedFrame.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+}
+
+// The frame sink and the read of the presented frame get the frame's colours from a multisampled back
+// buffer, which GL does not read directly.
+TEST(GlesDeviceScene, AMultisampledShellBackBufferIsReadResolved)
+{
+    GfxDeviceGLESOptions options;
+    options.shellBackBuffer = &MultisampledShellBackBuffer;
+    options.presentedFrame = &KeepHandedFrame;
+    SetGfxDeviceGLESOptions(options);
+    g_HandedFrame.clear();
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kContextLevelES30));
+        ASSERT_EQ(device.BackBufferWidth(), kShellSize);
+        device.BeginFrame();
+        const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        device.Clear(kGfxClearAll, orange, 1.0f, 0);
+        device.EndFrame();
+        device.PresentFrame();
+        ASSERT_EQ(g_HandedFrame.size(), static_cast<size_t>(kShellSize * kShellSize * 4));
+        uint8_t centre[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(device.ReadPresentedFrame(kShellSize / 2, kShellSize / 2, 1, 1, centre));
+        const size_t middle = (static_cast<size_t>(kShellSize / 2) * kShellSize + kShellSize / 2) * 4;
+        for (const uint8_t* pixel : {g_HandedFrame.data(), g_HandedFrame.data() + middle, centre})
+        {
+            EXPECT_EQ(pixel[0], 255);
+            EXPECT_NEAR(pixel[1], 128, 1);
+            EXPECT_EQ(pixel[2], 0);
+            EXPECT_EQ(pixel[3], 255);
+        }
+    }
+    SetGfxDeviceGLESOptions(GfxDeviceGLESOptions());
 }
 
 TEST(GlesDeviceScene, StateObjectsAreDeduplicatedByEveryByte)
