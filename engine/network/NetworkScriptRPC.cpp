@@ -192,8 +192,9 @@ private:
     std::vector<uint32_t>& m_Handles;
 };
 
-bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParameterType>& types,
-                         std::vector<RPCArgument>& decoded, ScriptArguments& out)
+bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
+                         const std::vector<ScriptingClassPtr>& elementClasses, std::vector<RPCArgument>& decoded,
+                         ScriptArguments& out)
 {
     for (size_t i = 0; i < types.size(); ++i)
     {
@@ -205,9 +206,7 @@ bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParamet
             break;
         case RPCArgumentKind::kArray:
         {
-            const ScriptingClassPtr arrayClass =
-                Scripting::ClassFromType(Scripting::MethodGetParameterType(method, static_cast<int>(i)));
-            ScriptingArrayPtr array = Scripting::ArrayNew(Scripting::ClassGetElementType(arrayClass), argument.count);
+            ScriptingArrayPtr array = Scripting::ArrayNew(elementClasses[i], argument.count);
             if (array == nullptr)
                 return false;
             if (!argument.bytes.empty())
@@ -225,13 +224,17 @@ bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParamet
 }
 
 // What a script class answers for an RPC name: its instance method of that name (none when it has none),
-// whether the method carries the RPC attribute and how its parameters are read. Kept per class and name
-// until the script classes are dropped (the runtime's shutdown), so a call looks nothing up again.
+// whether the method carries the RPC attribute, how its parameters are read (with the element class of each
+// array parameter, null for the others) and whether one of them takes the call's message information. Kept
+// per class and name until the script classes are dropped (the runtime's shutdown), so a call looks nothing
+// up again.
 struct RPCMethod
 {
     ScriptingMethodPair method;
     bool hasAttribute = false;
     std::vector<RPCParameterType> types;
+    std::vector<ScriptingClassPtr> elementClasses;
+    bool takesMessageInfo = false;
 };
 
 std::unordered_map<ScriptingClassPtr, std::unordered_map<std::string, RPCMethod>>& RPCMethods()
@@ -270,7 +273,15 @@ RPCMethod MakeRPCMethod(MonoBehaviour& script, const char* name)
         entry.hasAttribute = common.rpc != nullptr && Scripting::MethodHasAttribute(entry.method.method, common.rpc);
         const int count = std::max(Scripting::MethodGetParameterCount(entry.method.method), 0);
         for (int i = 0; i < count; ++i)
-            entry.types.push_back(ParameterType(Scripting::MethodGetParameterType(entry.method.method, i), common));
+        {
+            const ScriptingTypePtr type = Scripting::MethodGetParameterType(entry.method.method, i);
+            entry.types.push_back(ParameterType(type, common));
+            const RPCArgumentKind kind = entry.types.back().kind;
+            entry.elementClasses.push_back(kind == RPCArgumentKind::kArray
+                                               ? Scripting::ClassGetElementType(Scripting::ClassFromType(type))
+                                               : nullptr);
+            entry.takesMessageInfo = entry.takesMessageInfo || kind == RPCArgumentKind::kMessageInfo;
+        }
     }
     return entry;
 }
@@ -305,7 +316,7 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
     std::vector<RPCArgument>& decoded = scratch.decoded;
     ScriptArguments arguments(scratch, types.size());
     if (!DecodeRPCArguments(types.data(), count, stream, info, decoded) ||
-        !MakeScriptArguments(method.method, types, decoded, arguments))
+        !MakeScriptArguments(types, rpc.elementClasses, decoded, arguments))
     {
         ReportRPCError(view, Format("Failed to invoke arriving RPC method because the parameters didn't match the "
                                     "function declaration. '%s' of '%s'.",
@@ -382,11 +393,9 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
                         NetworkView& view)
 {
-    NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+    // The call's message information, made for the first method that takes it.
     NetworkMessageInfo info;
-    info.timestamp = static_cast<double>(timestamp) / 1000.0;
-    info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
-    info.viewID = viewID;
+    bool infoMade = false;
     const uint32_t parameters = stream.GetReadOffset();
     bool anyMethod = false;
     ScratchScope scope;
@@ -408,6 +417,14 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         if (found == LookupResult::kNotHere)
             continue;
         anyMethod = true;
+        if (method->takesMessageInfo && !infoMade)
+        {
+            NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+            info.timestamp = static_cast<double>(timestamp) / 1000.0;
+            info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
+            info.viewID = viewID;
+            infoMade = true;
+        }
         stream.SetReadOffset(parameters);
         invoked = true;
         if (InvokeRPCMethod(*script, *method, stream, info, view, scratch))
