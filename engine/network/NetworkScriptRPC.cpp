@@ -120,6 +120,7 @@ RPCParameterType ParameterType(ScriptingTypePtr type, const CommonScriptingClass
 struct DispatchScratch
 {
     std::vector<PPtr<MonoBehaviour>> scripts;
+    std::vector<MonoBehaviour*> collected;
     std::vector<RPCArgument> decoded;
     std::vector<void*> pointers;
     std::vector<uint32_t> handles;
@@ -149,36 +150,51 @@ private:
     DispatchScratch& m_Scratch;
 };
 
-// The script values of the decoded arguments: value types are passed by address, a string or array made for
-// the call is held by a handle until the call is over (the collector does not see native heap memory).
-struct ScriptArguments
+// The script values of the decoded arguments: value types are passed by address. A string or array made for
+// the call must stay reachable until the call is over: for the usual short lists the argument array is on
+// this stack frame, which the collector scans; a longer list is kept in the scratch (native heap memory, which
+// the collector does not see) and the objects made for it are held by handles.
+class ScriptArguments
 {
-    std::vector<void*>& pointers;
-    std::vector<uint32_t>& handles;
-
-    explicit ScriptArguments(DispatchScratch& scratch) : pointers(scratch.pointers), handles(scratch.handles)
+public:
+    ScriptArguments(DispatchScratch& scratch, size_t count) : m_Handles(scratch.handles)
     {
-        pointers.clear();
-        handles.clear();
+        m_Handles.clear();
+        if (count > kInlineArguments)
+        {
+            scratch.pointers.resize(count);
+            m_Pointers = scratch.pointers.data();
+            m_HoldWithHandles = true;
+        }
     }
     ScriptArguments(const ScriptArguments&) = delete;
     ScriptArguments& operator=(const ScriptArguments&) = delete;
     ~ScriptArguments()
     {
-        for (uint32_t handle : handles)
+        for (uint32_t handle : m_Handles)
             Scripting::GCHandleFree(handle);
-        handles.clear();
+        m_Handles.clear();
     }
-    void Add(void* reference, bool held)
+    void Add(void* reference, bool made)
     {
-        pointers.push_back(reference);
-        if (held && reference != nullptr)
-            handles.push_back(Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(reference)));
+        m_Pointers[m_Count++] = reference;
+        if (made && m_HoldWithHandles && reference != nullptr)
+            m_Handles.push_back(Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(reference)));
     }
+    void** Data() { return m_Count == 0 ? nullptr : m_Pointers; }
+
+private:
+    static constexpr size_t kInlineArguments = 8;
+    void* m_Inline[kInlineArguments] = {};
+    void** m_Pointers = m_Inline;
+    size_t m_Count = 0;
+    bool m_HoldWithHandles = false;
+    std::vector<uint32_t>& m_Handles;
 };
 
-bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParameterType>& types,
-                         std::vector<RPCArgument>& decoded, ScriptArguments& out)
+bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
+                         const std::vector<ScriptingClassPtr>& elementClasses, std::vector<RPCArgument>& decoded,
+                         ScriptArguments& out)
 {
     for (size_t i = 0; i < types.size(); ++i)
     {
@@ -190,9 +206,7 @@ bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParamet
             break;
         case RPCArgumentKind::kArray:
         {
-            const ScriptingClassPtr arrayClass =
-                Scripting::ClassFromType(Scripting::MethodGetParameterType(method, static_cast<int>(i)));
-            ScriptingArrayPtr array = Scripting::ArrayNew(Scripting::ClassGetElementType(arrayClass), argument.count);
+            ScriptingArrayPtr array = Scripting::ArrayNew(elementClasses[i], argument.count);
             if (array == nullptr)
                 return false;
             if (!argument.bytes.empty())
@@ -210,13 +224,17 @@ bool MakeScriptArguments(ScriptingMethodPtr method, const std::vector<RPCParamet
 }
 
 // What a script class answers for an RPC name: its instance method of that name (none when it has none),
-// whether the method carries the RPC attribute and how its parameters are read. Kept per class and name
-// until the script classes are dropped (the runtime's shutdown), so a call looks nothing up again.
+// whether the method carries the RPC attribute, how its parameters are read (with the element class of each
+// array parameter, null for the others) and whether one of them takes the call's message information. Kept
+// per class and name until the script classes are dropped (the runtime's shutdown), so a call looks nothing
+// up again.
 struct RPCMethod
 {
     ScriptingMethodPair method;
     bool hasAttribute = false;
     std::vector<RPCParameterType> types;
+    std::vector<ScriptingClassPtr> elementClasses;
+    bool takesMessageInfo = false;
 };
 
 std::unordered_map<ScriptingClassPtr, std::unordered_map<std::string, RPCMethod>>& RPCMethods()
@@ -225,19 +243,28 @@ std::unordered_map<ScriptingClassPtr, std::unordered_map<std::string, RPCMethod>
     return methods;
 }
 
+// The class and name of the last lookup and its answer (an entry of RPCMethods, whose nodes stay put).
+struct LastRPCMethod
+{
+    ScriptingClassPtr klass = nullptr;
+    std::string name;
+    const RPCMethod* entry = nullptr;
+};
+
+LastRPCMethod& LastLookUp()
+{
+    static LastRPCMethod last;
+    return last;
+}
+
 void ForgetRPCMethods()
 {
+    LastLookUp() = LastRPCMethod{};
     RPCMethods().clear();
 }
 
-const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
+RPCMethod MakeRPCMethod(MonoBehaviour& script, const char* name)
 {
-    static const bool s_ClearedWithTheClasses = (RegisterScriptingClassCacheCallbacks(nullptr, &ForgetRPCMethods), true);
-    (void)s_ClearedWithTheClasses;
-    std::unordered_map<std::string, RPCMethod>& methods = RPCMethods()[script.GetScriptClass()];
-    const auto found = methods.find(name);
-    if (found != methods.end())
-        return found->second;
     RPCMethod entry;
     entry.method = script.FindInstanceMethod(name);
     if (entry.method)
@@ -246,9 +273,36 @@ const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
         entry.hasAttribute = common.rpc != nullptr && Scripting::MethodHasAttribute(entry.method.method, common.rpc);
         const int count = std::max(Scripting::MethodGetParameterCount(entry.method.method), 0);
         for (int i = 0; i < count; ++i)
-            entry.types.push_back(ParameterType(Scripting::MethodGetParameterType(entry.method.method, i), common));
+        {
+            const ScriptingTypePtr type = Scripting::MethodGetParameterType(entry.method.method, i);
+            entry.types.push_back(ParameterType(type, common));
+            const RPCArgumentKind kind = entry.types.back().kind;
+            entry.elementClasses.push_back(kind == RPCArgumentKind::kArray
+                                               ? Scripting::ClassGetElementType(Scripting::ClassFromType(type))
+                                               : nullptr);
+            entry.takesMessageInfo = entry.takesMessageInfo || kind == RPCArgumentKind::kMessageInfo;
+        }
     }
-    return methods.emplace(name, std::move(entry)).first->second;
+    return entry;
+}
+
+const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
+{
+    static const bool s_ClearedWithTheClasses = (RegisterScriptingClassCacheCallbacks(nullptr, &ForgetRPCMethods), true);
+    (void)s_ClearedWithTheClasses;
+    // A view's calls mostly repeat one method of one class: the last answer is checked first.
+    LastRPCMethod& last = LastLookUp();
+    const ScriptingClassPtr klass = script.GetScriptClass();
+    if (last.entry != nullptr && last.klass == klass && last.name == name)
+        return *last.entry;
+    std::unordered_map<std::string, RPCMethod>& methods = RPCMethods()[klass];
+    auto found = methods.find(name);
+    if (found == methods.end())
+        found = methods.emplace(name, MakeRPCMethod(script, name)).first;
+    last.klass = klass;
+    last.name = name;
+    last.entry = &found->second;
+    return found->second;
 }
 
 // Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
@@ -260,9 +314,9 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
     const std::vector<RPCParameterType>& types = rpc.types;
     const int count = static_cast<int>(types.size());
     std::vector<RPCArgument>& decoded = scratch.decoded;
-    ScriptArguments arguments(scratch);
+    ScriptArguments arguments(scratch, types.size());
     if (!DecodeRPCArguments(types.data(), count, stream, info, decoded) ||
-        !MakeScriptArguments(method.method, types, decoded, arguments))
+        !MakeScriptArguments(types, rpc.elementClasses, decoded, arguments))
     {
         ReportRPCError(view, Format("Failed to invoke arriving RPC method because the parameters didn't match the "
                                     "function declaration. '%s' of '%s'.",
@@ -272,8 +326,7 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
     }
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result =
-        Scripting::RuntimeInvoke(method.method, script.GetInstance(),
-                                 arguments.pointers.empty() ? nullptr : arguments.pointers.data(), &exception);
+        Scripting::RuntimeInvoke(method.method, script.GetInstance(), arguments.Data(), &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(exception, script.GetInstanceID());
@@ -286,12 +339,21 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
 
 // The script components of the game object, in component order; collected first because a script method
 // may add or remove components.
-void CollectScripts(GameObject& gameObject, std::vector<PPtr<MonoBehaviour>>& scripts)
+// `pointers`, when given, gets the same scripts as plain pointers, valid until a script method runs.
+void CollectScripts(GameObject& gameObject, std::vector<PPtr<MonoBehaviour>>& scripts,
+                    std::vector<MonoBehaviour*>* pointers = nullptr)
 {
     scripts.clear();
+    if (pointers != nullptr)
+        pointers->clear();
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
         if (gameObject.GetComponentClassIDAtIndex(i) == kScriptComponentClassID)
-            scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i)));
+        {
+            MonoBehaviour* script = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
+            scripts.emplace_back(script);
+            if (pointers != nullptr)
+                pointers->push_back(script);
+        }
 }
 
 enum class LookupResult
@@ -331,20 +393,21 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
                         NetworkView& view)
 {
-    NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+    // The call's message information, made for the first method that takes it.
     NetworkMessageInfo info;
-    info.timestamp = static_cast<double>(timestamp) / 1000.0;
-    info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
-    info.viewID = viewID;
+    bool infoMade = false;
     const uint32_t parameters = stream.GetReadOffset();
     bool anyMethod = false;
     ScratchScope scope;
     DispatchScratch& scratch = scope.Get();
     std::vector<PPtr<MonoBehaviour>>& scripts = scratch.scripts;
-    CollectScripts(gameObject, scripts);
+    CollectScripts(gameObject, scripts, &scratch.collected);
+    // Until the first invocation no script code has run, so the collected pointers still hold; after it a
+    // script may have removed a component, and the rest are looked up again.
+    bool invoked = false;
     for (size_t index = 0; index < scripts.size(); ++index)
     {
-        MonoBehaviour* script = scripts[index];
+        MonoBehaviour* script = invoked ? static_cast<MonoBehaviour*>(scripts[index]) : scratch.collected[index];
         if (script == nullptr)
             continue;
         const RPCMethod* method = nullptr;
@@ -354,7 +417,16 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         if (found == LookupResult::kNotHere)
             continue;
         anyMethod = true;
+        if (method->takesMessageInfo && !infoMade)
+        {
+            NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+            info.timestamp = static_cast<double>(timestamp) / 1000.0;
+            info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
+            info.viewID = viewID;
+            infoMade = true;
+        }
         stream.SetReadOffset(parameters);
+        invoked = true;
         if (InvokeRPCMethod(*script, *method, stream, info, view, scratch))
             return true;
     }

@@ -109,6 +109,34 @@ struct RpcSpawnedChild : TE::MonoBehaviour
     }
 };
 
+// Runs the collector and makes garbage of the same sizes before it looks at the strings and the array the
+// call made: a value the dispatch left unreachable would be reused by then. One method has a short parameter
+// list, one a list longer than is passed inline.
+struct RpcCollecting : TE::MonoBehaviour
+{
+    static void Churn()
+    {
+        rt::CollectGarbage();
+        for (int i = 0; i < 2000; ++i)
+        {
+            rt::StringNew("overwritten");
+            rt::ArrayNew(rt::ClassOf<int32_t>(), 3);
+        }
+    }
+    void Short(rt::String* first, rt::Array<int32_t>* list)
+    {
+        Churn();
+        g_Calls.push_back(Format("Short %s [%d %d %d]", Text(first).c_str(), (*list)[0], (*list)[1], (*list)[2]));
+    }
+    void Long(rt::String* first, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+              rt::Array<int32_t>* list, rt::String* last)
+    {
+        Churn();
+        g_Calls.push_back(Format("Long %s %d [%d %d %d] %s", Text(first).c_str(), a + b + c + d + e + f + g,
+                                 (*list)[0], (*list)[1], (*list)[2], Text(last).c_str()));
+    }
+};
+
 // Packs and unpacks its own state: a counter and a place.
 struct RpcStatefulScript : TE::MonoBehaviour
 {
@@ -149,6 +177,9 @@ void RegisterTestScripts()
         .field("m_Count", &RpcStatefulScript::m_Count)
         .field("m_At", &RpcStatefulScript::m_At)
         .method<&RpcStatefulScript::OnSerializeNetworkView>("OnSerializeNetworkView");
+    ClassBuilder<RpcCollecting, TE::MonoBehaviour>(game, "Game", "RpcCollecting")
+        .method<&RpcCollecting::Short>("Short", P, {Attr<TE::RPC>()})
+        .method<&RpcCollecting::Long>("Long", P, {Attr<TE::RPC>()});
     ClassBuilder<RpcDecoy, TE::MonoBehaviour>(game, "Game", "RpcDecoy")
         .method<&RpcDecoy::Quiet>("Quiet", P, {Attr<TE::RPC>()})
         .method<&RpcDecoy::Elsewhere>("Elsewhere", P, {Attr<TE::RPC>()});
@@ -388,6 +419,18 @@ TEST_F(NetworkScriptRPCTest, HostileCallsLogOneLineAndRunNothing)
         EXPECT_EQ(log.Count(c.line), 1u);
         EXPECT_TRUE(g_Calls.empty());
     }
+}
+
+TEST_F(NetworkScriptRPCTest, TheStringsAndArraysACallMadeOutliveACollectionInTheMethod)
+{
+    AddScript<rpctest::RpcCollecting>(target);
+    RPCWriter shortCall(kView, 1);
+    shortCall.String("kept").Ints(3, {1, 2, 3});
+    Call(server, "Short", shortCall, RakNet::GetTime());
+    RPCWriter longCall(kView, 1);
+    longCall.String("first").Int(1).Int(2).Int(3).Int(4).Int(5).Int(6).Int(7).Ints(3, {7, 8, 9}).String("last");
+    Call(server, "Long", longCall, RakNet::GetTime());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Short kept [1 2 3]", "Long first 28 [7 8 9] last"}));
 }
 
 TEST_F(NetworkScriptRPCTest, ACallForOnePlayerIsRelayedByTheServerWithoutRunningThere)
