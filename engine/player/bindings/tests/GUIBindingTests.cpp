@@ -28,20 +28,8 @@ using TorvoEngine::Color;
 using TorvoEngine::Rect;
 using TorvoEngine::Vector2;
 
-// The calls whose native parts (style drawing and measuring, the text cursor, the drawing materials and
-// the default skin) are still to come.
+// The calls of the text cursor, whose native part is still to come.
 const char* const kLeftGUICalls[] = {
-    "TorvoEngine.GUI::INTERNAL_CALL_DoLabel(TorvoEngine.Rect&,TorvoEngine.GUIContent,System.IntPtr)",
-    "TorvoEngine.GUI::get_blendMaterial()",
-    "TorvoEngine.GUI::get_blitMaterial()",
-    "TorvoEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)",
-    "TorvoEngine.GUIStyle::Internal_Draw(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Internal_"
-    "DrawArguments&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
-    "GUIContent,"
-    "System.Int32,System.Boolean)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,System.Int32,System.Boolean)",
     "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
     "GUIContent,"
     "System.Int32,TorvoEngine.Color&)",
@@ -53,14 +41,6 @@ const char* const kLeftGUICalls[] = {
     "TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
     "TorvoEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,System.String,System."
     "Single)",
-    "TorvoEngine.GUIStyle::Internal_CalcSize(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints(System.IntPtr,TorvoEngine."
-    "GUIContent,"
-    "TorvoEngine.Vector2&,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::Internal_CalcHeight(System.IntPtr,TorvoEngine.GUIContent,System.Single)",
-    "TorvoEngine.GUIStyle::Internal_CalcMinMaxWidth(System.IntPtr,TorvoEngine.GUIContent,System.Single&,"
-    "System.Single&)",
-    "TorvoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)",
 };
 
 bool IsGUICall(const std::string& name)
