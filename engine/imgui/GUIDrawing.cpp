@@ -22,6 +22,7 @@
 #include "engine/text/GUITexture.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/TextRenderingModule.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
@@ -470,4 +471,179 @@ GUIMinMaxWidth CalcMinMaxWidth(DisplayGUIState& state, const GUIStyle& style, co
     if (!GetGUITextureSize(content.image, iw, ih))
         iw = 0.0f;
     return CalcStyleMinMaxWidth(style, unwrapped, iw);
+}
+
+namespace
+{
+// A rectangle of the engine's white texture in `color` through the clip material.
+void DrawWhiteRect(const GUIRect& rect, const float (&color)[4])
+{
+    Texture2D* white = GetWhiteTexture();
+    GetGUIDrawSink().DrawQuad({rect, IDOf(white), To32(color), 0, 0, 0, 0, IDOf(GetGUIClipMaterial()),
+                               GetGUIClipTextureRect()});
+}
+
+void TimesGUIColour(float (&color)[4], const DisplayGUIState& state)
+{
+    Multiply(color, state.color);
+}
+
+// The content area a caret, selection or underline is kept in: the padded rectangle, or (for a clipping
+// style) that cut to the visible rectangle and moved by the content and clip offsets, which then becomes
+// the clip-texture rectangle. Answers whether the clip was changed.
+bool TextArea(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect, GUIRect& area)
+{
+    const GUIClipRect visible = state.clip.GetVisibleRect();
+    SetGUIClipTextureRect(visible);
+    area = Inset(rect, style.padding);
+    if (style.textClipping == 0)
+        return false;
+    GUIRect cut;
+    cut.width = Intersect(area.x, area.width, visible.x, visible.width, cut.x);
+    cut.height = Intersect(area.y, area.height, visible.y, visible.height, cut.y);
+    cut.x += style.contentOffset[0] + style.clipOffset[0];
+    cut.y += style.contentOffset[1] + style.clipOffset[1];
+    area = cut;
+    SetGUIClipTextureRect(GUIClipRect{cut.x, cut.y, cut.width, cut.height});
+    return true;
+}
+
+Vector2f CursorWithoutClipOffset(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                                 const GUIContent& content, int32_t index)
+{
+    const Vector2f p = GetCursorPixelPosition(state, style, rect, content, index);
+    return Vector2f(p.x - style.clipOffset[0], p.y - style.clipOffset[1]);
+}
+
+void DrawCaretOrSelection(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                          const GUIContent& content, const GUITextSelectionDraw& s)
+{
+    GUIRect a;
+    const bool clipped = TextArea(state, style, rect, a);
+    const float h = GetStyleLineHeight(style);
+    if (s.first == s.last)
+    {
+        float color[4] = {s.cursorColor[0], s.cursorColor[1], s.cursorColor[2], s.cursorColor[3]};
+        TimesGUIColour(color, state);
+        Vector2f p = CursorWithoutClipOffset(state, style, rect, content, s.first);
+        // A caret at the end of a text that fills the field stays inside it.
+        if (s.first == int32_t(content.text.size()) && p.x >= rect.x + rect.width)
+            p.x -= 1.0f;
+        DrawWhiteRect({p.x, p.y, 1.0f, h}, color);
+    }
+    else
+    {
+        float color[4] = {s.selectionColor[0], s.selectionColor[1], s.selectionColor[2], s.selectionColor[3]};
+        TimesGUIColour(color, state);
+        const Vector2f b = CursorWithoutClipOffset(state, style, rect, content, std::min(s.first, s.last));
+        const Vector2f e = CursorWithoutClipOffset(state, style, rect, content, std::max(s.first, s.last));
+        if (b.y == e.y)
+            DrawWhiteRect({b.x, b.y, e.x - b.x + 1.0f, h}, color);
+        else
+        {
+            DrawWhiteRect({b.x, b.y, a.x + a.width - b.x, h}, color);
+            DrawWhiteRect({a.x, b.y + h, a.width, e.y - b.y - h}, color);
+            if (e.x != a.x)
+                DrawWhiteRect({a.x, e.y, e.x - a.x + 1.0f, h}, color);
+        }
+    }
+    if (clipped)
+        SetGUIClipTextureRect(state.clip.GetVisibleRect());
+}
+
+void DrawCompositionUnderline(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                              const GUIContent& content, GUIStyleStateIndex index, int32_t i, int32_t j)
+{
+    GUIRect a;
+    const bool clipped = TextArea(state, style, rect, a);
+    float color[4] = {style.states[index].textColor[0], style.states[index].textColor[1],
+                      style.states[index].textColor[2], style.states[index].textColor[3]};
+    TimesGUIColour(color, state);
+    const float h = GetStyleLineHeight(style);
+    const float t = std::max(h * 0.03f, 1.0f);
+    const Vector2f b = CursorWithoutClipOffset(state, style, rect, content, std::min(i, j));
+    const Vector2f e = CursorWithoutClipOffset(state, style, rect, content, std::max(i, j));
+    float x = b.x, y = b.y;
+    // A line at most per text line; a line height of 0 would never reach the end.
+    while (y < e.y - 0.01f && h > 0.0f)
+    {
+        DrawWhiteRect({x, y + h * 0.95f - t, a.x + a.width - x + 1.0f, t}, color);
+        y += std::ceil(h);
+        x = a.x;
+    }
+    DrawWhiteRect({x, y + h * 0.95f - t, e.x - x + 1.0f, t}, color);
+    if (clipped)
+        SetGUIClipTextureRect(state.clip.GetVisibleRect());
+}
+} // namespace
+
+Vector2f GetCursorPixelPosition(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                                const GUIContent& content, int32_t index)
+{
+    TextRendering::ITextRendering* text = GetTextRenderingModule();
+    TextMeshGenerator* generator = GetStyleTextGenerator(state, style, rect, content);
+    if (text == nullptr || generator == nullptr)
+        return Vector2f(0, 0);
+    const GUIRect r = Inset(rect, style.padding);
+    const Vector2f p = text->GetCursorPosition(*generator, TextRect{r.x, r.y, r.width, r.height}, index);
+    return Vector2f(p.x + style.contentOffset[0] + style.clipOffset[0],
+                    p.y + style.contentOffset[1] + style.clipOffset[1]);
+}
+
+int32_t GetCursorStringIndex(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                             const GUIContent& content, const Vector2f& point)
+{
+    TextRendering::ITextRendering* text = GetTextRenderingModule();
+    TextMeshGenerator* generator = GetStyleTextGenerator(state, style, rect, content);
+    if (text == nullptr || generator == nullptr)
+        return 0;
+    const GUIRect r = Inset(rect, style.padding);
+    const Vector2f local(point.x - style.contentOffset[0] - style.clipOffset[0],
+                         point.y - style.contentOffset[1] - style.clipOffset[1]);
+    return text->GetCursorIndex(*generator, TextRect{r.x, r.y, r.width, r.height}, local);
+}
+
+int32_t GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const std::u16string& text, float width)
+{
+    TextRendering::ITextRendering* module = GetTextRenderingModule();
+    Font* font = GetStyleFont(style);
+    if (module == nullptr || font == nullptr)
+        return 0;
+    return module->GetCharacterIndexAtWidth(*font, reinterpret_cast<const uint16_t*>(text.data()),
+                                            int32_t(text.size()), style.fontSize, style.fontStyle,
+                                            width - float(style.padding.left + style.padding.right));
+}
+
+void DrawCursor(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect, const GUIContent& content,
+                int32_t index, const float (&cursorColor)[4])
+{
+    float color[4] = {cursorColor[0], cursorColor[1], cursorColor[2], cursorColor[3]};
+    TimesGUIColour(color, state);
+    const Vector2f p = CursorWithoutClipOffset(state, style, rect, content, index);
+    DrawWhiteRect({p.x, p.y, 1.0f, GetStyleLineHeight(style)}, color);
+}
+
+void DrawWithTextSelection(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position,
+                           const GUIContent& content, const GUITextSelectionDraw& selection)
+{
+    const auto round = [](float v) { return std::floor(v + 0.5f); };
+    const GUIRect rect{round(position.x), round(position.y),
+                       round(style.fixedWidth != 0.0f ? style.fixedWidth : position.width),
+                       round(style.fixedHeight != 0.0f ? style.fixedHeight : position.height)};
+    const GUIStyleStateIndex index = SelectStyleState(style, selection.isHover, selection.isActive, selection.on,
+                                                      selection.hasKeyboardFocus);
+    DrawStyleBackground(state, style, index, rect);
+    if (selection.hasKeyboardFocus)
+    {
+        if (selection.asComposition)
+        {
+            DrawCompositionUnderline(state, style, rect, content, index, selection.first, selection.last);
+            GUITextSelectionDraw caret = selection;
+            caret.first = selection.last;
+            DrawCaretOrSelection(state, style, rect, content, caret);
+        }
+        else
+            DrawCaretOrSelection(state, style, rect, content, selection);
+    }
+    DrawStyleContent(state, style, index, rect, content);
 }

@@ -122,3 +122,30 @@ Vector2f CalcSizeWithConstraints(DisplayGUIState& state, const GUIStyle& style, 
                                  const Vector2f& constraints);
 float CalcHeight(DisplayGUIState& state, const GUIStyle& style, const GUIContent& content, float width);
 GUIMinMaxWidth CalcMinMaxWidth(DisplayGUIState& state, const GUIStyle& style, const GUIContent& content);
+
+// The text cursor of text fields, over the style's generator for the rectangle (normal text colour).
+// The pixel position of the boundary before character `index`, content and clip offsets included;
+// (0, 0) without a generator.
+Vector2f GetCursorPixelPosition(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                                const GUIContent& content, int32_t index);
+// The character boundary nearest to `point`; 0 without a generator.
+int32_t GetCursorStringIndex(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect,
+                             const GUIContent& content, const Vector2f& point);
+// How many characters of `text` fit in `width` minus the horizontal padding, in the style's font.
+int32_t GetNumCharactersThatFitWithinWidth(const GUIStyle& style, const std::u16string& text, float width);
+// A one-unit caret before character `index`, one line high, in `cursorColor` x the GUI colour.
+void DrawCursor(DisplayGUIState& state, const GUIStyle& style, const GUIRect& rect, const GUIContent& content,
+                int32_t index, const float (&cursorColor)[4]);
+
+// What a text field draws: the background, then (with keyboard focus) the caret or selection between
+// `first` and `last` (an input method's composition underline and the caret when `asComposition`), then
+// the content. The rectangle's values are rounded, not its edges, and nothing is culled.
+struct GUITextSelectionDraw
+{
+    bool isHover, isActive, on, hasKeyboardFocus, asComposition;
+    int32_t first, last;
+    float cursorColor[4];
+    float selectionColor[4];
+};
+void DrawWithTextSelection(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position,
+                           const GUIContent& content, const GUITextSelectionDraw& selection);

@@ -301,4 +301,80 @@ TEST_F(GUIDrawingFixture, MeasuringTextUsesTheStyleFontLineHeightAndWrapLimit)
     EXPECT_GT(CalcHeight(state, style, twenty, 53.0f), CalcHeight(state, style, twenty, 203.0f))
         << "a wrapping text is higher at a narrower width";
 }
+struct GUITextCursorFixture : GUIDrawingFixture
+{
+    GUIStyle style;
+    GUIContent content;
+
+    void SetUp() override
+    {
+        GUIDrawingFixture::SetUp();
+        style.font = SyntheticFont();
+        style.padding = {2, 2, 2, 2};
+        content.text = u"ABCDE";
+    }
+
+    std::vector<GUIQuad> Selection(const GUIRect& rect, int32_t first, int32_t last, bool focus = true,
+                                   bool composition = false)
+    {
+        sink.quads.clear();
+        GUITextSelectionDraw selection{false, false, false, focus, composition, first, last,
+                                       {1, 1, 1, 1},  {0, 0, 1, 0.5f}};
+        Pass(kNativeEventRepaint, 0, 0,
+             [&] { DrawWithTextSelection(state, style, rect, content, selection); });
+        return sink.quads;
+    }
+};
+
+TEST_F(GUITextCursorFixture, PositionsAndIndicesMeetAndCountWhatFits)
+{
+    const GUIRect rect{0, 0, 100, 20};
+    Pass(kNativeEventRepaint, 0, 0,
+         [&]
+         {
+             style.contentOffset[0] = 3;
+             style.clipOffset[0] = -5;
+             for (int32_t index = 0; index <= 5; ++index)
+             {
+                 const Vector2f p = GetCursorPixelPosition(state, style, rect, content, index);
+                 EXPECT_EQ(p.x, 2.0f + 10.0f * float(index) - 2.0f) << index;
+                 EXPECT_EQ(GetCursorStringIndex(state, style, rect, content, p), index);
+             }
+         });
+    EXPECT_EQ(GetNumCharactersThatFitWithinWidth(style, content.text, 34.0f), 3);
+
+    GUIStyle imageOnly = style;
+    imageOnly.wordWrap = true;
+    imageOnly.imagePosition = 2;
+    Pass(kNativeEventRepaint, 0, 0,
+         [&] { EXPECT_EQ(GetCursorStringIndex(state, imageOnly, rect, content, Vector2f(30, 5)), 0); });
+}
+
+TEST_F(GUITextCursorFixture, CaretsAndSelectionsAreQuadsOfTheWhiteTexture)
+{
+    // A caret at the end of a text that fills the field exactly is drawn one unit inside it.
+    const std::vector<GUIQuad> end = Selection(GUIRect{0, 0, 52, 20}, 5, 5);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].rect.x, 51.0f);
+    EXPECT_EQ(end[0].rect.width, 1.0f);
+    EXPECT_EQ(end[0].rect.height, 12.0f) << "one line of the font";
+    EXPECT_EQ(end[0].color, ColorRGBA32(255, 255, 255, 255));
+
+    // A selection within one line is one unit wider than the distance between its ends.
+    const std::vector<GUIQuad> within = Selection(GUIRect{0, 0, 100, 20}, 3, 1);
+    ASSERT_EQ(within.size(), 1u);
+    EXPECT_EQ(within[0].rect.x, 12.0f);
+    EXPECT_EQ(within[0].rect.width, 21.0f);
+    EXPECT_EQ(within[0].color, ColorRGBA32(0, 0, 255, 128));
+
+    EXPECT_TRUE(Selection(GUIRect{0, 0, 100, 20}, 1, 3, false).empty()) << "no caret without keyboard focus";
+
+    // A composition on one line: its underline, then the caret at its end.
+    const std::vector<GUIQuad> composing = Selection(GUIRect{0, 0, 100, 20}, 1, 3, true, true);
+    ASSERT_EQ(composing.size(), 2u);
+    EXPECT_EQ(composing[0].rect.width, 21.0f);
+    EXPECT_EQ(composing[0].rect.height, 1.0f) << "max(0.03 h, 1)";
+    EXPECT_EQ(composing[1].rect.x, 32.0f);
+    EXPECT_EQ(composing[1].rect.width, 1.0f);
+}
 } // namespace imgui_test

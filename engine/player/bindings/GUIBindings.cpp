@@ -431,6 +431,45 @@ void RegisterStyleDrawingBodies()
             *minWidth = widths.minWidth;
             *maxWidth = widths.maxWidth;
         });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition>(
+        [](void* style, Rect* position, ScriptContent* content, int32_t index, Vector2* out)
+        {
+            const Vector2f p = GetCursorPixelPosition(Current(), StyleAt(style), In(position), ContentOf(content), index);
+            *out = Vector2{p.x, p.y};
+        });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex>(
+        [](void* style, Rect* position, ScriptContent* content, Vector2* point)
+        {
+            return GetCursorStringIndex(Current(), StyleAt(style), In(position), ContentOf(content),
+                                        Vector2f(point->x, point->y));
+        });
+    icall::Register<Id::GUIStyle_Internal_GetNumCharactersThatFitWithinWidth>(
+        [](void* style, rt::String* text, float width)
+        { return GetNumCharactersThatFitWithinWidth(StyleAt(style), Text(text), width); });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_DrawCursor>(
+        [](void* style, Rect* position, ScriptContent* content, int32_t index, Color* cursorColor)
+        {
+            float color[4];
+            std::memcpy(color, cursorColor, sizeof(color));
+            DrawCursor(Current(), StyleAt(style), In(position), ContentOf(content), index, color);
+        });
+    icall::Register<Id::GUIStyle_Internal_DrawWithTextSelection>(
+        [](ScriptContent* content, TorvoEngine::Internal_DrawWithTextSelectionArguments* arguments)
+        {
+            GUITextSelectionDraw selection{arguments->isHover != 0,
+                                           arguments->isActive != 0,
+                                           arguments->on != 0,
+                                           arguments->hasKeyboardFocus != 0,
+                                           arguments->drawSelectionAsComposition != 0,
+                                           arguments->firstPos,
+                                           arguments->lastPos,
+                                           {},
+                                           {}};
+            std::memcpy(selection.cursorColor, &arguments->cursorColor, sizeof(selection.cursorColor));
+            std::memcpy(selection.selectionColor, &arguments->selectionColor, sizeof(selection.selectionColor));
+            DrawWithTextSelection(Current(), StyleAt(arguments->target), In(&arguments->position),
+                                  ContentOf(content), selection);
+        });
     icall::Register<Id::GUIUtility_Internal_GetDefaultSkin>(
         [](int32_t skinMode) { return bindings::Result<TorvoEngine::GUISkin>(GetGUIDefaultSkin(skinMode)); });
 }

@@ -28,21 +28,6 @@ using TorvoEngine::Color;
 using TorvoEngine::Rect;
 using TorvoEngine::Vector2;
 
-// The calls of the text cursor, whose native part is still to come.
-const char* const kLeftGUICalls[] = {
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
-    "GUIContent,"
-    "System.Int32,TorvoEngine.Color&)",
-    "TorvoEngine.GUIStyle::Internal_DrawWithTextSelection(TorvoEngine.GUIContent,"
-    "TorvoEngine.Internal_DrawWithTextSelectionArguments&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,System.Int32,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,System.String,System."
-    "Single)",
-};
-
 bool IsGUICall(const std::string& name)
 {
     for (const char* prefix : {"TorvoEngine.Event::", "TorvoEngine.GUI::", "TorvoEngine.GUILayoutUtility::",
@@ -53,7 +38,7 @@ bool IsGUICall(const std::string& name)
     return false;
 }
 
-TEST(GUIBindings, TheGUICallsAreListedOnceAndAllButTheDrawingOnesHaveBodies)
+TEST(GUIBindings, TheGUICallsAreListedOnceAndAllHaveBodies)
 {
     int listed = 0;
     for (int i = 0; i < icall::kCount; ++i)
@@ -63,8 +48,7 @@ TEST(GUIBindings, TheGUICallsAreListedOnceAndAllButTheDrawingOnesHaveBodies)
     for (const char* name : icall::ListUnregistered())
         if (IsGUICall(name))
             missing.insert(name);
-    const std::set<std::string> left(std::begin(kLeftGUICalls), std::end(kLeftGUICalls));
-    EXPECT_EQ(missing, left);
+    EXPECT_EQ(missing, std::set<std::string>{});
 }
 
 ScriptEvent* NewEvent(int32_t displayIndex)
