@@ -7,6 +7,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
@@ -202,6 +203,7 @@ Texture2D* GetGUIClipTexture()
     texture->GetSettings().m_FilterMode = 0;
     texture->GetSettings().m_WrapMode = 1;
     texture->Apply(false, false);
+    texture->ApplySettings();
     g_ClipTexture = texture->GetInstanceID();
     GetGlobalShaderState().properties.SetTexture(FastPropertyName(kGUIClipTextureProperty),
                                                  texture->GetTextureID().m_ID, texture->GetDimension());
@@ -256,6 +258,66 @@ bool SetGUIClipTextureRect(const GUIClipRect& rect)
 const GUIClipRect& GetGUIClipTextureRect()
 {
     return g_ClipTextureRect;
+}
+
+namespace
+{
+// A GUI point through the GUI matrix, with the perspective divide.
+Vector2f Project(const Matrix4x4f& m, float x, float y)
+{
+    const float px = m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 3);
+    const float py = m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 3);
+    const float pw = m.Get(3, 0) * x + m.Get(3, 1) * y + m.Get(3, 3);
+    return pw != 0.0f ? Vector2f(px / pw, py / pw) : Vector2f(px, py);
+}
+} // namespace
+
+void SetUpGUIRepaintDrawing(const ClipStackEntry& e, const Matrix4x4f& gui, const GUIClipRect& visible)
+{
+    if (!IsGfxDevice())
+        return;
+    float W = 0.0f, H = 0.0f;
+    if (RenderTexture* active = RenderTexture::GetActive())
+    {
+        W = float(active->GetDataWidth());
+        H = float(active->GetDataHeight());
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        W = float(screen->GetWidth());
+        H = float(screen->GetHeight());
+    }
+    if (!(W > 0.0f) || !(H > 0.0f))
+        return;
+    const float w = std::max(e.physicalRect.width, 0.0f);
+    const float h = std::max(e.physicalRect.height, 0.0f);
+    const float sx = w / W, sy = h / H;
+    const Vector2f p = Project(gui, e.physicalRect.x - e.renderOffset.x, e.physicalRect.y - e.renderOffset.y);
+    Matrix4x4f t;
+    t.SetIdentity();
+    t.Get(0, 0) = sx;
+    t.Get(1, 1) = sy;
+    t.Get(0, 3) = sx * p.x;
+    t.Get(1, 3) = sy * p.y;
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(RectInt{0, 0, int32_t(W), int32_t(H)});
+    const Vector2f q = Project(gui, -e.scrollOffset.x, -e.scrollOffset.y);
+    const float left = sx * q.x, top = sy * q.y;
+    const float ppp = GetCurrentGUIState().pixelsPerPoint > 0.0f ? GetCurrentGUIState().pixelsPerPoint : 1.0f;
+    Matrix4x4f ortho;
+    ortho.SetOrtho(left, left + e.physicalRect.width / ppp, top + e.physicalRect.height / ppp, top, -1.0f, 100.0f);
+    Matrix4x4f m, projection;
+    MultiplyMatrices4x4(&t, &gui, &m);
+    MultiplyMatrices4x4(&ortho, &m, &projection);
+    device.SetProjectionMatrix(projection);
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    device.SetWorldMatrix(identity);
+    SetGUIClipTextureRect(visible);
+}
+
+void InstallGUIRepaintSetup()
+{
+    SetGUIRepaintSetup(&SetUpGUIRepaintDrawing);
 }
 
 Font* GetStyleFont(const GUIStyle& style)

@@ -81,6 +81,14 @@ Object* GetGUIDefaultSkin(int32_t skinMode);
 bool SetGUIClipTextureRect(const GUIClipRect& rect);
 const GUIClipRect& GetGUIClipTextureRect();
 
+// The drawing set-up of a repaint for the innermost clip: the viewport over the active render texture (or
+// the screen), the projection that maps the clip's GUI coordinates (through the GUI matrix, at the current
+// pixels-per-point) onto it, an identity world matrix, and the clip-texture rectangle. Installed into the
+// clip stack by InstallGUIRepaintSetup (the GUI module's start-up).
+void SetUpGUIRepaintDrawing(const ClipStackEntry& innermost, const Matrix4x4f& guiMatrix,
+                            const GUIClipRect& visible);
+void InstallGUIRepaintSetup();
+
 // The font a style draws with: its own, else the default font, else the built-in font (null without any).
 TextRenderingPrivate::Font* GetStyleFont(const GUIStyle& style);
 // The style's line height in its font (0 without a font).

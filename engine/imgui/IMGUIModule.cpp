@@ -255,6 +255,7 @@ void InitializeIMGUIModule()
     g_Calls = LabeledNew<ScriptGUIBehaviourCalls>(kMemManager);
     g_WindowCalls = LabeledNew<ScriptGUIWindowCalls>(kMemManager);
     SetGUIWindowCalls(g_WindowCalls);
+    InstallGUIRepaintSetup();
     GUIManagerServices services;
     services.queue = &GetGUIEventManager();
     services.realtime = &RealtimeSinceStartup;
@@ -279,6 +280,7 @@ void CleanupIMGUIModule()
     LabeledDelete(g_Calls, kMemManager);
     g_Calls = nullptr;
     SetGUIWindowCalls(nullptr);
+    SetGUIRepaintSetup(nullptr);
     LabeledDelete(g_WindowCalls, kMemManager);
     g_WindowCalls = nullptr;
     SetScriptIMGUIModule(nullptr);

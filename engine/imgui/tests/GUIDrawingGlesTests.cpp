@@ -1,5 +1,5 @@
-// The native GUI drawn on the OpenGL ES device (software rasteriser) through the player's own start-up:
-// a label's nine-sliced background and a nine-slice cut by the clip texture, through the GUI clip shader
+// The native GUI drawn on the OpenGL ES device (software rasteriser) through the player's own start-up,
+// in the projection the repaint set-up makes for a 256 x 256 render texture: a label's nine-sliced background and a nine-slice cut by the clip texture, through the GUI clip shader
 // baked from the sample sources, into a 256 x 256 target compared with a stored PNG (at most 2 of 255 a
 // channel on at most 0.1 % of the pixels; the actual and difference images are written on a mismatch).
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/imagediff/ImageDiff.h"
 
@@ -113,23 +114,21 @@ protected:
                 texels[y * 16 + x] = (x < 4 || y < 4 || x >= 12 || y >= 12) ? edge : middle;
         EXPECT_TRUE(texture->SetPixels32(0, texels.data(), 256));
         texture->Apply(false, false);
+        // Point sampling, so that a texel boundary under a pixel centre cannot blend the two colours.
+        texture->ApplySettings();
         m_Objects.push_back(texture);
         return texture;
     }
 
-    // The GUI's pixel space over the target: x right, y down, one unit a pixel.
+    // The target cleared, keeping the repaint's projection.
     void BeginGUIPixels()
     {
         m_Device->SetRenderTargets(m_Target.setup);
         m_Device->SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
         const float clear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, clear, 1.0f, 0);
-        Matrix4x4f projection;
-        projection.SetOrtho(0, float(kTargetSize), float(kTargetSize), 0, -1, 100);
-        m_Device->SetProjectionMatrix(projection);
         const Matrix4x4f identity(Matrix4x4f::kIdentity);
         m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
     }
 
     imagediff::Image Read()
@@ -144,14 +143,24 @@ protected:
 TEST_F(GUIDrawingGles, ALabelBackgroundAndAClippedNineSliceMatchTheStoredImage)
 {
     Texture2D* frame = FramedTexture(ColorRGBA32(240, 200, 40, 255), ColorRGBA32(40, 120, 220, 255));
-    BeginGUIPixels();
     DisplayGUIState state{0};
     NativeEvent event{0};
     ControlIDSequence ids;
     state.MakeCurrentEvent(&event);
     event.type = kNativeEventRepaint;
     state.BeginOnGUI(ids);
+    // The repaint set-up the GUI module installs maps the GUI's pixels onto the active render texture.
+    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
+    texture->Reset();
+    texture->SetWidth(kTargetSize);
+    texture->SetHeight(kTargetSize);
+    ASSERT_TRUE(texture->Create());
+    m_Objects.push_back(texture);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
     state.clip.Begin(event);
+    EXPECT_EQ(m_Device->GetViewport().width, kTargetSize) << "the repaint set the viewport up";
+    RenderTexture::SetActive(nullptr);
+    BeginGUIPixels();
 
     // A label with a nine-sliced background, the whole display visible.
     GUIStyle style;
