@@ -10,16 +10,14 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/meshes/MeshDraw.h"
-#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderRuntime.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
+#include "engine/text/GUIText.h"
 #include "engine/text/GUITexture.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/TextRenderingModule.h"
@@ -35,11 +33,6 @@ using TextRenderingPrivate::TextRect;
 
 namespace
 {
-constexpr uint32_t kTextVertexChannels =
-    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-// Resolved by the graphics start-up with the other static formats.
-const StaticVertexFormat s_TextVertexFormat(kTextVertexChannels);
-
 template <class T> T* Resolve(int32_t instanceID)
 {
     return instanceID != 0 ? dynamic_instanceID_cast<T>(Object::IDToPointer(instanceID)) : nullptr;
@@ -105,15 +98,7 @@ public:
         moved.Get(0, 3) = t.offset.x;
         moved.Get(1, 3) = t.offset.y;
         device.SetWorldMatrix(moved);
-        for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
-        {
-            const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState());
-            if (channels == nullptr)
-                continue;
-            ShaderChannelsRecord record;
-            record.channelMask = channels->sourceMask & 0xFFu;
-            DrawMeshThroughDynamicVBO(record, *mesh, s_TextVertexFormat);
-        }
+        TextRenderingPrivate::DrawTextMeshPasses(*mesh, *material);
         device.SetWorldMatrix(world);
         device.SetViewMatrix(view);
     }
