@@ -77,8 +77,8 @@ public:
         Material* material = Resolve<Material>(q.material);
         if (texture == nullptr || material == nullptr)
             return;
-        DrawGUITexture(Rectf{q.rect.x, q.rect.y, q.rect.width, q.rect.height}, texture, q.left, q.right, q.top,
-                       q.bottom, q.color, material);
+        DrawGUITexture(Rectf{q.rect.x, q.rect.y, q.rect.width, q.rect.height}, texture, q.left, q.right,
+                       q.top, q.bottom, q.color, material);
     }
 
     void DrawText(const GUITextDraw& t) override
@@ -223,8 +223,9 @@ Object* GetGUIDefaultSkin(int32_t)
     if (Object* skin = Resolve<Object>(g_DefaultSkin))
         return skin;
     BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
-    Object* skin =
-        resources != nullptr ? resources->GetResource(kBuiltinMonoBehaviourClassID, kGUIDefaultSkinName) : nullptr;
+    Object* skin = resources != nullptr
+                       ? resources->GetResource(kBuiltinMonoBehaviourClassID, kGUIDefaultSkinName)
+                       : nullptr;
     g_DefaultSkin = IDOf(skin);
     return skin;
 }
@@ -290,7 +291,8 @@ void SetUpGUIRepaintDrawing(const ClipStackEntry& e, const Matrix4x4f& gui, cons
     const float left = sx * q.x, top = sy * q.y;
     const float ppp = GetCurrentGUIState().pixelsPerPoint > 0.0f ? GetCurrentGUIState().pixelsPerPoint : 1.0f;
     Matrix4x4f ortho;
-    ortho.SetOrtho(left, left + e.physicalRect.width / ppp, top + e.physicalRect.height / ppp, top, -1.0f, 100.0f);
+    ortho.SetOrtho(left, left + e.physicalRect.width / ppp, top + e.physicalRect.height / ppp, top, -1.0f,
+                   100.0f);
     Matrix4x4f m, projection;
     MultiplyMatrices4x4(&t, &gui, &m);
     MultiplyMatrices4x4(&ortho, &m, &projection);
@@ -361,9 +363,9 @@ TextMeshGenerator* GetStyleTextGenerator(DisplayGUIState& state, const GUIStyle&
         drawn = To32(c);
     }
     const auto* units = reinterpret_cast<const uint16_t*>(content.text.data());
-    return &text->GetTextMeshGenerator(units, int32_t(content.text.size()), GetStyleFont(style), style.alignment, 3,
-                                       style.richText, true, drawn, style.fontSize, wrapWidth, 16.0f, 1.0f,
-                                       state.pixelsPerPoint, style.fontStyle);
+    return &text->GetTextMeshGenerator(units, int32_t(content.text.size()), GetStyleFont(style),
+                                       style.alignment, 3, style.richText, true, drawn, style.fontSize,
+                                       wrapWidth, 16.0f, 1.0f, state.pixelsPerPoint, style.fontStyle);
 }
 
 void DrawStyleBackground(DisplayGUIState& state, const GUIStyle& style, GUIStyleStateIndex index,
@@ -381,8 +383,8 @@ void DrawStyleBackground(DisplayGUIState& state, const GUIStyle& style, GUIStyle
                                visible});
 }
 
-void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleStateIndex index, const GUIRect& rect,
-                      const GUIContent& content)
+void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleStateIndex index,
+                      const GUIRect& rect, const GUIContent& content)
 {
     const GUIClipRect visible = state.clip.GetVisibleRect();
     float imageColor[4] = {state.color[0], state.color[1], state.color[2], state.color[3]};
@@ -391,17 +393,17 @@ void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleSta
     Multiply(textColor, imageColor);
     const ColorRGBA32 text32 = To32(textColor);
 
-    TextMeshGenerator* generator = HasText(style, content)
-                                       ? GetStyleTextGenerator(state, style, rect, content, &text32)
-                                       : nullptr;
+    TextMeshGenerator* generator =
+        HasText(style, content) ? GetStyleTextGenerator(state, style, rect, content, &text32) : nullptr;
     const float tw = generator != nullptr ? generator->m_BoundsWidth : 0.0f;
     const float th = generator != nullptr ? generator->m_BoundsHeight : 0.0f;
     float iw = 0.0f, ih = 0.0f;
     MeasuredImage(style, content, iw, ih);
 
     const GUIRect r = Inset(rect, style.padding);
-    const GUIContentPlacement placed = PlaceGUIContent(r, iw, ih, tw, th, style.imagePosition, style.alignment,
-                                                       Vector2f(style.contentOffset[0], style.contentOffset[1]));
+    const GUIContentPlacement placed =
+        PlaceGUIContent(r, iw, ih, tw, th, style.imagePosition, style.alignment,
+                        Vector2f(style.contentOffset[0], style.contentOffset[1]));
     GUIClipRect clip = visible;
     bool clipped = false;
     if (style.textClipping != 0)
@@ -436,8 +438,8 @@ void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleSta
         SetGUIClipTextureRect(visible);
 }
 
-void DrawStyle(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position, const GUIContent& content,
-               bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+void DrawStyle(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position,
+               const GUIContent& content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
 {
     GUIRect sized = position;
     if (style.fixedWidth != 0.0f)
@@ -510,8 +512,8 @@ GUIMinMaxWidth CalcMinMaxWidth(DisplayGUIState& state, const GUIStyle& style, co
         const auto* units = reinterpret_cast<const uint16_t*>(content.text.data());
         unwrapped = text->GetTextMeshGenerator(units, int32_t(content.text.size()), GetStyleFont(style),
                                                style.alignment, 3, style.richText, true,
-                                               ColorRGBA32(255, 255, 255, 255), style.fontSize, 0.0f, 16.0f, 1.0f,
-                                               state.pixelsPerPoint, style.fontStyle)
+                                               ColorRGBA32(255, 255, 255, 255), style.fontSize, 0.0f, 16.0f,
+                                               1.0f, state.pixelsPerPoint, style.fontStyle)
                         .m_BoundsWidth;
     }
     float iw = 0.0f, ih = 0.0f;
@@ -526,8 +528,8 @@ namespace
 void DrawWhiteRect(const GUIRect& rect, const float (&color)[4])
 {
     Texture2D* white = GetWhiteTexture();
-    GetGUIDrawSink().DrawQuad({rect, IDOf(white), To32(color), 0, 0, 0, 0, IDOf(GetGUIClipMaterial()),
-                               GetGUIClipTextureRect()});
+    GetGUIDrawSink().DrawQuad(
+        {rect, IDOf(white), To32(color), 0, 0, 0, 0, IDOf(GetGUIClipMaterial()), GetGUIClipTextureRect()});
 }
 
 void TimesGUIColour(float (&color)[4], const DisplayGUIState& state)
@@ -677,8 +679,8 @@ void DrawWithTextSelection(DisplayGUIState& state, const GUIStyle& style, const 
     const GUIRect rect{round(position.x), round(position.y),
                        round(style.fixedWidth != 0.0f ? style.fixedWidth : position.width),
                        round(style.fixedHeight != 0.0f ? style.fixedHeight : position.height)};
-    const GUIStyleStateIndex index = SelectStyleState(style, selection.isHover, selection.isActive, selection.on,
-                                                      selection.hasKeyboardFocus);
+    const GUIStyleStateIndex index = SelectStyleState(style, selection.isHover, selection.isActive,
+                                                      selection.on, selection.hasKeyboardFocus);
     DrawStyleBackground(state, style, index, rect);
     if (selection.hasKeyboardFocus)
     {

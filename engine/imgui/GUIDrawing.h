@@ -107,8 +107,8 @@ bool GetGUITextureSize(int32_t texture, float& width, float& height);
 // Draws the style with its content: rounded to whole units, culled above and below the visible rectangle,
 // the background nine-sliced into the rectangle grown by the overflow, then image and text placed in the
 // padded rectangle (clipped to it when the style clips and the content does not fit).
-void DrawStyle(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position, const GUIContent& content,
-               bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+void DrawStyle(DisplayGUIState& state, const GUIStyle& style, const GUIRect& position,
+               const GUIContent& content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
 // The background alone, of state `index`, in rectangle `rect` (already rounded).
 void DrawStyleBackground(DisplayGUIState& state, const GUIStyle& style, GUIStyleStateIndex index,
                          const GUIRect& rect);

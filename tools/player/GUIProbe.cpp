@@ -75,7 +75,8 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
         const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
-        const bool clicked = icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, ButtonStyle());
+        const bool clicked =
+            icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, ButtonStyle());
         const int32_t after = CurrentEventType();
         if (type == 0 || type == 1)
             std::printf("GUIButtonProbe: frame %d event %d, now %d\n", s_Frame, type, after);

@@ -1,7 +1,8 @@
 // The native GUI drawn on the OpenGL ES device (software rasteriser) through the player's own start-up,
-// in the projection the repaint set-up makes for a 256 x 256 render texture: a label's nine-sliced background and a nine-slice cut by the clip texture, through the GUI clip shader
-// baked from the sample sources, into a 256 x 256 target compared with a stored PNG (at most 2 of 255 a
-// channel on at most 0.1 % of the pixels; the actual and difference images are written on a mismatch).
+// in the projection the repaint set-up makes for a 256 x 256 render texture: a label's nine-sliced background
+// and a nine-slice cut by the clip texture, through the GUI clip shader baked from the sample sources, into a
+// 256 x 256 target compared with a stored PNG (at most 2 of 255 a channel on at most 0.1 % of the pixels; the
+// actual and difference images are written on a mismatch).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,8 +75,9 @@ void ExpectNearlyTheStoredImage(const imagediff::Image& actual, const std::strin
     if (sameSize)
         imagediff::WritePng((folder / (stem + "-difference.png")).string(),
                             imagediff::Compare(expected, actual).image);
-    ADD_FAILURE() << (haveStored ? "" : "no stored image; ") << off << " of " << pixels << " pixels differ from "
-                  << stored.string() << "; actual and difference images in " << folder.string();
+    ADD_FAILURE() << (haveStored ? "" : "no stored image; ") << off << " of " << pixels
+                  << " pixels differ from " << stored.string() << "; actual and difference images in "
+                  << folder.string();
 }
 
 class GUIDrawingGles : public mesh_frames::GlesFrameTest
@@ -93,7 +95,8 @@ protected:
         ASSERT_NE(nullptr, mapper);
         const std::vector<uint8_t> record = shader_bake::BakeShader(
             "Internal-GUITextureClip", ReadSampleShaderFile("Internal-GUITextureClip.shader"),
-            ReadSampleShaderFile("gui-texture-clip.glsl"), ReadSampleShaderFile("gui-texture-clip.es2.glsl"), 0x0D);
+            ReadSampleShaderFile("gui-texture-clip.glsl"), ReadSampleShaderFile("gui-texture-clip.es2.glsl"),
+            0x0D);
         auto* shader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, record));
         ASSERT_NE(nullptr, shader);
         ASSERT_TRUE(shader->IsSupported());
@@ -168,10 +171,12 @@ TEST_F(GUIDrawingGles, ALabelBackgroundAndAClippedNineSliceMatchTheStoredImage)
     style.border = {4, 4, 4, 4};
     DoLabel(state, GUIRect{8, 8, 96, 48}, GUIContent{}, style);
 
-    // A large nine-slice in half-transparent white through a clip rectangle that cuts off its top and left edges.
+    // A large nine-slice in half-transparent white through a clip rectangle that cuts off its top and left
+    // edges.
     ASSERT_TRUE(SetGUIClipTextureRect(GUIClipRect{64, 96, 192, 160}));
-    GetGUIDrawSink().DrawQuad({GUIRect{32, 72, 208, 168}, frame->GetInstanceID(), ColorRGBA32(255, 255, 255, 200),
-                               8, 8, 8, 8, GetGUIClipMaterial()->GetInstanceID(), GetGUIClipTextureRect()});
+    GetGUIDrawSink().DrawQuad({GUIRect{32, 72, 208, 168}, frame->GetInstanceID(),
+                               ColorRGBA32(255, 255, 255, 200), 8, 8, 8, 8,
+                               GetGUIClipMaterial()->GetInstanceID(), GetGUIClipTextureRect()});
     state.clip.End(event);
     state.EndOnGUI();
 

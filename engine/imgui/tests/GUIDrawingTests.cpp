@@ -29,10 +29,11 @@ struct RecordingSink : GUIDrawSink
     {
         quads.push_back(q);
         std::ostringstream line;
-        line << "quad " << q.rect.x << "," << q.rect.y << "," << q.rect.width << "," << q.rect.height << " tex "
-             << q.texture << " rgba " << int(q.color.r) << "," << int(q.color.g) << "," << int(q.color.b) << ","
-             << int(q.color.a) << " border " << q.left << "," << q.right << "," << q.top << "," << q.bottom
-             << " clip " << q.clip.x << "," << q.clip.y << "," << q.clip.width << "," << q.clip.height;
+        line << "quad " << q.rect.x << "," << q.rect.y << "," << q.rect.width << "," << q.rect.height
+             << " tex " << q.texture << " rgba " << int(q.color.r) << "," << int(q.color.g) << ","
+             << int(q.color.b) << "," << int(q.color.a) << " border " << q.left << "," << q.right << ","
+             << q.top << "," << q.bottom << " clip " << q.clip.x << "," << q.clip.y << "," << q.clip.width
+             << "," << q.clip.height;
         lines.push_back(line.str());
     }
     void DrawText(const GUITextDraw& t) override { texts.push_back(t); }
@@ -153,10 +154,8 @@ TEST_F(GUIDrawingFixture, LabelsDrawOnRepaintAndCullOnlyAboveAndBelow)
         int64_t type;
         size_t quads;
     } cases[] = {
-        {{0, 0, 10, 10}, kNativeEventRepaint, 1},
-        {{0, 0, 10, 10}, kNativeEventMouseDown, 0},
-        {{0, -10020, 10, 10}, kNativeEventRepaint, 0},
-        {{0, 30001, 10, 10}, kNativeEventRepaint, 0},
+        {{0, 0, 10, 10}, kNativeEventRepaint, 1},      {{0, 0, 10, 10}, kNativeEventMouseDown, 0},
+        {{0, -10020, 10, 10}, kNativeEventRepaint, 0}, {{0, 30001, 10, 10}, kNativeEventRepaint, 0},
         {{-20000, 0, 10, 10}, kNativeEventRepaint, 1}, // no horizontal culling
     };
     for (const auto& c : cases)
@@ -318,8 +317,8 @@ struct GUITextCursorFixture : GUIDrawingFixture
                                    bool composition = false)
     {
         sink.quads.clear();
-        GUITextSelectionDraw selection{false, false, false, focus, composition, first, last,
-                                       {1, 1, 1, 1},  {0, 0, 1, 0.5f}};
+        GUITextSelectionDraw selection{false, false, false,        focus,          composition,
+                                       first, last,  {1, 1, 1, 1}, {0, 0, 1, 0.5f}};
         Pass(kNativeEventRepaint, 0, 0,
              [&] { DrawWithTextSelection(state, style, rect, content, selection); });
         return sink.quads;

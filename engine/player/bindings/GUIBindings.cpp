@@ -18,13 +18,13 @@
 #include "engine/imgui/GUIWindows.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/shaders/Material.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/shaders/Material.h"
 
 namespace
 {
@@ -222,10 +222,10 @@ void RegisterGUIBodies()
     icall::Register<Id::GUI_INTERNAL_CALL_DoLabel>(
         [](Rect* position, ScriptContent* content, void* style)
         { DoLabel(Current(), In(position), ContentOf(content), StyleAt(style)); });
-    icall::Register<Id::GUI_get_blendMaterial>([]
-                                               { return bindings::Result<TorvoEngine::Material>(GetGUIClipMaterial()); });
-    icall::Register<Id::GUI_get_blitMaterial>([]
-                                              { return bindings::Result<TorvoEngine::Material>(GetGUIBlitMaterial()); });
+    icall::Register<Id::GUI_get_blendMaterial>(
+        [] { return bindings::Result<TorvoEngine::Material>(GetGUIClipMaterial()); });
+    icall::Register<Id::GUI_get_blitMaterial>(
+        [] { return bindings::Result<TorvoEngine::Material>(GetGUIBlitMaterial()); });
     icall::Register<Id::GUI_get_usePageScrollbars>([] { return true; });
     icall::Register<Id::GUI_InternalRepaintEditorWindow>([] {});
     icall::Register<Id::GUI_INTERNAL_CALL_DoModalWindow>(
@@ -395,7 +395,8 @@ void RegisterUtilityBodies()
 // Drawing and measuring with a style record.
 void RegisterStyleDrawingBodies()
 {
-    icall::Register<Id::GUIStyle_Internal_GetLineHeight>([](void* style) { return GetStyleLineHeight(StyleAt(style)); });
+    icall::Register<Id::GUIStyle_Internal_GetLineHeight>([](void* style)
+                                                         { return GetStyleLineHeight(StyleAt(style)); });
     icall::Register<Id::GUIStyle_Internal_Draw>(
         [](void* style, ScriptContent* content, TorvoEngine::Internal_DrawArguments* arguments)
         {
@@ -403,8 +404,8 @@ void RegisterStyleDrawingBodies()
                       arguments->isHover != 0, arguments->isActive != 0, arguments->on != 0,
                       arguments->hasKeyboardFocus != 0);
         });
-    const auto drawWithControlID = [](void* style, Rect* position, ScriptContent* content, int32_t controlID,
-                                      bool on)
+    const auto drawWithControlID =
+        [](void* style, Rect* position, ScriptContent* content, int32_t controlID, bool on)
     { DrawStyleWithControlID(Current(), StyleAt(style), In(position), ContentOf(content), controlID, on); };
     icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_Draw2>(drawWithControlID);
     icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel>(drawWithControlID);
@@ -434,7 +435,8 @@ void RegisterStyleDrawingBodies()
     icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition>(
         [](void* style, Rect* position, ScriptContent* content, int32_t index, Vector2* out)
         {
-            const Vector2f p = GetCursorPixelPosition(Current(), StyleAt(style), In(position), ContentOf(content), index);
+            const Vector2f p =
+                GetCursorPixelPosition(Current(), StyleAt(style), In(position), ContentOf(content), index);
             *out = Vector2{p.x, p.y};
         });
     icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex>(
@@ -466,7 +468,8 @@ void RegisterStyleDrawingBodies()
                                            {},
                                            {}};
             std::memcpy(selection.cursorColor, &arguments->cursorColor, sizeof(selection.cursorColor));
-            std::memcpy(selection.selectionColor, &arguments->selectionColor, sizeof(selection.selectionColor));
+            std::memcpy(selection.selectionColor, &arguments->selectionColor,
+                        sizeof(selection.selectionColor));
             DrawWithTextSelection(Current(), StyleAt(arguments->target), In(&arguments->position),
                                   ContentOf(content), selection);
         });
