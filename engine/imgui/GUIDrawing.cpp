@@ -524,9 +524,14 @@ GUIMinMaxWidth CalcMinMaxWidth(DisplayGUIState& state, const GUIStyle& style, co
 
 namespace
 {
-// A rectangle of the engine's white texture in `color` through the clip material.
+// A rectangle of the engine's white texture in `color` through the clip material, under the clip-texture
+// rectangle in force.
 void DrawWhiteRect(const GUIRect& rect, const float (&color)[4])
 {
+    // Under an empty clip the device keeps the previous transform: nothing may be drawn.
+    const GUIClipRect& clip = GetGUIClipTextureRect();
+    if (!(clip.width > 0.0f) || !(clip.height > 0.0f))
+        return;
     Texture2D* white = GetWhiteTexture();
     GetGUIDrawSink().DrawQuad(
         {rect, IDOf(white), To32(color), 0, 0, 0, 0, IDOf(GetGUIClipMaterial()), GetGUIClipTextureRect()});

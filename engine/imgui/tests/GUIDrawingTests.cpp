@@ -368,6 +368,11 @@ TEST_F(GUITextCursorFixture, CaretsAndSelectionsAreQuadsOfTheWhiteTexture)
 
     EXPECT_TRUE(Selection(GUIRect{0, 0, 100, 20}, 1, 3, false).empty()) << "no caret without keyboard focus";
 
+    // A clipping field narrower than its padding has an empty content area, so an empty clip: no caret.
+    style.textClipping = 1;
+    EXPECT_TRUE(Selection(GUIRect{0, 0, 3, 20}, 1, 1).empty()) << "the previous clip transform would show it";
+    style.textClipping = 0;
+
     // A composition on one line: its underline, then the caret at its end.
     const std::vector<GUIQuad> composing = Selection(GUIRect{0, 0, 100, 20}, 1, 3, true, true);
     ASSERT_EQ(composing.size(), 2u);
