@@ -154,6 +154,16 @@ Vector2f ClipStack::Clip(const Vector2f& absolute) const
                     p.y - top.scrollOffset.y - top.physicalRect.y);
 }
 
+namespace
+{
+GUIRepaintSetup g_RepaintSetup = nullptr;
+}
+
+void SetGUIRepaintSetup(GUIRepaintSetup setup)
+{
+    g_RepaintSetup = setup;
+}
+
 void ClipStack::Apply(NativeEvent& event)
 {
     const ClipStackEntry& top = m_Entries.back();
@@ -173,4 +183,6 @@ void ClipStack::Apply(NativeEvent& event)
         event.mouseDelta[1] = position.y - previous.y;
     }
     m_VisibleRect = {-top.scrollOffset.x, -top.scrollOffset.y, r.width, r.height};
+    if (event.type == kNativeEventRepaint && g_RepaintSetup != nullptr)
+        g_RepaintSetup(top, m_Matrix, m_VisibleRect);
 }

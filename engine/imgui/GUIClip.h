@@ -23,6 +23,13 @@ struct ClipStackEntry
     Vector2f renderOffset;
 };
 
+// On a Repaint, each change of the innermost clip sets up the device's drawing for it: viewport,
+// projection from the clip and the GUI matrix, and the clip-texture rectangle. The drawing module installs
+// it; without one a repaint changes nothing on the device.
+using GUIRepaintSetup = void (*)(const ClipStackEntry& innermost, const Matrix4x4f& guiMatrix,
+                                 const GUIClipRect& visible);
+void SetGUIRepaintSetup(GUIRepaintSetup setup);
+
 class ClipStack
 {
 public:

@@ -88,7 +88,7 @@ GUIContentPlacement PlaceGUIContent(const GUIRect& r, float iw, float ih, float 
     const float x = std::floor(c.x + r.x + hx * (r.width - w) + 0.5f);
     const float y = std::floor(c.y + r.y + vy * (r.height - h) + 0.5f);
 
-    GUIContentPlacement placed{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    GUIContentPlacement placed{{0, 0, 0, 0}, {0, 0, 0, 0}, total};
     switch (p)
     {
     case 0:

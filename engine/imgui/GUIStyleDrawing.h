@@ -49,6 +49,7 @@ struct GUIContentPlacement
 {
     GUIRect image;
     GUIRect text;
+    Vector2f total; // the content's width and height once the image is scaled
 };
 GUIContentPlacement PlaceGUIContent(const GUIRect& content, float imageWidth, float imageHeight,
                                     float textWidth, float textHeight, int32_t imagePosition,

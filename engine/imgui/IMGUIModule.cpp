@@ -3,6 +3,7 @@
 // start-up that installs the player-loop hooks.
 #include "engine/imgui/GUIManager.h"
 
+#include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIWindows.h"
 #include "engine/imgui/UserAuthorizationDialog.h"
 
@@ -17,6 +18,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/api/ui/IMGUIRecords.h"
 
 namespace
 {
@@ -65,8 +67,17 @@ public:
         if (exception != nullptr && !GUIHandledException(exception))
             Scripting::LogInvocationException(exception, 0);
     }
-    // The native style drawing draws window backgrounds once it draws styles; until then windows have none.
-    void DrawWindow(DisplayGUIState&, WindowRecord&, bool, bool) override {}
+    // The window's background: its style with its title, hovered under the pointer, "on" when focused.
+    void DrawWindow(DisplayGUIState& state, WindowRecord& window, bool isHover, bool on) override
+    {
+        if (window.style == 0)
+            return;
+        auto* style = reinterpret_cast<TorvoEngine::GUIStyle*>(Scripting::GCHandleGetTarget(window.style));
+        if (style == nullptr || style->m_Ptr == nullptr)
+            return;
+        DrawStyle(state, *static_cast<GUIStyle*>(style->m_Ptr), window.rect, window.title, isHover, false, on,
+                  false);
+    }
     void ReleaseReference(uint32_t handle) override { Scripting::GCHandleFree(handle); }
 };
 
@@ -244,6 +255,7 @@ void InitializeIMGUIModule()
     g_Calls = LabeledNew<ScriptGUIBehaviourCalls>(kMemManager);
     g_WindowCalls = LabeledNew<ScriptGUIWindowCalls>(kMemManager);
     SetGUIWindowCalls(g_WindowCalls);
+    InstallGUIRepaintSetup();
     GUIManagerServices services;
     services.queue = &GetGUIEventManager();
     services.realtime = &RealtimeSinceStartup;
@@ -268,6 +280,7 @@ void CleanupIMGUIModule()
     LabeledDelete(g_Calls, kMemManager);
     g_Calls = nullptr;
     SetGUIWindowCalls(nullptr);
+    SetGUIRepaintSetup(nullptr);
     LabeledDelete(g_WindowCalls, kMemManager);
     g_WindowCalls = nullptr;
     SetScriptIMGUIModule(nullptr);

@@ -214,18 +214,23 @@ void GUIText::RenderGUIElement(const TextRect& camera)
     const Matrix4x4f oldProjection = device.GetProjectionMatrix();
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
-    for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
+    DrawTextMeshPasses(*mesh, *material);
+    device.SetWorldMatrix(world);
+    device.SetViewMatrix(oldView);
+    device.SetProjectionMatrix(oldProjection);
+}
+
+void DrawTextMeshPasses(Mesh& mesh, Material& material)
+{
+    for (int32_t pass = 0; pass < material.GetPassCount(); ++pass)
     {
-        const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState());
+        const Tintwork::ChannelAssignment* channels = material.SetPass(pass, GetGlobalShaderState());
         if (channels == nullptr)
             continue;
         ShaderChannelsRecord record;
         record.channelMask = channels->sourceMask & 0xFFu;
-        DrawMeshThroughDynamicVBO(record, *mesh, s_GUITextVertexFormat);
+        DrawMeshThroughDynamicVBO(record, mesh, s_GUITextVertexFormat);
     }
-    device.SetWorldMatrix(world);
-    device.SetViewMatrix(oldView);
-    device.SetProjectionMatrix(oldProjection);
 }
 
 TextRect GUIText::GetScreenRect()

@@ -14,6 +14,7 @@
 #include "engine/text/TextMeshGenerator.h"
 
 class Material;
+class Mesh;
 
 namespace TextRenderingPrivate
 {
@@ -87,4 +88,8 @@ private:
     bool m_PixelCorrect = true;
     bool m_RichText = true;
 };
+
+// Draws a generated text mesh (position, colour, first UV) through every pass of the material with the
+// device's current matrices.
+void DrawTextMeshPasses(Mesh& mesh, Material& material);
 } // namespace TextRenderingPrivate

@@ -656,6 +656,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
+    // The immediate-mode GUI's shaders: quads (and the script side's blits) as the texture times the
+    // vertex colour, texts as the mesh colour times _Color with the font's alpha, each cut by the global
+    // "_GUIClipTexture" sampled through the device's GUI clip-texture transform.
+    {"Internal-GUITextureBlit", "Internal-GUITextureBlit.shader", "gui-texture-clip", 0x0D},
+    {"Internal-GUITextureClip", "Internal-GUITextureClip.shader", "gui-texture-clip", 0x0D},
+    {"Internal-GUITextureClipText", "Internal-GUITextureClipText.shader", "gui-text-clip", 0x0D},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/Runtime.h"
@@ -21,6 +22,13 @@ struct GUIUtilityStandIn : rt::Object
     static void BeginGUI(int32_t, int32_t, int32_t) { ++s_BeginGUI; }
     static void EndGUI(int32_t) { ++s_EndGUI; }
 };
+
+// The style record a probe's button draws with (a script's GUIStyle holds one by address): a new style.
+void* ButtonStyle()
+{
+    static GUIStyle s_Style;
+    return &s_Style;
+}
 
 // A window's function: it draws the window's contents, given the window's ID.
 struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
@@ -67,7 +75,8 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
         const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
-        const bool clicked = icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr);
+        const bool clicked =
+            icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, ButtonStyle());
         const int32_t after = CurrentEventType();
         if (type == 0 || type == 1)
             std::printf("GUIButtonProbe: frame %d event %d, now %d\n", s_Frame, type, after);
@@ -136,7 +145,7 @@ struct GUIModalProbe : TorvoEngine::MonoBehaviour
         const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
-        if (icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, nullptr))
+        if (icall::Call<icall::Id::GUI_INTERNAL_CALL_DoButton>(&whole, content, ButtonStyle()))
             ++s_Clicks;
         if (type == 0 || type == 1 || type == 11)
             std::printf("GUIModalProbe: the button sees event %d\n", type);

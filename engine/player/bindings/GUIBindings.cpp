@@ -11,6 +11,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/GUIStyleDrawing.h"
@@ -23,6 +24,7 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/shaders/Material.h"
 
 namespace
 {
@@ -70,6 +72,13 @@ NativeEvent& EventOf(ScriptEvent* self)
 GUIStyle& StyleOf(ScriptStyle* self)
 {
     return Record<GUIStyle>(self);
+}
+// A style record by the address the script side holds.
+GUIStyle& StyleAt(void* record)
+{
+    if (record == nullptr) [[unlikely]]
+        Scripting::RaiseNullException("GetRef");
+    return *static_cast<GUIStyle*>(record);
 }
 GUIStyleState& StateOf(ScriptStyleState* self)
 {
@@ -207,13 +216,16 @@ void RegisterGUIBodies()
     icall::Register<Id::GUI_INTERNAL_set_color>([](Color* value)
                                                 { std::memcpy(Current().color, value, sizeof(Color)); });
     icall::Register<Id::GUI_set_changed>([](bool changed) { Current().changed = changed ? 1 : 0; });
-    // The button's response to the event; its look is drawn by the style drawing once that draws styles.
     icall::Register<Id::GUI_INTERNAL_CALL_DoButton>(
-        [](Rect* position, ScriptContent*, void*)
-        {
-            int32_t controlID = 0;
-            return ButtonControl(Current(), In(position), controlID);
-        });
+        [](Rect* position, ScriptContent* content, void* style)
+        { return DoButton(Current(), In(position), ContentOf(content), StyleAt(style)); });
+    icall::Register<Id::GUI_INTERNAL_CALL_DoLabel>(
+        [](Rect* position, ScriptContent* content, void* style)
+        { DoLabel(Current(), In(position), ContentOf(content), StyleAt(style)); });
+    icall::Register<Id::GUI_get_blendMaterial>(
+        [] { return bindings::Result<TorvoEngine::Material>(GetGUIClipMaterial()); });
+    icall::Register<Id::GUI_get_blitMaterial>(
+        [] { return bindings::Result<TorvoEngine::Material>(GetGUIBlitMaterial()); });
     icall::Register<Id::GUI_get_usePageScrollbars>([] { return true; });
     icall::Register<Id::GUI_InternalRepaintEditorWindow>([] {});
     icall::Register<Id::GUI_INTERNAL_CALL_DoModalWindow>(
@@ -380,6 +392,90 @@ void RegisterUtilityBodies()
             state.clip.Pop(state.GetCurrentEvent());
         });
 }
+// Drawing and measuring with a style record.
+void RegisterStyleDrawingBodies()
+{
+    icall::Register<Id::GUIStyle_Internal_GetLineHeight>([](void* style)
+                                                         { return GetStyleLineHeight(StyleAt(style)); });
+    icall::Register<Id::GUIStyle_Internal_Draw>(
+        [](void* style, ScriptContent* content, TorvoEngine::Internal_DrawArguments* arguments)
+        {
+            DrawStyle(Current(), StyleAt(style), In(&arguments->position), ContentOf(content),
+                      arguments->isHover != 0, arguments->isActive != 0, arguments->on != 0,
+                      arguments->hasKeyboardFocus != 0);
+        });
+    const auto drawWithControlID =
+        [](void* style, Rect* position, ScriptContent* content, int32_t controlID, bool on)
+    { DrawStyleWithControlID(Current(), StyleAt(style), In(position), ContentOf(content), controlID, on); };
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_Draw2>(drawWithControlID);
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel>(drawWithControlID);
+    icall::Register<Id::GUIStyle_Internal_CalcSize>(
+        [](void* style, ScriptContent* content, Vector2* out)
+        {
+            const Vector2f size = CalcSize(Current(), StyleAt(style), ContentOf(content));
+            *out = Vector2{size.x, size.y};
+        });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints>(
+        [](void* style, ScriptContent* content, Vector2* constraints, Vector2* out)
+        {
+            const Vector2f size = CalcSizeWithConstraints(Current(), StyleAt(style), ContentOf(content),
+                                                          Vector2f(constraints->x, constraints->y));
+            *out = Vector2{size.x, size.y};
+        });
+    icall::Register<Id::GUIStyle_Internal_CalcHeight>(
+        [](void* style, ScriptContent* content, float width)
+        { return CalcHeight(Current(), StyleAt(style), ContentOf(content), width); });
+    icall::Register<Id::GUIStyle_Internal_CalcMinMaxWidth>(
+        [](void* style, ScriptContent* content, float* minWidth, float* maxWidth)
+        {
+            const GUIMinMaxWidth widths = CalcMinMaxWidth(Current(), StyleAt(style), ContentOf(content));
+            *minWidth = widths.minWidth;
+            *maxWidth = widths.maxWidth;
+        });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition>(
+        [](void* style, Rect* position, ScriptContent* content, int32_t index, Vector2* out)
+        {
+            const Vector2f p =
+                GetCursorPixelPosition(Current(), StyleAt(style), In(position), ContentOf(content), index);
+            *out = Vector2{p.x, p.y};
+        });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex>(
+        [](void* style, Rect* position, ScriptContent* content, Vector2* point)
+        {
+            return GetCursorStringIndex(Current(), StyleAt(style), In(position), ContentOf(content),
+                                        Vector2f(point->x, point->y));
+        });
+    icall::Register<Id::GUIStyle_Internal_GetNumCharactersThatFitWithinWidth>(
+        [](void* style, rt::String* text, float width)
+        { return GetNumCharactersThatFitWithinWidth(StyleAt(style), Text(text), width); });
+    icall::Register<Id::GUIStyle_INTERNAL_CALL_Internal_DrawCursor>(
+        [](void* style, Rect* position, ScriptContent* content, int32_t index, Color* cursorColor)
+        {
+            float color[4];
+            std::memcpy(color, cursorColor, sizeof(color));
+            DrawCursor(Current(), StyleAt(style), In(position), ContentOf(content), index, color);
+        });
+    icall::Register<Id::GUIStyle_Internal_DrawWithTextSelection>(
+        [](ScriptContent* content, TorvoEngine::Internal_DrawWithTextSelectionArguments* arguments)
+        {
+            GUITextSelectionDraw selection{arguments->isHover != 0,
+                                           arguments->isActive != 0,
+                                           arguments->on != 0,
+                                           arguments->hasKeyboardFocus != 0,
+                                           arguments->drawSelectionAsComposition != 0,
+                                           arguments->firstPos,
+                                           arguments->lastPos,
+                                           {},
+                                           {}};
+            std::memcpy(selection.cursorColor, &arguments->cursorColor, sizeof(selection.cursorColor));
+            std::memcpy(selection.selectionColor, &arguments->selectionColor,
+                        sizeof(selection.selectionColor));
+            DrawWithTextSelection(Current(), StyleAt(arguments->target), In(&arguments->position),
+                                  ContentOf(content), selection);
+        });
+    icall::Register<Id::GUIUtility_Internal_GetDefaultSkin>(
+        [](int32_t skinMode) { return bindings::Result<TorvoEngine::GUISkin>(GetGUIDefaultSkin(skinMode)); });
+}
 } // namespace
 
 void RegisterGUIBindings()
@@ -390,4 +486,5 @@ void RegisterGUIBindings()
     RegisterStyleRecordBodies();
     RegisterStyleFieldBodies();
     RegisterUtilityBodies();
+    RegisterStyleDrawingBodies();
 }

@@ -224,25 +224,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::GameCenterPlatform_Internal_LoadFriends,
         Id::GameCenterPlatform_Internal_LoadAchievementDescriptions,
         Id::GameCenterPlatform_Internal_LoadUsers,
-        // The GUI's label, style drawing and measuring, text cursor, drawing materials and default skin:
-        // waiting for the native style drawing.
-        Id::GUI_INTERNAL_CALL_DoLabel,
-        Id::GUI_get_blendMaterial,
-        Id::GUI_get_blitMaterial,
-        Id::GUIStyle_Internal_GetLineHeight,
-        Id::GUIStyle_Internal_Draw,
-        Id::GUIStyle_INTERNAL_CALL_Internal_Draw2,
-        Id::GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel,
-        Id::GUIStyle_INTERNAL_CALL_Internal_DrawCursor,
-        Id::GUIStyle_Internal_DrawWithTextSelection,
-        Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition,
-        Id::GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex,
-        Id::GUIStyle_Internal_GetNumCharactersThatFitWithinWidth,
-        Id::GUIStyle_Internal_CalcSize,
-        Id::GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints,
-        Id::GUIStyle_Internal_CalcHeight,
-        Id::GUIStyle_Internal_CalcMinMaxWidth,
-        Id::GUIUtility_Internal_GetDefaultSkin,
         // Particle counts, start settings, simulation, emission and the legacy emitter: waiting for the
         // particle systems.
         Id::ParticleSystem_get_particleCount,

@@ -28,41 +28,6 @@ using TorvoEngine::Color;
 using TorvoEngine::Rect;
 using TorvoEngine::Vector2;
 
-// The calls whose native parts (style drawing and measuring, the text cursor, the drawing materials and
-// the default skin) are still to come.
-const char* const kLeftGUICalls[] = {
-    "TorvoEngine.GUI::INTERNAL_CALL_DoLabel(TorvoEngine.Rect&,TorvoEngine.GUIContent,System.IntPtr)",
-    "TorvoEngine.GUI::get_blendMaterial()",
-    "TorvoEngine.GUI::get_blitMaterial()",
-    "TorvoEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)",
-    "TorvoEngine.GUIStyle::Internal_Draw(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Internal_"
-    "DrawArguments&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
-    "GUIContent,"
-    "System.Int32,System.Boolean)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,System.Int32,System.Boolean)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,TorvoEngine.Rect&,TorvoEngine."
-    "GUIContent,"
-    "System.Int32,TorvoEngine.Color&)",
-    "TorvoEngine.GUIStyle::Internal_DrawWithTextSelection(TorvoEngine.GUIContent,"
-    "TorvoEngine.Internal_DrawWithTextSelectionArguments&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,System.Int32,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex(System.IntPtr,TorvoEngine.Rect&,"
-    "TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,System.String,System."
-    "Single)",
-    "TorvoEngine.GUIStyle::Internal_CalcSize(System.IntPtr,TorvoEngine.GUIContent,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints(System.IntPtr,TorvoEngine."
-    "GUIContent,"
-    "TorvoEngine.Vector2&,TorvoEngine.Vector2&)",
-    "TorvoEngine.GUIStyle::Internal_CalcHeight(System.IntPtr,TorvoEngine.GUIContent,System.Single)",
-    "TorvoEngine.GUIStyle::Internal_CalcMinMaxWidth(System.IntPtr,TorvoEngine.GUIContent,System.Single&,"
-    "System.Single&)",
-    "TorvoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)",
-};
-
 bool IsGUICall(const std::string& name)
 {
     for (const char* prefix : {"TorvoEngine.Event::", "TorvoEngine.GUI::", "TorvoEngine.GUILayoutUtility::",
@@ -73,7 +38,7 @@ bool IsGUICall(const std::string& name)
     return false;
 }
 
-TEST(GUIBindings, TheGUICallsAreListedOnceAndAllButTheDrawingOnesHaveBodies)
+TEST(GUIBindings, TheGUICallsAreListedOnceAndAllHaveBodies)
 {
     int listed = 0;
     for (int i = 0; i < icall::kCount; ++i)
@@ -83,8 +48,7 @@ TEST(GUIBindings, TheGUICallsAreListedOnceAndAllButTheDrawingOnesHaveBodies)
     for (const char* name : icall::ListUnregistered())
         if (IsGUICall(name))
             missing.insert(name);
-    const std::set<std::string> left(std::begin(kLeftGUICalls), std::end(kLeftGUICalls));
-    EXPECT_EQ(missing, left);
+    EXPECT_EQ(missing, std::set<std::string>{});
 }
 
 ScriptEvent* NewEvent(int32_t displayIndex)

@@ -1,0 +1,12 @@
+Shader "Hidden/Internal-GUITextureBlit" {
+Properties { _MainTex ("Texture", 2D) = "white" {} }
+SubShader {
+  Tags { "Queue"="Overlay" }
+  Pass {
+    ZTest Always Cull Off ZWrite Off
+    Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+  }
+}
+}

@@ -1,0 +1,36 @@
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+in vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform mat4 _GUIClipTextureMatrix;
+out vec4 v_color;
+out vec2 v_uv;
+out vec2 v_clipUV;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_color = _glesColor;
+    v_uv = _glesMultiTexCoord0.xy;
+    // GUI positions into the clip texture: the clip rectangle covers its inner pixels, outside is 0.
+    v_clipUV = (_GUIClipTextureMatrix * (_Object2World * _glesVertex)).xy;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec4 v_color;
+in vec2 v_uv;
+in vec2 v_clipUV;
+uniform sampler2D _MainTex;
+uniform sampler2D _GUIClipTexture;
+out vec4 fragColor;
+// GUI quads: the texture times the vertex colour, with no coverage outside the clip rectangle.
+void main()
+{
+    vec4 color = texture(_MainTex, v_uv) * v_color;
+    color.a *= texture(_GUIClipTexture, v_clipUV).a;
+    fragColor = color;
+}
+#endif
