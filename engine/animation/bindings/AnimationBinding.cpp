@@ -327,8 +327,8 @@ void UnregisterIAnimationBinding(int32_t customType, const IAnimationBinding* bi
     if (s_Cache == nullptr || binding == nullptr || s_Cache->custom[customType] != binding)
         return;
     s_Cache->custom[customType] = nullptr;
-    std::erase_if(s_Cache->registered,
-                  [customType](const RegisteredBinding& registered) { return registered.customType == customType; });
+    std::erase_if(s_Cache->registered, [customType](const RegisteredBinding& registered)
+                  { return registered.customType == customType; });
 }
 
 void RegisterIAnimationBinding(int32_t classID, int32_t customType, IAnimationBinding* binding)
