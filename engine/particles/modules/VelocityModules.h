@@ -2,14 +2,21 @@
 // The velocity-shaping modules' settings: rotation over lifetime and by speed, velocity over lifetime,
 // clamp velocity, force over lifetime and inherit velocity, with their stored forms and clamps. Their
 // per-particle passes come with the over-lifetime modules.
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector2.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/particles/MinMaxCurve.h"
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/SizeModule.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+class ParticleStore;
+struct ParticleSystemRunState;
+struct ParticleSystemSettings;
 
 namespace particle_module_detail
 {
@@ -175,10 +182,22 @@ public:
         }
     }
 
+    // Adds force x dt to the velocities of particles [from, to) (t is the particle's normalized age).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to, float dt);
+    // The largest displacement the force causes over a lifetime: min and max corners, turned into the
+    // system's space when the force is in world axes.
+    void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;
+
     bool randomizePerFrame = false;
     // Set only by the constructor: restarts never re-seed it.
     Rand random;
 };
+
+// Whether a module's vectors need turning into the system's space, and the matrix that does it: the
+// system simulates in world space when it does not move with its transform.
+bool SelectSpaceTransform(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld,
+                          const Matrix4x4f& worldToLocal, Matrix4x4f& out);
 
 enum InheritVelocityMode : int32_t
 {

@@ -616,6 +616,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     {
         uint64_t hash;
         size_t fountain;
+        float forcedMeanX;
     };
     auto run = [&](int32_t workers)
     {
@@ -654,6 +655,17 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
             SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
             systems.push_back(&moving);
         }
+        // A force drawn anew every step (the module's own generator advances in the job) plus a steady
+        // push along x.
+        ParticleSystem& forced = Make("Forced");
+        ForceModule& force = forced.GetModules().forceModule;
+        force.enabled = true;
+        force.randomizePerFrame = true;
+        SetMinMaxConstants(force.x, 1.0f, 3.0f);
+        SetMinMaxConstants(force.y, -1.0f, 1.0f);
+        SetMinMaxConstants(force.z, -1.0f, 1.0f);
+        forced.GetModules().settings.randomSeed = 5;
+        systems.push_back(&forced);
         for (ParticleSystem* s : systems)
             s->Play();
         InitialModule::ResetGravityWarningForTests();
@@ -665,7 +677,9 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount()};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f};
+        for (size_t i = 0; i < forced.GetParticleCount(); ++i)
+            result.forcedMeanX += forced.GetStore().velocityX[i] / float(forced.GetParticleCount());
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
         for (ParticleSystem* s : systems)
@@ -678,6 +692,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     };
     const Run reference = run(0);
     EXPECT_NEAR(double(reference.fountain), 50.0, 8.0); // rate × lifetime
+    EXPECT_GT(reference.forcedMeanX, 1.0f);             // pushed along x by 1 to 3 over lifetimes up to 5 s
     for (int32_t workers : {1, 3, 7})
         EXPECT_EQ(run(workers).hash, reference.hash) << workers << " workers";
     DestroyJobQueue();

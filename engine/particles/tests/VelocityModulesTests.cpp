@@ -1,3 +1,5 @@
+#include "engine/particles/ParticleStore.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/particles/modules/VelocityModules.h"
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
 
@@ -65,5 +67,115 @@ TEST(VelocityModulesTests, ClampsAfterTransfer)
     inherit.m_Curve.scalar = -1e9f;
     inherit.Validate();
     EXPECT_EQ(inherit.m_Curve.scalar, -100000.0f);
+}
+
+// A store of n particles at the given normalized age with seeds 1..n and no velocity.
+void FillStore(ParticleStore& store, size_t n, float agePercent)
+{
+    store.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        store.velocityX[i] = store.velocityY[i] = store.velocityZ[i] = 0.0f;
+        store.agePercent[i] = agePercent;
+        store.randomSeed[i] = uint32_t(i + 1);
+    }
+}
+
+// The force adds force x dt per step: nothing by default, a constant whatever the age, a world-space force
+// turned into a local system's axes, a random pick fixed per particle unless drawn per frame.
+TEST(ForceModuleTests, UpdateAddsTheForceInTheSystemsSpace)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    ForceModule force;
+    FillStore(store, 4, 0.0f);
+    force.Update(settings, runState, store, 0, 4, 0.1f);
+    EXPECT_EQ(store.velocityX[0], 0.0f);
+
+    force.x = particle_module_detail::ScalarCurve(10.0f);
+    for (float age : {0.0f, 50.0f, 99.0f})
+    {
+        FillStore(store, 4, age);
+        force.Update(settings, runState, store, 1, 4, 0.1f);
+        force.Update(settings, runState, store, 1, 4, 0.1f);
+        EXPECT_EQ(store.velocityX[0], 0.0f); // outside the range
+        EXPECT_FLOAT_EQ(store.velocityX[3], 2.0f) << age;
+    }
+
+    // Local simulation, world-space force, emitter turned 90 degrees about z: world x is local -y.
+    settings.moveWithTransform = true;
+    force.inWorldSpace = true;
+    runState.worldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
+    runState.worldToLocal.Get(0, 0) = 0.0f, runState.worldToLocal.Get(1, 1) = 0.0f;
+    runState.worldToLocal.Get(0, 1) = 1.0f, runState.worldToLocal.Get(1, 0) = -1.0f;
+    FillStore(store, 1, 0.0f);
+    force.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_NEAR(store.velocityX[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(store.velocityY[0], -1.0f);
+    force.inWorldSpace = false;
+
+    // Random between -1 and 1 on all axes: fixed per particle, different per particle; per frame it
+    // changes every step and advances the module's generator by three draws per particle.
+    for (MinMaxCurve* axis : {&force.x, &force.y, &force.z})
+        SetMinMaxConstants(*axis, -1.0f, 1.0f);
+    FillStore(store, 2, 10.0f);
+    force.Update(settings, runState, store, 0, 2, 1.0f);
+    const float first0 = store.velocityX[0], first1 = store.velocityX[1];
+    EXPECT_NE(first0, first1);
+    force.Update(settings, runState, store, 0, 2, 1.0f);
+    EXPECT_FLOAT_EQ(store.velocityX[0], 2.0f * first0);
+    force.randomizePerFrame = true;
+    Rand expected = force.random;
+    FillStore(store, 1, 10.0f);
+    force.Update(settings, runState, store, 0, 1, 1.0f);
+    const float r = Rand::ToFloat(expected.Get());
+    EXPECT_FLOAT_EQ(store.velocityX[0], -1.0f + 2.0f * r);
+    expected.Get(), expected.Get();
+    EXPECT_EQ(force.random.Get(), expected.Get());
+}
+
+// Mixed states with every fast form: each axis takes its upper curve, no random pick.
+TEST(ForceModuleTests, MixedStatesWithFastFormsTakeTheUpperCurve)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    ForceModule force;
+    SetMinMaxConstants(force.x, 2.0f, 4.0f); // random between constants: upper 4
+    force.y.minMaxState = kMinMaxOneCurve;
+    force.y.scalar = 3.0f;
+    force.y.Rebuild();
+    ASSERT_TRUE(force.x.fastValid && force.y.fastValid && force.z.fastValid);
+    FillStore(store, 3, 25.0f);
+    force.Update(settings, runState, store, 0, 3, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(store.velocityX[i], 4.0f);
+        EXPECT_FLOAT_EQ(store.velocityY[i], force.y.maxFast.Evaluate(0.25f));
+    }
+}
+
+// The bounds are the double integrals over a lifetime; in world axes the box around the turned corners.
+TEST(ForceModuleTests, BoundsCoverTheDisplacementOverALifetime)
+{
+    ForceModule force;
+    force.x = particle_module_detail::ScalarCurve(2.0f);
+    force.y = particle_module_detail::ScalarCurve(-4.0f);
+    Vector3f lo, hi;
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    force.GetBounds(lo, hi, identity, 3.0f);
+    EXPECT_FLOAT_EQ(hi.x, 9.0f); // 2 × 3² / 2
+    EXPECT_FLOAT_EQ(lo.y, -18.0f);
+    EXPECT_FLOAT_EQ(lo.x, 0.0f);
+    Matrix4x4f turn = identity;
+    turn.Get(0, 0) = 0.0f, turn.Get(1, 1) = 0.0f, turn.Get(0, 1) = 1.0f, turn.Get(1, 0) = -1.0f;
+    turn.Get(0, 3) = 100.0f; // the translation does not move a displacement
+    force.inWorldSpace = true;
+    force.GetBounds(lo, hi, turn, 3.0f);
+    EXPECT_FLOAT_EQ(lo.x, -18.0f); // local x is world y
+    EXPECT_FLOAT_EQ(hi.x, 0.0f);
+    EXPECT_FLOAT_EQ(lo.y, -9.0f); // local y is world -x
+    EXPECT_FLOAT_EQ(hi.y, 0.0f);
 }
 } // namespace
