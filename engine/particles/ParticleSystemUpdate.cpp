@@ -497,6 +497,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     size_t count = store.array_size();
     const bool rotationModulesOn = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
     m_Modules.initialModule.Update(store, from, count, m_RunState.gravity, rotationModulesOn, dt);
+    if (m.velocityModule.enabled)
+        m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
     const float ageScale = dt * 100.0f;
@@ -548,13 +550,17 @@ void ParticleSystem::UpdateBounds()
                 lo, hi,
                 Vector3f(m_RunState.emitterScale[0], m_RunState.emitterScale[1], m_RunState.emitterScale[2]),
                 s0, s1);
-        if (m.forceModule.enabled)
+        const auto widen = [&](const auto& module)
         {
-            Vector3f forceMin, forceMax;
-            m.forceModule.GetBounds(forceMin, forceMax, m_RunState.worldToLocal, lifetime);
-            lo += forceMin;
-            hi += forceMax;
-        }
+            Vector3f moduleMin, moduleMax;
+            module.GetBounds(moduleMin, moduleMax, m_RunState.worldToLocal, lifetime);
+            lo += moduleMin;
+            hi += moduleMax;
+        };
+        if (m.velocityModule.enabled)
+            widen(m.velocityModule);
+        if (m.forceModule.enabled)
+            widen(m.forceModule);
         const Vector3f k = m_RunState.gravity * (0.5f * lifetime * lifetime);
         const float ks[3] = {k.x, k.y, k.z};
         float* los[3] = {&lo.x, &lo.y, &lo.z};

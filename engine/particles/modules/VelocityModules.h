@@ -115,6 +115,12 @@ protected:
 class VelocityModule : public AxisCurvesModule
 {
 public:
+    // Adds the module's velocity to the animated velocities of particles [from, to).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to);
+    // The largest displacement over a lifetime, as ForceModule::GetBounds.
+    void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;
+
     static const char* GetTypeString() { return "VelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -617,6 +617,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         uint64_t hash;
         size_t fountain;
         float forcedMeanX;
+        float forcedMeanY;
     };
     auto run = [&](int32_t workers)
     {
@@ -665,6 +666,10 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         SetMinMaxConstants(force.y, -1.0f, 1.0f);
         SetMinMaxConstants(force.z, -1.0f, 1.0f);
         forced.GetModules().settings.randomSeed = 5;
+        // An upward velocity over lifetime, random per particle: it moves the particles, not their velocity.
+        VelocityModule& velocity = forced.GetModules().velocityModule;
+        velocity.enabled = true;
+        SetMinMaxConstants(velocity.y, 1.0f, 2.0f);
         systems.push_back(&forced);
         for (ParticleSystem* s : systems)
             s->Play();
@@ -677,9 +682,13 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f};
+        const float n = float(forced.GetParticleCount());
         for (size_t i = 0; i < forced.GetParticleCount(); ++i)
-            result.forcedMeanX += forced.GetStore().velocityX[i] / float(forced.GetParticleCount());
+        {
+            result.forcedMeanX += forced.GetStore().velocityX[i] / n;
+            result.forcedMeanY += forced.GetStore().positionY[i] / n;
+        }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
         for (ParticleSystem* s : systems)

@@ -178,4 +178,64 @@ TEST(ForceModuleTests, BoundsCoverTheDisplacementOverALifetime)
     EXPECT_FLOAT_EQ(lo.y, -9.0f); // local y is world -x
     EXPECT_FLOAT_EQ(hi.y, 0.0f);
 }
+
+// The velocity over lifetime adds to the animated velocity only (the particle's own velocity stays), in
+// the system's space; with fast forms in mixed states each axis takes its upper curve.
+TEST(VelocityModuleTests, UpdateAddsToTheAnimatedVelocity)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    VelocityModule velocity;
+    FillStore(store, 3, 40.0f);
+    for (size_t i = 0; i < 3; ++i)
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 3);
+    EXPECT_EQ(store.animatedVelocityX[0], 0.0f);
+
+    velocity.x = particle_module_detail::ScalarCurve(2.0f);
+    velocity.Update(settings, runState, store, 1, 3);
+    EXPECT_EQ(store.animatedVelocityX[0], 0.0f);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[2], 2.0f);
+    EXPECT_EQ(store.velocityX[2], 0.0f);
+
+    // World x on a local system turned 90 degrees about z: local -y.
+    velocity.inWorldSpace = true;
+    runState.worldToLocal.Get(0, 0) = 0.0f, runState.worldToLocal.Get(1, 1) = 0.0f;
+    runState.worldToLocal.Get(0, 1) = 1.0f, runState.worldToLocal.Get(1, 0) = -1.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    EXPECT_FLOAT_EQ(store.animatedVelocityY[0], -2.0f);
+    velocity.inWorldSpace = false;
+
+    // Random between constants on every axis: fixed per particle from its salted draws.
+    for (MinMaxCurve* axis : {&velocity.x, &velocity.y, &velocity.z})
+        SetMinMaxConstants(*axis, -1.0f, 1.0f);
+    FillStore(store, 1, 10.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    Rand draws(store.randomSeed[0] + kVelocityModuleSalt);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[0], -1.0f + 2.0f * Rand::ToFloat(draws.Get()));
+
+    SetMinMaxConstants(velocity.x, 2.0f, 4.0f);
+    velocity.y.minMaxState = kMinMaxOneCurve;
+    velocity.y.scalar = 3.0f;
+    velocity.y.Rebuild();
+    velocity.z = particle_module_detail::ScalarCurve(1.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[0], 4.0f);
+}
+
+// The velocity bounds are the integrals over a lifetime.
+TEST(VelocityModuleTests, BoundsCoverTheDisplacementOverALifetime)
+{
+    VelocityModule velocity;
+    velocity.x = particle_module_detail::ScalarCurve(2.0f);
+    velocity.z = particle_module_detail::ScalarCurve(-1.0f);
+    Vector3f lo, hi;
+    velocity.GetBounds(lo, hi, Matrix4x4f(Matrix4x4f::kIdentity), 3.0f);
+    EXPECT_FLOAT_EQ(hi.x, 6.0f);
+    EXPECT_FLOAT_EQ(lo.z, -3.0f);
+    EXPECT_FLOAT_EQ(lo.x, 0.0f);
+}
 } // namespace
