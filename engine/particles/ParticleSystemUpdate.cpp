@@ -497,10 +497,15 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     size_t count = store.array_size();
     const bool rotationModulesOn = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
     m_Modules.initialModule.Update(store, from, count, m_RunState.gravity, rotationModulesOn, dt);
+    const float rotationDirection = m.initialModule.randomizeRotationDirection;
+    if (m.rotationModule.enabled)
+        m_Modules.rotationModule.Update(store, from, count, rotationDirection);
     if (m.velocityModule.enabled)
         m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.rotationBySpeedModule.enabled)
+        m_Modules.rotationBySpeedModule.Update(store, from, count, rotationDirection);
     const float ageScale = dt * 100.0f;
     for (size_t i = from; i < count; ++i)
     {

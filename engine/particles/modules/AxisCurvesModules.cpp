@@ -3,9 +3,11 @@
 #include "engine/particles/ParticleStore.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemSettings.h"
+#include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/VelocityModules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 bool SelectSpaceTransform(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld,
@@ -172,4 +174,90 @@ void ForceModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worl
     max = Vector3f(rx.max, ry.max, rz.max) * l2;
     if (inWorldSpace)
         TurnBox(min, max, worldToLocal);
+}
+
+namespace
+{
+// The curves of the rotation axes in use: z alone, or x, y and z with separate axes.
+int RotationAxes(RotationModule& module, MinMaxCurve* curves[3], ParticleStore::FloatArray* targets[3],
+                 ParticleStore& store)
+{
+    if (!module.separateAxes)
+    {
+        curves[0] = &module.curve;
+        targets[0] = &store.angularVelocityZ;
+        return 1;
+    }
+    curves[0] = &module.x, curves[1] = &module.y, curves[2] = &module.curve;
+    targets[0] = &store.angularVelocityX, targets[1] = &store.angularVelocityY;
+    targets[2] = &store.angularVelocityZ;
+    return 3;
+}
+
+float RotationSign(uint32_t seed, float randomizeRotationDirection)
+{
+    return randomizeRotationDirection < ParticleRandom01(seed, kRotationSignSalt) ? 1.0f : -1.0f;
+}
+
+// The curve time of a speed mapped through [lo, hi]: a range of one point (possible after a binding
+// write, which stores ranges as given) and a NaN speed or range give time 0.
+struct SpeedToTime
+{
+    float scale = 0.0f;
+    float offset = 0.0f;
+
+    SpeedToTime(float lo, float hi)
+    {
+        const float width = hi - lo;
+        if (width != 0.0f && std::isfinite(width))
+        {
+            scale = 1.0f / width;
+            offset = -lo * scale;
+        }
+    }
+    float operator()(float speed) const
+    {
+        const float t = speed * scale + offset;
+        return t >= 0.0f ? std::min(t, 1.0f) : 0.0f; // NaN fails the first test
+    }
+};
+} // namespace
+
+void RotationModule::Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection)
+{
+    if (!store.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3];
+    ParticleStore::FloatArray* targets[3];
+    const int axes = RotationAxes(*this, curves, targets, store);
+    for (int a = 0; a < axes; ++a)
+        for (size_t i = from; i < to; ++i)
+        {
+            const uint32_t seed = store.randomSeed[i];
+            const float r = ParticleRandom01(seed, kRotationModuleSalt);
+            (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
+                                EvaluateMinMaxCurve(*curves[a], store.agePercent[i] * 0.01f, r);
+        }
+}
+
+void RotationBySpeedModule::Update(ParticleStore& store, size_t from, size_t to,
+                                   float randomizeRotationDirection)
+{
+    if (!store.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3];
+    ParticleStore::FloatArray* targets[3];
+    const int axes = RotationAxes(*this, curves, targets, store);
+    const SpeedToTime time(range.x, range.y);
+    for (int a = 0; a < axes; ++a)
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f v(store.velocityX[i] + store.animatedVelocityX[i],
+                             store.velocityY[i] + store.animatedVelocityY[i],
+                             store.velocityZ[i] + store.animatedVelocityZ[i]);
+            const uint32_t seed = store.randomSeed[i];
+            const float r = ParticleRandom01(seed, kRotationBySpeedModuleSalt);
+            (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
+                                EvaluateMinMaxCurve(*curves[a], time(Magnitude(v)), r);
+        }
 }

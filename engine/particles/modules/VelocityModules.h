@@ -38,6 +38,8 @@ inline float ClampFinite(float v, float lo, float hi)
 // The per-particle salts of the velocity modules.
 constexpr uint32_t kVelocityModuleSalt = 0xE0FBD834u;
 constexpr uint32_t kForceModuleSalt = 0x12460F3Bu;
+constexpr uint32_t kRotationModuleSalt = 0x6AED452Eu;
+constexpr uint32_t kRotationBySpeedModuleSalt = 0xDEC4AEA1u;
 
 class RotationModule : public ParticleSystemModule
 {
@@ -59,6 +61,10 @@ public:
         }
     }
 
+    // Adds the angular velocity of particles [from, to) at their normalized age, signed by their birth
+    // direction; nothing when the store keeps no angular velocity.
+    void Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection);
+
     MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
     MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
     MinMaxCurve curve = particle_module_detail::ScalarCurve(0.7853982f);
@@ -74,6 +80,9 @@ public:
         if (!(range.y > range.x + 0.001f))
             range.y = range.x + 0.001f;
     }
+
+    // As RotationModule::Update with the curve time taken from each particle's speed through range.
+    void Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection);
 
     static const char* GetTypeString() { return "RotationBySpeedModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -618,6 +618,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         size_t fountain;
         float forcedMeanX;
         float forcedMeanY;
+        float forcedMeanSpin;
     };
     auto run = [&](int32_t workers)
     {
@@ -670,6 +671,13 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         VelocityModule& velocity = forced.GetModules().velocityModule;
         velocity.enabled = true;
         SetMinMaxConstants(velocity.y, 1.0f, 2.0f);
+        // Spin over lifetime one way and by speed the other, half of them each way by birth.
+        forced.GetModules().rotationModule.enabled = true;
+        RotationBySpeedModule& bySpeed = forced.GetModules().rotationBySpeedModule;
+        bySpeed.enabled = true;
+        bySpeed.range = Vector2f(0.0f, 10.0f);
+        SetMinMaxConstants(bySpeed.curve, -0.5f, 0.25f);
+        forced.GetModules().initialModule.randomizeRotationDirection = 0.5f;
         systems.push_back(&forced);
         for (ParticleSystem* s : systems)
             s->Play();
@@ -682,12 +690,13 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f};
         const float n = float(forced.GetParticleCount());
         for (size_t i = 0; i < forced.GetParticleCount(); ++i)
         {
             result.forcedMeanX += forced.GetStore().velocityX[i] / n;
             result.forcedMeanY += forced.GetStore().positionY[i] / n;
+            result.forcedMeanSpin += std::fabs(forced.GetStore().angularVelocityZ[i]) / n;
         }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);

@@ -238,4 +238,65 @@ TEST(VelocityModuleTests, BoundsCoverTheDisplacementOverALifetime)
     EXPECT_FLOAT_EQ(lo.z, -3.0f);
     EXPECT_FLOAT_EQ(lo.x, 0.0f);
 }
+
+// A store of n particles with angular velocity reset, speed (speed, 0, 0) and the given age.
+void FillSpinning(ParticleStore& store, size_t n, float speed)
+{
+    store.EnableAngularVelocity();
+    FillStore(store, n, 50.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        store.angularVelocityZ[i] = 0.0f;
+        store.velocityX[i] = speed;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    }
+}
+
+// The default rotation turns at pi/4 per second, signed by the birth direction: direction 1 turns every
+// particle negatively, 0 positively; a store without angular velocity is left alone.
+TEST(RotationModuleTests, TheRotationFollowsTheBirthDirection)
+{
+    RotationModule rotation;
+    ParticleStore plain;
+    FillStore(plain, 2, 0.0f);
+    rotation.Update(plain, 0, 2, 0.0f); // no angular velocity kept: nothing to write
+    for (const auto& c : {std::pair{1.0f, -1.0f}, std::pair{0.0f, 1.0f}})
+    {
+        ParticleStore store;
+        FillSpinning(store, 8, 0.0f);
+        rotation.Update(store, 0, 8, c.first);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(store.angularVelocityZ[i], c.second * 0.7853982f) << c.first;
+    }
+}
+
+// By speed: range (0, 1) maps speeds past 1 to the curve's end. A range of one point or a NaN range, as a
+// binding write may store, takes the curve's start instead of dividing by zero.
+TEST(RotationModuleTests, BySpeedMapsTheSpeedThroughTheRange)
+{
+    RotationBySpeedModule bySpeed;
+    bySpeed.curve.minMaxState = kMinMaxOneCurve;
+    SetCurveToRamp(bySpeed.curve.maxCurve, bySpeed.curve.maxFast);
+    bySpeed.curve.scalar = 2.0f;
+    bySpeed.curve.Rebuild();
+    const struct
+    {
+        float lo, hi, speed, spin;
+    } cases[] = {
+        {0.0f, 1.0f, 5.0f, 2.0f}, {0.0f, 1.0f, 0.5f, 1.0f}, {0.0f, 4.0f, 1.0f, 0.5f},
+        {2.0f, 2.0f, 3.0f, 0.0f}, {NAN, 1.0f, 3.0f, 0.0f},  {0.0f, 1.0f, NAN, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        bySpeed.range = Vector2f(c.lo, c.hi);
+        ParticleStore store;
+        FillSpinning(store, 1, c.speed);
+        bySpeed.Update(store, 0, 1, 0.0f);
+        EXPECT_FLOAT_EQ(store.angularVelocityZ[0], c.spin) << c.lo << " " << c.hi << " " << c.speed;
+    }
+    // Stored data keeps the range's width: (2, 2) loads as (2, 2.001).
+    bySpeed.range = Vector2f(2.0f, 2.0f);
+    bySpeed.Validate();
+    EXPECT_FLOAT_EQ(bySpeed.range.y, 2.001f);
+}
 } // namespace
