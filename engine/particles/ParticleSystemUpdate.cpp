@@ -504,6 +504,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.clampVelocityModule.enabled)
+        m_Modules.clampVelocityModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.rotationBySpeedModule.enabled)
         m_Modules.rotationBySpeedModule.Update(store, from, count, rotationDirection);
     const float ageScale = dt * 100.0f;

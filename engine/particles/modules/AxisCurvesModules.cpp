@@ -261,3 +261,82 @@ void RotationBySpeedModule::Update(ParticleStore& store, size_t from, size_t to,
                                 EvaluateMinMaxCurve(*curves[a], time(Magnitude(v)), r);
         }
 }
+
+namespace
+{
+// A value above its limit moves towards it by the step's share of the dampening.
+float DampTowardsLimit(float value, float limit, float damp)
+{
+    return value > limit ? limit * damp + (1.0f - damp) * value : value;
+}
+
+float ClampLimit(MinMaxCurve& curve, float t, float r)
+{
+    if (curve.minMaxState == kMinMaxScalar)
+        return curve.scalar;
+    if (curve.fastValid)
+        return curve.minMaxState == kMinMaxOneCurve
+                   ? curve.maxFast.Evaluate(t)
+                   : (1.0f - r) * curve.minFast.Evaluate(t) + r * curve.maxFast.Evaluate(t);
+    const float upper = curve.maxCurve.Evaluate(t) * curve.scalar;
+    if (curve.minMaxState != kMinMaxRandomBetweenCurves)
+        return upper;
+    return r * upper + (1.0f - r) * curve.minCurve.Evaluate(t) * curve.scalar;
+}
+} // namespace
+
+void ClampVelocityModule::Update(const ParticleSystemSettings& settings,
+                                 const ParticleSystemRunState& runState, ParticleStore& store, size_t from,
+                                 size_t to, float dt)
+{
+    const float damp = 1.0f - std::pow(1.0f - dampen, dt * 30.0f);
+    if (!separateAxis)
+    {
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f animated(store.animatedVelocityX[i], store.animatedVelocityY[i],
+                                    store.animatedVelocityZ[i]);
+            const Vector3f v =
+                Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) + animated;
+            const float speed = Magnitude(v);
+            const Vector3f direction = speed > 1e-5f ? v / speed : Vector3f(0.0f, 0.0f, 0.0f);
+            const float r = ParticleRandom01(store.randomSeed[i], kClampVelocityModuleSalt);
+            const float limit = ClampLimit(magnitude, store.agePercent[i] * 0.01f, r);
+            const Vector3f clamped = direction * DampTowardsLimit(speed, limit, damp) - animated;
+            store.velocityX[i] = clamped.x;
+            store.velocityY[i] = clamped.y;
+            store.velocityZ[i] = clamped.z;
+        }
+        return;
+    }
+    const bool systemInWorldSpace = !settings.moveWithTransform;
+    const bool turn = systemInWorldSpace != inWorldSpace;
+    const Matrix4x4f& into = systemInWorldSpace ? runState.worldToLocal : runState.localToWorld;
+    const Matrix4x4f& back = systemInWorldSpace ? runState.localToWorld : runState.worldToLocal;
+    MinMaxCurve* const limits[3] = {&x, &y, &z};
+    for (size_t i = from; i < to; ++i)
+    {
+        const Vector3f animated(store.animatedVelocityX[i], store.animatedVelocityY[i],
+                                store.animatedVelocityZ[i]);
+        Vector3f v = Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) + animated;
+        if (turn)
+            v = into.MultiplyVector3(v);
+        float r[3];
+        ParticleAxisRandoms(store.randomSeed[i], kClampVelocityModuleSalt, r);
+        const float t = store.agePercent[i] * 0.01f;
+        float c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            const float limit = EvaluateMinMaxCurve(*limits[a], t, r[a]);
+            const float size = DampTowardsLimit(std::fabs(c[a]), limit, damp);
+            c[a] = c[a] < 0.0f ? -size : size;
+        }
+        Vector3f clamped(c[0], c[1], c[2]);
+        if (turn)
+            clamped = back.MultiplyVector3(clamped);
+        clamped -= animated;
+        store.velocityX[i] = clamped.x;
+        store.velocityY[i] = clamped.y;
+        store.velocityZ[i] = clamped.z;
+    }
+}

@@ -39,6 +39,7 @@ inline float ClampFinite(float v, float lo, float hi)
 constexpr uint32_t kVelocityModuleSalt = 0xE0FBD834u;
 constexpr uint32_t kForceModuleSalt = 0x12460F3Bu;
 constexpr uint32_t kRotationModuleSalt = 0x6AED452Eu;
+constexpr uint32_t kClampVelocityModuleSalt = 0x13371337u;
 constexpr uint32_t kRotationBySpeedModuleSalt = 0xDEC4AEA1u;
 
 class RotationModule : public ParticleSystemModule
@@ -154,6 +155,11 @@ public:
             limit->Rebuild();
         }
     }
+
+    // Pulls the velocities of particles [from, to) above their limits towards them: per axis or by
+    // length, by the dampening fraction normalised to 30 steps per second.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to, float dt);
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     static constexpr bool MightContainPPtr() { return false; }

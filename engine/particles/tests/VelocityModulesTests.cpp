@@ -299,4 +299,76 @@ TEST(RotationModuleTests, BySpeedMapsTheSpeedThroughTheRange)
     bySpeed.Validate();
     EXPECT_FLOAT_EQ(bySpeed.range.y, 2.001f);
 }
+
+// The excess over the limit shrinks by 1 - (1 - dampen)^(30 dt): halved at 1/30 s with 0.5, three quarters
+// at 1/15 s, all of it with 1, none with 0 or no time; per axis each component keeps its sign.
+TEST(ClampVelocityModuleTests, TheExcessShrinksByTheStepsDampening)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    const struct
+    {
+        bool separate;
+        float dampen, dt;
+        Vector3f v, expected;
+    } cases[] = {
+        {false, 0.5f, 1.0f / 30.0f, {10.0f, 0.0f, 0.0f}, {7.5f, 0.0f, 0.0f}},
+        {false, 0.5f, 1.0f / 15.0f, {0.0f, 10.0f, 0.0f}, {0.0f, 6.25f, 0.0f}},
+        {false, 1.0f, 0.01f, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -5.0f}},
+        {false, 0.0f, 0.1f, {10.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}},
+        {false, 0.5f, 0.0f, {10.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}},
+        {false, 1.0f, 0.1f, {3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}},
+        {true, 1.0f, 0.1f, {-10.0f, 2.0f, 0.0f}, {-5.0f, 2.0f, 0.0f}},
+        {true, 0.5f, 1.0f / 30.0f, {7.0f, -9.0f, 1.0f}, {6.0f, -7.0f, 1.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        ClampVelocityModule clamp;
+        clamp.separateAxis = c.separate;
+        clamp.dampen = c.dampen;
+        for (MinMaxCurve* limit : {&clamp.x, &clamp.y, &clamp.z, &clamp.magnitude})
+            *limit = particle_module_detail::ScalarCurve(5.0f);
+        ParticleStore store;
+        FillStore(store, 1, 30.0f);
+        store.velocityX[0] = c.v.x, store.velocityY[0] = c.v.y, store.velocityZ[0] = c.v.z;
+        store.animatedVelocityX[0] = store.animatedVelocityY[0] = store.animatedVelocityZ[0] = 0.0f;
+        clamp.Update(settings, runState, store, 0, 1, c.dt);
+        EXPECT_NEAR(store.velocityX[0], c.expected.x, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+        EXPECT_NEAR(store.velocityY[0], c.expected.y, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+        EXPECT_NEAR(store.velocityZ[0], c.expected.z, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+    }
+}
+
+// The clamp works on velocity plus animated velocity and stores velocity only: a particle at rest ends
+// with minus its animated velocity. Per axis in world axes on a local, turned system clamps world axes.
+TEST(ClampVelocityModuleTests, TheAnimatedVelocityAndWorldAxes)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ClampVelocityModule clamp;
+    ParticleStore store;
+    FillStore(store, 1, 0.0f);
+    store.animatedVelocityX[0] = 1e-6f, store.animatedVelocityY[0] = 0.0f, store.animatedVelocityZ[0] = 0.0f;
+    clamp.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_EQ(store.velocityX[0], -1e-6f);
+
+    // Local x is world y (turned 90 degrees about z): a local x velocity 10 is a world y velocity, clamped
+    // by the y limit 2, and the x limit 100 leaves it.
+    clamp.separateAxis = true;
+    clamp.inWorldSpace = true;
+    clamp.x = particle_module_detail::ScalarCurve(100.0f);
+    clamp.y = particle_module_detail::ScalarCurve(2.0f);
+    clamp.z = particle_module_detail::ScalarCurve(100.0f);
+    runState.localToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+    runState.localToWorld.Get(0, 0) = 0.0f, runState.localToWorld.Get(1, 1) = 0.0f;
+    runState.localToWorld.Get(1, 0) = 1.0f, runState.localToWorld.Get(0, 1) = -1.0f;
+    runState.worldToLocal = runState.localToWorld;
+    runState.worldToLocal.Get(1, 0) = -1.0f, runState.worldToLocal.Get(0, 1) = 1.0f;
+    FillStore(store, 1, 0.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    store.velocityX[0] = 10.0f;
+    clamp.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_NEAR(store.velocityX[0], 2.0f, 1e-5f);
+    EXPECT_NEAR(store.velocityY[0], 0.0f, 1e-5f);
+}
 } // namespace
