@@ -6,17 +6,11 @@
 
 #include <cmath>
 
-#include "bench/ObjectModelBench.h"
-#include "engine/meshes/RendererClasses.h"
-#include "engine/objects/AddComponent.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/particles/ParticleClasses.h"
-#include "engine/particles/ParticleSystemManager.h"
+#include "bench/ParticleBench.h"
 
 namespace
 {
-constexpr float kDt = 1.0f / 60.0f;
+using particle_bench::kDt;
 constexpr size_t kParticles = 20000;
 constexpr float kVelocity[3] = {0.5f, 1.0f, 0.0f};
 constexpr float kForce[3] = {0.0f, 2.0f, -1.0f};
@@ -24,36 +18,15 @@ constexpr float kSpin = 0.7853982f;
 constexpr float kLimit = 4.0f;
 constexpr float kDampen = 0.5f;
 
-ParticleFrameTime BenchFrame()
-{
-    ParticleFrameTime frame;
-    frame.deltaTime = kDt;
-    return frame;
-}
-
 // A system of 20,000 long-lived particles with the four modules on and constant settings.
 ParticleSystem& ModuleSystem()
 {
     static ParticleSystem* s_System = nullptr;
     if (s_System != nullptr)
         return *s_System;
-    StartBenchObjectModel(
-        []
-        {
-            RegisterTransformClassCallbacks();
-            RegisterBehaviourClassCallbacks();
-            RegisterMeshesClassCallbacks();
-            RegisterParticlesClassCallbacks();
-        });
-    ParticleSystemManager::SetFrameTimeSource(&BenchFrame);
-    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
-    ParticleSystem& system = *CreateGameObject("Bench", kSystem)->QueryComponent<ParticleSystem>();
-    system.Stop();
-    ParticleSystem::EndUpdateAll();
+    particle_bench::Start();
+    ParticleSystem& system = particle_bench::MakeSystem();
     ParticleSystemModules& m = system.GetModules();
-    m.settings.autoRandomSeed = false;
-    m.settings.randomSeed = 5;
-    m.initialModule.maxNumParticles = 100000;
     SetMinMaxConstants(m.initialModule.startLifetime, 1e5f, 1e5f);
     m.velocityModule.enabled = true;
     m.forceModule.enabled = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 #include <span>
@@ -80,6 +81,12 @@ PropertySlot FlagSlot(bool& flag)
     PropertySlot slot;
     slot.flag = &flag;
     return slot;
+}
+
+// The slot of an index among a module's slots listed in table order; none past the end.
+PropertySlot Pick(int32_t index, std::initializer_list<PropertySlot> slots)
+{
+    return index >= 0 && size_t(index) < slots.size() ? slots.begin()[index] : PropertySlot{};
 }
 
 // A module's table and the resolution of its indices; reads and writes follow the slot's kind.
@@ -160,21 +167,8 @@ class ClampVelocityModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         ClampVelocityModule& m = modules.clampVelocityModule;
-        switch (index)
-        {
-        case 0:
-            return CurveSlot(m.x);
-        case 1:
-            return CurveSlot(m.y);
-        case 2:
-            return CurveSlot(m.z);
-        case 3:
-            return CurveSlot(m.magnitude);
-        case 4:
-            return FloatSlot(m.dampen);
-        default:
-            return {};
-        }
+        return Pick(index, {CurveSlot(m.x), CurveSlot(m.y), CurveSlot(m.z), CurveSlot(m.magnitude),
+                            FloatSlot(m.dampen)});
     }
 };
 
@@ -195,25 +189,10 @@ class CollisionModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         CollisionModule& m = modules.collisionModule;
-        switch (index)
-        {
-        case 0:
-            return CurveSlot(m.m_Dampen);
-        case 1:
-            return CurveSlot(m.m_Bounce);
-        case 2:
-            return CurveSlot(m.m_EnergyLossOnCollision);
-        case 3:
-            return FloatSlot(m.minKillSpeed);
-        case 4:
-            return FlagSlot(m.collidesWithDynamic);
-        case 5:
-            return FlagSlot(m.interiorCollisions);
-        case 6:
-            return FloatSlot(m.radiusScale);
-        default:
-            return {};
-        }
+        return Pick(index,
+                    {CurveSlot(m.m_Dampen), CurveSlot(m.m_Bounce), CurveSlot(m.m_EnergyLossOnCollision),
+                     FloatSlot(m.minKillSpeed), FlagSlot(m.collidesWithDynamic),
+                     FlagSlot(m.interiorCollisions), FloatSlot(m.radiusScale)});
     }
 };
 
@@ -276,19 +255,7 @@ class ForceModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         ForceModule& m = modules.forceModule;
-        switch (index)
-        {
-        case 0:
-            return CurveSlot(m.x);
-        case 1:
-            return CurveSlot(m.y);
-        case 2:
-            return CurveSlot(m.z);
-        case 3:
-            return FlagSlot(m.randomizePerFrame);
-        default:
-            return {};
-        }
+        return Pick(index, {CurveSlot(m.x), CurveSlot(m.y), CurveSlot(m.z), FlagSlot(m.randomizePerFrame)});
     }
 };
 
@@ -365,21 +332,8 @@ class RotationBySpeedModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         RotationBySpeedModule& m = modules.rotationBySpeedModule;
-        switch (index)
-        {
-        case 0:
-            return CurveSlot(m.x);
-        case 1:
-            return CurveSlot(m.y);
-        case 2:
-            return CurveSlot(m.curve);
-        case 3:
-            return FloatSlot(m.range.x);
-        case 4:
-            return FloatSlot(m.range.y);
-        default:
-            return {};
-        }
+        return Pick(index, {CurveSlot(m.x), CurveSlot(m.y), CurveSlot(m.curve), FloatSlot(m.range.x),
+                            FloatSlot(m.range.y)});
     }
 };
 
@@ -395,8 +349,7 @@ class RotationModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         RotationModule& m = modules.rotationModule;
-        MinMaxCurve* const curves[3] = {&m.x, &m.y, &m.curve};
-        return index >= 0 && index < 3 ? CurveSlot(*curves[index]) : PropertySlot{};
+        return Pick(index, {CurveSlot(m.x), CurveSlot(m.y), CurveSlot(m.curve)});
     }
 };
 
@@ -414,21 +367,8 @@ class SizeBySpeedModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         SizeBySpeedModule& m = modules.sizeBySpeedModule;
-        switch (index)
-        {
-        case 0:
-            return CurveSlot(m.curve);
-        case 1:
-            return CurveSlot(m.y);
-        case 2:
-            return CurveSlot(m.z);
-        case 3:
-            return FloatSlot(m.range.x);
-        case 4:
-            return FloatSlot(m.range.y);
-        default:
-            return {};
-        }
+        return Pick(index, {CurveSlot(m.curve), CurveSlot(m.y), CurveSlot(m.z), FloatSlot(m.range.x),
+                            FloatSlot(m.range.y)});
     }
 };
 
@@ -444,8 +384,7 @@ class SizeModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         SizeModule& m = modules.sizeModule;
-        MinMaxCurve* const curves[3] = {&m.curve, &m.y, &m.z};
-        return index >= 0 && index < 3 ? CurveSlot(*curves[index]) : PropertySlot{};
+        return Pick(index, {CurveSlot(m.curve), CurveSlot(m.y), CurveSlot(m.z)});
     }
 };
 
@@ -461,8 +400,7 @@ class VelocityModulePropertyBindings final : public ModuleBindings
     PropertySlot Resolve(ParticleSystemModules& modules, int32_t index) const override
     {
         VelocityModule& m = modules.velocityModule;
-        MinMaxCurve* const curves[3] = {&m.x, &m.y, &m.z};
-        return index >= 0 && index < 3 ? CurveSlot(*curves[index]) : PropertySlot{};
+        return Pick(index, {CurveSlot(m.x), CurveSlot(m.y), CurveSlot(m.z)});
     }
 };
 
