@@ -8,53 +8,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench/ObjectModelBench.h"
+#include "bench/ParticleBench.h"
 #include "engine/core/threads/JobQueue.h"
-#include "engine/meshes/RendererClasses.h"
-#include "engine/objects/AddComponent.h"
-#include "engine/objects/Behaviour.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/particles/ParticleClasses.h"
-#include "engine/particles/ParticleSystemManager.h"
 
 namespace
 {
-constexpr float kDt = 1.0f / 60.0f;
+using particle_bench::kDt;
+using particle_bench::Start;
 constexpr size_t kParticles = 50000;
-
-ParticleFrameTime BenchFrame()
-{
-    ParticleFrameTime frame;
-    frame.deltaTime = kDt;
-    return frame;
-}
-
-void Start()
-{
-    StartBenchObjectModel(
-        []
-        {
-            RegisterTransformClassCallbacks();
-            RegisterBehaviourClassCallbacks();
-            RegisterMeshesClassCallbacks();
-            RegisterParticlesClassCallbacks();
-        });
-    ParticleSystemManager::SetFrameTimeSource(&BenchFrame);
-}
 
 ParticleSystem& MakeSystem()
 {
-    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
-    GameObject* go = CreateGameObject("Bench", kSystem);
-    ParticleSystem& system = *go->QueryComponent<ParticleSystem>();
-    system.Stop();
-    ParticleSystem::EndUpdateAll();
-    ParticleSystemModules& m = system.GetModules();
-    m.settings.autoRandomSeed = false;
-    m.settings.randomSeed = 5;
-    m.initialModule.gravityModifier = 1.0f;
-    m.initialModule.maxNumParticles = 100000;
+    ParticleSystem& system = particle_bench::MakeSystem();
+    system.GetModules().initialModule.gravityModifier = 1.0f;
     return system;
 }
 

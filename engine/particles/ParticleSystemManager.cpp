@@ -1,4 +1,5 @@
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/ParticleSystemPropertyBinding.h"
 
 #include <ctime>
 
@@ -88,6 +89,7 @@ void CreateParticleSystemManager()
         g_manager = new ParticleSystemManager();
     SetPlayerLoopHook(kParticleBeginUpdateSlot, &ParticleSystem::BeginUpdateAll);
     SetPlayerLoopHook(kParticleEndUpdateSlot, &ParticleSystem::EndUpdateAll);
+    InitializeParticleSystemPropertyBinding();
 }
 
 void DestroyParticleSystemManager()
@@ -96,6 +98,7 @@ void DestroyParticleSystemManager()
     SetPlayerLoopHook(kParticleEndUpdateSlot, nullptr);
     if (g_manager != nullptr)
         ParticleSystem::SyncJobs(false);
+    CleanupParticleSystemPropertyBinding();
     delete g_manager;
     g_manager = nullptr;
 }

@@ -497,6 +497,17 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     size_t count = store.array_size();
     const bool rotationModulesOn = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
     m_Modules.initialModule.Update(store, from, count, m_RunState.gravity, rotationModulesOn, dt);
+    const float rotationDirection = m.initialModule.randomizeRotationDirection;
+    if (m.rotationModule.enabled)
+        m_Modules.rotationModule.Update(store, from, count, rotationDirection);
+    if (m.velocityModule.enabled)
+        m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
+    if (m.forceModule.enabled)
+        m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.clampVelocityModule.enabled)
+        m_Modules.clampVelocityModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.rotationBySpeedModule.enabled)
+        m_Modules.rotationBySpeedModule.Update(store, from, count, rotationDirection);
     const float ageScale = dt * 100.0f;
     for (size_t i = from; i < count; ++i)
     {
@@ -546,6 +557,17 @@ void ParticleSystem::UpdateBounds()
                 lo, hi,
                 Vector3f(m_RunState.emitterScale[0], m_RunState.emitterScale[1], m_RunState.emitterScale[2]),
                 s0, s1);
+        const auto widen = [&](const auto& module)
+        {
+            Vector3f moduleMin, moduleMax;
+            module.GetBounds(moduleMin, moduleMax, m_RunState.worldToLocal, lifetime);
+            lo += moduleMin;
+            hi += moduleMax;
+        };
+        if (m.velocityModule.enabled)
+            widen(m.velocityModule);
+        if (m.forceModule.enabled)
+            widen(m.forceModule);
         const Vector3f k = m_RunState.gravity * (0.5f * lifetime * lifetime);
         const float ks[3] = {k.x, k.y, k.z};
         float* los[3] = {&lo.x, &lo.y, &lo.z};

@@ -287,6 +287,50 @@ AnimationBindingCache* GetAnimationBindingCache()
     return s_Cache;
 }
 
+namespace
+{
+struct BindingProvider
+{
+    int32_t classID = 0;
+    AnimationBindingProvider provide = nullptr;
+};
+BindingProvider s_Providers[kCustomBindingTypeCount];
+
+// Registers the bindings whose providers have not yet been asked since the cache was made.
+void ProvideBindings()
+{
+    if (s_Cache == nullptr)
+        return;
+    for (int32_t type = 0; type < kCustomBindingTypeCount; ++type)
+    {
+        BindingProvider& provider = s_Providers[type];
+        if (provider.provide == nullptr || s_Cache->custom[type] != nullptr)
+            continue;
+        if (IAnimationBinding* binding = provider.provide())
+            RegisterIAnimationBinding(provider.classID, type, binding);
+    }
+}
+} // namespace
+
+void RegisterIAnimationBindingProvider(int32_t classID, int32_t customType, AnimationBindingProvider provide)
+{
+    if (customType < 0 || customType >= kCustomBindingTypeCount)
+        return;
+    s_Providers[customType] = {classID, provide};
+}
+
+void UnregisterIAnimationBinding(int32_t customType, const IAnimationBinding* binding)
+{
+    if (customType < 0 || customType >= kCustomBindingTypeCount)
+        return;
+    s_Providers[customType] = {};
+    if (s_Cache == nullptr || binding == nullptr || s_Cache->custom[customType] != binding)
+        return;
+    s_Cache->custom[customType] = nullptr;
+    std::erase_if(s_Cache->registered, [customType](const RegisteredBinding& registered)
+                  { return registered.customType == customType; });
+}
+
 void RegisterIAnimationBinding(int32_t classID, int32_t customType, IAnimationBinding* binding)
 {
     if (s_Cache == nullptr || customType < 0 || customType >= kCustomBindingTypeCount)
@@ -317,6 +361,7 @@ GenericBinding CreateGenericBinding(const char* path, int32_t classID, int32_t s
     }
     if (s_Cache == nullptr)
         return binding;
+    ProvideBindings();
     for (const RegisteredBinding& registered : s_Cache->registered)
     {
         IAnimationBinding* custom = s_Cache->custom[registered.customType];
@@ -339,6 +384,7 @@ int32_t BindCurve(const GenericBinding& binding, GameObject& target, BoundCurve&
         // A custom type read from a file may name no slot; a muscle value past the table binds nothing.
         if (binding.customType >= kCustomBindingTypeCount || s_Cache == nullptr)
             return kBindingMissed;
+        ProvideBindings();
         if (binding.customType == kMuscleBindingType && binding.attribute >= uint32_t(kMuscleValueCount))
             return kBindingMissed;
         IAnimationBinding* custom = s_Cache->custom[binding.customType];

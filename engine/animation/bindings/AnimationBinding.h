@@ -81,6 +81,14 @@ AnimationBindingCache* GetAnimationBindingCache();
 // Stores `binding` as the custom binding of `customType` (0 to 28) for components of `classID` and its
 // derived classes; another custom type is refused.
 void RegisterIAnimationBinding(int32_t classID, int32_t customType, IAnimationBinding* binding);
+// A custom binding made on demand: `provide` runs at the first binding of a curve after the cache exists
+// and answers the binding to register for `classID` under `customType` (null registers nothing).
+// Providers outlive the cache, so a module may announce its binding before the animation system starts.
+using AnimationBindingProvider = IAnimationBinding* (*)();
+void RegisterIAnimationBindingProvider(int32_t classID, int32_t customType, AnimationBindingProvider provide);
+// Forgets the provider of `customType` and, when `binding` is the one registered there, the binding too;
+// its owner frees it afterwards.
+void UnregisterIAnimationBinding(int32_t customType, const IAnimationBinding* binding);
 
 GenericBinding CreateGenericBinding(const char* path, int32_t classID, int32_t scriptInstanceID,
                                     const char* attribute, bool pptrCurve);

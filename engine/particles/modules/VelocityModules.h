@@ -2,14 +2,21 @@
 // The velocity-shaping modules' settings: rotation over lifetime and by speed, velocity over lifetime,
 // clamp velocity, force over lifetime and inherit velocity, with their stored forms and clamps. Their
 // per-particle passes come with the over-lifetime modules.
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector2.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/particles/MinMaxCurve.h"
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/SizeModule.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+class ParticleStore;
+struct ParticleSystemRunState;
+struct ParticleSystemSettings;
 
 namespace particle_module_detail
 {
@@ -31,6 +38,9 @@ inline float ClampFinite(float v, float lo, float hi)
 // The per-particle salts of the velocity modules.
 constexpr uint32_t kVelocityModuleSalt = 0xE0FBD834u;
 constexpr uint32_t kForceModuleSalt = 0x12460F3Bu;
+constexpr uint32_t kRotationModuleSalt = 0x6AED452Eu;
+constexpr uint32_t kClampVelocityModuleSalt = 0x13371337u;
+constexpr uint32_t kRotationBySpeedModuleSalt = 0xDEC4AEA1u;
 
 class RotationModule : public ParticleSystemModule
 {
@@ -52,6 +62,10 @@ public:
         }
     }
 
+    // Adds the angular velocity of particles [from, to) at their normalized age, signed by their birth
+    // direction; nothing when the store keeps no angular velocity.
+    void Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection);
+
     MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
     MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
     MinMaxCurve curve = particle_module_detail::ScalarCurve(0.7853982f);
@@ -67,6 +81,9 @@ public:
         if (!(range.y > range.x + 0.001f))
             range.y = range.x + 0.001f;
     }
+
+    // As RotationModule::Update with the curve time taken from each particle's speed through range.
+    void Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection);
 
     static const char* GetTypeString() { return "RotationBySpeedModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -108,6 +125,12 @@ protected:
 class VelocityModule : public AxisCurvesModule
 {
 public:
+    // Adds the module's velocity to the animated velocities of particles [from, to).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to);
+    // The largest displacement over a lifetime, as ForceModule::GetBounds.
+    void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;
+
     static const char* GetTypeString() { return "VelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -132,6 +155,11 @@ public:
             limit->Rebuild();
         }
     }
+
+    // Pulls the velocities of particles [from, to) above their limits towards them: per axis or by
+    // length, by the dampening fraction normalised to 30 steps per second.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to, float dt);
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     static constexpr bool MightContainPPtr() { return false; }
@@ -175,10 +203,22 @@ public:
         }
     }
 
+    // Adds force x dt to the velocities of particles [from, to) (t is the particle's normalized age).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to, float dt);
+    // The largest displacement the force causes over a lifetime: min and max corners, turned into the
+    // system's space when the force is in world axes.
+    void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;
+
     bool randomizePerFrame = false;
     // Set only by the constructor: restarts never re-seed it.
     Rand random;
 };
+
+// Whether a module's vectors need turning into the system's space, and the matrix that does it: the
+// system simulates in world space when it does not move with its transform.
+bool SelectSpaceTransform(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld,
+                          const Matrix4x4f& worldToLocal, Matrix4x4f& out);
 
 enum InheritVelocityMode : int32_t
 {

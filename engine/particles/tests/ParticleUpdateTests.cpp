@@ -616,6 +616,10 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     {
         uint64_t hash;
         size_t fountain;
+        float forcedMeanX;
+        float forcedMeanY;
+        float forcedMeanSpin;
+        float forcedFastestX;
     };
     auto run = [&](int32_t workers)
     {
@@ -654,6 +658,34 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
             SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
             systems.push_back(&moving);
         }
+        // A force drawn anew every step (the module's own generator advances in the job) plus a steady
+        // push along x.
+        ParticleSystem& forced = Make("Forced");
+        ForceModule& force = forced.GetModules().forceModule;
+        force.enabled = true;
+        force.randomizePerFrame = true;
+        SetMinMaxConstants(force.x, 1.0f, 3.0f);
+        SetMinMaxConstants(force.y, -1.0f, 1.0f);
+        SetMinMaxConstants(force.z, -1.0f, 1.0f);
+        forced.GetModules().settings.randomSeed = 5;
+        // An upward velocity over lifetime, random per particle: it moves the particles, not their velocity.
+        VelocityModule& velocity = forced.GetModules().velocityModule;
+        velocity.enabled = true;
+        SetMinMaxConstants(velocity.y, 1.0f, 2.0f);
+        // Spin over lifetime one way and by speed the other, half of them each way by birth.
+        forced.GetModules().rotationModule.enabled = true;
+        RotationBySpeedModule& bySpeed = forced.GetModules().rotationBySpeedModule;
+        bySpeed.enabled = true;
+        bySpeed.range = Vector2f(0.0f, 10.0f);
+        SetMinMaxConstants(bySpeed.curve, -0.5f, 0.25f);
+        forced.GetModules().initialModule.randomizeRotationDirection = 0.5f;
+        // The force's push along x held at 1 per axis, the other axes left free.
+        ClampVelocityModule& clamp = forced.GetModules().clampVelocityModule;
+        clamp.enabled = true;
+        clamp.separateAxis = true;
+        clamp.z = clamp.y = clamp.magnitude = particle_module_detail::ScalarCurve(100.0f);
+        clamp.x = particle_module_detail::ScalarCurve(1.0f);
+        systems.push_back(&forced);
         for (ParticleSystem* s : systems)
             s->Play();
         InitialModule::ResetGravityWarningForTests();
@@ -665,7 +697,16 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount()};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f, 0.0f};
+        const float n = float(forced.GetParticleCount());
+        for (size_t i = 0; i < forced.GetParticleCount(); ++i)
+        {
+            result.forcedMeanX += forced.GetStore().velocityX[i] / n;
+            result.forcedMeanY += forced.GetStore().positionY[i] / n;
+            result.forcedMeanSpin += std::fabs(forced.GetStore().angularVelocityZ[i]) / n;
+            result.forcedFastestX =
+                std::max(result.forcedFastestX, std::fabs(forced.GetStore().velocityX[i]));
+        }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
         for (ParticleSystem* s : systems)
@@ -678,6 +719,13 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     };
     const Run reference = run(0);
     EXPECT_NEAR(double(reference.fountain), 50.0, 8.0); // rate × lifetime
+    // The force pushes along x by 1 to 3 per second and the clamp holds it at 1; the velocity over
+    // lifetime carries the particles up by 1 to 2 per second; they spin at pi/4 over lifetime, less at most
+    // 0.5 by speed.
+    EXPECT_GT(reference.forcedMeanX, 0.3f);
+    EXPECT_LE(reference.forcedFastestX, 1.0f);
+    EXPECT_GT(reference.forcedMeanY, 1.0f);
+    EXPECT_GT(reference.forcedMeanSpin, 0.2f);
     for (int32_t workers : {1, 3, 7})
         EXPECT_EQ(run(workers).hash, reference.hash) << workers << " workers";
     DestroyJobQueue();

@@ -1,3 +1,5 @@
+#include "engine/particles/ParticleStore.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/particles/modules/VelocityModules.h"
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
 
@@ -65,5 +67,308 @@ TEST(VelocityModulesTests, ClampsAfterTransfer)
     inherit.m_Curve.scalar = -1e9f;
     inherit.Validate();
     EXPECT_EQ(inherit.m_Curve.scalar, -100000.0f);
+}
+
+// A store of n particles at the given normalized age with seeds 1..n and no velocity.
+void FillStore(ParticleStore& store, size_t n, float agePercent)
+{
+    store.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        store.velocityX[i] = store.velocityY[i] = store.velocityZ[i] = 0.0f;
+        store.agePercent[i] = agePercent;
+        store.randomSeed[i] = uint32_t(i + 1);
+    }
+}
+
+// The force adds force x dt per step: nothing by default, a constant whatever the age, a world-space force
+// turned into a local system's axes, a random pick fixed per particle unless drawn per frame.
+TEST(ForceModuleTests, UpdateAddsTheForceInTheSystemsSpace)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    ForceModule force;
+    FillStore(store, 4, 0.0f);
+    force.Update(settings, runState, store, 0, 4, 0.1f);
+    EXPECT_EQ(store.velocityX[0], 0.0f);
+
+    force.x = particle_module_detail::ScalarCurve(10.0f);
+    for (float age : {0.0f, 50.0f, 99.0f})
+    {
+        FillStore(store, 4, age);
+        force.Update(settings, runState, store, 1, 4, 0.1f);
+        force.Update(settings, runState, store, 1, 4, 0.1f);
+        EXPECT_EQ(store.velocityX[0], 0.0f); // outside the range
+        EXPECT_FLOAT_EQ(store.velocityX[3], 2.0f) << age;
+    }
+
+    // Local simulation, world-space force, emitter turned 90 degrees about z: world x is local -y.
+    settings.moveWithTransform = true;
+    force.inWorldSpace = true;
+    runState.worldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
+    runState.worldToLocal.Get(0, 0) = 0.0f, runState.worldToLocal.Get(1, 1) = 0.0f;
+    runState.worldToLocal.Get(0, 1) = 1.0f, runState.worldToLocal.Get(1, 0) = -1.0f;
+    FillStore(store, 1, 0.0f);
+    force.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_NEAR(store.velocityX[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(store.velocityY[0], -1.0f);
+    force.inWorldSpace = false;
+
+    // Random between -1 and 1 on all axes: fixed per particle, different per particle; per frame it
+    // changes every step and advances the module's generator by three draws per particle.
+    for (MinMaxCurve* axis : {&force.x, &force.y, &force.z})
+        SetMinMaxConstants(*axis, -1.0f, 1.0f);
+    FillStore(store, 2, 10.0f);
+    force.Update(settings, runState, store, 0, 2, 1.0f);
+    const float first0 = store.velocityX[0], first1 = store.velocityX[1];
+    EXPECT_NE(first0, first1);
+    force.Update(settings, runState, store, 0, 2, 1.0f);
+    EXPECT_FLOAT_EQ(store.velocityX[0], 2.0f * first0);
+    force.randomizePerFrame = true;
+    Rand expected = force.random;
+    FillStore(store, 1, 10.0f);
+    force.Update(settings, runState, store, 0, 1, 1.0f);
+    const float r = Rand::ToFloat(expected.Get());
+    EXPECT_FLOAT_EQ(store.velocityX[0], -1.0f + 2.0f * r);
+    expected.Get(), expected.Get();
+    EXPECT_EQ(force.random.Get(), expected.Get());
+}
+
+// Mixed states with every fast form: each axis takes its upper curve, no random pick.
+TEST(ForceModuleTests, MixedStatesWithFastFormsTakeTheUpperCurve)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    ForceModule force;
+    SetMinMaxConstants(force.x, 2.0f, 4.0f); // random between constants: upper 4
+    force.y.minMaxState = kMinMaxOneCurve;
+    force.y.scalar = 3.0f;
+    force.y.Rebuild();
+    ASSERT_TRUE(force.x.fastValid && force.y.fastValid && force.z.fastValid);
+    FillStore(store, 3, 25.0f);
+    force.Update(settings, runState, store, 0, 3, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(store.velocityX[i], 4.0f);
+        EXPECT_FLOAT_EQ(store.velocityY[i], force.y.maxFast.Evaluate(0.25f));
+    }
+}
+
+// The bounds are the double integrals over a lifetime; in world axes the box around the turned corners.
+TEST(ForceModuleTests, BoundsCoverTheDisplacementOverALifetime)
+{
+    ForceModule force;
+    force.x = particle_module_detail::ScalarCurve(2.0f);
+    force.y = particle_module_detail::ScalarCurve(-4.0f);
+    Vector3f lo, hi;
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    force.GetBounds(lo, hi, identity, 3.0f);
+    EXPECT_FLOAT_EQ(hi.x, 9.0f); // 2 × 3² / 2
+    EXPECT_FLOAT_EQ(lo.y, -18.0f);
+    EXPECT_FLOAT_EQ(lo.x, 0.0f);
+    Matrix4x4f turn = identity;
+    turn.Get(0, 0) = 0.0f, turn.Get(1, 1) = 0.0f, turn.Get(0, 1) = 1.0f, turn.Get(1, 0) = -1.0f;
+    turn.Get(0, 3) = 100.0f; // the translation does not move a displacement
+    force.inWorldSpace = true;
+    force.GetBounds(lo, hi, turn, 3.0f);
+    EXPECT_FLOAT_EQ(lo.x, -18.0f); // local x is world y
+    EXPECT_FLOAT_EQ(hi.x, 0.0f);
+    EXPECT_FLOAT_EQ(lo.y, -9.0f); // local y is world -x
+    EXPECT_FLOAT_EQ(hi.y, 0.0f);
+}
+
+// The velocity over lifetime adds to the animated velocity only (the particle's own velocity stays), in
+// the system's space; with fast forms in mixed states each axis takes its upper curve.
+TEST(VelocityModuleTests, UpdateAddsToTheAnimatedVelocity)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ParticleStore store;
+    VelocityModule velocity;
+    FillStore(store, 3, 40.0f);
+    for (size_t i = 0; i < 3; ++i)
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 3);
+    EXPECT_EQ(store.animatedVelocityX[0], 0.0f);
+
+    velocity.x = particle_module_detail::ScalarCurve(2.0f);
+    velocity.Update(settings, runState, store, 1, 3);
+    EXPECT_EQ(store.animatedVelocityX[0], 0.0f);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[2], 2.0f);
+    EXPECT_EQ(store.velocityX[2], 0.0f);
+
+    // World x on a local system turned 90 degrees about z: local -y.
+    velocity.inWorldSpace = true;
+    runState.worldToLocal.Get(0, 0) = 0.0f, runState.worldToLocal.Get(1, 1) = 0.0f;
+    runState.worldToLocal.Get(0, 1) = 1.0f, runState.worldToLocal.Get(1, 0) = -1.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    EXPECT_FLOAT_EQ(store.animatedVelocityY[0], -2.0f);
+    velocity.inWorldSpace = false;
+
+    // Random between constants on every axis: fixed per particle from its salted draws.
+    for (MinMaxCurve* axis : {&velocity.x, &velocity.y, &velocity.z})
+        SetMinMaxConstants(*axis, -1.0f, 1.0f);
+    FillStore(store, 1, 10.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    Rand draws(store.randomSeed[0] + kVelocityModuleSalt);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[0], -1.0f + 2.0f * Rand::ToFloat(draws.Get()));
+
+    SetMinMaxConstants(velocity.x, 2.0f, 4.0f);
+    velocity.y.minMaxState = kMinMaxOneCurve;
+    velocity.y.scalar = 3.0f;
+    velocity.y.Rebuild();
+    velocity.z = particle_module_detail::ScalarCurve(1.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    velocity.Update(settings, runState, store, 0, 1);
+    EXPECT_FLOAT_EQ(store.animatedVelocityX[0], 4.0f);
+}
+
+// The velocity bounds are the integrals over a lifetime.
+TEST(VelocityModuleTests, BoundsCoverTheDisplacementOverALifetime)
+{
+    VelocityModule velocity;
+    velocity.x = particle_module_detail::ScalarCurve(2.0f);
+    velocity.z = particle_module_detail::ScalarCurve(-1.0f);
+    Vector3f lo, hi;
+    velocity.GetBounds(lo, hi, Matrix4x4f(Matrix4x4f::kIdentity), 3.0f);
+    EXPECT_FLOAT_EQ(hi.x, 6.0f);
+    EXPECT_FLOAT_EQ(lo.z, -3.0f);
+    EXPECT_FLOAT_EQ(lo.x, 0.0f);
+}
+
+// A store of n particles with angular velocity reset, speed (speed, 0, 0) and the given age.
+void FillSpinning(ParticleStore& store, size_t n, float speed)
+{
+    store.EnableAngularVelocity();
+    FillStore(store, n, 50.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        store.angularVelocityZ[i] = 0.0f;
+        store.velocityX[i] = speed;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    }
+}
+
+// The default rotation turns at pi/4 per second, signed by the birth direction: direction 1 turns every
+// particle negatively, 0 positively; a store without angular velocity is left alone.
+TEST(RotationModuleTests, TheRotationFollowsTheBirthDirection)
+{
+    RotationModule rotation;
+    ParticleStore plain;
+    FillStore(plain, 2, 0.0f);
+    rotation.Update(plain, 0, 2, 0.0f); // no angular velocity kept: nothing to write
+    for (const auto& c : {std::pair{1.0f, -1.0f}, std::pair{0.0f, 1.0f}})
+    {
+        ParticleStore store;
+        FillSpinning(store, 8, 0.0f);
+        rotation.Update(store, 0, 8, c.first);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(store.angularVelocityZ[i], c.second * 0.7853982f) << c.first;
+    }
+}
+
+// By speed: range (0, 1) maps speeds past 1 to the curve's end. A range of one point or a NaN range, as a
+// binding write may store, takes the curve's start instead of dividing by zero.
+TEST(RotationModuleTests, BySpeedMapsTheSpeedThroughTheRange)
+{
+    RotationBySpeedModule bySpeed;
+    bySpeed.curve.minMaxState = kMinMaxOneCurve;
+    SetCurveToRamp(bySpeed.curve.maxCurve, bySpeed.curve.maxFast);
+    bySpeed.curve.scalar = 2.0f;
+    bySpeed.curve.Rebuild();
+    const struct
+    {
+        float lo, hi, speed, spin;
+    } cases[] = {
+        {0.0f, 1.0f, 5.0f, 2.0f}, {0.0f, 1.0f, 0.5f, 1.0f}, {0.0f, 4.0f, 1.0f, 0.5f},
+        {2.0f, 2.0f, 3.0f, 0.0f}, {NAN, 1.0f, 3.0f, 0.0f},  {0.0f, 1.0f, NAN, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        bySpeed.range = Vector2f(c.lo, c.hi);
+        ParticleStore store;
+        FillSpinning(store, 1, c.speed);
+        bySpeed.Update(store, 0, 1, 0.0f);
+        EXPECT_FLOAT_EQ(store.angularVelocityZ[0], c.spin) << c.lo << " " << c.hi << " " << c.speed;
+    }
+    // Stored data keeps the range's width: (2, 2) loads as (2, 2.001).
+    bySpeed.range = Vector2f(2.0f, 2.0f);
+    bySpeed.Validate();
+    EXPECT_FLOAT_EQ(bySpeed.range.y, 2.001f);
+}
+
+// The excess over the limit shrinks by 1 - (1 - dampen)^(30 dt): halved at 1/30 s with 0.5, three quarters
+// at 1/15 s, all of it with 1, none with 0 or no time; per axis each component keeps its sign.
+TEST(ClampVelocityModuleTests, TheExcessShrinksByTheStepsDampening)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    const struct
+    {
+        bool separate;
+        float dampen, dt;
+        Vector3f v, expected;
+    } cases[] = {
+        {false, 0.5f, 1.0f / 30.0f, {10.0f, 0.0f, 0.0f}, {7.5f, 0.0f, 0.0f}},
+        {false, 0.5f, 1.0f / 15.0f, {0.0f, 10.0f, 0.0f}, {0.0f, 6.25f, 0.0f}},
+        {false, 1.0f, 0.01f, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -5.0f}},
+        {false, 0.0f, 0.1f, {10.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}},
+        {false, 0.5f, 0.0f, {10.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}},
+        {false, 1.0f, 0.1f, {3.0f, 4.0f, 0.0f}, {3.0f, 4.0f, 0.0f}},
+        {true, 1.0f, 0.1f, {-10.0f, 2.0f, 0.0f}, {-5.0f, 2.0f, 0.0f}},
+        {true, 0.5f, 1.0f / 30.0f, {7.0f, -9.0f, 1.0f}, {6.0f, -7.0f, 1.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        ClampVelocityModule clamp;
+        clamp.separateAxis = c.separate;
+        clamp.dampen = c.dampen;
+        for (MinMaxCurve* limit : {&clamp.x, &clamp.y, &clamp.z, &clamp.magnitude})
+            *limit = particle_module_detail::ScalarCurve(5.0f);
+        ParticleStore store;
+        FillStore(store, 1, 30.0f);
+        store.velocityX[0] = c.v.x, store.velocityY[0] = c.v.y, store.velocityZ[0] = c.v.z;
+        store.animatedVelocityX[0] = store.animatedVelocityY[0] = store.animatedVelocityZ[0] = 0.0f;
+        clamp.Update(settings, runState, store, 0, 1, c.dt);
+        EXPECT_NEAR(store.velocityX[0], c.expected.x, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+        EXPECT_NEAR(store.velocityY[0], c.expected.y, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+        EXPECT_NEAR(store.velocityZ[0], c.expected.z, 1e-5f) << c.separate << " " << c.dampen << " " << c.dt;
+    }
+}
+
+// The clamp works on velocity plus animated velocity and stores velocity only: a particle at rest ends
+// with minus its animated velocity. Per axis in world axes on a local, turned system clamps world axes.
+TEST(ClampVelocityModuleTests, TheAnimatedVelocityAndWorldAxes)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ClampVelocityModule clamp;
+    ParticleStore store;
+    FillStore(store, 1, 0.0f);
+    store.animatedVelocityX[0] = 1e-6f, store.animatedVelocityY[0] = 0.0f, store.animatedVelocityZ[0] = 0.0f;
+    clamp.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_EQ(store.velocityX[0], -1e-6f);
+
+    // Local x is world y (turned 90 degrees about z): a local x velocity 10 is a world y velocity, clamped
+    // by the y limit 2, and the x limit 100 leaves it.
+    clamp.separateAxis = true;
+    clamp.inWorldSpace = true;
+    clamp.x = particle_module_detail::ScalarCurve(100.0f);
+    clamp.y = particle_module_detail::ScalarCurve(2.0f);
+    clamp.z = particle_module_detail::ScalarCurve(100.0f);
+    runState.localToWorld = Matrix4x4f(Matrix4x4f::kIdentity);
+    runState.localToWorld.Get(0, 0) = 0.0f, runState.localToWorld.Get(1, 1) = 0.0f;
+    runState.localToWorld.Get(1, 0) = 1.0f, runState.localToWorld.Get(0, 1) = -1.0f;
+    runState.worldToLocal = runState.localToWorld;
+    runState.worldToLocal.Get(1, 0) = -1.0f, runState.worldToLocal.Get(0, 1) = 1.0f;
+    FillStore(store, 1, 0.0f);
+    store.animatedVelocityX[0] = 0.0f;
+    store.velocityX[0] = 10.0f;
+    clamp.Update(settings, runState, store, 0, 1, 0.1f);
+    EXPECT_NEAR(store.velocityX[0], 2.0f, 1e-5f);
+    EXPECT_NEAR(store.velocityY[0], 0.0f, 1e-5f);
 }
 } // namespace

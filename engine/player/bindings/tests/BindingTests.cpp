@@ -224,18 +224,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::GameCenterPlatform_Internal_LoadFriends,
         Id::GameCenterPlatform_Internal_LoadAchievementDescriptions,
         Id::GameCenterPlatform_Internal_LoadUsers,
-        // Particle counts, start settings, simulation, emission and the legacy emitter: waiting for the
-        // particle systems.
-        Id::ParticleSystem_get_particleCount,
-        Id::ParticleSystem_set_startDelay,
-        Id::ParticleSystem_set_playOnAwake,
-        Id::ParticleSystem_set_startSpeed,
-        Id::ParticleSystem_get_startLifetime,
-        Id::ParticleSystem_set_startLifetime,
-        Id::ParticleSystem_Internal_Simulate,
-        Id::ParticleSystem_INTERNAL_CALL_Emit,
-        Id::ParticleSystemEmissionModule_SetEnabled,
-        Id::ParticleSystemEmissionModule_SetRate,
+        // The legacy particle emitter: not built.
         Id::ParticleEmitter_set_emit,
     };
     // The touch-camera tests of this program register the shell's touch bodies as the shell does; when

@@ -115,3 +115,136 @@ TEST(ParticleBindings, PlayAndStopWithChildrenWalkOnlyThroughChildSystems)
     DestroyObject(made[0]);
 }
 } // namespace particle_binding_tests
+
+#include "engine/particles/ParticleSystemModules.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/api/animation/AnimationCurve.h"
+
+namespace particle_binding_tests
+{
+namespace
+{
+struct ScriptSystem
+{
+    ScriptSystem()
+    {
+        static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+        go = CreateGameObject("System", kSystem);
+        native = go->QueryComponent<::ParticleSystem>();
+        wrapper = reinterpret_cast<TE::ParticleSystem*>(Scripting::GetOrCreateScriptingObject(native));
+    }
+    ~ScriptSystem()
+    {
+        if (go != nullptr)
+            DestroyObject(go);
+    }
+    ::GameObject* go = nullptr;
+    ::ParticleSystem* native = nullptr;
+    TE::ParticleSystem* wrapper = nullptr;
+};
+
+float OnlyKey(const ParticleCurve& curve)
+{
+    EXPECT_EQ(curve.GetKeyCount(), 1);
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : NAN;
+}
+} // namespace
+
+// The emission module's rate from a script curve, by mode: constants, a curve with or without its curve
+// objects, a random pick between constants (scaled by the larger one, at least 0.001). Both calls mark
+// the system for the procedural test.
+TEST(ParticleBindings, TheEmissionRateConvertsTheScriptCurveByMode)
+{
+    rt::Frame frame;
+    ScriptSystem s;
+    MinMaxCurve& rate = s.native->GetModules().emissionModule.rate;
+    TE::ParticleSystem::EmissionModule module = s.wrapper->get_emission();
+
+    TE::ParticleSystemMinMaxCurve curve{3, 0.0f, nullptr, nullptr, 2.0f, 6.0f};
+    s.native->GetRunState().proceduralInvalid = false;
+    module.set_rate(curve);
+    EXPECT_TRUE(s.native->GetRunState().proceduralInvalid);
+    EXPECT_EQ(rate.minMaxState, kMinMaxRandomBetweenScalars);
+    EXPECT_FLOAT_EQ(rate.scalar, 6.0f);
+    EXPECT_FLOAT_EQ(OnlyKey(rate.minCurve), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(OnlyKey(rate.maxCurve), 1.0f);
+
+    module.set_rate(TE::ParticleSystemMinMaxCurve{3, 0.0f, nullptr, nullptr, -1.0f, -2.0f});
+    EXPECT_FLOAT_EQ(rate.scalar, 0.001f);
+    EXPECT_FLOAT_EQ(OnlyKey(rate.minCurve), -1000.0f);
+    EXPECT_FLOAT_EQ(OnlyKey(rate.maxCurve), -2000.0f);
+
+    // The constant mode takes the larger constant only.
+    module.set_rate(TE::ParticleSystemMinMaxCurve{0, 5.0f, nullptr, nullptr, 9.0f, 4.0f});
+    EXPECT_EQ(rate.minMaxState, kMinMaxScalar);
+    EXPECT_FLOAT_EQ(rate.scalar, 4.0f);
+    EXPECT_FLOAT_EQ(EvaluateMinMaxCurve(rate, 0.5f, 0.5f), 4.0f);
+
+    // One curve without its curve object: the constant 1 times the multiplier.
+    module.set_rate(TE::ParticleSystemMinMaxCurve{1, 2.5f, nullptr, nullptr, 0.0f, 0.0f});
+    EXPECT_EQ(rate.minMaxState, kMinMaxOneCurve);
+    EXPECT_FLOAT_EQ(EvaluateMinMaxCurve(rate, 0.7f, 0.0f), 2.5f);
+
+    // Two curves copy the script curves' keys.
+    auto* ramp = TE::AnimationCurve::CreateLinear(0, 0, 1, 4);
+    module.set_rate(TE::ParticleSystemMinMaxCurve{2, 0.5f, ramp, nullptr, 0.0f, 0.0f});
+    EXPECT_EQ(rate.minMaxState, kMinMaxRandomBetweenCurves);
+    EXPECT_EQ(rate.minCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(rate.minCurve.GetKey(1).value, 4.0f);
+    EXPECT_FLOAT_EQ(OnlyKey(rate.maxCurve), 1.0f);
+
+    s.native->GetRunState().proceduralInvalid = false;
+    module.set_enabled(false);
+    EXPECT_FALSE(s.native->GetModules().emissionModule.enabled);
+    EXPECT_TRUE(s.native->GetRunState().proceduralInvalid);
+
+    // A module that no system handed out raises with the module message and changes nothing.
+    TE::ParticleSystem::EmissionModule orphan{};
+    EXPECT_EQ(
+        bindtest::Raised([&] { orphan.set_enabled(true); }),
+        "NullReferenceException: Do not create your own module instances, get them from a ParticleSystem "
+        "instance");
+    EXPECT_EQ(
+        bindtest::Raised([&] { orphan.set_rate(curve); }),
+        "NullReferenceException: Do not create your own module instances, get them from a ParticleSystem "
+        "instance");
+}
+
+// The start settings, the count, Simulate and Emit reach the component unvalidated; Emit of 0 or less
+// emits nothing, and a destroyed system raises.
+TEST(ParticleBindings, StartSettingsSimulateAndEmitReachTheComponent)
+{
+    rt::Frame frame;
+    ScriptSystem s;
+    s.wrapper->set_startLifetime(-4.0f);
+    EXPECT_FLOAT_EQ(s.wrapper->get_startLifetime(), -4.0f);
+    s.native->GetModules().initialModule.startLifetime.minMaxState = kMinMaxRandomBetweenScalars;
+    EXPECT_FLOAT_EQ(s.wrapper->get_startLifetime(), -4.0f);
+    s.wrapper->set_startLifetime(3.0f);
+    s.wrapper->set_startSpeed(-2.0f);
+    EXPECT_FLOAT_EQ(s.native->GetModules().initialModule.startSpeed.scalar, -2.0f);
+    s.wrapper->set_startDelay(0.25f);
+    EXPECT_FLOAT_EQ(s.native->GetModules().settings.startDelay.scalar, 0.25f);
+    s.wrapper->set_playOnAwake(false);
+    EXPECT_FALSE(s.native->GetPlayOnAwake());
+
+    s.wrapper->Stop();
+    s.native->Clear(true);
+    s.wrapper->Emit(0);
+    s.wrapper->Emit(-3);
+    EXPECT_EQ(s.wrapper->get_particleCount(), 0);
+    s.wrapper->Emit(5);
+    EXPECT_EQ(s.wrapper->get_particleCount(), 5);
+    s.wrapper->set_startDelay(0.0f);
+    s.wrapper->Simulate(0.5f, false, true);
+    EXPECT_FALSE(s.wrapper->get_isPlaying());
+    // Fixed time steps: the time reaches the last whole step of the half second.
+    EXPECT_NEAR(s.wrapper->get_time(), 0.5f, 0.05f);
+
+    TE::ParticleSystem* wrapper = s.wrapper;
+    DestroyObject(s.go);
+    s.go = nullptr;
+    EXPECT_EQ(bindtest::Raised([&] { wrapper->Emit(1); }), "NullReferenceException: ");
+    EXPECT_EQ(bindtest::Raised([&] { wrapper->get_startLifetime(); }), "NullReferenceException: ");
+}
+} // namespace particle_binding_tests

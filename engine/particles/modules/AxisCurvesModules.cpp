@@ -1,0 +1,342 @@
+// The velocity and force over lifetime modules: their per-step passes over the three axis curves, their
+// shares of the culled bounds, and the choice of space they share.
+#include "engine/particles/ParticleStore.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemSettings.h"
+#include "engine/particles/modules/InitialModule.h"
+#include "engine/particles/modules/VelocityModules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+bool SelectSpaceTransform(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld,
+                          const Matrix4x4f& worldToLocal, Matrix4x4f& out)
+{
+    const bool needed = systemInWorldSpace != moduleInWorldSpace;
+    if (!needed)
+        out = Matrix4x4f(Matrix4x4f::kIdentity);
+    else
+        out = systemInWorldSpace ? localToWorld : worldToLocal;
+    return needed;
+}
+
+namespace
+{
+// A particle's three fixed random values of a module: the first three draws of its salted generator.
+void ParticleAxisRandoms(uint32_t seed, uint32_t salt, float r[3])
+{
+    Rand rand(seed + salt);
+    for (int a = 0; a < 3; ++a)
+        r[a] = Rand::ToFloat(rand.Get());
+}
+
+bool IsRandomState(const MinMaxCurve& curve)
+{
+    return curve.minMaxState == kMinMaxRandomBetweenCurves ||
+           curve.minMaxState == kMinMaxRandomBetweenScalars;
+}
+
+// The three axis curves' values of each particle [from, to) at its normalized age, handed to
+// apply(i, value). The form is chosen once per call: constants skip evaluation and random draws, and the
+// fast forms replace curve evaluation when all three have them.
+template <class Apply>
+void ForEachAxisValue(AxisCurvesModule& module, uint32_t salt, const ParticleStore& store, size_t from,
+                      size_t to, Apply apply)
+{
+    MinMaxCurve* const axes[3] = {&module.x, &module.y, &module.z};
+    const bool allScalar = module.x.minMaxState == kMinMaxScalar && module.y.minMaxState == kMinMaxScalar &&
+                           module.z.minMaxState == kMinMaxScalar;
+    const bool allFast = module.x.fastValid && module.y.fastValid && module.z.fastValid;
+    const bool allRandom = IsRandomState(module.x) && IsRandomState(module.y) && IsRandomState(module.z);
+    for (size_t i = from; i < to; ++i)
+    {
+        const float t = store.agePercent[i] * 0.01f;
+        float v[3];
+        if (allScalar)
+        {
+            v[0] = module.x.scalar, v[1] = module.y.scalar, v[2] = module.z.scalar;
+        }
+        else if (allFast && allRandom)
+        {
+            float r[3];
+            ParticleAxisRandoms(store.randomSeed[i], salt, r);
+            for (int a = 0; a < 3; ++a)
+                v[a] = (1.0f - r[a]) * axes[a]->minFast.Evaluate(t) + r[a] * axes[a]->maxFast.Evaluate(t);
+        }
+        else if (allFast)
+        {
+            for (int a = 0; a < 3; ++a)
+                v[a] = axes[a]->maxFast.Evaluate(t);
+        }
+        else
+        {
+            float r[3];
+            ParticleAxisRandoms(store.randomSeed[i], salt, r);
+            for (int a = 0; a < 3; ++a)
+            {
+                MinMaxCurve& c = *axes[a];
+                v[a] = c.maxCurve.Evaluate(t) * c.scalar;
+                if (c.minMaxState == kMinMaxRandomBetweenCurves)
+                    v[a] = r[a] * v[a] + (1.0f - r[a]) * c.minCurve.Evaluate(t) * c.scalar;
+            }
+        }
+        apply(i, Vector3f(v[0], v[1], v[2]));
+    }
+}
+
+// The box around the eight corners of [min, max] turned by the rotation part of a matrix (a
+// displacement does not move with the translation).
+void TurnBox(Vector3f& min, Vector3f& max, const Matrix4x4f& turn)
+{
+    Vector3f lo = turn.MultiplyVector3(min), hi = lo;
+    for (int corner = 1; corner < 8; ++corner)
+    {
+        const Vector3f c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y,
+                         (corner & 4) ? max.z : min.z);
+        const Vector3f turned = turn.MultiplyVector3(c);
+        lo = Vector3f(std::min(lo.x, turned.x), std::min(lo.y, turned.y), std::min(lo.z, turned.z));
+        hi = Vector3f(std::max(hi.x, turned.x), std::max(hi.y, turned.y), std::max(hi.z, turned.z));
+    }
+    min = lo;
+    max = hi;
+}
+} // namespace
+
+void VelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                            ParticleStore& store, size_t from, size_t to)
+{
+    Matrix4x4f space;
+    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, inWorldSpace, runState.localToWorld,
+                                           runState.worldToLocal, space);
+    ForEachAxisValue(*this, kVelocityModuleSalt, store, from, to,
+                     [&](size_t i, Vector3f velocity)
+                     {
+                         if (turn)
+                             velocity = space.MultiplyVector3(velocity);
+                         store.animatedVelocityX[i] += velocity.x;
+                         store.animatedVelocityY[i] += velocity.y;
+                         store.animatedVelocityZ[i] += velocity.z;
+                     });
+}
+
+void VelocityModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal,
+                               float lifetime) const
+{
+    const CurveRange rx = x.GetIntegratedRange();
+    const CurveRange ry = y.GetIntegratedRange();
+    const CurveRange rz = z.GetIntegratedRange();
+    min = Vector3f(rx.min, ry.min, rz.min) * lifetime;
+    max = Vector3f(rx.max, ry.max, rz.max) * lifetime;
+    if (inWorldSpace)
+        TurnBox(min, max, worldToLocal);
+}
+
+void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                         ParticleStore& store, size_t from, size_t to, float dt)
+{
+    Matrix4x4f space;
+    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, inWorldSpace, runState.localToWorld,
+                                           runState.worldToLocal, space);
+    const auto apply = [&](size_t i, Vector3f force)
+    {
+        if (turn)
+            force = space.MultiplyVector3(force);
+        store.velocityX[i] += force.x * dt;
+        store.velocityY[i] += force.y * dt;
+        store.velocityZ[i] += force.z * dt;
+    };
+    if (!randomizePerFrame)
+    {
+        ForEachAxisValue(*this, kForceModuleSalt, store, from, to, apply);
+        return;
+    }
+    // Fresh draws of the module's own generator every step: x, y, then z of each particle.
+    MinMaxCurve* const axes[3] = {&x, &y, &z};
+    for (size_t i = from; i < to; ++i)
+    {
+        const float t = store.agePercent[i] * 0.01f;
+        float f[3];
+        for (int a = 0; a < 3; ++a)
+            f[a] = EvaluateMinMaxCurve(*axes[a], t, Rand::ToFloat(random.Get()));
+        apply(i, Vector3f(f[0], f[1], f[2]));
+    }
+}
+
+void ForceModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal,
+                            float lifetime) const
+{
+    const float l2 = lifetime * lifetime;
+    const CurveRange rx = x.GetDoubleIntegratedRange();
+    const CurveRange ry = y.GetDoubleIntegratedRange();
+    const CurveRange rz = z.GetDoubleIntegratedRange();
+    min = Vector3f(rx.min, ry.min, rz.min) * l2;
+    max = Vector3f(rx.max, ry.max, rz.max) * l2;
+    if (inWorldSpace)
+        TurnBox(min, max, worldToLocal);
+}
+
+namespace
+{
+// The curves of the rotation axes in use: z alone, or x, y and z with separate axes.
+int RotationAxes(RotationModule& module, MinMaxCurve* curves[3], ParticleStore::FloatArray* targets[3],
+                 ParticleStore& store)
+{
+    if (!module.separateAxes)
+    {
+        curves[0] = &module.curve;
+        targets[0] = &store.angularVelocityZ;
+        return 1;
+    }
+    curves[0] = &module.x, curves[1] = &module.y, curves[2] = &module.curve;
+    targets[0] = &store.angularVelocityX, targets[1] = &store.angularVelocityY;
+    targets[2] = &store.angularVelocityZ;
+    return 3;
+}
+
+float RotationSign(uint32_t seed, float randomizeRotationDirection)
+{
+    return randomizeRotationDirection < ParticleRandom01(seed, kRotationSignSalt) ? 1.0f : -1.0f;
+}
+
+// The curve time of a speed mapped through [lo, hi]: a range of one point (possible after a binding
+// write, which stores ranges as given) and a NaN speed or range give time 0.
+struct SpeedToTime
+{
+    float scale = 0.0f;
+    float offset = 0.0f;
+
+    SpeedToTime(float lo, float hi)
+    {
+        const float width = hi - lo;
+        if (width != 0.0f && std::isfinite(width))
+        {
+            scale = 1.0f / width;
+            offset = -lo * scale;
+        }
+    }
+    float operator()(float speed) const
+    {
+        const float t = speed * scale + offset;
+        return t >= 0.0f ? std::min(t, 1.0f) : 0.0f; // NaN fails the first test
+    }
+};
+} // namespace
+
+void RotationModule::Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection)
+{
+    if (!store.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3];
+    ParticleStore::FloatArray* targets[3];
+    const int axes = RotationAxes(*this, curves, targets, store);
+    for (int a = 0; a < axes; ++a)
+        for (size_t i = from; i < to; ++i)
+        {
+            const uint32_t seed = store.randomSeed[i];
+            const float r = ParticleRandom01(seed, kRotationModuleSalt);
+            (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
+                                EvaluateMinMaxCurve(*curves[a], store.agePercent[i] * 0.01f, r);
+        }
+}
+
+void RotationBySpeedModule::Update(ParticleStore& store, size_t from, size_t to,
+                                   float randomizeRotationDirection)
+{
+    if (!store.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3];
+    ParticleStore::FloatArray* targets[3];
+    const int axes = RotationAxes(*this, curves, targets, store);
+    const SpeedToTime time(range.x, range.y);
+    for (int a = 0; a < axes; ++a)
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f v(store.velocityX[i] + store.animatedVelocityX[i],
+                             store.velocityY[i] + store.animatedVelocityY[i],
+                             store.velocityZ[i] + store.animatedVelocityZ[i]);
+            const uint32_t seed = store.randomSeed[i];
+            const float r = ParticleRandom01(seed, kRotationBySpeedModuleSalt);
+            (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
+                                EvaluateMinMaxCurve(*curves[a], time(Magnitude(v)), r);
+        }
+}
+
+namespace
+{
+// A value above its limit moves towards it by the step's share of the dampening.
+float DampTowardsLimit(float value, float limit, float damp)
+{
+    return value > limit ? limit * damp + (1.0f - damp) * value : value;
+}
+
+float ClampLimit(MinMaxCurve& curve, float t, float r)
+{
+    if (curve.minMaxState == kMinMaxScalar)
+        return curve.scalar;
+    if (curve.fastValid)
+        return curve.minMaxState == kMinMaxOneCurve
+                   ? curve.maxFast.Evaluate(t)
+                   : (1.0f - r) * curve.minFast.Evaluate(t) + r * curve.maxFast.Evaluate(t);
+    const float upper = curve.maxCurve.Evaluate(t) * curve.scalar;
+    if (curve.minMaxState != kMinMaxRandomBetweenCurves)
+        return upper;
+    return r * upper + (1.0f - r) * curve.minCurve.Evaluate(t) * curve.scalar;
+}
+} // namespace
+
+void ClampVelocityModule::Update(const ParticleSystemSettings& settings,
+                                 const ParticleSystemRunState& runState, ParticleStore& store, size_t from,
+                                 size_t to, float dt)
+{
+    const float damp = 1.0f - std::pow(1.0f - dampen, dt * 30.0f);
+    if (!separateAxis)
+    {
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f animated(store.animatedVelocityX[i], store.animatedVelocityY[i],
+                                    store.animatedVelocityZ[i]);
+            const Vector3f v =
+                Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) + animated;
+            const float speed = Magnitude(v);
+            const Vector3f direction = speed > 1e-5f ? v / speed : Vector3f(0.0f, 0.0f, 0.0f);
+            const float r = ParticleRandom01(store.randomSeed[i], kClampVelocityModuleSalt);
+            const float limit = ClampLimit(magnitude, store.agePercent[i] * 0.01f, r);
+            const Vector3f clamped = direction * DampTowardsLimit(speed, limit, damp) - animated;
+            store.velocityX[i] = clamped.x;
+            store.velocityY[i] = clamped.y;
+            store.velocityZ[i] = clamped.z;
+        }
+        return;
+    }
+    const bool systemInWorldSpace = !settings.moveWithTransform;
+    const bool turn = systemInWorldSpace != inWorldSpace;
+    const Matrix4x4f& into = systemInWorldSpace ? runState.worldToLocal : runState.localToWorld;
+    const Matrix4x4f& back = systemInWorldSpace ? runState.localToWorld : runState.worldToLocal;
+    MinMaxCurve* const limits[3] = {&x, &y, &z};
+    for (size_t i = from; i < to; ++i)
+    {
+        const Vector3f animated(store.animatedVelocityX[i], store.animatedVelocityY[i],
+                                store.animatedVelocityZ[i]);
+        Vector3f v = Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) + animated;
+        if (turn)
+            v = into.MultiplyVector3(v);
+        float r[3];
+        ParticleAxisRandoms(store.randomSeed[i], kClampVelocityModuleSalt, r);
+        const float t = store.agePercent[i] * 0.01f;
+        float c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            const float limit = EvaluateMinMaxCurve(*limits[a], t, r[a]);
+            const float size = DampTowardsLimit(std::fabs(c[a]), limit, damp);
+            c[a] = c[a] < 0.0f ? -size : size;
+        }
+        Vector3f clamped(c[0], c[1], c[2]);
+        if (turn)
+            clamped = back.MultiplyVector3(clamped);
+        clamped -= animated;
+        store.velocityX[i] = clamped.x;
+        store.velocityY[i] = clamped.y;
+        store.velocityZ[i] = clamped.z;
+    }
+}
