@@ -222,6 +222,8 @@ TEST_F(GUIDrawingFixture, TheClipRectangleReachesTheDeviceTransformAndTheTexture
     EXPECT_EQ(clip->GetHideFlags(), kGUIResourceHideFlags);
     EXPECT_EQ(clip->GetSettings().m_FilterMode, 0);
     EXPECT_EQ(clip->GetSettings().m_WrapMode, 1);
+    // The player's object clean-up at quit takes the texture; a test program has none, so the test does.
+    objects.push_back(clip);
 }
 
 TEST_F(GUIDrawingFixture, MeasuringWithoutAFontUsesTheImageAndPadding)
