@@ -112,6 +112,31 @@ TEST_F(MessagingE2e, AtMostTenSendsWhenEveryAnswerRedirects)
     EXPECT_EQ(sent().size(), 10u);
 }
 
+// Destroyed while a redirect waits for its resend: the service goes at once (letting go of the session),
+// the resend is not sent, and nothing is reported, as for every request of a destroyed service.
+TEST_F(MessagingE2e, ARedirectPendingWhenTheServiceIsDestroyedIsNotSent)
+{
+    server().scriptCloudAnswers(Route::Messaging, {{410, R"({"node":"nodeA"})"}});
+    Outcome o;
+    messaging->fetch(
+        Actor("u"), "", Messaging::Forward, 0, [&](const std::vector<Message>&) { o.ok = true; },
+        o.failure());
+    ASSERT_TRUE(roadtest::pumpUntil([] { return nodeCache() == R"({"nodes":{"u":"nodeA"}})"; }));
+    // The redirect is stored just before its resend is queued: let the answer's handling end first.
+    roadtest::pumpUntil([] { return false; }, 200);
+    ASSERT_EQ(sent().size(), 1u);
+
+    const long holders = session.use_count();
+    messaging.reset();
+    EXPECT_EQ(session.use_count(), holders - 1) << "the destroyed service still holds the session";
+
+    int pumps = 0;
+    pumpFast([&] { return ++pumps == 30; }); // three seconds of uptime
+    roadtest::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(sent().size(), 1u) << "the resend went out";
+    EXPECT_FALSE(o.done());
+}
+
 TEST_F(MessagingE2e, AnInjectedOrUnreadableNodeIsRefused)
 {
     roadtest::LogRecorder log;
