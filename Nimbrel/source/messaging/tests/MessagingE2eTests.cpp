@@ -327,6 +327,16 @@ TEST_F(MessagingE2e, HostileSuccessAnswersAreFailedRequests)
     }
     server().scriptCloudAnswers(Route::Messaging, {{200, R"({"messages":{}})"}});
     EXPECT_EQ(fetch(Actor("u")).error, std::optional<int>(Messaging::RequestFailed));
+
+    // A batch answer keyed by an actor of 2 bytes.
+    server().scriptCloudAnswers(Route::Messaging, {{200, R"({"batch":{"u-":{"messages":[]}}})"}});
+    Outcome many;
+    messaging->fetchMany(
+        {Messaging::FetchRequest(Actor("u"), "", Messaging::Forward, 0)},
+        [&](const std::vector<Messaging::FetchResponse>&) { many.ok = true; }, many.failure());
+    ASSERT_TRUE(pumpFast([&] { return many.done(); }));
+    EXPECT_FALSE(many.ok);
+    EXPECT_EQ(many.error, std::optional<int>(Messaging::RequestFailed));
 }
 
 TEST_F(MessagingE2e, AHundredThousandMessagesInOneFetch)
