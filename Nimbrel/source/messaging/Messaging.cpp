@@ -90,7 +90,7 @@ std::vector<std::string> splitObjects(const std::string& body)
 
 } // namespace
 
-class Messaging::Impl : public core::AsyncServiceBase, public std::enable_shared_from_this<Messaging::Impl>
+class Messaging::Impl : public core::AsyncServiceBase
 {
 public:
     using Builder = std::function<ServiceRequest(const ActorHandle&)>;
@@ -180,12 +180,10 @@ public:
     void performRequest(int attempt, Builder builder, Method method, ActorHandle actor, Handler handler,
                         ErrorCallback onError)
     {
-        std::weak_ptr<Impl> weak = weak_from_this();
         const ServiceRequest built = builder(actor);
         (this->*method)(
             m_identity, built,
-            [this, weak, attempt, builder, method, actor, handler,
-             onError](const net::HttpResponse&& response)
+            [this, attempt, builder, method, actor, handler, onError](const net::HttpResponse&& response)
             {
                 if (response.statusCode >= 200 && response.statusCode <= 299)
                 {
@@ -201,17 +199,15 @@ public:
                     }
                     return;
                 }
-                fail(weak, attempt, builder, method, actor, handler, onError, response.statusCode,
-                     response.body);
+                fail(attempt, builder, method, actor, handler, onError, response.statusCode, response.body);
             },
-            [this, weak, attempt, builder, method, actor, handler, onError](const net::HttpError&& error)
-            { fail(weak, attempt, builder, method, actor, handler, onError, 500, error.message); },
+            [this, attempt, builder, method, actor, handler, onError](const net::HttpError&& error)
+            { fail(attempt, builder, method, actor, handler, onError, 500, error.message); },
             false);
     }
 
-    void fail(const std::weak_ptr<Impl>& weak, int attempt, const Builder& builder, Method method,
-              const ActorHandle& actor, const Handler& handler, const ErrorCallback& onError, int32_t status,
-              const std::string& text)
+    void fail(int attempt, const Builder& builder, Method method, const ActorHandle& actor,
+              const Handler& handler, const ErrorCallback& onError, int32_t status, const std::string& text)
     {
         if (status != 410 || attempt >= kLastRedirectedAttempt)
         {
@@ -240,12 +236,11 @@ public:
             return;
         }
         saveActorNode(actor, node);
-        // The retry keeps the implementation alive until it has sent its request.
-        std::shared_ptr<Impl> self = weak.lock();
-        if (!self)
-            return;
-        postEventDelay([self = std::move(self), attempt, builder, method, actor, handler, onError]
-                       { self->performRequest(attempt + 1, builder, method, actor, handler, onError); },
+        // The resend is a callable of this service: a service destroyed before it runs drops it, so the
+        // resend is not sent and nothing is reported, as for its other requests. Holding the service here
+        // instead would end it right after the resend and lose that answer, or end it on its own thread.
+        postEventDelay([this, attempt, builder, method, actor, handler, onError]
+                       { performRequest(attempt + 1, builder, method, actor, handler, onError); },
                        1.0f);
     }
 

@@ -44,8 +44,9 @@ public:
     const Metadata& getMetadata() const;
 
     Message();
-    Message(std::string messageClass, std::string id, std::string cursor, std::string sender,
-            std::string from, std::string content, uint64_t timestamp, Metadata metadata);
+    // Takes its texts over (a reader's strings move straight into the message).
+    Message(std::string&& messageClass, std::string&& id, std::string&& cursor, std::string&& sender,
+            std::string&& from, std::string&& content, uint64_t timestamp, Metadata&& metadata);
     void setId(const std::string& id);
 
 private:

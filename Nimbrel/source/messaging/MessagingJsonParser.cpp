@@ -59,9 +59,10 @@ void readMessageField(MessageFields& fields, std::string_view key, JSON& value)
     else if (key == "timestamp"sv)
         fields.timestamp = static_cast<uint64_t>(value.getInt() / 1000);
     else
-        fields.metadata.emplace(std::string(key), value.type() == JSON::Type::String
-                                                      ? std::move(value.getString())
-                                                      : value.toString(false));
+        // The object's keys come in byte order, so each member goes at the end of the map.
+        fields.metadata.emplace_hint(fields.metadata.end(), std::string(key),
+                                     value.type() == JSON::Type::String ? std::move(value.getString())
+                                                                        : value.toString(false));
 }
 
 MessageFields readMessageObject(JSON& object, bool skipRequest)

@@ -24,11 +24,11 @@ Message::Message(const std::string& content) : Message()
     m_data->content = content;
 }
 
-Message::Message(std::string messageClass, std::string id, std::string cursor, std::string sender,
-                 std::string from, std::string content, uint64_t timestamp, Metadata metadata)
-    : m_data(std::make_unique<Data>(Data{std::move(messageClass), std::move(id), std::move(cursor),
-                                         std::move(sender), std::move(from), std::move(content), timestamp,
-                                         std::move(metadata)}))
+Message::Message(std::string&& messageClass, std::string&& id, std::string&& cursor, std::string&& sender,
+                 std::string&& from, std::string&& content, uint64_t timestamp, Metadata&& metadata)
+    : m_data(std::make_unique<Data>(std::move(messageClass), std::move(id), std::move(cursor),
+                                    std::move(sender), std::move(from), std::move(content), timestamp,
+                                    std::move(metadata)))
 {
 }
 

@@ -112,6 +112,31 @@ TEST_F(MessagingE2e, AtMostTenSendsWhenEveryAnswerRedirects)
     EXPECT_EQ(sent().size(), 10u);
 }
 
+// Destroyed while a redirect waits for its resend: the service goes at once (letting go of the session),
+// the resend is not sent, and nothing is reported, as for every request of a destroyed service.
+TEST_F(MessagingE2e, ARedirectPendingWhenTheServiceIsDestroyedIsNotSent)
+{
+    server().scriptCloudAnswers(Route::Messaging, {{410, R"({"node":"nodeA"})"}});
+    Outcome o;
+    messaging->fetch(
+        Actor("u"), "", Messaging::Forward, 0, [&](const std::vector<Message>&) { o.ok = true; },
+        o.failure());
+    ASSERT_TRUE(roadtest::pumpUntil([] { return nodeCache() == R"({"nodes":{"u":"nodeA"}})"; }));
+    // The redirect is stored just before its resend is queued: let the answer's handling end first.
+    roadtest::pumpUntil([] { return false; }, 200);
+    ASSERT_EQ(sent().size(), 1u);
+
+    const long holders = session.use_count();
+    messaging.reset();
+    EXPECT_EQ(session.use_count(), holders - 1) << "the destroyed service still holds the session";
+
+    int pumps = 0;
+    pumpFast([&] { return ++pumps == 30; }); // three seconds of uptime
+    roadtest::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(sent().size(), 1u) << "the resend went out";
+    EXPECT_FALSE(o.done());
+}
+
 TEST_F(MessagingE2e, AnInjectedOrUnreadableNodeIsRefused)
 {
     roadtest::LogRecorder log;
@@ -302,6 +327,16 @@ TEST_F(MessagingE2e, HostileSuccessAnswersAreFailedRequests)
     }
     server().scriptCloudAnswers(Route::Messaging, {{200, R"({"messages":{}})"}});
     EXPECT_EQ(fetch(Actor("u")).error, std::optional<int>(Messaging::RequestFailed));
+
+    // A batch answer keyed by an actor of 2 bytes.
+    server().scriptCloudAnswers(Route::Messaging, {{200, R"({"batch":{"u-":{"messages":[]}}})"}});
+    Outcome many;
+    messaging->fetchMany(
+        {Messaging::FetchRequest(Actor("u"), "", Messaging::Forward, 0)},
+        [&](const std::vector<Messaging::FetchResponse>&) { many.ok = true; }, many.failure());
+    ASSERT_TRUE(pumpFast([&] { return many.done(); }));
+    EXPECT_FALSE(many.ok);
+    EXPECT_EQ(many.error, std::optional<int>(Messaging::RequestFailed));
 }
 
 TEST_F(MessagingE2e, AHundredThousandMessagesInOneFetch)
