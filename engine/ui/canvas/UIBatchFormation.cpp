@@ -57,25 +57,61 @@ float SRGBDecode(float v)
     return std::pow(v, 2.2f);
 }
 
-void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4])
+namespace
 {
-    float c[4];
+// The canvas colour as it is stored, each channel rounded through a byte.
+void RoundCanvasColor(const float canvasColor[4], float out[4])
+{
     for (int i = 0; i < 4; ++i)
-        c[i] = ToByteAndBack(canvasColor[i]);
+        out[i] = ToByteAndBack(canvasColor[i]);
+}
+
+// ComputeDrawColor from the rounded canvas colour, which a build rounds once for all its items.
+void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear, float out[4])
+{
     for (int i = 0; i < 3; ++i)
         out[i] = linear ? SRGBDecode(c[i]) * SRGBDecode(item.color[i]) : c[i] * item.color[i];
     out[3] = c[3] * item.color[3] * item.groupAlpha;
 }
+} // namespace
 
-void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
+void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4])
+{
+    float c[4];
+    RoundCanvasColor(canvasColor, c);
+    DrawColorFromRounded(c, item, linear, out);
+}
+
+namespace
+{
+// b / 255 for every byte value b, the same floats the division gives, without a division per channel.
+struct ByteToUnit
+{
+    float values[256];
+    ByteToUnit()
+    {
+        for (int b = 0; b < 256; ++b)
+            values[b] = static_cast<float>(b) / 255.0f;
+    }
+};
+const ByteToUnit g_ByteToUnit;
+
+// The body of TintVertexColor, kept inline for the vertex loop of the geometry writer.
+inline void TintColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
 {
     for (int i = 0; i < 4; ++i)
     {
-        float v = static_cast<float>(source[i]) / 255.0f;
+        float v = g_ByteToUnit.values[source[i]];
         if (linear && i < 3)
             v = SRGBDecode(v);
         out[i] = ToByte(v * drawColor[i]);
     }
+}
+} // namespace
+
+void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
+{
+    TintColor(source, drawColor, linear, out);
 }
 
 const UIShaderProperties& UIShaderProperties::Initialize()
@@ -167,7 +203,16 @@ void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t co
     if (channel.data == nullptr)
         return;
     const uint32_t n = std::min(channel.dimension, count);
-    std::memcpy(out, channel.data + static_cast<size_t>(v) * channel.stride, n * sizeof(float));
+    const uint8_t* from = channel.data + static_cast<size_t>(v) * channel.stride;
+    // Component by component, unrolled: a copy of at most four floats, not a call to memcpy.
+    if (n > 0)
+        std::memcpy(out, from, sizeof(float));
+    if (n > 1)
+        std::memcpy(out + 1, from + sizeof(float), sizeof(float));
+    if (n > 2)
+        std::memcpy(out + 2, from + 2 * sizeof(float), sizeof(float));
+    if (n > 3)
+        std::memcpy(out + 3, from + 3 * sizeof(float), sizeof(float));
 }
 
 Vector3f MultiplyNormal(const float n[9], const float v[3])
@@ -229,7 +274,11 @@ void WriteItem(const UIDrawItem& d, bool linear, TorvoEngine::UIVertex* out, uin
         w.position = {wp.x, wp.y, wp.z};
         w.normal = {wn.x, wn.y, wn.z};
         uint8_t tinted[4];
-        TintVertexColor(source, d.color, linear, tinted);
+        if (linear)
+            TintColor(source, d.color, true, tinted);
+        else
+            for (int i = 0; i < 4; ++i)
+                tinted[i] = ToByte(g_ByteToUnit.values[source[i]] * d.color[i]);
         w.color = {tinted[0], tinted[1], tinted[2], tinted[3]};
         w.uv0 = {a[0], a[1]};
         w.uv1 = {b[0], b[1]};
@@ -277,6 +326,8 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
     out.subBatches.clear();
     out.drawItems.assign(static_cast<size_t>(std::max(count, 0)), UIDrawItem());
     out.bounds = CanvasBounds();
+    float roundedCanvasColor[4];
+    RoundCanvasColor(canvasColor, roundedCanvasColor);
     uint32_t vertices = 0;
     uint32_t indices = 0;
     int32_t p = 0;
@@ -330,7 +381,7 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
                 draw.indexCount = item.subMesh.indexCount;
                 draw.transform = item.transform;
                 draw.vertexBase = sub.baseVertex;
-                ComputeDrawColor(canvasColor, item, linear, draw.color);
+                DrawColorFromRounded(roundedCanvasColor, item, linear, draw.color);
                 draw.enabled = 1;
                 vertices += c;
                 indices += item.subMesh.indexCount;
