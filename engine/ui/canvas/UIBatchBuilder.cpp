@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/utilities/BoundedIntroSort.h"
@@ -15,17 +15,44 @@ namespace
 {
 constexpr float kClipTolerance = 1e-6f;
 
+// A placed item with its overlap rectangle held inline, so the scan of a cell reads only the cell.
 struct PlacedEntry
 {
+    float overlapMin[2];
+    float overlapMax[2];
     const UIRenderItem* item;
     int32_t depth;
 };
 
-// The uniform grid of one depth assignment, cells keyed by (x, y).
+// The uniform grid of one depth assignment: cells keyed by (x, y) in a hash map to their place in a
+// list of cells. Clearing keeps the cells' memory for the next run.
 struct DepthGrid
 {
-    std::map<std::pair<int32_t, int32_t>, std::vector<PlacedEntry>> cells;
+    std::unordered_map<uint64_t, uint32_t> index;
+    std::vector<std::vector<PlacedEntry>> cells;
+    uint32_t used = 0;
     int32_t baseDepth = 0;
+
+    // The place of cell (x, y) in cells, a new empty cell when it has none yet.
+    uint32_t Cell(int32_t x, int32_t y)
+    {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+        const auto [it, added] = index.try_emplace(key, used);
+        if (added)
+        {
+            if (used == cells.size())
+                cells.emplace_back();
+            cells[used].clear();
+            ++used;
+        }
+        return it->second;
+    }
+
+    void Clear()
+    {
+        index.clear();
+        used = 0;
+    }
 };
 
 int32_t SaturatingConvert(double value)
@@ -39,7 +66,7 @@ int32_t SaturatingConvert(double value)
     return static_cast<int32_t>(value);
 }
 
-bool Overlaps(const UIRenderItem& item, const UIRenderItem& entry)
+bool Overlaps(const UIRenderItem& item, const PlacedEntry& entry)
 {
     return item.overlapMax[0] > entry.overlapMin[0] && item.overlapMax[1] > entry.overlapMin[1] &&
            item.overlapMin[0] < entry.overlapMax[0] && item.overlapMin[1] < entry.overlapMax[1];
@@ -51,7 +78,7 @@ int32_t RequiredDepthInCell(const std::vector<PlacedEntry>& cell, const UIRender
     bool separate = false;
     for (const PlacedEntry& entry : cell)
     {
-        if (!Overlaps(item, *entry.item))
+        if (!Overlaps(item, entry))
             continue;
         if (entry.depth > best)
         {
@@ -103,15 +130,26 @@ template <class Visit> void ForEachCell(const CellRange& range, Visit visit)
         return;
     for (int64_t x = range.x0; x <= range.x1; ++x)
         for (int64_t y = range.y0; y <= range.y1; ++y)
-            visit(std::make_pair(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+            visit(static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
-int32_t ComputeItemDepth(DepthGrid& grid, const UIRenderItem& item, const CellRange& range)
+// covered is scratch for the item's cells, so that each is looked up once.
+int32_t ComputeItemDepth(DepthGrid& grid, const UIRenderItem& item, const CellRange& range,
+                         std::vector<uint32_t>& covered)
 {
     int32_t depth = 0;
-    ForEachCell(range, [&](const std::pair<int32_t, int32_t>& key)
-                { depth = std::max(depth, RequiredDepthInCell(grid.cells[key], item)); });
-    ForEachCell(range, [&](const std::pair<int32_t, int32_t>& key) { grid.cells[key].push_back(PlacedEntry{&item, depth}); });
+    covered.clear();
+    ForEachCell(range,
+                [&](int32_t x, int32_t y)
+                {
+                    const uint32_t cell = grid.Cell(x, y);
+                    depth = std::max(depth, RequiredDepthInCell(grid.cells[cell], item));
+                    covered.push_back(cell);
+                });
+    const PlacedEntry entry{{item.overlapMin[0], item.overlapMin[1]}, {item.overlapMax[0], item.overlapMax[1]}, &item,
+                            depth};
+    for (const uint32_t cell : covered)
+        grid.cells[cell].push_back(entry);
     return depth + grid.baseDepth;
 }
 
@@ -242,6 +280,7 @@ void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem*
 {
     std::vector<UISortKey> keys(static_cast<size_t>(std::max(count, 0)));
     DepthGrid grid;
+    std::vector<uint32_t> covered;
     int32_t maxDepth = 0;
     bool inRun = false;
     for (int32_t i = 0; i < count; ++i)
@@ -260,12 +299,12 @@ void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem*
         {
             if (inRun)
             {
-                grid.cells.clear();
+                grid.Clear();
                 grid.baseDepth = maxDepth + 1;
                 maxDepth = grid.baseDepth;
                 inRun = false;
             }
-            key.depth = ComputeItemDepth(grid, item, range);
+            key.depth = ComputeItemDepth(grid, item, range, covered);
             key.materialID = item.materialID;
             key.textureID = static_cast<uint32_t>(item.mainTextureID);
             std::copy(item.textureSize, item.textureSize + 4, key.textureSize);

@@ -57,25 +57,61 @@ float SRGBDecode(float v)
     return std::pow(v, 2.2f);
 }
 
-void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4])
+namespace
 {
-    float c[4];
+// The canvas colour as it is stored, each channel rounded through a byte.
+void RoundCanvasColor(const float canvasColor[4], float out[4])
+{
     for (int i = 0; i < 4; ++i)
-        c[i] = ToByteAndBack(canvasColor[i]);
+        out[i] = ToByteAndBack(canvasColor[i]);
+}
+
+// ComputeDrawColor from the rounded canvas colour, which a build rounds once for all its items.
+void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear, float out[4])
+{
     for (int i = 0; i < 3; ++i)
         out[i] = linear ? SRGBDecode(c[i]) * SRGBDecode(item.color[i]) : c[i] * item.color[i];
     out[3] = c[3] * item.color[3] * item.groupAlpha;
 }
+} // namespace
 
-void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
+void ComputeDrawColor(const float canvasColor[4], const UIRenderItem& item, bool linear, float out[4])
+{
+    float c[4];
+    RoundCanvasColor(canvasColor, c);
+    DrawColorFromRounded(c, item, linear, out);
+}
+
+namespace
+{
+// b / 255 for every byte value b, the same floats the division gives, without a division per channel.
+struct ByteToUnit
+{
+    float values[256];
+    ByteToUnit()
+    {
+        for (int b = 0; b < 256; ++b)
+            values[b] = static_cast<float>(b) / 255.0f;
+    }
+};
+const ByteToUnit g_ByteToUnit;
+
+// The body of TintVertexColor, kept inline for the vertex loop of the geometry writer.
+inline void TintColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
 {
     for (int i = 0; i < 4; ++i)
     {
-        float v = static_cast<float>(source[i]) / 255.0f;
+        float v = g_ByteToUnit.values[source[i]];
         if (linear && i < 3)
             v = SRGBDecode(v);
         out[i] = ToByte(v * drawColor[i]);
     }
+}
+} // namespace
+
+void TintVertexColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
+{
+    TintColor(source, drawColor, linear, out);
 }
 
 const UIShaderProperties& UIShaderProperties::Initialize()
@@ -167,7 +203,16 @@ void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t co
     if (channel.data == nullptr)
         return;
     const uint32_t n = std::min(channel.dimension, count);
-    std::memcpy(out, channel.data + static_cast<size_t>(v) * channel.stride, n * sizeof(float));
+    const uint8_t* from = channel.data + static_cast<size_t>(v) * channel.stride;
+    // Component by component, unrolled: a copy of at most four floats, not a call to memcpy.
+    if (n > 0)
+        std::memcpy(out, from, sizeof(float));
+    if (n > 1)
+        std::memcpy(out + 1, from + sizeof(float), sizeof(float));
+    if (n > 2)
+        std::memcpy(out + 2, from + 2 * sizeof(float), sizeof(float));
+    if (n > 3)
+        std::memcpy(out + 3, from + 3 * sizeof(float), sizeof(float));
 }
 
 Vector3f MultiplyNormal(const float n[9], const float v[3])
@@ -176,24 +221,49 @@ Vector3f MultiplyNormal(const float n[9], const float v[3])
                     n[2] * v[0] + n[5] * v[1] + n[8] * v[2]);
 }
 
-void WriteItem(const UIDrawItem& d, bool linear, TorvoEngine::UIVertex* out, uint16_t* outIndices, uint32_t vc)
+// Where a mesh's channels and indices lie; read once for a run of draw items of the same mesh.
+struct MeshChannels
 {
-    const SharedMeshData& mesh = *d.meshData;
-    const VertexData& vertexData = mesh.vertexData;
-    const uint32_t meshVertices = vertexData.GetVertexCount();
-    const FloatChannel position = GetFloatChannel(vertexData, kShaderChannelVertex);
-    const FloatChannel normal = GetFloatChannel(vertexData, kShaderChannelNormal);
-    const FloatChannel uv0 = GetFloatChannel(vertexData, kShaderChannelTexCoord0);
-    const FloatChannel uv1 = GetFloatChannel(vertexData, kShaderChannelTexCoord1);
-    const FloatChannel tangent = GetFloatChannel(vertexData, kShaderChannelTangent);
+    uint32_t meshVertices = 0;
+    FloatChannel position, normal, uv0, uv1, tangent;
     const uint8_t* color = nullptr;
     uint32_t colorStride = 0;
+    const uint8_t* indices = nullptr;
+    size_t indexBytes = 0;
+};
+
+MeshChannels ReadMeshChannels(const SharedMeshData& mesh)
+{
+    const VertexData& vertexData = mesh.vertexData;
+    MeshChannels out;
+    out.meshVertices = vertexData.GetVertexCount();
+    out.position = GetFloatChannel(vertexData, kShaderChannelVertex);
+    out.normal = GetFloatChannel(vertexData, kShaderChannelNormal);
+    out.uv0 = GetFloatChannel(vertexData, kShaderChannelTexCoord0);
+    out.uv1 = GetFloatChannel(vertexData, kShaderChannelTexCoord1);
+    out.tangent = GetFloatChannel(vertexData, kShaderChannelTangent);
     if (vertexData.HasChannel(kShaderChannelColor) &&
         vertexData.GetChannel(kShaderChannelColor).format == kChannelFormatColor)
     {
-        color = vertexData.GetChannelPointer(kShaderChannelColor);
-        colorStride = vertexData.GetChannelStride(kShaderChannelColor);
+        out.color = vertexData.GetChannelPointer(kShaderChannelColor);
+        out.colorStride = vertexData.GetChannelStride(kShaderChannelColor);
     }
+    out.indices = mesh.GetIndexBytes();
+    out.indexBytes = mesh.m_IndexBuffer.size();
+    return out;
+}
+
+void WriteItem(const UIDrawItem& d, const MeshChannels& channels, bool linear, TorvoEngine::UIVertex* out,
+               uint16_t* outIndices, uint32_t vc)
+{
+    const uint32_t meshVertices = channels.meshVertices;
+    const FloatChannel& position = channels.position;
+    const FloatChannel& normal = channels.normal;
+    const FloatChannel& uv0 = channels.uv0;
+    const FloatChannel& uv1 = channels.uv1;
+    const FloatChannel& tangent = channels.tangent;
+    const uint8_t* color = channels.color;
+    const uint32_t colorStride = channels.colorStride;
 
     const Matrix4x4f& m = d.transform;
     const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
@@ -203,33 +273,51 @@ void WriteItem(const UIDrawItem& d, bool linear, TorvoEngine::UIVertex* out, uin
         for (int r = 0; r < 3; ++r)
             n[c * 3 + r] = m.Get(r, c) * s;
 
+    // A mesh without normals or tangents gives every vertex the same ones, moved once for the item.
+    const float defaultNormal[3] = {0.0f, 0.0f, -1.0f};
+    const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+    const Vector3f itemNormal = MultiplyNormal(n, defaultNormal);
+    const Vector3f itemTangent = MultiplyNormal(n, defaultTangent);
+
     for (uint32_t t = 0; t < d.vertexCount; ++t)
     {
         const uint32_t v = d.firstVertex + t;
         if (v >= meshVertices)
             break;
         float p[3] = {0.0f, 0.0f, 0.0f};
-        float nv[3] = {0.0f, 0.0f, -1.0f};
         float a[2] = {0.0f, 0.0f};
         float b[2] = {0.0f, 0.0f};
         float tv[4] = {1.0f, 0.0f, 0.0f, -1.0f};
         uint8_t source[4] = {255, 255, 255, 255};
         ReadFloats(position, v, p, 3);
-        ReadFloats(normal, v, nv, 3);
         ReadFloats(uv0, v, a, 2);
         ReadFloats(uv1, v, b, 2);
-        ReadFloats(tangent, v, tv, 4);
         if (color != nullptr)
             std::memcpy(source, color + static_cast<size_t>(v) * colorStride, 4);
+        Vector3f wn = itemNormal;
+        if (normal.data != nullptr)
+        {
+            float nv[3] = {0.0f, 0.0f, -1.0f};
+            ReadFloats(normal, v, nv, 3);
+            wn = MultiplyNormal(n, nv);
+        }
+        Vector3f wt = itemTangent;
+        if (tangent.data != nullptr)
+        {
+            ReadFloats(tangent, v, tv, 4);
+            wt = MultiplyNormal(n, tv);
+        }
 
         TorvoEngine::UIVertex& w = out[vc + t];
         const Vector3f wp = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-        const Vector3f wn = MultiplyNormal(n, nv);
-        const Vector3f wt = MultiplyNormal(n, tv);
         w.position = {wp.x, wp.y, wp.z};
         w.normal = {wn.x, wn.y, wn.z};
         uint8_t tinted[4];
-        TintVertexColor(source, d.color, linear, tinted);
+        if (linear)
+            TintColor(source, d.color, true, tinted);
+        else
+            for (int i = 0; i < 4; ++i)
+                tinted[i] = ToByte(g_ByteToUnit.values[source[i]] * d.color[i]);
         w.color = {tinted[0], tinted[1], tinted[2], tinted[3]};
         w.uv0 = {a[0], a[1]};
         w.uv1 = {b[0], b[1]};
@@ -237,8 +325,8 @@ void WriteItem(const UIDrawItem& d, bool linear, TorvoEngine::UIVertex* out, uin
     }
 
     // Indices past the mesh's index bytes are not read.
-    const size_t indexBytes = mesh.m_IndexBuffer.size();
-    const uint8_t* sourceIndices = mesh.GetIndexBytes();
+    const size_t indexBytes = channels.indexBytes;
+    const uint8_t* sourceIndices = channels.indices;
     const uint32_t rebase = vc - d.firstVertex - d.vertexBase;
     for (uint32_t k = 0; k < d.indexCount; ++k)
     {
@@ -259,12 +347,21 @@ void WriteGeometry(const std::vector<UIDrawItem>& drawItems, bool linear, TorvoE
         return;
     uint32_t vc = 0;
     uint32_t ic = 0;
+    const SharedMeshData* read = nullptr;
+    MeshChannels channels;
     for (const UIDrawItem& d : drawItems)
     {
         if (!d.enabled)
             continue;
         if (d.meshData != nullptr)
-            WriteItem(d, linear, vertices, indices + ic, vc);
+        {
+            if (d.meshData != read)
+            {
+                channels = ReadMeshChannels(*d.meshData);
+                read = d.meshData;
+            }
+            WriteItem(d, channels, linear, vertices, indices + ic, vc);
+        }
         vc += d.vertexCount;
         ic += d.indexCount;
     }
@@ -277,6 +374,8 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
     out.subBatches.clear();
     out.drawItems.assign(static_cast<size_t>(std::max(count, 0)), UIDrawItem());
     out.bounds = CanvasBounds();
+    float roundedCanvasColor[4];
+    RoundCanvasColor(canvasColor, roundedCanvasColor);
     uint32_t vertices = 0;
     uint32_t indices = 0;
     int32_t p = 0;
@@ -330,7 +429,7 @@ void FormBatches(const UIRenderItem* sorted, int32_t count, const float canvasCo
                 draw.indexCount = item.subMesh.indexCount;
                 draw.transform = item.transform;
                 draw.vertexBase = sub.baseVertex;
-                ComputeDrawColor(canvasColor, item, linear, draw.color);
+                DrawColorFromRounded(roundedCanvasColor, item, linear, draw.color);
                 draw.enabled = 1;
                 vertices += c;
                 indices += item.subMesh.indexCount;

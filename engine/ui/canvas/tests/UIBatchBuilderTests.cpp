@@ -77,6 +77,11 @@ TEST(UIBatchBuilder, DepthsFollowOverlapsAndTheSortGroupsSharedMaterials)
          {Item(1, 5, 0, 0, 100, 100), Item(1, 6, 50, 0, 150, 100), Item(1, 5, 60, 0, 70, 10)},
          {0, 1, 2},
          {0, 1, 2}},
+        {"an item over several cells, some new, goes above the highest it overlaps",
+         {Item(1, 5, 0, 0, 50, 50), Item(2, 5, 10, 10, 40, 40), Item(3, 5, 210, 0, 260, 50),
+          Item(4, 5, 0, 0, 300, 50)},
+         {0, 1, 0, 2},
+         {0, 2, 1, 3}},
     };
     for (const Case& c : cases)
     {
