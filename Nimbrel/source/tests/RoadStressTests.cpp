@@ -108,12 +108,22 @@ TEST(RoadStressTest, PostsRacingHookRemovalsAndTheStop)
         std::atomic<bool> ranAfterStop{false};
         std::atomic<bool> quit{false};
         std::atomic<int> ran{0};
+        std::atomic<int> posted{0};
         std::vector<std::thread> workers;
         for (int w = 0; w < 3; ++w)
             workers.emplace_back(
                 [&]
                 {
                     while (!quit.load())
+                    {
+                        // A bounded backlog: three posting threads outrun one pumping thread, and an
+                        // unbounded queue makes every pump longer than the last.
+                        if (posted.load() - ran.load() > 20000)
+                        {
+                            std::this_thread::yield();
+                            continue;
+                        }
+                        posted.fetch_add(1);
                         service.postEvent(
                             [&]
                             {
@@ -121,6 +131,7 @@ TEST(RoadStressTest, PostsRacingHookRemovalsAndTheStop)
                                     ranAfterStop = true;
                                 ran.fetch_add(1);
                             });
+                    }
                 });
         ASSERT_TRUE(roadtest::pumpUntil([&] { return ran.load() > 0; })) << round; // the workers post
         for (int n = 0; n < 50; ++n)
