@@ -10,11 +10,10 @@
 
 namespace
 {
-constexpr uint32_t kErrorMode = 1;
 
 void ReportPlayableError(const std::string& message, int32_t line)
 {
-    ReportLogEntry(message, line, kErrorMode);
+    ReportLogEntry(message, line, kPlayableErrorMode);
 }
 
 size_t CapacityOfClass(int sizeClass)

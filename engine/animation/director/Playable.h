@@ -213,3 +213,5 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
           int32_t port, void* extra, float weight);
 
 constexpr uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
+// The log mode of the graph's and the director's errors.
+constexpr uint32_t kPlayableErrorMode = 1;
