@@ -66,6 +66,22 @@ void NativePrepareVisit(void* context, const FrameData& frame, Playable* playabl
     playable->PrepareFrame(frame);
 }
 
+// The main-thread rerun of such an entry prepares only what the worker skipped.
+void ScriptPrepareVisit(void*, const FrameData& frame, Playable* playable, Playable*, void*, int32_t, void*)
+{
+    if (!playable->HasNoScriptCallbacks())
+        playable->PrepareFrame(frame);
+}
+
+uint64_t RerunScriptPrepares(DirectorGraph& graph, Playable* root)
+{
+    PlayableVisitor visitor;
+    visitor.callback = &ScriptPrepareVisit;
+    visitor.prepareMode = 1;
+    Walk(visitor, graph.frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+    return visitor.topologyHash;
+}
+
 uint64_t PrepareWalk(DirectorGraph& graph, Playable* root, bool onWorker, uint8_t* needsMainThread)
 {
     PlayableVisitor visitor;
@@ -348,7 +364,7 @@ void DirectorManager::RunStage(int stage)
     // After the wave, on the main thread: entries that met a script playable, then the topology changes.
     for (size_t i = 0; i < native.size(); ++i)
         if (job.rerun[i] != 0)
-            job.hashes[i] = PrepareWalk(*native[i].graph, native[i].root, false, nullptr);
+            job.hashes[i] = RerunScriptPrepares(*native[i].graph, native[i].root);
     auto notice = [](OutputEntry& entry, uint64_t hash) {
         if (hash == entry.hash)
             return;

@@ -15,7 +15,7 @@ namespace
 class NativePlayable : public Playable
 {
 public:
-    NativePlayable() { SetCallbackIndex(-1); }
+    explicit NativePlayable(bool native = true) { SetCallbackIndex(native ? -1 : 1); }
     void PrepareFrame(const FrameData&) override { ++prepares; }
     void ProcessFrame(int32_t, const FrameData&, void*, void*) override { ++processes; }
     int prepares = 0;
@@ -102,6 +102,29 @@ TEST(DirectorStageTest, HooksRunTheStagesAndProcessOutputs)
     DestroySubtree(root);
     DestroySubtree(input);
     EXPECT_EQ(DrainDeferredPlayableDestroys(), 3);
+}
+
+TEST(DirectorStageTest, AScriptPlayableConnectedToANativeGraphIsPreparedOnceOnTheMainThread)
+{
+    TestDirector player;
+    NativePlayable root;
+    NativePlayable input;
+    ASSERT_TRUE(Connect(&input, &root, 0, -1));
+    player.Play(&root, nullptr);
+    ASSERT_EQ(player.GetGraph()->frame.allNative, 1);
+
+    NativePlayable scripted(false);
+    ASSERT_TRUE(Connect(&scripted, &root, 0, -1));
+    DirectorManager::Get().RunStage(2);
+    EXPECT_EQ(scripted.prepares, 1);
+    EXPECT_EQ(root.prepares, 2);
+    EXPECT_EQ(input.prepares, 2);
+    EXPECT_EQ(player.topologyChanges, 1);
+
+    player.Stop();
+    DirectorManager::Get().RunStage(2);
+    ASSERT_TRUE(Disconnect(&root, 1));
+    ASSERT_TRUE(Disconnect(&root, 0));
 }
 
 TEST(DirectorStageTest, TimeAdvancesUnclampedAndManualGraphsStayOutOfTheLists)
