@@ -505,32 +505,46 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
         float weight;
         int32_t next;
     };
-    std::vector<Frame> stack;
+    // Trees of usual depth walk on a stack array; deeper ones move to the heap.
+    constexpr size_t kInlineDepth = 32;
+    Frame inlineFrames[kInlineDepth];
+    std::vector<Frame> heapFrames;
+    Frame* frames = inlineFrames;
+    size_t depth = 0;
+    size_t capacity = kInlineDepth;
     auto enter = [&](Playable* p, Playable* from, float w) {
         if (visitor.allNative == 1 && !p->HasNoScriptCallbacks())
             visitor.allNative = 0;
         if (w > 0.0f && visitor.callback != nullptr)
             visitor.callback(visitor.context, frame, p, from, player, port, extra);
-        stack.push_back({p, w, 0});
+        if (depth == capacity)
+        {
+            capacity *= 2;
+            std::vector<Frame> grown(frames, frames + depth);
+            grown.resize(capacity);
+            heapFrames.swap(grown);
+            frames = heapFrames.data();
+        }
+        frames[depth++] = {p, w, 0};
     };
     enter(playable, parent, weight);
-    while (!stack.empty())
+    while (depth > 0)
     {
         // Callbacks may have connected ports or moved the record: read both again at every step.
-        const size_t top = stack.size() - 1;
-        Playable* p = stack[top].playable;
-        const int32_t i = stack[top].next;
+        const size_t top = depth - 1;
+        Playable* p = frames[top].playable;
+        const int32_t i = frames[top].next;
         if (i >= p->GetInputCount())
         {
-            stack.pop_back();
+            --depth;
             continue;
         }
-        stack[top].next = i + 1;
+        frames[top].next = i + 1;
         Playable* source = p->GetInput(i);
         const float w = GetInputWeight(p, i);
         visitor.topologyHash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
         const bool descend = (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying()) || w > 0.0f;
         if (source != nullptr && descend)
-            enter(source, p, w * stack[top].weight);
+            enter(source, p, w * frames[top].weight);
     }
 }
