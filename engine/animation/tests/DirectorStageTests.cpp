@@ -5,9 +5,11 @@
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/director/DirectorManager.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/PlayerLoop.h"
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -125,6 +127,49 @@ TEST(DirectorStageTest, AScriptPlayableConnectedToANativeGraphIsPreparedOnceOnTh
     DirectorManager::Get().RunStage(2);
     ASSERT_TRUE(Disconnect(&root, 1));
     ASSERT_TRUE(Disconnect(&root, 0));
+}
+
+TEST(DirectorStageTest, NativeEntriesGiveTheSameResultsWithWorkers)
+{
+    const bool ownQueue = GetJobQueue() == nullptr;
+    for (uint32_t workers : {0u, 1u, 7u})
+    {
+        if (ownQueue)
+            CreateJobQueueWithWorkerCount(workers);
+        std::vector<std::unique_ptr<TestDirector>> players;
+        std::vector<std::unique_ptr<NativePlayable>> playables;
+        for (int g = 0; g < 12; ++g)
+        {
+            players.push_back(std::make_unique<TestDirector>());
+            playables.push_back(std::make_unique<NativePlayable>());
+            NativePlayable* root = playables.back().get();
+            playables.push_back(std::make_unique<NativePlayable>());
+            ASSERT_TRUE(Connect(playables.back().get(), root, 0, -1));
+            players.back()->Play(root, nullptr);
+        }
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            for (auto& player : players)
+                AdvanceGraph(*player->GetGraph(), 0.25f);
+            RunStages();
+        }
+        for (size_t i = 0; i < playables.size(); ++i)
+        {
+            EXPECT_EQ(playables[i]->prepares, 1 + 3) << "workers " << workers << " playable " << i;
+            EXPECT_EQ(playables[i]->processes, 3) << "workers " << workers << " playable " << i;
+        }
+        for (auto& player : players)
+        {
+            EXPECT_DOUBLE_EQ(player->GetTime(), 0.75);
+            EXPECT_EQ(player->topologyChanges, 0);
+            player->Stop();
+        }
+        DirectorManager::Get().RunStage(2);
+        for (size_t i = 0; i < playables.size(); i += 2)
+            ASSERT_TRUE(Disconnect(playables[i].get(), 0));
+        if (ownQueue)
+            DestroyJobQueue();
+    }
 }
 
 TEST(DirectorStageTest, TimeAdvancesUnclampedAndManualGraphsStayOutOfTheLists)
