@@ -7,17 +7,76 @@
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
 
-DirectorPlayer::DirectorPlayer(MemoryLabel label, CreationRegistration mode)
-    : Behaviour(label, mode), m_Playing(1), m_Paused(0), m_Playable(0)
+DirectorPlayer::DirectorPlayer(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
+
+void DirectorPlayer::CleanupBeforeDestroy()
 {
+    DirectorManager::Get().RemovePlayer(this);
+    Stop();
+    Behaviour::CleanupBeforeDestroy();
 }
+
+void DirectorPlayer::GetStageCallbacks(std::vector<DirectorStageCallbackEntry>& list)
+{
+    list.push_back({&ProcessOutputs, 2});
+}
+
+void DirectorPlayer::OnTopologyChanged(const FrameData&, Playable*, int32_t) {}
+
+void DirectorPlayer::SetTime(double time)
+{
+    if (m_Graph != nullptr)
+        SetGraphTime(*m_Graph, time);
+}
+
+double DirectorPlayer::GetTime() const
+{
+    return m_Graph != nullptr ? m_Graph->frame.time : 0.0;
+}
+
+void DirectorPlayer::Play(Playable* root, void* playerData)
+{
+    Stop();
+    m_Graph = new DirectorGraph();
+    m_Graph->timeUpdateMode = GetTimeUpdateMode();
+    ApplyUpdateStage();
+    BindGraph(*m_Graph, root, this, -1, playerData);
+    StartGraph(*m_Graph);
+}
+
+void DirectorPlayer::Stop()
+{
+    if (m_Graph == nullptr)
+        return;
+    StopGraph(*m_Graph);
+    m_Graph = nullptr;
+}
+
+void DirectorPlayer::ApplyUpdateStage()
+{
+    if (m_Graph != nullptr)
+        SetGraphStage(*m_Graph, 2);
+}
+
+namespace
+{
+void DirectorPlayerClassInitialize()
+{
+    InstallDirectorHooks();
+}
+
+void DirectorPlayerClassCleanup()
+{
+    DirectorManager::Get().Exit();
+}
+} // namespace
 
 void RegisterAnimationClassCallbacks()
 {
     // The animator's clips name their values through this table; the module's start-up builds it once.
     BuildMuscleNameTable();
-    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic,
+                           &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
     // Legacy states playing a clip follow its changes.

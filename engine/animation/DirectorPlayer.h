@@ -1,6 +1,7 @@
 #pragma once
-// The director player: the behaviour base of the components that drive playables. Registered now so
-// the component rules and loading know it; its playable graph comes with the animation subsystem.
+// The director player: the behaviour base of the components that play a playable tree. It binds the
+// tree's root to a director graph, which the director manager advances and runs at its stage.
+#include "engine/animation/director/DirectorManager.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 
@@ -10,17 +11,24 @@ class DirectorPlayer : public Behaviour
 
 public:
     DirectorPlayer(MemoryLabel label, CreationRegistration mode);
+    void CleanupBeforeDestroy() override;
     void AddToManager() override {}
     void RemoveFromManager() override {}
 
-    bool IsPlaying() const { return m_Playing != 0; }
-    bool IsPaused() const { return m_Paused != 0; }
-    int32_t GetPlayableInstanceID() const { return m_Playable; }
+    virtual void GetStageCallbacks(std::vector<DirectorStageCallbackEntry>& list);
+    virtual void OnTopologyChanged(const FrameData& frame, Playable* root, int32_t port);
+    virtual void Reserved() {}
+    virtual int32_t GetTimeUpdateMode() const { return kDirectorTimeScaled; }
+    virtual void SetTime(double time);
+    virtual double GetTime() const;
+    virtual void Play(Playable* root, void* playerData);
+    virtual void Stop();
+    virtual void ApplyUpdateStage();
+
+    DirectorGraph* GetGraph() const { return m_Graph; }
 
 private:
-    uint8_t m_Playing;
-    uint8_t m_Paused;
-    int32_t m_Playable; // instance ID of the played object; 0 for none
+    DirectorGraph* m_Graph = nullptr;
 };
 
 void RegisterAnimationClassCallbacks();

@@ -4,6 +4,7 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationStateBindings.h"
+#include "engine/animation/director/PlayableBindings.h"
 #include "engine/animation/legacy/AnimationBindings.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
@@ -77,6 +78,7 @@ void RegisterAnimationClipBindings()
     icall::Register<Id::AnimationClip_get_events>(&AnimationClip_get_events);
     RegisterAnimationStateBindings();
     RegisterLegacyAnimationBindings();
+    RegisterPlayableBindings();
 }
 
 void InstallAnimationClipBindings()

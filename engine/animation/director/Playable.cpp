@@ -1,0 +1,550 @@
+#include "engine/animation/director/Playable.h"
+
+#include "engine/core/threads/AtomicOps.h"
+#include "engine/core/threads/LockFreeStack.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+
+#include <bit>
+#include <mutex>
+
+namespace
+{
+
+void ReportPlayableError(const std::string& message, int32_t line)
+{
+    ReportLogEntry(message, line, kPlayableErrorMode);
+}
+
+size_t CapacityOfClass(int sizeClass)
+{
+    return size_t(4) << sizeClass;
+}
+
+// Handle nodes: 128 made up front at the supply version, more on demand at the new-node version. Nodes
+// are never given back, so a stale handle always points at live memory.
+struct HandleSupply
+{
+    LockFreeStack stack;
+    // Every node ever made, so the nodes that left the supply stay owned for the process's life.
+    std::mutex madeMutex;
+    std::vector<PlayableHandleNode*> made;
+
+    HandleSupply()
+    {
+        for (int i = 0; i < kPlayableSupplyNodeCount; ++i)
+            stack.Push(Make(kPlayableSupplyVersion));
+    }
+
+    PlayableHandleNode* Make(int32_t version)
+    {
+        PlayableHandleNode* node = new PlayableHandleNode();
+        node->version = version;
+        node->playable = nullptr;
+        std::lock_guard<std::mutex> lock(madeMutex);
+        made.push_back(node);
+        return node;
+    }
+
+    PlayableHandleNode* Take()
+    {
+        if (LockFreeNode* node = stack.Pop())
+            return static_cast<PlayableHandleNode*>(node);
+        return Make(kPlayableNewNodeVersion);
+    }
+};
+
+HandleSupply& GetHandleSupply()
+{
+    static HandleSupply* supply = new HandleSupply();
+    return *supply;
+}
+
+struct DeferredDestroyNode : LockFreeNode
+{
+    Playable* playable;
+};
+
+LockFreeStack& GetDeferredDestroyStack()
+{
+    static LockFreeStack* stack = new LockFreeStack();
+    return *stack;
+}
+
+struct PlayerMarkerTag
+{
+    char unused;
+} g_PlayerMarker;
+
+// True when target is source or lies upstream of source (reachable through its inputs).
+bool IsUpstream(Playable* source, Playable* target)
+{
+    std::vector<Playable*> pending{source};
+    std::vector<Playable*> seen;
+    while (!pending.empty())
+    {
+        Playable* p = pending.back();
+        pending.pop_back();
+        if (p == target)
+            return true;
+        bool already = false;
+        for (Playable* s : seen)
+            already = already || s == p;
+        if (already)
+            continue;
+        seen.push_back(p);
+        for (int32_t i = 0; i < p->GetInputCount(); ++i)
+            if (Playable* input = p->GetInput(i))
+                pending.push_back(input);
+    }
+    return false;
+}
+} // namespace
+
+// --- Pool ----------------------------------------------------------------------------------------------
+
+struct PlayableConnectionPool::FreeStack
+{
+    LockFreeStack stacks[kPlayableSizeClassCount];
+};
+
+PlayableConnectionPool::PlayableConnectionPool() : m_Free(new FreeStack()) {}
+
+PlayableConnectionPool& PlayableConnectionPool::Get()
+{
+    static PlayableConnectionPool* pool = new PlayableConnectionPool();
+    return *pool;
+}
+
+PlayableConnections* PlayableConnectionPool::Take(int sizeClass)
+{
+    PlayableConnections* record = static_cast<PlayableConnections*>(m_Free->stacks[sizeClass].Pop());
+    if (record != nullptr)
+        AtomicIncrement(&m_InUse[sizeClass]);
+    else
+    {
+        record = new PlayableConnections();
+        record->sizeClass = sizeClass;
+        record->inputs.reserve(CapacityOfClass(sizeClass));
+        record->outputs.reserve(CapacityOfClass(sizeClass));
+        AtomicIncrement(&m_Created[sizeClass]);
+        AtomicIncrement(&m_InUse[sizeClass]);
+        while (!AtomicCompareExchange(&m_RefillRequested, AtomicLoad(&m_RefillRequested), int32_t(1)))
+        {
+        }
+    }
+    record->inputs.clear();
+    record->outputs.clear();
+    return record;
+}
+
+void PlayableConnectionPool::Release(PlayableConnections* record)
+{
+    AtomicDecrement(&m_InUse[record->sizeClass]);
+    m_Free->stacks[record->sizeClass].Push(record);
+}
+
+PlayableConnections* PlayableConnectionPool::Grow(PlayableConnections* record)
+{
+    if (record->sizeClass >= kPlayableSizeClassCount - 1)
+    {
+        record->inputs.reserve(record->inputs.capacity() * 2);
+        record->outputs.reserve(record->outputs.capacity() * 2);
+        return record;
+    }
+    PlayableConnections* grown = Take(record->sizeClass + 1);
+    grown->inputs = record->inputs;
+    grown->outputs = record->outputs;
+    Release(record);
+    return grown;
+}
+
+void PlayableConnectionPool::Refill()
+{
+    if (AtomicLoad(&m_RefillRequested) == 0)
+        return;
+    for (int c = 0; c < kPlayableSizeClassCount; ++c)
+    {
+        const int32_t created = AtomicLoad(&m_Created[c]);
+        if (created < 1 || !m_Free->stacks[c].IsEmpty())
+            continue;
+        const int32_t count = static_cast<int32_t>(static_cast<float>(created) * m_RefillFactor);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            PlayableConnections* record = Take(c);
+            Release(record);
+        }
+    }
+    AtomicExchange(&m_RefillRequested, int32_t(0));
+}
+
+int32_t PlayableConnectionPool::GetCreated(int sizeClass) const
+{
+    return AtomicLoad(&m_Created[sizeClass]);
+}
+
+int32_t PlayableConnectionPool::GetInUse(int sizeClass) const
+{
+    return AtomicLoad(&m_InUse[sizeClass]);
+}
+
+bool PlayableConnectionPool::IsRefillRequested() const
+{
+    return AtomicLoad(&m_RefillRequested) != 0;
+}
+
+// --- Handles -------------------------------------------------------------------------------------------
+
+bool IsValid(const PlayableHandle& handle)
+{
+    return handle.node != nullptr && handle.node->version == handle.version;
+}
+
+// --- Playable ------------------------------------------------------------------------------------------
+
+Playable::Playable(int32_t kind) : m_Kind(kind)
+{
+    m_Connections = PlayableConnectionPool::Get().Take(0);
+    m_Connections->outputs.push_back({0, nullptr});
+}
+
+Playable::~Playable()
+{
+    PlayableConnectionPool::Get().Release(m_Connections);
+    m_Connections = nullptr;
+    // Handles still held elsewhere must stop naming this memory.
+    if (m_HandleNode != nullptr && m_HandleNode->playable == this)
+    {
+        ++m_HandleNode->version;
+        m_HandleNode->playable = nullptr;
+    }
+}
+
+void Playable::PrepareFrame(const FrameData&)
+{
+    // Script callbacks reach playables that have a script object; an engine playable has none to call.
+}
+
+void Playable::SetTime(double time)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (Playable* input = GetInput(i))
+            input->SetTime(time);
+}
+
+void Playable::SetPlayState(int32_t state)
+{
+    m_PlayState = state;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (Playable* input = GetInput(i))
+            input->SetPlayState(state);
+}
+
+void Playable::ForwardToInputs(void* a, void* b)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (Playable* input = GetInput(i))
+            input->ForwardToInputs(a, b);
+}
+
+void Playable::ProcessFrame(int32_t, const FrameData&, void*, void*)
+{
+    if (m_CallbackIndex == 0 && m_ScriptObject == nullptr)
+        m_CallbackIndex = -1;
+}
+
+void Playable::Destroy()
+{
+    m_ScriptObjectHandle = 0;
+}
+
+Playable* Playable::GetInput(int32_t index) const
+{
+    if (index < 0 || index >= GetInputCount())
+        return nullptr;
+    return m_Connections->inputs[size_t(index)].source;
+}
+
+Playable* Playable::GetOutput(int32_t index) const
+{
+    if (index < 0 || index >= GetOutputCount())
+        return nullptr;
+    return m_Connections->outputs[size_t(index)].target;
+}
+
+bool Playable::ClearOutput(int32_t index)
+{
+    if (index < 0 || index >= GetOutputCount())
+        return false;
+    m_Connections->outputs[size_t(index)].target = nullptr;
+    return true;
+}
+
+bool Playable::SetInput(Playable* source, int32_t index)
+{
+    std::vector<InputPort>& inputs = m_Connections->inputs;
+    if (index == -1)
+    {
+        if (inputs.size() + 1 >= inputs.capacity())
+            m_Connections = PlayableConnectionPool::Get().Grow(m_Connections);
+        m_Connections->inputs.push_back({1.0f, source});
+        return true;
+    }
+    if (index < 0 || index >= GetInputCount())
+        return false;
+    InputPort& slot = inputs[size_t(index)];
+    // The replaced source no longer feeds this playable: empty its output too, so no port names a target
+    // that has let it go.
+    if (slot.source != nullptr && slot.source != source)
+        for (int32_t o = 0; o < slot.source->GetOutputCount(); ++o)
+            if (slot.source->GetOutput(o) == this)
+                slot.source->ClearOutput(o);
+    slot.source = source;
+    return true;
+}
+
+bool Playable::SetOutput(Playable* target, int32_t index)
+{
+    if (index == -1)
+        index = 0;
+    if (index < 0 || index >= GetOutputCount())
+    {
+        ReportPlayableError("attempting to explicitely set an output connection to a non-existing port", __LINE__);
+        return false;
+    }
+    if (target == nullptr)
+        return ClearOutput(index);
+    OutputPort& slot = m_Connections->outputs[size_t(index)];
+    if (slot.target != nullptr)
+    {
+        ReportPlayableError(Format("Cannot connect output %d, it is already connected, the tree topology will be "
+                                   "invalid. Disconnect it first",
+                                   index),
+                            __LINE__);
+        return false;
+    }
+    slot.target = target;
+    return true;
+}
+
+PlayableHandle Playable::GetHandle()
+{
+    if (m_HandleNode == nullptr)
+        m_HandleNode = GetHandleSupply().Take();
+    m_HandleNode->playable = this;
+    return {m_HandleNode, m_HandleNode->version};
+}
+
+// --- Connections ---------------------------------------------------------------------------------------
+
+Playable* PlayerMarker()
+{
+    return reinterpret_cast<Playable*>(&g_PlayerMarker);
+}
+
+bool Connect(Playable* source, Playable* target, int32_t sourcePort, int32_t targetPort)
+{
+    if (target == nullptr || target == PlayerMarker())
+        return true;
+    if (source != nullptr)
+    {
+        if (source == target)
+        {
+            ReportPlayableError("Cannot connect a playable to itself, the tree topology will be invalid", __LINE__);
+            return false;
+        }
+        if (IsUpstream(source, target))
+        {
+            ReportPlayableError("Cannot connect, the connection would create a cycle, the tree topology will be invalid",
+                                __LINE__);
+            return false;
+        }
+        if (!source->SetOutput(target, sourcePort))
+            return false;
+    }
+    if (!target->SetInput(source, targetPort))
+    {
+        if (source != nullptr)
+            source->ClearOutput(sourcePort == -1 ? 0 : sourcePort);
+        return false;
+    }
+    return true;
+}
+
+bool Disconnect(Playable* target, int32_t index)
+{
+    if (target == nullptr)
+        return false;
+    if (index < 0 || index >= target->GetInputCount())
+    {
+        ReportPlayableError(Format("Attempt to disconnect invalid input (%d)", index), __LINE__);
+        return false;
+    }
+    Playable* source = target->m_Connections->inputs[size_t(index)].source;
+    if (source != nullptr)
+    {
+        if (source->GetOutputCount() > 0)
+            source->ClearOutput(0);
+        if ((source->GetWalkFlags() & kPlayableDestroyWhenDisconnected) != 0)
+            DestroySubtree(source);
+        // The destroy walk may have grown or moved the target's record: read it again.
+        target->m_Connections->inputs[size_t(index)].source = nullptr;
+    }
+    return true;
+}
+
+void SetInputWeight(Playable* playable, int32_t index, float weight)
+{
+    if (playable == nullptr || weight < 0.0f || index < 0 || index >= playable->GetInputCount())
+        return;
+    playable->m_Connections->inputs[size_t(index)].weight = weight;
+}
+
+float GetInputWeight(const Playable* playable, int32_t index)
+{
+    if (playable == nullptr || index < 0 || index >= playable->GetInputCount())
+        return -1.0f;
+    return playable->m_Connections->inputs[size_t(index)].weight;
+}
+
+// --- Destruction ---------------------------------------------------------------------------------------
+
+void DestroySubtree(Playable* playable)
+{
+    if (playable == nullptr || (playable->GetWalkFlags() & kPlayableVisited) != 0)
+        return;
+    // The root leaves its target first, so the target's input does not name freed memory.
+    for (int32_t o = 0; o < playable->GetOutputCount(); ++o)
+    {
+        Playable* target = playable->GetOutput(o);
+        if (target == nullptr || target == PlayerMarker())
+            continue;
+        for (int32_t i = 0; i < target->GetInputCount(); ++i)
+            if (target->GetInput(i) == playable)
+                target->SetInput(nullptr, i);
+        playable->ClearOutput(o);
+    }
+
+    struct Frame
+    {
+        Playable* playable;
+        int32_t next;
+    };
+    std::vector<Frame> stack;
+    playable->SetWalkFlags(playable->GetWalkFlags() | kPlayableVisited);
+    stack.push_back({playable, 0});
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        Playable* p = top.playable;
+        if (top.next >= p->GetInputCount())
+        {
+            DeferredDestroyNode* node = new DeferredDestroyNode();
+            node->playable = p;
+            GetDeferredDestroyStack().Push(node);
+            stack.pop_back();
+            continue;
+        }
+        const int32_t i = top.next++;
+        Playable* source = p->GetInput(i);
+        if (source == nullptr)
+            continue;
+        // Disconnect clears the source's output; a flagged source is queued by the nested call already.
+        Disconnect(p, i);
+        if ((source->GetWalkFlags() & kPlayableVisited) != 0)
+            continue;
+        source->SetWalkFlags(source->GetWalkFlags() | kPlayableVisited);
+        stack.push_back({source, 0});
+    }
+}
+
+int DrainDeferredPlayableDestroys()
+{
+    int count = 0;
+    LockFreeNode* node = GetDeferredDestroyStack().PopAll();
+    while (node != nullptr)
+    {
+        DeferredDestroyNode* deferred = static_cast<DeferredDestroyNode*>(node);
+        node = node->GetNext();
+        deferred->playable->Destroy();
+        delete deferred->playable;
+        delete deferred;
+        ++count;
+    }
+    return count;
+}
+
+void DestroyPlayableFromScript(Playable* playable)
+{
+    if (playable == nullptr)
+        return;
+    if (PlayableHandleNode* node = playable->GetHandleNode())
+    {
+        ++node->version;
+        node->playable = nullptr;
+    }
+    DestroySubtree(playable);
+}
+
+// --- Walk ----------------------------------------------------------------------------------------------
+
+void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, Playable* parent, void* player,
+          int32_t port, void* extra, float weight)
+{
+    if (playable == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        visitor.topologyHash = 0;
+        visitor.allNative = 1;
+    }
+
+    struct Frame
+    {
+        Playable* playable;
+        float weight;
+        int32_t next;
+    };
+    // Trees of usual depth walk on a stack array; deeper ones move to the heap.
+    constexpr size_t kInlineDepth = 32;
+    Frame inlineFrames[kInlineDepth];
+    std::vector<Frame> heapFrames;
+    Frame* frames = inlineFrames;
+    size_t depth = 0;
+    size_t capacity = kInlineDepth;
+    auto enter = [&](Playable* p, Playable* from, float w) {
+        if (visitor.allNative == 1 && !p->HasNoScriptCallbacks())
+            visitor.allNative = 0;
+        if (w > 0.0f && visitor.callback != nullptr)
+            visitor.callback(visitor.context, frame, p, from, player, port, extra);
+        if (depth == capacity)
+        {
+            capacity *= 2;
+            std::vector<Frame> grown(frames, frames + depth);
+            grown.resize(capacity);
+            heapFrames.swap(grown);
+            frames = heapFrames.data();
+        }
+        frames[depth++] = {p, w, 0};
+    };
+    enter(playable, parent, weight);
+    while (depth > 0)
+    {
+        // Callbacks may have connected ports or moved the record: read both again at every step.
+        const size_t top = depth - 1;
+        Playable* p = frames[top].playable;
+        const int32_t i = frames[top].next;
+        if (i >= p->GetInputCount())
+        {
+            --depth;
+            continue;
+        }
+        frames[top].next = i + 1;
+        Playable* source = p->GetInput(i);
+        const float w = GetInputWeight(p, i);
+        visitor.topologyHash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
+        const bool descend = (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying()) || w > 0.0f;
+        if (source != nullptr && descend)
+            enter(source, p, w * frames[top].weight);
+    }
+}

@@ -1,0 +1,217 @@
+#pragma once
+// The playable graph: nodes of time-driven producers with weighted input ports and output ports, their
+// pooled port storage, the handles that script code holds, the connection rules, the weighted walk with
+// its topology hash and the deferred destruction of subtrees.
+#include "engine/core/threads/LockFreeNode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Playable;
+
+struct InputPort
+{
+    float weight;
+    Playable* source;
+};
+
+struct OutputPort
+{
+    int32_t unused;
+    Playable* target;
+};
+
+// The ports of one playable. The first word is the pool's free-stack link.
+struct PlayableConnections : LockFreeNode
+{
+    std::vector<InputPort> inputs;
+    std::vector<OutputPort> outputs;
+    int32_t sizeClass = 0;
+};
+
+constexpr int kPlayableSizeClassCount = 5;
+
+// Records per size class, refilled once a frame so port storage does not allocate on the common path.
+class PlayableConnectionPool
+{
+public:
+    static PlayableConnectionPool& Get();
+
+    PlayableConnections* Take(int sizeClass);
+    void Release(PlayableConnections* record);
+    // Moves the ports into a record of the next class (or doubles class 4 in place).
+    PlayableConnections* Grow(PlayableConnections* record);
+    void Refill();
+
+    int32_t GetCreated(int sizeClass) const;
+    int32_t GetInUse(int sizeClass) const;
+    bool IsRefillRequested() const;
+
+private:
+    PlayableConnectionPool();
+
+    float m_RefillFactor = 1.0f;
+    int32_t m_RefillRequested = 0;
+    int32_t m_Created[kPlayableSizeClassCount] = {};
+    int32_t m_InUse[kPlayableSizeClassCount] = {};
+    struct FreeStack;
+    FreeStack* m_Free;
+};
+
+struct PlayableHandleNode : LockFreeNode
+{
+    int32_t version;
+    Playable* playable;
+};
+
+struct PlayableHandle
+{
+    PlayableHandleNode* node = nullptr;
+    int32_t version = 0;
+};
+
+constexpr int32_t kPlayableSupplyVersion = 11;
+constexpr int32_t kPlayableNewNodeVersion = 10;
+constexpr int kPlayableSupplyNodeCount = 128;
+
+// The handle of an empty port.
+inline PlayableHandle AbsentPlayableHandle()
+{
+    return {nullptr, kPlayableNewNodeVersion};
+}
+bool IsValid(const PlayableHandle& handle);
+
+struct FrameData
+{
+    uint32_t frameCounter = 0;
+    double time = 0.0;
+    double previousTime = 0.0;
+    float timeScale = 1.0f;
+    uint8_t allNative = 0;
+    uint32_t flags = 0;
+    void* playerData = nullptr;
+};
+
+// The value handed by address to script callbacks.
+struct ScriptFrameData
+{
+    uint32_t frameCounter;
+    uint32_t unused0;
+    double time;
+    double previousTime;
+    float timeScale;
+    uint32_t unused1;
+};
+static_assert(sizeof(ScriptFrameData) == 32, "ScriptFrameData is a boundary format of 32 bytes");
+
+enum PlayableLockFlags : uint32_t
+{
+    kPlayableLockInputs = 1u << 0,
+    kPlayableLockWeights = 1u << 1,
+    kPlayableLockDestroy = 1u << 2,
+};
+
+enum PlayableWalkFlags : uint16_t
+{
+    kPlayableVisited = 1u << 0,
+    kPlayableDestroyWhenDisconnected = 1u << 1,
+};
+
+class Playable
+{
+public:
+    explicit Playable(int32_t kind = 0);
+    virtual ~Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
+
+    virtual bool HasNoScriptCallbacks() const { return m_CallbackIndex == -1; }
+    virtual void PrepareFrame(const FrameData& frame);
+    virtual void SetDuration(double duration) { m_Duration = duration; }
+    virtual double GetDuration() const { return m_Duration; }
+    virtual void SetTime(double time);
+    virtual double GetTime() const { return 0.0; }
+    virtual void SetPlayState(int32_t state);
+    virtual int32_t GetPlayState() const { return m_PlayState; }
+    virtual void ForwardToInputs(void* a, void* b);
+    virtual void ProcessFrame(int32_t port, const FrameData& frame, void* player, void* extra);
+    virtual void Destroy();
+    virtual bool SetInput(Playable* source, int32_t index);
+    virtual bool SetOutput(Playable* target, int32_t index);
+
+    PlayableHandle GetHandle();
+    PlayableHandleNode* GetHandleNode() const { return m_HandleNode; }
+
+    int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
+    int32_t GetOutputCount() const { return static_cast<int32_t>(m_Connections->outputs.size()); }
+    Playable* GetInput(int32_t index) const;
+    Playable* GetOutput(int32_t index) const;
+    int32_t GetSizeClass() const { return m_Connections->sizeClass; }
+    size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }
+    bool IsPlaying() const { return GetPlayState() == 1; }
+    int32_t GetKind() const { return m_Kind; }
+    int16_t GetCallbackIndex() const { return m_CallbackIndex; }
+    void SetCallbackIndex(int16_t index) { m_CallbackIndex = index; }
+    uint32_t GetLockFlags() const { return m_LockFlags; }
+    void SetLockFlags(uint32_t flags) { m_LockFlags = flags; }
+    uint16_t GetWalkFlags() const { return m_WalkFlags; }
+    void SetWalkFlags(uint16_t flags) { m_WalkFlags = flags; }
+
+    // Empties an existing output port; false for a port that does not exist.
+    bool ClearOutput(int32_t index);
+
+    PlayableConnections* GetConnections() const { return m_Connections; }
+
+private:
+    friend float GetInputWeight(const Playable* playable, int32_t index);
+    friend void SetInputWeight(Playable* playable, int32_t index, float weight);
+    friend bool Disconnect(Playable* target, int32_t index);
+
+    void* m_ScriptObject = nullptr;
+    PlayableConnections* m_Connections = nullptr;
+    int32_t m_PlayState = 1;
+    int32_t m_Kind;
+    PlayableHandleNode* m_HandleNode = nullptr;
+    int16_t m_CallbackIndex = 0;
+    uint32_t m_ScriptObjectHandle = 0;
+    double m_Duration = 0.0;
+    uint32_t m_LockFlags = 0;
+    uint16_t m_WalkFlags = 0;
+};
+
+// The reserved target that the binding of a root to a player passes: not a playable.
+Playable* PlayerMarker();
+
+bool Connect(Playable* source, Playable* target, int32_t sourcePort, int32_t targetPort);
+// False when nothing was disconnected (null target or a bad index).
+bool Disconnect(Playable* target, int32_t index);
+void SetInputWeight(Playable* playable, int32_t index, float weight);
+float GetInputWeight(const Playable* playable, int32_t index);
+
+// Disconnects the subtree from its target, then queues every playable in it for destruction.
+void DestroySubtree(Playable* playable);
+// Destroys what DestroySubtree queued: "OnDestroy", then the destructor; root first. Returns the count.
+int DrainDeferredPlayableDestroys();
+// Destroys a playable on behalf of script code: bumps its handle's version, then destroys its subtree.
+void DestroyPlayableFromScript(Playable* playable);
+
+struct PlayableVisitor
+{
+    // Runs for every playable reached with a positive weight.
+    void (*callback)(void* context, const FrameData& frame, Playable* playable, Playable* parent, void* player,
+                     int32_t port, void* extra) = nullptr;
+    void* context = nullptr;
+    uint8_t allNative = 1;
+    uint64_t topologyHash = 0;
+    uint8_t prepareMode = 0;
+};
+
+// The weighted walk from a root. Loops by port index and re-reads each record, so callbacks may connect
+// or grow records while it runs; it keeps an explicit stack, so deep trees do not exhaust the call stack.
+void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, Playable* parent, void* player,
+          int32_t port, void* extra, float weight);
+
+constexpr uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
+// The log mode of the graph's and the director's errors.
+constexpr uint32_t kPlayableErrorMode = 1;
