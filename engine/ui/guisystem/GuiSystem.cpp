@@ -5,6 +5,7 @@
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "platform/runtime/Runtime.h"
 
@@ -22,6 +23,7 @@ void RegisterAll()
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
+    RegisterVertexHelperClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }
