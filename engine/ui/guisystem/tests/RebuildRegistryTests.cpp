@@ -33,6 +33,7 @@ struct Element : rt::Object
     bool throws;
     int32_t queueDuring; // the phase in which it queues `next` for a layout (or graphic) rebuild; -1 none
     bool forceUpdateDuring;
+    bool dequeueDuringLayout;
     Element* next;
 
     void Rebuild(RebuildPhase phase)
@@ -45,6 +46,8 @@ struct Element : rt::Object
             else
                 CanvasRebuildRegistry::QueueGraphicRebuild(next->AsRebuildable());
         }
+        if (dequeueDuringLayout && phase == RebuildPhase::Layout)
+            CanvasRebuildRegistry::Dequeue(AsRebuildable());
         if (forceUpdateDuring && phase == RebuildPhase::BeforeRender)
             TE::Canvas::ForceCanvasUpdate();
         if (throws)
@@ -74,6 +77,7 @@ void RegisterTestClasses()
         .field("throws", &Element::throws)
         .field("queueDuring", &Element::queueDuring)
         .field("forceUpdateDuring", &Element::forceUpdateDuring)
+        .field("dequeueDuringLayout", &Element::dequeueDuringLayout)
         .field("next", &Element::next)
         .method<&Element::Rebuild>("Rebuild", V)
         .method<&Element::get_transform>("get_transform", V)
@@ -141,6 +145,19 @@ TEST_F(RebuildRegistry, GraphicQueueRefusesAddsAndRemovalsWhileItIsWalked)
     Run();
     EXPECT_EQ(log.Count("for a graphic rebuild while a graphic rebuild is running"), 1u);
     EXPECT_EQ(g_log, (Log{"1:3", "1:4", "1:graphic done"}));
+}
+
+// During the layout phases only the layout removal is refused: the graphic queue lets the element go.
+TEST_F(RebuildRegistry, DequeueDuringTheLayoutPhasesKeepsTheLayoutEntry)
+{
+    objects_test::LogCapture log;
+    Element* e = Make(1);
+    e->dequeueDuringLayout = true;
+    CanvasRebuildRegistry::QueueLayoutRebuild(e->AsRebuildable());
+    CanvasRebuildRegistry::QueueGraphicRebuild(e->AsRebuildable());
+    Run();
+    EXPECT_EQ(log.Count("from the layout queue while a layout rebuild is running"), 1u);
+    EXPECT_EQ(g_log, (Log{"1:0", "1:1", "1:graphic done", "1:2", "1:layout done"}));
 }
 
 TEST_F(RebuildRegistry, AFailingRebuildIsLoggedAndTheNextElementRuns)
