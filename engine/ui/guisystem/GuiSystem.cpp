@@ -7,6 +7,7 @@
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "platform/runtime/Runtime.h"
 
 namespace guisystem
@@ -24,6 +25,7 @@ void RegisterAll()
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
     RegisterVertexHelperClasses(image);
+    RegisterLayoutInterfaceClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -15,6 +15,7 @@
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -42,7 +43,7 @@ struct PlainComponent : UIComponent
     void Ctor() { UIComponent::Ctor(); }
 };
 
-void RegisterTestClasses()
+void RegisterComponentTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemTests.dll");
     rt::ClassBuilder<EnableCounter, UIComponent>(image, "GuiSystemTests", "EnableCounter")
@@ -57,7 +58,13 @@ void RegisterTestClasses()
 // After the engine's modules (the library among them), as a program's own scripts are added.
 const bool s_installed = []
 {
-    RegisterScriptRuntimeModule("GuiSystemTests", [] { rt::RuntimeAddStartupRegistration(&RegisterTestClasses); });
+    RegisterScriptRuntimeModule("GuiSystemTests",
+                                []
+                                {
+                                    rt::RuntimeAddStartupRegistration(&RegisterComponentTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_rebuild_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_layout_tests::RegisterTestClasses);
+                                });
     return true;
 }();
 

@@ -11,6 +11,7 @@
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -91,11 +92,6 @@ void RegisterTestClasses()
     rt::ImageSetupAll(image);
 }
 
-const bool s_installed = []
-{
-    RegisterScriptRuntimeModule("GuiSystemRebuildTests", [] { rt::RuntimeAddStartupRegistration(&RegisterTestClasses); });
-    return true;
-}();
 
 class RebuildRegistry : public testing::Test
 {
