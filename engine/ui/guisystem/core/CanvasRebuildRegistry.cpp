@@ -46,6 +46,22 @@ void RunPhase(IndexedList<IRebuildable*>* queue, RebuildPhase phase)
         }
     }
 }
+// Walks from the last index down, so that the swap-removal skips nothing: null elements leave, destroyed
+// ones leave and then hear that they are done.
+void DropDead(IndexedList<IRebuildable*>* queue, void (IRebuildable::*done)())
+{
+    for (int32_t i = queue->get_Count() - 1; i >= 0; --i)
+    {
+        IRebuildable* element = queue->get_Item(i);
+        if (element == nullptr)
+            queue->RemoveAt(i);
+        else if (element->IsDestroyed())
+        {
+            queue->RemoveAt(i);
+            (element->*done)();
+        }
+    }
+}
 } // namespace
 
 rt::Class* IndexedListDefinition()
@@ -147,28 +163,8 @@ void CanvasRebuildRegistry::RemoveGraphic(IRebuildable* element)
 
 void CanvasRebuildRegistry::DropDeadElements()
 {
-    for (int32_t i = layoutQueue->get_Count() - 1; i >= 0; --i)
-    {
-        IRebuildable* element = layoutQueue->get_Item(i);
-        if (element == nullptr)
-            layoutQueue->RemoveAt(i);
-        else if (element->IsDestroyed())
-        {
-            layoutQueue->RemoveAt(i);
-            element->LayoutRebuildDone();
-        }
-    }
-    for (int32_t i = graphicQueue->get_Count() - 1; i >= 0; --i)
-    {
-        IRebuildable* element = graphicQueue->get_Item(i);
-        if (element == nullptr)
-            graphicQueue->RemoveAt(i);
-        else if (element->IsDestroyed())
-        {
-            graphicQueue->RemoveAt(i);
-            element->GraphicRebuildDone();
-        }
-    }
+    DropDead(layoutQueue, &IRebuildable::LayoutRebuildDone);
+    DropDead(graphicQueue, &IRebuildable::GraphicRebuildDone);
 }
 
 void CanvasRebuildRegistry::RunRebuilds()
