@@ -8,6 +8,7 @@
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
+#include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/Runtime.h"
 
 namespace guisystem
@@ -26,7 +27,9 @@ void RegisterAll()
     RegisterClipRegistryClasses(image);
     RegisterVertexHelperClasses(image);
     RegisterLayoutInterfaceClasses(image);
+    RegisterLayoutRebuildTaskClasses(image);
     rt::ImageSetupAll(image);
+    LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;
 }
 } // namespace

@@ -64,6 +64,8 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&RegisterComponentTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_rebuild_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_layout_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(
+                                        &guisystem_layout_task_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -14,3 +14,7 @@ namespace guisystem_layout_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_layout_task_tests
+{
+void RegisterTestClasses();
+}
