@@ -15,6 +15,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/text/TextBindings.h"
 #include "engine/ui/canvas/CanvasBindings.h"
+#include "engine/ui/guisystem/GuiSystem.h"
 
 namespace
 {
@@ -33,10 +34,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine audio bodies", &InstallAudioBindings},
     {"TorvoEngine animation clip bodies", &InstallAnimationClipBindings},
     {"TorvoEngine canvas bodies", &InstallCanvasBindings},
+    {"guisystem", &guisystem::InstallGuiSystem},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 12;
+int32_t s_ModuleCount = 13;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

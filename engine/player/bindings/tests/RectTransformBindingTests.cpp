@@ -345,12 +345,14 @@ TEST_F(RectTransformScriptTest, TheEngineSendsReapplyDrivenPropertiesByName)
     DrivenSeen::seen.clear();
     TE::RectTransform* rect = MakeRect("Driven", TE::Vector2{10, 10});
     auto* handler = rt::NewDelegate<TE::ReapplyDrivenProperties, &DrivenSeen::OnReapply>(rt::NewObject<DrivenSeen>());
+    // The UI library's layout task listens from the start; the test's handler comes and goes beside it.
+    TE::ReapplyDrivenProperties* before = TE::RectTransform::reapplyDrivenProperties;
     TE::RectTransform::add_reapplyDrivenProperties(handler);
     m_Made.back()->QueryComponent<UI::RectTransform>()->SendReapplyDrivenProperties();
     TE::RectTransform::remove_reapplyDrivenProperties(handler);
     m_Made.back()->QueryComponent<UI::RectTransform>()->SendReapplyDrivenProperties();
     ASSERT_EQ(DrivenSeen::seen.size(), 1u);
     EXPECT_EQ(DrivenSeen::seen[0], rect);
-    EXPECT_EQ(TE::RectTransform::reapplyDrivenProperties, nullptr);
+    EXPECT_EQ(TE::RectTransform::reapplyDrivenProperties, before);
 }
 } // namespace rect_transform_script_tests

@@ -1,0 +1,52 @@
+#include "engine/ui/guisystem/GuiSystem.h"
+
+#include <mutex>
+
+#include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "engine/ui/guisystem/core/ClipRegistry.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/core/VertexHelper.h"
+#include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutInterfaces.h"
+#include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
+#include "platform/runtime/Runtime.h"
+
+namespace guisystem
+{
+namespace
+{
+rt::Image* g_image = nullptr;
+
+// The one list of the library's classes, bases first.
+void RegisterAll()
+{
+    rt::Image* image = rt::ImageGetOrCreate(kImageName);
+    UIComponent::RegisterClass(image);
+    RegisterPropertyAssignClasses(image);
+    RegisterRebuildRegistryClasses(image);
+    RegisterClipRegistryClasses(image);
+    RegisterVertexHelperClasses(image);
+    RegisterLayoutInterfaceClasses(image);
+    RegisterLayoutRebuildTaskClasses(image);
+    rt::ImageSetupAll(image);
+    LayoutRebuildTask::SubscribeToDrivenProperties();
+    g_image = image;
+}
+} // namespace
+
+void RegisterGuiSystem()
+{
+    static std::once_flag once;
+    std::call_once(once, RegisterAll);
+}
+
+void InstallGuiSystem()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterGuiSystem);
+}
+
+rt::Image* GuiSystemImage()
+{
+    return g_image;
+}
+} // namespace guisystem

@@ -1,0 +1,66 @@
+#include "engine/ui/guisystem/core/ClipRegistry.h"
+
+#include <algorithm>
+
+#include "engine/ui/guisystem/GuiSystem.h"
+
+namespace guisystem
+{
+void IRectClipper::ApplyClip()
+{
+    rt::Dispatch<void()>(this, s_ApplyClip);
+}
+
+ClipRegistry* ClipRegistry::Instance()
+{
+    if (s_instance == nullptr)
+        s_instance = rt::NewObject<ClipRegistry>();
+    return s_instance;
+}
+
+void ClipRegistry::Register(IRectClipper* clipper)
+{
+    if (clipper == nullptr)
+        return;
+    Instance()->clippers->AddUnique(clipper);
+}
+
+void ClipRegistry::Unregister(IRectClipper* clipper)
+{
+    Instance()->clippers->Remove(clipper);
+}
+
+void ClipRegistry::ApplyAll()
+{
+    for (int32_t i = 0; i < clippers->get_Count(); ++i)
+        clippers->get_Item(i)->ApplyClip();
+}
+
+TorvoEngine::Rect ClipRectUtility::IntersectRects(TorvoEngine::Rect a, TorvoEngine::Rect b)
+{
+    const float xMin = std::max(a.x, b.x);
+    const float xMax = std::min(a.x + a.width, b.x + b.width);
+    const float yMin = std::max(a.y, b.y);
+    const float yMax = std::min(a.y + a.height, b.y + b.height);
+    if (xMax >= xMin && yMax >= yMin)
+        return TorvoEngine::Rect{xMin, yMin, xMax - xMin, yMax - yMin};
+    return TorvoEngine::Rect{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void RegisterClipRegistryClasses(rt::Image* image)
+{
+    using namespace rt;
+    ClassBuilder<IRectClipper>(image, kNamespace, "IRectClipper", TypeAttr::Public | TypeAttr::Interface)
+        .abstractMethod<void()>("ApplyClip", &IRectClipper::s_ApplyClip);
+    using C = ClipRegistry;
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    ClassBuilder<C>(image, kNamespace, "ClipRegistry", TypeAttr::Public)
+        .field("clippers", &C::clippers, FieldAttr::Private)
+        .staticField("instance", &C::s_instance, FieldAttr::Private)
+        .constructor<&C::Ctor>(MethodAttr::Family)
+        .method<&C::Instance>("Instance", S)
+        .method<&C::Register>("Register", S)
+        .method<&C::Unregister>("Unregister", S)
+        .method<&C::ApplyAll>("ApplyAll");
+}
+} // namespace guisystem

@@ -1,0 +1,191 @@
+#include "engine/ui/guisystem/core/VertexHelper.h"
+
+#include "engine/scripting/api/ui/Canvas.h"
+#include "engine/ui/guisystem/GuiSystem.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+namespace
+{
+template <class T> void AppendArray(rt::List<T>* list, rt::Array<T>* values)
+{
+    if (values == nullptr)
+        return;
+    for (int32_t i = 0; i < values->Length(); ++i)
+        list->Add(values->Data()[i]);
+}
+} // namespace
+
+void VertexHelper::Ctor()
+{
+    positions = PooledLists<TE::Vector3>::Take();
+    colors = PooledLists<TE::Color32>::Take();
+    uv0s = PooledLists<TE::Vector2>::Take();
+    uv1s = PooledLists<TE::Vector2>::Take();
+    normals = PooledLists<TE::Vector3>::Take();
+    tangents = PooledLists<TE::Vector4>::Take();
+    indices = PooledLists<int32_t>::Take();
+}
+
+void VertexHelper::Ctor(TE::Mesh* mesh)
+{
+    Ctor();
+    rt::NullCheck(mesh);
+    AppendArray(positions, mesh->get_vertices());
+    AppendArray(colors, mesh->get_packedColors());
+    AppendArray(uv0s, mesh->get_uv());
+    AppendArray(uv1s, mesh->get_uv2());
+    AppendArray(normals, mesh->get_normals());
+    AppendArray(tangents, mesh->get_tangents());
+    AppendArray(indices, mesh->GetIndices(0));
+}
+
+void VertexHelper::Clear()
+{
+    rt::NullCheck(positions)->Clear();
+    colors->Clear();
+    uv0s->Clear();
+    uv1s->Clear();
+    normals->Clear();
+    tangents->Clear();
+    indices->Clear();
+}
+
+void VertexHelper::ReadVertex(TE::UIVertex* vertex, int32_t index)
+{
+    rt::NullCheck(positions);
+    vertex->position = positions->get_Item(index);
+    vertex->color = colors->get_Item(index);
+    vertex->uv0 = uv0s->get_Item(index);
+    vertex->uv1 = uv1s->get_Item(index);
+    vertex->normal = normals->get_Item(index);
+    vertex->tangent = tangents->get_Item(index);
+}
+
+void VertexHelper::WriteVertex(TE::UIVertex vertex, int32_t index)
+{
+    rt::NullCheck(positions)->set_Item(index, vertex.position);
+    colors->set_Item(index, vertex.color);
+    uv0s->set_Item(index, vertex.uv0);
+    uv1s->set_Item(index, vertex.uv1);
+    normals->set_Item(index, vertex.normal);
+    tangents->set_Item(index, vertex.tangent);
+}
+
+void VertexHelper::AddVertex(TE::Vector3 position, TE::Color32 color, TE::Vector2 uv0, TE::Vector2 uv1,
+                             TE::Vector3 normal, TE::Vector4 tangent)
+{
+    rt::NullCheck(positions)->Add(position);
+    colors->Add(color);
+    uv0s->Add(uv0);
+    uv1s->Add(uv1);
+    normals->Add(normal);
+    tangents->Add(tangent);
+}
+
+void VertexHelper::AddVertex(TE::Vector3 position, TE::Color32 color, TE::Vector2 uv0)
+{
+    AddVertex(position, color, uv0, TE::Vector2{0.0f, 0.0f}, DefaultNormal, DefaultTangent);
+}
+
+void VertexHelper::AddVertex(const TE::UIVertex& v)
+{
+    AddVertex(v.position, v.color, v.uv0, v.uv1, v.normal, v.tangent);
+}
+
+void VertexHelper::AddTriangle(int32_t i0, int32_t i1, int32_t i2)
+{
+    rt::NullCheck(indices)->Add(i0);
+    indices->Add(i1);
+    indices->Add(i2);
+}
+
+void VertexHelper::AddQuad(rt::Array<TE::UIVertex>* verts)
+{
+    const int32_t start = VertexCount();
+    for (int32_t i = 0; i < 4; ++i)
+        AddVertex((*rt::NullCheck(verts))[i]);
+    AddTriangle(start, start + 1, start + 2);
+    AddTriangle(start + 2, start + 3, start);
+}
+
+void VertexHelper::AddTriangleStream(rt::List<TE::UIVertex>* verts)
+{
+    if (verts == nullptr)
+        return;
+    TE::CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0s, uv1s, normals, tangents, indices);
+}
+
+void VertexHelper::ReadVertexStream(rt::List<TE::UIVertex>* stream)
+{
+    if (stream == nullptr)
+        return;
+    TE::CanvasRenderer::CreateUIVertexStream(stream, positions, colors, uv0s, uv1s, normals, tangents, indices);
+}
+
+void VertexHelper::FillMesh(TE::Mesh* mesh)
+{
+    rt::NullCheck(mesh)->Clear();
+    if (rt::NullCheck(positions)->get_Count() > kMaxVertices)
+        rt::RaiseArgumentException("vh", "A mesh cannot hold 65,000 or more UI vertices.");
+    mesh->SetVertices(positions);
+    mesh->SetColors(colors);
+    mesh->SetUVs(0, uv0s);
+    mesh->SetUVs(1, uv1s);
+    mesh->SetNormals(normals);
+    mesh->SetTangents(tangents);
+    mesh->SetTriangles(indices, 0);
+    mesh->RecalculateBounds();
+}
+
+void VertexHelper::Release()
+{
+    PooledLists<TE::Vector3>::Recycle(positions);
+    PooledLists<TE::Color32>::Recycle(colors);
+    PooledLists<TE::Vector2>::Recycle(uv0s);
+    PooledLists<TE::Vector2>::Recycle(uv1s);
+    PooledLists<TE::Vector3>::Recycle(normals);
+    PooledLists<TE::Vector4>::Recycle(tangents);
+    PooledLists<int32_t>::Recycle(indices);
+    positions = nullptr;
+    colors = nullptr;
+    uv0s = nullptr;
+    uv1s = nullptr;
+    normals = nullptr;
+    tangents = nullptr;
+    indices = nullptr;
+}
+
+void RegisterVertexHelperClasses(rt::Image* image)
+{
+    using namespace rt;
+    using H = VertexHelper;
+    using V3 = TE::Vector3;
+    using C32 = TE::Color32;
+    using V2 = TE::Vector2;
+    ClassBuilder<H>(image, kNamespace, "VertexHelper", TypeAttr::Public)
+        .field("positions", &H::positions, FieldAttr::Private)
+        .field("colors", &H::colors, FieldAttr::Private)
+        .field("uv0s", &H::uv0s, FieldAttr::Private)
+        .field("uv1s", &H::uv1s, FieldAttr::Private)
+        .field("normals", &H::normals, FieldAttr::Private)
+        .field("tangents", &H::tangents, FieldAttr::Private)
+        .field("indices", &H::indices, FieldAttr::Private)
+        .constructor<static_cast<void (H::*)()>(&H::Ctor)>()
+        .constructor<static_cast<void (H::*)(TE::Mesh*)>(&H::Ctor)>()
+        .method<&H::Clear>("Clear")
+        .method<&H::VertexCount>("get_VertexCount")
+        .method<&H::ReadVertex>("ReadVertex")
+        .method<&H::WriteVertex>("WriteVertex")
+        .method<static_cast<void (H::*)(V3, C32, V2, V2, V3, TE::Vector4)>(&H::AddVertex)>("AddVertex")
+        .method<static_cast<void (H::*)(V3, C32, V2)>(&H::AddVertex)>("AddVertex")
+        .method<&H::AddTriangle>("AddTriangle")
+        .method<&H::AddQuad>("AddQuad")
+        .method<&H::AddTriangleStream>("AddTriangleStream")
+        .method<&H::ReadVertexStream>("ReadVertexStream")
+        .method<&H::FillMesh>("FillMesh")
+        .method<&H::Release>("Release");
+}
+} // namespace guisystem

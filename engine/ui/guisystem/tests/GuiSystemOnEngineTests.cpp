@@ -1,0 +1,228 @@
+// The UI library's component base and property assignment on the engine: the messages reach the
+// overrides by name, the operational and destroyed tests follow the native object, and the
+// compare-and-assign rules (NaN, destroyed references) hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace guisystem_tests
+{
+namespace TE = TorvoEngine;
+using guisystem::PropertyAssign;
+using guisystem::UIComponent;
+
+// Counts the enable messages it receives through its override; its parent's bodies do nothing.
+struct EnableCounter : UIComponent
+{
+    int32_t enables;
+    void Ctor()
+    {
+        UIComponent::Ctor();
+        enables = 0;
+    }
+    void OnEnableOverride() { ++enables; }
+};
+
+// Overrides nothing.
+struct PlainComponent : UIComponent
+{
+    void Ctor() { UIComponent::Ctor(); }
+};
+
+void RegisterComponentTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemTests.dll");
+    rt::ClassBuilder<EnableCounter, UIComponent>(image, "GuiSystemTests", "EnableCounter")
+        .field("enables", &EnableCounter::enables)
+        .constructor<&EnableCounter::Ctor>()
+        .method<&EnableCounter::OnEnableOverride>("OnEnable", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    rt::ClassBuilder<PlainComponent, UIComponent>(image, "GuiSystemTests", "PlainComponent")
+        .constructor<&PlainComponent::Ctor>();
+    rt::ImageSetupAll(image);
+}
+
+// After the engine's modules (the library among them), as a program's own scripts are added.
+const bool s_installed = []
+{
+    RegisterScriptRuntimeModule("GuiSystemTests",
+                                []
+                                {
+                                    rt::RuntimeAddStartupRegistration(&RegisterComponentTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_rebuild_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_layout_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(
+                                        &guisystem_layout_task_tests::RegisterTestClasses);
+                                });
+    return true;
+}();
+
+class GuiSystemOnEngine : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            if (!TE::Object::op_Equality(*it, nullptr))
+                TE::Object::DestroyImmediate(*it);
+    }
+    TE::GameObject* Make(const char* name)
+    {
+        m_made.push_back(rt::NewObject<TE::GameObject>(rt::StringNew(name)));
+        return m_made.back();
+    }
+    rt::Frame m_frame;
+    std::vector<TE::GameObject*> m_made;
+};
+
+TEST_F(GuiSystemOnEngine, TheLibraryIsOneImageInstalledWithTheEnginesModules)
+{
+    ASSERT_NE(guisystem::GuiSystemImage(), nullptr);
+    int32_t rows = 0;
+    for (int32_t i = 0; i < GetRegisteredScriptRuntimeModuleCount(); ++i)
+        if (GetRegisteredScriptRuntimeModules()[i].install == &guisystem::InstallGuiSystem)
+            ++rows;
+    EXPECT_EQ(rows, 1);
+    EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "UIComponent"), nullptr);
+    EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "ObjectDestroyer"), nullptr);
+}
+
+TEST_F(GuiSystemOnEngine, TheEnginesMessagesReachTheOverrideAndTheBaseBodiesDoNothing)
+{
+    auto* counter = Make("Counter")->AddComponent<EnableCounter>();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->enables, 1) << "the engine sends OnEnable by name when the component becomes enabled";
+    counter->set_enabled(false);
+    counter->set_enabled(true);
+    EXPECT_EQ(counter->enables, 2);
+    counter->OnEnable();
+    EXPECT_EQ(counter->enables, 3) << "the base operation dispatches to the class's override";
+
+    auto* plain = Make("Plain")->AddComponent<PlainComponent>();
+    ASSERT_NE(plain, nullptr);
+    plain->OnEnable();
+    plain->OnCanvasHierarchyChanged();
+    plain->OnRectTransformDimensionsChange();
+    EXPECT_TRUE(plain->IsOperational());
+}
+
+TEST_F(GuiSystemOnEngine, OperationalFollowsEnabledAndTheHierarchysActivity)
+{
+    TE::GameObject* parent = Make("Parent");
+    TE::GameObject* child = Make("Child");
+    child->get_transform()->SetParent(parent->get_transform());
+    auto* component = child->AddComponent<PlainComponent>();
+    component->set_enabled(false);
+    EXPECT_FALSE(component->IsOperational());
+    component->set_enabled(true);
+    EXPECT_TRUE(component->IsOperational());
+    parent->SetActive(false);
+    EXPECT_FALSE(component->IsOperational());
+    parent->SetActive(true);
+    EXPECT_TRUE(component->IsOperational());
+}
+
+TEST_F(GuiSystemOnEngine, AHeldComponentKnowsItsNativeObjectIsGone)
+{
+    auto* component = Make("Doomed")->AddComponent<PlainComponent>();
+    EXPECT_FALSE(component->WasDestroyed());
+    TE::Object::DestroyImmediate(component);
+    EXPECT_TRUE(component->WasDestroyed());
+}
+
+TEST(PropertyAssign, ValuesAssignOnlyOnAChangeAndNaNEqualsNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float f = 1.0f;
+    EXPECT_FALSE(PropertyAssign::SetValue(f, 1.0f));
+    EXPECT_TRUE(PropertyAssign::SetValue(f, nan));
+    EXPECT_TRUE(std::isnan(f));
+    EXPECT_FALSE(PropertyAssign::SetValue(f, nan)) << "a NaN set twice changes once";
+    EXPECT_TRUE(PropertyAssign::SetValue(f, 2.0f));
+    EXPECT_EQ(f, 2.0f);
+
+    int32_t i = 3;
+    EXPECT_FALSE(PropertyAssign::SetValue(i, 3));
+    EXPECT_TRUE(PropertyAssign::SetValue(i, -3));
+    EXPECT_EQ(i, -3);
+    enum class Mode : int32_t { A, B };
+    Mode m = Mode::A;
+    EXPECT_FALSE(PropertyAssign::SetValue(m, Mode::A));
+    EXPECT_TRUE(PropertyAssign::SetValue(m, Mode::B));
+    bool b = false;
+    EXPECT_TRUE(PropertyAssign::SetValue(b, true));
+    EXPECT_FALSE(PropertyAssign::SetValue(b, true));
+}
+
+TEST(PropertyAssign, AColourWithANaNChannelAlwaysAssigns)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TE::Color c{0.25f, 0.5f, 0.75f, 1.0f};
+    EXPECT_FALSE(PropertyAssign::SetColor(c, TE::Color{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_TRUE(PropertyAssign::SetColor(c, TE::Color{0.25f, 0.5f, 0.75f, 0.5f}));
+    EXPECT_EQ(c.a, 0.5f);
+    EXPECT_TRUE(PropertyAssign::SetColor(c, TE::Color{nan, 0.5f, 0.75f, 0.5f}));
+    EXPECT_TRUE(PropertyAssign::SetColor(c, TE::Color{nan, 0.5f, 0.75f, 0.5f}));
+    // -0 and +0 compare equal.
+    TE::Color z{0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(PropertyAssign::SetColor(z, TE::Color{-0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+struct Pair
+{
+    int32_t a;
+    int32_t b;
+    bool Equals(const Pair& other) const { return a == other.a && b == other.b; }
+};
+
+TEST(PropertyAssign, RecordsUseTheirOwnEqualityAndCopyWhole)
+{
+    Pair p{1, 2};
+    EXPECT_FALSE(PropertyAssign::SetEquatable(p, Pair{1, 2})) << "a record rebuilt field by field is equal";
+    EXPECT_TRUE(PropertyAssign::SetEquatable(p, Pair{3, 4}));
+    EXPECT_EQ(p.a, 3);
+    EXPECT_EQ(p.b, 4);
+}
+
+TEST_F(GuiSystemOnEngine, ReferencesCompareUnderEngineObjectEquality)
+{
+    TE::GameObject* field = nullptr;
+    EXPECT_FALSE(PropertyAssign::SetReference(field, static_cast<TE::GameObject*>(nullptr)));
+    TE::GameObject* a = Make("A");
+    TE::GameObject* other = Make("B");
+    EXPECT_TRUE(PropertyAssign::SetReference(field, a));
+    EXPECT_EQ(field, a);
+    EXPECT_FALSE(PropertyAssign::SetReference(field, a));
+    EXPECT_TRUE(PropertyAssign::SetReference(field, other));
+    TE::Object::DestroyImmediate(other);
+    EXPECT_FALSE(PropertyAssign::SetReference(field, static_cast<TE::GameObject*>(nullptr)))
+        << "a destroyed object equals null";
+    EXPECT_EQ(field, other);
+    EXPECT_TRUE(PropertyAssign::SetReference(field, a));
+}
+
+TEST_F(GuiSystemOnEngine, TheDestroyerSkipsNullAndDefersToTheEndOfTheFrame)
+{
+    guisystem::ObjectDestroyer::Destroy(nullptr);
+    TE::GameObject* doomed = Make("Doomed");
+    ASSERT_FALSE(TE::Application::get_isEditor());
+    guisystem::ObjectDestroyer::Destroy(doomed);
+    EXPECT_FALSE(TE::Object::op_Equality(doomed, nullptr)) << "a player destroys at the end of the frame";
+    bindtest::RunFrame();
+    EXPECT_TRUE(TE::Object::op_Equality(doomed, nullptr));
+    guisystem::ObjectDestroyer::Destroy(doomed);
+}
+} // namespace guisystem_tests

@@ -1,0 +1,20 @@
+// The test script classes of the guisystem tests, registered by one script module after the engine's
+// (the player's module table is small; one row serves every test file).
+#pragma once
+
+namespace guisystem_tests
+{
+void RegisterComponentTestClasses();
+}
+namespace guisystem_rebuild_tests
+{
+void RegisterTestClasses();
+}
+namespace guisystem_layout_tests
+{
+void RegisterTestClasses();
+}
+namespace guisystem_layout_task_tests
+{
+void RegisterTestClasses();
+}

@@ -1,0 +1,167 @@
+// The UI geometry builder on the engine's mesh and vertex-stream bodies: quads, default channels, the
+// vertex limit of a filled mesh, the stream round trip, and the pools its lists come from.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/ui/guisystem/core/VertexHelper.h"
+
+namespace guisystem_vertex_tests
+{
+namespace TE = TorvoEngine;
+using guisystem::PooledLists;
+using guisystem::VertexHelper;
+
+TE::UIVertex Vertex(float x, float y)
+{
+    TE::UIVertex v{};
+    v.position = TE::Vector3{x, y, 0.0f};
+    v.color = TE::Color32{10, 20, 30, 40};
+    v.uv0 = TE::Vector2{x / 10.0f, y / 10.0f};
+    v.uv1 = TE::Vector2{1.0f, 2.0f};
+    v.normal = TE::Vector3{0.0f, 1.0f, 0.0f};
+    v.tangent = TE::Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+    return v;
+}
+
+rt::Array<TE::UIVertex>* Quad(float x)
+{
+    auto* quad = rt::NewArray<TE::UIVertex>(4);
+    (*quad)[0] = Vertex(x, 0);
+    (*quad)[1] = Vertex(x, 1);
+    (*quad)[2] = Vertex(x + 1, 1);
+    (*quad)[3] = Vertex(x + 1, 0);
+    return quad;
+}
+
+std::vector<int32_t> Indices(VertexHelper* vh)
+{
+    return std::vector<int32_t>(vh->indices->begin(), vh->indices->end());
+}
+
+class VertexHelperTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_vh = rt::NewObject<VertexHelper>(); }
+    void TearDown() override
+    {
+        if (m_vh->positions != nullptr)
+            m_vh->Release();
+    }
+    rt::Frame m_frame;
+    VertexHelper* m_vh = nullptr;
+};
+
+TEST_F(VertexHelperTest, AQuadAddsTwoTrianglesAfterTheVerticesAlreadyHeld)
+{
+    m_vh->AddQuad(Quad(0));
+    m_vh->AddQuad(Quad(2));
+    m_vh->indices->Clear();
+    m_vh->AddQuad(Quad(4));
+    EXPECT_EQ(m_vh->VertexCount(), 12);
+    EXPECT_EQ(Indices(m_vh), (std::vector<int32_t>{8, 9, 10, 10, 11, 8}));
+    TE::UIVertex read{};
+    m_vh->ReadVertex(&read, 10);
+    EXPECT_EQ(read.position.x, 5.0f);
+    EXPECT_EQ(read.color.a, 40);
+    EXPECT_EQ(read.uv1.y, 2.0f);
+    EXPECT_EQ(bindtest::Raised([&] { m_vh->AddQuad(rt::NewArray<TE::UIVertex>(2)); }).rfind("IndexOutOfRange", 0), 0u);
+    EXPECT_EQ(m_vh->VertexCount(), 14) << "the vertices before the missing one were added";
+}
+
+TEST_F(VertexHelperTest, AVertexWithoutItsLaterChannelsGetsTheDefaults)
+{
+    m_vh->AddVertex(TE::Vector3{1, 2, 3}, TE::Color32{1, 2, 3, 4}, TE::Vector2{0.5f, 0.25f});
+    TE::UIVertex v{};
+    m_vh->ReadVertex(&v, 0);
+    EXPECT_EQ(v.uv1.x, 0.0f);
+    EXPECT_EQ(v.uv1.y, 0.0f);
+    EXPECT_EQ(v.normal.z, -1.0f);
+    EXPECT_EQ(v.tangent.x, 1.0f);
+    EXPECT_EQ(v.tangent.w, -1.0f);
+    v.position.x = 9.0f;
+    m_vh->WriteVertex(v, 0);
+    EXPECT_EQ(m_vh->positions->get_Item(0).x, 9.0f);
+    EXPECT_EQ(bindtest::Raised([&] { m_vh->WriteVertex(v, 1); }).rfind("ArgumentOutOfRange", 0), 0u);
+}
+
+TEST_F(VertexHelperTest, AFilledMeshHoldsAtMost64999Vertices)
+{
+    auto* mesh = rt::NewObject<TE::Mesh>();
+    for (int32_t i = 0; i < VertexHelper::kMaxVertices; ++i)
+        m_vh->AddVertex(TE::Vector3{static_cast<float>(i), 0, 0}, TE::Color32{}, TE::Vector2{});
+    m_vh->FillMesh(mesh);
+    EXPECT_EQ(mesh->get_vertexCount(), 64999);
+    m_vh->AddVertex(TE::Vector3{}, TE::Color32{}, TE::Vector2{});
+    EXPECT_EQ(bindtest::Raised([&] { m_vh->FillMesh(mesh); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(mesh->get_vertexCount(), 0) << "the mesh stays cleared";
+    TE::Object::DestroyImmediate(mesh);
+}
+
+TEST_F(VertexHelperTest, AMeshReadBackReproducesItsChannelsAndTriangles)
+{
+    m_vh->AddQuad(Quad(0));
+    auto* mesh = rt::NewObject<TE::Mesh>();
+    m_vh->FillMesh(mesh);
+    auto* copy = rt::NewObject<VertexHelper>(mesh);
+    auto* again = rt::NewObject<TE::Mesh>();
+    copy->FillMesh(again);
+    EXPECT_EQ(copy->VertexCount(), 4);
+    EXPECT_EQ(Indices(copy), (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        TE::UIVertex a{}, b{};
+        m_vh->ReadVertex(&a, i);
+        copy->ReadVertex(&b, i);
+        EXPECT_EQ(a.position.x, b.position.x);
+        EXPECT_EQ(a.position.y, b.position.y);
+        EXPECT_EQ(a.color.g, b.color.g);
+        EXPECT_EQ(a.uv0.x, b.uv0.x);
+        EXPECT_EQ(a.uv1.y, b.uv1.y);
+        EXPECT_EQ(a.normal.y, b.normal.y);
+        EXPECT_EQ(a.tangent.z, b.tangent.z);
+    }
+    EXPECT_EQ(again->get_vertexCount(), 4);
+    copy->Release();
+    TE::Object::DestroyImmediate(mesh);
+    TE::Object::DestroyImmediate(again);
+}
+
+TEST_F(VertexHelperTest, AStreamReadBackUnindexesTheMesh)
+{
+    m_vh->AddQuad(Quad(0));
+    auto* stream = rt::NewObject<rt::List<TE::UIVertex>>();
+    m_vh->ReadVertexStream(stream);
+    ASSERT_EQ(stream->get_Count(), 6);
+    EXPECT_EQ(stream->get_Item(3).position.x, (*Quad(0))[2].position.x);
+    m_vh->AddQuad(Quad(7));
+    m_vh->AddTriangleStream(stream);
+    EXPECT_EQ(m_vh->VertexCount(), 6);
+    EXPECT_EQ(Indices(m_vh), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    m_vh->AddTriangleStream(nullptr);
+    m_vh->ReadVertexStream(nullptr);
+    EXPECT_EQ(m_vh->VertexCount(), 6);
+}
+
+TEST_F(VertexHelperTest, AReleasedBuilderGivesItsListsBackAndFailsAfterwards)
+{
+    m_vh->AddQuad(Quad(0));
+    rt::List<int32_t>* indices = m_vh->indices;
+    m_vh->Release();
+    EXPECT_EQ(bindtest::Raised([&] { m_vh->VertexCount(); }).rfind("NullReferenceException", 0), 0u);
+    rt::List<int32_t>* taken = PooledLists<int32_t>::Take();
+    EXPECT_EQ(taken, indices) << "the latest returned list comes back first";
+    EXPECT_EQ(taken->get_Count(), 0) << "returned lists are cleared";
+    PooledLists<int32_t>::Recycle(taken);
+    objects_test::LogCapture log;
+    PooledLists<int32_t>::Recycle(taken);
+    EXPECT_EQ(log.Count("already in the pool"), 1u);
+    // Take both copies off again so the pool holds each list once.
+    PooledLists<int32_t>::Take();
+    PooledLists<int32_t>::Take();
+    m_vh = rt::NewObject<VertexHelper>();
+}
+} // namespace guisystem_vertex_tests
