@@ -1,5 +1,7 @@
 #include "engine/player/startup/EngineStartup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/animation/clips/AnimationClipBindings.h"
@@ -20,7 +22,7 @@
 namespace
 {
 // The engine's own modules first, then what the program adds; a fixed table, so its address is stable.
-constexpr int32_t kMaxScriptRuntimeModules = 16;
+constexpr int32_t kMaxScriptRuntimeModules = 32;
 ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
     {"TorvoEngine native bodies", &InstallCoreBindings},
@@ -50,8 +52,15 @@ void RegisterScriptRuntimeModule(const char* name, void (*install)())
         if (s_Modules[i].install == install)
             return;
     }
-    if (s_ModuleCount < kMaxScriptRuntimeModules)
-        s_Modules[s_ModuleCount++] = ScriptRuntimeModule{name, install};
+    if (s_ModuleCount >= kMaxScriptRuntimeModules)
+    {
+        // A module left out would fail much later with its classes "never registered": stop here, with
+        // its name. This runs from static initialisers, before any log exists.
+        std::fprintf(stderr, "The script-runtime module table is full (%d rows): \"%s\" cannot be added\n",
+                     int(kMaxScriptRuntimeModules), name != nullptr ? name : "");
+        std::abort();
+    }
+    s_Modules[s_ModuleCount++] = ScriptRuntimeModule{name, install};
 }
 
 const ScriptRuntimeModule* GetRegisteredScriptRuntimeModules()

@@ -4,8 +4,16 @@
 // for the next start in the same process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -124,4 +132,51 @@ constexpr char kScratchTemplate[] = "/tmp/torvo-player-stop-XXXXXX";
 TORVO_ENGINE_TEST_STARTUP()
 {
     return PlayerBundleTestStartup<StopEnvironment, &s_Scratch, kScratchTemplate>();
+}
+
+namespace
+{
+template <int N>
+void InstallNothing()
+{
+}
+
+template <int... N>
+constexpr std::array<void (*)(), sizeof...(N)> NothingInstallers(std::integer_sequence<int, N...>)
+{
+    return {&InstallNothing<N>...};
+}
+} // namespace
+
+// A program that adds more script-runtime modules than the table holds stops at once with the name of the
+// first one left out, rather than failing later with its classes never registered.
+TEST(ScriptRuntimeModuleTable, AModulePastTheTableStopsTheProgramWithItsName)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::dup2(pipeEnds[1], 2);
+        constexpr auto installers = NothingInstallers(std::make_integer_sequence<int, 40>());
+        char name[32];
+        for (size_t i = 0; i < installers.size(); ++i)
+        {
+            std::snprintf(name, sizeof name, "module %zu", i);
+            RegisterScriptRuntimeModule(strdup(name), installers[i]);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    EXPECT_NE(output.find("The script-runtime module table is full (32 rows): \"module "), std::string::npos)
+        << output;
 }
