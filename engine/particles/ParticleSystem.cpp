@@ -517,6 +517,7 @@ void ParticleSystem::Clear(bool updateBounds)
                   0u);
     m_RunState.cullTime = 0.0;
     m_RunState.stopTime = 0.0;
+    m_RunState.proceduralRecords.clear();
     if (m_RunState.isStopping)
         m_RunState.isPlaying = false;
     if (updateBounds)

@@ -639,3 +639,92 @@ void ParticleSystem::UpdateImmediate(bool fixedTimeStep, bool procedural, float 
     UpdateSimulate(fixedTimeStep, procedural, 0, dt);
     UpdateFinish();
 }
+
+void ParticleSystem::AddProceduralRecord(int64_t spreadCount, int32_t count, float time, float dt)
+{
+    std::vector<ProceduralEmissionRecord>& records = m_RunState.proceduralRecords;
+    int64_t recorded = 0;
+    for (const ProceduralEmissionRecord& r : records)
+        recorded += r.count;
+    const int64_t room = int64_t(m_Modules.initialModule.maxNumParticles) - recorded;
+    if (room <= 0)
+        return;
+    ProceduralEmissionRecord record;
+    record.time = time;
+    record.remainder = m_RunState.emissionAccumulator.fraction;
+    record.interval = m_RunState.emissionAccumulator.interval * dt;
+    record.count = int32_t(std::min<int64_t>(count, room));
+    record.spreadCount = spreadCount;
+    records.push_back(record);
+}
+
+void ParticleSystem::RebuildFromProceduralRecords()
+{
+    std::vector<ProceduralEmissionRecord>& records = m_RunState.proceduralRecords;
+    if (records.empty())
+        return;
+    ParticleStore& store = *m_Store;
+    ParticleSystemRunState& rs = m_RunState;
+    const ParticleSystemModules& m = m_Modules;
+    const Vector3f g = rs.gravity;
+    const Matrix4x4f placing =
+        m.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+
+    int64_t total = 0;
+    for (const ProceduralEmissionRecord& r : records)
+        total += r.count;
+    store.Resize(0);
+    store.Reserve(RoundParticleCapacity(size_t(total)));
+    std::vector<size_t> first(records.size() + 1);
+    for (size_t j = 0; j < records.size(); ++j)
+    {
+        first[j] = store.array_size();
+        m_Modules.initialModule.StartProcedural(m.settings, rs, store, records[j]);
+    }
+    const size_t count = store.array_size();
+    first[records.size()] = count;
+    if (m.shapeModule.enabled)
+    {
+        const Vector3f scale(rs.emitterScale[0], rs.emitterScale[1], rs.emitterScale[2]);
+        m_Modules.shapeModule.Start(scale, store, placing, 0, store.usesAxisOfRotation);
+    }
+
+    // Start speed, then the motion under gravity since each particle's birth.
+    for (size_t j = 0; j < records.size(); ++j)
+    {
+        const ProceduralEmissionRecord& r = records[j];
+        const float tn = r.time / m.settings.lengthInSec;
+        for (size_t i = first[j]; i < first[j + 1]; ++i)
+        {
+            const int64_t k = int64_t(i - first[j]);
+            const float speed = EvaluateMinMaxCurve(m_Modules.initialModule.startSpeed, tn,
+                                                    ParticleRandom01(store.randomSeed[i], kStartSpeedSalt));
+            const Vector3f v = Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) * speed;
+            const float a = (k < r.spreadCount ? (r.remainder + float(k)) * r.interval : 0.0f) + r.age;
+            const Vector3f p =
+                Vector3f(store.positionX[i], store.positionY[i], store.positionZ[i]) + v * a + g * (0.5f * a * a);
+            const Vector3f moved = v + g * a;
+            store.positionX[i] = p.x, store.positionY[i] = p.y, store.positionZ[i] = p.z;
+            store.velocityX[i] = moved.x, store.velocityY[i] = moved.y, store.velocityZ[i] = moved.z;
+        }
+    }
+    // A record none of whose particles (nor a later record's) remain is dropped; the last takes its slot.
+    for (size_t j = 0; j < records.size();)
+    {
+        if (first[j] != count)
+        {
+            ++j;
+            continue;
+        }
+        records[j] = records.back();
+        first[j] = first[records.size() - 1];
+        records.pop_back();
+    }
+
+    if (m.rotationModule.enabled)
+        m_Modules.rotationModule.Integrate(store, m.initialModule.randomizeRotationDirection);
+    if (m.velocityModule.enabled)
+        m_Modules.velocityModule.Integrate(m.settings, rs, store);
+    if (m.forceModule.enabled)
+        m_Modules.forceModule.Integrate(m.settings, rs, store);
+}

@@ -732,4 +732,62 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     if (hadQueue)
         CreateJobQueueWithWorkerCount(previousWorkers);
 }
+// Closed-form records: the cap bounds the recorded counts; the rebuild keeps the particles still alive in
+// record order, spread over the step and aged by the record's age, under gravity; outlived particles spend
+// their four draws all the same, a record left without particles at the end is dropped; Clear drops them.
+TEST_F(ParticleUpdate, ProceduralRecordsRebuildTheLiveParticlesAtTheirAge)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    SetMinMaxConstants(m.initialModule.startLifetime, 5.0f, 5.0f);
+    SetMinMaxConstants(m.initialModule.startSpeed, 2.0f, 2.0f);
+    m.initialModule.maxNumParticles = 10;
+    rs.gravity = Vector3f(0.0f, -10.0f, 0.0f);
+
+    rs.emissionAccumulator = EmissionAccumulator{0.5f, 0.25f};
+    system.AddProceduralRecord(2, 3, 0.0f, 1.0f); // 3 rate particles would be 2 spread + 1 burst
+    rs.emissionAccumulator = EmissionAccumulator{1.0f, 0.0f};
+    system.AddProceduralRecord(0, 6, 1.0f, 1.0f);
+    system.AddProceduralRecord(0, 6, 2.0f, 1.0f); // the cap: room for 1
+    system.AddProceduralRecord(0, 6, 3.0f, 1.0f); // no room
+    std::vector<ProceduralEmissionRecord>& records = rs.proceduralRecords;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].count, 3);
+    EXPECT_FLOAT_EQ(records[0].interval, 0.5f);
+    EXPECT_FLOAT_EQ(records[0].remainder, 0.25f);
+    EXPECT_EQ(records[1].count, 6);
+    EXPECT_EQ(records[2].count, 1);
+
+    records[0].age = 1.0f;
+    records[1].age = 6.0f; // outlived
+    records[2].age = 4.5f;
+    Rand expected = m.initialModule.random;
+    system.RebuildFromProceduralRecords();
+    const ParticleStore& store = system.GetStore();
+    ASSERT_EQ(store.array_size(), 4u);
+    // Ages: (0.25 + k) x 0.5 + 1 for the two spread ones, 1 for the burst one, 4.5 for the last record's.
+    const float ages[4] = {1.125f, 1.625f, 1.0f, 4.5f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(store.agePercent[i], ages[i] / 5.0f * 100.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.positionZ[i], 2.0f * ages[i], 1e-4f) << i;
+        EXPECT_NEAR(store.positionY[i], -5.0f * ages[i] * ages[i], 1e-3f) << i;
+        EXPECT_NEAR(store.velocityY[i], -10.0f * ages[i], 1e-4f) << i;
+        EXPECT_FLOAT_EQ(store.invStartLifetime[i], 0.2f);
+    }
+    // The last particle's seed is the fifth draw after 3 x 5 + 6 x 4 + 4 others.
+    for (int d = 0; d < 3 * 5 + 6 * 4 + 4; ++d)
+        expected.Get();
+    EXPECT_EQ(store.randomSeed[3], expected.Get());
+    EXPECT_EQ(records.size(), 3u); // the empty record is followed by a live one
+
+    records[2].age = 9.0f;
+    system.RebuildFromProceduralRecords();
+    EXPECT_EQ(system.GetStore().array_size(), 3u);
+    ASSERT_EQ(records.size(), 1u); // no particle of the outlived record nor of a later one remains
+    system.Clear(false);
+    EXPECT_TRUE(records.empty());
+}
+
 } // namespace particle_update_tests
