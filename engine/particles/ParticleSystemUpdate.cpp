@@ -310,12 +310,13 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
             SpawnParticles(batch.spreadCount, batch.count, t1, c, 0.0f);
         }
     }
-    // Closed-form simulation (procedural records) comes with culling; a procedural stage steps too.
     AdvanceTime(step, procedural);
+    if (procedural)
+        RebuildFromProceduralRecords();
     UpdateBounds();
 }
 
-void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
+void ParticleSystem::AdvanceTime(float step, bool procedural)
 {
     ParticleSystemRunState& rs = m_RunState;
     const ParticleSystemSettings& settings = m_Modules.settings;
@@ -354,7 +355,14 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
         if (t1 >= d && !settings.looping && !rs.isStopping)
             StopAt(rs.frameGameTime);
 
-        StepParticles(0, g);
+        // A closed-form window keeps its emissions as records and ages them instead of stepping.
+        if (procedural)
+        {
+            for (ProceduralEmissionRecord& record : rs.proceduralRecords)
+                record.age += g;
+        }
+        else
+            StepParticles(0, g);
 
         EmissionModule& emission = m_Modules.emissionModule;
         if (emission.m_Type != kEmissionRateOverDistance && !rs.isStopping && emission.enabled)
@@ -364,12 +372,18 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
             {
                 const EmissionResult batch =
                     emission.ComputeEmission(rs.emissionAccumulator, t0, t1, r, rs.emitterVelocity, d);
-                SpawnParticles(batch.spreadCount, batch.count, t1, r,
-                               std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
+                if (procedural)
+                {
+                    if (batch.count > 0)
+                        AddProceduralRecord(batch.spreadCount, batch.count, t1, r);
+                }
+                else
+                    SpawnParticles(batch.spreadCount, batch.count, t1, r,
+                                   std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
             }
         }
         rs.accumulatedTime -= g;
-        if (rs.accumulatedTime >= step && m_Modules.externalForcesModule.enabled)
+        if (rs.accumulatedTime >= step && !procedural && m_Modules.externalForcesModule.enabled)
             UpdateBounds();
     }
 }

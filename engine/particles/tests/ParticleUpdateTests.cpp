@@ -790,4 +790,45 @@ TEST_F(ParticleUpdate, ProceduralRecordsRebuildTheLiveParticlesAtTheirAge)
     EXPECT_TRUE(records.empty());
 }
 
+// Simulate with restart on a system whose motion has a closed form records the window's emissions and
+// rebuilds the survivors at its end, each where its age puts it (the velocity module's drift included, from
+// birth); the same system with a stepping-only module (a clamp that never bites) steps the window and keeps
+// no records. Both end with as many particles, a rate's worth over the window.
+TEST_F(ParticleUpdate, SimulateBuildsAClosedFormSystemFromItsRecords)
+{
+    ParticleSystem* systems[2] = {&Make("Closed"), &Make("Stepped")};
+    for (ParticleSystem* system : systems)
+    {
+        ParticleSystemModules& m = system->GetModules();
+        m.settings.looping = false;
+        SetMinMaxConstants(m.initialModule.startSpeed, 3.0f, 3.0f);
+        m.velocityModule.enabled = true;
+        m.velocityModule.x = particle_module_detail::ScalarCurve(1.0f);
+    }
+    systems[1]->GetModules().clampVelocityModule.enabled = true;
+    systems[1]->GetModules().clampVelocityModule.magnitude = particle_module_detail::ScalarCurve(1e6f);
+    for (ParticleSystem* system : systems)
+        system->Simulate(2.0f, true, true);
+    EXPECT_FALSE(systems[0]->GetRunState().proceduralRecords.empty());
+    EXPECT_TRUE(systems[1]->GetRunState().proceduralRecords.empty());
+
+    const ParticleStore& closed = systems[0]->GetStore();
+    EXPECT_NEAR(float(closed.array_size()), 20.0f, 1.0f);
+    EXPECT_EQ(systems[1]->GetStore().array_size(), closed.array_size());
+    std::vector<float> ages;
+    for (size_t i = 0; i < closed.array_size(); ++i)
+    {
+        const float age = closed.agePercent[i] * 0.01f * 5.0f;
+        ages.push_back(age);
+        EXPECT_NEAR(closed.positionX[i], age, 1e-4f) << i;
+        EXPECT_NEAR(closed.positionZ[i], 3.0f * age, 1e-4f) << i;
+        EXPECT_FLOAT_EQ(closed.animatedVelocityX[i], 1.0f) << i;
+    }
+    // One particle per tenth of a second over the window.
+    std::sort(ages.begin(), ages.end());
+    for (size_t k = 1; k < ages.size(); ++k)
+        EXPECT_NEAR(ages[k] - ages[k - 1], 0.1f, 1e-3f) << k;
+    EXPECT_LE(ages.back(), 2.0f + 1e-4f);
+}
+
 } // namespace particle_update_tests
