@@ -686,8 +686,23 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         clamp.z = clamp.y = clamp.magnitude = particle_module_detail::ScalarCurve(100.0f);
         clamp.x = particle_module_detail::ScalarCurve(1.0f);
         systems.push_back(&forced);
+        // A prewarmed loop whose motion has a closed form: its first loop is rebuilt from records.
+        ParticleSystem& prewarmed = Make("Prewarmed");
+        ParticleSystemModules& pm = prewarmed.GetModules();
+        pm.settings.prewarm = true;
+        pm.settings.lengthInSec = 1.0f;
+        pm.settings.randomSeed = 9;
+        SetMinMaxConstants(pm.initialModule.startLifetime, 0.5f, 1.5f);
+        pm.velocityModule.enabled = true;
+        SetMinMaxConstants(pm.velocityModule.x, -1.0f, 1.0f);
+        pm.forceModule.enabled = true;
+        SetMinMaxConstants(pm.forceModule.y, 2.0f, 4.0f);
+        pm.rotationModule.enabled = true;
+        systems.push_back(&prewarmed);
         for (ParticleSystem* s : systems)
             s->Play();
+        EXPECT_GT(prewarmed.GetParticleCount(), 0u);
+        EXPECT_FALSE(prewarmed.GetRunState().proceduralRecords.empty());
         InitialModule::ResetGravityWarningForTests();
         LogCapture log;
         for (int frame = 0; frame < 600; ++frame)
