@@ -141,6 +141,10 @@ public:
     // Replaces the particles by the recorded ones still alive, placed and moved at their current age in
     // closed form; records none of whose particles remain are dropped.
     void RebuildFromProceduralRecords();
+    // How many sub-emitter requests this frame's buffer holds for entries sub-emitter entries: the frame's
+    // steps are counted with the emission count step on a scratch accumulator (the emission generator
+    // advances as in a real step), at most 1024.
+    int32_t EstimateEmitRequests(bool fixedTimeStep, int32_t entries, float dt);
     size_t GetParticleCount() const { return m_Store->array_size(); }
     // The UV module's tile counts when it is enabled, else 1 and 1.
     void GetUVTiles(int32_t& x, int32_t& y) const;

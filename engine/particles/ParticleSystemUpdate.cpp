@@ -742,3 +742,32 @@ void ParticleSystem::RebuildFromProceduralRecords()
     if (m.forceModule.enabled)
         m_Modules.forceModule.Integrate(m.settings, rs, store);
 }
+
+int32_t ParticleSystem::EstimateEmitRequests(bool fixedTimeStep, int32_t entries, float dt)
+{
+    constexpr int64_t kMaxRequests = 1024;
+    const ParticleSystemSettings& settings = m_Modules.settings;
+    ParticleSystemRunState& rs = m_RunState;
+    float f = fixedTimeStep ? ParticleSystemManager::GetFrameTime().fixedDeltaTime
+                            : (dt <= kMaxStep ? dt : dt / std::ceil(dt / kMaxStep));
+    f *= settings.speed;
+    if (!(f >= 1e-4f) || entries <= 0)
+        return 0;
+    const float d = settings.lengthInSec;
+    EmissionAccumulator scratch = rs.emissionAccumulator;
+    int64_t n = int64_t(m_Store->array_size());
+    int64_t h = 0;
+    float start = rs.time;
+    for (int32_t k = 1; float(k) * f <= dt; ++k)
+    {
+        float end = rs.time + float(k) * f;
+        end = settings.looping ? std::fmod(end, d) : std::min(end, d);
+        const float length = settings.looping ? f : end - start;
+        n += m_Modules.emissionModule.ComputeEmission(scratch, start, end, length, rs.emitterVelocity, d).count;
+        h += n;
+        start = end;
+        if (int64_t(entries) * h >= kMaxRequests)
+            break;
+    }
+    return int32_t(std::min(int64_t(entries) * (h + n + 5), kMaxRequests));
+}

@@ -846,4 +846,35 @@ TEST_F(ParticleUpdate, SimulateBuildsAClosedFormSystemFromItsRecords)
     EXPECT_LE(ages.back(), 2.0f + 1e-4f);
 }
 
+// The request estimate counts the frame's steps (0.07 s of 0.02 s steps: three) on a scratch accumulator:
+// 4 live particles and a burst of 10 at time 0 give n 14 and h 14 + 14 + 14, so two entries hold
+// 2 x (42 + 14 + 5); the emission generator advances, the accumulator does not; a huge rate is capped at
+// 1024 and a stopped clock (speed 0) or no entry estimates nothing.
+TEST_F(ParticleUpdate, TheRequestEstimateCountsTheFramesStepsUpTo1024)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    EmissionModule& e = m.emissionModule;
+    SetMinMaxConstants(e.rate, 0.0f, 0.0f);
+    e.m_BurstCount = 1;
+    e.time[0] = 0.0f, e.cnt[0] = 10, e.cntmax[0] = 10;
+    system.GetStore().Resize(4);
+    system.GetRunState().time = 0.0f;
+    system.GetRunState().emissionAccumulator = EmissionAccumulator{0.5f, 0.25f};
+    Rand expected = e.random;
+    EXPECT_EQ(system.EstimateEmitRequests(true, 2, 0.07f), 2 * (42 + 14 + 5));
+    for (int call = 0; call < 3; ++call)
+        expected.Get();
+    EXPECT_EQ(e.random.Get(), expected.Get());
+    EXPECT_FLOAT_EQ(system.GetRunState().emissionAccumulator.interval, 0.5f);
+    EXPECT_FLOAT_EQ(system.GetRunState().emissionAccumulator.fraction, 0.25f);
+
+    SetMinMaxConstants(e.rate, 1e6f, 1e6f);
+    EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 1024);
+    EXPECT_EQ(system.EstimateEmitRequests(false, 0, 0.1f), 0);
+    m.settings.speed = 0.0f;
+    EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 0);
+    system.GetStore().Resize(0);
+}
+
 } // namespace particle_update_tests
