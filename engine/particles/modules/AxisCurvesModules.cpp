@@ -147,6 +147,42 @@ struct IntegratedAxes
     IntegratedCurve axes[3];
 };
 
+struct AxisPair
+{
+    float first, second;
+};
+
+// The closed-form pass over every particle of the store: perAxis(axis, lifetime, t, r) gives an axis's two
+// values from the particle's lifetime, normalized age and fixed pick; both vectors are turned into the
+// system's space when needed and handed to apply(i, first, second).
+template <class PerAxis, class Apply>
+void ForEachIntegratedParticle(const AxisCurvesModule& module, uint32_t salt, const ParticleSystemSettings& settings,
+                               const ParticleSystemRunState& runState, const ParticleStore& store, PerAxis perAxis,
+                               Apply apply)
+{
+    Matrix4x4f space;
+    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, module.inWorldSpace, runState.localToWorld,
+                                           runState.worldToLocal, space);
+    for (size_t i = 0, n = store.array_size(); i < n; ++i)
+    {
+        const float lifetime = 1.0f / store.invStartLifetime[i];
+        const float t = store.agePercent[i] * 0.01f;
+        float r[3];
+        ParticleAxisRandoms(store.randomSeed[i], salt, r);
+        AxisPair pairs[3];
+        for (int a = 0; a < 3; ++a)
+            pairs[a] = perAxis(a, lifetime, t, r[a]);
+        Vector3f first(pairs[0].first, pairs[1].first, pairs[2].first);
+        Vector3f second(pairs[0].second, pairs[1].second, pairs[2].second);
+        if (turn)
+        {
+            first = space.MultiplyVector3(first);
+            second = space.MultiplyVector3(second);
+        }
+        apply(i, first, second);
+    }
+}
+
 // The box around the eight corners of [min, max] turned by the rotation part of a matrix (a
 // displacement does not move with the translation).
 void TurnBox(Vector3f& min, Vector3f& max, const Matrix4x4f& turn)
@@ -197,35 +233,21 @@ void VelocityModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& w
 void VelocityModule::Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                                ParticleStore& store)
 {
-    Matrix4x4f space;
-    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, inWorldSpace, runState.localToWorld,
-                                           runState.worldToLocal, space);
     const IntegratedAxes integrated(*this);
     MinMaxCurve* const axes[3] = {&x, &y, &z};
-    for (size_t i = 0, n = store.array_size(); i < n; ++i)
-    {
-        const float lifetime = 1.0f / store.invStartLifetime[i];
-        const float t = store.agePercent[i] * 0.01f;
-        float r[3], moved[3], now[3];
-        ParticleAxisRandoms(store.randomSeed[i], kVelocityModuleSalt, r);
-        for (int a = 0; a < 3; ++a)
+    ForEachIntegratedParticle(
+        *this, kVelocityModuleSalt, settings, runState, store,
+        [&](int a, float lifetime, float t, float r)
+        { return AxisPair{lifetime * integrated.axes[a].Once(t, r), EvaluateMinMaxCurve(*axes[a], t, r)}; },
+        [&](size_t i, const Vector3f& displacement, const Vector3f& velocity)
         {
-            moved[a] = lifetime * integrated.axes[a].Once(t, r[a]);
-            now[a] = EvaluateMinMaxCurve(*axes[a], t, r[a]);
-        }
-        Vector3f displacement(moved[0], moved[1], moved[2]), velocity(now[0], now[1], now[2]);
-        if (turn)
-        {
-            displacement = space.MultiplyVector3(displacement);
-            velocity = space.MultiplyVector3(velocity);
-        }
-        store.positionX[i] += displacement.x;
-        store.positionY[i] += displacement.y;
-        store.positionZ[i] += displacement.z;
-        store.animatedVelocityX[i] += velocity.x;
-        store.animatedVelocityY[i] += velocity.y;
-        store.animatedVelocityZ[i] += velocity.z;
-    }
+            store.positionX[i] += displacement.x;
+            store.positionY[i] += displacement.y;
+            store.positionZ[i] += displacement.z;
+            store.animatedVelocityX[i] += velocity.x;
+            store.animatedVelocityY[i] += velocity.y;
+            store.animatedVelocityZ[i] += velocity.z;
+        });
 }
 
 void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
@@ -262,34 +284,23 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
 void ForceModule::Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                             ParticleStore& store)
 {
-    Matrix4x4f space;
-    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, inWorldSpace, runState.localToWorld,
-                                           runState.worldToLocal, space);
     const IntegratedAxes integrated(*this);
-    for (size_t i = 0, n = store.array_size(); i < n; ++i)
-    {
-        const float lifetime = 1.0f / store.invStartLifetime[i];
-        const float t = store.agePercent[i] * 0.01f;
-        float r[3], gained[3], moved[3];
-        ParticleAxisRandoms(store.randomSeed[i], kForceModuleSalt, r);
-        for (int a = 0; a < 3; ++a)
+    ForEachIntegratedParticle(
+        *this, kForceModuleSalt, settings, runState, store,
+        [&](int a, float lifetime, float t, float r)
         {
-            gained[a] = lifetime * integrated.axes[a].Once(t, r[a]);
-            moved[a] = lifetime * lifetime * integrated.axes[a].Twice(t, r[a]);
-        }
-        Vector3f velocity(gained[0], gained[1], gained[2]), displacement(moved[0], moved[1], moved[2]);
-        if (turn)
+            return AxisPair{lifetime * integrated.axes[a].Once(t, r),
+                            lifetime * lifetime * integrated.axes[a].Twice(t, r)};
+        },
+        [&](size_t i, const Vector3f& velocity, const Vector3f& displacement)
         {
-            velocity = space.MultiplyVector3(velocity);
-            displacement = space.MultiplyVector3(displacement);
-        }
-        store.velocityX[i] += velocity.x;
-        store.velocityY[i] += velocity.y;
-        store.velocityZ[i] += velocity.z;
-        store.positionX[i] += displacement.x;
-        store.positionY[i] += displacement.y;
-        store.positionZ[i] += displacement.z;
-    }
+            store.velocityX[i] += velocity.x;
+            store.velocityY[i] += velocity.y;
+            store.velocityZ[i] += velocity.z;
+            store.positionX[i] += displacement.x;
+            store.positionY[i] += displacement.y;
+            store.positionZ[i] += displacement.z;
+        });
 }
 
 void ForceModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal,
