@@ -398,9 +398,9 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
         {
             rs.time = window.time;
             RebuildEmissionAccumulator(window, step);
-            // Closed-form simulation of the window comes with the culling fast-forward; until then the
-            // window is stepped.
-            UpdateImmediate(fixedTimeStep, false, window.length);
+            // A system whose motion has a closed form records the window's emissions and rebuilds the
+            // survivors at its end instead of stepping every particle through it.
+            UpdateImmediate(fixedTimeStep, MayCull(), window.length);
             if (loopingAhead)
                 UpdateImmediate(fixedTimeStep, false, t);
         }
@@ -517,6 +517,7 @@ void ParticleSystem::Clear(bool updateBounds)
                   0u);
     m_RunState.cullTime = 0.0;
     m_RunState.stopTime = 0.0;
+    m_RunState.proceduralRecords.clear();
     if (m_RunState.isStopping)
         m_RunState.isPlaying = false;
     if (updateBounds)

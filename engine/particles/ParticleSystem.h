@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystemModules.h"
 
 #include <cstdint>
+#include <vector>
 
 // Run-time state of one system; never stored.
 struct ParticleSystemRunState
@@ -53,6 +54,8 @@ struct ParticleSystemRunState
     double frameGameTime = 0.0;
     // Prepared this frame and not finished yet: a finish runs only after a preparation.
     bool prepared = false;
+    // The emissions a closed-form window recorded instead of spawning; dropped by Clear.
+    std::vector<ProceduralEmissionRecord> proceduralRecords;
 };
 
 // The procedural test: whether the settings allow the system's motion to be computed in closed form.
@@ -132,6 +135,16 @@ public:
     // Drops every particle, the trigger events and bits, and the cull and stop times; a stopping system
     // stops playing. With updateBounds the bounds are recomputed from the (now empty) store.
     void Clear(bool updateBounds);
+    // Records one step's emission of a closed-form window (time: loop time at the step's end, dt: the
+    // step's length), capped at the room the cap leaves beside the records so far.
+    void AddProceduralRecord(int64_t spreadCount, int32_t count, float time, float dt);
+    // Replaces the particles by the recorded ones still alive, placed and moved at their current age in
+    // closed form; records none of whose particles remain are dropped.
+    void RebuildFromProceduralRecords();
+    // How many sub-emitter requests this frame's buffer holds for entries sub-emitter entries: the frame's
+    // steps are counted with the emission count step on a scratch accumulator (the emission generator
+    // advances as in a real step), at most 1024.
+    int32_t EstimateEmitRequests(bool fixedTimeStep, int32_t entries, float dt);
     size_t GetParticleCount() const { return m_Store->array_size(); }
     // The UV module's tile counts when it is enabled, else 1 and 1.
     void GetUVTiles(int32_t& x, int32_t& y) const;

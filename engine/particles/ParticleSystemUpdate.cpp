@@ -310,12 +310,13 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
             SpawnParticles(batch.spreadCount, batch.count, t1, c, 0.0f);
         }
     }
-    // Closed-form simulation (procedural records) comes with culling; a procedural stage steps too.
     AdvanceTime(step, procedural);
+    if (procedural)
+        RebuildFromProceduralRecords();
     UpdateBounds();
 }
 
-void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
+void ParticleSystem::AdvanceTime(float step, bool procedural)
 {
     ParticleSystemRunState& rs = m_RunState;
     const ParticleSystemSettings& settings = m_Modules.settings;
@@ -354,7 +355,14 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
         if (t1 >= d && !settings.looping && !rs.isStopping)
             StopAt(rs.frameGameTime);
 
-        StepParticles(0, g);
+        // A closed-form window keeps its emissions as records and ages them instead of stepping.
+        if (procedural)
+        {
+            for (ProceduralEmissionRecord& record : rs.proceduralRecords)
+                record.age += g;
+        }
+        else
+            StepParticles(0, g);
 
         EmissionModule& emission = m_Modules.emissionModule;
         if (emission.m_Type != kEmissionRateOverDistance && !rs.isStopping && emission.enabled)
@@ -364,12 +372,18 @@ void ParticleSystem::AdvanceTime(float step, bool /*procedural*/)
             {
                 const EmissionResult batch =
                     emission.ComputeEmission(rs.emissionAccumulator, t0, t1, r, rs.emitterVelocity, d);
-                SpawnParticles(batch.spreadCount, batch.count, t1, r,
-                               std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
+                if (procedural)
+                {
+                    if (batch.count > 0)
+                        AddProceduralRecord(batch.spreadCount, batch.count, t1, r);
+                }
+                else
+                    SpawnParticles(batch.spreadCount, batch.count, t1, r,
+                                   std::max(rs.accumulatedTime / g - 1.0f, 0.0f));
             }
         }
         rs.accumulatedTime -= g;
-        if (rs.accumulatedTime >= step && m_Modules.externalForcesModule.enabled)
+        if (rs.accumulatedTime >= step && !procedural && m_Modules.externalForcesModule.enabled)
             UpdateBounds();
     }
 }
@@ -638,4 +652,122 @@ void ParticleSystem::UpdateImmediate(bool fixedTimeStep, bool procedural, float 
     UpdatePrepare(fixedTimeStep, dt);
     UpdateSimulate(fixedTimeStep, procedural, 0, dt);
     UpdateFinish();
+}
+
+void ParticleSystem::AddProceduralRecord(int64_t spreadCount, int32_t count, float time, float dt)
+{
+    std::vector<ProceduralEmissionRecord>& records = m_RunState.proceduralRecords;
+    int64_t recorded = 0;
+    for (const ProceduralEmissionRecord& r : records)
+        recorded += r.count;
+    const int64_t room = int64_t(m_Modules.initialModule.maxNumParticles) - recorded;
+    if (room <= 0)
+        return;
+    ProceduralEmissionRecord record;
+    record.time = time;
+    record.remainder = m_RunState.emissionAccumulator.fraction;
+    record.interval = m_RunState.emissionAccumulator.interval * dt;
+    record.count = int32_t(std::min<int64_t>(count, room));
+    record.spreadCount = spreadCount;
+    records.push_back(record);
+}
+
+void ParticleSystem::RebuildFromProceduralRecords()
+{
+    std::vector<ProceduralEmissionRecord>& records = m_RunState.proceduralRecords;
+    if (records.empty())
+        return;
+    ParticleStore& store = *m_Store;
+    ParticleSystemRunState& rs = m_RunState;
+    const ParticleSystemModules& m = m_Modules;
+    const Vector3f g = rs.gravity;
+    const Matrix4x4f placing =
+        m.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+
+    int64_t total = 0;
+    for (const ProceduralEmissionRecord& r : records)
+        total += r.count;
+    store.Resize(0);
+    store.Reserve(RoundParticleCapacity(size_t(total)));
+    std::vector<size_t> first(records.size() + 1);
+    for (size_t j = 0; j < records.size(); ++j)
+    {
+        first[j] = store.array_size();
+        m_Modules.initialModule.StartProcedural(m.settings, rs, store, records[j]);
+    }
+    const size_t count = store.array_size();
+    first[records.size()] = count;
+    if (m.shapeModule.enabled)
+    {
+        const Vector3f scale(rs.emitterScale[0], rs.emitterScale[1], rs.emitterScale[2]);
+        m_Modules.shapeModule.Start(scale, store, placing, 0, store.usesAxisOfRotation);
+    }
+
+    // Start speed, then the motion under gravity since each particle's birth.
+    for (size_t j = 0; j < records.size(); ++j)
+    {
+        const ProceduralEmissionRecord& r = records[j];
+        const float tn = r.time / m.settings.lengthInSec;
+        for (size_t i = first[j]; i < first[j + 1]; ++i)
+        {
+            const int64_t k = int64_t(i - first[j]);
+            const float speed = EvaluateMinMaxCurve(m_Modules.initialModule.startSpeed, tn,
+                                                    ParticleRandom01(store.randomSeed[i], kStartSpeedSalt));
+            const Vector3f v = Vector3f(store.velocityX[i], store.velocityY[i], store.velocityZ[i]) * speed;
+            const float a = (k < r.spreadCount ? (r.remainder + float(k)) * r.interval : 0.0f) + r.age;
+            const Vector3f p =
+                Vector3f(store.positionX[i], store.positionY[i], store.positionZ[i]) + v * a + g * (0.5f * a * a);
+            const Vector3f moved = v + g * a;
+            store.positionX[i] = p.x, store.positionY[i] = p.y, store.positionZ[i] = p.z;
+            store.velocityX[i] = moved.x, store.velocityY[i] = moved.y, store.velocityZ[i] = moved.z;
+        }
+    }
+    // A record none of whose particles (nor a later record's) remain is dropped; the last takes its slot.
+    for (size_t j = 0; j < records.size();)
+    {
+        if (first[j] != count)
+        {
+            ++j;
+            continue;
+        }
+        records[j] = records.back();
+        first[j] = first[records.size() - 1];
+        records.pop_back();
+    }
+
+    if (m.rotationModule.enabled)
+        m_Modules.rotationModule.Integrate(store, m.initialModule.randomizeRotationDirection);
+    if (m.velocityModule.enabled)
+        m_Modules.velocityModule.Integrate(m.settings, rs, store);
+    if (m.forceModule.enabled)
+        m_Modules.forceModule.Integrate(m.settings, rs, store);
+}
+
+int32_t ParticleSystem::EstimateEmitRequests(bool fixedTimeStep, int32_t entries, float dt)
+{
+    constexpr int64_t kMaxRequests = 1024;
+    const ParticleSystemSettings& settings = m_Modules.settings;
+    ParticleSystemRunState& rs = m_RunState;
+    float f = fixedTimeStep ? ParticleSystemManager::GetFrameTime().fixedDeltaTime
+                            : (dt <= kMaxStep ? dt : dt / std::ceil(dt / kMaxStep));
+    f *= settings.speed;
+    if (!(f >= 1e-4f) || entries <= 0)
+        return 0;
+    const float d = settings.lengthInSec;
+    EmissionAccumulator scratch = rs.emissionAccumulator;
+    int64_t n = int64_t(m_Store->array_size());
+    int64_t h = 0;
+    float start = rs.time;
+    for (int32_t k = 1; float(k) * f <= dt; ++k)
+    {
+        float end = rs.time + float(k) * f;
+        end = settings.looping ? std::fmod(end, d) : std::min(end, d);
+        const float length = settings.looping ? f : end - start;
+        n += m_Modules.emissionModule.ComputeEmission(scratch, start, end, length, rs.emitterVelocity, d).count;
+        h += n;
+        start = end;
+        if (int64_t(entries) * h >= kMaxRequests)
+            break;
+    }
+    return int32_t(std::min(int64_t(entries) * (h + n + 5), kMaxRequests));
 }

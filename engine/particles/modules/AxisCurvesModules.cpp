@@ -85,6 +85,104 @@ void ForEachAxisValue(AxisCurvesModule& module, uint32_t salt, const ParticleSto
     }
 }
 
+// A curve's lower and upper forms integrated once and twice over normalized age: copies of the fast forms
+// when the caller found them valid, else the piecewise forms. Built once per pass, read per particle.
+class IntegratedCurve
+{
+public:
+    IntegratedCurve(const MinMaxCurve& curve, bool useFast) : m_Fast(useFast)
+    {
+        if (m_Fast)
+        {
+            m_FastOnce[0] = m_FastTwice[0] = curve.minFast;
+            m_FastOnce[1] = m_FastTwice[1] = curve.maxFast;
+            for (int k = 0; k < 2; ++k)
+            {
+                m_FastOnce[k].Integrate();
+                m_FastTwice[k].DoubleIntegrate();
+            }
+            return;
+        }
+        PiecewiseCubic built[2]; // upper first
+        curve.BuildPiecewise(built);
+        m_Once[0] = m_Twice[0] = built[1];
+        m_Once[1] = m_Twice[1] = built[0];
+        for (int k = 0; k < 2; ++k)
+        {
+            m_Once[k].Integrate();
+            m_Twice[k].DoubleIntegrate();
+        }
+    }
+
+    // (1 - r) x lower + r x upper of the integral at t.
+    float Once(float t, float r) const
+    {
+        return m_Fast ? (1.0f - r) * m_FastOnce[0].EvaluateIntegrated(t) + r * m_FastOnce[1].EvaluateIntegrated(t)
+                      : (1.0f - r) * m_Once[0].EvaluateIntegrated(t) + r * m_Once[1].EvaluateIntegrated(t);
+    }
+    float Twice(float t, float r) const
+    {
+        return m_Fast ? (1.0f - r) * m_FastTwice[0].EvaluateDoubleIntegrated(t) +
+                            r * m_FastTwice[1].EvaluateDoubleIntegrated(t)
+                      : (1.0f - r) * m_Twice[0].EvaluateDoubleIntegrated(t) +
+                            r * m_Twice[1].EvaluateDoubleIntegrated(t);
+    }
+
+private:
+    bool m_Fast;
+    TwoPieceCubic m_FastOnce[2], m_FastTwice[2]; // lower, upper
+    PiecewiseCubic m_Once[2], m_Twice[2];
+};
+
+// The three axes' integrated curves of a module: fast forms only when all three have them.
+struct IntegratedAxes
+{
+    explicit IntegratedAxes(const AxisCurvesModule& module)
+        : fast(module.x.fastValid && module.y.fastValid && module.z.fastValid),
+          axes{IntegratedCurve(module.x, fast), IntegratedCurve(module.y, fast), IntegratedCurve(module.z, fast)}
+    {
+    }
+
+    bool fast;
+    IntegratedCurve axes[3];
+};
+
+struct AxisPair
+{
+    float first, second;
+};
+
+// The closed-form pass over every particle of the store: perAxis(axis, lifetime, t, r) gives an axis's two
+// values from the particle's lifetime, normalized age and fixed pick; both vectors are turned into the
+// system's space when needed and handed to apply(i, first, second).
+template <class PerAxis, class Apply>
+void ForEachIntegratedParticle(const AxisCurvesModule& module, uint32_t salt, const ParticleSystemSettings& settings,
+                               const ParticleSystemRunState& runState, const ParticleStore& store, PerAxis perAxis,
+                               Apply apply)
+{
+    Matrix4x4f space;
+    const bool turn = SelectSpaceTransform(!settings.moveWithTransform, module.inWorldSpace, runState.localToWorld,
+                                           runState.worldToLocal, space);
+    for (size_t i = 0, n = store.array_size(); i < n; ++i)
+    {
+        const float lifetime = 1.0f / store.invStartLifetime[i];
+        const float t = store.agePercent[i] * 0.01f;
+        float r[3];
+        ParticleAxisRandoms(store.randomSeed[i], salt, r);
+        AxisPair pairs[3];
+        for (int a = 0; a < 3; ++a)
+            pairs[a] = perAxis(a, lifetime, t, r[a]);
+        Vector3f first(pairs[0].first, pairs[1].first, pairs[2].first);
+        Vector3f second(pairs[0].second, pairs[1].second, pairs[2].second);
+        if (turn)
+        {
+            first = space.MultiplyVector3(first);
+            second = space.MultiplyVector3(second);
+        }
+        apply(i, first, second);
+    }
+}
+
 // The box around the eight corners of [min, max] turned by the rotation part of a matrix (a
 // displacement does not move with the translation).
 void TurnBox(Vector3f& min, Vector3f& max, const Matrix4x4f& turn)
@@ -132,6 +230,26 @@ void VelocityModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& w
         TurnBox(min, max, worldToLocal);
 }
 
+void VelocityModule::Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                               ParticleStore& store)
+{
+    const IntegratedAxes integrated(*this);
+    MinMaxCurve* const axes[3] = {&x, &y, &z};
+    ForEachIntegratedParticle(
+        *this, kVelocityModuleSalt, settings, runState, store,
+        [&](int a, float lifetime, float t, float r)
+        { return AxisPair{lifetime * integrated.axes[a].Once(t, r), EvaluateMinMaxCurve(*axes[a], t, r)}; },
+        [&](size_t i, const Vector3f& displacement, const Vector3f& velocity)
+        {
+            store.positionX[i] += displacement.x;
+            store.positionY[i] += displacement.y;
+            store.positionZ[i] += displacement.z;
+            store.animatedVelocityX[i] += velocity.x;
+            store.animatedVelocityY[i] += velocity.y;
+            store.animatedVelocityZ[i] += velocity.z;
+        });
+}
+
 void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                          ParticleStore& store, size_t from, size_t to, float dt)
 {
@@ -161,6 +279,28 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
             f[a] = EvaluateMinMaxCurve(*axes[a], t, Rand::ToFloat(random.Get()));
         apply(i, Vector3f(f[0], f[1], f[2]));
     }
+}
+
+void ForceModule::Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                            ParticleStore& store)
+{
+    const IntegratedAxes integrated(*this);
+    ForEachIntegratedParticle(
+        *this, kForceModuleSalt, settings, runState, store,
+        [&](int a, float lifetime, float t, float r)
+        {
+            return AxisPair{lifetime * integrated.axes[a].Once(t, r),
+                            lifetime * lifetime * integrated.axes[a].Twice(t, r)};
+        },
+        [&](size_t i, const Vector3f& velocity, const Vector3f& displacement)
+        {
+            store.velocityX[i] += velocity.x;
+            store.velocityY[i] += velocity.y;
+            store.velocityZ[i] += velocity.z;
+            store.positionX[i] += displacement.x;
+            store.positionY[i] += displacement.y;
+            store.positionZ[i] += displacement.z;
+        });
 }
 
 void ForceModule::GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal,
@@ -238,6 +378,31 @@ void RotationModule::Update(ParticleStore& store, size_t from, size_t to, float 
             (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
                                 EvaluateMinMaxCurve(*curves[a], store.agePercent[i] * 0.01f, r);
         }
+}
+
+void RotationModule::Integrate(ParticleStore& store, float randomizeRotationDirection)
+{
+    MinMaxCurve* curves[3] = {&curve, nullptr, nullptr};
+    ParticleStore::FloatArray* targets[3] = {&store.rotationZ, nullptr, nullptr};
+    int axes = 1;
+    if (separateAxes && store.uses3DRotation)
+    {
+        curves[0] = &x, curves[1] = &y, curves[2] = &curve;
+        targets[0] = &store.rotationX, targets[1] = &store.rotationY, targets[2] = &store.rotationZ;
+        axes = 3;
+    }
+    for (int a = 0; a < axes; ++a)
+    {
+        const IntegratedCurve integrated(*curves[a], curves[a]->fastValid);
+        for (size_t i = 0, n = store.array_size(); i < n; ++i)
+        {
+            const uint32_t seed = store.randomSeed[i];
+            const float r = ParticleRandom01(seed, kRotationModuleSalt);
+            // The integral runs over normalized age; the start lifetime turns it into radians.
+            (*targets[a])[i] += RotationSign(seed, randomizeRotationDirection) *
+                                integrated.Once(store.agePercent[i] * 0.01f, r) / store.invStartLifetime[i];
+        }
+    }
 }
 
 void RotationBySpeedModule::Update(ParticleStore& store, size_t from, size_t to,

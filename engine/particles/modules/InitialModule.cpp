@@ -2,6 +2,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/particles/ParticleStore.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemSettings.h"
 
 #include <algorithm>
@@ -45,6 +46,81 @@ void InitialModule::ResetSeed(const ParticleSystemSettings& settings)
     random.SetSeed(settings.randomSeed);
 }
 
+void InitialModule::FillParticle(ParticleStore& store, size_t i, const StartDraws& draws, float tn,
+                                 const Vector3f& position, const Vector3f& direction,
+                                 const float emitterVelocity[3])
+{
+    const ColorRGBA32 colour = EvaluateMinMaxGradient(startColor, tn, uint8_t((draws.d1 >> 15) & 0xFF));
+    const uint32_t seed = random.Get();
+    store.randomSeed[i] = seed;
+    const float sign = randomizeRotationDirection < ParticleRandom01(seed, kRotationSignSalt) ? 1.0f : -1.0f;
+
+    store.positionX[i] = position.x;
+    store.positionY[i] = position.y;
+    store.positionZ[i] = position.z;
+    store.velocityX[i] = direction.x;
+    store.velocityY[i] = direction.y;
+    store.velocityZ[i] = direction.z;
+    store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+
+    const float r2 = Rand::ToFloat(draws.d2);
+    const float size = EvaluateMinMaxCurve(startSize, tn, r2);
+    store.sizeX[i] = size > 0.0f ? size : 0.0f;
+    if (store.uses3DSize)
+    {
+        if (size3D)
+        {
+            const float y = EvaluateMinMaxCurve(startSizeY, tn, r2);
+            const float z = EvaluateMinMaxCurve(startSizeZ, tn, r2);
+            store.sizeY[i] = y > 0.0f ? y : 0.0f;
+            store.sizeZ[i] = z > 0.0f ? z : 0.0f;
+        }
+        else
+            store.sizeY[i] = store.sizeZ[i] = store.sizeX[i];
+    }
+
+    const float r4 = Rand::ToFloat(draws.d4);
+    store.rotationZ[i] = sign * EvaluateMinMaxCurve(startRotation, tn, r4);
+    if (store.uses3DRotation)
+    {
+        store.rotationX[i] = rotation3D ? sign * EvaluateMinMaxCurve(startRotationX, tn, r4) : 0.0f;
+        store.rotationY[i] = rotation3D ? sign * EvaluateMinMaxCurve(startRotationY, tn, r4) : 0.0f;
+    }
+    if (store.usesAngularVelocity)
+    {
+        store.angularVelocityZ[i] = 0.0f;
+        if (store.uses3DRotation)
+            store.angularVelocityX[i] = store.angularVelocityY[i] = 0.0f;
+    }
+    if (store.usesEmitterVelocity)
+    {
+        store.emitterVelocityAtBirthX[i] = emitterVelocity[0];
+        store.emitterVelocityAtBirthY[i] = emitterVelocity[1];
+        store.emitterVelocityAtBirthZ[i] = emitterVelocity[2];
+    }
+    store.color[i] = colour;
+    if (store.usesAxisOfRotation)
+    {
+        store.axisOfRotationX[i] = 0.0f;
+        store.axisOfRotationY[i] = 0.0f;
+        store.axisOfRotationZ[i] = 1.0f;
+    }
+    for (int32_t k = 0; k < store.subEmitterAccumulatorCount; ++k)
+        store.subEmitterAccumulators[k][i] = 0.0f;
+    if (store.usesTriggerBits && i < store.triggerBits.bitCount)
+        store.triggerBits.Set(i, false);
+}
+
+InitialModule::StartDraws InitialModule::DrawStart()
+{
+    StartDraws draws;
+    draws.d1 = random.Get();
+    draws.d2 = random.Get();
+    draws.d3 = random.Get();
+    draws.d4 = random.Get();
+    return draws;
+}
+
 void InitialModule::Start(const ParticleSystemSettings& settings, ParticleStore& store,
                           const Matrix4x4f& emitter, size_t first, float time)
 {
@@ -54,73 +130,41 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleStore&
     const float length = Magnitude(direction);
     direction = length > 1e-5f ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f position = emitter.GetPosition();
+    const float still[3] = {0.0f, 0.0f, 0.0f};
     const size_t count = store.array_size();
     for (size_t i = first; i < count; ++i)
     {
-        const uint32_t d1 = random.Get();
-        const uint32_t d2 = random.Get();
-        const uint32_t d3 = random.Get();
-        const uint32_t d4 = random.Get();
-        const ColorRGBA32 colour = EvaluateMinMaxGradient(startColor, tn, uint8_t((d1 >> 15) & 0xFF));
-        const float lifetime = EvaluateMinMaxCurve(startLifetime, tn, Rand::ToFloat(d3));
-        const uint32_t seed = random.Get();
-        store.randomSeed[i] = seed;
-        const float sign =
-            randomizeRotationDirection < ParticleRandom01(seed, kRotationSignSalt) ? 1.0f : -1.0f;
-
-        store.positionX[i] = position.x;
-        store.positionY[i] = position.y;
-        store.positionZ[i] = position.z;
-        store.velocityX[i] = direction.x;
-        store.velocityY[i] = direction.y;
-        store.velocityZ[i] = direction.z;
-        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+        const StartDraws draws = DrawStart();
+        const float lifetime = EvaluateMinMaxCurve(startLifetime, tn, Rand::ToFloat(draws.d3));
+        FillParticle(store, i, draws, tn, position, direction, still);
         store.agePercent[i] = 0.0f;
         store.invStartLifetime[i] = lifetime > 1e-5f ? 1.0f / lifetime : 100000.0f;
+    }
+}
 
-        const float r2 = Rand::ToFloat(d2);
-        const float size = EvaluateMinMaxCurve(startSize, tn, r2);
-        store.sizeX[i] = size > 0.0f ? size : 0.0f;
-        if (store.uses3DSize)
-        {
-            if (size3D)
-            {
-                const float y = EvaluateMinMaxCurve(startSizeY, tn, r2);
-                const float z = EvaluateMinMaxCurve(startSizeZ, tn, r2);
-                store.sizeY[i] = y > 0.0f ? y : 0.0f;
-                store.sizeZ[i] = z > 0.0f ? z : 0.0f;
-            }
-            else
-                store.sizeY[i] = store.sizeZ[i] = store.sizeX[i];
-        }
-
-        const float r4 = Rand::ToFloat(d4);
-        store.rotationZ[i] = sign * EvaluateMinMaxCurve(startRotation, tn, r4);
-        if (store.uses3DRotation)
-        {
-            store.rotationX[i] = rotation3D ? sign * EvaluateMinMaxCurve(startRotationX, tn, r4) : 0.0f;
-            store.rotationY[i] = rotation3D ? sign * EvaluateMinMaxCurve(startRotationY, tn, r4) : 0.0f;
-        }
-        if (store.usesAngularVelocity)
-        {
-            store.angularVelocityZ[i] = 0.0f;
-            if (store.uses3DRotation)
-                store.angularVelocityX[i] = store.angularVelocityY[i] = 0.0f;
-        }
-        if (store.usesEmitterVelocity)
-            store.emitterVelocityAtBirthX[i] = store.emitterVelocityAtBirthY[i] =
-                store.emitterVelocityAtBirthZ[i] = 0.0f;
-        store.color[i] = colour;
-        if (store.usesAxisOfRotation)
-        {
-            store.axisOfRotationX[i] = 0.0f;
-            store.axisOfRotationY[i] = 0.0f;
-            store.axisOfRotationZ[i] = 1.0f;
-        }
-        for (int32_t k = 0; k < store.subEmitterAccumulatorCount; ++k)
-            store.subEmitterAccumulators[k][i] = 0.0f;
-        if (store.usesTriggerBits && i < store.triggerBits.bitCount)
-            store.triggerBits.Set(i, false);
+void InitialModule::StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                                    ParticleStore& store, const ProceduralEmissionRecord& record)
+{
+    const Matrix4x4f emitter =
+        settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : runState.localToWorld;
+    const float tn = record.time / settings.lengthInSec;
+    const Vector4f column = emitter.GetColumn(2);
+    const Vector3f direction(column.x, column.y, column.z); // as it is, not normalized
+    const Vector3f position = emitter.GetPosition();
+    for (int32_t k = 0; k < record.count; ++k)
+    {
+        const StartDraws draws = DrawStart();
+        const float drawn = EvaluateMinMaxCurve(startLifetime, tn, Rand::ToFloat(draws.d3));
+        const float lifetime = drawn > 0.0f ? drawn : 0.0f;
+        const float spread = k < record.spreadCount ? (float(k) + record.remainder) * record.interval : 0.0f;
+        const float remaining = lifetime - record.age - spread;
+        if (!(remaining > 0.0f))
+            continue; // outlived: the draws are spent all the same
+        const size_t i = store.array_size();
+        store.Resize(i + 1);
+        FillParticle(store, i, draws, tn, position, direction, runState.emitterVelocity);
+        store.agePercent[i] = (1.0f - remaining / lifetime) * 100.0f;
+        store.invStartLifetime[i] = 1.0f / lifetime;
     }
 }
 

@@ -12,7 +12,22 @@
 #include <cstdint>
 
 class ParticleStore;
+struct ParticleSystemRunState;
 struct ParticleSystemSettings;
+
+// One step's emission kept by a closed-form simulation window instead of spawning: the loop time at the end
+// of the step, the seconds since then, the emission remainder, the seconds between rate particles, the
+// particle count and how many of them are rate particles spread over the step.
+struct ProceduralEmissionRecord
+{
+    float time = 0.0f;
+    float age = 0.0f;
+    float remainder = 0.0f;
+    float interval = 0.0f;
+    int32_t count = 0;
+    int64_t spreadCount = 0;
+};
+static_assert(sizeof(ProceduralEmissionRecord) == 32);
 
 // The salts of the initial module's per-particle values.
 constexpr uint32_t kRotationSignSalt = uint32_t(-13913692);
@@ -31,6 +46,12 @@ public:
     // the system time (seconds) of their emission. The start speed is applied by the spawn step.
     void Start(const ParticleSystemSettings& settings, ParticleStore& store, const Matrix4x4f& emitter,
                size_t first, float time);
+    // Appends the particles of one recorded emission that are still alive at the end of a closed-form
+    // window, at their current age (the outlived ones spend their draws all the same). Placed at the
+    // emitter (identity in local simulation) and moving along its z axis; the caller applies shape,
+    // start speed and motion.
+    void StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                         ParticleStore& store, const ProceduralEmissionRecord& record);
     // The gravity acceleration in simulation space. physicsGravity is the 3D physics module's gravity,
     // null when that module is absent (then (0, −9.81, 0), with a warning once per process). The caller
     // takes it once per frame on the main thread, before the jobs start.
@@ -66,6 +87,17 @@ public:
     bool size3D = false;
     bool rotation3D = false;
     Rand random;
+
+private:
+    struct StartDraws
+    {
+        uint32_t d1, d2, d3, d4;
+    };
+    // The four draws of a new particle: colour, size, lifetime, rotation.
+    StartDraws DrawStart();
+    // Draws the seed of particle i and fills its start values but its age and lifetime.
+    void FillParticle(ParticleStore& store, size_t i, const StartDraws& draws, float tn, const Vector3f& position,
+                      const Vector3f& direction, const float emitterVelocity[3]);
 };
 
 template <class TransferFunction> void InitialModule::Transfer(TransferFunction& transfer)

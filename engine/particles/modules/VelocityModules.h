@@ -65,6 +65,9 @@ public:
     // Adds the angular velocity of particles [from, to) at their normalized age, signed by their birth
     // direction; nothing when the store keeps no angular velocity.
     void Update(ParticleStore& store, size_t from, size_t to, float randomizeRotationDirection);
+    // Closed form: adds to every particle's rotation the turn of its whole life so far, for particles
+    // placed at their current age without stepping.
+    void Integrate(ParticleStore& store, float randomizeRotationDirection);
 
     MinMaxCurve x = particle_module_detail::ScalarCurve(0.0f);
     MinMaxCurve y = particle_module_detail::ScalarCurve(0.0f);
@@ -128,6 +131,10 @@ public:
     // Adds the module's velocity to the animated velocities of particles [from, to).
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                 ParticleStore& store, size_t from, size_t to);
+    // Closed form: adds the displacement of each particle's life so far to its position and the current
+    // velocity to its animated velocity.
+    void Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                   ParticleStore& store);
     // The largest displacement over a lifetime, as ForceModule::GetBounds.
     void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;
 
@@ -206,6 +213,10 @@ public:
     // Adds force x dt to the velocities of particles [from, to) (t is the particle's normalized age).
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                 ParticleStore& store, size_t from, size_t to, float dt);
+    // Closed form (fixed per-particle picks only): adds the velocity the force gave each particle over its
+    // life so far, and the displacement of that, to every particle of the store.
+    void Integrate(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                   ParticleStore& store);
     // The largest displacement the force causes over a lifetime: min and max corners, turned into the
     // system's space when the force is in world axes.
     void GetBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const;

@@ -686,8 +686,23 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         clamp.z = clamp.y = clamp.magnitude = particle_module_detail::ScalarCurve(100.0f);
         clamp.x = particle_module_detail::ScalarCurve(1.0f);
         systems.push_back(&forced);
+        // A prewarmed loop whose motion has a closed form: its first loop is rebuilt from records.
+        ParticleSystem& prewarmed = Make("Prewarmed");
+        ParticleSystemModules& pm = prewarmed.GetModules();
+        pm.settings.prewarm = true;
+        pm.settings.lengthInSec = 1.0f;
+        pm.settings.randomSeed = 9;
+        SetMinMaxConstants(pm.initialModule.startLifetime, 0.5f, 1.5f);
+        pm.velocityModule.enabled = true;
+        SetMinMaxConstants(pm.velocityModule.x, -1.0f, 1.0f);
+        pm.forceModule.enabled = true;
+        SetMinMaxConstants(pm.forceModule.y, 2.0f, 4.0f);
+        pm.rotationModule.enabled = true;
+        systems.push_back(&prewarmed);
         for (ParticleSystem* s : systems)
             s->Play();
+        EXPECT_GT(prewarmed.GetParticleCount(), 0u);
+        EXPECT_FALSE(prewarmed.GetRunState().proceduralRecords.empty());
         InitialModule::ResetGravityWarningForTests();
         LogCapture log;
         for (int frame = 0; frame < 600; ++frame)
@@ -732,4 +747,134 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     if (hadQueue)
         CreateJobQueueWithWorkerCount(previousWorkers);
 }
+// Closed-form records: the cap bounds the recorded counts; the rebuild keeps the particles still alive in
+// record order, spread over the step and aged by the record's age, under gravity; outlived particles spend
+// their four draws all the same, a record left without particles at the end is dropped; Clear drops them.
+TEST_F(ParticleUpdate, ProceduralRecordsRebuildTheLiveParticlesAtTheirAge)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    SetMinMaxConstants(m.initialModule.startLifetime, 5.0f, 5.0f);
+    SetMinMaxConstants(m.initialModule.startSpeed, 2.0f, 2.0f);
+    m.initialModule.maxNumParticles = 10;
+    rs.gravity = Vector3f(0.0f, -10.0f, 0.0f);
+
+    rs.emissionAccumulator = EmissionAccumulator{0.5f, 0.25f};
+    system.AddProceduralRecord(2, 3, 0.0f, 1.0f); // 3 rate particles would be 2 spread + 1 burst
+    rs.emissionAccumulator = EmissionAccumulator{1.0f, 0.0f};
+    system.AddProceduralRecord(0, 6, 1.0f, 1.0f);
+    system.AddProceduralRecord(0, 6, 2.0f, 1.0f); // the cap: room for 1
+    system.AddProceduralRecord(0, 6, 3.0f, 1.0f); // no room
+    std::vector<ProceduralEmissionRecord>& records = rs.proceduralRecords;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].count, 3);
+    EXPECT_FLOAT_EQ(records[0].interval, 0.5f);
+    EXPECT_FLOAT_EQ(records[0].remainder, 0.25f);
+    EXPECT_EQ(records[1].count, 6);
+    EXPECT_EQ(records[2].count, 1);
+
+    records[0].age = 1.0f;
+    records[1].age = 6.0f; // outlived
+    records[2].age = 4.5f;
+    Rand expected = m.initialModule.random;
+    system.RebuildFromProceduralRecords();
+    const ParticleStore& store = system.GetStore();
+    ASSERT_EQ(store.array_size(), 4u);
+    // Ages: (0.25 + k) x 0.5 + 1 for the two spread ones, 1 for the burst one, 4.5 for the last record's.
+    const float ages[4] = {1.125f, 1.625f, 1.0f, 4.5f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(store.agePercent[i], ages[i] / 5.0f * 100.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.positionZ[i], 2.0f * ages[i], 1e-4f) << i;
+        EXPECT_NEAR(store.positionY[i], -5.0f * ages[i] * ages[i], 1e-3f) << i;
+        EXPECT_NEAR(store.velocityY[i], -10.0f * ages[i], 1e-4f) << i;
+        EXPECT_FLOAT_EQ(store.invStartLifetime[i], 0.2f);
+    }
+    // The last particle's seed is the fifth draw after 3 x 5 + 6 x 4 + 4 others.
+    for (int d = 0; d < 3 * 5 + 6 * 4 + 4; ++d)
+        expected.Get();
+    EXPECT_EQ(store.randomSeed[3], expected.Get());
+    EXPECT_EQ(records.size(), 3u); // the empty record is followed by a live one
+
+    records[2].age = 9.0f;
+    system.RebuildFromProceduralRecords();
+    EXPECT_EQ(system.GetStore().array_size(), 3u);
+    ASSERT_EQ(records.size(), 1u); // no particle of the outlived record nor of a later one remains
+    system.Clear(false);
+    EXPECT_TRUE(records.empty());
+}
+
+// Simulate with restart on a system whose motion has a closed form records the window's emissions and
+// rebuilds the survivors at its end, each where its age puts it (the velocity module's drift included, from
+// birth); the same system with a stepping-only module (a clamp that never bites) steps the window and keeps
+// no records. Both end with as many particles, a rate's worth over the window.
+TEST_F(ParticleUpdate, SimulateBuildsAClosedFormSystemFromItsRecords)
+{
+    ParticleSystem* systems[2] = {&Make("Closed"), &Make("Stepped")};
+    for (ParticleSystem* system : systems)
+    {
+        ParticleSystemModules& m = system->GetModules();
+        m.settings.looping = false;
+        SetMinMaxConstants(m.initialModule.startSpeed, 3.0f, 3.0f);
+        m.velocityModule.enabled = true;
+        m.velocityModule.x = particle_module_detail::ScalarCurve(1.0f);
+    }
+    systems[1]->GetModules().clampVelocityModule.enabled = true;
+    systems[1]->GetModules().clampVelocityModule.magnitude = particle_module_detail::ScalarCurve(1e6f);
+    for (ParticleSystem* system : systems)
+        system->Simulate(2.0f, true, true);
+    EXPECT_FALSE(systems[0]->GetRunState().proceduralRecords.empty());
+    EXPECT_TRUE(systems[1]->GetRunState().proceduralRecords.empty());
+
+    const ParticleStore& closed = systems[0]->GetStore();
+    EXPECT_NEAR(float(closed.array_size()), 20.0f, 1.0f);
+    EXPECT_EQ(systems[1]->GetStore().array_size(), closed.array_size());
+    std::vector<float> ages;
+    for (size_t i = 0; i < closed.array_size(); ++i)
+    {
+        const float age = closed.agePercent[i] * 0.01f * 5.0f;
+        ages.push_back(age);
+        EXPECT_NEAR(closed.positionX[i], age, 1e-4f) << i;
+        EXPECT_NEAR(closed.positionZ[i], 3.0f * age, 1e-4f) << i;
+        EXPECT_FLOAT_EQ(closed.animatedVelocityX[i], 1.0f) << i;
+    }
+    // One particle per tenth of a second over the window.
+    std::sort(ages.begin(), ages.end());
+    for (size_t k = 1; k < ages.size(); ++k)
+        EXPECT_NEAR(ages[k] - ages[k - 1], 0.1f, 1e-3f) << k;
+    EXPECT_LE(ages.back(), 2.0f + 1e-4f);
+}
+
+// The request estimate counts the frame's steps (0.07 s of 0.02 s steps: three) on a scratch accumulator:
+// 4 live particles and a burst of 10 at time 0 give n 14 and h 14 + 14 + 14, so two entries hold
+// 2 x (42 + 14 + 5); the emission generator advances, the accumulator does not; a huge rate is capped at
+// 1024 and a stopped clock (speed 0) or no entry estimates nothing.
+TEST_F(ParticleUpdate, TheRequestEstimateCountsTheFramesStepsUpTo1024)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    EmissionModule& e = m.emissionModule;
+    SetMinMaxConstants(e.rate, 0.0f, 0.0f);
+    e.m_BurstCount = 1;
+    e.time[0] = 0.0f, e.cnt[0] = 10, e.cntmax[0] = 10;
+    system.GetStore().Resize(4);
+    system.GetRunState().time = 0.0f;
+    system.GetRunState().emissionAccumulator = EmissionAccumulator{0.5f, 0.25f};
+    Rand expected = e.random;
+    EXPECT_EQ(system.EstimateEmitRequests(true, 2, 0.07f), 2 * (42 + 14 + 5));
+    for (int call = 0; call < 3; ++call)
+        expected.Get();
+    EXPECT_EQ(e.random.Get(), expected.Get());
+    EXPECT_FLOAT_EQ(system.GetRunState().emissionAccumulator.interval, 0.5f);
+    EXPECT_FLOAT_EQ(system.GetRunState().emissionAccumulator.fraction, 0.25f);
+
+    SetMinMaxConstants(e.rate, 1e6f, 1e6f);
+    EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 1024);
+    EXPECT_EQ(system.EstimateEmitRequests(false, 0, 0.1f), 0);
+    m.settings.speed = 0.0f;
+    EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 0);
+    system.GetStore().Resize(0);
+}
+
 } // namespace particle_update_tests

@@ -372,3 +372,155 @@ TEST(ClampVelocityModuleTests, TheAnimatedVelocityAndWorldAxes)
     EXPECT_NEAR(store.velocityY[0], 0.0f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+// A store of n particles born at the origin, at the given normalized age of a life of the given length,
+// with seeds 1..n and no velocity.
+void FillAged(ParticleStore& store, size_t n, float agePercent, float lifetime)
+{
+    FillStore(store, n, agePercent);
+    for (size_t i = 0; i < n; ++i)
+    {
+        store.positionX[i] = store.positionY[i] = store.positionZ[i] = 0.0f;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+        store.rotationZ[i] = 0.0f;
+        store.invStartLifetime[i] = 1.0f / lifetime;
+    }
+}
+
+// x: random between the constant 1 (lower) and the ramp 0..1 (upper); its fast and piecewise forms.
+void SetRandomRampOrOne(MinMaxCurve& curve, bool fast)
+{
+    curve.minMaxState = kMinMaxRandomBetweenCurves;
+    curve.scalar = 1.0f;
+    SetCurveToRamp(curve.maxCurve, curve.maxFast);
+    SetCurveToConstant(curve.minCurve, curve.minFast, 1.0f);
+    curve.Rebuild();
+    ASSERT_TRUE(curve.fastValid);
+    ASSERT_TRUE(curve.CanBuildPiecewise());
+    curve.fastValid = fast;
+}
+
+float FirstAxisRandom(uint32_t seed, uint32_t salt)
+{
+    Rand rand(seed + salt);
+    return Rand::ToFloat(rand.Get());
+}
+} // namespace
+
+// Closed form of the velocity: a life of 4 s at half age has moved L x the integral of the curve so far
+// and moves at the curve's value now; the fast and piecewise forms agree, the upper curve weighted by the
+// particle's pick; world axes are turned into a local system's.
+TEST(VelocityModuleTests, IntegrateMovesByTheIntegralOfTheLifeSoFar)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    for (bool fast : {true, false})
+    {
+        VelocityModule velocity;
+        velocity.y = particle_module_detail::ScalarCurve(2.0f);
+        SetRandomRampOrOne(velocity.x, fast);
+        ParticleStore store;
+        FillAged(store, 3, 50.0f, 4.0f);
+        velocity.Integrate(settings, runState, store);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const float r = FirstAxisRandom(uint32_t(i + 1), kVelocityModuleSalt);
+            // Lower 1 over [0, 0.5] integrates to 0.5, the ramp to 0.125.
+            EXPECT_NEAR(store.positionX[i], 4.0f * ((1.0f - r) * 0.5f + r * 0.125f), 1e-5f) << fast;
+            EXPECT_NEAR(store.animatedVelocityX[i], (1.0f - r) + r * 0.5f, 1e-5f) << fast;
+            EXPECT_FLOAT_EQ(store.positionY[i], 4.0f);
+            EXPECT_FLOAT_EQ(store.animatedVelocityY[i], 2.0f);
+            EXPECT_EQ(store.velocityX[i], 0.0f); // the step's velocity is the force's, not this module's
+        }
+    }
+
+    VelocityModule velocity;
+    velocity.x = particle_module_detail::ScalarCurve(1.0f);
+    velocity.inWorldSpace = true;
+    settings.moveWithTransform = true;
+    runState.worldToLocal = Matrix4x4f(Matrix4x4f::kIdentity);
+    runState.worldToLocal.Get(0, 0) = 0.0f, runState.worldToLocal.Get(1, 1) = 0.0f;
+    runState.worldToLocal.Get(0, 1) = 1.0f, runState.worldToLocal.Get(1, 0) = -1.0f;
+    ParticleStore store;
+    FillAged(store, 1, 100.0f, 2.0f);
+    velocity.Integrate(settings, runState, store);
+    EXPECT_NEAR(store.positionX[0], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(store.positionY[0], -2.0f);
+    EXPECT_FLOAT_EQ(store.animatedVelocityY[0], -1.0f);
+}
+
+// Closed form of the force: velocity L x integral, position L^2 x double integral, the same pick as the
+// steps make; stepping the same particle lands close to the closed form.
+TEST(ForceModuleTests, IntegrateMatchesTheStepsOverTheLifeSoFar)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRunState runState;
+    ForceModule force;
+    force.z = particle_module_detail::ScalarCurve(10.0f);
+    for (bool fast : {true, false})
+    {
+        SetRandomRampOrOne(force.x, fast);
+        ParticleStore store;
+        FillAged(store, 2, 50.0f, 2.0f);
+        force.Integrate(settings, runState, store);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const float r = FirstAxisRandom(uint32_t(i + 1), kForceModuleSalt);
+            EXPECT_NEAR(store.velocityX[i], 2.0f * ((1.0f - r) * 0.5f + r * 0.125f), 1e-5f) << fast;
+            // Double integrals over [0, 0.5]: 1 gives 0.125, the ramp 1/48.
+            EXPECT_NEAR(store.positionX[i], 4.0f * ((1.0f - r) * 0.125f + r / 48.0f), 1e-5f) << fast;
+            EXPECT_FLOAT_EQ(store.velocityZ[i], 10.0f);
+            EXPECT_FLOAT_EQ(store.positionZ[i], 5.0f);
+        }
+    }
+
+    // 1000 steps of 1 ms over the first second of a 2 s life, moving by the velocity after each.
+    ParticleStore stepped;
+    FillAged(stepped, 1, 0.0f, 2.0f);
+    for (int k = 0; k < 1000; ++k)
+    {
+        force.Update(settings, runState, stepped, 0, 1, 0.001f);
+        stepped.positionX[0] += stepped.velocityX[0] * 0.001f;
+        stepped.agePercent[0] += 0.05f;
+    }
+    ParticleStore closed;
+    FillAged(closed, 1, 50.0f, 2.0f);
+    force.Integrate(settings, runState, closed);
+    EXPECT_NEAR(stepped.velocityX[0], closed.velocityX[0], 2e-3f);
+    EXPECT_NEAR(stepped.positionX[0], closed.positionX[0], 2e-3f);
+}
+
+// Closed form of the rotation: the default pi/4 per second over one second of a 2 s life turns by pi/4,
+// signed by the birth direction; with separate axes each axis takes its own curve.
+TEST(RotationModuleTests, IntegrateTurnsByTheLifeSoFar)
+{
+    for (const auto& c : {std::pair{1.0f, -1.0f}, std::pair{0.0f, 1.0f}})
+    {
+        RotationModule rotation;
+        ParticleStore store;
+        FillAged(store, 4, 50.0f, 2.0f);
+        rotation.Integrate(store, c.first);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(store.rotationZ[i], c.second * 0.7853982f, 1e-6f) << c.first;
+    }
+
+    RotationModule rotation;
+    rotation.separateAxes = true;
+    rotation.x = particle_module_detail::ScalarCurve(2.0f);
+    SetRandomRampOrOne(rotation.y, false);
+    ParticleStore store;
+    store.Enable3DRotation();
+    FillAged(store, 2, 100.0f, 3.0f);
+    for (size_t i = 0; i < 2; ++i)
+        store.rotationX[i] = store.rotationY[i] = 0.0f;
+    rotation.Integrate(store, 0.0f);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float r = ParticleRandom01(uint32_t(i + 1), kRotationModuleSalt);
+        EXPECT_FLOAT_EQ(store.rotationX[i], 6.0f);
+        EXPECT_NEAR(store.rotationY[i], 3.0f * ((1.0f - r) + r * 0.5f), 1e-5f);
+        EXPECT_NEAR(store.rotationZ[i], 3.0f * 0.7853982f, 1e-5f);
+    }
+}
