@@ -10,6 +10,7 @@
 #include "engine/serialize/SerializeUtility.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kinemor
 {
@@ -145,6 +146,21 @@ struct SelectorStateConstant
     DECLARE_SERIALIZE_NO_PPTR(SelectorStateConstant)
 };
 
+// The clip IDs of one motion set of a state stored before version 3; only the safe reader meets them.
+struct LeafInfoConstant
+{
+    std::vector<uint32_t> m_IDArray;
+    uint32_t m_IndexOffset = 0;
+
+    DECLARE_SERIALIZE_NO_PPTR(LeafInfoConstant)
+};
+
+template <class TransferFunction> void LeafInfoConstant::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_IDArray);
+    TRANSFER(m_IndexOffset);
+}
+
 struct StateConstant
 {
     OffsetArray<OffsetPtr<TransitionConstant>> m_TransitionConstantArray;
@@ -165,6 +181,9 @@ struct StateConstant
     bool m_Mirror = false;
 
     DECLARE_SERIALIZE_NO_PPTR(StateConstant)
+
+private:
+    template <class TransferFunction> void ConvertLeafInfos(TransferFunction& transfer);
 };
 
 struct StateMachineConstant
@@ -262,6 +281,15 @@ template <class TransferFunction> void BlendTreeNodeConstant::Transfer(TransferF
     TRANSFER(m_CycleOffset);
     TRANSFER(m_Mirror);
     transfer.Align();
+    // Version 1 held the thresholds on the node.
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+        if (transfer.IsVersionAtMost(1))
+        {
+            if (m_Blend1dData.IsNull())
+                m_Blend1dData.Set(AllocateBlobElements<Blend1dDataConstant>(BlobAllocator(transfer), 1, 8));
+            if (Blend1dDataConstant* data = m_Blend1dData.Get())
+                TransferBlobArray(transfer, data->m_ChildThresholdArray, "m_ChildThresholdArray");
+        }
 }
 
 template <class TransferFunction> void BlendTreeConstant::Transfer(TransferFunction& transfer)
@@ -330,6 +358,47 @@ template <class TransferFunction> void StateConstant::Transfer(TransferFunction&
     TRANSFER(m_Loop);
     TRANSFER(m_Mirror);
     transfer.Align();
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+    {
+        // Version 1 started every cycle at 0.
+        if (transfer.IsVersionAtMost(1))
+            m_CycleOffset = 0;
+        if (transfer.IsVersionAtMost(2))
+            ConvertLeafInfos(transfer);
+    }
+}
+
+// Before version 3 the leaves named their clips by ID and each motion set listed its IDs: a leaf takes the
+// index offset of the set plus the ID's position, the last match winning; an ID in no set stays. The index
+// array takes one entry per set (entries that were not stored are -1).
+template <class TransferFunction> void StateConstant::ConvertLeafInfos(TransferFunction& transfer)
+{
+    std::vector<LeafInfoConstant> leafInfos;
+    transfer.Transfer(leafInfos, "m_LeafInfoArray");
+    const uint32_t sets = static_cast<uint32_t>(leafInfos.size());
+    if (sets != m_BlendTreeConstantIndexArray.count)
+    {
+        int32_t* indices = AllocateBlobElements<int32_t>(BlobAllocator(transfer), sets, 4);
+        for (uint32_t k = 0; indices != nullptr && k < sets; ++k)
+            indices[k] = k < m_BlendTreeConstantIndexArray.count ? m_BlendTreeConstantIndexArray[k] : -1;
+        m_BlendTreeConstantIndexArray.count = indices != nullptr ? sets : 0;
+        m_BlendTreeConstantIndexArray.data.Set(indices);
+    }
+    for (const OffsetPtr<BlendTreeConstant>& tree : m_BlendTreeConstantArray)
+    {
+        if (tree.IsNull())
+            continue;
+        for (const OffsetPtr<BlendTreeNodeConstant>& node : tree.Get()->m_NodeArray)
+        {
+            if (node.IsNull())
+                continue;
+            const uint32_t stored = node.Get()->m_ClipID;
+            for (const LeafInfoConstant& info : leafInfos)
+                for (size_t l = 0; l < info.m_IDArray.size(); ++l)
+                    if (info.m_IDArray[l] == stored)
+                        node.Get()->m_ClipID = info.m_IndexOffset + static_cast<uint32_t>(l);
+        }
+    }
 }
 
 template <class TransferFunction> void StateMachineConstant::Transfer(TransferFunction& transfer)

@@ -23,7 +23,8 @@ template <class T, size_t kAlignment = 8> T* NewRecord(memory::Allocator& arena)
     return AllocateBlobElements<T>(&arena, 1, kAlignment);
 }
 
-template <class T> void PlaceRecords(OffsetArray<OffsetPtr<T>>& array, memory::Allocator& arena, std::vector<T*> records)
+template <class T>
+void PlaceRecords(OffsetArray<OffsetPtr<T>>& array, memory::Allocator& arena, std::vector<T*> records)
 {
     OffsetPtr<T>* pointers = AllocateBlobElements<OffsetPtr<T>>(&arena, records.size(), 8);
     for (size_t i = 0; i < records.size(); ++i)
@@ -107,7 +108,8 @@ dynamic_array<uint8_t> WriteController(ControllerConstant& controller)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     EXPECT_TRUE(WriteSerializedBytes(
         bytes, kNoTransferFlags,
-        [](StreamedBinaryWriter& w, void* o) { static_cast<ControllerConstant*>(o)->Transfer(w); }, &controller));
+        [](StreamedBinaryWriter& w, void* o) { static_cast<ControllerConstant*>(o)->Transfer(w); },
+        &controller));
     return bytes;
 }
 
@@ -246,5 +248,95 @@ TEST(ControllerConstantTest, LyingRecordCountsAllocateNothing)
     read.Transfer(reader);
     reader.GetCachedReader().EndReading();
     EXPECT_EQ(read.m_LayerArray.count, 0u);
+}
+
+// A node as stored in version 1: the thresholds on the node.
+struct OldNode
+{
+    uint32_t m_ClipID = 3;
+    std::vector<float> m_ChildThresholdArray{0.f, 0.5f, 1.f};
+    DECLARE_SERIALIZE_NO_PPTR(OldNode)
+};
+template <class TransferFunction> void OldNode::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(1);
+    TRANSFER(m_ClipID);
+    TRANSFER(m_ChildThresholdArray);
+}
+
+// A state as stored before version 3: a cycle offset, leaves naming clips by ID, one leaf info per set.
+struct OldState
+{
+    int version = 1;
+    OffsetArray<OffsetPtr<BlendTreeConstant>> m_BlendTreeConstantArray;
+    float m_CycleOffset = 0.5f;
+    std::vector<LeafInfoConstant> m_LeafInfoArray;
+    DECLARE_SERIALIZE_NO_PPTR(OldState)
+};
+template <class TransferFunction> void OldState::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(version);
+    TransferRecordArray<8>(transfer, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+    TRANSFER(m_CycleOffset);
+    TRANSFER(m_LeafInfoArray);
+}
+
+template <class Stored, class Held>
+void SafeRead(Stored& stored, Held& held, const char* type, memory::Allocator& arena)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteSerializedBytes(
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<Stored*>(o)->Transfer(w); }, &stored));
+    TypeTree typeTree;
+    GenerateTypeTree(stored, type, typeTree);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(kNoTransferFlags, kMemDefault, typeTree.Root(), 0,
+                            static_cast<int32_t>(bytes.size()), &cache);
+    reader.SetUserData(&arena);
+    TransferRootSafeRead(held, type, reader);
+    reader.EndReading();
+}
+
+TEST(ControllerConstantTest, OldStatesAndNodesConvertOnSafeRead)
+{
+    memory::ChainedAllocator arena(4096);
+    std::vector<BlendTreeNodeConstant*> leaves;
+    for (uint32_t id : {7u, 9u, 5u})
+    {
+        leaves.push_back(NewRecord<BlendTreeNodeConstant>(arena));
+        leaves.back()->m_ClipID = id;
+    }
+    BlendTreeConstant* tree = NewRecord<BlendTreeConstant>(arena);
+    PlaceRecords(tree->m_NodeArray, arena, leaves);
+
+    for (int version : {1, 2})
+    {
+        SCOPED_TRACE(version);
+        OldState stored;
+        stored.version = version;
+        PlaceRecords(stored.m_BlendTreeConstantArray, arena, {tree});
+        stored.m_LeafInfoArray = {{{7, 9}, 0}, {{9}, 2}};
+        memory::ChainedAllocator readArena(4096);
+        StateConstant read{};
+        SafeRead(stored, read, "StateConstant", readArena);
+        // Version 1 had no cycle offset; version 2 keeps the one stored.
+        EXPECT_EQ(read.m_CycleOffset, version == 1 ? 0.0f : 0.5f);
+        EXPECT_EQ(read.m_BlendTreeConstantIndexArray.count, 2u);
+        ASSERT_EQ(read.m_BlendTreeConstantArray.count, 1u);
+        const BlendTreeConstant& readTree = *read.m_BlendTreeConstantArray[0].Get();
+        ASSERT_EQ(readTree.m_NodeArray.count, 3u);
+        EXPECT_EQ(readTree.m_NodeArray[0].Get()->m_ClipID, 0u);
+        EXPECT_EQ(readTree.m_NodeArray[1].Get()->m_ClipID, 2u);
+        EXPECT_EQ(readTree.m_NodeArray[2].Get()->m_ClipID, 5u);
+    }
+
+    OldNode oldNode;
+    BlendTreeNodeConstant node{};
+    SafeRead(oldNode, node, "BlendTreeNodeConstant", arena);
+    EXPECT_EQ(node.m_ClipID, 3u);
+    ASSERT_NE(node.m_Blend1dData.Get(), nullptr);
+    ASSERT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray.count, 3u);
+    EXPECT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray[1], 0.5f);
 }
 } // namespace
