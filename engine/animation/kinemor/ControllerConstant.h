@@ -431,4 +431,8 @@ template <class TransferFunction> void ControllerConstant::Transfer(TransferFunc
     TransferOffsetPtr<8>(transfer, m_Values, "m_Values");
     TransferOffsetPtr<8>(transfer, m_DefaultValues, "m_DefaultValues");
 }
+// Whether every index of the constant lands inside what it indexes: layers to machines and their motion
+// sets, default states, transition and selector destinations, blend-tree indices, node children and leaf
+// clips (below `clipCount`), and the value slots of the parameters. Checked once after a load.
+bool IsControllerConstantValid(const ControllerConstant& controller, uint32_t clipCount);
 } // namespace kinemor

@@ -86,6 +86,7 @@ ControllerConstant* BuildController(memory::Allocator& arena)
     PlaceRecords(walk->m_BlendTreeConstantArray, arena, {tree});
     StateConstant* idle = NewRecord<StateConstant>(arena);
     idle->m_NameID = 12;
+    PlaceValues<int32_t>(idle->m_BlendTreeConstantIndexArray, arena, {-1});
 
     SelectorTransitionConstant* route = NewRecord<SelectorTransitionConstant>(arena);
     route->m_Destination = 1;
@@ -338,5 +339,110 @@ TEST(ControllerConstantTest, OldStatesAndNodesConvertOnSafeRead)
     ASSERT_NE(node.m_Blend1dData.Get(), nullptr);
     ASSERT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray.count, 3u);
     EXPECT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray[1], 0.5f);
+}
+// Each index that points outside what it indexes makes the controller not valid; the built one is valid.
+TEST(ControllerConstantTest, IndicesOutsideTheirTablesFailValidation)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(ControllerConstant&);
+    };
+    const Case cases[] = {
+        {"layer machine", [](ControllerConstant& c) { c.m_LayerArray[0].Get()->m_StateMachineIndex = 1; }},
+        {"motion set",
+         [](ControllerConstant& c) { c.m_LayerArray[0].Get()->m_StateMachineMotionSetIndex = 1; }},
+        {"default state", [](ControllerConstant& c) { c.m_StateMachineArray[0].Get()->m_DefaultState = 2; }},
+        {"destination",
+         [](ControllerConstant& c)
+         {
+             c.m_StateMachineArray[0]
+                 .Get()
+                 ->m_StateConstantArray[0]
+                 .Get()
+                 ->m_TransitionConstantArray[0]
+                 .Get()
+                 ->m_DestinationState = 2;
+         }},
+        {"selector destination",
+         [](ControllerConstant& c)
+         {
+             c.m_StateMachineArray[0]
+                 .Get()
+                 ->m_StateConstantArray[0]
+                 .Get()
+                 ->m_TransitionConstantArray[0]
+                 .Get()
+                 ->m_DestinationState = kSelectorStateEncoding + 1;
+         }},
+        {"selector transition",
+         [](ControllerConstant& c)
+         {
+             c.m_StateMachineArray[0]
+                 .Get()
+                 ->m_SelectorStateConstantArray[0]
+                 .Get()
+                 ->m_TransitionConstantArray[0]
+                 .Get()
+                 ->m_Destination = 5;
+         }},
+        {"blend tree index",
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[0].Get()->m_StateConstantArray[0].Get()->m_BlendTreeConstantIndexArray[0] =
+                 1;
+         }},
+        {"leaf clip",
+         [](ControllerConstant& c)
+         {
+             c.m_StateMachineArray[0]
+                 .Get()
+                 ->m_StateConstantArray[0]
+                 .Get()
+                 ->m_BlendTreeConstantArray[0]
+                 .Get()
+                 ->m_NodeArray[2]
+                 .Get()
+                 ->m_ClipID = 2;
+         }},
+        {"child before its parent",
+         [](ControllerConstant& c)
+         {
+             c.m_StateMachineArray[0]
+                 .Get()
+                 ->m_StateConstantArray[0]
+                 .Get()
+                 ->m_BlendTreeConstantArray[0]
+                 .Get()
+                 ->m_NodeArray[0]
+                 .Get()
+                 ->m_ChildIndices[0] = 0;
+         }},
+        {"null state",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0].Get()->m_StateConstantArray[1].Set(nullptr); }},
+    };
+    {
+        memory::ChainedAllocator arena(4096);
+        EXPECT_TRUE(IsControllerConstantValid(*BuildController(arena), 2));
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        memory::ChainedAllocator arena(4096);
+        ControllerConstant* controller = BuildController(arena);
+        c.spoil(*controller);
+        EXPECT_FALSE(IsControllerConstantValid(*controller, 2));
+    }
+
+    // A parameter's slot must exist in the default values.
+    memory::ChainedAllocator arena(4096);
+    ControllerConstant* controller = BuildController(arena);
+    ValueArrayConstant* values = NewRecord<ValueArrayConstant>(arena);
+    PlaceValues<ValueConstant>(values->m_ValueArray, arena, {ValueConstant{77, 0, kFloatValue, 0}});
+    controller->m_Values.Set(values);
+    ValueArray* defaults = NewRecord<ValueArray>(arena);
+    controller->m_DefaultValues.Set(defaults);
+    EXPECT_FALSE(IsControllerConstantValid(*controller, 2));
+    PlaceValues<float>(defaults->m_FloatValues, arena, {0.25f});
+    EXPECT_TRUE(IsControllerConstantValid(*controller, 2));
 }
 } // namespace
