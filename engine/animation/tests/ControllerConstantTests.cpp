@@ -340,6 +340,25 @@ TEST(ControllerConstantTest, OldStatesAndNodesConvertOnSafeRead)
     ASSERT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray.count, 3u);
     EXPECT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray[1], 0.5f);
 }
+
+// The records of the built controller that the validation cases spoil.
+StateMachineConstant& Machine(ControllerConstant& c)
+{
+    return *c.m_StateMachineArray[0].Get();
+}
+StateConstant& Walk(ControllerConstant& c)
+{
+    return *Machine(c).m_StateConstantArray[0].Get();
+}
+TransitionConstant& Transition(ControllerConstant& c)
+{
+    return *Walk(c).m_TransitionConstantArray[0].Get();
+}
+BlendTreeNodeConstant& Node(ControllerConstant& c, uint32_t i)
+{
+    return *Walk(c).m_BlendTreeConstantArray[0].Get()->m_NodeArray[i].Get();
+}
+
 // Each index that points outside what it indexes makes the controller not valid; the built one is valid.
 TEST(ControllerConstantTest, IndicesOutsideTheirTablesFailValidation)
 {
@@ -352,73 +371,23 @@ TEST(ControllerConstantTest, IndicesOutsideTheirTablesFailValidation)
         {"layer machine", [](ControllerConstant& c) { c.m_LayerArray[0].Get()->m_StateMachineIndex = 1; }},
         {"motion set",
          [](ControllerConstant& c) { c.m_LayerArray[0].Get()->m_StateMachineMotionSetIndex = 1; }},
-        {"default state", [](ControllerConstant& c) { c.m_StateMachineArray[0].Get()->m_DefaultState = 2; }},
-        {"destination",
-         [](ControllerConstant& c)
-         {
-             c.m_StateMachineArray[0]
-                 .Get()
-                 ->m_StateConstantArray[0]
-                 .Get()
-                 ->m_TransitionConstantArray[0]
-                 .Get()
-                 ->m_DestinationState = 2;
-         }},
+        {"default state", [](ControllerConstant& c) { Machine(c).m_DefaultState = 2; }},
+        {"destination", [](ControllerConstant& c) { Transition(c).m_DestinationState = 2; }},
         {"selector destination",
-         [](ControllerConstant& c)
-         {
-             c.m_StateMachineArray[0]
-                 .Get()
-                 ->m_StateConstantArray[0]
-                 .Get()
-                 ->m_TransitionConstantArray[0]
-                 .Get()
-                 ->m_DestinationState = kSelectorStateEncoding + 1;
-         }},
+         [](ControllerConstant& c) { Transition(c).m_DestinationState = kSelectorStateEncoding + 1; }},
         {"selector transition",
-         [](ControllerConstant& c)
-         {
-             c.m_StateMachineArray[0]
-                 .Get()
-                 ->m_SelectorStateConstantArray[0]
+         [](ControllerConstant& c) {
+             Machine(c)
+                 .m_SelectorStateConstantArray[0]
                  .Get()
                  ->m_TransitionConstantArray[0]
                  .Get()
                  ->m_Destination = 5;
          }},
-        {"blend tree index",
-         [](ControllerConstant& c) {
-             c.m_StateMachineArray[0].Get()->m_StateConstantArray[0].Get()->m_BlendTreeConstantIndexArray[0] =
-                 1;
-         }},
-        {"leaf clip",
-         [](ControllerConstant& c)
-         {
-             c.m_StateMachineArray[0]
-                 .Get()
-                 ->m_StateConstantArray[0]
-                 .Get()
-                 ->m_BlendTreeConstantArray[0]
-                 .Get()
-                 ->m_NodeArray[2]
-                 .Get()
-                 ->m_ClipID = 2;
-         }},
-        {"child before its parent",
-         [](ControllerConstant& c)
-         {
-             c.m_StateMachineArray[0]
-                 .Get()
-                 ->m_StateConstantArray[0]
-                 .Get()
-                 ->m_BlendTreeConstantArray[0]
-                 .Get()
-                 ->m_NodeArray[0]
-                 .Get()
-                 ->m_ChildIndices[0] = 0;
-         }},
-        {"null state",
-         [](ControllerConstant& c) { c.m_StateMachineArray[0].Get()->m_StateConstantArray[1].Set(nullptr); }},
+        {"blend tree index", [](ControllerConstant& c) { Walk(c).m_BlendTreeConstantIndexArray[0] = 1; }},
+        {"leaf clip", [](ControllerConstant& c) { Node(c, 2).m_ClipID = 2; }},
+        {"child before its parent", [](ControllerConstant& c) { Node(c, 0).m_ChildIndices[0] = 0; }},
+        {"null state", [](ControllerConstant& c) { Machine(c).m_StateConstantArray[1].Set(nullptr); }},
     };
     {
         memory::ChainedAllocator arena(4096);
