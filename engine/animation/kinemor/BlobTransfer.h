@@ -196,7 +196,8 @@ void TransferStaticArray(TransferFunction& transfer, T (&elements)[N], const cha
 // a writer writes a default target for a null pointer, so a reader always finds one.
 template <class T, size_t kAlignment> struct OffsetPtrNode
 {
-    OffsetPtr<T>* pointer;
+    // Null only in the prototype element that a type-tree declaration makes.
+    OffsetPtr<T>* pointer = nullptr;
 
     static const char* GetTypeString() { return "OffsetPtr"; }
     static constexpr bool MightContainPPtr() { return false; }
@@ -204,13 +205,13 @@ template <class T, size_t kAlignment> struct OffsetPtrNode
     {
         if constexpr (TransferFunction::IsReading())
         {
-            if (pointer->IsNull())
+            if (pointer != nullptr && pointer->IsNull())
             {
                 T* target = AllocateBlobElements<T>(BlobAllocator(transfer), 1, kAlignment);
                 pointer->Set(target);
             }
         }
-        if (T* target = pointer->Get())
+        if (T* target = pointer != nullptr ? pointer->Get() : nullptr)
             transfer.Transfer(*target, "data");
         else
         {
@@ -229,6 +230,70 @@ void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const 
     {
         OffsetPtrNode<T, kAlignment> node{&pointer};
         transfer.Transfer(node, name);
+    }
+}
+// An array of records: a blob array of offset pointers, each to a record of its own. Readers allocate the
+// pointers null, then each record with its defaults before reading into it; writers write a default record
+// for a null pointer. Records are aligned to `kAlignment`, the pointers to 8.
+template <class T, size_t kAlignment> struct RecordArrayContainer
+{
+    typedef OffsetPtrNode<T, kAlignment> value_type;
+
+    OffsetArray<OffsetPtr<T>>* array;
+    memory::Allocator* allocator;
+    std::vector<value_type> nodes;
+    std::unique_ptr<OffsetPtr<T>[]> dropped;
+
+    RecordArrayContainer(OffsetArray<OffsetPtr<T>>& target, memory::Allocator* blobAllocator)
+        : array(&target), allocator(blobAllocator)
+    {
+        for (OffsetPtr<T>& pointer : target)
+            nodes.push_back(value_type{&pointer});
+    }
+
+    size_t size() const { return nodes.size(); }
+    value_type* data() { return nodes.data(); }
+    value_type* begin() { return nodes.data(); }
+    value_type* end() { return nodes.data() + nodes.size(); }
+
+    void Resize(size_t n)
+    {
+        OffsetPtr<T>* pointers = AllocateBlobElements<OffsetPtr<T>>(allocator, n, 8);
+        array->count = pointers != nullptr ? static_cast<uint32_t>(n) : 0;
+        array->data.Set(pointers);
+        if (pointers == nullptr && n != 0)
+        {
+            dropped = std::make_unique<OffsetPtr<T>[]>(n);
+            pointers = dropped.get();
+        }
+        nodes.clear();
+        for (size_t i = 0; i < n; ++i)
+            nodes.push_back(value_type{pointers + i});
+    }
+
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferCheckedArray<uint8_t>(transfer, *this);
+    }
+};
+
+template <class T, size_t kAlignment>
+void ResizeSerializedContainer(RecordArrayContainer<T, kAlignment>& container, size_t n)
+{
+    container.Resize(n);
+}
+
+template <size_t kAlignment, class TransferFunction, class T>
+void TransferRecordArray(TransferFunction& transfer, OffsetArray<OffsetPtr<T>>& array, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        RecordArrayContainer<T, kAlignment> container(array, BlobAllocator(transfer));
+        transfer.Transfer(container, name);
     }
 }
 } // namespace kinemor
