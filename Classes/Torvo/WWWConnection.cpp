@@ -5,6 +5,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/assetbundles/WWW.h"
+#include "engine/player/web/HardwareStatistics.h"
 #include "engine/scripting/YieldedOperation.h"
 
 namespace
@@ -376,4 +377,6 @@ void InstallShellWebServices()
     InstallWebRequestPlayerLoopStep();
     // A coroutine that yields a script-side WWW waits until its download is done, holding a reference.
     SetYieldedDownloadFunctions(&GetDownloadYieldFunctions());
+    // The once-per-installation hardware report posts after graphics initialisation.
+    HardwareStatistics::RegisterReport();
 }

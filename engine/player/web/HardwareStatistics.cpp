@@ -1,10 +1,23 @@
 #include "engine/player/web/HardwareStatistics.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <openssl/evp.h>
+#include <sys/utsname.h>
+#include <thread>
 
+#include "engine/core/utilities/ApplicationFolders.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Preferences.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/core/utilities/VersionString.h"
 #include "engine/files/FileOperations.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/web/WWWBindings.h"
 
 namespace HardwareStatistics
 {
@@ -55,6 +68,146 @@ std::string ReportDigest(const std::string& vendorId, const std::string& os, con
         return std::string();
     return BytesToHex(digest, length);
 }
+
+std::string BuildReportQuery(const ReportValues& v)
+{
+    const auto esc = &EscapeQueryValue;
+    const auto dec = [](int32_t n) { return Format("%i", n); };
+    const auto udec = [](uint32_t n) { return Format("%u", n); };
+    const std::string version = RemoveDriverFromVersion(v.gfxVersion, v.gfxDriver);
+    std::string q = "os=" + esc(v.os) + "&cpu=" + esc(v.cpu) + "&gfxname=" + esc(v.gfxName) +
+                    "&gfxvendor=" + esc(v.gfxVendor) + "&gfxversion=" + esc(version) +
+                    "&gfxdriver=" + esc(v.gfxDriver) + "&gfxshader=" + dec(v.gfxShader);
+    if (v.hasGfxDevice)
+        q += "&gfxapi=" + dec(v.gfxApi);
+    q += "&gfxtex=" + udec(v.gfxTex) + "&gfxrt=" + udec(v.gfxRt) + "&gfxflags=" + udec(v.gfxFlags) +
+         "&cpucount=" + dec(v.cpuCount) + "&cpufreq=" + dec(v.cpuFreq) + "&ram=" + dec(v.ramMB) +
+         "&vram=" + dec(v.vramMB) + "&screen=" + esc(Format("%u x %u", v.screenWidth, v.screenHeight)) +
+         "&dpi=" + dec(v.dpi) + "&platform=" + dec(8) + "&lang=" + esc(v.lang) +
+         "&sensors=" + udec(v.sensors) + "&flags=" + udec(v.flags) +
+         "&hash=" + ReportDigest(v.uuid, v.os, v.cpu, v.gfxName, v.gfxVendor, version) +
+         "&appId=" + esc(v.appId) + "&debug=" + dec(v.debug) + "&uuid=" + v.uuid + "&model=" + v.model +
+         "&torvo=" + v.engineVersion + "&build=" + v.build;
+    if (!v.projectId.empty())
+        q += "&projectId=" + v.projectId;
+    q += "&localProjectId=" + v.localProjectId;
+    if (v.hasConnectSettings)
+        q += Format("&torvoId=%s", v.cloudUserId.c_str());
+    if (v.vrActive)
+        q += "&vrDeviceName=" + v.vrDeviceName + "&vrDeviceModel=" + v.vrDeviceModel;
+    return q;
+}
+
+ReportValues GatherReportValues()
+{
+    ReportValues v;
+    struct utsname names = {};
+    if (uname(&names) == 0)
+    {
+        v.os = std::string(names.sysname) + " " + names.release;
+        v.cpu = names.machine;
+        v.model = names.machine;
+    }
+    else
+        v.cpu = "UNKNOWN";
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    v.gfxName = caps.rendererString;
+    v.gfxVendor = caps.vendorString;
+    v.gfxVersion = caps.driverVersionString;
+    v.gfxShader = caps.shaderLevel;
+    v.vramMB = caps.videoMemoryMB;
+    v.cpuCount = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    v.ramMB = GetPhysicalMemoryMB();
+    v.engineVersion = kEngineVersionString;
+    if (const PlayerSettings* player = GetPlayerSettingsPtr())
+    {
+        v.appId = player->bundleIdentifier;
+        v.projectId = player->cloudProjectId;
+        v.localProjectId = BytesToHex(player->productGUID.data, sizeof player->productGUID.data);
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        v.debug = build->isDebugBuild ? 1 : 0;
+        v.build = build->m_Version;
+    }
+    return v;
+}
+
+namespace
+{
+// The setting TORVO_HWSTATS_URL names another receiver (the test server's), else the service.
+std::string ReportUrl()
+{
+    const char* url = std::getenv("TORVO_HWSTATS_URL");
+    return url != nullptr && url[0] != '\0' ? std::string(url) : std::string(kReportUrl);
+}
+
+WWW** s_Holder = nullptr;
+} // namespace
+
+WWW** GetReportHolder()
+{
+    return s_Holder;
+}
+
+void SendReport(void* holder)
+{
+    if (!IsInteractive())
+        return;
+    if (const PlayerSettings* player = GetPlayerSettingsPtr(); player != nullptr && !player->GetSubmitAnalytics())
+        return;
+    if (GetStringPreference("StatsDone", "") == "yes")
+        return;
+    SetStringPreference("StatsDone", "yes");
+    const std::string query = BuildReportQuery(GatherReportValues());
+    WWWHeaderMap headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    WWW* www = CreateWWW(ReportUrl(), query.data(), int32_t(query.size()), headers);
+    WWW** cell = static_cast<WWW**>(holder);
+    if (cell == nullptr)
+    {
+        if (www != nullptr)
+            www->Release();
+        return;
+    }
+    if (*cell != nullptr)
+        (*cell)->Release();
+    *cell = www;
+}
+
+void Install(void*)
+{
+    if (s_Holder != nullptr)
+        return;
+    s_Holder = new WWW*(nullptr);
+    GetGlobalCallbacks().afterEngineInitGraphics.Register(&SendReport, s_Holder);
+}
+
+void Shutdown(void*)
+{
+    GetGlobalCallbacks().afterEngineInitGraphics.Unregister(&SendReport);
+    if (s_Holder == nullptr)
+        return;
+    if (*s_Holder != nullptr)
+        (*s_Holder)->Release();
+    delete s_Holder;
+    s_Holder = nullptr;
+}
+
+void RegisterReport()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    GetStaticCallbackList().Add(&Install, &Shutdown, 0, nullptr);
+}
+
+namespace
+{
+// The registration happens during static initialisation, before the start-up pass runs the list.
+const bool s_ReportRegistered = (RegisterReport(), true);
+} // namespace
 } // namespace HardwareStatistics
 
 namespace Analytics
@@ -83,5 +236,27 @@ std::string ReadUserIdFromDataFolder(const std::string& base, const std::string&
             return ParseUserIdFromValues(text);
     }
     return std::string();
+}
+
+std::string GetCloudUserId(std::string& cache, const std::string& base, const std::string& project)
+{
+    static const char kKey[] = "torvo.cloud_userid";
+    if (!cache.empty())
+        return cache;
+    cache = GetStringPreference(kKey, "");
+    if (!cache.empty())
+        return cache;
+    cache = ReadUserIdFromDataFolder(base, project);
+    if (!cache.empty())
+    {
+        SetStringPreference(kKey, cache.c_str());
+        return cache;
+    }
+    uint8_t bytes[16];
+    GenerateRandomIdentifier(bytes);
+    cache = BytesToHex(bytes, sizeof bytes);
+    // Every change of the preference store is saved at once, which is the flush.
+    SetStringPreference(kKey, cache.c_str());
+    return cache;
 }
 } // namespace Analytics
