@@ -1,6 +1,8 @@
 #include "engine/player/web/HardwareStatistics.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <openssl/evp.h>
 #include <sys/utsname.h>
@@ -14,7 +16,10 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/files/FileOperations.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/web/WWWBindings.h"
@@ -116,6 +121,26 @@ ReportValues GatherReportValues()
     v.gfxVersion = caps.driverVersionString;
     v.gfxShader = caps.shaderLevel;
     v.vramMB = caps.videoMemoryMB;
+    if (IsGfxDevice())
+    {
+        v.hasGfxDevice = true;
+        v.gfxApi = GetRealGfxDevice().GetRenderer();
+    }
+    // Bits 1 to 7: the render-texture formats 1, 3, 2, 11, 8, 14 and 13, as the capability record marks them.
+    static const int32_t kRenderTextureFormats[] = {1, 3, 2, 11, 8, 14, 13};
+    v.gfxRt = 1;
+    for (size_t i = 0; i < std::size(kRenderTextureFormats); ++i)
+        if ((caps.renderTextureFormatMask >> kRenderTextureFormats[i]) & 1u)
+            v.gfxRt |= 1u << (i + 1);
+    if (const ScreenManager* screen = GetScreenManagerPtr())
+    {
+        v.screenWidth = uint32_t(screen->GetWidth());
+        v.screenHeight = uint32_t(screen->GetHeight());
+        v.dpi = int32_t(screen->GetDPI());
+    }
+    v.lang = GetSystemLanguageISOCode(GetSystemLanguage());
+    // Bits 1 and 2: accelerometer and location service, which this platform always has.
+    v.sensors = (SupportsAccelerometer() ? 2u : 0u) | (SupportsLocationService() ? 4u : 0u);
     v.cpuCount = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     v.ramMB = GetPhysicalMemoryMB();
     v.engineVersion = kEngineVersionString;
