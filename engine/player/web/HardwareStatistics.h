@@ -1,7 +1,7 @@
 #pragma once
-// The pieces of the once-per-installation hardware-statistics report that are plain text work: the
-// escaping of query values, the graphics version without its driver text, the report digest and the
-// cloud user identifier kept in the analytics folders.
+// The once-per-installation hardware-statistics report: the escaping of query values, the graphics version
+// without its driver text, the report digest, the query, its post after graphics initialisation and the
+// cloud user identifier kept in the preferences and the analytics folders.
 #include <cstdint>
 #include <string>
 

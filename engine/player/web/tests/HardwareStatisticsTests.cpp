@@ -1,5 +1,5 @@
-// The text work of the hardware-statistics report: query-value escaping, the graphics version without
-// its driver text, the digest, and the cloud user identifier read from the analytics folders.
+// The hardware-statistics report: query-value escaping, the graphics version without its driver text, the
+// digest, the query in the field order, the once-per-install post and the cloud user identifier.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,6 +103,17 @@ TEST_F(AnalyticsFolders, TheUserIdComesFromTheFirstValuesFileThatOpens)
 
 namespace
 {
+// Runs the player loop's web step until the download is done (20 s at most).
+void RunUntilDone(WWW& www)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www.IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetPlayerLoopServices().completeWebRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A report in the field order, escaped as the engine escapes it, through a download object.
 std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash,
                                                          const std::string& contentType)
@@ -122,12 +133,7 @@ std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash
     WWWHeaderMap headers;
     headers["Content-Type"] = contentType;
     WWW* www = CreateWWW(server.httpUrl("/HWStats.cgi"), query.data(), int32_t(query.size()), headers);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!www->IsDone() && std::chrono::steady_clock::now() < end)
-    {
-        GetPlayerLoopServices().completeWebRequests();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    RunUntilDone(*www);
     www->Release();
     std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
     reports.erase(reports.begin(), reports.begin() + long(before));
@@ -229,12 +235,8 @@ TEST_F(HardwareStatsReport, OnePostOnAFreshInstallNoneOnTheNextStart)
     const auto post = [&]
     {
         HardwareStatistics::SendReport(&holder);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (holder != nullptr && !holder->IsDone() && std::chrono::steady_clock::now() < end)
-        {
-            GetPlayerLoopServices().completeWebRequests();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (holder != nullptr)
+            RunUntilDone(*holder);
     };
     post();
     ASSERT_NE(holder, nullptr);
