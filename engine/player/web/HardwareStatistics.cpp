@@ -103,6 +103,23 @@ std::string BuildReportQuery(const ReportValues& v)
     return q;
 }
 
+namespace
+{
+DeviceFacts s_DeviceFacts;
+
+// The answer of a device fact, or fallback when the shell gave none.
+std::string Fact(const char* (*fact)(), const std::string& fallback)
+{
+    const char* answer = fact != nullptr ? fact() : nullptr;
+    return answer != nullptr ? std::string(answer) : fallback;
+}
+} // namespace
+
+void SetDeviceFacts(const DeviceFacts& facts)
+{
+    s_DeviceFacts = facts;
+}
+
 ReportValues GatherReportValues()
 {
     ReportValues v;
@@ -115,6 +132,10 @@ ReportValues GatherReportValues()
     }
     else
         v.cpu = "UNKNOWN";
+    if (s_DeviceFacts.systemName != nullptr || s_DeviceFacts.systemVersion != nullptr)
+        v.os = Fact(s_DeviceFacts.systemName, "") + " " + Fact(s_DeviceFacts.systemVersion, "");
+    v.model = Fact(s_DeviceFacts.machine, v.model);
+    v.uuid = Fact(s_DeviceFacts.vendorIdentifier, "");
     const GraphicsCaps& caps = GetGraphicsCaps();
     v.gfxName = caps.rendererString;
     v.gfxVendor = caps.vendorString;

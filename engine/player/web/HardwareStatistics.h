@@ -49,7 +49,16 @@ struct ReportValues
 
 // The application/x-www-form-urlencoded query of the report, with its digest, in the service's field order.
 std::string BuildReportQuery(const ReportValues& values);
-// The values of this device and build as the engine knows them.
+// The shell's answers about the device; a null function or answer leaves the engine's own value.
+struct DeviceFacts
+{
+    const char* (*vendorIdentifier)() = nullptr;
+    const char* (*systemName)() = nullptr;
+    const char* (*systemVersion)() = nullptr;
+    const char* (*machine)() = nullptr;
+};
+void SetDeviceFacts(const DeviceFacts& facts);
+// The values of this device and build as the engine and the shell's device facts know them.
 ReportValues GatherReportValues();
 
 // The receiving service; the player posts here unless the setting TORVO_HWSTATS_URL names another address.

@@ -253,6 +253,25 @@ TEST_F(HardwareStatsReport, OnePostOnAFreshInstallNoneOnTheNextStart)
     unsetenv("TORVO_HWSTATS_URL");
 }
 
+TEST(HardwareStatistics, TheShellsDeviceFactsNameTheSystemTheMachineAndTheVendorId)
+{
+    HardwareStatistics::DeviceFacts facts;
+    facts.vendorIdentifier = [] { return "VENDOR-1"; };
+    facts.systemName = [] { return "iOS"; };
+    facts.systemVersion = [] { return "9.3"; };
+    facts.machine = [] { return "iPhone8,1"; };
+    HardwareStatistics::SetDeviceFacts(facts);
+    HardwareStatistics::ReportValues v = HardwareStatistics::GatherReportValues();
+    EXPECT_EQ(v.os, "iOS 9.3");
+    EXPECT_EQ(v.model, "iPhone8,1");
+    EXPECT_EQ(v.uuid, "VENDOR-1");
+    facts.machine = [] { return static_cast<const char*>(nullptr); };
+    HardwareStatistics::SetDeviceFacts(facts);
+    EXPECT_FALSE(HardwareStatistics::GatherReportValues().model.empty());
+    HardwareStatistics::SetDeviceFacts(HardwareStatistics::DeviceFacts());
+    EXPECT_EQ(HardwareStatistics::GatherReportValues().uuid, "");
+}
+
 TEST_F(AnalyticsFolders, TheCloudUserIdComesFromTheCacheThePreferenceTheFolderOrIsMade)
 {
     namespace fs = std::filesystem;
