@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "Classes/DeviceSettings.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/assetbundles/WWW.h"
+#include "engine/player/web/HardwareStatistics.h"
 #include "engine/scripting/YieldedOperation.h"
 
 namespace
@@ -376,4 +378,13 @@ void InstallShellWebServices()
     InstallWebRequestPlayerLoopStep();
     // A coroutine that yields a script-side WWW waits until its download is done, holding a reference.
     SetYieldedDownloadFunctions(&GetDownloadYieldFunctions());
+    // The once-per-installation hardware report posts after graphics initialisation, with the device's
+    // answers of the shell.
+    HardwareStatistics::DeviceFacts facts;
+    facts.vendorIdentifier = &DeviceVendorIdentifier;
+    facts.systemName = &DeviceSystemName;
+    facts.systemVersion = &DeviceSystemVersion;
+    facts.machine = &DeviceMachine;
+    HardwareStatistics::SetDeviceFacts(facts);
+    HardwareStatistics::RegisterReport();
 }

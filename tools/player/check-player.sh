@@ -25,6 +25,9 @@ done
 rm -rf "$bundle" "$bundle.root"
 # Preferences and other per-user files of the run stay beside the bundle.
 export TORVO_APP_ROOT="$PWD/$bundle.root"
+# A player run not in batch mode posts its hardware report on a fresh install: keep it on this machine (a
+# closed port) unless the caller named a receiver.
+export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   cat "$bundle.log"
   echo "data builder failed"

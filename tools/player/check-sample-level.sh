@@ -22,6 +22,8 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
 fi
 results=()
 particles=()
+# A fresh install posts its hardware report: keep it on this machine (a closed port).
+export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 run=0
 for workers in "" "" 0 1 7; do
   run=$((run + 1))

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Starts torvo_testserver with its web routes, then runs check-player.sh with TORVO_WEB_URL set to the
-# server's http base URL; the server is stopped afterwards.
-# Usage: check-web.sh <testserver> <check-player.sh arguments ...>
+# server's http base URL and TORVO_HWSTATS_URL to its hardware-statistics receiver; the server is stopped
+# afterwards and its closing lines (the receiver's verdict on each report) are printed. With --again the
+# player starts a second time on the same bundle and per-user files, as a second start of an install.
+# Usage: check-web.sh [--again] <testserver> <check-player.sh arguments ...>
+again=0
+if [ "$1" = --again ]; then
+  again=1
+  shift
+fi
 server=$1
 shift
 fifo=$(mktemp -u) && mkfifo "$fifo"
@@ -21,10 +28,21 @@ if [ -z "$url" ]; then
   kill "$pid" 2>/dev/null
   exit 1
 fi
-# Keep reading the server's output so it never blocks on a full pipe.
-cat <&3 >/dev/null &
-TORVO_WEB_URL=$url bash "$(dirname "$0")/check-player.sh" "$@"
+# Keep reading the server's output so it never blocks on a full pipe; only its closing lines are shown.
+sed -n '/^stopped after/,$p' <&3 &
+reader=$!
+export TORVO_WEB_URL=$url TORVO_HWSTATS_URL=$url/HWStats.cgi
+bash "$(dirname "$0")/check-player.sh" "$@"
 status=$?
+if [ "$again" = 1 ] && [ "$status" = 0 ]; then
+  # check-player.sh's arguments: builder player sample bundle [build arguments] -- [player arguments].
+  player=$2 bundle=$4
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do shift; done
+  [ "${1:-}" = "--" ] && shift
+  TORVO_APP_ROOT="$PWD/$bundle.root" "$player" --bundle "$bundle" "$@"
+  echo "exit code $?"
+fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+wait "$reader" 2>/dev/null
 exit $status

@@ -18,6 +18,7 @@ int main(int argc, char** argv)
 {
     testserver::TestServer server;
     bool cloud = false;
+    bool web = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--token") == 0 && i + 1 < argc)
@@ -29,7 +30,10 @@ int main(int argc, char** argv)
                 server.setAssetFolder(argv[++i]);
         }
         else if (std::strcmp(argv[i], "--web") == 0)
+        {
+            web = true;
             server.addWebRoutes();
+        }
         else
         {
             std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web]\n", argv[0]);
@@ -71,5 +75,13 @@ int main(int argc, char** argv)
     sigwait(&signals, &received);
     server.stop();
     std::printf("stopped after %zu requests\n", server.requestCount());
+    // What the hardware-statistics receiver made of each report, for the report's end-to-end test.
+    if (web)
+    {
+        const auto reports = server.hardwareReports();
+        std::printf("hardware reports %zu\n", reports.size());
+        for (const auto& report : reports)
+            std::printf("report %s\n", report.problem.empty() ? "ok" : ("problem: " + report.problem).c_str());
+    }
     return 0;
 }

@@ -1,10 +1,28 @@
 #include "engine/player/web/HardwareStatistics.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <openssl/evp.h>
+#include <sys/utsname.h>
+#include <thread>
 
+#include "engine/core/utilities/ApplicationFolders.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Preferences.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/core/utilities/VersionString.h"
 #include "engine/files/FileOperations.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/player/PlatformInfo.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/web/WWWBindings.h"
 
 namespace HardwareStatistics
 {
@@ -55,6 +73,187 @@ std::string ReportDigest(const std::string& vendorId, const std::string& os, con
         return std::string();
     return BytesToHex(digest, length);
 }
+
+std::string BuildReportQuery(const ReportValues& v)
+{
+    const auto esc = &EscapeQueryValue;
+    const auto dec = [](int32_t n) { return Format("%i", n); };
+    const auto udec = [](uint32_t n) { return Format("%u", n); };
+    const std::string version = RemoveDriverFromVersion(v.gfxVersion, v.gfxDriver);
+    std::string q = "os=" + esc(v.os) + "&cpu=" + esc(v.cpu) + "&gfxname=" + esc(v.gfxName) +
+                    "&gfxvendor=" + esc(v.gfxVendor) + "&gfxversion=" + esc(version) +
+                    "&gfxdriver=" + esc(v.gfxDriver) + "&gfxshader=" + dec(v.gfxShader);
+    if (v.hasGfxDevice)
+        q += "&gfxapi=" + dec(v.gfxApi);
+    q += "&gfxtex=" + udec(v.gfxTex) + "&gfxrt=" + udec(v.gfxRt) + "&gfxflags=" + udec(v.gfxFlags) +
+         "&cpucount=" + dec(v.cpuCount) + "&cpufreq=" + dec(v.cpuFreq) + "&ram=" + dec(v.ramMB) +
+         "&vram=" + dec(v.vramMB) + "&screen=" + esc(Format("%u x %u", v.screenWidth, v.screenHeight)) +
+         "&dpi=" + dec(v.dpi) + "&platform=" + dec(8) + "&lang=" + esc(v.lang) +
+         "&sensors=" + udec(v.sensors) + "&flags=" + udec(v.flags) +
+         "&hash=" + ReportDigest(v.uuid, v.os, v.cpu, v.gfxName, v.gfxVendor, version) +
+         "&appId=" + esc(v.appId) + "&debug=" + dec(v.debug) + "&uuid=" + v.uuid + "&model=" + v.model +
+         "&torvo=" + v.engineVersion + "&build=" + v.build;
+    if (!v.projectId.empty())
+        q += "&projectId=" + v.projectId;
+    q += "&localProjectId=" + v.localProjectId;
+    if (v.hasConnectSettings)
+        q += Format("&torvoId=%s", v.cloudUserId.c_str());
+    if (v.vrActive)
+        q += "&vrDeviceName=" + v.vrDeviceName + "&vrDeviceModel=" + v.vrDeviceModel;
+    return q;
+}
+
+namespace
+{
+DeviceFacts s_DeviceFacts;
+
+// The answer of a device fact, or fallback when the shell gave none.
+std::string Fact(const char* (*fact)(), const std::string& fallback)
+{
+    const char* answer = fact != nullptr ? fact() : nullptr;
+    return answer != nullptr ? std::string(answer) : fallback;
+}
+} // namespace
+
+void SetDeviceFacts(const DeviceFacts& facts)
+{
+    s_DeviceFacts = facts;
+}
+
+ReportValues GatherReportValues()
+{
+    ReportValues v;
+    struct utsname names = {};
+    if (uname(&names) == 0)
+    {
+        v.os = std::string(names.sysname) + " " + names.release;
+        v.cpu = names.machine;
+        v.model = names.machine;
+    }
+    else
+        v.cpu = "UNKNOWN";
+    if (s_DeviceFacts.systemName != nullptr || s_DeviceFacts.systemVersion != nullptr)
+        v.os = Fact(s_DeviceFacts.systemName, "") + " " + Fact(s_DeviceFacts.systemVersion, "");
+    v.model = Fact(s_DeviceFacts.machine, v.model);
+    v.uuid = Fact(s_DeviceFacts.vendorIdentifier, "");
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    v.gfxName = caps.rendererString;
+    v.gfxVendor = caps.vendorString;
+    v.gfxVersion = caps.driverVersionString;
+    v.gfxShader = caps.shaderLevel;
+    v.vramMB = caps.videoMemoryMB;
+    if (IsGfxDevice())
+    {
+        v.hasGfxDevice = true;
+        v.gfxApi = GetRealGfxDevice().GetRenderer();
+    }
+    // Bits 1 to 7: the render-texture formats 1, 3, 2, 11, 8, 14 and 13, as the capability record marks them.
+    static const int32_t kRenderTextureFormats[] = {1, 3, 2, 11, 8, 14, 13};
+    v.gfxRt = 1;
+    for (size_t i = 0; i < std::size(kRenderTextureFormats); ++i)
+        if ((caps.renderTextureFormatMask >> kRenderTextureFormats[i]) & 1u)
+            v.gfxRt |= 1u << (i + 1);
+    if (const ScreenManager* screen = GetScreenManagerPtr())
+    {
+        v.screenWidth = uint32_t(screen->GetWidth());
+        v.screenHeight = uint32_t(screen->GetHeight());
+        v.dpi = int32_t(screen->GetDPI());
+    }
+    v.lang = GetSystemLanguageISOCode(GetSystemLanguage());
+    // Bits 1 and 2: accelerometer and location service, which this platform always has.
+    v.sensors = (SupportsAccelerometer() ? 2u : 0u) | (SupportsLocationService() ? 4u : 0u);
+    v.cpuCount = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    v.ramMB = GetPhysicalMemoryMB();
+    v.engineVersion = kEngineVersionString;
+    if (const PlayerSettings* player = GetPlayerSettingsPtr())
+    {
+        v.appId = player->bundleIdentifier;
+        v.projectId = player->cloudProjectId;
+        v.localProjectId = BytesToHex(player->productGUID.data, sizeof player->productGUID.data);
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        v.debug = build->isDebugBuild ? 1 : 0;
+        v.build = build->m_Version;
+    }
+    return v;
+}
+
+namespace
+{
+// The setting TORVO_HWSTATS_URL names another receiver (the test server's), else the service.
+std::string ReportUrl()
+{
+    const char* url = std::getenv("TORVO_HWSTATS_URL");
+    return url != nullptr && url[0] != '\0' ? std::string(url) : std::string(kReportUrl);
+}
+
+WWW** s_Holder = nullptr;
+} // namespace
+
+WWW** GetReportHolder()
+{
+    return s_Holder;
+}
+
+void SendReport(void* holder)
+{
+    if (!IsInteractive())
+        return;
+    if (const PlayerSettings* player = GetPlayerSettingsPtr(); player != nullptr && !player->GetSubmitAnalytics())
+        return;
+    if (GetStringPreference("StatsDone", "") == "yes")
+        return;
+    SetStringPreference("StatsDone", "yes");
+    const std::string query = BuildReportQuery(GatherReportValues());
+    WWWHeaderMap headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    WWW* www = CreateWWW(ReportUrl(), query.data(), int32_t(query.size()), headers);
+    WWW** cell = static_cast<WWW**>(holder);
+    if (cell == nullptr)
+    {
+        if (www != nullptr)
+            www->Release();
+        return;
+    }
+    if (*cell != nullptr)
+        (*cell)->Release();
+    *cell = www;
+}
+
+void Install(void*)
+{
+    if (s_Holder != nullptr)
+        return;
+    s_Holder = new WWW*(nullptr);
+    GetGlobalCallbacks().afterEngineInitGraphics.Register(&SendReport, s_Holder);
+}
+
+void Shutdown(void*)
+{
+    GetGlobalCallbacks().afterEngineInitGraphics.Unregister(&SendReport);
+    if (s_Holder == nullptr)
+        return;
+    if (*s_Holder != nullptr)
+        (*s_Holder)->Release();
+    delete s_Holder;
+    s_Holder = nullptr;
+}
+
+void RegisterReport()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    GetStaticCallbackList().Add(&Install, &Shutdown, 0, nullptr);
+}
+
+namespace
+{
+// The registration happens during static initialisation, before the start-up pass runs the list.
+const bool s_ReportRegistered = (RegisterReport(), true);
+} // namespace
 } // namespace HardwareStatistics
 
 namespace Analytics
@@ -83,5 +282,27 @@ std::string ReadUserIdFromDataFolder(const std::string& base, const std::string&
             return ParseUserIdFromValues(text);
     }
     return std::string();
+}
+
+std::string GetCloudUserId(std::string& cache, const std::string& base, const std::string& project)
+{
+    static const char kKey[] = "torvo.cloud_userid";
+    if (!cache.empty())
+        return cache;
+    cache = GetStringPreference(kKey, "");
+    if (!cache.empty())
+        return cache;
+    cache = ReadUserIdFromDataFolder(base, project);
+    if (!cache.empty())
+    {
+        SetStringPreference(kKey, cache.c_str());
+        return cache;
+    }
+    uint8_t bytes[16];
+    GenerateRandomIdentifier(bytes);
+    cache = BytesToHex(bytes, sizeof bytes);
+    // Every change of the preference store is saved at once, which is the flush.
+    SetStringPreference(kKey, cache.c_str());
+    return cache;
 }
 } // namespace Analytics

@@ -1,8 +1,11 @@
 #pragma once
-// The pieces of the once-per-installation hardware-statistics report that are plain text work: the
-// escaping of query values, the graphics version without its driver text, the report digest and the
-// cloud user identifier kept in the analytics folders.
+// The once-per-installation hardware-statistics report: the escaping of query values, the graphics version
+// without its driver text, the report digest, the query, its post after graphics initialisation and the
+// cloud user identifier kept in the preferences and the analytics folders.
+#include <cstdint>
 #include <string>
+
+class WWW;
 
 namespace HardwareStatistics
 {
@@ -20,6 +23,59 @@ std::string RemoveDriverFromVersion(const std::string& version, const std::strin
 std::string ReportDigest(const std::string& vendorId, const std::string& os, const std::string& cpu,
                          const std::string& gfxName, const std::string& gfxVendor,
                          const std::string& gfxVersion);
+
+// The report's values before escaping, in the order of the query.
+struct ReportValues
+{
+    std::string os, cpu, gfxName, gfxVendor, gfxVersion, gfxDriver;
+    int32_t gfxShader = 0;
+    bool hasGfxDevice = false;
+    int32_t gfxApi = 0;
+    uint32_t gfxTex = 1, gfxRt = 1, gfxFlags = 0x4001;
+    int32_t cpuCount = 1, cpuFreq = 0, ramMB = 0, vramMB = 0;
+    uint32_t screenWidth = 0, screenHeight = 0;
+    int32_t dpi = 0;
+    std::string lang;
+    uint32_t sensors = 6;
+    uint32_t flags = 0xC0000840u;
+    std::string appId;
+    int32_t debug = 0;
+    std::string uuid, model, engineVersion, build, projectId, localProjectId;
+    bool hasConnectSettings = false;
+    std::string cloudUserId;
+    bool vrActive = false;
+    std::string vrDeviceName, vrDeviceModel;
+};
+
+// The application/x-www-form-urlencoded query of the report, with its digest, in the service's field order.
+std::string BuildReportQuery(const ReportValues& values);
+// The shell's answers about the device; a null function or answer leaves the engine's own value.
+struct DeviceFacts
+{
+    const char* (*vendorIdentifier)() = nullptr;
+    const char* (*systemName)() = nullptr;
+    const char* (*systemVersion)() = nullptr;
+    const char* (*machine)() = nullptr;
+};
+void SetDeviceFacts(const DeviceFacts& facts);
+// The values of this device and build as the engine and the shell's device facts know them.
+ReportValues GatherReportValues();
+
+// The receiving service; the player posts here unless the setting TORVO_HWSTATS_URL names another address.
+inline constexpr const char* kReportUrl = "https://stats.torvo-engine.net/HWStats.cgi";
+
+// The holder of the report's download object; null until Install.
+WWW** GetReportHolder();
+// Posts the report once per installation: not with "-batchmode" or "-automated", not when the player
+// settings turn analytics off, not when the "StatsDone" preference is "yes". Stores "yes" first, so a
+// failed post is not retried. holder is the cell that keeps the download object.
+void SendReport(void* holder);
+// Creates the holder and registers SendReport on the graphics-initialised callbacks.
+void Install(void* userData);
+// Unregisters SendReport and releases the download object and the holder.
+void Shutdown(void* userData);
+// Adds Install and Shutdown to the engine's start-up and shut-down list (once).
+void RegisterReport();
 } // namespace HardwareStatistics
 
 namespace Analytics
@@ -29,4 +85,8 @@ std::string ParseUserIdFromValues(const std::string& text);
 // The identifier in the "values" file of "<base>/Torvo/<project>/Analytics", else of
 // "<base>/Torvo/<project>/Cloud/Analytics"; empty when neither can be read or holds one.
 std::string ReadUserIdFromDataFolder(const std::string& base, const std::string& project);
+// The cloud user identifier: the cache when set; else the preference "torvo.cloud_userid"; else the
+// analytics folders' identifier (stored in the preference); else a new 32-digit identifier, stored and
+// flushed. The cache is the connect-settings manager's field.
+std::string GetCloudUserId(std::string& cache, const std::string& base, const std::string& project);
 } // namespace Analytics

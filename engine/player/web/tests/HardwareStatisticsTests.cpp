@@ -1,5 +1,5 @@
-// The text work of the hardware-statistics report: query-value escaping, the graphics version without
-// its driver text, the digest, and the cloud user identifier read from the analytics folders.
+// The hardware-statistics report: query-value escaping, the graphics version without its driver text, the
+// digest, the query in the field order, the once-per-install post and the cloud user identifier.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "engine/core/utilities/Preferences.h"
 #include "engine/files/tests/FilesTestSupport.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
@@ -101,6 +103,17 @@ TEST_F(AnalyticsFolders, TheUserIdComesFromTheFirstValuesFileThatOpens)
 
 namespace
 {
+// Runs the player loop's web step until the download is done (20 s at most).
+void RunUntilDone(WWW& www)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www.IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetPlayerLoopServices().completeWebRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A report in the field order, escaped as the engine escapes it, through a download object.
 std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash,
                                                          const std::string& contentType)
@@ -120,12 +133,7 @@ std::vector<testserver::TestServer::HardwareReport> Post(const std::string& hash
     WWWHeaderMap headers;
     headers["Content-Type"] = contentType;
     WWW* www = CreateWWW(server.httpUrl("/HWStats.cgi"), query.data(), int32_t(query.size()), headers);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!www->IsDone() && std::chrono::steady_clock::now() < end)
-    {
-        GetPlayerLoopServices().completeWebRequests();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    RunUntilDone(*www);
     www->Release();
     std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
     reports.erase(reports.begin(), reports.begin() + long(before));
@@ -145,5 +153,153 @@ TEST(HardwareStatistics, TheReceiverChecksTheDigestAndTheContentType)
     reports = Post(hash, "text/plain");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].problem.find("Content-Type"), std::string::npos) << reports[0].problem;
+}
+} // namespace
+
+namespace
+{
+HardwareStatistics::ReportValues SampleValues()
+{
+    HardwareStatistics::ReportValues v;
+    v.os = "iOS 9.3";
+    v.cpu = "arm64";
+    v.gfxName = "Apple A9 GPU";
+    v.gfxVendor = "Apple Inc.";
+    v.gfxVersion = "OpenGL ES 3.0 drv";
+    v.gfxDriver = "drv";
+    v.uuid = "VID";
+    v.localProjectId = "0";
+    return v;
+}
+
+// Field names of a query, in order.
+std::vector<std::string> FieldNames(const std::string& query)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at <= query.size())
+    {
+        const size_t end = std::min(query.find('&', at), query.size());
+        names.push_back(query.substr(at, query.find('=', at) - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+TEST(HardwareStatistics, TheQueryKeepsTheFieldOrderAndLeavesOutAbsentFields)
+{
+    HardwareStatistics::ReportValues v = SampleValues();
+    const std::string plain = HardwareStatistics::BuildReportQuery(v);
+    const std::vector<std::string> always = {
+        "os",       "cpu",    "gfxname", "gfxvendor", "gfxversion", "gfxdriver", "gfxshader", "gfxtex",
+        "gfxrt",    "gfxflags", "cpucount", "cpufreq", "ram",       "vram",      "screen",    "dpi",
+        "platform", "lang",   "sensors", "flags",     "hash",       "appId",     "debug",     "uuid",
+        "model",    "torvo",  "build",   "localProjectId"};
+    EXPECT_EQ(FieldNames(plain), always);
+    EXPECT_NE(plain.find("&gfxversion=OpenGL+ES+3.0&"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("&platform=8&"), std::string::npos);
+    EXPECT_NE(plain.find("&screen=0+x+0&"), std::string::npos);
+    EXPECT_NE(plain.find("&hash=60103a5a2ed5860755508d6256426f3c&"), std::string::npos) << plain;
+
+    v.hasGfxDevice = true;
+    v.gfxApi = 11;
+    v.projectId = "cloud-proj";
+    v.hasConnectSettings = true;
+    v.cloudUserId = "uid";
+    v.vrActive = true;
+    v.vrDeviceName = "dev";
+    v.vrDeviceModel = "model";
+    const std::string full = HardwareStatistics::BuildReportQuery(v);
+    std::vector<std::string> expected = always;
+    expected.insert(expected.begin() + 7, "gfxapi");
+    expected.insert(expected.end() - 1, "projectId");
+    expected.insert(expected.end(), {"torvoId", "vrDeviceName", "vrDeviceModel"});
+    EXPECT_EQ(FieldNames(full), expected);
+    EXPECT_NE(full.find("&gfxapi=11&"), std::string::npos);
+    EXPECT_NE(full.find("&torvoId=uid&vrDeviceName=dev&vrDeviceModel=model"), std::string::npos) << full;
+}
+
+// The report as the player posts it, against the test server's receiver; "StatsDone" makes it once only.
+class HardwareStatsReport : public filestest::FileSystemTest
+{
+};
+
+TEST_F(HardwareStatsReport, OnePostOnAFreshInstallNoneOnTheNextStart)
+{
+    testserver::TestServer& server = webtest::Server();
+    server.addWebRoutes();
+    setenv("TORVO_HWSTATS_URL", server.httpUrl("/HWStats.cgi").c_str(), 1);
+    DeletePreference("StatsDone");
+    const size_t before = server.hardwareReports().size();
+    WWW* holder = nullptr;
+    const auto post = [&]
+    {
+        HardwareStatistics::SendReport(&holder);
+        if (holder != nullptr)
+            RunUntilDone(*holder);
+    };
+    post();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(GetStringPreference("StatsDone", ""), "yes");
+    std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_EQ(reports.back().problem, "");
+    holder->Release();
+    holder = nullptr;
+    post();
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(server.hardwareReports().size(), before + 1);
+    DeletePreference("StatsDone");
+    unsetenv("TORVO_HWSTATS_URL");
+}
+
+TEST(HardwareStatistics, TheShellsDeviceFactsNameTheSystemTheMachineAndTheVendorId)
+{
+    HardwareStatistics::DeviceFacts facts;
+    facts.vendorIdentifier = [] { return "VENDOR-1"; };
+    facts.systemName = [] { return "iOS"; };
+    facts.systemVersion = [] { return "9.3"; };
+    facts.machine = [] { return "iPhone8,1"; };
+    HardwareStatistics::SetDeviceFacts(facts);
+    HardwareStatistics::ReportValues v = HardwareStatistics::GatherReportValues();
+    EXPECT_EQ(v.os, "iOS 9.3");
+    EXPECT_EQ(v.model, "iPhone8,1");
+    EXPECT_EQ(v.uuid, "VENDOR-1");
+    facts.machine = [] { return static_cast<const char*>(nullptr); };
+    HardwareStatistics::SetDeviceFacts(facts);
+    EXPECT_FALSE(HardwareStatistics::GatherReportValues().model.empty());
+    HardwareStatistics::SetDeviceFacts(HardwareStatistics::DeviceFacts());
+    EXPECT_EQ(HardwareStatistics::GatherReportValues().uuid, "");
+}
+
+TEST_F(AnalyticsFolders, TheCloudUserIdComesFromTheCacheThePreferenceTheFolderOrIsMade)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("cloudid-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    DeletePreference("torvo.cloud_userid");
+    fs::create_directories(base / "Torvo/proj/Analytics");
+    std::ofstream(base / "Torvo/proj/Analytics/values") << "{\"userid\":\"folder-id\"}";
+    std::string cache;
+    EXPECT_EQ(Analytics::GetCloudUserId(cache, base.string(), "proj"), "folder-id");
+    EXPECT_EQ(GetStringPreference("torvo.cloud_userid", ""), "folder-id");
+
+    // No preference and no file: a new identifier, stored; the cache answers afterwards.
+    DeletePreference("torvo.cloud_userid");
+    cache.clear();
+    const std::string made = Analytics::GetCloudUserId(cache, base.string(), "none");
+    ASSERT_EQ(made.size(), 32u);
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+    EXPECT_EQ(GetStringPreference("torvo.cloud_userid", ""), made);
+    DeletePreference("torvo.cloud_userid");
+    EXPECT_EQ(Analytics::GetCloudUserId(cache, base.string(), "none"), made);
+    EXPECT_EQ(GetStringPreference("torvo.cloud_userid", ""), "");
+
+    // A stored preference wins over the folder.
+    SetStringPreference("torvo.cloud_userid", "pref-id");
+    cache.clear();
+    EXPECT_EQ(Analytics::GetCloudUserId(cache, base.string(), "proj"), "pref-id");
+    DeletePreference("torvo.cloud_userid");
+    fs::remove_all(base);
 }
 } // namespace
