@@ -638,8 +638,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass.
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH",
-     "SHADOWS_DEPTH"},
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN", "SHADOWS_DEPTH SHADOWS_SCREEN"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},

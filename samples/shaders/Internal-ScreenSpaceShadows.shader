@@ -1,0 +1,10 @@
+Shader "Hidden/Internal-ScreenSpaceShadows" {
+Properties { _ShadowMapTexture ("", any) = "" {} }
+SubShader {
+  Pass {
+    ZTest Always Cull Off ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } SubProgram "gles3 " { GpuProgramIndex 4 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } SubProgram "gles3 " { GpuProgramIndex 5 } }
+  }
+}
+}
