@@ -131,7 +131,8 @@ void AddSampleBlitCopyShader()
     // only by the tests that draw cascaded shadows.
     const std::vector<uint8_t> collector = shader_bake::BakeShaderWithDefines(
         "Internal-ScreenSpaceShadows", ReadSampleShaderFile("Internal-ScreenSpaceShadows.shader"),
-        ReadSampleShaderFile("screenspace-shadows.glsl"), std::string(), 0x0B, {"SHADOWS_SPLIT_SPHERES"},
+        ReadSampleShaderFile("screenspace-shadows.glsl"),
+        ReadSampleShaderFile("screenspace-shadows.es2.glsl"), 0x0B, {"SHADOWS_SPLIT_SPHERES"},
         {"SHADOWS_SPLIT_SPHERES"});
     s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
     ASSERT_NE(nullptr, s_CollectorShader);
