@@ -2087,7 +2087,7 @@ TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
     EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
 }
 
-// Without a screen-space shadow shader in the graphics settings (the bundles set none) a cascaded map
+// Without a screen-space shadow shader in the graphics settings (the tests' bundle sets none) a cascaded map
 // cannot be resolved into a mask: the first try warns, later ones stay quiet, and each gives a mono
 // camera's shadow map back to the pool; a stereo camera keeps its map for the other eye.
 TEST(ScreenSpaceShadowMask, WithoutTheCollectorShaderTheLightLosesItsShadowsWithOneWarning)
