@@ -9,6 +9,8 @@
 #include "engine/camera/BillboardParameters.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/ShadowCulling.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
@@ -528,9 +530,17 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
     const bool deferred = path == 2 || path == 3;
     if (deferred && softParticles)
         SetKeyword("SOFTPARTICLES_ON", true);
-    // No light is ever a shadowed main directional light here, so cascaded shadows never ask for depth.
     const GraphicsCaps& caps = GetGraphicsCaps();
     uint32_t wanted = m_DepthTextureMode;
+    // A forward camera whose main directional light has cascaded shadows receives them through the
+    // screen-space mask, which reads the camera's depth.
+    const ActiveLights& lights = data.activeLights;
+    const bool shadowedMainLight = lights.m_HasMainLight && lights.GetTotalCount() > 0 &&
+                                   lights.lights[0].m_Type == kLightDirectional &&
+                                   lights.lights[0].m_ShadowedLightIndex >= 0;
+    if (!deferred && data.replacementShader == nullptr && UsesCascadedShadowMaps() && shadowedMainLight &&
+        AreShadowsEnabled(true) && IsNonObliqueImplicit())
+        wanted |= kDepthTextureDepth;
     // A deferred path needs the depth texture, unless its G-buffer already gives depth: then the camera
     // renders none even when it asked for one.
     if (deferred)

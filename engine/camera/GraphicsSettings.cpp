@@ -4,6 +4,7 @@
 
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/shaders/Material.h"
@@ -115,6 +116,13 @@ void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
     return dynamic_instanceID_cast<GraphicsSettings>(GetManagerFromContext(kGraphicsSettings));
+}
+
+bool UsesCascadedShadowMaps()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr &&
+           settings->GetTierSettings(GetGraphicsCaps().isHighEndDevice != 0 ? 1 : 0).useCascadedShadowMaps;
 }
 
 void RegisterGraphicsSettingsClassCallbacks()

@@ -110,6 +110,9 @@ private:
 };
 
 GraphicsSettings* GetGraphicsSettingsPtr();
+// The current tier's cascaded shadow maps switch: the graphics settings' tier of the device (its
+// high-end flag picks the second tier).
+bool UsesCascadedShadowMaps();
 
 class Material;
 // The material of a built-in effect, kept in the caller's slot and built from the entry's shader: null

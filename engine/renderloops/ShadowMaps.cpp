@@ -21,6 +21,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/camera/ShadowCulling.h"
 #include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/DrawBatcher.h"
@@ -49,13 +50,6 @@ ShadowMapJobHeader::~ShadowMapJobHeader()
 {
     m_Fence.Sync();
     m_Light->Release();
-}
-
-bool UsesCascadedShadowMaps()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr &&
-           settings->GetTierSettings(GetGraphicsCaps().isHighEndDevice != 0 ? 1 : 0).useCascadedShadowMaps;
 }
 
 namespace
@@ -883,17 +877,23 @@ int32_t s_CollectorMaterialID = 0;
 // Hidden, not saved, not unloaded.
 constexpr uint32_t kCollectorHideFlags = 61;
 
+// The material follows the graphics settings' shader: when another is set (or none), the old material
+// is destroyed and one is made for the new shader.
 Material* GetScreenSpaceShadowCollector()
 {
-    if (Material* cached = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_CollectorMaterialID)))
-        return cached;
-    s_CollectorMaterialID = 0;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-        return nullptr;
     const int32_t shaderID =
-        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref.GetInstanceID();
+        settings != nullptr
+            ? settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref.GetInstanceID()
+            : 0;
     Shader* shader = shaderID != 0 ? dynamic_instanceID_cast<Shader>(Object::IDToPointer(shaderID)) : nullptr;
+    if (Material* cached = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_CollectorMaterialID)))
+    {
+        if (shader != nullptr && cached->GetShader() == shader)
+            return cached;
+        DestroyObject(cached);
+    }
+    s_CollectorMaterialID = 0;
     if (shader == nullptr || shader->GetParsedShader() == nullptr ||
         shader->GetParsedShader()->GetSubShaderCount() == 0 ||
         shader->GetParsedShader()->GetSubShader(0).GetPassCount() == 0)
@@ -940,6 +940,14 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
     LoadOrthoProjection(device, -1.0f, 100.0f);
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     collector->SetTexture(kShadowMapTexture, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
+    // A material made from the shader keeps no saved entry for the map, which the call above only
+    // changes: the pass's own sheet carries it to the collector. Its depth comparison is applied again:
+    // by now the device's texture no longer compares (the collector read raw depths without this).
+    if (shadowMap != nullptr)
+    {
+        shadowMap->ApplySettings();
+        shadowMap->SetAsSheetTexture(kShadowMapTexture, passState.properties);
+    }
 
     // The soft filter's sub-shader ("ShadowmapFilter" = "PCF_5x5") where soft shadows can be filtered.
     int32_t subShader = 0;

@@ -84,10 +84,6 @@ protected:
     ~ShadowMapJobHeader() override;
 };
 
-// The current tier's cascaded shadow maps switch: the graphics settings' tier of the device (its
-// high-end flag picks the second tier).
-bool UsesCascadedShadowMaps();
-
 // Starts the shadow-map job of a shadowed light (its caster culling started), or null when the light
 // gets no map this frame: empty receivers, no casters, no usable format or too little memory.
 ShadowMapJobHeader* StartShadowMapJob(CameraCullingData& data, const ActiveLight& light,

@@ -4,7 +4,9 @@
 // per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
 // caster (SHADOWCASTER): depth only, pushed away from the light by the light's bias. The shadow receiver
 // (SHADOWS_DEPTH): the main light's term is dimmed where the shadow map is nearer the light than the
-// fragment, to the light's shadow strength, and fades out towards the shadow distance.
+// fragment, to the light's shadow strength, and fades out towards the shadow distance. The screen-space
+// receiver (SHADOWS_SCREEN): the same, with the lit term read from the cascades' screen-space mask at
+// the fragment's pixel.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 in vec4 _glesVertex;
@@ -90,6 +92,12 @@ uniform vec4 _LightShadowData;
 uniform vec4 torvo_ShadowFadeCenterAndType;
 uniform highp sampler2DShadow _ShadowMapTexture;
 #endif
+#ifdef SHADOWS_SCREEN
+uniform vec4 _LightShadowData;
+uniform vec4 torvo_ShadowFadeCenterAndType;
+uniform vec4 _ScreenParams;
+uniform sampler2D _ShadowMapTexture;
+#endif
 out vec4 fragColor;
 void main()
 {
@@ -110,6 +118,12 @@ void main()
     float fade = clamp(distance(v_world, torvo_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +
                        _LightShadowData.w, 0.0, 1.0);
     attenuation *= max(mix(_LightShadowData.x, 1.0, lit), fade);
+#endif
+#ifdef SHADOWS_SCREEN
+    float screenLit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    float screenFade = clamp(distance(v_world, torvo_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +
+                             _LightShadowData.w, 0.0, 1.0);
+    attenuation *= max(mix(_LightShadowData.x, 1.0, screenLit), screenFade);
 #endif
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
     fragColor = vec4(_Color.rgb * light, _Color.a);

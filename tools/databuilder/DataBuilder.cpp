@@ -651,8 +651,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass.
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03, "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH",
-     "SHADOWS_DEPTH"},
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN", "SHADOWS_DEPTH SHADOWS_SCREEN"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -662,6 +662,11 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITextureBlit", "Internal-GUITextureBlit.shader", "gui-texture-clip", 0x0D},
     {"Internal-GUITextureClip", "Internal-GUITextureClip.shader", "gui-texture-clip", 0x0D},
     {"Internal-GUITextureClipText", "Internal-GUITextureClipText.shader", "gui-text-clip", 0x0D},
+    // The screen-space shadow collector the graphics settings name: the cascades resolved per pixel from
+    // the camera's depth (position, normal and first UV), by view depth or, with SHADOWS_SPLIT_SPHERES
+    // (records 4 to 7), by the cascades' spheres.
+    {"Internal-ScreenSpaceShadows", "Internal-ScreenSpaceShadows.shader", "screenspace-shadows", 0x0B,
+     "SHADOWS_SPLIT_SPHERES", "SHADOWS_SPLIT_SPHERES"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1389,6 +1394,12 @@ int main(int argc, char** argv)
         scriptAssets.push_back({3, secondScript});
     }
 
+    // Cascaded shadows are resolved by the bundle's collector.
+    GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
+    for (size_t i = 0; i < shaderAssets.size(); ++i)
+        if (std::strcmp(kNamedShaderSources[i].name, "Internal-ScreenSpaceShadows") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
     TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
     SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
     std::vector<ObjectFileEntry> managers = {
@@ -1398,7 +1409,7 @@ int main(int argc, char** argv)
         {kAudioManager + 1, MakeObjectAt<AudioManager>(managersFile, kAudioManager + 1)},
         {kScriptMapper + 1, mapper},
         {kMonoManager + 1, mono},
-        {kGraphicsSettings + 1, MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1)},
+        {kGraphicsSettings + 1, graphics},
         {kTimeManager + 1, MakeObjectAt<TimeManager>(managersFile, kTimeManager + 1)},
         {kDelayedCallManager + 1, MakeObjectAt<DelayedCallManager>(managersFile, kDelayedCallManager + 1)},
         {kBuildSettings + 1, build},

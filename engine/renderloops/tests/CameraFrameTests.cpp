@@ -82,6 +82,7 @@ Shader* s_BlitCopyShader = nullptr;
 Shader* s_InvertShader = nullptr;
 Shader* s_GUITextureShader = nullptr;
 Shader* s_LitShader = nullptr;
+Shader* s_CollectorShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -117,15 +118,24 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_GUITextureShader);
     ASSERT_TRUE(s_GUITextureShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
-    // The sample's lit shader: its additive pass, shadow caster and shadow receiver are the same
-    // programs compiled with FORWARD_ADD, SHADOWCASTER and SHADOWS_DEPTH.
+    // The sample's lit shader: its additive pass, shadow caster and shadow receivers are the same
+    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN.
     const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
-        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03, {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH"},
-        {"SHADOWS_DEPTH"});
+        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
+        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN"}, {"SHADOWS_DEPTH", "SHADOWS_SCREEN"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
+    // The screen-space shadow collector (position, normal and first UV), named in the graphics settings
+    // only by the tests that draw cascaded shadows.
+    const std::vector<uint8_t> collector = shader_bake::BakeShaderWithDefines(
+        "Internal-ScreenSpaceShadows", ReadSampleShaderFile("Internal-ScreenSpaceShadows.shader"),
+        ReadSampleShaderFile("screenspace-shadows.glsl"),
+        ReadSampleShaderFile("screenspace-shadows.es2.glsl"), 0x0B, {"SHADOWS_SPLIT_SPHERES"},
+        {"SHADOWS_SPLIT_SPHERES"});
+    s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
+    ASSERT_NE(nullptr, s_CollectorShader);
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -142,6 +152,7 @@ public:
         DestroyObject(s_InvertShader);
         DestroyObject(s_GUITextureShader);
         DestroyObject(s_LitShader);
+        DestroyObject(s_CollectorShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -2016,7 +2027,67 @@ TEST(ShadowCascaded, WithoutTheMaskShaderTheFloorStaysLitAndOneWarningSaysSo)
     graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = saved[1];
 }
 
-// Without a screen-space shadow shader in the graphics settings (the bundles set none) a cascaded map
+namespace
+{
+// The tier's cascaded shadow maps switch on, and the graphics settings' screen-space shadow shader
+// set to the collector, for one test.
+struct CascadedShadowScope
+{
+    bool savedTiers[2];
+    ShaderObjectRef savedShader;
+    CascadedShadowScope()
+    {
+        GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
+        for (int32_t tier = 0; tier < 2; ++tier)
+        {
+            savedTiers[tier] = graphics.GetTierSettings(tier).useCascadedShadowMaps;
+            graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
+        }
+        BuiltinShaderSettings& screenSpace = graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+        savedShader = screenSpace.m_Shader;
+        screenSpace.m_Shader.ref = PPtr<Object>(s_CollectorShader);
+    }
+    ~CascadedShadowScope()
+    {
+        GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
+        for (int32_t tier = 0; tier < 2; ++tier)
+            graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = savedTiers[tier];
+        graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = savedShader;
+    }
+};
+} // namespace
+
+// Cascaded shadows through the screen-space mask: the camera renders its depth texture for the
+// collector, which resolves the cascades into the mask the floor's receivers read. With 2 cascades
+// the cube's shadow falls on the floor as under a single map, against a stored image.
+TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    const CascadedShadowScope cascaded;
+    objects_test::LogCapture log;
+    ClearReportedOnceMessages();
+    const struct
+    {
+        int32_t cascades;
+        const char* golden;
+    } cases[] = {{2, "ShadowCascaded2.png"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.golden);
+        QualityShadowScope quality(1, 40.0f, c.cascades, 1);
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        const LitScene::Frame frame = scene.Render();
+        Compare(frame.image, c.golden, 8, 0.5);
+        const float shadowed = scene.LuminanceAt(frame.image, Vector3f(1.0f, 0, 0));
+        const float open = scene.LuminanceAt(frame.image, Vector3f(-1.5f, 0, 0));
+        EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+    }
+    EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+}
+
+// Without a screen-space shadow shader in the graphics settings (the tests' bundle sets none) a cascaded map
 // cannot be resolved into a mask: the first try warns, later ones stay quiet, and each gives a mono
 // camera's shadow map back to the pool; a stereo camera keeps its map for the other eye.
 TEST(ScreenSpaceShadowMask, WithoutTheCollectorShaderTheLightLosesItsShadowsWithOneWarning)
