@@ -97,6 +97,13 @@ protected:
         std::vector<float> samples(size_t(frames) * 2);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = level * float(std::cos(2.0 * M_PI * hz * double(i / 2) / m_Rate));
+        return MakeClip(samples);
+    }
+
+    // A decoded stereo clip at the kit's rate of the interleaved `samples`.
+    AudioClip* MakeClip(const std::vector<float>& samples)
+    {
+        const int frames = int(samples.size() / 2);
         const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -399,6 +406,41 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
         DestroyObject(go);
         m_Objects.pop_back();
     }
+}
+
+// An echo of 100 ms with decay 0.5 repeats an impulse every 0.1 s of the output at half the level of the
+// pulse before, within 1 dB, and nothing between the pulses.
+TEST_F(AudioFilterTest, AnEchoFilterRepeatsAnImpulseWithItsDecay)
+{
+    std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
+    samples[0] = samples[1] = 0.5f;
+    AudioClip* clip = MakeClip(samples);
+    GameObject* go = MakeObject({"AudioSource", "AudioEchoFilter"});
+    auto* echo = go->QueryComponent<AudioEchoFilter>();
+    echo->m_Delay = 100;
+    echo->m_DecayRatio = 0.5f;
+    echo->m_DryMix = 1.0f;
+    echo->m_WetMix = 1.0f;
+    echo->UpdateParameters();
+    AudioSource* source = ResetSource(go);
+    PlayOn(go, clip);
+    const std::size_t delay = std::size_t(m_Rate) / 10;
+    const std::vector<float> out = Render(unsigned(5 * delay + 1024));
+    std::size_t first = 0;
+    while (first < out.size() / 2 && out[2 * first] == 0.0f)
+        ++first;
+    ASSERT_LT(first + 4 * delay, out.size() / 2) << "the impulse is heard in time";
+    const float pulse = out[2 * first];
+    for (int k = 1; k < 5; ++k)
+    {
+        const float got = out[2 * (first + std::size_t(k) * delay)];
+        EXPECT_NEAR(20.0 * std::log10(std::fabs(got / pulse) / std::pow(0.5, k)), 0.0, 1.0) << "pulse " << k;
+        double between = 0.0;
+        for (std::size_t i = first + std::size_t(k - 1) * delay + 1; i < first + std::size_t(k) * delay; ++i)
+            between += std::fabs(out[2 * i]);
+        EXPECT_LT(between, 1e-6 * std::fabs(pulse)) << "before pulse " << k;
+    }
+    source->Stop(true);
 }
 
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
