@@ -443,6 +443,67 @@ TEST_F(AudioFilterTest, AnEchoFilterRepeatsAnImpulseWithItsDecay)
     source->Stop(true);
 }
 
+// Mean power of `out` (the left side of stereo frames) at the frequencies from `from` to `to` in
+// steps of `step` Hz, under a Hann window.
+double BandPower(const std::vector<float>& out, double rate, double from, double to, double step)
+{
+    const std::size_t n = out.size() / 2;
+    double sum = 0.0;
+    int bins = 0;
+    for (double hz = from; hz <= to; hz += step, ++bins)
+    {
+        const double w = 2.0 * M_PI * hz / rate;
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double x = out[2 * i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n)));
+            re += x * std::cos(w * double(i));
+            im -= x * std::sin(w * double(i));
+        }
+        sum += re * re + im * im;
+    }
+    return sum / bins;
+}
+
+// Low-pass and high-pass filters at 1 kHz on seeded noise: 4-8 kHz is more than 20 dB below the band
+// under 500 Hz after the low-pass, and the band under 250 Hz as far below 4-8 kHz after the high-pass.
+TEST_F(AudioFilterTest, LowAndHighPassAtOneKilohertzOnNoise)
+{
+    std::vector<float> samples(size_t(m_Rate) * 2);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < samples.size(); i += 2)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = samples[i + 1] = 0.4f * (float(seed >> 8) / float(1u << 24) - 0.5f);
+    }
+    AudioClip* clip = MakeClip(samples);
+    for (bool low : {true, false})
+    {
+        SCOPED_TRACE(low ? "low-pass" : "high-pass");
+        GameObject* go = MakeObject({"AudioSource", low ? "AudioLowPassFilter" : "AudioHighPassFilter"});
+        if (low)
+            go->QueryComponent<AudioLowPassFilter>()->SetCutoffFrequency(1000.0f);
+        else
+        {
+            auto* filter = go->QueryComponent<AudioHighPassFilter>();
+            filter->m_CutoffFrequency = 1000.0f;
+            filter->UpdateParameters();
+        }
+        AudioSource* source = ResetSource(go);
+        PlayOn(go, clip);
+        Render(4096); // past the filter's settling
+        const std::vector<float> out = Render(16384);
+        // The high-pass mirrors the low-pass about the cutoff: its stop band lies below 250 Hz.
+        const double under = BandPower(out, m_Rate, 50.0, low ? 500.0 : 250.0, 25.0);
+        const double high = BandPower(out, m_Rate, 4000.0, 8000.0, 50.0);
+        const double db = 10.0 * std::log10(low ? high / under : under / high);
+        EXPECT_LT(db, -20.0);
+        source->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+}
+
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
 // the listener over MaxDistance, so the far source sounds duller than the near one.
 TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
