@@ -504,6 +504,48 @@ TEST_F(AudioFilterTest, LowAndHighPassAtOneKilohertzOnNoise)
     }
 }
 
+// Distortion at level 0 passes a 1 kHz sine through to -60 dB; at 0.8 its third harmonic rises more
+// than 20 dB.
+TEST_F(AudioFilterTest, DistortionPassesAtZeroAndAddsHarmonics)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, 1000.0);
+    GameObject* plain = MakeObject({"AudioSource"});
+    PlayOn(plain, clip);
+    Render(1024);
+    const std::vector<float> dry = Render(8192);
+    ResetSource(plain)->Stop(true);
+    const double dryThird = BandPower(dry, m_Rate, 3000.0, 3000.0, 1.0);
+    for (float level : {0.0f, 0.8f})
+    {
+        SCOPED_TRACE(level);
+        GameObject* go = MakeObject({"AudioSource", "AudioDistortionFilter"});
+        auto* filter = go->QueryComponent<AudioDistortionFilter>();
+        filter->m_DistortionLevel = level;
+        filter->UpdateParameters();
+        AudioSource* source = ResetSource(go);
+        PlayOn(go, clip);
+        Render(1024);
+        const std::vector<float> out = Render(8192);
+        if (level == 0.0f)
+        {
+            double error = 0.0, power = 0.0;
+            for (std::size_t i = 0; i < out.size(); ++i)
+            {
+                error += double(out[i] - dry[i]) * double(out[i] - dry[i]);
+                power += double(dry[i]) * double(dry[i]);
+            }
+            EXPECT_LT(10.0 * std::log10(error / power + 1e-30), -60.0);
+        }
+        else
+        {
+            EXPECT_GT(10.0 * std::log10(BandPower(out, m_Rate, 3000.0, 3000.0, 1.0) / dryThird), 20.0);
+        }
+        source->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+}
+
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
 // the listener over MaxDistance, so the far source sounds duller than the near one.
 TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
