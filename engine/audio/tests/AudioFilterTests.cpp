@@ -546,6 +546,37 @@ TEST_F(AudioFilterTest, DistortionPassesAtZeroAndAddsHarmonics)
     }
 }
 
+// A chorus without rate, depth or dry signal gives a copy of the sound delayed by its 40 ms.
+TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
+{
+    std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
+    samples[0] = samples[1] = 0.5f;
+    AudioClip* clip = MakeClip(samples);
+    auto firstHeard = [](const std::vector<float>& out)
+    {
+        std::size_t i = 0;
+        while (i < out.size() / 2 && std::fabs(out[2 * i]) < 1e-6f)
+            ++i;
+        return i;
+    };
+    GameObject* plain = MakeObject({"AudioSource"});
+    PlayOn(plain, clip);
+    const std::size_t dryAt = firstHeard(Render(4096));
+    ResetSource(plain)->Stop(true);
+    GameObject* go = MakeObject({"AudioSource", "AudioChorusFilter"});
+    auto* chorus = go->QueryComponent<AudioChorusFilter>();
+    chorus->m_DryMix = 0.0f;
+    chorus->m_Rate = 0.0f;
+    chorus->m_Depth = 0.0f;
+    chorus->UpdateParameters();
+    AudioSource* source = ResetSource(go);
+    PlayOn(go, clip);
+    const std::size_t wetAt = firstHeard(Render(4096));
+    ASSERT_LT(dryAt, 4096u);
+    EXPECT_EQ(wetAt, dryAt + std::size_t(m_Rate) * 40 / 1000);
+    source->Stop(true);
+}
+
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
 // the listener over MaxDistance, so the far source sounds duller than the near one.
 TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
