@@ -123,6 +123,22 @@ protected:
         return clip;
     }
 
+    // A stereo clip of 1 s: one frame at 0.5, then silence.
+    AudioClip* MakeImpulseClip()
+    {
+        std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
+        samples[0] = samples[1] = 0.5f;
+        return MakeClip(samples);
+    }
+
+    // Stops the source on `go`, the last object made, and destroys it.
+    void StopAndDestroyLast(GameObject* go)
+    {
+        go->QueryComponent<AudioSource>()->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
+    }
+
     // The source on `go`, reset (2D).
     static AudioSource* ResetSource(GameObject* go)
     {
@@ -402,9 +418,7 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
             EXPECT_LT(rms, 0.01);
         else
             EXPECT_GT(rms, 0.2);
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
 }
 
@@ -412,9 +426,7 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
 // pulse before, within 1 dB, and nothing between the pulses.
 TEST_F(AudioFilterTest, AnEchoFilterRepeatsAnImpulseWithItsDecay)
 {
-    std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
-    samples[0] = samples[1] = 0.5f;
-    AudioClip* clip = MakeClip(samples);
+    AudioClip* clip = MakeImpulseClip();
     GameObject* go = MakeObject({"AudioSource", "AudioEchoFilter"});
     auto* echo = go->QueryComponent<AudioEchoFilter>();
     echo->m_Delay = 100;
@@ -489,7 +501,7 @@ TEST_F(AudioFilterTest, LowAndHighPassAtOneKilohertzOnNoise)
             filter->m_CutoffFrequency = 1000.0f;
             filter->UpdateParameters();
         }
-        AudioSource* source = ResetSource(go);
+        ResetSource(go);
         PlayOn(go, clip);
         Render(4096); // past the filter's settling
         const std::vector<float> out = Render(16384);
@@ -498,9 +510,7 @@ TEST_F(AudioFilterTest, LowAndHighPassAtOneKilohertzOnNoise)
         const double high = BandPower(out, m_Rate, 4000.0, 8000.0, 50.0);
         const double db = 10.0 * std::log10(low ? high / under : under / high);
         EXPECT_LT(db, -20.0);
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
 }
 
@@ -522,7 +532,7 @@ TEST_F(AudioFilterTest, DistortionPassesAtZeroAndAddsHarmonics)
         auto* filter = go->QueryComponent<AudioDistortionFilter>();
         filter->m_DistortionLevel = level;
         filter->UpdateParameters();
-        AudioSource* source = ResetSource(go);
+        ResetSource(go);
         PlayOn(go, clip);
         Render(1024);
         const std::vector<float> out = Render(8192);
@@ -540,18 +550,14 @@ TEST_F(AudioFilterTest, DistortionPassesAtZeroAndAddsHarmonics)
         {
             EXPECT_GT(10.0 * std::log10(BandPower(out, m_Rate, 3000.0, 3000.0, 1.0) / dryThird), 20.0);
         }
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
 }
 
 // A chorus without rate, depth or dry signal gives a copy of the sound delayed by its 40 ms.
 TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
 {
-    std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
-    samples[0] = samples[1] = 0.5f;
-    AudioClip* clip = MakeClip(samples);
+    AudioClip* clip = MakeImpulseClip();
     auto firstHeard = [](const std::vector<float>& out)
     {
         std::size_t i = 0;
@@ -605,9 +611,7 @@ TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
         EXPECT_NEAR(Parameter(filter->GetDSP(), 0), c.cutoff, 1.0f);
         EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 2) << "the curve itself is unchanged";
         levels.push_back(Rms(Render(4096), 2048));
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
     EXPECT_GT(levels[0], 0.2);
     EXPECT_LT(levels[1], levels[0] * 0.5);
