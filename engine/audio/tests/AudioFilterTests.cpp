@@ -97,6 +97,13 @@ protected:
         std::vector<float> samples(size_t(frames) * 2);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = level * float(std::cos(2.0 * M_PI * hz * double(i / 2) / m_Rate));
+        return MakeClip(samples);
+    }
+
+    // A decoded stereo clip at the kit's rate of the interleaved `samples`.
+    AudioClip* MakeClip(const std::vector<float>& samples)
+    {
+        const int frames = int(samples.size() / 2);
         const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -114,6 +121,22 @@ protected:
         clip->m_Resource.m_Size = wav.size();
         m_Clips.push_back(clip);
         return clip;
+    }
+
+    // A stereo clip of 1 s: one frame at 0.5, then silence.
+    AudioClip* MakeImpulseClip()
+    {
+        std::vector<float> samples(size_t(m_Rate) * 2, 0.0f);
+        samples[0] = samples[1] = 0.5f;
+        return MakeClip(samples);
+    }
+
+    // Stops the source on `go`, the last object made, and destroys it.
+    void StopAndDestroyLast(GameObject* go)
+    {
+        go->QueryComponent<AudioSource>()->Stop(true);
+        DestroyObject(go);
+        m_Objects.pop_back();
     }
 
     // The source on `go`, reset (2D).
@@ -395,10 +418,169 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
             EXPECT_LT(rms, 0.01);
         else
             EXPECT_GT(rms, 0.2);
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
+}
+
+// An echo of 100 ms with decay 0.5 repeats an impulse every 0.1 s of the output at half the level of the
+// pulse before, within 1 dB, and nothing between the pulses.
+TEST_F(AudioFilterTest, AnEchoFilterRepeatsAnImpulseWithItsDecay)
+{
+    AudioClip* clip = MakeImpulseClip();
+    GameObject* go = MakeObject({"AudioSource", "AudioEchoFilter"});
+    auto* echo = go->QueryComponent<AudioEchoFilter>();
+    echo->m_Delay = 100;
+    echo->m_DecayRatio = 0.5f;
+    echo->m_DryMix = 1.0f;
+    echo->m_WetMix = 1.0f;
+    echo->UpdateParameters();
+    AudioSource* source = ResetSource(go);
+    PlayOn(go, clip);
+    const std::size_t delay = std::size_t(m_Rate) / 10;
+    const std::vector<float> out = Render(unsigned(5 * delay + 1024));
+    std::size_t first = 0;
+    while (first < out.size() / 2 && out[2 * first] == 0.0f)
+        ++first;
+    ASSERT_LT(first + 4 * delay, out.size() / 2) << "the impulse is heard in time";
+    const float pulse = out[2 * first];
+    for (int k = 1; k < 5; ++k)
+    {
+        const float got = out[2 * (first + std::size_t(k) * delay)];
+        EXPECT_NEAR(20.0 * std::log10(std::fabs(got / pulse) / std::pow(0.5, k)), 0.0, 1.0) << "pulse " << k;
+        double between = 0.0;
+        for (std::size_t i = first + std::size_t(k - 1) * delay + 1; i < first + std::size_t(k) * delay; ++i)
+            between += std::fabs(out[2 * i]);
+        EXPECT_LT(between, 1e-6 * std::fabs(pulse)) << "before pulse " << k;
+    }
+    source->Stop(true);
+}
+
+// Mean power of `out` (the left side of stereo frames) at the frequencies from `from` to `to` in
+// steps of `step` Hz, under a Hann window.
+double BandPower(const std::vector<float>& out, double rate, double from, double to, double step)
+{
+    const std::size_t n = out.size() / 2;
+    double sum = 0.0;
+    int bins = 0;
+    for (double hz = from; hz <= to; hz += step, ++bins)
+    {
+        const double w = 2.0 * M_PI * hz / rate;
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double x = out[2 * i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n)));
+            re += x * std::cos(w * double(i));
+            im -= x * std::sin(w * double(i));
+        }
+        sum += re * re + im * im;
+    }
+    return sum / bins;
+}
+
+// Low-pass and high-pass filters at 1 kHz on seeded noise: 4-8 kHz is more than 20 dB below the band
+// under 500 Hz after the low-pass, and the band under 250 Hz as far below 4-8 kHz after the high-pass.
+TEST_F(AudioFilterTest, LowAndHighPassAtOneKilohertzOnNoise)
+{
+    std::vector<float> samples(size_t(m_Rate) * 2);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < samples.size(); i += 2)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = samples[i + 1] = 0.4f * (float(seed >> 8) / float(1u << 24) - 0.5f);
+    }
+    AudioClip* clip = MakeClip(samples);
+    for (bool low : {true, false})
+    {
+        SCOPED_TRACE(low ? "low-pass" : "high-pass");
+        GameObject* go = MakeObject({"AudioSource", low ? "AudioLowPassFilter" : "AudioHighPassFilter"});
+        if (low)
+            go->QueryComponent<AudioLowPassFilter>()->SetCutoffFrequency(1000.0f);
+        else
+        {
+            auto* filter = go->QueryComponent<AudioHighPassFilter>();
+            filter->m_CutoffFrequency = 1000.0f;
+            filter->UpdateParameters();
+        }
+        ResetSource(go);
+        PlayOn(go, clip);
+        Render(4096); // past the filter's settling
+        const std::vector<float> out = Render(16384);
+        // The high-pass mirrors the low-pass about the cutoff: its stop band lies below 250 Hz.
+        const double under = BandPower(out, m_Rate, 50.0, low ? 500.0 : 250.0, 25.0);
+        const double high = BandPower(out, m_Rate, 4000.0, 8000.0, 50.0);
+        const double db = 10.0 * std::log10(low ? high / under : under / high);
+        EXPECT_LT(db, -20.0);
+        StopAndDestroyLast(go);
+    }
+}
+
+// Distortion at level 0 passes a 1 kHz sine through to -60 dB; at 0.8 its third harmonic rises more
+// than 20 dB.
+TEST_F(AudioFilterTest, DistortionPassesAtZeroAndAddsHarmonics)
+{
+    AudioClip* clip = MakeToneClip(m_Rate, 0.5f, 1000.0);
+    GameObject* plain = MakeObject({"AudioSource"});
+    PlayOn(plain, clip);
+    Render(1024);
+    const std::vector<float> dry = Render(8192);
+    ResetSource(plain)->Stop(true);
+    const double dryThird = BandPower(dry, m_Rate, 3000.0, 3000.0, 1.0);
+    for (float level : {0.0f, 0.8f})
+    {
+        SCOPED_TRACE(level);
+        GameObject* go = MakeObject({"AudioSource", "AudioDistortionFilter"});
+        auto* filter = go->QueryComponent<AudioDistortionFilter>();
+        filter->m_DistortionLevel = level;
+        filter->UpdateParameters();
+        ResetSource(go);
+        PlayOn(go, clip);
+        Render(1024);
+        const std::vector<float> out = Render(8192);
+        if (level == 0.0f)
+        {
+            double error = 0.0, power = 0.0;
+            for (std::size_t i = 0; i < out.size(); ++i)
+            {
+                error += double(out[i] - dry[i]) * double(out[i] - dry[i]);
+                power += double(dry[i]) * double(dry[i]);
+            }
+            EXPECT_LT(10.0 * std::log10(error / power + 1e-30), -60.0);
+        }
+        else
+        {
+            EXPECT_GT(10.0 * std::log10(BandPower(out, m_Rate, 3000.0, 3000.0, 1.0) / dryThird), 20.0);
+        }
+        StopAndDestroyLast(go);
+    }
+}
+
+// A chorus without rate, depth or dry signal gives a copy of the sound delayed by its 40 ms.
+TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
+{
+    AudioClip* clip = MakeImpulseClip();
+    auto firstHeard = [](const std::vector<float>& out)
+    {
+        std::size_t i = 0;
+        while (i < out.size() / 2 && std::fabs(out[2 * i]) < 1e-6f)
+            ++i;
+        return i;
+    };
+    GameObject* plain = MakeObject({"AudioSource"});
+    PlayOn(plain, clip);
+    const std::size_t dryAt = firstHeard(Render(4096));
+    ResetSource(plain)->Stop(true);
+    GameObject* go = MakeObject({"AudioSource", "AudioChorusFilter"});
+    auto* chorus = go->QueryComponent<AudioChorusFilter>();
+    chorus->m_DryMix = 0.0f;
+    chorus->m_Rate = 0.0f;
+    chorus->m_Depth = 0.0f;
+    chorus->UpdateParameters();
+    AudioSource* source = ResetSource(go);
+    PlayOn(go, clip);
+    const std::size_t wetAt = firstHeard(Render(4096));
+    ASSERT_LT(dryAt, 4096u);
+    EXPECT_EQ(wetAt, dryAt + std::size_t(m_Rate) * 40 / 1000);
+    source->Stop(true);
 }
 
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
@@ -429,9 +611,7 @@ TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
         EXPECT_NEAR(Parameter(filter->GetDSP(), 0), c.cutoff, 1.0f);
         EXPECT_EQ(filter->lowpassLevelCustomCurve.GetKeyCount(), 2) << "the curve itself is unchanged";
         levels.push_back(Rms(Render(4096), 2048));
-        source->Stop(true);
-        DestroyObject(go);
-        m_Objects.pop_back();
+        StopAndDestroyLast(go);
     }
     EXPECT_GT(levels[0], 0.2);
     EXPECT_LT(levels[1], levels[0] * 0.5);
