@@ -7,6 +7,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -897,17 +898,35 @@ void Animation::RebuildBindings()
 
 bool Animation::CheckBindingTargets()
 {
-    for (const LegacyBoundCurve& curve : m_BoundCurves)
+    bool stale = false;
     {
-        if (curve.targetInstanceID == 0 && curve.bound.targetObject == nullptr)
-            continue;
-        if (Object::IDToPointer(curve.targetInstanceID) != curve.bound.targetObject)
+        // One hold of the registry for every look-up of the tick, rather than a read announced per curve.
+        ObjectRegistryScopedLock lock;
+        const InstanceIdToObjectMap& map = *Object::GetInstanceIdMapUnlocked();
+        // Curves of one target (a bone's position, rotation and scale) come together; one look-up serves them.
+        const LegacyBoundCurve* checked = nullptr;
+        for (const LegacyBoundCurve& curve : m_BoundCurves)
         {
-            ReleaseBindings();
-            return true;
+            if (curve.targetInstanceID == 0 && curve.bound.targetObject == nullptr)
+                continue;
+            const bool sameAsChecked = checked != nullptr && checked->targetInstanceID == curve.targetInstanceID &&
+                                       checked->bound.targetObject == curve.bound.targetObject;
+            checked = &curve;
+            if (sameAsChecked)
+                continue;
+            const InstanceIdToObjectMap::const_iterator it =
+                curve.targetInstanceID != 0 ? map.Find(curve.targetInstanceID) : map.end();
+            const Object* live = it != map.end() ? it->second : nullptr;
+            if (live != curve.bound.targetObject)
+            {
+                stale = true;
+                break;
+            }
         }
     }
-    return false;
+    if (stale)
+        ReleaseBindings();
+    return stale;
 }
 
 void ApplyBoundFloat(const LegacyBoundCurve& curve, float value)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace
@@ -41,50 +42,49 @@ bool StateOrderLess(const AnimationState* a, const AnimationState* b)
     return c != 0 ? c < 0 : bn.size() < an.size();
 }
 
-// Normalised layer weights of the states that take part; the others get 0.
+// Normalised layer weights of the states that take part; the others get 0. The caller gives room for
+// count entries in each of weights, sums and groups, so that a tick need not allocate.
 template <class TakesPart>
-void ComputeLayerWeights(AnimationState* const* states, size_t count, TakesPart&& takesPart, std::vector<float>& weights)
+void ComputeLayerWeights(AnimationState* const* states, size_t count, TakesPart&& takesPart, float* weights,
+                         float* sums, uint32_t* groups)
 {
-    weights.assign(count, 0.0f);
     if (count == 0)
         return;
-    std::vector<float> sums(1, 0.0f);
-    std::vector<size_t> groups(count, 0);
+    sums[0] = 0.0f;
     size_t group = 0;
     int32_t previousLayer = states[0]->GetLayer();
     for (size_t i = 0; i < count; ++i)
     {
         const bool part = takesPart(i);
         if (part && states[i]->GetLayer() != previousLayer)
-        {
-            ++group;
-            sums.resize(group + 1, 0.0f);
-        }
+            sums[++group] = 0.0f;
+        weights[i] = 0.0f;
         if (part)
         {
             sums[group] += states[i]->GetWeight();
             weights[i] = states[i]->GetWeight();
         }
-        groups[i] = group;
+        groups[i] = static_cast<uint32_t>(group);
         previousLayer = states[i]->GetLayer();
     }
-    std::vector<float> scales(sums.size(), 0.0f);
+    // Each layer's sum becomes its scale.
     float remaining = 1.0f;
-    for (size_t g = 0; g < sums.size(); ++g)
+    for (size_t g = 0; g <= group; ++g)
     {
-        scales[g] = remaining / std::max(sums[g], 1.0f);
-        remaining = remaining - sums[g] * remaining;
+        const float sum = sums[g];
+        sums[g] = remaining / std::max(sum, 1.0f);
+        remaining = remaining - sum * remaining;
         if (!(remaining > 0.0f))
             remaining = 0.0f;
     }
     float total = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        weights[i] *= scales[groups[i]];
+        weights[i] *= sums[groups[i]];
         total += weights[i];
     }
-    for (float& w : weights)
-        w = total > kActiveWeight ? w / total : 0.0f;
+    for (size_t i = 0; i < count; ++i)
+        weights[i] = total > kActiveWeight ? weights[i] / total : 0.0f;
 }
 
 Quaternionf SampleRotation(const void* curve, int32_t type, float t)
@@ -147,7 +147,7 @@ void Animation::MarkValuesChanged(Object* target)
 namespace
 {
 // Writes one binding from its contributions; answers the object whose serialized field was written.
-Object* WriteBinding(const LegacyBoundCurve& entry, const std::vector<Contribution>& parts)
+Object* WriteBinding(const LegacyBoundCurve& entry, std::span<const Contribution> parts)
 {
     const int32_t type = entry.bound.targetType;
     switch (type)
@@ -301,8 +301,11 @@ bool Animation::RefreshActiveCache()
 
 void Animation::BlendCached()
 {
-    std::vector<float> weights;
-    std::vector<Contribution> parts;
+    // At most kCacheSize states are cached, so the scratch lives on the stack.
+    float weights[kCacheSize];
+    float sums[kCacheSize];
+    uint32_t groups[kCacheSize];
+    Contribution parts[kCacheSize];
     uint32_t weightsMask = 0;
     bool computed = false;
     m_ChangedTarget = nullptr;
@@ -313,17 +316,17 @@ void Animation::BlendCached()
         if (!computed || mask != weightsMask)
         {
             ComputeLayerWeights(m_ActiveCache, m_ActiveCount, [mask](size_t k) { return (mask & (1u << k)) != 0; },
-                                weights);
+                                weights, sums, groups);
             weightsMask = mask;
             computed = true;
         }
         if (mask == 0)
             continue;
-        parts.clear();
+        size_t partCount = 0;
         for (size_t k = 0; k < m_ActiveCount; ++k)
             if ((mask & (1u << k)) != 0)
-                parts.push_back({m_ActiveCache[k], m_ActiveCache[k]->GetCurves()[j], weights[k]});
-        if (Object* target = WriteBinding(entry, parts))
+                parts[partCount++] = {m_ActiveCache[k], m_ActiveCache[k]->GetCurves()[j], weights[k]};
+        if (Object* target = WriteBinding(entry, std::span<const Contribution>(parts, partCount)))
             MarkValuesChanged(target);
     }
     MarkValuesChanged(nullptr);
@@ -331,7 +334,9 @@ void Animation::BlendCached()
 
 void Animation::BlendAll()
 {
-    std::vector<float> weights;
+    const size_t count = m_States.size();
+    std::vector<float> weights(count), sums(count);
+    std::vector<uint32_t> groups(count);
     std::vector<Contribution> parts;
     m_ChangedTarget = nullptr;
     for (size_t j = 0; j < m_BoundCurves.size(); ++j)
@@ -341,9 +346,9 @@ void Animation::BlendAll()
             const AnimationState* state = m_States[i];
             return Blends(*state) && j < state->GetCurveCount() && state->GetCurves()[j] != nullptr;
         };
-        ComputeLayerWeights(m_States.data(), m_States.size(), hasCurve, weights);
+        ComputeLayerWeights(m_States.data(), count, hasCurve, weights.data(), sums.data(), groups.data());
         parts.clear();
-        for (size_t i = 0; i < m_States.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             if (hasCurve(i) && weights[i] > kActiveWeight)
                 parts.push_back({m_States[i], m_States[i]->GetCurves()[j], weights[i]});
         if (parts.empty())
