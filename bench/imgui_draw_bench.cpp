@@ -16,6 +16,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/imgui/GUIDrawing.h"
+#include "engine/imgui/GUIResources.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -194,19 +195,31 @@ void BM_NineSlice_RawGL(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The clip texture as the GUI's: 16 x 16 alpha with a zero ring, point sampled, clamped, on unit 1.
+    uint8_t clipTexels[kGUIClipTextureSize * kGUIClipTextureSize];
+    FillGUIClipTexturePixels(clipTexels);
     glGenTextures(1, &clip);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, clip);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGUIClipTextureSize, kGUIClipTextureSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 clipTexels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    glActiveTexture(GL_TEXTURE0);
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "s"), 0);
     glUniform1i(glGetUniformLocation(program, "q"), 1);
     Matrix4x4f projection;
     projection.SetOrtho(0, float(kSize), float(kSize), 0, -1, 100);
     glUniformMatrix4fv(glGetUniformLocation(program, "m"), 1, GL_FALSE, projection.GetPtr());
-    const Matrix4x4f identity(Matrix4x4f::kIdentity);
-    glUniformMatrix4fv(glGetUniformLocation(program, "k"), 1, GL_FALSE, identity.GetPtr());
+    // The clip rectangle (the whole target) onto the clip texture's inner texels, as the GUI's transform.
+    Matrix4x4f clipTransform;
+    ComputeGUIClipTextureMatrix(GUIClipRect{0, 0, float(kSize), float(kSize)}, clipTransform);
+    glUniformMatrix4fv(glGetUniformLocation(program, "k"), 1, GL_FALSE, clipTransform.GetPtr());
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(2, buffers);
