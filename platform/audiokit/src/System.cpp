@@ -482,18 +482,16 @@ public:
                 else
                     v.streamEndAt =
                         v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
-                publishCut(v);
             }
             break;
         case Op::LoopCount:
             v.loopsLeft = int(c.a);
             if (v.sound && v.sound->stream && v.sound->frames)
             {
-                // After the current pass and the asked loops the stream leaves its loop and plays
-                // on to the end of the sound.
+                // The stream thread reads a looping stream on without end; the voice stops after
+                // the current pass and the asked loops.
                 const uint64_t pass = streamPass(v, uint64_t(v.pos) + v.streamOrigin);
                 v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
-                publishCut(v);
             }
             break;
         case Op::Position:
@@ -511,7 +509,6 @@ public:
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
                 v.seekWait = c.a;
-                publishCut(v);
             }
             else
             {
@@ -577,15 +574,6 @@ public:
         if (k < 0 || k >= long(s->frames))
             return 0.0f;
         return s->data[std::size_t(k) * std::size_t(s->channels) + std::size_t(ch)];
-    }
-
-    // Tells the stream thread the ring frame where the voice's last pass leaves the loop.
-    static void publishCut(const Voice& v)
-    {
-        StreamState* st = v.sound->stream;
-        st->cutAt.store(v.streamEndAt == UINT64_MAX ? UINT64_MAX : v.streamEndAt - v.streamOrigin,
-                        std::memory_order_relaxed);
-        st->cutSerial.fetch_add(1, std::memory_order_release);
     }
 
     // 0: no loop (or its count is spent), 1: the loop jumps back to its start, 2: it turns around.
@@ -877,11 +865,8 @@ public:
         {
             // A stream plays forwards only; the stream thread owns looping.
             step = std::max(step, 0.0);
-            // The frames from a cut not yet taken on may still be those of another round of the loop.
-            bool held = false;
             streamEnded = st->eof.load(std::memory_order_acquire);
-            streamHave = playableFrames(*st, &held);
-            streamEnded = streamEnded && !held;
+            streamHave = st->produced.load(std::memory_order_acquire);
         }
         const int kind = loopKind(v);
         bool loop = kind != 0;
@@ -934,7 +919,7 @@ public:
             if (st)
             {
                 uint64_t k = uint64_t(v.pos);
-                if (streamEnded && k >= streamHave)
+                if ((streamEnded && k >= streamHave) || k + v.streamOrigin >= v.streamEndAt)
                 {
                     publishEnd(slot, v);
                     break;
@@ -1027,13 +1012,8 @@ public:
                 // A stream that goes round (or did, before its loops were spent) is inside its loop
                 // region past the first pass.
                 const uint64_t u = uint64_t(p) + v.streamOrigin;
-                // Past the loop end of its last pass it goes on through the frames after the loop.
-                if (u >= v.streamEndAt)
-                    p = double(uint64_t(v.loopEnd) + 1 + (u - v.streamEndAt));
-                else if (loopKind(v) || v.streamEndAt != UINT64_MAX)
-                    p = double(loopedFrame(u, v.loopStart, v.loopEnd));
-                else
-                    p = double(u % s->frames);
+                p = double(loopKind(v) || v.streamEndAt != UINT64_MAX ? loopedFrame(u, v.loopStart, v.loopEnd)
+                                                                      : u % s->frames);
             }
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
@@ -1867,13 +1847,12 @@ bool seekSource(StreamState* st, uint64_t frame)
 }
 
 // The frame the stream reads up to in this pass (0: the end is not known): a looping stream that has
-// not read past its loop end stops there, before the end of the samples, unless this is its last pass.
+// not read past its loop end stops there, before the end of the samples.
 uint64_t readEnd(const StreamState* st)
 {
     const uint64_t total = st->dataBytes / st->frameBytes;
     const uint64_t loopEnd = uint64_t(st->loopEnd) + 1;
-    if (st->loop && !st->lastPass && total && loopEnd < total &&
-        st->readBytes / st->frameBytes <= loopEnd)
+    if (st->loop && total && loopEnd < total && st->readBytes / st->frameBytes <= loopEnd)
         return loopEnd;
     return total;
 }
@@ -1887,19 +1866,10 @@ bool seekLoopStart(StreamState* st)
     return true;
 }
 
-// The end of this pass was read: a looping stream reads on from its loop start, another ends. At the
-// loop end of its last pass it reads on to the end of the sound instead.
+// The end of this pass was read: a looping stream reads on from its loop start, another ends.
 void endOfSamples(StreamState* st)
 {
-    if (st->loop && !st->lastPass && st->produced.load(std::memory_order_relaxed) >= st->cutKnown)
-    {
-        st->lastPass = true;
-        const uint64_t total = st->dataBytes / st->frameBytes;
-        if (!total || st->readBytes / st->frameBytes < total)
-            return;
-    }
-    if (st->loop && !st->lastPass && st->readBytes > uint64_t(st->loopStart) * st->frameBytes &&
-        seekLoopStart(st))
+    if (st->loop && st->readBytes > uint64_t(st->loopStart) * st->frameBytes && seekLoopStart(st))
         return;
     st->ended = true;
     st->eof.store(true, std::memory_order_release);
@@ -1943,29 +1913,6 @@ void fillDecoded(StreamState* st)
         endOfSamples(st);
 }
 
-// Takes the cut the mixer last set. A stream thread that went round the loop past it already reads
-// the ring again from there, with the frames after the loop end.
-void takeCut(StreamState* st)
-{
-    const uint32_t serial = st->cutSerial.load(std::memory_order_acquire);
-    if (serial == st->cutDone.load(std::memory_order_relaxed))
-        return;
-    const uint64_t cut = st->cutAt.load(std::memory_order_relaxed);
-    st->cutKnown = cut;
-    if (!st->lastPass && cut < st->produced.load(std::memory_order_relaxed))
-    {
-        const uint64_t after = uint64_t(st->loopEnd) + 1;
-        const bool ok = seekSource(st, after);
-        st->produced.store(cut, std::memory_order_relaxed);
-        st->readBytes = after * st->frameBytes;
-        st->lastPass = true;
-        st->ended = false;
-        // A failed seek ends the stream at the cut rather than playing another round.
-        st->eof.store(!ok, std::memory_order_relaxed);
-    }
-    st->cutDone.store(serial, std::memory_order_release);
-}
-
 // Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
 // FMOD_ERR_NOTREADY leaves the stream starving until a later read; the end of the samples loops
 // back or ends the stream.
@@ -1984,8 +1931,6 @@ void fillStream(StreamState* st)
         st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
         st->startFrame = ok ? st->seekFrame : 0;
         st->ended = false;
-        st->lastPass = false;
-        st->cutKnown = st->cutAt.load(std::memory_order_relaxed);
         // A failed seek ends the stream: the channel stops rather than playing the wrong place.
         st->eof.store(!ok, std::memory_order_relaxed);
         if (ok)
@@ -1993,11 +1938,10 @@ void fillStream(StreamState* st)
         st->seekDone.store(st->seekSerial, std::memory_order_release);
         return;
     }
-    takeCut(st);
     if (st->eof.load(std::memory_order_relaxed))
     {
         // A channel switched to looping after the end was read: read on from the loop start.
-        if (!(st->ended && st->loop && !st->lastPass && seekLoopStart(st)))
+        if (!(st->ended && st->loop && seekLoopStart(st)))
             return;
         st->ended = false;
         st->eof.store(false, std::memory_order_release);
@@ -3167,13 +3111,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                                (st->loop && st->produced.load() > uint64_t(snd->loopEnd) + 1);
         st->loopStart = snd->loopStart;
         st->loopEnd = snd->loopEnd;
-        // The new play loops without end until its channel is told otherwise.
-        const bool wasCut = st->lastPass;
-        st->lastPass = false;
-        st->cutKnown = UINT64_MAX;
-        st->cutAt.store(UINT64_MAX);
-        st->cutDone.store(st->cutSerial.load());
-        if (wasCut || st->consumed.load() > 0 || st->eof.load() ||
+        if (st->consumed.load() > 0 || st->eof.load() ||
             st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||
             otherLoop)
         {
@@ -3317,8 +3255,7 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
         *percentbuffered = 100;
         if (st && !st->eof.load())
         {
-            const uint64_t playable = playableFrames(*st);
-            uint64_t have = playable - std::min(playable, st->consumed.load());
+            uint64_t have = st->produced.load() - std::min(st->produced.load(), st->consumed.load());
             *percentbuffered = unsigned(std::min<uint64_t>(100, have * 100 / st->capacity));
         }
     }

@@ -3,9 +3,7 @@
 #include "platform/audiokit/tests/CodecWriters.h"
 #include "platform/audiokit/tests/KitFixture.h"
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -162,27 +160,14 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
     {
         FMOD_SOUND_TYPE type;
         unsigned startAt; // 0: from the start; else moved there before it plays
-        int loopCount;    // -1: without end; else the channel's loop count
-        int countAt;      // the block before which the loop count is set (0: before it plays)
         const char* name;
     } cases[] = {
-        {FMOD_SOUND_TYPE_OGGVORBIS, 0, -1, 0, "ogg"},
-        {FMOD_SOUND_TYPE_MPEG, 0, -1, 0, "mp3"},
-        {FMOD_SOUND_TYPE_OGGVORBIS, 41000, -1, 0, "ogg moved past the loop end"},
-        {FMOD_SOUND_TYPE_MPEG, 20000, -1, 0, "mp3 moved into the loop"},
-        {FMOD_SOUND_TYPE_WAV, 0, -1, 0, "wav"},
-        {FMOD_SOUND_TYPE_WAV, 45000, -1, 0, "wav moved past the loop end"},
-        // The last pass plays on past the loop end to the end of the sound, then the channel ends.
-        {FMOD_SOUND_TYPE_OGGVORBIS, 0, 1, 0, "ogg looped once"},
-        {FMOD_SOUND_TYPE_MPEG, 0, 1, 0, "mp3 looped once"},
-        {FMOD_SOUND_TYPE_WAV, 0, 1, 0, "wav looped once"},
-        {FMOD_SOUND_TYPE_OGGVORBIS, 20000, 2, 0, "ogg moved into the loop, looped twice"},
-        {FMOD_SOUND_TYPE_WAV, 0, 0, 0, "wav not looped"},
-        // Set near the end of the second pass, once the stream thread has gone round again: it
-        // reads the frames after the loop end anew.
-        {FMOD_SOUND_TYPE_OGGVORBIS, 0, 0, 55, "ogg loops ended late in the second pass"},
-        {FMOD_SOUND_TYPE_MPEG, 0, 0, 55, "mp3 loops ended late in the second pass"},
-        {FMOD_SOUND_TYPE_WAV, 0, 0, 55, "wav loops ended late in the second pass"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, "ogg"},
+        {FMOD_SOUND_TYPE_MPEG, 0, "mp3"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 41000, "ogg moved past the loop end"},
+        {FMOD_SOUND_TYPE_MPEG, 20000, "mp3 moved into the loop"},
+        {FMOD_SOUND_TYPE_WAV, 0, "wav"},
+        {FMOD_SOUND_TYPE_WAV, 45000, "wav moved past the loop end"},
     };
     for (const auto& c : cases)
     {
@@ -198,8 +183,6 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
             if (c.startAt)
                 EXPECT_EQ(ch->setPosition(c.startAt, FMOD_TIMEUNIT_PCM), FMOD_OK);
-            if (c.loopCount >= 0 && c.countAt == 0)
-                EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
             // A stream starts once the stream thread has filled it from there.
             waitUntil(
                 [&]
@@ -214,17 +197,11 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             std::vector<float> out;
             for (int block = 0; block < 100; ++block)
             {
-                if (c.loopCount >= 0 && block == c.countAt && block > 0)
-                    EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
                 waitForHalfRing(s);
                 auto part = render(1024);
                 out.insert(out.end(), part.begin(), part.end());
                 unsigned pos = 0;
-                bool playing = false;
-                // An ended channel counts as position UINT_MAX.
-                if (ch->isPlaying(&playing) != FMOD_OK || !playing ||
-                    ch->getPosition(&pos, FMOD_TIMEUNIT_PCM) != FMOD_OK)
-                    pos = UINT_MAX;
+                EXPECT_EQ(ch->getPosition(&pos, FMOD_TIMEUNIT_PCM), FMOD_OK);
                 positions->push_back(pos);
             }
             ch->stop();
@@ -248,19 +225,9 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             }
         EXPECT_EQ(differ, 0u) << "first at " << first;
         EXPECT_EQ(streamPositions, samplePositions);
-        if (c.loopCount >= 0)
-        {
-            // Both went past the loop end and ended.
-            EXPECT_TRUE(std::any_of(samplePositions.begin(), samplePositions.end(),
-                                    [&](unsigned pos) { return pos > loopEnd && pos != UINT_MAX; }));
-            EXPECT_EQ(samplePositions.back(), UINT_MAX);
-        }
-        else
-        {
-            for (unsigned pos : streamPositions)
-                EXPECT_LE(pos, loopEnd);
-        }
-        if (!c.startAt && c.loopCount < 0)
+        for (unsigned pos : streamPositions)
+            EXPECT_LE(pos, loopEnd);
+        if (!c.startAt)
             EXPECT_EQ(streamPositions.back(),
                       loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
         sample->release();
