@@ -676,41 +676,6 @@ public:
         return ((c3 * x + c2) * x + c1) * x + y0;
     }
 
-    // A stream voice's next `n` ring frames added to a stereo block at gains `tl` and `tr`, in the
-    // runs between the ends of the ring.
-    static void mixStreamFrames(Voice& v, const StreamState* st, int sch, float* out, float tl, float tr,
-                                unsigned n)
-    {
-        uint64_t k = uint64_t(v.pos);
-        unsigned i = 0;
-        while (i < n)
-        {
-            const uint64_t at = k % st->capacity;
-            const unsigned run = unsigned(std::min<uint64_t>(n - i, st->capacity - at));
-            const float* p = st->ring + std::size_t(at) * std::size_t(sch);
-            float* o = out + std::size_t(i) * 2;
-            if (sch == 1)
-            {
-                for (unsigned j = 0; j < run; ++j)
-                {
-                    o[2 * j] += p[j] * tl;
-                    o[2 * j + 1] += p[j] * tr;
-                }
-            }
-            else
-            {
-                for (unsigned j = 0; j < run; ++j)
-                {
-                    o[2 * j] += p[2 * j] * tl;
-                    o[2 * j + 1] += p[2 * j + 1] * tr;
-                }
-            }
-            i += run;
-            k += run;
-        }
-        v.pos += double(n);
-    }
-
     // The common case of mixVoice: a mono sample played forwards into a stereo block. The position
     // runs in 32.32 fixed point; away from the sample's ends and loop points the four Hermite points
     // are read straight from the data, elsewhere through sampleAt's wrapping.
@@ -880,25 +845,12 @@ public:
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && kind != 2 && v.loopsLeft < 0 &&
                       (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
-        unsigned first = 0;
         if (simple)
         {
             mixSimple(v, s, out, tl, tr, step, loop);
             played = true;
-            first = kBlockFrames;
         }
-        else if (st && step == 1.0 && v.begun && !v.paused && !ramp && heard && !v.turned && och == 2 &&
-                 sch <= 2 && !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] &&
-                 !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] &&
-                 v.pos == std::floor(v.pos) && streamHave > uint64_t(v.pos) + 2)
-        {
-            // A stream at the output rate on whole frames: each output frame is a ring frame, as
-            // sampleAt gives it, for as long as the frames after it are there too.
-            first = unsigned(std::min<uint64_t>(kBlockFrames, streamHave - 2 - uint64_t(v.pos)));
-            mixStreamFrames(v, st, sch, out, tl, tr, first);
-            played = true;
-        }
-        for (unsigned i = first; i < kBlockFrames; ++i)
+        for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
         {
             uint64_t t = clock0 + i;
             if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END])
