@@ -25,14 +25,15 @@ using Actor = Messaging::ActorHandle;
 using Route = testserver::TestServer::CloudRoute;
 
 // Pumps with the uptime moved on, so that the one-second redirect delays pass at once.
-template <class Condition> bool pumpFast(Condition condition)
+template <class Condition> bool pumpFast(Condition condition, int limitMs = roadtest::kLimitMs)
 {
     return roadtest::pumpUntil(
         [&]
         {
             lang::advanceUptime(100);
             return bool(condition());
-        });
+        },
+        limitMs);
 }
 
 struct Outcome
@@ -67,7 +68,8 @@ protected:
     }
     std::string own() const { return "u-" + session->getAccountId(); }
     std::vector<testserver::Request> sent() const { return server().cloudRequests(Route::Messaging); }
-    Outcome fetch(const Actor& actor, const std::string& cursor = "", uint32_t amount = 0)
+    Outcome fetch(const Actor& actor, const std::string& cursor = "", uint32_t amount = 0,
+                  int limitMs = roadtest::kLimitMs)
     {
         Outcome o;
         messaging->fetch(
@@ -78,7 +80,7 @@ protected:
                 o.ok = true;
             },
             o.failure());
-        EXPECT_TRUE(pumpFast([&] { return o.done(); }));
+        EXPECT_TRUE(pumpFast([&] { return o.done(); }, limitMs));
         return o;
     }
     static std::string nodeCache() { return hxn::LocalStorage("corvane_messaging_").getData(); }
@@ -347,7 +349,9 @@ TEST_F(MessagingE2e, AHundredThousandMessagesInOneFetch)
                 R"(","message":{"class":"c","from":"f","id":"m)" + std::to_string(i) + R"("}})";
     body += "]}";
     server().scriptCloudAnswers(Route::Messaging, {{200, body}});
-    const Outcome o = fetch(Actor("u"));
+    // The test server compresses the 8 MB answer before sending it, which takes most of the time (15 s
+    // in the sanitized tree on a loaded machine): the wait is longer than the others'.
+    const Outcome o = fetch(Actor("u"), "", 0, 90000);
     ASSERT_TRUE(o.ok);
     ASSERT_EQ(o.messages.size(), 100000u);
     EXPECT_EQ(o.messages.back().getId(), "m99999");
