@@ -24,6 +24,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/tests/DeviceTestStartup.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/scripting/TextAsset.h"
@@ -39,22 +40,7 @@ using namespace shader_objects_test;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    };
-    startup.registerClasses = []
-    {
-        RegisterNamedObjectClassCallbacks();
-        RegisterTextAssetClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterShadersClassCallbacks();
-        RegisterTextureClassCallbacks();
-        RegisterMeshClassCallbacks();
-    };
-    return startup;
+    return RenderLoopsDeviceTestStartup();
 }
 
 namespace

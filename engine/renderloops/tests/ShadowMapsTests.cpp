@@ -20,6 +20,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/tests/DeviceTestStartup.h"
 #include "engine/renderloops/ShadowMaps.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
@@ -35,22 +36,7 @@ using namespace shader_objects_test;
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    };
-    startup.registerClasses = []
-    {
-        RegisterNamedObjectClassCallbacks();
-        RegisterTextAssetClassCallbacks();
-        RegisterGameManagerClassCallbacks();
-        RegisterShadersClassCallbacks();
-        RegisterTextureClassCallbacks();
-        RegisterMeshClassCallbacks();
-    };
-    return startup;
+    return RenderLoopsDeviceTestStartup();
 }
 
 namespace
