@@ -46,5 +46,21 @@ void RegisterAttributeClasses(rt::Image* image)
         .constructor<static_cast<void (RTA::*)(rt::Object*)>(&RTA::Ctor)>()
         .constructor<static_cast<void (RTA::*)(String*)>(&RTA::Ctor)>()
         .method<&RTA::ToString>("ToString", MethodAttr::Public | MethodAttr::Virtual);
+
+    constexpr uint32_t Public = TypeAttr::Public;
+    ClassBuilder<SerializeField, Attribute>(image, "TorvoEngine", "SerializeField", Sealed);
+    ClassBuilder<SerializePrivateVariables, Attribute>(image, "TorvoEngine", "SerializePrivateVariables", Public);
+    using FSA = FormerlySerializedAsAttribute;
+    ClassBuilder<FSA, Attribute>(image, "TorvoEngine.Serialization", "FormerlySerializedAsAttribute", Sealed)
+        .field("m_oldName", &FSA::m_oldName, FieldAttr::Private)
+        .constructor<&FSA::Ctor>()
+        .method<&FSA::get_oldName>("get_oldName");
+    ClassBuilder<ISerializationCallbackReceiver>(image, "TorvoEngine", "ISerializationCallbackReceiver",
+                                                 TypeAttr::Public | TypeAttr::Interface | TypeAttr::Abstract)
+        .abstractMethod<void()>("OnBeforeSerialize")
+        .abstractMethod<void()>("OnAfterDeserialize");
+    ClassBuilder<SharedBetweenAnimatorsAttribute, Attribute>(image, "TorvoEngine", "SharedBetweenAnimatorsAttribute",
+                                                             Sealed);
+    ClassBuilder<AssemblyIsEditorAssembly, Attribute>(image, "TorvoEngine", "AssemblyIsEditorAssembly", Public);
 }
 } // namespace TorvoEngine

@@ -63,5 +63,35 @@ struct RuleTextAttribute : rt::Attribute
     rt::String* ToString() { return m_Text; }
 };
 
+// Serialization markers: a private field carrying SerializeField is saved, as is every field of a class
+// carrying SerializePrivateVariables; FormerlySerializedAsAttribute names the field's earlier name.
+struct SerializeField : rt::Attribute
+{
+};
+struct SerializePrivateVariables : rt::Attribute
+{
+};
+struct FormerlySerializedAsAttribute : rt::Attribute
+{
+    rt::String* m_oldName;
+    void Ctor(rt::String* oldName) { m_oldName = oldName; }
+    rt::String* get_oldName() { return m_oldName; }
+};
+
+// Implemented by script classes that want a call before their fields are saved and after they are read.
+struct ISerializationCallbackReceiver : rt::Object
+{
+};
+
+// A state machine behaviour class carrying this is shared by every animator instead of copied per animator.
+struct SharedBetweenAnimatorsAttribute : rt::Attribute
+{
+};
+
+// Marks an assembly as an editor assembly; the player never loads such assemblies' components.
+struct AssemblyIsEditorAssembly : rt::Attribute
+{
+};
+
 void RegisterAttributeClasses(rt::Image* image);
 } // namespace TorvoEngine

@@ -104,5 +104,39 @@ TEST(LibraryAttributes, ConstructorsStoreTheirArguments)
     EXPECT_EQ(startup->get_loadType(), 0);
     auto* rule = rt::NewObject<RuleTextAttribute>(rt::BoxValue(LogType::Warning));
     EXPECT_EQ(rt::StringToUtf8(rule->ToString()), "Warning");
+    auto* former = rt::NewObject<FormerlySerializedAsAttribute>(RT_STR("m_OldSpeed"));
+    EXPECT_EQ(rt::StringToUtf8(former->get_oldName()), "m_OldSpeed");
+}
+
+// The script manager and the field serializer look these up by name at start-up; a missing one logs
+// "Unable to find type" on every start and leaves SerializeField and the callbacks without effect.
+TEST(LibraryAttributes, SerializationAndAnimatorMarkersAreFoundByName)
+{
+    const struct
+    {
+        const char* nameSpace;
+        const char* name;
+        bool isAttribute;
+    } markers[] = {
+        {"TorvoEngine", "SerializeField", true},
+        {"TorvoEngine", "SerializePrivateVariables", true},
+        {"TorvoEngine.Serialization", "FormerlySerializedAsAttribute", true},
+        {"TorvoEngine", "SharedBetweenAnimatorsAttribute", true},
+        {"TorvoEngine", "AssemblyIsEditorAssembly", true},
+        {"TorvoEngine", "ISerializationCallbackReceiver", false},
+    };
+    rt::Class* attribute = rt::ClassFromName("System", "Attribute");
+    ASSERT_NE(attribute, nullptr);
+    for (const auto& m : markers)
+    {
+        SCOPED_TRACE(m.name);
+        rt::Class* klass = rt::ClassFromName(m.nameSpace, m.name);
+        ASSERT_NE(klass, nullptr);
+        EXPECT_EQ(rt::ClassIsSubclassOf(klass, attribute), m.isAttribute);
+    }
+    rt::Class* receiver = rt::ClassFromName("TorvoEngine", "ISerializationCallbackReceiver");
+    EXPECT_TRUE(rt::ClassIsInterface(receiver));
+    EXPECT_NE(rt::ClassGetMethodFromName(receiver, "OnBeforeSerialize", 0), nullptr);
+    EXPECT_NE(rt::ClassGetMethodFromName(receiver, "OnAfterDeserialize", 0), nullptr);
 }
 } // namespace
