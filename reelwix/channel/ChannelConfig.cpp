@@ -2,7 +2,6 @@
 
 #include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/Utils.h"
-#include "Vortel/modules/lang/Format.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/pf/Device.h"
 #include "reelwix/channel/ChannelConstants.h"
@@ -251,8 +250,16 @@ std::string ChannelConfig::getSharingUrl(const std::string& groupId) const
 std::string ChannelConfig::deviceQuery(const std::string& osVersion, const std::string& deviceModel,
                                        int32_t width, int32_t height)
 {
-    return "on=" + hxn::Utils::urlEncode("iOS") + "&ov=" + hxn::Utils::urlEncode(osVersion) +
-           "&dm=" + hxn::Utils::urlEncode(deviceModel) + lang::format(lang::Format("&sw={0}&sh={1}", width, height));
+    // The template "&sw={0}&sh={1}" of lang::format, written piece by piece.
+    std::string query = "on=iOS&ov=";
+    query += hxn::Utils::urlEncode(osVersion);
+    query += "&dm=";
+    query += hxn::Utils::urlEncode(deviceModel);
+    query += "&sw=";
+    query += formatNumber(width);
+    query += "&sh=";
+    query += formatNumber(height);
+    return query;
 }
 
 std::string ChannelConfig::getDeviceQuery() const

@@ -76,6 +76,19 @@ double numberOf(const JSON& value)
     return value.getDouble();
 }
 
+// Whole seconds toward zero; a value that is not finite or lies outside 32 bits gives 0 or the nearest end,
+// so that damaged cue times never reach an undefined conversion.
+int64_t wholeSeconds(float seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    if (seconds >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (seconds <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int64_t(seconds);
+}
+
 std::string lastPathPiece(const std::string& text)
 {
     const size_t slash = text.rfind('/');
@@ -221,7 +234,7 @@ void readCuePoints(const JSON& cuePoints, VideoInfo& video, const bool& promotio
         if (hasTime)
         {
             video.cuePoints.push_back(point);
-            const int64_t rest = int64_t(video.length / 1000) - int64_t(params.durationSeconds) - int64_t(point.time);
+            const int64_t rest = int64_t(video.length / 1000) - wholeSeconds(params.durationSeconds) - wholeSeconds(point.time);
             if (rest == 0 || rest == 1)
                 params.durationSeconds = -1;
         }

@@ -6,13 +6,13 @@
 #include "Nimbrel/source/core/MainThreadHook.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Vortel/modules/lang/EventProcessor.h"
-#include "Vortel/modules/lang/Format.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/String.h"
 #include "Vortel/modules/lang/Thread.h"
 #include "Vortel/modules/pf/Device.h"
 #include "Vortel/modules/pf/Locale.h"
 #include "reelwix/channel/ChannelConstants.h"
+#include "reelwix/channel/ChannelUtils.h"
 #include "reelwix/platform/PlatformQueries.h"
 
 #include <exception>
@@ -36,11 +36,6 @@ void postUnowned(std::function<void()> callable)
 {
     lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, lang::event::EventProcessor::getRunEvent(),
                                                        std::move(callable));
-}
-
-std::string numberText(int32_t value)
-{
-    return lang::format(lang::Format("{0}", value));
 }
 
 } // namespace
@@ -178,8 +173,8 @@ hxn::ServiceRequest ChannelRequests::contentRequest(const std::string& groupId, 
     request.addParameter({"on", "iOS"});
     request.addParameter({"ov", values.osVersion});
     request.addParameter({"dm", values.deviceModel});
-    request.addParameter({"sw", numberText(values.width)});
-    request.addParameter({"sh", numberText(values.height)});
+    request.addParameter({"sw", formatNumber(values.width)});
+    request.addParameter({"sh", formatNumber(values.height)});
     return request;
 }
 

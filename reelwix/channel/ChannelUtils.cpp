@@ -1,9 +1,11 @@
 #include "reelwix/channel/ChannelUtils.h"
 
+#include "Vortel/modules/lang/Format.h"
 #include "Vortel/modules/lang/String.h"
 #include "reelwix/channel/ChannelConstants.h"
 #include "reelwix/channel/VideoInfo.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,17 @@ int32_t parseInt(const std::string& text)
 {
     // strtol's 32-bit value: the low 32 bits of the long reading.
     return int32_t(uint32_t(uint64_t(parseLong(text))));
+}
+
+std::string formatNumber(int32_t value)
+{
+    if (value > -1000000 && value < 1000000)
+    {
+        char digits[16];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+        return std::string(digits, written.ptr);
+    }
+    return lang::format(lang::Format("{0}", value));
 }
 
 bool isSameDay(int64_t first, int64_t second)

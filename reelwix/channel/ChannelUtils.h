@@ -16,6 +16,9 @@ std::string formatTimestamp(int64_t seconds);
 // The leading decimal integer (blanks, an optional sign, digits); 0 without one.
 int64_t parseLong(const std::string& text);
 int32_t parseInt(const std::string& text);
+// The number as lang::format's "{0}" writes it (C "%g"): plain digits below a million, so the common
+// screen sizes skip the template renderer.
+std::string formatNumber(int32_t value);
 // Both times fall on one calendar day of the local time zone.
 bool isSameDay(int64_t first, int64_t second);
 

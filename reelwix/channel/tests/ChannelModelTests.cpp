@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -199,6 +200,14 @@ TEST(ChannelVideoEntry, CuePointsAndPromotionRecords)
     ASSERT_EQ(off.cuePoints.size(), 1u) << "a switched-off promotion is dropped";
     EXPECT_EQ(off.cuePoints[0].name, "m1");
     EXPECT_EQ(off.cuePointMetadata.count("banner"), 0u);
+
+    // Times far outside any video (one found by the content fuzz target) keep their values without an
+    // undefined conversion.
+    const VideoInfo far = readVideo(R"({"length":60000,"cuePoints":[{"name":"f","type":"x","milliseconds":1e300,
+        "metadata":{"name":"far","durationMillis":-1e300}}]})");
+    ASSERT_EQ(far.cuePoints.size(), 1u);
+    EXPECT_TRUE(std::isinf(far.cuePoints[0].time));
+    EXPECT_TRUE(std::isinf(far.cuePointMetadata.at("far").durationSeconds)) << "not taken for the video's end";
 
     struct Case
     {

@@ -1,5 +1,6 @@
 // The channel's text and time functions and its analytics events, as tables of cases.
 #include "Vortel/modules/lang/Analytics.h"
+#include "Vortel/modules/lang/Format.h"
 #include "reelwix/channel/ChannelAnalyticsLogger.h"
 #include "reelwix/channel/ChannelUtils.h"
 #include "reelwix/channel/VideoInfo.h"
@@ -98,6 +99,13 @@ TEST(ChannelText, NumbersAndTimeStamps)
         EXPECT_EQ(parseLong(c.text), c.value) << c.text;
         EXPECT_EQ(parseInt(c.text), int32_t(uint32_t(uint64_t(c.value)))) << c.text;
     }
+}
+
+TEST(ChannelText, NumbersAreWrittenAsTheFormatRendererWrites)
+{
+    for (const int32_t value : {0, 7, -5, 750, 1334, 2048, 999999, -999999, 1000000, -1000000, 1234567, 2147483647})
+        EXPECT_EQ(formatNumber(value), lang::format(lang::Format("{0}", value))) << value;
+    EXPECT_EQ(formatNumber(1234567), "1.23457e+06");
 }
 
 TEST(ChannelText, SameDayFollowsTheLocalCalendar)
