@@ -201,41 +201,53 @@ bool ChannelConfig::isPromoAndroidEnabled() const
     return getBool("channel.promo.android_enabled", "0");
 }
 
+ChannelConfig::Brand ChannelConfig::brandOf(const std::string& groupId) const
+{
+    // Each group id is read afresh, and only as far as the comparison needs.
+    if (groupId == getValueFor("channel.reelwix.groupId", std::string(kMainGroupId)))
+        return Brand::Main;
+    if (groupId == getSecondBrandGroupId())
+        return Brand::Second;
+    if (groupId == getThirdBrandGroupId())
+        return Brand::Third;
+    return Brand::None;
+}
+
+std::string ChannelConfig::brandSettingKey(Brand brand, std::string_view suffix)
+{
+    switch (brand)
+    {
+    case Brand::Main:
+        return "channel." + std::string(suffix);
+    case Brand::Second:
+        return brandKey(kSecondBrandSegment, suffix);
+    case Brand::Third:
+        return brandKey(kThirdBrandSegment, suffix);
+    case Brand::None:
+        break;
+    }
+    return {};
+}
+
 bool ChannelConfig::isChannelEnabled(const std::string& groupId) const
 {
     if (groupId.empty())
         return false;
-    if (groupId == getValueFor("channel.reelwix.groupId", std::string(kMainGroupId)))
-        return getBool("channel.enabled", "1");
-    if (groupId == getSecondBrandGroupId())
-        return getBool(brandKey(kSecondBrandSegment, "enabled"), "0");
-    if (groupId == getThirdBrandGroupId())
-        return getBool(brandKey(kThirdBrandSegment, "enabled"), "0");
-    return false;
+    const Brand brand = brandOf(groupId);
+    return brand != Brand::None && getBool(brandSettingKey(brand, "enabled"), brand == Brand::Main ? "1" : "0");
 }
 
 bool ChannelConfig::isRedirectEnabled(const std::string& groupId) const
 {
     // No test for an empty group here: it matches an unset second or third brand group.
-    if (groupId == getValueFor("channel.reelwix.groupId", std::string(kMainGroupId)))
-        return getBool("channel.redirect_enabled", "0");
-    if (groupId == getSecondBrandGroupId())
-        return getBool(brandKey(kSecondBrandSegment, "redirect_enabled"), "0");
-    if (groupId == getThirdBrandGroupId())
-        return getBool(brandKey(kThirdBrandSegment, "redirect_enabled"), "0");
-    return false;
+    const Brand brand = brandOf(groupId);
+    return brand != Brand::None && getBool(brandSettingKey(brand, "redirect_enabled"), "0");
 }
 
 std::string ChannelConfig::getRedirectUrl(const std::string& groupId) const
 {
-    std::string key;
-    if (groupId == getValueFor("channel.reelwix.groupId", std::string(kMainGroupId)))
-        key = "channel.redirect_url";
-    else if (groupId == getSecondBrandGroupId())
-        key = brandKey(kSecondBrandSegment, "redirect_url");
-    else if (groupId == getThirdBrandGroupId())
-        key = brandKey(kThirdBrandSegment, "redirect_url");
-    return getValueFor(key, std::string(kChannelWebsiteUrl));
+    // A group of no brand reads the empty key, so it gets the web site address.
+    return getValueFor(brandSettingKey(brandOf(groupId), "redirect_url"), std::string(kChannelWebsiteUrl));
 }
 
 std::string ChannelConfig::getSharingUrl(const std::string& groupId) const

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace hxn
 {
@@ -84,6 +85,16 @@ public:
     static std::string brandKey(std::string_view segment, std::string_view suffix);
 
 private:
+    enum class Brand
+    {
+        None,
+        Main,
+        Second,
+        Third
+    };
+    Brand brandOf(const std::string& groupId) const;
+    // "channel." + suffix for the main brand, the brand key form for the others, empty for none.
+    static std::string brandSettingKey(Brand brand, std::string_view suffix);
     bool getBool(const std::string& key, const char* defaultValue) const;
     int32_t getInt(const std::string& key, const char* defaultValue) const;
 

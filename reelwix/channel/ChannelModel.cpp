@@ -123,6 +123,17 @@ void readFactors(const JSON& sizes, float& width, float& height)
         height = float(numberOf(*h));
 }
 
+// Two String members of an Object (each optional); a member of another type raises.
+void readTwoStrings(const JSON& object, std::string_view firstKey, std::string& first, std::string_view secondKey,
+                    std::string& second)
+{
+    object.checkType(Type::Object);
+    if (const JSON* value = object.tryGet(firstKey))
+        first = stringOf(*value);
+    if (const JSON* value = object.tryGet(secondKey))
+        second = stringOf(*value);
+}
+
 void readMetadata(const JSON& metadata, PromoViewParams& params)
 {
     metadata.checkType(Type::Object);
@@ -133,13 +144,7 @@ void readMetadata(const JSON& metadata, PromoViewParams& params)
         else if (key == "type")
             params.type = stringOf(value);
         else if (key == "position")
-        {
-            value.checkType(Type::Object);
-            if (const JSON* x = value.tryGet("x"))
-                params.positionX = stringOf(*x);
-            if (const JSON* y = value.tryGet("y"))
-                params.positionY = stringOf(*y);
-        }
+            readTwoStrings(value, "x", params.positionX, "y", params.positionY);
         else if (key == "scaleFactor")
         {
             value.checkType(Type::Object);
@@ -175,13 +180,7 @@ void readMetadata(const JSON& metadata, PromoViewParams& params)
             }
         }
         else if (key == "animation")
-        {
-            value.checkType(Type::Object);
-            if (const JSON* type = value.tryGet("type"))
-                params.animationType = stringOf(*type);
-            if (const JSON* direction = value.tryGet("direction"))
-                params.animationDirection = stringOf(*direction);
-        }
+            readTwoStrings(value, "type", params.animationType, "direction", params.animationDirection);
         else if (key == "durationMillis")
         {
             const double millis = numberOf(value);

@@ -36,6 +36,11 @@ TEST(ChannelText, TextBetweenTakesTheFirstPrefixAndTheLastEnd)
         {"abc)", "", ')', "abc"},
         {"", "f(", ')', ""},
         {"g(x)", "f(", ')', ""},
+        // Web-page messages: the argument of a named message, nested parentheses and all.
+        {R"m(Tazel.Platform.Channel.openVideo({"id":"a(1)"}))m", "Tazel.Platform.Channel.openVideo(", ')',
+         R"m({"id":"a(1)"})m"},
+        {"Tazel.Platform.Channel.close()", "Tazel.Platform.Channel.openVideo(", ')', ""},
+        {"Tazel.Platform.Channel.openVideo(", "Tazel.Platform.Channel.openVideo(", ')', ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(textBetween(c.text, c.prefix, c.end), c.expected) << c.text << " / " << c.prefix;
