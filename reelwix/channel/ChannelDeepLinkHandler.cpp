@@ -1,5 +1,6 @@
 #include "reelwix/channel/ChannelDeepLinkHandler.h"
 
+#include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/String.h"
 #include "Vortel/modules/util/Json.h"
 #include "reelwix/channel/ChannelConstants.h"
@@ -20,6 +21,19 @@ std::string decodedChannelLink(const std::string& link)
     replaceAll(text, "%2F", "/");
     replaceAll(text, "%2f", "/");
     return text;
+}
+
+// A link whose ids are not handled is damaged outside input: one line, then the link is not handled.
+bool linkIdsHandled(const char* function, std::initializer_list<const std::string*> ids)
+{
+    for (const std::string* id : ids)
+        if (!ChannelDeepLinkHandler::isSafeLinkId(*id))
+        {
+            lang::log::print(kLogTag, __FILE__, function, __LINE__, lang::log::ERROR,
+                             "ChannelDeepLinkHandler: link id \"%.64s\" refused", id->c_str());
+            return false;
+        }
+    return true;
 }
 
 std::string hostPrefix(std::string_view host, std::string_view piece)
@@ -93,7 +107,8 @@ VideoInfo ChannelDeepLinkHandler::getVideoInfoFromLink(const std::string& link, 
 {
     std::string videoId, groupId;
     parseVideoLink(link, videoId, groupId);
-    if (!isSafeLinkId(videoId) || !isSafeLinkId(groupId))
+    // Without a group the link has no video of the channel (nothing to refuse).
+    if (videoId.empty() || groupId.empty() || !linkIdsHandled("getVideoInfoFromLink", {&videoId, &groupId}))
         return VideoInfo();
     const util::JSON entry = m_model ? m_model->findVideo(groupId, videoId) : util::JSON();
     if (entry.type() != util::JSON::Type::Null)
@@ -116,8 +131,10 @@ VideoInfo ChannelDeepLinkHandler::videoInfoFromText(const std::string& groupId, 
     {
         return parseVideoInfo(groupId, util::JSON::parse(text), promoIosEnabled, referenceWidth, referenceHeight);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
+        lang::log::print(kLogTag, __FILE__, "videoInfoFromText", __LINE__, lang::log::ERROR,
+                         "ChannelDeepLinkHandler: the video answer could not be read: %s", e.what());
         return VideoInfo();
     }
 }
@@ -173,7 +190,7 @@ ChannelLinkInfo ChannelDeepLinkHandler::getChannelInfoFromLink(const std::string
 {
     const std::string channelId = extractChannelId(link);
     const std::string groupId = extractGroupId(link);
-    if (!isSafeLinkId(channelId) || !isSafeLinkId(groupId))
+    if (channelId.empty() || groupId.empty() || !linkIdsHandled("getChannelInfoFromLink", {&channelId, &groupId}))
         return {};
     const util::JSON entry = m_model ? m_model->findCategory(groupId, channelId) : util::JSON();
     ChannelLinkInfo info;
@@ -196,7 +213,7 @@ bool ChannelDeepLinkHandler::parseAdsLink(const std::string& link, AdsLink& out)
     parsed.videoId = pieces.size() > 3 ? pieces[3] : "";
     // Empty pieces are allowed (the configured defaults apply); others must be ids that are handled.
     for (const std::string* id : {&parsed.groupId, &parsed.channelId, &parsed.videoId})
-        if (!id->empty() && !isSafeLinkId(*id))
+        if (!id->empty() && !linkIdsHandled("parseAdsLink", {id}))
             return false;
     out = parsed;
     return true;

@@ -56,10 +56,12 @@ public:
     ~ChannelDeepLinkHandler() override;
 
     // The model's video of the link, a record of id and group id when the model lacks it, or an empty
-    // record for a link of no form, without a group, or with an id that is not handled.
+    // record for a link of no form, without a group, or with an id that is not handled (that one logs one
+    // "Reelwix" ERROR line).
     VideoInfo getVideoInfoFromLink(const std::string& link, bool& promoIosEnabled, bool& promoAndroidEnabled,
                                    int referenceWidth, int referenceHeight) const;
-    // A single-video answer read into a record; an empty record for text that does not parse or read.
+    // A single-video answer read into a record; an empty record (and one "Reelwix" ERROR line) for text
+    // that does not parse or read.
     VideoInfo videoInfoFromText(const std::string& groupId, const std::string& text, bool& promoIosEnabled,
                                 bool& promoAndroidEnabled, int referenceWidth, int referenceHeight) const;
     ChannelLinkInfo getChannelInfoFromLink(const std::string& link) const;

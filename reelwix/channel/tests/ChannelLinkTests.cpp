@@ -1,5 +1,6 @@
 // Deep links: video links, channel links with "%2F", ads links, ids that are not handled, and the model
 // look-ups behind them.
+#include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/Json.h"
 #include "reelwix/channel/ChannelDeepLinkHandler.h"
 #include "reelwix/channel/ChannelModel.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -90,8 +92,19 @@ TEST(ChannelLinks, AdsLinks)
     }
 }
 
+class ReelwixErrors : public lang::log::Listener
+{
+public:
+    ReelwixErrors() { lang::log::addListener(this); }
+    ~ReelwixErrors() override { lang::log::removeListener(this); }
+    void onRecord(const lang::log::Record& r) override { count += r.tag == "Reelwix" && r.level == lang::log::ERROR; }
+    size_t take() { return std::exchange(count, 0); }
+    size_t count = 0;
+};
+
 TEST(ChannelLinks, LinksResolveThroughTheModelAndRefuseUnsafeIds)
 {
+    ReelwixErrors errors;
     lang::Ptr<ChannelModel> model(new ChannelModel(""));
     ASSERT_TRUE(model->setGroupContent(
         "g1",
@@ -112,9 +125,13 @@ TEST(ChannelLinks, LinksResolveThroughTheModelAndRefuseUnsafeIds)
     EXPECT_TRUE(handler->getVideoInfoFromLink("app://reelwix/video/clip1", ios, android, 2048, 1536).id.empty());
     EXPECT_TRUE(handler->getVideoInfoFromLink("https://channel.tazel.net/channels/c1/v", ios, android, 2048, 1536).id.empty());
 
+    EXPECT_EQ(errors.take(), 0u) << "links of no form, or without a group, are not damaged";
     for (const char* unsafe : {"app://reelwix/video/..%2F..%2Fadmin/group/g1", "app://reelwix/video/a?b/group/g1",
                                "app://reelwix/video/clip1/group/..", "app://reelwix/video/cl%20ip/group/g1"})
+    {
         EXPECT_TRUE(handler->getVideoInfoFromLink(unsafe, ios, android, 2048, 1536).id.empty()) << unsafe;
+        EXPECT_EQ(errors.take(), 1u) << unsafe << ": a damaged link is one line";
+    }
 
     const ChannelLinkInfo channel = handler->getChannelInfoFromLink("app://reelwix/group/g1/channel/c1");
     EXPECT_EQ(channel.title, "Cats");
@@ -128,8 +145,10 @@ TEST(ChannelLinks, LinksResolveThroughTheModelAndRefuseUnsafeIds)
                  util::JSON::BadType);
     EXPECT_TRUE(ChannelDeepLinkHandler::parseChannelInfo(util::JSON::parse(R"({"id":1})")).id.empty());
 
+    errors.take();
     EXPECT_TRUE(handler->videoInfoFromText("g1", "{", ios, android, 2048, 1536).id.empty());
     EXPECT_TRUE(handler->videoInfoFromText("g1", R"({"id":"v","length":"x"})", ios, android, 2048, 1536).id.empty());
+    EXPECT_EQ(errors.take(), 2u) << "one line for each damaged answer";
     EXPECT_EQ(handler->videoInfoFromText("g1", R"({"id":"v","contentUrl":"u"})", ios, android, 2048, 1536).id, "v");
 
     EXPECT_FALSE(handler->hasPendingLink());
