@@ -452,9 +452,9 @@ void ChannelModel::setLastOpenedTimestamp(const std::string& groupId, const std:
 
 std::string ChannelModel::getLastOpenedTimestamp(const std::string& groupId) const
 {
-    // Also looks up an empty group id (never stored, so the default).
+    // Looks up any group id, an empty one too (which only a saved text can hold).
     const JSON* stamp = findPath(&m_document, {groupId, "newVideos", "lastOpenedTimestamp"}, Type::String);
-    return stamp && isUsableGroupId(groupId) ? stamp->getString() : std::string(kDefaultTimestamp);
+    return stamp ? stamp->getString() : std::string(kDefaultTimestamp);
 }
 
 void ChannelModel::markVideoWatched(const std::string& groupId, const std::string& videoId, bool& firstToday)

@@ -53,6 +53,9 @@ TEST(ChannelModel, NewVideosCountIsKeptPerGroup)
     m->setLastOpenedTimestamp("g1", "1500000000");
     EXPECT_EQ(m->getLastOpenedTimestamp("g1"), "1500000000");
     EXPECT_EQ(model(m->toString())->getNewVideosCount("g1"), 3) << "saved and loaded";
+    EXPECT_EQ(model(R"({"":{"newVideos":{"lastOpenedTimestamp":"42"}}})")->getLastOpenedTimestamp(""), "42")
+        << "this getter also looks up an empty group id";
+    EXPECT_EQ(m->getLastOpenedTimestamp(""), kDefaultTimestamp);
 }
 
 TEST(ChannelModel, GroupContentIsStoredOnlyForAContentArray)
