@@ -37,7 +37,7 @@ std::string ChannelConfig::brandKey(std::string_view segment, std::string_view s
 }
 
 ChannelConfig::ChannelConfig(hxn::Configuration* configuration, ReadyCallback onReady, ErrorCallback onError)
-    : m_configuration(configuration)
+    : m_configuration(configuration), m_life(std::make_shared<int>(0))
 {
     if (onReady && onError)
         getValueAsync("channel.default.groupId", std::string(kMainGroupId), m_defaultGroupId, std::move(onReady),
@@ -65,6 +65,9 @@ std::string ChannelConfig::getValueFor(const std::string& key, const std::string
 void ChannelConfig::getValueAsync(const std::string& key, const std::string& defaultValue, std::string& out,
                                   ReadyCallback onSuccess, ErrorCallback onError)
 {
+    // The answer runs later on the game thread: once this object is gone it neither writes out (which
+    // may be one of its members) nor calls anything.
+    std::weak_ptr<void> life = m_life;
     std::string* target = &out;
     try
     {
@@ -72,14 +75,18 @@ void ChannelConfig::getValueAsync(const std::string& key, const std::string& def
             throw std::runtime_error("no configuration service");
         m_configuration->fetch(
             key,
-            [target, onSuccess](const std::string&, const std::string& value)
+            [life, target, onSuccess](const std::string&, const std::string& value)
             {
+                if (life.expired())
+                    return;
                 *target = value;
                 if (onSuccess)
                     onSuccess();
             },
-            [target, key, defaultValue, onError](const std::string& message)
+            [life, target, key, defaultValue, onError](const std::string& message)
             {
+                if (life.expired())
+                    return;
                 *target = defaultValue;
                 if (onError)
                     onError(message);

@@ -4,6 +4,7 @@
 // settings record of the channel being shown, and the device query of the front page and video addresses.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ public:
     // The configured value, or the default when it is absent, empty or cannot be read.
     std::string getValueFor(const std::string& key, const std::string& defaultValue) const;
     // Stores the answer (as it arrives, absent as empty) or, on an error, the default into out, which
-    // must outlive the read.
+    // must outlive the read or this object; an answer after this object is gone does nothing.
     void getValueAsync(const std::string& key, const std::string& defaultValue, std::string& out,
                        ReadyCallback onSuccess, ErrorCallback onError);
 
@@ -102,6 +103,8 @@ private:
     mutable std::mutex m_settingsMutex;
     ChannelSettings m_settings;
     std::string m_defaultGroupId;
+    // Expires with this object, for answers that arrive later.
+    std::shared_ptr<void> m_life;
 };
 
 } // namespace reelwix

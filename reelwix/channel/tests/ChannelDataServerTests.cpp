@@ -275,6 +275,17 @@ TEST_F(ChannelDataServer, ConfigurationAnswersReachTheSettings)
         if (!c.ready)
             EXPECT_EQ(channel.getVideoAdsRatio(), 1) << c.name << ": nothing of a refused answer is kept";
     }
+
+    // A channel configuration destroyed before the answer: the answer writes nothing and calls nothing.
+    server().setConfigurationBody(cases[0].body);
+    hxn::Configuration fresh(session);
+    bool called = false;
+    auto early = std::make_unique<ChannelConfig>(&fresh, [&] { called = true; }, [&](const std::string&) { called = true; });
+    early.reset();
+    bool probe = false;
+    fresh.fetch("channel.default.groupId", [&](const std::string&, const std::string&) { probe = true; }, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return probe; }));
+    EXPECT_FALSE(called);
 }
 
 TEST_F(ChannelDataServer, AnOwnerDestroyedInFlightGetsNoCallbacks)
