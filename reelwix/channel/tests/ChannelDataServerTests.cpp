@@ -216,6 +216,11 @@ TEST_F(ChannelDataServer, FailingAnswersEndInTheFailureCallable)
         EXPECT_EQ(reelwixErrors() - errorsBefore, c.succeeds ? 0u : 1u) << c.name;
     }
     EXPECT_EQ(server().cloudRequests(Route::ChannelContent).back().path, "/channel/1.2.1/abc/videos");
+    bool named = false;
+    for (const auto& entry : log.entries())
+        named |= entry.tag == "Reelwix" && entry.function == "getVideosContentRequest" &&
+                 entry.message == "ChannelRequests::getVideosContentRequest failed: {\"error\":\"boom\"}";
+    EXPECT_TRUE(named) << "the failure line names the worker and carries the answer's body";
 
     // A refused token is refreshed once and the request repeated.
     server().setAccessToken("rotated");
@@ -273,7 +278,12 @@ TEST_F(ChannelDataServer, ConfigurationAnswersReachTheSettings)
         EXPECT_EQ(ready, c.ready) << c.name;
         EXPECT_EQ(channel.getDefaultGroupId(), c.defaultGroup) << c.name;
         if (!c.ready)
+        {
             EXPECT_EQ(channel.getVideoAdsRatio(), 1) << c.name << ": nothing of a refused answer is kept";
+            EXPECT_TRUE(log.has("Reelwix", "Failed to fetch configuration information for key "
+                                           "channel.default.groupId, using default value reelwix"))
+                << c.name;
+        }
     }
 
     // A channel configuration destroyed before the answer: the answer writes nothing and calls nothing.
