@@ -59,6 +59,7 @@ void TestServer::installServiceRoutes()
     installAssetRoutes();
     installLeaderboardRoutes();
     installMessagingRoutes();
+    installChannelRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 

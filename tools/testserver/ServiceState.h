@@ -110,6 +110,8 @@ struct TestServer::ServiceState
     };
     std::map<std::string, MessagingActor> messagingActors;
     uint64_t messagingSerial = 0;
+    // The video channel's sample folder (content.json, video.json).
+    std::string channelFolder;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

@@ -262,7 +262,9 @@ public:
         LeaderboardQuery,
         LeaderboardMatch,
         LeaderboardTop,
-        Messaging
+        Messaging,
+        ChannelContent,
+        ChannelPlayback
     };
     struct CloudAnswer
     {
@@ -525,6 +527,16 @@ public:
     };
     void addWebRoutes();
     std::vector<HardwareReport> hardwareReports() const;
+    // The video channel's routes (ChannelRoutes.cpp), guarded by the access token (torvo_testserver
+    // --channel DIR serves DIR):
+    //   GET /channel/<version>/<path>/videos         the folder's content.json
+    //   GET /channel/<version>/<path>/videos/<id>    that entry of content.json, else video.json when its
+    //                                                "id" is <id>, else 404
+    //   GET /channel/<version>/playback/<rest>       200 "{}"
+    // Each route answers its next scripted answer first (ChannelContent, ChannelPlayback); a request
+    // whose access token is refused gets 401, so a player session refreshes and repeats it.
+    void setChannelFolder(std::string folder);
+    std::string channelFolder() const;
 
     struct Impl;
     struct ServiceState;
@@ -549,6 +561,7 @@ private:
     void installAssetRoutes();
     void installLeaderboardRoutes();
     void installMessagingRoutes();
+    void installChannelRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.

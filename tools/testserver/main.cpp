@@ -1,10 +1,12 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
-//   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web]
+//   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web] [--channel DIR]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
 // fake cloud's content server (/cdn/) serves the files of FOLDER, or of a "cdn" folder in its scratch folder. --web adds
-// the web-request routes and the hardware-statistics receiver. Sessions get their tokens from the register,
+// the web-request routes and the hardware-statistics receiver. --channel serves the video channel's
+// content from DIR (content.json, video.json; samples/channel) and answers the session configuration with
+// DIR/configuration.json when there is one. Sessions get their tokens from the register,
 // login and refresh routes.
 #include "tools/testserver/TestServer.h"
 
@@ -13,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -29,6 +34,18 @@ int main(int argc, char** argv)
             if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 server.setAssetFolder(argv[++i]);
         }
+        else if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < argc)
+        {
+            const std::string folder = argv[++i];
+            server.setChannelFolder(folder);
+            std::ifstream in(folder + "/configuration.json", std::ios::binary);
+            if (in)
+            {
+                std::ostringstream text;
+                text << in.rdbuf();
+                server.setConfigurationBody(text.str());
+            }
+        }
         else if (std::strcmp(argv[i], "--web") == 0)
         {
             web = true;
@@ -36,7 +53,7 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web] [--channel DIR]\n", argv[0]);
             return 2;
         }
     }

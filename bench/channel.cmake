@@ -1,0 +1,8 @@
+# The video channel's data road against hand-written references: building the content model from a
+# 200-video group answer against nlohmann-json parsing the same text and copying the same fields (goal:
+# at most 1.5x), and the request URL and device query of 10,000 content requests against a hand-written
+# percent-encoder (goal: at most 1.2x). nlohmann-json serves this comparison only.
+find_package(nlohmann_json 3 REQUIRED)
+torvo_bench(NAME channel_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_bench.cpp
+  DEPS reelwix_channel nimbrel_core nlohmann_json::nlohmann_json)
