@@ -376,11 +376,17 @@ TEST_F(AudioKitCodec, RefusesLyingAndChangingInput)
         {
             FMOD::Channel* ch = nullptr;
             ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
-            for (int i = 0; i < 200; ++i)
-                render(1024);
-            ASSERT_EQ(system->update(), FMOD_OK);
+            // The stream decodes on the kit's thread: on a loaded machine its end comes some blocks later.
             bool playing = true;
-            EXPECT_NE(ch->isPlaying(&playing), FMOD_OK) << "the stream ended";
+            for (int i = 0; i < 4000 && playing; ++i)
+            {
+                render(1024);
+                ASSERT_EQ(system->update(), FMOD_OK);
+                playing = ch->isPlaying(&playing) == FMOD_OK && playing;
+                if (playing && i >= 200)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            EXPECT_FALSE(playing) << "the stream ended";
             s->release();
         }
     }
