@@ -59,6 +59,7 @@ void TestServer::installServiceRoutes()
     installAssetRoutes();
     installLeaderboardRoutes();
     installMessagingRoutes();
+    installAdsRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -221,6 +222,7 @@ void TestServer::resetServiceRoutes()
         d.leaderboard.clear();
         d.submittedScores.clear();
         d.messagingActors.clear();
+        d.adsAnswers.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.
