@@ -33,6 +33,12 @@ int32_t readStrictInt(const AdDescription& ad, const std::string& key)
     return found == ad.end() ? 0 : readStrictInt(found->second);
 }
 
+std::string valueOf(const AdDescription& ad, const std::string& key)
+{
+    auto found = ad.find(key);
+    return found == ad.end() ? std::string() : found->second;
+}
+
 AdDescription makeAdDescription(const std::string& body)
 {
     if (body.size() > kMaxAdAnswerBytes)

@@ -17,6 +17,9 @@ int32_t readStrictInt(std::string_view text);
 // The value of a key read with readStrictInt; 0 when absent.
 int32_t readStrictInt(const AdDescription& ad, const std::string& key);
 
+// The value of a key; empty when absent.
+std::string valueOf(const AdDescription& ad, const std::string& key);
+
 // "ad" answers longer than this are refused.
 inline constexpr size_t kMaxAdAnswerBytes = 1 << 20;
 
