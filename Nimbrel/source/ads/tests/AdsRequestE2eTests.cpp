@@ -95,6 +95,7 @@ TEST_F(AdsConfigE2eTest, InstallTrackerListsTheGamesThatOpen)
     server().scriptCloudAnswers(Route::AdsGameList, {{200, many + "}"}});
     const std::string list = refreshedList(next);
     EXPECT_EQ(std::count(list.begin(), list.end(), ','), 99) << list;
+    writeAdsCorpus("game_list");
 }
 
 TEST_F(AdsConfigE2eTest, RequestParametersOfAFreshConfiguration)
@@ -323,6 +324,7 @@ TEST_F(AdRequesterE2eTest, AdFormsAndAnswers)
     m_requester->fetch(0, 0, false, false, {});
     ASSERT_TRUE(pumpUntil([&] { return states.size() == eventsBefore + 2; }));
     EXPECT_EQ(server().cloudRequests(Route::AdsAd).size(), sentBefore + 1);
+    writeAdsCorpus("ad");
 }
 
 TEST_F(AdRequesterE2eTest, TrackingFormsAndAnswers)
@@ -370,6 +372,7 @@ TEST_F(AdRequesterE2eTest, TrackingFormsAndAnswers)
         EXPECT_EQ(tracked[0], c.outcome) << c.answer.body;
     }
     EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsTrackImage).back()), "unseenAds"), "<absent>");
+    writeAdsCorpus("tracking");
 }
 
 TEST_F(AdRequesterE2eTest, ThirdPartyTrackingSendsTheUrlAsGiven)

@@ -117,6 +117,17 @@ inline bool waitForRequests(Route route, size_t n)
     return pumpUntil([&] { return server().cloudRequests(route).size() >= n; });
 }
 
+// With TORVO_WRITE_CLOUD_CORPUS set to the source root, writes the ads routes' answers of this test (those
+// within the fuzz target's 64 KiB) as starting inputs of fuzz_ad_answer.
+inline void writeAdsCorpus(const std::string& stem)
+{
+    std::vector<testserver::TestServer::Answer> small;
+    for (const auto& answer : server().answers("/ads/"))
+        if (answer.body.size() <= 65536)
+            small.push_back(answer);
+    roadtest::writeAnswerCorpus(small, "ad_answer", stem);
+}
+
 class AdsServerTest : public roadtest::ScratchTest
 {
 protected:
