@@ -43,11 +43,15 @@ AdDescription makeAdDescription(const std::string& body)
 {
     if (body.size() > kMaxAdAnswerBytes)
         throw std::runtime_error("answer of " + std::to_string(body.size()) + " bytes is too large");
-    const util::JSON answer = util::JSON::parse(body);
+    util::JSON answer = util::JSON::parse(body);
     answer.checkType(util::JSON::Type::Object);
     AdDescription description;
-    for (const auto& [key, value] : answer.getObject())
-        description.emplace(key, value.type() == util::JSON::Type::String ? value.getString() : value.toString());
+    // The members come in key order, the map's own: each goes in at the end, key and text moved over
+    // (the answer is dropped afterwards).
+    for (auto& [key, value] : answer.getObject())
+        description.emplace_hint(description.end(), std::move(key),
+                                 value.type() == util::JSON::Type::String ? std::move(value.getString())
+                                                                          : value.toString());
     return description;
 }
 

@@ -118,7 +118,6 @@ void AdRequester::fetch(int width, int height, bool usePassback, bool lastAdShow
         m_config->mergeDeviceParameters();
         ServiceRequest request("ads", "1.0", "ad", false);
         StringPairs parameters = m_config->getRequestParameters(m_name);
-        parameters.emplace_back("ctx", m_name);
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             if (usePassback)
@@ -126,19 +125,10 @@ void AdRequester::fetch(int width, int height, bool usePassback, bool lastAdShow
                 m_passbackId = m_passback;
                 m_passback.clear();
             }
-            if (!m_passbackId.empty())
-                parameters.emplace_back("pi", m_passbackId);
-            if (!m_passback.empty() || !m_passbackId.empty())
-                parameters.emplace_back("ps", lastAdShown ? "true" : "false");
+            appendFetchFields(parameters, m_name, m_passbackId, !m_passback.empty() || !m_passbackId.empty(),
+                              lastAdShown, width, height, cachedAdIds);
         }
-        if (width > 0 && height > 0)
-        {
-            parameters.emplace_back("vw", std::to_string(width));
-            parameters.emplace_back("vh", std::to_string(height));
-        }
-        for (const std::string& id : cachedAdIds)
-            parameters.emplace_back("cad", id);
-        request.setBody(FormDataBody(parameters));
+        request.setBody(FormDataBody(std::move(parameters)));
         const std::string agent = getUserAgentHeader();
         if (!agent.empty())
             request.addHeader(agent);
@@ -152,6 +142,24 @@ void AdRequester::fetch(int width, int height, bool usePassback, bool lastAdShow
     {
         failFetch(e.what());
     }
+}
+
+void AdRequester::appendFetchFields(StringPairs& fields, const std::string& name, const std::string& passbackId,
+                                    bool passbackKnown, bool lastAdShown, int width, int height,
+                                    const std::vector<std::string>& cachedAdIds)
+{
+    fields.emplace_back("ctx", name);
+    if (!passbackId.empty())
+        fields.emplace_back("pi", passbackId);
+    if (passbackKnown)
+        fields.emplace_back("ps", lastAdShown ? "true" : "false");
+    if (width > 0 && height > 0)
+    {
+        fields.emplace_back("vw", std::to_string(width));
+        fields.emplace_back("vh", std::to_string(height));
+    }
+    for (const std::string& id : cachedAdIds)
+        fields.emplace_back("cad", id);
 }
 
 void AdRequester::onAdAnswer(int status, const std::string& body)

@@ -52,6 +52,13 @@ public:
     void setPassback(const std::string& passback);
     void setPlacementParameters(const StringMap& parameters);
 
+    // Appends what an "ad" request sends after the configuration's parameters: "ctx", then "pi" when a
+    // passback id is in effect and "ps" when a passback is known, "vw" and "vh" when both sizes are
+    // positive, and one "cad" per cached ad id.
+    static void appendFetchFields(StringPairs& fields, const std::string& name, const std::string& passbackId,
+                                  bool passbackKnown, bool lastAdShown, int width, int height,
+                                  const std::vector<std::string>& cachedAdIds);
+
     // The process-wide "User-Agent: " line; empty until a requester read the web view's agent.
     static std::string getUserAgentHeader();
     // Forgets the line (tests).

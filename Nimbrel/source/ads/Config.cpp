@@ -10,6 +10,7 @@
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/pf/Device.h"
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/JsonWriter.h"
 
 namespace hxn::ads
 {
@@ -34,9 +35,48 @@ StringMap& deviceValues()
 
 } // namespace
 
+namespace
+{
+
+void appendMember(std::string& out, const std::string& key, const std::string& value)
+{
+    out += out.size() == 1 ? "\"" : ",\"";
+    util::JSONWriter::appendEscaped(out, key);
+    out += "\":\"";
+    util::JSONWriter::appendEscaped(out, value);
+    out += '"';
+}
+
+} // namespace
+
 std::string mapToJsonText(const StringMap& map)
 {
-    return util::JSON(map).toString();
+    return mapToJsonText(map, StringMap());
+}
+
+std::string mapToJsonText(const StringMap& first, const StringMap& second)
+{
+    // Both maps are in key order: one merging walk writes the members in order.
+    std::string out = "{";
+    auto a = first.begin();
+    auto b = second.begin();
+    while (a != first.end() || b != second.end())
+    {
+        if (b == second.end() || (a != first.end() && a->first <= b->first))
+        {
+            if (b != second.end() && a->first == b->first)
+                ++b;
+            appendMember(out, a->first, a->second);
+            ++a;
+        }
+        else
+        {
+            appendMember(out, b->first, b->second);
+            ++b;
+        }
+    }
+    out += '}';
+    return out;
 }
 
 Config::Config(std::shared_ptr<IdentitySessionBase> session) : m_session(std::move(session))
@@ -122,6 +162,18 @@ void Config::resetDeviceParametersForTests()
 void Config::setCs(const StringMap& map)
 {
     setPairValue(m_baseParameters, "cs", mapToJsonText(map));
+    refreshTargetingCs();
+}
+
+std::string Config::targetingCs(const StringMap& targeting) const
+{
+    return mapToJsonText(targeting, m_customParameters); // targeting entries win
+}
+
+void Config::refreshTargetingCs()
+{
+    for (const auto& [placement, targeting] : m_targetingParameters)
+        m_targetingCs[placement] = targetingCs(targeting);
 }
 
 void Config::mergeDeviceParameters()
@@ -151,22 +203,26 @@ void Config::setTargetingParameters(const std::string& placement, const StringMa
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (parameters.empty())
+    {
         m_targetingParameters.erase(placement);
+        m_targetingCs.erase(placement);
+    }
     else
+    {
         m_targetingParameters[placement] = parameters;
+        m_targetingCs[placement] = targetingCs(parameters);
+    }
 }
 
 StringPairs Config::getRequestParameters(const std::string& placement)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    StringPairs parameters = m_baseParameters;
-    auto targeting = m_targetingParameters.find(placement);
-    if (targeting != m_targetingParameters.end())
-    {
-        StringMap map = targeting->second;
-        map.insert(m_customParameters.begin(), m_customParameters.end()); // targeting entries win
-        setPairValue(parameters, "cs", mapToJsonText(map));
-    }
+    auto targeting = m_targetingCs.find(placement);
+    const std::string* cs = targeting == m_targetingCs.end() ? nullptr : &targeting->second;
+    StringPairs parameters;
+    parameters.reserve(m_baseParameters.size() + 8); // room for "sd", "si" and the fetch's fields
+    for (const StringPair& pair : m_baseParameters)
+        parameters.emplace_back(pair.first, cs && pair.first == "cs" ? *cs : pair.second);
     if (m_sessionStart != -1)
         parameters.emplace_back("sd", std::to_string((lang::uptimeMillis() - m_sessionStart) / 1000));
     parameters.emplace_back("si", std::to_string(m_directAdCount));

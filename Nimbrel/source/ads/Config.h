@@ -55,6 +55,10 @@ public:
 
 private:
     void setCs(const StringMap& map);
+    // The "cs" text of one placement's targeting entries over the custom ones.
+    std::string targetingCs(const StringMap& targeting) const;
+    // Writes every placement's targeting "cs" again after the custom entries changed.
+    void refreshTargetingCs();
 
     std::shared_ptr<IdentitySessionBase> m_session;
     int32_t m_screenWidth = 0;
@@ -64,6 +68,9 @@ private:
     StringPairs m_baseParameters;
     StringMap m_customParameters;
     std::map<std::string, StringMap> m_targetingParameters;
+    // The "cs" text of each placement with targeting entries, written when the entries change rather
+    // than for every request.
+    std::map<std::string, std::string> m_targetingCs;
     bool m_deviceMerged = false;
     std::recursive_mutex m_lock;
     std::unique_ptr<InstallTracker> m_installTracker;
@@ -71,5 +78,7 @@ private:
 
 // The compact JSON text of a string map, members in key order.
 std::string mapToJsonText(const StringMap& map);
+// The same for the union of two maps, the first one's entry winning on equal keys.
+std::string mapToJsonText(const StringMap& first, const StringMap& second);
 
 } // namespace hxn::ads

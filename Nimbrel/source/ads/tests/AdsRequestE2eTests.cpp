@@ -287,6 +287,10 @@ TEST_F(AdRequesterE2eTest, AdFormsAndAnswers)
     EXPECT_EQ(field(third, "pi"), "pb1");
     EXPECT_EQ(field(third, "ps"), "false");
     EXPECT_EQ(field(third, "vw"), "<absent>");
+    // Targeting entries replace the placement's "cs".
+    m_config->setTargetingParameters("banner", {{"zone", "z1"}});
+    EXPECT_EQ(field(fetchOnce(0, 0, false, false), "cs"), hxn::ads::mapToJsonText({{"zone", "z1"}}, hxn::ads::Config::getDeviceParameters()));
+    m_config->setTargetingParameters("banner", {});
 
     struct Case
     {

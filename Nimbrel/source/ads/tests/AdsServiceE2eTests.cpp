@@ -582,4 +582,94 @@ TEST_F(AdsRendererE2e, RewardsFollowTheirTrackingResults)
     EXPECT_EQ(unseen, (std::vector<int>{2, 2}));
 }
 
+TEST_F(AdsRendererE2e, CachedAdsAreOfferedAndReused)
+{
+    hxn::ads::ViewFactory::registerBuilder(hxn::ads::ViewKind::Video,
+                                           [this](const hxn::ads::ViewArguments& a)
+                                           {
+                                               auto view = std::make_shared<ScriptedView>(a);
+                                               built.push_back(view);
+                                               return view;
+                                           });
+    server().scriptCloudAnswers(
+        Route::AdsAd,
+        {{200, R"({"type":"ad","adType":"interstitial","contentType":"video","adId":"v1","passback":"pv"})"},
+         {200, R"({"type":"cached","adId":"v1","unseenAds":"2"})"},
+         {200, R"({"type":"ad","adType":"interstitial","contentType":"video","adId":"v2"})"},
+         {200, R"({"type":"cached","adId":"gone"})"},
+         {200, R"({"nextAvailableSeconds":"0"})"}});
+    std::vector<int> unseen;
+    m_ads->setUnseenAdsHandler([&](const std::string&, int count) { unseen.push_back(count); });
+    m_ads->addPlacement("RewardVideoA");
+    ASSERT_TRUE(waitForState("RewardVideoA", State::Ready));
+    ASSERT_EQ(built.size(), 1u);
+    // A placement named with the prefix offers the held video; the reference reuses it, already loaded.
+    m_ads->addPlacement("RewardVideoB");
+    ASSERT_TRUE(waitForState("RewardVideoB", State::Ready));
+    EXPECT_EQ(built.size(), 1u); // no new view
+    const auto sent = server().cloudRequests(Route::AdsAd);
+    EXPECT_EQ(field(fields(sent[1]), "cad"), "v1");
+    const hxn::ads::Ad& reused = *impl().findPlacement("RewardVideoB");
+    EXPECT_EQ(reused.view, impl().findPlacement("RewardVideoA")->view);
+    EXPECT_EQ(hxn::ads::valueOf(reused.ad, "type"), "ad");          // restored
+    EXPECT_EQ(hxn::ads::valueOf(reused.ad, "contentType"), "video"); // copied over
+    EXPECT_EQ(hxn::ads::valueOf(reused.ad, "unseenAds"), "2");      // its own kept
+    EXPECT_EQ(unseen, std::vector<int>{2});
+    // A name that holds the prefix later offers nothing.
+    m_ads->addPlacement("MyRewardVideo");
+    ASSERT_TRUE(waitForState("MyRewardVideo", State::Ready));
+    EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsAd)[2]), "cad"), "<absent>");
+    // A reference to a view that is not held fetches again one second later.
+    m_ads->addPlacement("RewardVideoC");
+    ASSERT_TRUE(waitForRequests(Route::AdsAd, 4));
+    ASSERT_TRUE(pumpUntil([&] { return !impl().isFetchInFlight(); }));
+    EXPECT_EQ(server().cloudRequests(Route::AdsAd).size(), 4u);
+    advanceSeconds(1);
+    ASSERT_TRUE(waitForRequests(Route::AdsAd, 5));
+    hxn::ads::ViewFactory::registerBuilder(hxn::ads::ViewKind::Video, nullptr);
+}
+
+TEST_F(AdsRendererE2e, TheConfigCounterFetchesThePassbackAtTheThirdDismissal)
+{
+    const std::string ad = R"({"type":"ad","adType":"interstitial","contentType":"rich-media","configCounter":"3",)"
+                           R"("passback":"pb","nextAvailableSeconds":"0","sdkConfig":"[{\"sdk\":\"Net\"}]"})";
+    server().setAdsAnswer(Route::AdsAd, ad);
+    m_ads->addPlacement("inter");
+    for (int dismissal = 1; dismissal <= 3; ++dismissal)
+    {
+        SCOPED_TRACE(dismissal);
+        ASSERT_TRUE(waitForState("inter", State::Ready));
+        ASSERT_TRUE(pumpUntil([&] { return !impl().isFetchInFlight(); }));
+        EXPECT_EQ(impl().findPlacement("inter")->sdkName, "Net");
+        ASSERT_TRUE(m_ads->show("inter"));
+        const size_t before = server().cloudRequests(Route::AdsAd).size();
+        m_ads->hide("inter");
+        EXPECT_EQ(m_ads->getState("inter"), State::Closed);
+        if (dismissal < 3)
+        {
+            EXPECT_FALSE(impl().isFetchInFlight()); // the server's wait (none) instead
+            m_ads->refreshPlacement("inter");
+        }
+        else
+        {
+            EXPECT_TRUE(impl().isFetchInFlight()); // at once, with the passback
+            ASSERT_TRUE(waitForRequests(Route::AdsAd, before + 1));
+            const Fields f = fields(server().cloudRequests(Route::AdsAd).back());
+            EXPECT_EQ(field(f, "pi"), "pb");
+            EXPECT_EQ(field(f, "ps"), "true");
+        }
+    }
+    // Another network resets the counter.
+    hxn::ads::Ad& record = *impl().findPlacement("inter");
+    ASSERT_TRUE(waitForState("inter", State::Ready));
+    ASSERT_TRUE(pumpUntil([&] { return !impl().isFetchInFlight(); }));
+    EXPECT_EQ(record.configRemaining, 3);
+    record.configRemaining = 1;
+    server().setAdsAnswer(Route::AdsAd, R"({"type":"ad","adType":"interstitial","contentType":"rich-media",)"
+                                        R"("configCounter":"3","sdkConfig":"[{\"sdk\":\"Other\"}]"})");
+    m_ads->refreshPlacement("inter");
+    ASSERT_TRUE(pumpUntil([&] { return record.sdkName == "Other"; }));
+    EXPECT_EQ(record.configRemaining, 3);
+}
+
 } // namespace

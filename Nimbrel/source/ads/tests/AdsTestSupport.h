@@ -143,6 +143,11 @@ protected:
     void TearDown() override
     {
         m_session.reset();
+        // The waits the service started (a minute after a failure, display intervals) are still queued
+        // on the game thread's processor, for nobody now: work them off so that later tests find the
+        // queue empty.
+        lang::event::EventProcessor::updateDefault(7200.0f);
+        lang::event::EventProcessor::updateDefault(0.0f);
         server().releaseStalls();
         server().resetServiceRoutes();
         clearDeviceSettings();
