@@ -1,8 +1,10 @@
 // The ads configuration, install tracker, ad requester and tracking sender against the fake cloud: the
 // forms they send, what they make of the answers, and hostile answers.
+#include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/InstallTracker.h"
 #include "Nimbrel/source/ads/TrackingEventSender.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
+#include "Nimbrel/source/core/Services.h"
 #include "Vortel/modules/lang/Uptime.h"
 
 #include <optional>
@@ -188,6 +190,40 @@ TEST_F(AdsConfigE2eTest, DeviceFactsAndTheInstalledGames)
     EXPECT_EQ(field(config.getRequestParameters("x"), "ia"), "First");
     const auto order = names(config.getRequestParameters("x"));
     EXPECT_EQ(order[order.size() - 2], "ia"); // its place kept, before "si"
+}
+
+bool conversionRecorded()
+{
+    util::RegistryAccessor registry;
+    const util::JSON* ads = registry.registry().tryGetObject("ads");
+    const util::JSON* flag = ads ? ads->tryGet("conversionTracked") : nullptr;
+    return flag && *flag == util::JSON(true);
+}
+
+TEST_F(AdsConfigE2eTest, TheConversionCountsOnlyWhenTheServerTookIt)
+{
+    roadtest::LogRecorder log;
+    server().scriptCloudAnswers(Route::AdsTrackDownload, {{503, "{}"}});
+    {
+        hxn::Ads ads(m_session);
+        ASSERT_TRUE(waitForRequests(Route::AdsTrackDownload, 1));
+        ASSERT_TRUE(pumpUntil([&] { return ads.getImpl()->getConversionState() == 0; }));
+        EXPECT_FALSE(conversionRecorded());
+        EXPECT_TRUE(log.has("Ads/ConversionTracking", "Failed: HTTP status 503"));
+        const auto sent = server().cloudRequests(Route::AdsTrackDownload);
+        EXPECT_EQ(fields(sent[0]), (Fields{{"did", hxn::Utils::getDeviceId()},
+                                           {"cs", hxn::ads::mapToJsonText(hxn::ads::Config::getDeviceParameters())}}));
+        EXPECT_FALSE(sent[0].hasHeader("User-Agent"));
+        // Tried again at the next trigger, and done.
+        ads.startSession();
+        ASSERT_TRUE(pumpUntil([&] { return ads.getImpl()->getConversionState() == 2; }));
+        EXPECT_TRUE(conversionRecorded());
+    }
+    hxn::Ads later(m_session);
+    EXPECT_EQ(later.getImpl()->getConversionState(), 2);
+    later.startSession();
+    hxn::Services::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(server().cloudRequests(Route::AdsTrackDownload).size(), 2u);
 }
 
 class AdRequesterE2eTest : public AdsServerTest

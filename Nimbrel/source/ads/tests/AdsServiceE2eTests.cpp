@@ -185,6 +185,26 @@ TEST_F(AdsRendererE2e, ARenderedPlacementFromRequestToScreen)
     EXPECT_EQ(states, (std::vector<std::string>{"banner:3", "banner:4", "banner:3"}));
 }
 
+TEST_F(AdsRendererE2e, AHandlerThatThrowsIsLoggedNotPropagated)
+{
+    roadtest::LogRecorder log;
+    m_ads->setHandler([](const std::string&, State) { throw std::runtime_error("boom"); });
+    server().scriptCloudAnswers(Route::AdsAd, {{200, rendererAd()}});
+    m_ads->addPlacementWithRenderer("banner",
+                                    [](const std::string&, const std::string&, const std::vector<uint8_t>&) -> bool
+                                    { throw std::runtime_error("no canvas"); });
+    ASSERT_TRUE(pumpUntil([&] { return log.has("Ads/Manager", "The renderer failed: no canvas"); }));
+    EXPECT_EQ(m_ads->getState("banner"), State::NotReady); // a refusal
+    server().scriptCloudAnswers(Route::AdsAd, {{200, rendererAd()}});
+    m_ads->addPlacementWithRenderer("second", renderer());
+    ASSERT_TRUE(waitForState("second", State::Ready));
+    EXPECT_TRUE(log.has("Ads/Manager", "The state handler failed: boom"));
+    // An empty handler silences the reports.
+    m_ads->setHandler(nullptr);
+    m_ads->refresh("second");
+    ASSERT_TRUE(waitForState("second", State::NotReady));
+}
+
 TEST_F(AdsRendererE2e, OneFetchInFlightForTheWholeService)
 {
     // The first answer stalls; the second placement waits behind it and goes out when it arrives.
