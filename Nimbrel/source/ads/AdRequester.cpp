@@ -128,13 +128,9 @@ void AdRequester::fetch(int width, int height, bool usePassback, bool lastAdShow
             appendFetchFields(parameters, m_name, m_passbackId, !m_passback.empty() || !m_passbackId.empty(),
                               lastAdShown, width, height, cachedAdIds);
         }
-        request.setBody(FormDataBody(std::move(parameters)));
-        const std::string agent = getUserAgentHeader();
-        if (!agent.empty())
-            request.addHeader(agent);
         lang::Ptr<AdRequester> self(this);
-        m_service->sessionHttpPost(
-            m_config->getSession(), request,
+        post(
+            request, std::move(parameters),
             [self](const net::HttpResponse&& response) { self->onAdAnswer(response.statusCode, response.body); },
             [self](const net::HttpError&& error) { self->failFetch(error.message); });
     }
@@ -142,6 +138,16 @@ void AdRequester::fetch(int width, int height, bool usePassback, bool lastAdShow
     {
         failFetch(e.what());
     }
+}
+
+void AdRequester::post(ServiceRequest& request, StringPairs&& fields, core::SuccessCallback success,
+                       core::ErrorCallback error)
+{
+    request.setBody(FormDataBody(std::move(fields)));
+    const std::string agent = getUserAgentHeader();
+    if (!agent.empty())
+        request.addHeader(agent);
+    m_service->sessionHttpPost(m_config->getSession(), request, std::move(success), std::move(error));
 }
 
 void AdRequester::appendFetchFields(StringPairs& fields, const std::string& name, const std::string& passbackId,
@@ -241,13 +247,9 @@ void AdRequester::sendTrackingEvent(const std::string& path, const std::string& 
         cs["height"] = std::to_string(m_config->getScreenHeight());
         parameters.emplace_back("cs", mapToJsonText(cs));
         parameters.emplace_back("sdk", Config::kSdkVersion);
-        request.setBody(FormDataBody(parameters));
-        const std::string agent = getUserAgentHeader();
-        if (!agent.empty())
-            request.addHeader(agent);
         lang::Ptr<AdRequester> self(this);
-        m_service->sessionHttpPost(
-            m_config->getSession(), request,
+        post(
+            request, std::move(parameters),
             [self, path](const net::HttpResponse&& response)
             { self->onTrackingAnswer(path, response.statusCode, response.body); },
             [self, path](const net::HttpError&& error) { self->failTracking(path, error.message); });

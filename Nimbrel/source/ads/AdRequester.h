@@ -5,6 +5,7 @@
 // thread.
 #include "Nimbrel/source/ads/AdAnswers.h"
 #include "Nimbrel/source/ads/Config.h"
+#include "Nimbrel/source/core/AsyncHttpClient.h"
 #include "Vortel/modules/lang/Event.h"
 #include "Vortel/modules/lang/Object.h"
 
@@ -14,10 +15,14 @@
 #include <string>
 #include <vector>
 
-namespace hxn::core
+namespace hxn
+{
+class ServiceRequest;
+namespace core
 {
 class AsyncServiceBase;
 }
+} // namespace hxn
 
 namespace hxn::ads
 {
@@ -74,6 +79,9 @@ private:
     void onAdAnswer(int status, const std::string& body);
     void onTrackingAnswer(const std::string& path, int status, const std::string& body);
     void failTracking(const std::string& path, const std::string& reason);
+    // Sends a form POST to the ads service with the User-Agent line (when known) and the session.
+    void post(ServiceRequest& request, StringPairs&& fields, core::SuccessCallback success,
+              core::ErrorCallback error);
 
     std::string m_name;
     State m_state = Idle;

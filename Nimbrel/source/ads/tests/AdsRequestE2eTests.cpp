@@ -104,15 +104,7 @@ TEST_F(AdsConfigE2eTest, RequestParametersOfAFreshConfiguration)
 {
     hxn::ads::Config config(m_session);
     const hxn::StringPairs fresh = config.getRequestParameters("banner");
-    const hxn::StringPairs expected{{"did", hxn::Utils::getDeviceId()},
-                                    {"mn", "Apple"},
-                                    {"sw", "1080"},
-                                    {"sh", "1920"},
-                                    {"nt", "wifi"},
-                                    {"sdk", "3.5.2"},
-                                    {"ia", ""},
-                                    {"si", "1"}};
-    EXPECT_EQ(fresh, expected);
+    EXPECT_EQ(fresh, withDeviceFields({{"si", "1"}}));
     EXPECT_FALSE(config.isSessionStarted());
 
     config.startSession();
@@ -289,17 +281,7 @@ TEST_F(AdRequesterE2eTest, AdFormsAndAnswers)
     server().scriptCloudAnswers(Route::AdsAd, {{200, R"({"type":"ad","passback":"pb1","category":"direct-ad"})"}});
     const Fields first = fetchOnce(0, 50, false, false);
     const std::string merged = hxn::ads::mapToJsonText(hxn::ads::Config::getDeviceParameters());
-    const Fields golden{{"did", hxn::Utils::getDeviceId()},
-                        {"mn", "Apple"},
-                        {"sw", "1080"},
-                        {"sh", "1920"},
-                        {"nt", "wifi"},
-                        {"sdk", "3.5.2"},
-                        {"ia", ""},
-                        {"cs", merged},
-                        {"si", "1"},
-                        {"ctx", "banner"}};
-    EXPECT_EQ(first, golden);
+    EXPECT_EQ(first, withDeviceFields({{"cs", merged}, {"si", "1"}, {"ctx", "banner"}}));
     EXPECT_EQ(server().cloudRequests(Route::AdsAd).back().header("User-Agent"), wv::kUserAgent);
     EXPECT_EQ(states, (std::vector<State>{State::Loading, State::Loaded}));
     EXPECT_EQ(last.at("passback"), "pb1");

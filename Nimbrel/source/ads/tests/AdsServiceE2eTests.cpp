@@ -136,18 +136,8 @@ TEST_F(AdsRendererE2e, ARenderedPlacementFromRequestToScreen)
     // The golden "ad" request, with the User-Agent line.
     const auto sent = server().cloudRequests(Route::AdsAd);
     ASSERT_EQ(sent.size(), 1u);
-    const Fields golden{{"did", hxn::Utils::getDeviceId()},
-                        {"mn", "Apple"},
-                        {"sw", "1080"},
-                        {"sh", "1920"},
-                        {"nt", "wifi"},
-                        {"sdk", "3.5.2"},
-                        {"ia", ""},
-                        {"cs", hxn::ads::mapToJsonText(hxn::ads::Config::getDeviceParameters())},
-                        {"sd", "0"},
-                        {"si", "1"},
-                        {"ctx", "banner"}};
-    EXPECT_EQ(fields(sent[0]), golden);
+    const std::string cs = hxn::ads::mapToJsonText(hxn::ads::Config::getDeviceParameters());
+    EXPECT_EQ(fields(sent[0]), withDeviceFields({{"cs", cs}, {"sd", "0"}, {"si", "1"}, {"ctx", "banner"}}));
     EXPECT_EQ(sent[0].header("User-Agent"), wv::kUserAgent);
     EXPECT_EQ(rendered, std::vector<std::string>{"banner image/png " + std::to_string(kPng.size())});
     EXPECT_EQ(states, std::vector<std::string>{"banner:3"});

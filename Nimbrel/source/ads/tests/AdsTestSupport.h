@@ -103,6 +103,21 @@ inline std::string field(const Fields& f, const std::string& name)
     return "<absent>";
 }
 
+// What every "ad" request of the default test device starts with, through "ia".
+inline Fields deviceFields()
+{
+    return Fields{{"did", hxn::Utils::getDeviceId()}, {"mn", "Apple"}, {"sw", "1080"}, {"sh", "1920"},
+                  {"nt", "wifi"},                     {"sdk", "3.5.2"}, {"ia", ""}};
+}
+
+// deviceFields followed by the pairs.
+inline Fields withDeviceFields(const Fields& rest)
+{
+    Fields all = deviceFields();
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
 inline std::vector<std::string> names(const Fields& f)
 {
     std::vector<std::string> out;
