@@ -1,6 +1,7 @@
 #include "Nimbrel/source/ads/AdAnswers.h"
 
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/JsonWriter.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -39,6 +40,35 @@ std::string valueOf(const AdDescription& ad, const std::string& key)
     return found == ad.end() ? std::string() : found->second;
 }
 
+namespace
+{
+
+// A String member's text (moved out), any other member's compact JSON text; scalars are written here
+// without a writer of their own.
+std::string memberText(util::JSON& value)
+{
+    switch (value.type())
+    {
+    case util::JSON::Type::String:
+        return std::move(value.getString());
+    case util::JSON::Type::Null:
+        return "null";
+    case util::JSON::Type::Bool:
+        return value.getBool() ? "true" : "false";
+    case util::JSON::Type::Number:
+    {
+        std::string text;
+        if (util::JSONWriter::appendNumber(text, value.getNumber().first, value.getNumber().second))
+            return text;
+        return value.toString();
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
 AdDescription makeAdDescription(const std::string& body)
 {
     if (body.size() > kMaxAdAnswerBytes)
@@ -49,9 +79,7 @@ AdDescription makeAdDescription(const std::string& body)
     // The members come in key order, the map's own: each goes in at the end, key and text moved over
     // (the answer is dropped afterwards).
     for (auto& [key, value] : answer.getObject())
-        description.emplace_hint(description.end(), std::move(key),
-                                 value.type() == util::JSON::Type::String ? std::move(value.getString())
-                                                                          : value.toString());
+        description.emplace_hint(description.end(), std::move(key), memberText(value));
     return description;
 }
 

@@ -38,13 +38,17 @@ TEST(AdsValues, DescriptionOfAnAnswer)
 {
     const hxn::ads::AdDescription ad = hxn::ads::makeAdDescription(
         R"({"type":"ad","rewardable":true,"sdkConfig":[{"sdk":"X","config":{"a":1}}],"width":320,)"
-        R"("n":null,"s":"te\"xt"})");
+        R"("n":null,"s":"te\"xt","r":1.5,"neg":-3,"f":false,"big":12345678901234})");
     const hxn::ads::AdDescription expected{{"type", "ad"},
                                            {"rewardable", "true"},
                                            {"sdkConfig", R"([{"config":{"a":1},"sdk":"X"}])"},
                                            {"width", "320"},
                                            {"n", "null"},
-                                           {"s", "te\"xt"}};
+                                           {"s", "te\"xt"},
+                                           {"r", "1.5"},
+                                           {"neg", "-3"},
+                                           {"f", "false"},
+                                           {"big", "12345678901234"}};
     EXPECT_EQ(ad, expected);
     EXPECT_TRUE(hxn::ads::makeAdDescription("{}").empty());
     for (const std::string bad : {"[]", "\"ad\"", "{", "OK", ""})
