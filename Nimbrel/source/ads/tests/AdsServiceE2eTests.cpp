@@ -175,6 +175,35 @@ TEST_F(AdsRendererE2e, ARenderedPlacementFromRequestToScreen)
     EXPECT_EQ(states, (std::vector<std::string>{"banner:3", "banner:4", "banner:3"}));
 }
 
+TEST_F(AdsRendererE2e, PlacementRegistration)
+{
+    roadtest::LogRecorder log;
+    m_ads->addPlacement("");
+    EXPECT_TRUE(impl().placements.empty());
+    EXPECT_EQ(m_ads->getState(""), State::NotReady);
+    EXPECT_TRUE(log.has("Ads/Manager", "getState() called for an unknown placement"));
+    // Fractions of the 1080 by 1920 screen.
+    m_ads->setPlacementRectNormalized("slot", 0.5f, 0.25f, 0.5f, 0.1f);
+    const hxn::ads::Ad& slot = *impl().findPlacement("slot");
+    EXPECT_EQ((std::vector<int>{slot.x, slot.y, slot.width, slot.height}), (std::vector<int>{540, 480, 540, 192}));
+    // A known name keeps its first rectangle; its fetch sends the size.
+    m_ads->setPlacementRect("slot", 1, 2, 3, 4);
+    EXPECT_EQ(slot.x, 540);
+    ASSERT_TRUE(waitForRequests(Route::AdsAd, 1));
+    const Fields f = fields(server().cloudRequests(Route::AdsAd)[0]);
+    EXPECT_EQ(field(f, "vw"), "540");
+    EXPECT_EQ(field(f, "vh"), "192");
+    // Calls for placements drawn by the game refuse others.
+    m_ads->trackEvent("slot", 0);
+    m_ads->handleClick("nowhere");
+    m_ads->refresh("slot");
+    EXPECT_TRUE(log.has("Ads/Manager", "trackEvent() called for a placement w/o a renderer"));
+    EXPECT_TRUE(log.has("Ads/Manager", "handleClick() called for an unknown placement"));
+    EXPECT_TRUE(log.has("Ads/Manager", "refresh() called for a placement w/o a renderer"));
+    EXPECT_FALSE(m_ads->show("nowhere"));
+    EXPECT_TRUE(log.has("Ads/Manager", "show() called for an unknown placement, 'nowhere'"));
+}
+
 TEST_F(AdsRendererE2e, AHandlerThatThrowsIsLoggedNotPropagated)
 {
     roadtest::LogRecorder log;
