@@ -28,6 +28,8 @@ enum NavigationType : int
 };
 
 extern const char* const kURLErrorDomain; // "NSURLErrorDomain"
+// What a page reads as navigator.userAgent.
+extern const char* const kUserAgent;
 constexpr int kURLErrorCancelled = -999;
 
 class WebView;
@@ -89,7 +91,8 @@ public:
     void StopLoading();
     bool IsLoading() const { return m_LoadToken != 0; }
 
-    // Evaluates a script in the page; the result as text ("" for undefined, null or an error).
+    // Evaluates a script in the page; the result as text ("" for undefined, null or an error). A view that
+    // has shown no page yet evaluates in an empty one ("about:blank"), as a fresh platform view does.
     std::string EvaluateJavaScript(const std::string& script);
     const std::string& CurrentURL() const { return m_URL; }
     const std::vector<std::string>& Links() const { return m_Page.links; }

@@ -10,8 +10,11 @@
 //                  answered from the score cache while the server is down
 //   mailbox        the player's inbox synchronised (older messages before the unread ones), a message
 //                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
+//   ads            one placement drawn by the game's renderer: its states, its content handed over as
+//                  an image, the impression and click tracking calls and a refresh
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
 //                  voucher wallet online: its vouchers, one consumed, a reward code verified and redeemed
+#include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/catalog/Product.h"
 #include "Nimbrel/source/assets/Assets.h"
@@ -397,6 +400,43 @@ void mailbox(testserver::TestServer& server)
     box.stopMonitoring();
 }
 
+void ads(testserver::TestServer& server)
+{
+    using Route = testserver::TestServer::CloudRoute;
+    io::setCacheRoot(io::getAppDataRoot() + "/cache/");
+    auto session = registeredSession(server);
+    server.addAsset("banner.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(120, 'p'));
+    const std::string ad = R"({"type":"ad","adType":"banner","contentType":"image","adId":"ad-1","linkId":"link-1",)"
+                           R"("content":")" + server.httpsUrl("/cdn/banner.png") + R"(","trackingLinks":"{\"impression\":[\")" +
+                           server.httpUrl("/thirdparty/impression") + R"(\"]}"})";
+    server.scriptCloudAnswers(Route::AdsAd, {{200, ad}, {200, ad}});
+    hxn::Ads service(session);
+    const char* const names[] = {"Closed", "Visible", "Expanded", "Ready", "NotReady"};
+    service.setHandler([&](const std::string& p, hxn::Ads::State s) { step(true, p + " is " + names[s]); });
+    int rendered = 0;
+    service.startSession();
+    service.addPlacementWithRenderer(
+        "banner",
+        [&](const std::string& p, const std::string& type, const std::vector<uint8_t>& bytes)
+        {
+            ++rendered;
+            step(type == "image/png", p + " drawn by the game: " + type + ", " + std::to_string(bytes.size()) + " bytes");
+            return true;
+        });
+    step(wait([&] { return service.getState("banner") == hxn::Ads::Ready; }), "banner ready after one \"ad\" request");
+    const auto count = [&](Route route) { return server.cloudRequests(route).size(); };
+    service.trackEvent("banner", 0);
+    service.trackEvent("banner", 1);
+    const bool tracked = wait([&] { return count(Route::AdsTrackImage) == 1 && count(Route::AdsTrackLink) == 1 &&
+                                           server.requests("/thirdparty/impression").size() == 1; });
+    const auto impressions = server.requests("/thirdparty/impression");
+    step(tracked, "tracking calls: track/image, track/link and the impression GET with User-Agent \"" +
+                      (impressions.empty() ? std::string() : impressions[0].header("User-Agent")) + "\"");
+    service.refresh("banner");
+    step(wait([&] { return rendered == 2 && service.getState("banner") == hxn::Ads::Ready; }),
+         "refreshed: " + std::to_string(count(Route::AdsAd)) + " \"ad\" requests, the new ad drawn");
+}
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
@@ -406,11 +446,11 @@ int main(int argc, char** argv)
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
         {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets},
         {"storage", &storage},     {"leaderboard", &leaderboard},     {"mailbox", &mailbox},
-        {"payment", &wallet}};
+        {"payment", &wallet},      {"ads", &ads}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment\n",
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment|ads\n",
                      argv[0]);
         return 2;
     }

@@ -60,6 +60,7 @@ void TestServer::installServiceRoutes()
     installLeaderboardRoutes();
     installMessagingRoutes();
     installChannelRoutes();
+    installAdsRoutes();
     state->apps[sampleAppId()] = sampleAppSecret();
     addRefreshToken("refresh-0", "player-0");
 
@@ -222,6 +223,7 @@ void TestServer::resetServiceRoutes()
         d.leaderboard.clear();
         d.submittedScores.clear();
         d.messagingActors.clear();
+        d.adsAnswers.clear();
     }
     setAccessToken("");
     // The refresh token the service-road tests' sessions start with.

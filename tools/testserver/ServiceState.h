@@ -109,6 +109,8 @@ struct TestServer::ServiceState
         uint64_t unreadMark = 0;                                // cursor of the last message read as unread
     };
     std::map<std::string, MessagingActor> messagingActors;
+    // The ads routes' answers set by setAdsAnswer.
+    std::map<TestServer::CloudRoute, std::string> adsAnswers;
     uint64_t messagingSerial = 0;
     // The video channel's sample folder (content.json, video.json).
     std::string channelFolder;

@@ -264,7 +264,13 @@ public:
         LeaderboardTop,
         Messaging,
         ChannelContent,
-        ChannelPlayback
+        ChannelPlayback,
+        AdsAd,
+        AdsTrackImage,
+        AdsTrackLink,
+        AdsTrackVideo,
+        AdsTrackDownload,
+        AdsGameList
     };
     struct CloudAnswer
     {
@@ -537,6 +543,16 @@ public:
     // whose access token is refused gets 401, so a player session refreshes and repeats it.
     void setChannelFolder(std::string folder);
     std::string channelFolder() const;
+    // The ads service "ads" 1.0 (AdsRoutes.cpp), guarded by the access token: form POSTs (400 for another
+    // Content-Type) to /ads/1.0/ad, track/image, track/link, track/video, track/download and gameList
+    // (routes AdsAd to AdsGameList), each answered with its next scripted answer, else the body set by
+    // setAdsAnswer, else the route's own: "OK" for the three track routes with an id, {"gameCount": 0,
+    // "ttl": 86400} for gameList and {} for the others. GET /thirdparty/* is the sink of other parties'
+    // tracking URLs: 200 with an empty body, the request kept in the log. Ad content is served by /cdn/.
+    void setAdsAnswer(CloudRoute route, std::string body);
+    static std::string defaultAdsAnswer(CloudRoute route);
+    // The decoded pairs of a form body, in the order sent.
+    static std::vector<std::pair<std::string, std::string>> formFields(const Request& request);
 
     struct Impl;
     struct ServiceState;
@@ -562,6 +578,7 @@ private:
     void installLeaderboardRoutes();
     void installMessagingRoutes();
     void installChannelRoutes();
+    void installAdsRoutes();
     // The player of an accepted access token ("player-0" for the single set token); empty when refused.
     std::string tokenPlayer(const std::string& token) const;
     // The legacy token or an issued, live one.

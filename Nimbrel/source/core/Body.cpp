@@ -28,6 +28,8 @@ std::string JsonBody::getContent() const
 
 FormDataBody::FormDataBody(const StringPairs& pairs) : m_pairs(pairs) {}
 
+FormDataBody::FormDataBody(StringPairs&& pairs) noexcept : m_pairs(std::move(pairs)) {}
+
 FormDataBody::~FormDataBody() = default;
 
 HeaderLines FormDataBody::getHeaders() const

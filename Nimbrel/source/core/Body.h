@@ -43,6 +43,7 @@ class FormDataBody : public Body
 {
 public:
     explicit FormDataBody(const StringPairs& pairs);
+    explicit FormDataBody(StringPairs&& pairs) noexcept;
     ~FormDataBody() override;
     HeaderLines getHeaders() const override;
     std::string getContent() const override;

@@ -18,11 +18,9 @@ bool unreserved(unsigned char c)
 
 } // namespace
 
-std::string urlEncode(const std::string& text)
+void appendUrlEncoded(std::string& out, const std::string& text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (const char ch : text)
     {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -30,11 +28,17 @@ std::string urlEncode(const std::string& text)
             out += ch;
         else
         {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0f];
+            const char escaped[3] = {'%', hex[c >> 4], hex[c & 0x0f]};
+            out.append(escaped, 3);
         }
     }
+}
+
+std::string urlEncode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendUrlEncoded(out, text);
     return out;
 }
 
@@ -42,9 +46,9 @@ std::string appendQueryParameter(std::string text, const StringPair& pair)
 {
     if (!text.empty())
         text += '&';
-    text += urlEncode(pair.first);
+    appendUrlEncoded(text, pair.first);
     text += '=';
-    text += urlEncode(pair.second);
+    appendUrlEncoded(text, pair.second);
     return text;
 }
 

@@ -10,6 +10,8 @@ namespace hxn::Utils
 
 // Keeps A-Z, a-z, 0-9, "-", "_", ".", "~"; every other byte becomes "%" and two upper-case hex digits.
 std::string urlEncode(const std::string& text);
+// The same, appended to out.
+void appendUrlEncoded(std::string& out, const std::string& text);
 
 // Appends "&" unless the text is empty, then name "=" value, both URL-encoded; returns the text. The
 // query of a URL and the text of a form body are both folds of their pairs through it.

@@ -7,6 +7,8 @@ namespace wv
 {
 
 const char* const kURLErrorDomain = "NSURLErrorDomain";
+const char* const kUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 10_3 like Mac OS X) AppleWebKit/603.1.30 (KHTML, like Gecko) Mobile/14E277";
 
 namespace
 {

@@ -74,6 +74,7 @@ var window = this;
     if (typeof fn === 'function') fn();
     else if (typeof fn === 'string') (0, eval)(fn);
   };
+  window.navigator = { userAgent: __wv_userAgent };
   window.location = {};
   Object.defineProperty(window.location, 'href', {
     get: function () { return __wv_url(); },
@@ -175,6 +176,8 @@ WebView::Page::Page(WebView* view, uint64_t gen) : ctx(duk_create_heap_default()
     duk_put_global_string(ctx, "__wv_setTimeout");
     duk_push_c_function(ctx, &PageBindings::Url, 0);
     duk_put_global_string(ctx, "__wv_url");
+    duk_push_string(ctx, kUserAgent);
+    duk_put_global_string(ctx, "__wv_userAgent");
     Run(kPageModel);
     duk_pop(ctx);
 }
@@ -448,7 +451,7 @@ void WebView::ShowPage(const std::string& url, const std::string& html)
 std::string WebView::EvaluateJavaScript(const std::string& script)
 {
     if (!m_Script)
-        return std::string();
+        ShowPage("about:blank", std::string());
     duk_context* ctx = m_Script->ctx;
     std::string result;
     if (m_Script->Run(script) && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))

@@ -98,6 +98,16 @@ TEST_F(WebViewTest, ScriptsRunInOrderAndAThrowingOneStopsOnlyItself)
     EXPECT_EQ(m_view->EvaluateJavaScript("1 + 1"), "2");
 }
 
+TEST_F(WebViewTest, AFreshViewEvaluatesInAnEmptyPageThatKnowsTheAgent)
+{
+    auto fresh = wv::WebView::Create(ak::Rect{{0, 0}, {1, 1}});
+    EXPECT_EQ(fresh->EvaluateJavaScript("navigator.userAgent"), wv::kUserAgent);
+    EXPECT_EQ(fresh->EvaluateJavaScript("window.location.href"), "about:blank");
+    m_view->LoadHTMLString("<script>var agent = navigator.userAgent;</script>", "https://a.example/");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("agent"), wv::kUserAgent);
+}
+
 TEST_F(WebViewTest, FrameSourcesAskTheDelegateAndTimersRunLater)
 {
     m_view->LoadHTMLString("", "https://a.example/");
