@@ -941,13 +941,9 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     collector->SetTexture(kShadowMapTexture, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
     // A material made from the shader keeps no saved entry for the map, which the call above only
-    // changes: the pass's own sheet carries it to the collector. Its depth comparison is applied again:
-    // by now the device's texture no longer compares (the collector read raw depths without this).
+    // changes: the pass's own sheet carries it to the collector.
     if (shadowMap != nullptr)
-    {
-        shadowMap->ApplySettings();
         shadowMap->SetAsSheetTexture(kShadowMapTexture, passState.properties);
-    }
 
     // The soft filter's sub-shader ("ShadowmapFilter" = "PCF_5x5") where soft shadows can be filtered.
     int32_t subShader = 0;
