@@ -934,6 +934,14 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
         return nullptr;
     }
     mask->SetName("Screenspace ShadowMap");
+    // Receivers read the mask at their own pixels. A new texture from the pool keeps the anisotropy of a
+    // reset texture, which a quality level that forces anisotropic filtering raises: the software
+    // rasteriser then blurs the mask's edges in the first frame only, as a reused one has none.
+    if (mask->GetSettings().m_Aniso != 0)
+    {
+        mask->GetSettings().m_Aniso = 0;
+        mask->ApplySettings();
+    }
     RenderTexture::SetActive(mask, 0, -1, 0, 0);
     const float clear[4] = {1, 0, 1, 0};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);

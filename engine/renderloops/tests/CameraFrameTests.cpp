@@ -2058,12 +2058,21 @@ struct CascadedShadowScope
 } // namespace
 
 // Cascaded shadows through the screen-space mask: the camera renders its depth texture for the
-// collector, which resolves the cascades into the mask the floor's receivers read. With 2 cascades
-// the cube's shadow falls on the floor as under a single map, against a stored image.
-TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
+// collector, which resolves the cascades into the mask the floor's receivers read. With 2 and with 4
+// cascades the cube's shadow falls on the floor as under a single map, against stored images. A frame
+// with hard shadows comes first and each scene renders twice: every shadowed frame after the first
+// must give the same picture (the depth texture drawn through the caster passes took the last map's
+// shadow bias, and a mask new from the pool sampled its edges otherwise than a reused one).
+TEST(ShadowCascaded, TheCascadesDarkenTheFloorThroughTheMaskInEveryFrame)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
         GTEST_SKIP() << "not on this machine: native shadow maps";
+    {
+        QualityShadowScope quality(1, 40.0f, 1, 1);
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        Compare(scene.Render().image, "ShadowHard.png", 8, 0.5);
+    }
     const CascadedShadowScope cascaded;
     objects_test::LogCapture log;
     ClearReportedOnceMessages();
@@ -2071,18 +2080,23 @@ TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
     {
         int32_t cascades;
         const char* golden;
-    } cases[] = {{2, "ShadowCascaded2.png"}};
+    } cases[] = {{2, "ShadowCascaded2.png"}, {4, "ShadowCascaded4.png"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.golden);
         QualityShadowScope quality(1, 40.0f, c.cascades, 1);
         LitScene scene(false);
         AddCubeUnderTheSun(scene);
-        const LitScene::Frame frame = scene.Render();
-        Compare(frame.image, c.golden, 8, 0.5);
-        const float shadowed = scene.LuminanceAt(frame.image, Vector3f(1.0f, 0, 0));
-        const float open = scene.LuminanceAt(frame.image, Vector3f(-1.5f, 0, 0));
-        EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame == 0 ? "the first frame" : "the second frame");
+            const LitScene::Frame shown = scene.Render();
+            Compare(shown.image, c.golden, 8, 0.5);
+            const float shadowed = scene.LuminanceAt(shown.image, Vector3f(1.0f, 0, 0));
+            const float open = scene.LuminanceAt(shown.image, Vector3f(-1.5f, 0, 0));
+            EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+            EXPECT_GT(open, 80.0f) << "the open floor is lit, not shadowed with the rest";
+        }
     }
     EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
 }
