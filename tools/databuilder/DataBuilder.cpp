@@ -651,9 +651,11 @@ const BakedShaderSource kNamedShaderSources[] = {
     // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
-    // lights in the base pass, one more light per pixel in the additive pass.
+    // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
+    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers.
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN", "SHADOWS_DEPTH SHADOWS_SCREEN"},
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},

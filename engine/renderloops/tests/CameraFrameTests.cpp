@@ -119,11 +119,14 @@ void AddSampleBlitCopyShader()
     ASSERT_TRUE(s_GUITextureShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
     // The sample's lit shader: its additive pass, shadow caster and shadow receivers are the same
-    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN.
+    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN, and the
+    // additive pass's receivers with FORWARD_ADD and SHADOWS_DEPTH or SHADOWS_CUBE.
     const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
-        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN"}, {"SHADOWS_DEPTH", "SHADOWS_SCREEN"});
+        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
+         "FORWARD_ADD+SHADOWS_CUBE"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -2099,6 +2102,61 @@ TEST(ShadowCascaded, TheCascadesDarkenTheFloorThroughTheMaskInEveryFrame)
         }
     }
     EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+}
+
+// Shadows of additional lights in the additive pass: a spot light reads its perspective depth map
+// (FORWARD_ADD with SHADOWS_DEPTH), a point light its cube of distances, which the caster pass writes
+// in colour (FORWARD_ADD with SHADOWS_CUBE). Each light alone lights the cube on the floor from the
+// left and above: the cube's shadow on the floor to its right, against a stored image, is darker than
+// the same floor with the light's shadows off.
+TEST(ShadowLocalLights, ASpotAndAPointLightCastTheCubesShadowOnTheFloor)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    const struct
+    {
+        LightType type;
+        Vector3f position;
+        const char* golden;
+    } cases[] = {{kLightSpot, Vector3f(-2.5f, 3.0f, 0.0f), "ShadowSpot.png"},
+                 {kLightPoint, Vector3f(-1.5f, 2.5f, 0.0f), "ShadowPoint.png"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.golden);
+        LitScene scene(false);
+        scene.camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 7, -5));
+        scene.camera->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 55.0f * kDeg2Rad));
+        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+        // Drawn per pixel: the additive pass.
+        Light* light = scene.AddLight(c.type, c.position, ColorRGBAf(1, 1, 1, 1), 2.0f, 10.0f, 1);
+        // A spot light looks towards +x and down, at the cube.
+        light->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        light->SetSpotAngle(70.0f);
+        light->SetShadows(1);
+        light->SetShadowStrength(1.0f);
+
+        const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+        const LitScene::Frame frame = scene.Render();
+        EXPECT_GT(GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters, castersBefore)
+            << "the light's shadow map drew its casters";
+        Compare(frame.image, c.golden, 8, 0.5);
+
+        const Vector3f behind(1.0f, 0.0f, 0.0f);
+        light->SetShadows(0);
+        const LitScene::Frame unshadowed = scene.Render();
+        const float open = scene.LuminanceAt(unshadowed.image, behind);
+        EXPECT_GT(open, 40.0f) << "the light reaches the floor behind the cube";
+        EXPECT_LT(scene.LuminanceAt(frame.image, behind), 0.6f * open)
+            << "the floor in the cube's shadow, against the same floor without the light's shadows";
+        const Vector3f beside(-1.5f, 0.0f, -1.0f);
+        EXPECT_GT(scene.LuminanceAt(frame.image, beside), 0.9f * scene.LuminanceAt(unshadowed.image, beside))
+            << "the floor the light sees stays lit";
+    }
 }
 
 // Without a screen-space shadow shader in the graphics settings (the tests' bundle sets none) a cascaded map
