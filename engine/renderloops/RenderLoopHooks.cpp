@@ -9,6 +9,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
+#include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
@@ -134,7 +135,12 @@ void RenderCameraDepthPass(Camera& camera, SharedRendererScene& scene, CameraCul
     if (!IsGfxDevice())
         return;
     // The render has just set the camera up: the device's view matrix is the camera's.
-    const Matrix4x4f view = GetGfxDevice().GetViewMatrix();
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f view = device.GetViewMatrix();
+    // The depths are the scene's own: the shadow-caster passes this draws with must not take the shadow
+    // bias the last shadow map drew its casters with (a frame after a shadowed one read depths pushed
+    // towards the camera, and the collector's cascades found every receiver behind the map).
+    WriteBuiltinVector(device, "torvo_LightShadowBias", Vector4f(0, 0, 0, 0));
     const RenderPassContext context{&GetGlobalShaderState(), false};
     if (depthNormals)
         RenderReplacementPass(&scene, GetDepthNormalsShader(), "RenderType", context, view);

@@ -401,6 +401,13 @@ Vector4f ReadBuiltinVector(GfxDevice& device, const char* name)
                                                      : Vector4f(0, 0, 0, 0);
 }
 
+// A point light's position and 1 / range, the space its caster writes distances in.
+Vector4f LightPositionRange(const ShadowMapJobHeader& header)
+{
+    const Vector3f& p = header.m_LightPosition;
+    return Vector4f(p.x, p.y, p.z, header.m_LightRange > 0.0f ? 1.0f / header.m_LightRange : 0.0f);
+}
+
 // The light's depth bias in clip units: twice the light's on a device whose depth runs -1..1.
 Vector4f LocalLightShadowBias(const ShadowMapJobHeader& header)
 {
@@ -635,8 +642,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
     case kLightPoint:
     {
         const Vector3f& p = header.m_LightPosition;
-        WriteBuiltinVector(device, "_LightPositionRange",
-                           Vector4f(p.x, p.y, p.z, header.m_LightRange > 0.0f ? 1.0f / header.m_LightRange : 0.0f));
+        WriteBuiltinVector(device, "_LightPositionRange", LightPositionRange(header));
         WriteBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1));
         WriteBuiltinVector(device, "torvo_LightShadowBias", LocalLightShadowBias(header));
         break;
@@ -855,6 +861,10 @@ void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderText
     GfxDevice& device = GetGfxDevice();
     map.SetAsSheetTexture(kShadowMapTexture, passState.properties);
     WriteBuiltinMatrix(device, "torvo_WorldToShadow0", header.m_WorldToShadow[0]);
+    // A point light's receivers measure their distance in the light's range, as its caster did: another
+    // point light's map may have been drawn since.
+    if (header.m_LightType == kLightPoint)
+        WriteBuiltinVector(device, "_LightPositionRange", LightPositionRange(header));
     float shadowDistance = 0.0f, fadeEnd = 0.0f;
     const Vector4f fade = GetShadowFadeCenterAndType(header.m_View, shadowDistance, fadeEnd);
     WriteBuiltinVector(device, "torvo_ShadowFadeCenterAndType", fade);
@@ -934,6 +944,14 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
         return nullptr;
     }
     mask->SetName("Screenspace ShadowMap");
+    // Receivers read the mask at their own pixels. A new texture from the pool keeps the anisotropy of a
+    // reset texture, which a quality level that forces anisotropic filtering raises: the software
+    // rasteriser then blurs the mask's edges in the first frame only, as a reused one has none.
+    if (mask->GetSettings().m_Aniso != 0)
+    {
+        mask->GetSettings().m_Aniso = 0;
+        mask->ApplySettings();
+    }
     RenderTexture::SetActive(mask, 0, -1, 0, 0);
     const float clear[4] = {1, 0, 1, 0};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);
@@ -941,13 +959,9 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     collector->SetTexture(kShadowMapTexture, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
     // A material made from the shader keeps no saved entry for the map, which the call above only
-    // changes: the pass's own sheet carries it to the collector. Its depth comparison is applied again:
-    // by now the device's texture no longer compares (the collector read raw depths without this).
+    // changes: the pass's own sheet carries it to the collector.
     if (shadowMap != nullptr)
-    {
-        shadowMap->ApplySettings();
         shadowMap->SetAsSheetTexture(kShadowMapTexture, passState.properties);
-    }
 
     // The soft filter's sub-shader ("ShadowmapFilter" = "PCF_5x5") where soft shadows can be filtered.
     int32_t subShader = 0;

@@ -186,10 +186,28 @@ std::vector<uint8_t> BakeShader(const std::string& name, const std::string& sour
 
 namespace
 {
-// The program with "#define NAME" after its "#version" line (at the start when it has none).
+// The names of a define entry: "NAME", or several joined by '+'.
+std::vector<std::string> DefineNames(const std::string& define)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= define.size())
+    {
+        const size_t end = std::min(define.find('+', start), define.size());
+        if (end > start)
+            names.push_back(define.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The program with a "#define NAME" line for each name of the entry after its "#version" line (at the
+// start when it has none).
 std::string WithDefine(const std::string& code, const std::string& define)
 {
-    const std::string line = "#define " + define + "\n";
+    std::string line;
+    for (const std::string& name : DefineNames(define))
+        line += "#define " + name + "\n";
     if (code.compare(0, 8, "#version") != 0)
         return line + code;
     const size_t end = code.find('\n');
@@ -208,8 +226,9 @@ std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::s
         const std::string three = define.empty() ? es3 : WithDefine(es3, define);
         const std::string two = define.empty() || es2.empty() ? es2 : WithDefine(es2, define);
         std::vector<std::string> keywords;
-        if (std::find(keywordDefines.begin(), keywordDefines.end(), define) != keywordDefines.end())
-            keywords.push_back(define);
+        for (const std::string& name : DefineNames(define))
+            if (std::find(keywordDefines.begin(), keywordDefines.end(), name) != keywordDefines.end())
+                keywords.push_back(name);
         records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
         records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
         records.push_back(MakeProgramRecord(5, keywords, two, sourceMask));

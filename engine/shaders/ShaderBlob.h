@@ -57,9 +57,11 @@ std::vector<uint8_t> BakeShader(const std::string& name, const std::string& sour
                                 const std::string& es2 = std::string(), uint32_t sourceMask = 0);
 // The same with one more set of records per define, the programs compiled with "#define NAME" after
 // their version line: for define k, records 4 + 4k and 5 + 4k (GLSL ES 3.00) and 6 + 4k and 7 + 4k
-// (GLSL ES 2). A shader's passes pick their variant by program index (a lit shader's additive pass); the
-// records of a define listed in `keywordDefines` also carry it as their keyword, so that a pass listing
-// them beside its plain programs picks them when the keyword is on (a lit shader's shadow receiver).
+// (GLSL ES 2). A define may join several names with '+' ("FORWARD_ADD+SHADOWS_DEPTH"), each defined. A
+// shader's passes pick their variant by program index (a lit shader's additive pass); the records of a
+// define whose names include some listed in `keywordDefines` also carry those as their keywords, so that a
+// pass listing them beside its plain programs picks them when the keywords are on (a lit shader's shadow
+// receivers).
 std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
                                            const std::string& es3, const std::string& es2, uint32_t sourceMask,
                                            const std::vector<std::string>& defines,

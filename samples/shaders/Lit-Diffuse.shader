@@ -12,8 +12,10 @@ SubShader {
   Pass {
     Tags { "LightMode"="ForwardAdd" }
     ZWrite Off Blend One One
-    Program "vp" { SubProgram "gles " { GpuProgramIndex 6 } SubProgram "gles3 " { GpuProgramIndex 4 } }
-    Program "fp" { SubProgram "gles " { GpuProgramIndex 7 } SubProgram "gles3 " { GpuProgramIndex 5 } }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 6 } SubProgram "gles3 " { GpuProgramIndex 4 }
+      SubProgram "gles3 " { GpuProgramIndex 20 } SubProgram "gles3 " { GpuProgramIndex 24 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 7 } SubProgram "gles3 " { GpuProgramIndex 5 }
+      SubProgram "gles3 " { GpuProgramIndex 21 } SubProgram "gles3 " { GpuProgramIndex 25 } }
   }
   Pass {
     Tags { "LightMode"="ShadowCaster" }

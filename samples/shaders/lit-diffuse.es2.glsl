@@ -1,18 +1,24 @@
 // Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
 // light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
 // per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
-// caster (SHADOWCASTER): depth only, pushed away from the light by the light's bias; OpenGL ES 2
-// receives no shadows.
+// caster (SHADOWCASTER): depth pushed away from the light by the light's bias, and in colour the
+// fragment's distance from the light over its range packed into four bytes, as a point light's cube of
+// distances holds them; OpenGL ES 2 receives no shadows.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 attribute vec4 _glesVertex;
 uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
 uniform vec4 torvo_LightShadowBias;
+varying vec3 v_world;
 void main()
 {
     vec4 clip = glstate_matrix_mvp * _glesVertex;
-    clip.z += clamp(torvo_LightShadowBias.x, 0.0, 1.0) * clip.w;
+    // The light's bias in clip depth: all of it under a directional light's orthographic projection
+    // (w is 1), less with distance under a local light's perspective, whose depths crowd together.
+    clip.z += clamp(torvo_LightShadowBias.x / clip.w, 0.0, 1.0);
     gl_Position = clip;
+    v_world = (torvo_ObjectToWorld * _glesVertex).xyz;
 }
 #else
 attribute vec4 _glesVertex;
@@ -67,10 +73,22 @@ void main()
 #endif
 #ifdef FRAGMENT
 #ifdef SHADOWCASTER
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
+varying vec3 v_world;
+uniform vec4 _LightPositionRange;
+// A value of 0 to 1 in four bytes, the first the coarsest.
+vec4 PackDistance(float value)
+{
+    vec4 bytes = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * value);
+    return bytes - bytes.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
 void main()
 {
-    gl_FragColor = vec4(0.0);
+    gl_FragColor = PackDistance(min(length(v_world - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999));
 }
 #else
 #ifdef GL_FRAGMENT_PRECISION_HIGH

@@ -2,21 +2,30 @@
 // Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
 // light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
 // per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
-// caster (SHADOWCASTER): depth only, pushed away from the light by the light's bias. The shadow receiver
-// (SHADOWS_DEPTH): the main light's term is dimmed where the shadow map is nearer the light than the
-// fragment, to the light's shadow strength, and fades out towards the shadow distance. The screen-space
-// receiver (SHADOWS_SCREEN): the same, with the lit term read from the cascades' screen-space mask at
-// the fragment's pixel.
+// caster (SHADOWCASTER): depth pushed away from the light by the light's bias, and in colour the
+// fragment's distance from the light over its range (_LightPositionRange), packed into four bytes: a
+// point light's map is a cube of these distances, which a depth map's caster leaves unwritten. The shadow
+// receiver (SHADOWS_DEPTH): the light's term is dimmed where the shadow map is nearer the light than the
+// fragment, to the light's shadow strength; the main light's fades out towards the shadow distance, an
+// additional spot light's (FORWARD_ADD) covers its range. The screen-space receiver (SHADOWS_SCREEN):
+// the same, with the lit term read from the cascades' screen-space mask at the fragment's pixel. The
+// cube receiver (FORWARD_ADD with SHADOWS_CUBE): an additional point light's term is dimmed where the
+// distance stored towards the fragment is shorter than the fragment's own.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 in vec4 _glesVertex;
 uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
 uniform vec4 torvo_LightShadowBias;
+out vec3 v_world;
 void main()
 {
     vec4 clip = glstate_matrix_mvp * _glesVertex;
-    clip.z += clamp(torvo_LightShadowBias.x, 0.0, 1.0) * clip.w;
+    // The light's bias in clip depth: all of it under a directional light's orthographic projection
+    // (w is 1), less with distance under a local light's perspective, whose depths crowd together.
+    clip.z += clamp(torvo_LightShadowBias.x / clip.w, 0.0, 1.0);
     gl_Position = clip;
+    v_world = (torvo_ObjectToWorld * _glesVertex).xyz;
 }
 #else
 in vec4 _glesVertex;
@@ -72,10 +81,18 @@ void main()
 #ifdef FRAGMENT
 #ifdef SHADOWCASTER
 precision highp float;
+in vec3 v_world;
+uniform vec4 _LightPositionRange;
 out vec4 fragColor;
+// A value of 0 to 1 in four bytes, the first the coarsest.
+vec4 PackDistance(float value)
+{
+    vec4 bytes = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * value);
+    return bytes - bytes.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
 void main()
 {
-    fragColor = vec4(0.0);
+    fragColor = PackDistance(min(length(v_world - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999));
 }
 #else
 precision highp float;
@@ -91,6 +108,11 @@ uniform mat4 torvo_WorldToShadow0;
 uniform vec4 _LightShadowData;
 uniform vec4 torvo_ShadowFadeCenterAndType;
 uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
+#ifdef SHADOWS_CUBE
+uniform vec4 _LightPositionRange;
+uniform vec4 _LightShadowData;
+uniform highp samplerCube _ShadowMapTexture;
 #endif
 #ifdef SHADOWS_SCREEN
 uniform vec4 _LightShadowData;
@@ -115,9 +137,22 @@ void main()
 #ifdef SHADOWS_DEPTH
     vec4 shadowCoord = torvo_WorldToShadow0 * vec4(v_world, 1.0);
     float lit = texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w);
+#ifdef FORWARD_ADD
+    attenuation *= mix(_LightShadowData.x, 1.0, lit);
+#else
     float fade = clamp(distance(v_world, torvo_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +
                        _LightShadowData.w, 0.0, 1.0);
     attenuation *= max(mix(_LightShadowData.x, 1.0, lit), fade);
+#endif
+#endif
+#ifdef SHADOWS_CUBE
+    // The stored distance unpacked; the fragment's own is taken 3 % nearer, so that a surface does not
+    // shadow itself.
+    vec3 fromLight = v_world - _LightPositionRange.xyz;
+    float stored = dot(texture(_ShadowMapTexture, fromLight),
+                       vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    float cubeLit = length(fromLight) * _LightPositionRange.w * 0.97 < stored ? 1.0 : 0.0;
+    attenuation *= mix(_LightShadowData.x, 1.0, cubeLit);
 #endif
 #ifdef SHADOWS_SCREEN
     float screenLit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;

@@ -227,7 +227,8 @@ const SampleKey kSampleKeys[] = {
     {"textasset.8", ""},
     // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
     // an ARGB32 texture of that name. Renderers draw with one ("texture name" after a renderer's colour or
-    // sorting fields) and fields refer to one with "@texture:name".
+    // sorting fields) and fields refer to one with "@texture:name". A third field "anisotropy N" (0 to 16)
+    // sets the texture's anisotropic level (0 keeps it off even where the quality level forces it).
     {"texture.1", ""},
     {"texture.2", ""},
     {"texture.3", ""},
@@ -650,9 +651,11 @@ const BakedShaderSource kNamedShaderSources[] = {
     // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
-    // lights in the base pass, one more light per pixel in the additive pass.
+    // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
+    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers.
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN", "SHADOWS_DEPTH SHADOWS_SCREEN"},
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -1543,8 +1546,19 @@ int main(int argc, char** argv)
         const std::vector<std::string> f = SplitFields(text, '|');
         std::string problem;
         imagediff::Image picture;
-        if (f.size() != 2 || f[0].empty() || f[1].empty())
-            problem = "expected \"name | file.png\"";
+        int32_t anisotropy = -1; // the texture's own default
+        // "anisotropy N" with N from 0 to 16, and nothing after it.
+        const auto readAnisotropy = [&anisotropy](const std::string& field)
+        {
+            std::istringstream words(field);
+            std::string word, rest;
+            words >> word >> anisotropy;
+            return word == "anisotropy" && !words.fail() && !(words >> rest) && anisotropy >= 0 && anisotropy <= 16;
+        };
+        if (f.size() < 2 || f.size() > 3 || f[0].empty() || f[1].empty())
+            problem = "expected \"name | file.png\" or \"name | file.png | anisotropy N\"";
+        else if (f.size() == 3 && !readAnisotropy(f[2]))
+            problem = "expected \"anisotropy N\" (0 to 16), got \"" + f[2] + "\"";
         else if (textures.count(f[0]) != 0)
             problem = "a texture \"" + f[0] + "\" is listed twice";
         else
@@ -1560,6 +1574,8 @@ int main(int argc, char** argv)
         }
         if (problem.empty())
             problem = addTexture(f[0], picture);
+        if (problem.empty() && anisotropy >= 0)
+            textures[f[0]]->GetSettings().m_Aniso = anisotropy;
         if (!problem.empty())
         {
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());

@@ -177,6 +177,10 @@ expect_field "texture of a file that is no PNG" "texture.2: $work/noise.png: " \
   "texture.2 = Noise | noise.png"
 expect_field "texture listed twice" 'texture.2: a texture "Checker" is listed twice' "texture.2 = Checker | fields-checker.png"
 expect_field "texture without its file" 'texture.2: expected "name | file.png"' "texture.2 = Lonely"
+expect_field "texture of an anisotropic level past 16" 'texture.2: expected "anisotropy N" (0 to 16), got "anisotropy 17"' \
+  "texture.2 = Stripes | fields-checker.png | anisotropy 17"
+expect_field "texture of another third field" 'texture.2: expected "anisotropy N" (0 to 16), got "filter 0"' \
+  "texture.2 = Stripes | fields-checker.png | filter 0"
 expect_field "renderer of an unknown texture" 'scripted.4.renderer: no texture "Stripes" (a "texture.N" name)' \
   "scripted.4.renderer = Quad.fbx | Unlit-Texture | 1 1 1 1 | texture Stripes"
 expect_field "reference to no built-in resource" "$episode.m_objectC: no object \"builtin:Teapot.psd\" to refer to" \

@@ -1420,6 +1420,9 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int32_t f
         record.height = gl.height;
         record.depth = depth;
         record.mipCount = mips;
+        // The sampler defaults go to this surface's texture: the allocation restores the binding it found,
+        // and parameters set on that would change whichever texture was bound last.
+        m_Api.BindTextureForUnit(m_LayerState, record.glName, gl.dimension, 0, 4);
         m_Api.SetTextureParams(gl.dimension, 1, 1, 1, mips > 1, 1, 0.0f, 0);
     }
     return true;

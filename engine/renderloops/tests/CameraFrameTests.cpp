@@ -119,11 +119,14 @@ void AddSampleBlitCopyShader()
     ASSERT_TRUE(s_GUITextureShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
     // The sample's lit shader: its additive pass, shadow caster and shadow receivers are the same
-    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN.
+    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN, and the
+    // additive pass's receivers with FORWARD_ADD and SHADOWS_DEPTH or SHADOWS_CUBE.
     const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
-        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN"}, {"SHADOWS_DEPTH", "SHADOWS_SCREEN"});
+        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
+         "FORWARD_ADD+SHADOWS_CUBE"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -2058,12 +2061,21 @@ struct CascadedShadowScope
 } // namespace
 
 // Cascaded shadows through the screen-space mask: the camera renders its depth texture for the
-// collector, which resolves the cascades into the mask the floor's receivers read. With 2 cascades
-// the cube's shadow falls on the floor as under a single map, against a stored image.
-TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
+// collector, which resolves the cascades into the mask the floor's receivers read. With 2 and with 4
+// cascades the cube's shadow falls on the floor as under a single map, against stored images. A frame
+// with hard shadows comes first and each scene renders twice: every shadowed frame after the first
+// must give the same picture (the depth texture drawn through the caster passes took the last map's
+// shadow bias, and a mask new from the pool sampled its edges otherwise than a reused one).
+TEST(ShadowCascaded, TheCascadesDarkenTheFloorThroughTheMaskInEveryFrame)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
         GTEST_SKIP() << "not on this machine: native shadow maps";
+    {
+        QualityShadowScope quality(1, 40.0f, 1, 1);
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        Compare(scene.Render().image, "ShadowHard.png", 8, 0.5);
+    }
     const CascadedShadowScope cascaded;
     objects_test::LogCapture log;
     ClearReportedOnceMessages();
@@ -2071,20 +2083,80 @@ TEST(ShadowCascaded, TwoCascadesDarkenTheFloorThroughTheMask)
     {
         int32_t cascades;
         const char* golden;
-    } cases[] = {{2, "ShadowCascaded2.png"}};
+    } cases[] = {{2, "ShadowCascaded2.png"}, {4, "ShadowCascaded4.png"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.golden);
         QualityShadowScope quality(1, 40.0f, c.cascades, 1);
         LitScene scene(false);
         AddCubeUnderTheSun(scene);
-        const LitScene::Frame frame = scene.Render();
-        Compare(frame.image, c.golden, 8, 0.5);
-        const float shadowed = scene.LuminanceAt(frame.image, Vector3f(1.0f, 0, 0));
-        const float open = scene.LuminanceAt(frame.image, Vector3f(-1.5f, 0, 0));
-        EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame == 0 ? "the first frame" : "the second frame");
+            const LitScene::Frame shown = scene.Render();
+            Compare(shown.image, c.golden, 8, 0.5);
+            const float shadowed = scene.LuminanceAt(shown.image, Vector3f(1.0f, 0, 0));
+            const float open = scene.LuminanceAt(shown.image, Vector3f(-1.5f, 0, 0));
+            EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+            EXPECT_GT(open, 80.0f) << "the open floor is lit, not shadowed with the rest";
+        }
     }
     EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+}
+
+// Shadows of additional lights in the additive pass: a spot light reads its perspective depth map
+// (FORWARD_ADD with SHADOWS_DEPTH), a point light its cube of distances, which the caster pass writes
+// in colour (FORWARD_ADD with SHADOWS_CUBE). Each light alone lights the cube on the floor from the
+// left and above: the cube's shadow on the floor to its right, against a stored image, is darker than
+// the same floor with the light's shadows off.
+TEST(ShadowLocalLights, ASpotAndAPointLightCastTheCubesShadowOnTheFloor)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    const struct
+    {
+        LightType type;
+        Vector3f position;
+        const char* golden;
+    } cases[] = {{kLightSpot, Vector3f(-2.5f, 3.0f, 0.0f), "ShadowSpot.png"},
+                 {kLightPoint, Vector3f(-1.5f, 2.5f, 0.0f), "ShadowPoint.png"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.golden);
+        LitScene scene(false);
+        scene.camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 7, -5));
+        scene.camera->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 55.0f * kDeg2Rad));
+        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+        // Drawn per pixel: the additive pass.
+        Light* light = scene.AddLight(c.type, c.position, ColorRGBAf(1, 1, 1, 1), 2.0f, 10.0f, 1);
+        // A spot light looks towards +x and down, at the cube.
+        light->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        light->SetSpotAngle(70.0f);
+        light->SetShadows(1);
+        light->SetShadowStrength(1.0f);
+
+        const int32_t castersBefore = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+        const LitScene::Frame frame = scene.Render();
+        EXPECT_GT(GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters, castersBefore)
+            << "the light's shadow map drew its casters";
+        Compare(frame.image, c.golden, 8, 0.5);
+
+        const Vector3f behind(1.0f, 0.0f, 0.0f);
+        light->SetShadows(0);
+        const LitScene::Frame unshadowed = scene.Render();
+        const float open = scene.LuminanceAt(unshadowed.image, behind);
+        EXPECT_GT(open, 40.0f) << "the light reaches the floor behind the cube";
+        EXPECT_LT(scene.LuminanceAt(frame.image, behind), 0.6f * open)
+            << "the floor in the cube's shadow, against the same floor without the light's shadows";
+        const Vector3f beside(-1.5f, 0.0f, -1.0f);
+        EXPECT_GT(scene.LuminanceAt(frame.image, beside), 0.9f * scene.LuminanceAt(unshadowed.image, beside))
+            << "the floor the light sees stays lit";
+    }
 }
 
 // Without a screen-space shadow shader in the graphics settings (the tests' bundle sets none) a cascaded map

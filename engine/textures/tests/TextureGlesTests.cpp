@@ -390,6 +390,55 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     EXPECT_LE(largest, 1);
 }
 
+// Point filtering chosen in code holds however it is set: a render texture made after the texture is
+// applied (the quad's target here) must not hand its bilinear defaults to the texture bound last.
+TEST_F(TextureImageFilesOnGles, PointFilteringSetInCodeSamplesTexelsUnblended)
+{
+    InstallGpuProgramServices();
+    const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    enum class Way
+    {
+        FieldBeforeApply,
+        SetterBeforeApply,
+        SetterAfterApply
+    };
+    const struct
+    {
+        Way way;
+        const char* name;
+    } cases[] = {{Way::FieldBeforeApply, "the settings field before Apply"},
+                 {Way::SetterBeforeApply, "SetFilterMode before Apply"},
+                 {Way::SetterAfterApply, "SetFilterMode after Apply"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = Make<Texture2D>();
+        ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+        std::memcpy(texture->GetSharedData()->GetBuffer().data(), colours, sizeof(colours));
+        texture->SetWrapMode(1);
+        if (c.way == Way::FieldBeforeApply)
+            texture->GetSettings().m_FilterMode = 0;
+        else if (c.way == Way::SetterBeforeApply)
+            texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        if (c.way == Way::SetterAfterApply)
+            texture->SetFilterMode(0);
+        const std::vector<uint8_t> pixels = DrawOnQuad(*texture, 8, 8);
+        ASSERT_EQ(pixels.size(), 256u);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+            {
+                const uint8_t* expected = colours[(y / 4) * 2 + x / 4];
+                const uint8_t* got = &pixels[(size_t)(y * 8 + x) * 4];
+                if (std::memcmp(got, expected, 4) != 0 && wrong++ < 4)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << (int)got[0] << " " << (int)got[1]
+                                  << " " << (int)got[2] << " " << (int)got[3];
+            }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
 // An alpha-only texture samples as (0, 0, 0, coverage) whichever storage the context gives it: GL_ALPHA, or
 // the red channel with the swizzle that hands red to alpha (a font texture draws its glyphs from it).
 TEST_F(TextureImageFilesOnGles, AnAlphaOnlyTextureSamplesItsValuesAsAlphaWithoutColour)

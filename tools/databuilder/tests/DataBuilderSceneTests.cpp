@@ -284,6 +284,10 @@ TEST(DataBuilderScene, TheBundlesCopyShaderBlitsATextureTexelForTexel)
     ASSERT_NE(nullptr, renderer);
     auto* checker = bindings::Argument<Texture2D>(renderer->get_sharedMaterial()->get_mainTexture());
     ASSERT_NE(nullptr, checker);
+    // The sample keeps the checker's anisotropic filtering off ("anisotropy 0"): the quality level
+    // forces it on otherwise, and the software rasteriser's anisotropic filter blends each texel with
+    // its neighbours even where a picture is drawn texel for texel.
+    EXPECT_EQ(0, checker->GetSettings().m_Aniso);
     Material* copy = GetBlitCopyMaterial();
     ASSERT_NE(nullptr, copy);
     EXPECT_TRUE(copy->GetShader()->IsSupported());
