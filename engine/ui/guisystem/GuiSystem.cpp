@@ -6,6 +6,11 @@
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
+#include "engine/ui/guisystem/events/EventDispatch.h"
+#include "engine/ui/guisystem/events/EventRecords.h"
+#include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/InputModule.h"
+#include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -22,6 +27,11 @@ void RegisterAll()
 {
     rt::Image* image = rt::ImageGetOrCreate(kImageName);
     UIComponent::RegisterClass(image);
+    RegisterEventRecordClasses(image);
+    RegisterEventDispatchClasses(image);
+    RegisterRaycasterClasses(image);
+    RegisterEventSystemClasses(image);
+    RegisterInputModuleClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
