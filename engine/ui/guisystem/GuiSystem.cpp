@@ -10,7 +10,9 @@
 #include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/InputModule.h"
+#include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
+#include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -32,6 +34,8 @@ void RegisterAll()
     RegisterRaycasterClasses(image);
     RegisterEventSystemClasses(image);
     RegisterInputModuleClasses(image);
+    RegisterPointerInputClasses(image);
+    RegisterStandaloneInputModuleClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);

@@ -22,3 +22,7 @@ namespace guisystem_event_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_input_tests
+{
+void RegisterTestClasses();
+}
