@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -36,6 +37,7 @@ void RegisterAll()
     RegisterInputModuleClasses(image);
     RegisterPointerInputClasses(image);
     RegisterStandaloneInputModuleClasses(image);
+    RegisterStateColorClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
@@ -62,5 +64,17 @@ void InstallGuiSystem()
 rt::Image* GuiSystemImage()
 {
     return g_image;
+}
+
+const FormerFieldName* GuiSystemFormerFieldNames(int* count)
+{
+    static constexpr FormerFieldName kNames[] = {
+        {"EventSystem", "m_Selected", "initialSelection"},
+        {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
+        {"StateColors", "m_SelectedColor", "highlightedColor"},
+        {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+    };
+    *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
+    return kNames;
 }
 } // namespace guisystem
