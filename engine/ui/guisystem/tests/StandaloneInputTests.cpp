@@ -458,6 +458,26 @@ TEST_F(StandaloneInput, ATouchBegunAndEndedInOneFrameClicksExitsAndIsDropped)
     EXPECT_TRUE(g_log.empty());
 }
 
+// The engine's update pass sends "Update" to the event system, which runs its module over the frame's
+// touches: a finger down and up over a target, two frames of the player loop's behaviour pass.
+TEST_F(StandaloneInput, TheEnginesUpdatePassRunsTheEventSystem)
+{
+    Target("Button", 100, 100, 300, 200, 1);
+    bindtest::RunFrame(); // the module becomes active
+    g_log.clear();
+    TE::Touch touch{};
+    touch.m_FingerId = 2;
+    touch.m_Position = TE::Vector2{150, 150};
+    touch.m_Phase = TE::TouchPhase::Began;
+    g_touches = {touch};
+    bindtest::RunFrame();
+    EXPECT_EQ(g_log, (Log{"1:enter", "1:press", "1:prepare"}));
+    g_touches[0].m_Phase = TE::TouchPhase::Ended;
+    g_log.clear();
+    bindtest::RunFrame();
+    EXPECT_EQ(g_log, (Log{"1:release", "1:click", "1:exit"}));
+}
+
 TEST_F(StandaloneInput, AFingerSeenForTheFirstTimeIsPressedWhateverItsPhase)
 {
     TE::Touch touch{};
