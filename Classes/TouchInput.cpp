@@ -445,14 +445,14 @@ namespace
 // The mouse buttons held by the desktop's mouse (bits 0 to 2).
 uint32_t g_HardwareButtons = 0;
 
-// Moves the engine's mouse to the point (view points) and answers the input manager.
+// Moves the engine's mouse to the point (the key window's points) and answers the input manager.
 InputManager* PlaceMouse(ak::Point p)
 {
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
         return nullptr;
     float screen[2];
-    ToScreen(p, Table().mainGameView, screen);
+    ToScreen(p, ak::Application::Shared().KeyWindow(), screen);
     input->m_MouseDeltaX = screen[0] - input->m_MousePositionX;
     input->m_MouseDeltaY = screen[1] - input->m_MousePositionY;
     input->m_MousePositionX = screen[0];

@@ -57,7 +57,7 @@ void ResetMouseEmulationForTests();
 // A desktop's mouse and keys (the window's other buttons, moves and wheel, or the headless script's
 // hardware input): the engine's mouse buttons (key codes 323 on), position (pixels, origin at the bottom
 // left), movement and wheel, and the GUI event of each. Buttons 0 left, 1 right, 2 middle; points in the
-// main game view's points.
+// key window's points.
 void MouseButtonFromShell(int32_t button, bool down, ak::Point p);
 void MouseMovedFromShell(ak::Point p);
 void MouseWheelFromShell(double dy);

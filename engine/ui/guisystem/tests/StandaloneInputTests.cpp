@@ -12,7 +12,6 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
@@ -170,19 +169,6 @@ struct StepClock : RealTimeClock
     double GetTimeSinceStartup() override { return now; }
 };
 
-// The touches of the frame, read by the script touch calls while these tests run (the player's start-up
-// gives them the shell's touch table).
-std::vector<TE::Touch> g_touches;
-
-void RegisterTestTouches()
-{
-    namespace icall = TE::icall;
-    icall::Register<icall::Id::Input_get_touchCount>([]() -> int32_t
-                                                     { return static_cast<int32_t>(g_touches.size()); });
-    icall::Register<icall::Id::Input_INTERNAL_CALL_GetTouch>(
-        [](int32_t index, TE::Touch* out) { *out = g_touches.at(static_cast<size_t>(index)); });
-}
-
 constexpr int32_t kMouseKey = 323; // the left button's key code; the right and middle follow
 
 class StandaloneInput : public testing::Test
@@ -191,8 +177,6 @@ protected:
     void SetUp() override
     {
         g_log.clear();
-        g_touches.clear();
-        RegisterTestTouches();
         m_input = CreateObjectOfClass<InputManager>();
         m_time = CreateObjectOfClass<TimeManager>();
         m_oldInput = GetManagerFromContext(kInputManager);
@@ -212,7 +196,6 @@ protected:
             if (!TE::Object::op_Equality(*it, nullptr))
                 TE::Object::DestroyImmediate(*it);
         EventSystem::set_current(nullptr);
-        g_touches.clear();
         SetManagerPtrInContext(kInputManager, m_oldInput);
         SetManagerPtrInContext(kTimeManager, m_oldTime);
         ::Object::DeleteInstance(m_input);
@@ -437,7 +420,8 @@ TEST_F(StandaloneInput, DragStartsFollowTheThresholdRule)
 }
 
 // A touch that begins and ends in one frame presses, releases, clicks and leaves in that frame, and its
-// record is dropped: nothing stays hovered.
+// record is dropped: nothing stays hovered. (The steps of one touch of ProcessTouches; the script touch
+// calls read the shell's touch table, which this program does not start.)
 TEST_F(StandaloneInput, ATouchBegunAndEndedInOneFrameClicksExitsAndIsDropped)
 {
     Target("Button", 100, 100, 300, 200, 1);
@@ -447,35 +431,35 @@ TEST_F(StandaloneInput, ATouchBegunAndEndedInOneFrameClicksExitsAndIsDropped)
     touch.m_FingerId = 7;
     touch.m_Position = TE::Vector2{200, 150};
     touch.m_Phase = TE::TouchPhase::Ended;
-    g_touches = {touch};
-    Frame(1.0 / 60.0, false);
+    bool pressed = false;
+    bool released = false;
+    PointerEventRecord* record = m_module->TouchFrame(touch, &pressed, &released);
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(released);
+    m_module->TouchPress(record, pressed, released);
+    m_module->DropRecord(record);
     EXPECT_EQ(g_log, (Log{"1:enter", "1:press", "1:prepare", "1:release", "1:click", "1:exit"}));
+    EXPECT_EQ(record->hoverTarget, nullptr);
     EXPECT_EQ(m_module->LastRecord(7), nullptr) << "the record is dropped";
     EXPECT_FALSE(m_module->IsPointerOverObject(7));
-    g_touches.clear();
-    g_log.clear();
-    Frame(1.0 / 60.0, false);
-    EXPECT_TRUE(g_log.empty());
 }
 
-// The engine's update pass sends "Update" to the event system, which runs its module over the frame's
-// touches: a finger down and up over a target, two frames of the player loop's behaviour pass.
+// The engine's update pass sends "Update" to the event system, which runs its module: the submit key
+// reaches the selected object in the frame of the key, through the player loop's behaviour pass.
 TEST_F(StandaloneInput, TheEnginesUpdatePassRunsTheEventSystem)
 {
-    Target("Button", 100, 100, 300, 200, 1);
+    Listener* selected = Target("Selected", 1000, 1000, 1001, 1001, 1);
     bindtest::RunFrame(); // the module becomes active
+    m_system->ChangeSelection(selected->get_gameObject());
     g_log.clear();
-    TE::Touch touch{};
-    touch.m_FingerId = 2;
-    touch.m_Position = TE::Vector2{150, 150};
-    touch.m_Phase = TE::TouchPhase::Began;
-    g_touches = {touch};
+    m_input->SetKeyState(StringToKey("return"), true);
     bindtest::RunFrame();
-    EXPECT_EQ(g_log, (Log{"1:enter", "1:press", "1:prepare"}));
-    g_touches[0].m_Phase = TE::TouchPhase::Ended;
+    EXPECT_EQ(g_log, (Log{"1:submit"}));
+    m_input->InputEndFrame();
     g_log.clear();
     bindtest::RunFrame();
-    EXPECT_EQ(g_log, (Log{"1:release", "1:click", "1:exit"}));
+    EXPECT_TRUE(g_log.empty()) << "the key went down once";
+    m_input->SetKeyState(StringToKey("return"), false);
 }
 
 TEST_F(StandaloneInput, AFingerSeenForTheFirstTimeIsPressedWhateverItsPhase)
