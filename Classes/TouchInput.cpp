@@ -5,10 +5,12 @@
 #include <set>
 
 #include "Classes/OSVersion.h"
+#include "Classes/Sensors.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
+#include "platform/appkit/Backend.h"
 
 namespace
 {
@@ -229,6 +231,8 @@ void InitTouchInput()
 {
     Table().frameStamp = 1;
     ResetTouchTable();
+    // A desktop's mouse and keys arrive through the same start-up.
+    InstallHardwareInput();
 }
 
 void ResetTouchTable()
@@ -295,6 +299,7 @@ void PublishTouches()
 void ShutdownTouchInput()
 {
     ResetTouchTable();
+    ak::SetHardwareInput(ak::HardwareInput{});
     ak::Device& device = ak::Device::Current();
     if (device.IsGeneratingOrientationNotifications())
         device.EndGeneratingOrientationNotifications();
@@ -435,7 +440,91 @@ void EmulateMouseFromTouches(int32_t displayIndex)
         }
 }
 
+namespace
+{
+// The mouse buttons held by the desktop's mouse (bits 0 to 2).
+uint32_t g_HardwareButtons = 0;
+
+// Moves the engine's mouse to the point (the key window's points) and answers the input manager.
+InputManager* PlaceMouse(ak::Point p)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return nullptr;
+    float screen[2];
+    ToScreen(p, ak::Application::Shared().KeyWindow(), screen);
+    input->m_MouseDeltaX = screen[0] - input->m_MousePositionX;
+    input->m_MouseDeltaY = screen[1] - input->m_MousePositionY;
+    input->m_MousePositionX = screen[0];
+    input->m_MousePositionY = screen[1];
+    return input;
+}
+} // namespace
+
+void MouseButtonFromShell(int32_t button, bool down, ak::Point p)
+{
+    if (button < 0 || button > 2)
+        return;
+    InputManager* input = PlaceMouse(p);
+    if (input == nullptr)
+        return;
+    input->SetKeyState(323 + button, down);
+    if (down)
+        g_HardwareButtons |= 1u << button;
+    else
+        g_HardwareButtons &= ~(1u << button);
+    SendButtonEvent(0, *input, 0, button, down);
+}
+
+void MouseMovedFromShell(ak::Point p)
+{
+    InputManager* input = PlaceMouse(p);
+    if (input == nullptr)
+        return;
+    NativeEvent e = FillMouseEvent(0, *input, 0);
+    e.type = g_HardwareButtons != 0 ? kNativeEventMouseDrag : kNativeEventMouseMove;
+    e.button = (g_HardwareButtons & 2u) != 0 ? 1 : 0;
+    GetGUIEventManager().QueueEvent(e);
+}
+
+void MouseWheelFromShell(double dy)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    input->m_MouseScrollDeltaY += static_cast<float>(dy);
+    NativeEvent e = FillMouseEvent(0, *input, 0);
+    e.type = kNativeEventScrollWheel;
+    e.mouseDelta[0] = 0.0f;
+    e.mouseDelta[1] = -static_cast<float>(dy); // the GUI's wheel delta grows downward
+    GetGUIEventManager().QueueEvent(e);
+}
+
+void KeyFromShell(int32_t key, bool down)
+{
+    SetKeyStateFromShell(key, down);
+    if (key <= 0 || key > 0xffff)
+        return;
+    NativeEvent e(0);
+    e.type = down ? kNativeEventKeyDown : kNativeEventKeyUp;
+    e.keyCode = static_cast<uint16_t>(key);
+    if (down && key >= 32 && key < 127)
+        e.character = static_cast<uint16_t>(key);
+    GetGUIEventManager().QueueEvent(e);
+}
+
+void InstallHardwareInput()
+{
+    ak::HardwareInput input;
+    input.mouseButton = &MouseButtonFromShell;
+    input.mouseMoved = &MouseMovedFromShell;
+    input.wheel = &MouseWheelFromShell;
+    input.key = &KeyFromShell;
+    ak::SetHardwareInput(std::move(input));
+}
+
 void ResetMouseEmulationForTests()
 {
     g_Mouse = MouseEmulation();
+    g_HardwareButtons = 0;
 }

@@ -54,5 +54,16 @@ void ViewPointToScreen(const float point[2], const ak::View* view, float out[2])
 void EmulateMouseFromTouches(int32_t displayIndex);
 // Forgets the mouse emulation's previous counts and states (tests).
 void ResetMouseEmulationForTests();
+// A desktop's mouse and keys (the window's other buttons, moves and wheel, or the headless script's
+// hardware input): the engine's mouse buttons (key codes 323 on), position (pixels, origin at the bottom
+// left), movement and wheel, and the GUI event of each. Buttons 0 left, 1 right, 2 middle; points in the
+// key window's points.
+void MouseButtonFromShell(int32_t button, bool down, ak::Point p);
+void MouseMovedFromShell(ak::Point p);
+void MouseWheelFromShell(double dy);
+void KeyFromShell(int32_t key, bool down);
+// Installs the four as the platform's hardware input handlers.
+void InstallHardwareInput();
+
 // The update run after the touch publication each frame (the game controllers'); null: none.
 void SetAfterTouchPublicationHook(void (*hook)());

@@ -55,6 +55,20 @@ public:
     virtual int Run(Application& app) = 0;
 };
 
+// A desktop's pointer and keys: the mouse's buttons (0 left, 1 right, 2 middle) and movement in the key
+// window's points, the wheel's steps (positive up) and keys as the engine's key codes. The shell installs
+// the handlers; the headless script and the window send through them, between refreshes as touches are
+// delivered. A missing handler drops its input.
+struct HardwareInput
+{
+    std::function<void(int32_t button, bool down, Point p)> mouseButton;
+    std::function<void(Point p)> mouseMoved;
+    std::function<void(double dy)> wheel;
+    std::function<void(int32_t key, bool down)> key;
+};
+void SetHardwareInput(HardwareInput input);
+const HardwareInput& GetHardwareInput();
+
 // The back end in use (null before one is installed); installing one replaces the previous.
 Backend* CurrentBackend();
 void InstallBackend(std::unique_ptr<Backend> backend);
@@ -146,7 +160,9 @@ public:
     // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration,
     // delivered before the next step), "type <text>" (typed into the first responder), "keyboard
     // done|cancel|return|dismiss" (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external
-    // screens), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // screens), "url <text>", and a desktop's input through GetHardwareInput: "mouse left|right|middle
+    // down|up <x> <y>", "mousemove <x> <y>" (window points), "wheel <dy>", "key <code> down|up" (engine key
+    // codes). Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
     // Another back end driving this one's script (the windowed one): the steps due at that refresh.

@@ -24,7 +24,8 @@ struct SdlOptions
     // refreshes it names (checked by CreateSdlBackend: a malformed one opens no window). Besides its
     // commands, events the window system would send are pushed onto SDL's queue and reach the window as a
     // person's input does: "mouse down|up|move <x> <y>" (the left button, window points) and "key <name>"
-    // (pressed, released one refresh later; SDL's key names: "Escape", "R", "Return").
+    // (pressed, released one refresh later; SDL's key names: "Escape", "R", "Return"). The hardware forms
+    // "mouse left|right|middle down|up <x> <y>" and "key <code> down|up" go to GetHardwareInput's handlers.
     std::string script;
     // Keys pressed and released on the window, as the engine's key codes (the printable keys and Return,
     // Escape, Backspace, Tab and Space are their ASCII codes); Escape quits before it reaches this, unless

@@ -3,9 +3,17 @@
 #include <mutex>
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
+#include "engine/ui/guisystem/events/EventDispatch.h"
+#include "engine/ui/guisystem/events/EventRecords.h"
+#include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/InputModule.h"
+#include "engine/ui/guisystem/events/PointerInputBase.h"
+#include "engine/ui/guisystem/events/Raycaster.h"
+#include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -22,6 +30,14 @@ void RegisterAll()
 {
     rt::Image* image = rt::ImageGetOrCreate(kImageName);
     UIComponent::RegisterClass(image);
+    RegisterEventRecordClasses(image);
+    RegisterEventDispatchClasses(image);
+    RegisterRaycasterClasses(image);
+    RegisterEventSystemClasses(image);
+    RegisterInputModuleClasses(image);
+    RegisterPointerInputClasses(image);
+    RegisterStandaloneInputModuleClasses(image);
+    RegisterStateColorClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
@@ -48,5 +64,17 @@ void InstallGuiSystem()
 rt::Image* GuiSystemImage()
 {
     return g_image;
+}
+
+const FormerFieldName* GuiSystemFormerFieldNames(int* count)
+{
+    static constexpr FormerFieldName kNames[] = {
+        {"EventSystem", "m_Selected", "initialSelection"},
+        {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
+        {"StateColors", "m_SelectedColor", "highlightedColor"},
+        {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+    };
+    *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
+    return kNames;
 }
 } // namespace guisystem

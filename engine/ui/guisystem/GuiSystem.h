@@ -18,4 +18,15 @@ void RegisterGuiSystem();
 void InstallGuiSystem();
 // The image, once registered.
 rt::Image* GuiSystemImage();
+
+// A stored field of the library's classes as older data names it: the class whose type-tree node holds
+// it, the name it was stored under and the field that reads it now.
+struct FormerFieldName
+{
+    const char* className;
+    const char* formerName;
+    const char* currentName;
+};
+// Every such name; the player's start-up hands them to the field serialization.
+const FormerFieldName* GuiSystemFormerFieldNames(int* count);
 } // namespace guisystem

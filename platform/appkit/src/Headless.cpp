@@ -322,6 +322,37 @@ void HeadlessBackend::At(uint64_t refresh, std::function<void(HeadlessBackend&)>
         m_Scheduled.emplace_back(refresh, std::move(fn));
 }
 
+namespace
+{
+HardwareInput& InstalledHardwareInput()
+{
+    static HardwareInput input;
+    return input;
+}
+
+// "left", "right", "middle" or 0 to 2; -1 for anything else.
+int MouseButtonNamed(const std::string& name)
+{
+    if (name == "left" || name == "0")
+        return 0;
+    if (name == "right" || name == "1")
+        return 1;
+    if (name == "middle" || name == "2")
+        return 2;
+    return -1;
+}
+} // namespace
+
+void SetHardwareInput(HardwareInput input)
+{
+    InstalledHardwareInput() = std::move(input);
+}
+
+const HardwareInput& GetHardwareInput()
+{
+    return InstalledHardwareInput();
+}
+
 bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
 {
     std::vector<std::pair<uint64_t, std::function<void(HeadlessBackend&)>>> parsed;
@@ -416,6 +447,57 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
                 for (int i = 0; i < n; ++i)
                     changes.push_back(TouchChange{-1, TouchPhase::Began, Point{x + i, y}});
                 b.TouchEvent(changes);
+            };
+        }
+        else if (word == "mouse")
+        {
+            // "mouse <button> down|up <x> <y>": a mouse button at a point of the key window.
+            std::string name, action;
+            double x = 0, y = 0;
+            const int button = (command >> name) ? MouseButtonNamed(name) : -1;
+            if (button < 0 || !(command >> action) || (action != "down" && action != "up") || !(command >> x >> y))
+                return fail("mouse takes left, right or middle, down or up, x and y");
+            const bool down = action == "down";
+            fn = [button, down, x, y](HeadlessBackend&)
+            {
+                if (const auto& handler = GetHardwareInput().mouseButton)
+                    handler(button, down, Point{x, y});
+            };
+        }
+        else if (word == "mousemove")
+        {
+            double x = 0, y = 0;
+            if (!(command >> x >> y))
+                return fail("mousemove takes x and y");
+            fn = [x, y](HeadlessBackend&)
+            {
+                if (const auto& handler = GetHardwareInput().mouseMoved)
+                    handler(Point{x, y});
+            };
+        }
+        else if (word == "wheel")
+        {
+            double dy = 0;
+            if (!(command >> dy))
+                return fail("wheel takes the steps, positive up");
+            fn = [dy](HeadlessBackend&)
+            {
+                if (const auto& handler = GetHardwareInput().wheel)
+                    handler(dy);
+            };
+        }
+        else if (word == "key")
+        {
+            // "key <code> down|up": a key by the engine's key code.
+            int code = 0;
+            std::string action;
+            if (!(command >> code >> action) || code <= 0 || (action != "down" && action != "up"))
+                return fail("key takes a key code from 1 and down or up");
+            const bool down = action == "down";
+            fn = [code, down](HeadlessBackend&)
+            {
+                if (const auto& handler = GetHardwareInput().key)
+                    handler(code, down);
             };
         }
         else if (word == "size")

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,6 +47,18 @@ EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vec
     const bool key = command.rfind("key ", 0) == 0;
     if (!mouse && !key)
         return EntryKind::Other;
+    // The hardware forms, "mouse <button> down|up <x> <y>" and "key <code> down|up", go to the handlers
+    // of GetHardwareInput as the headless script sends them.
+    {
+        std::istringstream words(command);
+        std::string word, first, second;
+        words >> word >> first >> second;
+        const bool button = first == "left" || first == "right" || first == "middle";
+        const bool code = !first.empty() && first.find_first_not_of("0123456789") == std::string::npos &&
+                          (second == "down" || second == "up");
+        if ((mouse && button) || (key && code))
+            return EntryKind::Other;
+    }
     auto malformed = [&](const char* why)
     {
         if (error != nullptr)
@@ -389,17 +402,31 @@ private:
                 break;
             }
             break;
+        // The left button is a touch (which moves the engine's mouse); the other buttons, the pointer's
+        // moves with the left button up and the wheel reach the hardware input handlers.
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                Touch(-1, TouchPhase::Began, Point{(double)e.button.x, (double)e.button.y});
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                Touch(-1, e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began : TouchPhase::Ended,
+                      Point{(double)e.button.x, (double)e.button.y});
+            else if (const auto& handler = GetHardwareInput().mouseButton;
+                     handler && (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE))
+                handler(e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, e.type == SDL_MOUSEBUTTONDOWN,
+                        Point{(double)e.button.x, (double)e.button.y});
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK) != 0)
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                break;
+            if ((e.motion.state & SDL_BUTTON_LMASK) != 0)
                 Touch(-1, TouchPhase::Moved, Point{(double)e.motion.x, (double)e.motion.y});
+            else if (const auto& handler = GetHardwareInput().mouseMoved)
+                handler(Point{(double)e.motion.x, (double)e.motion.y});
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                Touch(-1, TouchPhase::Ended, Point{(double)e.button.x, (double)e.button.y});
+        case SDL_MOUSEWHEEL:
+            if (const auto& handler = GetHardwareInput().wheel; handler && e.wheel.which != SDL_TOUCH_MOUSEID)
+                handler(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -(double)e.wheel.y : (double)e.wheel.y);
             break;
         case SDL_DISPLAYEVENT:
             // Displays connected or disconnected become screens coming and going.

@@ -38,6 +38,16 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
         {"3:screen add 10 10", "'3:screen add 10 10': screen add takes a width, a height and a scale"},
         {"3:screen remove 0", "'3:screen remove 0': screen remove takes a screen number from 1"},
         {"3:lift 1 2", "'3:lift 1 2': unexpected '2'"},
+        {"3:mouse back down 1 2",
+         "'3:mouse back down 1 2': mouse takes left, right or middle, down or up, x and y"},
+        {"3:mouse left press 1 2",
+         "'3:mouse left press 1 2': mouse takes left, right or middle, down or up, x and y"},
+        {"3:mouse left down 1",
+         "'3:mouse left down 1': mouse takes left, right or middle, down or up, x and y"},
+        {"3:mousemove 4", "'3:mousemove 4': mousemove takes x and y"},
+        {"3:wheel", "'3:wheel': wheel takes the steps, positive up"},
+        {"3:key 0 down", "'3:key 0 down': key takes a key code from 1 and down or up"},
+        {"3:key 13 hold", "'3:key 13 hold': key takes a key code from 1 and down or up"},
     };
     for (const Case& c : cases)
     {
@@ -53,6 +63,38 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
     EXPECT_TRUE(
         backend.AddScript("1:touch 7 1 2\n2:move 7 3 4;3:lift 7;4:type a b; 5:keyboard done;6:pad attach"));
     EXPECT_EQ(backend.ScheduledCount(), 6u);
+}
+
+// The desktop's mouse, wheel and keys reach the installed handlers at their refreshes, in order; without
+// handlers they are dropped.
+TEST(HeadlessScript, MouseWheelAndKeysReachTheHardwareInputHandlers)
+{
+    std::vector<std::string> seen;
+    HardwareInput input;
+    input.mouseButton = [&](int32_t b, bool down, Point p)
+    {
+        seen.push_back("button " + std::to_string(b) + (down ? " down " : " up ") + std::to_string((int)p.x) +
+                       "," + std::to_string((int)p.y));
+    };
+    input.mouseMoved = [&](Point p)
+    { seen.push_back("move " + std::to_string((int)p.x) + "," + std::to_string((int)p.y)); };
+    input.wheel = [&](double dy) { seen.push_back("wheel " + std::to_string((int)dy)); };
+    input.key = [&](int32_t key, bool down)
+    { seen.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
+    SetHardwareInput(input);
+    HeadlessBackend backend;
+    ASSERT_TRUE(backend.AddScript("1:mousemove 200 150;2:mouse left down 200 150;3:mouse left up 200 150;"
+                                  "3:mouse right down 5 6;4:wheel -2;4:key 13 down;5:key 13 up"));
+    backend.RunFrames(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 200,150", "button 0 down 200,150"}));
+    backend.RunFrames(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 200,150", "button 0 down 200,150", "button 0 up 200,150",
+                                              "button 1 down 5,6", "wheel -2", "key 13 down", "key 13 up"}));
+    SetHardwareInput(HardwareInput{});
+    HeadlessBackend quiet;
+    ASSERT_TRUE(quiet.AddScript("1:mouse middle down 1 1;1:wheel 1"));
+    quiet.RunFrames(1);
+    EXPECT_EQ(seen.size(), 7u) << "no handlers: dropped";
 }
 
 class RecordingView : public View

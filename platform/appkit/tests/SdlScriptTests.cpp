@@ -78,4 +78,36 @@ TEST(SdlScript, MouseClicksAreTouchesKeysReachTheHandlerAndEscapeQuits)
     RunLoop::Main().ResetForTests();
     unsetenv("SDL_VIDEODRIVER");
 }
+// The hardware forms of the headless script reach the hardware input handlers in the window too.
+TEST(SdlScript, HardwareMouseAndKeyFormsReachTheHardwareInputHandlers)
+{
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    std::vector<std::string> seen;
+    HardwareInput input;
+    input.mouseButton = [&](int32_t b, bool down, Point p)
+    { seen.push_back(std::to_string(b) + (down ? " down " : " up ") + std::to_string((int)p.x)); };
+    input.mouseMoved = [&](Point p) { seen.push_back("move " + std::to_string((int)p.x)); };
+    input.wheel = [&](double dy) { seen.push_back("wheel " + std::to_string((int)dy)); };
+    input.key = [&](int32_t key, bool down)
+    { seen.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
+    SetHardwareInput(input);
+    SdlOptions options = Offscreen(
+        "2:mouse middle down 5 6;3:mousemove 7 8;4:wheel 1;5:key 13 down;6:key 13 up;7:mouse middle up 5 6");
+    options.maxFrames = 10;
+    std::unique_ptr<Backend> backend = CreateSdlBackend(options);
+    ASSERT_NE(backend, nullptr);
+    Backend* sdl = backend.get();
+    InstallBackend(std::move(backend));
+    auto window = std::make_shared<Window>(Rect{Point{}, Size{375, 667}});
+    window->MakeKeyAndVisible();
+    EXPECT_EQ(sdl->Run(Application::Shared()), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 down 5", "move 7", "wheel 1", "key 13 down", "key 13 up",
+                                              "2 up 5"}));
+    SetHardwareInput(HardwareInput{});
+    RemoveBackend();
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    unsetenv("SDL_VIDEODRIVER");
+}
 } // namespace

@@ -18,3 +18,11 @@ namespace guisystem_layout_task_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_event_tests
+{
+void RegisterTestClasses();
+}
+namespace guisystem_input_tests
+{
+void RegisterTestClasses();
+}

@@ -1,0 +1,177 @@
+// 10,000 pointer-enter events sent up the hierarchy through EventDispatch (from an object five levels
+// below its one receiver: the walk collects the chain and asks each object for receivers) against a
+// loop of direct virtual calls on the same receivers doing the same work. Goal: 4x or less.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "bench/BenchMainWithSetup.h"
+#include "engine/objects/BatchDelete.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/ui/guisystem/events/EventDispatch.h"
+#include "engine/ui/guisystem/events/UIComponent.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+using guisystem::EventDispatch;
+using guisystem::EventFunctor;
+using guisystem::EventSystem;
+using guisystem::IPointerEnterReceiver;
+using guisystem::PointerEventRecord;
+using guisystem::UIComponent;
+
+constexpr int kEvents = 10000;
+constexpr int kLevels = 5;
+
+// The receiver: counts the enters it gets.
+struct EnterCounter : UIComponent
+{
+    int32_t count;
+    void HandlePointerEnter(PointerEventRecord*) { ++count; }
+};
+
+// The same work behind a C++ virtual call.
+struct NativeReceiver
+{
+    virtual ~NativeReceiver() = default;
+    virtual void HandlePointerEnter(void* record) = 0;
+};
+struct NativeCounter : NativeReceiver
+{
+    int32_t count = 0;
+    void HandlePointerEnter(void*) override { ++count; }
+};
+
+void RegisterBenchClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("UIEventsBench.dll");
+    rt::ClassBuilder<EnterCounter, UIComponent>(image, "Bench", "EnterCounter")
+        .implements<IPointerEnterReceiver>()
+        .field("count", &EnterCounter::count)
+        .method<&EnterCounter::HandlePointerEnter>("HandlePointerEnter",
+                                                   rt::MethodAttr::Public | rt::MethodAttr::Virtual |
+                                                       rt::MethodAttr::Final);
+    rt::ImageSetupAll(image);
+}
+
+void RegisterClasses()
+{
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+}
+
+// The engine's core and its script runtime with the UI library and this program's receiver class.
+struct Setup
+{
+    Setup()
+    {
+        RegisterLazyScriptCache();
+        RegisterScriptRuntimeModule("UIEventsBench", [] { rt::RuntimeAddStartupRegistration(&RegisterBenchClasses); });
+        PreInitializeEngine();
+        EngineCoreStart core;
+        core.registerClasses = &RegisterClasses;
+        core.startBatchDelete = &InitializeBatchDelete;
+        StartEngineCore(core);
+        BuildEngineClassTables();
+        SetScriptingRuntimeUsesFinalizerThread(false);
+        if (!StartEngineScriptRuntime("Data/Managed"))
+            std::abort();
+        MonoManager* mono = CreateObjectOfClass<MonoManager>();
+        SetManagerPtrInContext(kMonoManager, mono);
+        mono->FillCoreScriptingClasses();
+        mono->RebuildClassIDMap();
+        GetCommonScriptingClasses();
+        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
+        SetManagerPtrInContext(kTagManager, CreateObjectOfClass<TagManager>());
+    }
+};
+
+// kEvents chains of kLevels + 1 objects, the receiver at the top of each.
+struct World
+{
+    std::vector<TE::GameObject*> leaves;
+    std::vector<EnterCounter*> receivers;
+    PointerEventRecord* record = nullptr;
+    std::vector<NativeCounter> natives = std::vector<NativeCounter>(kEvents);
+    std::vector<NativeReceiver*> nativeReceivers;
+};
+
+World& TheWorld()
+{
+    static World* world = []
+    {
+        auto* w = new World();
+        w->record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+        rt::GCHandleNew(w->record, true);
+        for (int i = 0; i < kEvents; ++i)
+        {
+            auto* top = rt::NewObject<TE::GameObject>(rt::StringNew("Receiver"));
+            w->receivers.push_back(top->AddComponent<EnterCounter>());
+            TE::GameObject* below = top;
+            for (int level = 0; level < kLevels; ++level)
+            {
+                auto* child = rt::NewObject<TE::GameObject>(rt::StringNew("Level"));
+                child->get_transform()->SetParent(below->get_transform());
+                below = child;
+            }
+            w->leaves.push_back(below);
+            w->nativeReceivers.push_back(&w->natives[static_cast<size_t>(i)]);
+        }
+        return w;
+    }();
+    return *world;
+}
+
+void BM_PointerEnterUpTheHierarchy(benchmark::State& state)
+{
+    rt::Frame frame;
+    World& w = TheWorld();
+    EventFunctor<IPointerEnterReceiver>* functor = EventDispatch::get_PointerEnterFunctor();
+    for (auto _ : state)
+        for (TE::GameObject* leaf : w.leaves)
+            benchmark::DoNotOptimize(EventDispatch::SendUpHierarchy<IPointerEnterReceiver>(leaf, w.record, functor));
+    if (w.receivers.front()->count == 0)
+        state.SkipWithError("the receiver got no event");
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+void BM_PointerEnterDirectVirtualCalls(benchmark::State& state)
+{
+    World& w = TheWorld();
+    for (auto _ : state)
+        for (NativeReceiver* receiver : w.nativeReceivers)
+        {
+            receiver->HandlePointerEnter(w.record);
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+BENCHMARK(BM_PointerEnterUpTheHierarchy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerEnterDirectVirtualCalls)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

@@ -1,0 +1,185 @@
+// The receiver interfaces (one per event kind, from EventKinds.def) and guisystem.EventDispatch, which
+// delivers an event to every active and enabled receiver of the kind on one game object, or walks up
+// from an object until one has a receiver. Receiver lists come from a pool, the parent chain is one
+// shared list and the functors are made once, so a delivery allocates nothing in the steady state.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/ui/guisystem/events/EventRecords.h"
+#include "engine/ui/guisystem/events/RecyclePool.h"
+#include "platform/runtime/Delegate.h"
+
+namespace guisystem
+{
+// Every receiver interface extends it; delivery collects components as this before the cast.
+struct IEventReceiver : rt::Object
+{
+};
+
+#define TORVO_EVENT_KIND(Kind, Record)                                                                       \
+    struct I##Kind##Receiver : rt::Object                                                                    \
+    {                                                                                                        \
+        using RecordType = Record;                                                                           \
+        static inline rt::Method* s_Handle = nullptr;                                                        \
+        void Handle##Kind(Record* record) { rt::Dispatch<void(Record*)>(this, s_Handle, record); }           \
+        void Handle(Record* record) { Handle##Kind(record); }                                                \
+    };
+#include "engine/ui/guisystem/events/EventKinds.def"
+#undef TORVO_EVENT_KIND
+
+rt::Class* EventFunctorDefinition();
+
+// The delegate of one event kind: calls the receiver's operation with the record.
+template <class T> struct EventFunctor : rt::TypedDelegate<void(T*, UIEventRecord*)>
+{
+    static rt::Class* RtInstantiate()
+    {
+        rt::ClassBuilder<EventFunctor, rt::MulticastDelegate> b(rt::GenericInstanceTag{},
+                                                                EventFunctorDefinition());
+        b.template genericArguments<T>().delegateClass().template method<&EventFunctor::Invoke>(
+            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        return b.Commit();
+    }
+};
+
+struct EventDispatch : rt::Object
+{
+    using ReceiverList = rt::List<IEventReceiver*>;
+
+    // Pointer and move records are cast to their class; a record of another class raises the argument
+    // error, a null record the null-reference error.
+    template <class R> static R* CastRecord(UIEventRecord* record)
+    {
+        if (record == nullptr)
+            rt::RaiseNullReferenceException("The event record is null.");
+        if (R* cast = rt::As<R>(record))
+            return cast;
+        RaiseWrongRecord(record, rt::ClassOf<R>());
+    }
+    template <class T> static void Execute(T* receiver, UIEventRecord* record)
+    {
+        using R = typename T::RecordType;
+        if constexpr (std::is_same_v<R, UIEventRecord>)
+            rt::NullCheck(receiver)->Handle(record);
+        else
+            rt::NullCheck(receiver)->Handle(CastRecord<R>(record));
+    }
+
+    template <class T> static bool ShouldReceive(TorvoEngine::Component* c)
+    {
+        if (rt::As<T>(c) == nullptr)
+            return false;
+        if (auto* behaviour = rt::As<TorvoEngine::Behaviour>(c))
+            return behaviour->get_isActiveAndEnabled();
+        return true;
+    }
+
+    template <class T> static void CollectReceivers(TorvoEngine::GameObject* obj, ReceiverList* results)
+    {
+        if (results == nullptr)
+            RaiseMissingResults();
+        if (TorvoEngine::Object::op_Equality(obj, nullptr) || !obj->get_activeInHierarchy())
+            return;
+        rt::List<TorvoEngine::Component*>* components = TakeComponentList();
+        obj->GetComponents<TorvoEngine::Component>(components);
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+        {
+            TorvoEngine::Component* c = components->get_Item(i);
+            if (ShouldReceive<T>(c))
+                results->Add(reinterpret_cast<IEventReceiver*>(c));
+        }
+        RecycleComponentList(components);
+    }
+
+    // Every receiver of the kind on the target gets the event, in component order, even after one
+    // marks the record used or throws (the error is logged with the receiver). True when any was found.
+    template <class T>
+    static bool Send(TorvoEngine::GameObject* target, UIEventRecord* record, EventFunctor<T>* functor)
+    {
+        ReceiverList* receivers = s_receiverLists.Take();
+        CollectReceivers<T>(target, receivers);
+        for (int32_t i = 0; i < receivers->get_Count(); ++i)
+        {
+            IEventReceiver* entry = receivers->get_Item(i);
+            T* receiver = rt::As<T>(entry);
+            if (receiver == nullptr)
+            {
+                LogCastFailure(entry, rt::ClassOf<T>());
+                continue;
+            }
+            try
+            {
+                if (functor == nullptr)
+                    rt::RaiseNullReferenceException("The event functor is null.");
+                functor->Invoke(receiver, record);
+            }
+            catch (const rt::ManagedException& e)
+            {
+                LogReceiverError(e, entry);
+            }
+        }
+        const int32_t count = receivers->get_Count();
+        s_receiverLists.Return(receivers);
+        return count > 0;
+    }
+
+    static void CollectChain(TorvoEngine::GameObject* root, rt::List<TorvoEngine::Transform*>* chain);
+
+    // From root upward, the first object with a receiver of the kind gets the event and is returned.
+    // The chain list is shared: a receiver that walks again refills it, and this walk goes on by index
+    // over the refilled list, never past its current count.
+    template <class T>
+    static TorvoEngine::GameObject* SendUpHierarchy(TorvoEngine::GameObject* root, UIEventRecord* record,
+                                                    EventFunctor<T>* functor)
+    {
+        rt::List<TorvoEngine::Transform*>* chain = SharedChain();
+        CollectChain(root, chain);
+        for (int32_t i = 0; i < chain->get_Count(); ++i)
+        {
+            TorvoEngine::GameObject* obj = chain->get_Item(i)->get_gameObject();
+            if (Send<T>(obj, record, functor))
+                return obj;
+        }
+        return nullptr;
+    }
+
+    template <class T> static bool HasReceiver(TorvoEngine::GameObject* obj)
+    {
+        ReceiverList* receivers = s_receiverLists.Take();
+        CollectReceivers<T>(obj, receivers);
+        const int32_t count = receivers->get_Count();
+        s_receiverLists.Return(receivers);
+        return count != 0;
+    }
+
+    template <class T> static TorvoEngine::GameObject* FindReceiver(TorvoEngine::GameObject* root)
+    {
+        if (TorvoEngine::Object::op_Equality(root, nullptr))
+            return nullptr;
+        for (TorvoEngine::Transform* t = root->get_transform(); !TorvoEngine::Object::op_Equality(t, nullptr);
+             t = t->get_parent())
+            if (HasReceiver<T>(t->get_gameObject()))
+                return t->get_gameObject();
+        return nullptr;
+    }
+
+#define TORVO_EVENT_KIND(Kind, Record) static EventFunctor<I##Kind##Receiver>* get_##Kind##Functor();
+#include "engine/ui/guisystem/events/EventKinds.def"
+#undef TORVO_EVENT_KIND
+
+    static inline RecyclePool<ReceiverList> s_receiverLists{nullptr,
+                                                            [](ReceiverList* list) { list->Clear(); }};
+
+private:
+    [[noreturn]] static void RaiseWrongRecord(UIEventRecord* record, rt::Class* expected);
+    [[noreturn]] static void RaiseMissingResults();
+    static void LogCastFailure(IEventReceiver* entry, rt::Class* expected);
+    static void LogReceiverError(const rt::ManagedException& e, IEventReceiver* entry);
+    static rt::List<TorvoEngine::Component*>* TakeComponentList();
+    static void RecycleComponentList(rt::List<TorvoEngine::Component*>* list);
+    static rt::List<TorvoEngine::Transform*>* SharedChain();
+};
+
+void RegisterEventDispatchClasses(rt::Image* image);
+} // namespace guisystem

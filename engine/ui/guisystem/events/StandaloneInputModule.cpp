@@ -1,0 +1,351 @@
+#include "engine/ui/guisystem/events/StandaloneInputModule.h"
+
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/events/EventDispatch.h"
+#include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/ObjectText.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+namespace
+{
+bool NearZero(float v)
+{
+    return TE::Mathf::Approximately(v, 0.0f);
+}
+
+float Unit(float v)
+{
+    return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f);
+}
+} // namespace
+
+void StandaloneInputModule::Ctor()
+{
+    PointerInputBase::Ctor();
+    horizontalAxisName = rt::StringNew(kDefaultHorizontalAxis);
+    verticalAxisName = rt::StringNew(kDefaultVerticalAxis);
+    submitButtonName = rt::StringNew(kDefaultSubmitButton);
+    cancelButtonName = rt::StringNew(kDefaultCancelButton);
+    actionsPerSecond = kDefaultActionsPerSecond;
+    repeatDelay = kDefaultRepeatDelay;
+}
+
+void StandaloneInputModule::TickOverride()
+{
+    previousMousePosition = currentMousePosition;
+    currentMousePosition = MousePosition();
+}
+
+bool StandaloneInputModule::IsSupportedOverride()
+{
+    return forceModuleActive || TE::Input::get_mousePresent() || TE::Input::get_touchSupported();
+}
+
+bool StandaloneInputModule::WantsActivationOverride()
+{
+    if (!WantsActivationBody())
+        return false;
+    bool wants = forceModuleActive;
+    wants |= TE::Input::GetButtonDown(submitButtonName);
+    wants |= TE::Input::GetButtonDown(cancelButtonName);
+    wants |= !NearZero(TE::Input::GetAxisRaw(horizontalAxisName));
+    wants |= !NearZero(TE::Input::GetAxisRaw(verticalAxisName));
+    const TE::Vector2 moved{currentMousePosition.x - previousMousePosition.x,
+                            currentMousePosition.y - previousMousePosition.y};
+    wants |= moved.x * moved.x + moved.y * moved.y > 0.0f;
+    wants |= TE::Input::GetMouseButtonDown(0);
+    wants |= TE::Input::get_touchCount() > 0;
+    return wants;
+}
+
+void StandaloneInputModule::ActivateOverride()
+{
+    currentMousePosition = MousePosition();
+    previousMousePosition = currentMousePosition;
+    EventSystem* system = rt::NullCheck(ownerSystem);
+    TE::GameObject* toSelect = system->get_SelectedObject();
+    if (!Exists(toSelect))
+        toSelect = system->get_InitialSelection();
+    system->ChangeSelection(toSelect, MakeUIRecord());
+}
+
+void StandaloneInputModule::ProcessFrame()
+{
+    bool used = SendSelectionUpdate();
+    if (rt::NullCheck(ownerSystem)->get_sendNavigationEvents())
+    {
+        if (!used)
+            used = SendMove();
+        if (!used)
+            SendSubmitCancel();
+    }
+    if (!ProcessTouches() && TE::Input::get_mousePresent())
+        ProcessMouse(0);
+}
+
+bool StandaloneInputModule::SendSelectionUpdate()
+{
+    TE::GameObject* selected = rt::NullCheck(ownerSystem)->get_SelectedObject();
+    if (!Exists(selected))
+        return false;
+    UIEventRecord* record = MakeUIRecord();
+    EventDispatch::Send<ISelectionUpdateReceiver>(selected, record,
+                                                  EventDispatch::get_SelectionUpdateFunctor());
+    return record->IsUsed();
+}
+
+TE::Vector2 StandaloneInputModule::RawMoveVector()
+{
+    TE::Vector2 move{TE::Input::GetAxisRaw(horizontalAxisName), TE::Input::GetAxisRaw(verticalAxisName)};
+    if (TE::Input::GetButtonDown(horizontalAxisName))
+        move.x = Unit(move.x);
+    if (TE::Input::GetButtonDown(verticalAxisName))
+        move.y = Unit(move.y);
+    return move;
+}
+
+bool StandaloneInputModule::SendMove()
+{
+    const float now = TE::Time::get_unscaledTime();
+    const TE::Vector2 move = RawMoveVector();
+    if (NearZero(move.x) && NearZero(move.y))
+    {
+        moveRepeatCount = 0;
+        return false;
+    }
+    bool allow = TE::Input::GetButtonDown(horizontalAxisName) || TE::Input::GetButtonDown(verticalAxisName);
+    const bool similar = move.x * lastMoveVector.x + move.y * lastMoveVector.y > 0.0f;
+    if (!allow)
+    {
+        if (similar && moveRepeatCount == 1)
+            allow = now > lastMoveTime + repeatDelay;
+        else
+            allow = now > lastMoveTime + 1.0f / actionsPerSecond;
+    }
+    if (!allow)
+        return false;
+    MoveEventRecord* record = MakeMoveRecord(move.x, move.y, kDefaultDeadZone);
+    if (record->get_direction() == NavDirection::None)
+        moveRepeatCount = 0;
+    else
+    {
+        EventDispatch::Send<IMoveReceiver>(ownerSystem->get_SelectedObject(), record,
+                                           EventDispatch::get_MoveFunctor());
+        if (!similar)
+            moveRepeatCount = 0;
+        ++moveRepeatCount;
+        lastMoveTime = now;
+        lastMoveVector = move;
+    }
+    return record->IsUsed();
+}
+
+bool StandaloneInputModule::SendSubmitCancel()
+{
+    EventSystem* system = rt::NullCheck(ownerSystem);
+    if (!Exists(system->get_SelectedObject()))
+        return false;
+    UIEventRecord* record = MakeUIRecord();
+    if (TE::Input::GetButtonDown(submitButtonName))
+        EventDispatch::Send<ISubmitReceiver>(system->get_SelectedObject(), record,
+                                             EventDispatch::get_SubmitFunctor());
+    if (TE::Input::GetButtonDown(cancelButtonName))
+        EventDispatch::Send<ICancelReceiver>(system->get_SelectedObject(), record,
+                                             EventDispatch::get_CancelFunctor());
+    return record->IsUsed();
+}
+
+bool StandaloneInputModule::ProcessTouches()
+{
+    const int32_t count = TE::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const TE::Touch touch = TE::Input::GetTouch(i);
+        if (touch.m_Type == TE::TouchType::Indirect)
+            continue;
+        bool pressed = false;
+        bool released = false;
+        PointerEventRecord* record = TouchFrame(touch, &pressed, &released);
+        TouchPress(record, pressed, released);
+        if (!released)
+        {
+            PointerMove(record);
+            PointerDrag(record);
+        }
+        else
+            DropRecord(record);
+    }
+    return count > 0;
+}
+
+void StandaloneInputModule::Press(PointerEventRecord* record, TE::GameObject* target, bool updateHover)
+{
+    record->clickEligible = true;
+    record->frameDelta = TE::Vector2{0.0f, 0.0f};
+    record->applyDragThreshold = true;
+    record->isDragging = false;
+    record->pressPoint = record->pointerPosition;
+    record->pressHit = record->currentHit;
+    DeselectIfElsewhere(target, record);
+    if (updateHover && !TE::Object::op_Equality(record->hoverTarget, target))
+    {
+        UpdateHover(record, target);
+        record->hoverTarget = target;
+    }
+    TE::GameObject* pressed = EventDispatch::SendUpHierarchy<IPointerPressReceiver>(
+        target, record, EventDispatch::get_PointerPressFunctor());
+    if (!Exists(pressed))
+        pressed = EventDispatch::FindReceiver<IPointerClickReceiver>(target);
+    const float now = TE::Time::get_unscaledTime();
+    if (TE::Object::op_Equality(pressed, record->lastPressTarget))
+    {
+        record->clickStreak = now - record->lastClickTime < kClickStreakSeconds ? record->clickStreak + 1 : 1;
+        record->lastClickTime = now;
+    }
+    else
+        record->clickStreak = 1;
+    record->set_pressTarget(pressed);
+    record->rawPressTarget = target;
+    record->lastClickTime = now;
+    record->dragTarget = EventDispatch::FindReceiver<IDragReceiver>(target);
+    if (Exists(record->dragTarget))
+        EventDispatch::Send<IDragPrepareReceiver>(record->dragTarget, record,
+                                                  EventDispatch::get_DragPrepareFunctor());
+}
+
+void StandaloneInputModule::Release(PointerEventRecord* record, TE::GameObject* target)
+{
+    EventDispatch::Send<IPointerReleaseReceiver>(record->pressTarget, record,
+                                                 EventDispatch::get_PointerReleaseFunctor());
+    TE::GameObject* clickObject = EventDispatch::FindReceiver<IPointerClickReceiver>(target);
+    if (Exists(record->pressTarget) && TE::Object::op_Equality(record->pressTarget, clickObject) &&
+        record->clickEligible)
+        EventDispatch::Send<IPointerClickReceiver>(record->pressTarget, record,
+                                                   EventDispatch::get_PointerClickFunctor());
+    else if (Exists(record->dragTarget) && record->isDragging)
+        EventDispatch::SendUpHierarchy<IDropReceiver>(target, record, EventDispatch::get_DropFunctor());
+    record->clickEligible = false;
+    record->set_pressTarget(nullptr);
+    record->rawPressTarget = nullptr;
+    if (Exists(record->dragTarget) && record->isDragging)
+        EventDispatch::Send<IDragEndReceiver>(record->dragTarget, record,
+                                              EventDispatch::get_DragEndFunctor());
+    record->isDragging = false;
+    record->dragTarget = nullptr;
+}
+
+void StandaloneInputModule::TouchPress(PointerEventRecord* record, bool pressed, bool released)
+{
+    TE::GameObject* target = record->currentHit.m_GameObject;
+    if (pressed)
+        Press(record, target, true);
+    if (released)
+    {
+        Release(record, target);
+        // The end of a touch leaves everything it hovered over.
+        EventDispatch::SendUpHierarchy<IPointerExitReceiver>(record->hoverTarget, record,
+                                                             EventDispatch::get_PointerExitFunctor());
+        record->hoverTarget = nullptr;
+    }
+}
+
+void StandaloneInputModule::MousePress(ButtonFrameRecord* frame)
+{
+    PointerEventRecord* record = frame->record;
+    TE::GameObject* target = record->currentHit.m_GameObject;
+    if (frame->PressedThisFrame())
+        Press(record, target, false);
+    if (frame->ReleasedThisFrame())
+    {
+        Release(record, target);
+        if (!TE::Object::op_Equality(target, record->hoverTarget))
+        {
+            UpdateHover(record, nullptr);
+            UpdateHover(record, target);
+        }
+    }
+}
+
+void StandaloneInputModule::ProcessMouse(int32_t id)
+{
+    MouseSnapshot* snapshot = MouseFrame(id);
+    ButtonFrameRecord* left = snapshot->SlotFor(PointerButton::Left)->frame;
+    MousePress(left);
+    PointerMove(left->record);
+    PointerDrag(left->record);
+    for (PointerButton button : {PointerButton::Right, PointerButton::Middle})
+    {
+        ButtonFrameRecord* frame = snapshot->SlotFor(button)->frame;
+        MousePress(frame);
+        PointerDrag(frame->record);
+    }
+    const TE::Vector2 wheel = left->record->wheelDelta;
+    if (!NearZero(wheel.x * wheel.x + wheel.y * wheel.y))
+    {
+        TE::GameObject* scrollObject =
+            EventDispatch::FindReceiver<IScrollReceiver>(left->record->currentHit.m_GameObject);
+        EventDispatch::SendUpHierarchy<IScrollReceiver>(scrollObject, left->record,
+                                                        EventDispatch::get_ScrollFunctor());
+    }
+}
+
+void RegisterStandaloneInputModuleClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    using M = StandaloneInputModule;
+    constexpr uint32_t Stored = FieldAttr::Public;
+    ClassBuilder<M, PointerInputBase>(image, kNamespace, "StandaloneInputModule")
+        .field("lastMoveTime", &M::lastMoveTime, FieldAttr::Private)
+        .field("lastMoveVector", &M::lastMoveVector, FieldAttr::Private)
+        .field("moveRepeatCount", &M::moveRepeatCount, FieldAttr::Private)
+        .field("previousMousePosition", &M::previousMousePosition, FieldAttr::Private)
+        .field("currentMousePosition", &M::currentMousePosition, FieldAttr::Private)
+        .field("horizontalAxisName", &M::horizontalAxisName, Stored)
+        .field("verticalAxisName", &M::verticalAxisName, Stored)
+        .field("submitButtonName", &M::submitButtonName, Stored)
+        .field("cancelButtonName", &M::cancelButtonName, Stored)
+        .field("actionsPerSecond", &M::actionsPerSecond, Stored)
+        .field("repeatDelay", &M::repeatDelay, Stored)
+        .field("forceModuleActive", &M::forceModuleActive, Stored)
+        .constructor<&M::Ctor>()
+        .method<&M::get_horizontalAxis>("get_horizontalAxis")
+        .method<&M::set_horizontalAxis>("set_horizontalAxis")
+        .method<&M::get_verticalAxis>("get_verticalAxis")
+        .method<&M::set_verticalAxis>("set_verticalAxis")
+        .method<&M::get_submitButton>("get_submitButton")
+        .method<&M::set_submitButton>("set_submitButton")
+        .method<&M::get_cancelButton>("get_cancelButton")
+        .method<&M::set_cancelButton>("set_cancelButton")
+        .method<&M::get_inputActionsPerSecond>("get_inputActionsPerSecond")
+        .method<&M::set_inputActionsPerSecond>("set_inputActionsPerSecond")
+        .method<&M::get_repeatDelay>("get_repeatDelay")
+        .method<&M::set_repeatDelay>("set_repeatDelay")
+        .method<&M::get_forceModuleActive>("get_forceModuleActive")
+        .method<&M::set_forceModuleActive>("set_forceModuleActive")
+        .method<&M::get_inputMode>("get_inputMode", MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&M::get_allowActivationOnMobileDevice>("get_allowActivationOnMobileDevice",
+                                                       MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&M::set_allowActivationOnMobileDevice>("set_allowActivationOnMobileDevice",
+                                                       MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&M::TickOverride>("Tick", V)
+        .method<&M::IsSupportedOverride>("IsSupported", V)
+        .method<&M::WantsActivationOverride>("WantsActivation", V)
+        .method<&M::ActivateOverride>("Activate", V)
+        .method<&M::DeactivateOverride>("Deactivate", V)
+        .method<&M::ProcessFrame>("ProcessFrame", V)
+        .method<&M::SendSelectionUpdate>("SendSelectionUpdate", MethodAttr::Family)
+        .method<&M::RawMoveVector>("RawMoveVector", MethodAttr::Private)
+        .method<&M::SendMove>("SendMove", MethodAttr::Family)
+        .method<&M::SendSubmitCancel>("SendSubmitCancel", MethodAttr::Family)
+        .method<&M::ProcessTouches>("ProcessTouches", MethodAttr::Private)
+        .method<&M::TouchPress>("TouchPress", MethodAttr::Family)
+        .method<&M::ProcessMouse>("ProcessMouse", MethodAttr::Family)
+        .method<&M::MousePress>("MousePress", MethodAttr::Family);
+}
+} // namespace guisystem
