@@ -365,8 +365,11 @@ TEST_F(AdRequesterE2eTest, TrackingFormsAndAnswers)
               (Fields{{"ctx", "banner"}, {"did", did}, {"adId", "ad1"}, {"unseenAds", "3"}, {"cs", cs}, {"sdk", "3.5.2"}}));
     const auto links = server().cloudRequests(Route::AdsTrackLink);
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(fields(links[0]), (Fields{{"ctx", "banner"}, {"did", did}, {"linkId", "link1"}, {"cs", cs}, {"sdk", "3.5.2"}}));
-    EXPECT_EQ(field(fields(links[1]), "percentComplete"), "40");
+    // The two clicks are sent at once: the server may see either first.
+    const bool plainFirst = field(fields(links[0]), "percentComplete") == "<absent>";
+    EXPECT_EQ(fields(links[plainFirst ? 0 : 1]),
+              (Fields{{"ctx", "banner"}, {"did", did}, {"linkId", "link1"}, {"cs", cs}, {"sdk", "3.5.2"}}));
+    EXPECT_EQ(field(fields(links[plainFirst ? 1 : 0]), "percentComplete"), "40");
     EXPECT_EQ(fields(server().cloudRequests(Route::AdsTrackVideo).at(0)),
               (Fields{{"ctx", "banner"}, {"did", did}, {"adId", "ad1"}, {"percentComplete", "100"}, {"cs", cs},
                       {"sdk", "3.5.2"}}));
