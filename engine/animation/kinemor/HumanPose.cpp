@@ -14,7 +14,10 @@ void CopyTransforms(HumanPose* destination, const HumanPose* source)
         destination->m_GoalArray[i].m_X = source->m_GoalArray[i].m_X;
 }
 
-void ClearHandDoF(HandPose& hand) { std::fill(std::begin(hand.m_DoFArray), std::end(hand.m_DoFArray), 0.0f); }
+void ClearHandDoF(HandPose& hand)
+{
+    std::fill(std::begin(hand.m_DoFArray), std::end(hand.m_DoFArray), 0.0f);
+}
 } // namespace
 
 void InitHandPose(HandPose* hand)
@@ -77,7 +80,8 @@ void CopyHumanPoseMasked(HumanPose* destination, const HumanPose* source, const 
     else
         ClearHandDoF(destination->m_RightHandPose);
     for (int i = 0; i < kHumanGoalCount; ++i)
-        destination->m_GoalArray[i].m_X = mask.Test(kMaskFirstGoalBit + i) ? source->m_GoalArray[i].m_X : xform();
+        destination->m_GoalArray[i].m_X =
+            mask.Test(kMaskFirstGoalBit + i) ? source->m_GoalArray[i].m_X : xform();
     destination->m_RootX = mask.Test(kMaskRootBit) ? source->m_RootX : xform();
     for (int j = 0; j < kTDoFCount; ++j)
         destination->m_TDoFArray[j] = mask.Test(kMaskFirstTDoFBit + j) ? source->m_TDoFArray[j] : float3();
@@ -102,9 +106,18 @@ void ApplyHumanPoseMask(HumanPose* pose, const HumanPoseMask& mask)
             pose->m_TDoFArray[j] = float3();
 }
 
-HumanPoseMask FullHumanPoseMask() { return {0xFFFFFFFFu, 0xFFFFFFFFu, 3u}; }
+HumanPoseMask FullHumanPoseMask()
+{
+    return {0xFFFFFFFFu, 0xFFFFFFFFu, 3u};
+}
 
-bool MaskHasLeftFootGoal(const HumanPoseMask& mask) { return mask.Test(kMaskFirstGoalBit); }
+bool MaskHasLeftFootGoal(const HumanPoseMask& mask)
+{
+    return mask.Test(kMaskFirstGoalBit);
+}
 
-bool MaskHasRightFootGoal(const HumanPoseMask& mask) { return mask.Test(kMaskFirstGoalBit + 1); }
+bool MaskHasRightFootGoal(const HumanPoseMask& mask)
+{
+    return mask.Test(kMaskFirstGoalBit + 1);
+}
 } // namespace kinemor

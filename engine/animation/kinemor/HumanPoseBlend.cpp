@@ -9,8 +9,6 @@ namespace kinemor
 {
 namespace
 {
-float4 Held(const float3& v) { return {v.x, v.y, v.z, 0.0f}; }
-float3 Stored(const float4& v) { return {v.x, v.y, v.z}; }
 
 // The five transforms of a pose: the root, then the goals.
 template <class Pose, class F> void ForEachTransform(Pose* pose, F&& f)
@@ -54,17 +52,20 @@ struct Transforms
 };
 
 // dest := f(dest, input) for each value the mask selects.
-template <class F> void MaskedValues(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, F&& f)
+template <class F>
+void MaskedValues(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, F&& f)
 {
     float in[kPoseValueCount];
     int n = 0;
     ForEachValue(input, [&](const float& v, int) { in[n++] = v; });
     n = 0;
-    ForEachValue(destination, [&](float& d, int bit) {
-        const float v = in[n++];
-        if (mask.Test(bit))
-            d = f(d, v);
-    });
+    ForEachValue(destination,
+                 [&](float& d, int bit)
+                 {
+                     const float v = in[n++];
+                     if (mask.Test(bit))
+                         d = f(d, v);
+                 });
 }
 
 // Walks the values of `result` and the matching values of `a` and `b` together (any may alias).
@@ -77,19 +78,21 @@ template <class F> void CombineValues(HumanPose* result, const HumanPose* a, con
     n = 0;
     ForEachValue(b, [&](const float& v, int) { bv[n++] = v; });
     n = 0;
-    ForEachValue(result, [&](float& v, int) {
-        v = f(av[n], bv[n]);
-        ++n;
-    });
+    ForEachValue(result,
+                 [&](float& v, int)
+                 {
+                     v = f(av[n], bv[n]);
+                     ++n;
+                 });
 }
 
 xform Compose(const xform& a, const xform& b)
 {
-    const float4 at = Held(a.t), as = Held(a.s);
+    const float4 at = math::Held(a.t), as = math::Held(a.s);
     xform r;
-    r.t = Stored(math::Add(at, math::Rotate(a.q, math::Mul(Held(b.t), as))));
+    r.t = math::Stored(math::Add(at, math::Rotate(a.q, math::Mul(math::Held(b.t), as))));
     r.q = math::QuatMul(a.q, b.q);
-    r.s = Stored(math::Mul(as, Held(b.s)));
+    r.s = math::Stored(math::Mul(as, math::Held(b.s)));
     return r;
 }
 
@@ -97,7 +100,7 @@ xform Relative(const xform& a, const xform& b)
 {
     const float4 inverse = math::QuatConj(b.q);
     xform r;
-    r.t = Stored(math::Rotate(inverse, math::Sub(Held(a.t), Held(b.t))));
+    r.t = math::Stored(math::Rotate(inverse, math::Sub(math::Held(a.t), math::Held(b.t))));
     r.q = math::QuatMul(inverse, a.q);
     r.s = {1.0f, 1.0f, 1.0f};
     return r;
@@ -112,11 +115,13 @@ void MirrorTransform(xform& x)
 
 void ZeroHumanPoseForAccumulate(HumanPose* pose)
 {
-    ForEachTransform(pose, [](xform& x, int) {
-        x.t = float3();
-        x.q = {0.0f, 0.0f, 0.0f, 0.0f};
-        x.s = {1.0f, 1.0f, 1.0f};
-    });
+    ForEachTransform(pose,
+                     [](xform& x, int)
+                     {
+                         x.t = float3();
+                         x.q = {0.0f, 0.0f, 0.0f, 0.0f};
+                         x.s = {1.0f, 1.0f, 1.0f};
+                     });
     ForEachValue(pose, [](float& v, int) { v = 0.0f; });
 }
 
@@ -125,17 +130,22 @@ void AccumulateHumanPose(HumanPose* accumulator, const HumanPose* input, float w
     CombineValues(accumulator, accumulator, input, [w](float sum, float v) { return sum + w * v; });
     const Transforms in(input);
     int k = 0;
-    ForEachTransform(accumulator, [&](xform& x, int) {
-        const xform& source = in.x[k++];
-        x.t = Stored(math::Add(Held(x.t), math::Mul(Held(source.t), w)));
-        x.q = math::Add(x.q, math::SignFix(math::Mul(source.q, w), x.q));
-    });
+    ForEachTransform(accumulator,
+                     [&](xform& x, int)
+                     {
+                         const xform& source = in.x[k++];
+                         x.t = math::Stored(math::Add(math::Held(x.t), math::Mul(math::Held(source.t), w)));
+                         x.q = math::Add(x.q, math::SignFix(math::Mul(source.q, w), x.q));
+                     });
 }
 
 void NormalizeAccumulatedHumanPose(HumanPose* pose, float totalWeight)
 {
     const float k = std::clamp(1.0f - totalWeight, 0.0f, 1.0f);
-    ForEachTransform(pose, [k](xform& x, int) { x.q = math::Normalize(math::Add(x.q, {0.0f, 0.0f, 0.0f, k})); });
+    ForEachTransform(pose,
+                     [k](xform& x, int) {
+                         x.q = math::Normalize(math::Add(x.q, {0.0f, 0.0f, 0.0f, k}));
+                     });
 }
 
 void BlendHumanPose(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, float w)
@@ -143,23 +153,27 @@ void BlendHumanPose(HumanPose* destination, const HumanPose* input, const HumanP
     if (w <= 0.0f)
         return;
     const bool copy = w >= 1.0f;
-    MaskedValues(destination, input, mask, [&](float d, float v) { return copy ? v : (1.0f - w) * d + w * v; });
+    MaskedValues(destination, input, mask,
+                 [&](float d, float v) { return copy ? v : (1.0f - w) * d + w * v; });
     const Transforms in(input);
     int k = 0;
-    ForEachTransform(destination, [&](xform& x, int bit) {
-        const xform& source = in.x[k++];
-        if (!mask.Test(bit))
-            return;
-        if (copy)
-        {
-            x = source;
-            return;
-        }
-        const float4 t = Held(x.t), s = Held(x.s);
-        x.t = Stored(math::Add(t, math::Mul(math::Sub(Held(source.t), t), w)));
-        x.q = math::Normalize(math::Add(x.q, math::Mul(math::Sub(math::SignFix(source.q, x.q), x.q), w)));
-        x.s = Stored(math::Add(s, math::Mul(math::Sub(Held(source.s), s), w)));
-    });
+    ForEachTransform(destination,
+                     [&](xform& x, int bit)
+                     {
+                         const xform& source = in.x[k++];
+                         if (!mask.Test(bit))
+                             return;
+                         if (copy)
+                         {
+                             x = source;
+                             return;
+                         }
+                         const float4 t = math::Held(x.t), s = math::Held(x.s);
+                         x.t = math::Stored(math::Add(t, math::Mul(math::Sub(math::Held(source.t), t), w)));
+                         x.q = math::Normalize(
+                             math::Add(x.q, math::Mul(math::Sub(math::SignFix(source.q, x.q), x.q), w)));
+                         x.s = math::Stored(math::Add(s, math::Mul(math::Sub(math::Held(source.s), s), w)));
+                     });
 }
 
 void AddHumanPoseWeighted(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, float w)
@@ -169,14 +183,16 @@ void AddHumanPoseWeighted(HumanPose* destination, const HumanPose* input, const 
     MaskedValues(destination, input, mask, [w](float d, float v) { return d + w * v; });
     const Transforms in(input);
     int k = 0;
-    ForEachTransform(destination, [&](xform& x, int bit) {
-        const xform& source = in.x[k++];
-        if (!mask.Test(bit))
-            return;
-        const float4 offset = math::Mul(math::Mul(Held(source.t), w), Held(x.s));
-        x.t = Stored(math::Add(Held(x.t), math::Rotate(x.q, offset)));
-        x.q = math::QuatMul(x.q, math::QuatScale(source.q, w));
-    });
+    ForEachTransform(destination,
+                     [&](xform& x, int bit)
+                     {
+                         const xform& source = in.x[k++];
+                         if (!mask.Test(bit))
+                             return;
+                         const float4 offset = math::Mul(math::Mul(math::Held(source.t), w), math::Held(x.s));
+                         x.t = math::Stored(math::Add(math::Held(x.t), math::Rotate(x.q, offset)));
+                         x.q = math::QuatMul(x.q, math::QuatScale(source.q, w));
+                     });
 }
 
 void HumanPoseAdd(HumanPose* result, const HumanPose* a, const HumanPose* b)
@@ -200,17 +216,20 @@ void HumanPoseWeight(HumanPose* result, const HumanPose* pose, float w)
     CombineValues(result, pose, pose, [w](float x, float) { return w * x; });
     const Transforms in(pose);
     int k = 0;
-    ForEachTransform(result, [&](xform& x, int) {
-        const xform& source = in.x[k++];
-        x.t = Stored(math::Mul(Held(source.t), w));
-        x.q = math::QuatScale(source.q, w);
-        x.s = {1.0f, 1.0f, 1.0f};
-    });
+    ForEachTransform(result,
+                     [&](xform& x, int)
+                     {
+                         const xform& source = in.x[k++];
+                         x.t = math::Stored(math::Mul(math::Held(source.t), w));
+                         x.q = math::QuatScale(source.q, w);
+                         x.s = {1.0f, 1.0f, 1.0f};
+                     });
 }
 
 void MirrorHumanPose(HumanPose* pose)
 {
-    // Front-back, nod, down-up and close values keep their sign; left-right, twist, tilt, turn and in-out flip.
+    // Front-back, nod, down-up and close values keep their sign; left-right, twist, tilt, turn and in-out
+    // flip.
     static constexpr float kBodySigns[18] = {1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, 1, -1, 1, -1};
     for (int j = 0; j < 18; ++j)
         pose->m_DoFArray[j] *= kBodySigns[j];

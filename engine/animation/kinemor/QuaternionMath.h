@@ -8,13 +8,44 @@
 
 namespace kinemor::math
 {
-inline float4 Add(const float4& a, const float4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline float4 Sub(const float4& a, const float4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline float4 Mul(const float4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-inline float4 Mul(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
-inline float4 Neg(const float4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
-inline float Dot(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Dot3(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// A float3 in a four-wide slot and back.
+inline float4 Held(const float3& v, float w = 0.0f)
+{
+    return {v.x, v.y, v.z, w};
+}
+inline float3 Stored(const float4& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+inline float4 Add(const float4& a, const float4& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline float4 Sub(const float4& a, const float4& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline float4 Mul(const float4& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline float4 Mul(const float4& a, const float4& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+inline float4 Neg(const float4& a)
+{
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+inline float Dot(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float Dot3(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline float4 Cross(const float4& a, const float4& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
@@ -27,7 +58,10 @@ inline float4 QuatMul(const float4& q, const float4& r)
     return {q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y, q.w * r.y - q.x * r.z + q.y * r.w + q.z * r.x,
             q.w * r.z + q.x * r.y - q.y * r.x + q.z * r.w, q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z};
 }
-inline float4 QuatConj(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline float4 QuatConj(const float4& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 // `a` when dot(a, towards) has its sign bit clear, else -a (a negative zero counts as negative).
 inline float4 SignFix(const float4& a, const float4& towards)
@@ -54,7 +88,10 @@ inline float4 Normalize(const float4& q)
 }
 
 // The rotation by q scaled by w: the vector part times w, the scalar kept, normalised.
-inline float4 QuatScale(const float4& q, float w) { return Normalize({w * q.x, w * q.y, w * q.z, q.w}); }
+inline float4 QuatScale(const float4& q, float w)
+{
+    return Normalize({w * q.x, w * q.y, w * q.z, q.w});
+}
 
 // v + 2w(u x v) + 2u x (u x v) with u the vector part of q: v rotated by a unit q.
 inline float4 Rotate(const float4& q, const float4& v)
@@ -63,6 +100,7 @@ inline float4 Rotate(const float4& q, const float4& v)
     const float4 uv = Cross(u, v);
     const float4 uuv = Cross(u, uv);
     const float w2 = 2.0f * q.w;
-    return {v.x + w2 * uv.x + 2.0f * uuv.x, v.y + w2 * uv.y + 2.0f * uuv.y, v.z + w2 * uv.z + 2.0f * uuv.z, v.w};
+    return {v.x + w2 * uv.x + 2.0f * uuv.x, v.y + w2 * uv.y + 2.0f * uuv.y, v.z + w2 * uv.z + 2.0f * uuv.z,
+            v.w};
 }
 } // namespace kinemor::math

@@ -16,9 +16,10 @@ template <class... Slots> uint32_t CommonCount(const Slots&... slots)
     return std::min({slots.count...});
 }
 
-template <class T> void AccumulateSlot(OffsetArray<T>& out, OffsetArray<float>& weight, OffsetArray<uint8_t>& outMask,
-                                       const OffsetArray<T>& in, const OffsetArray<uint8_t>& inMask, float w,
-                                       T zero, float startWeight)
+template <class T>
+void AccumulateSlot(OffsetArray<T>& out, OffsetArray<float>& weight, OffsetArray<uint8_t>& outMask,
+                    const OffsetArray<T>& in, const OffsetArray<uint8_t>& inMask, float w, T zero,
+                    float startWeight)
 {
     const uint32_t n = CommonCount(out, weight, outMask, in, inMask);
     for (uint32_t i = 0; i < n; ++i)
@@ -52,8 +53,9 @@ template <class T> void AccumulateSlot(OffsetArray<T>& out, OffsetArray<float>& 
     }
 }
 
-void AccumulateQuaternions(OffsetArray<float4>& out, OffsetArray<float>& weight, OffsetArray<uint8_t>& outMask,
-                           const OffsetArray<float4>& in, const OffsetArray<uint8_t>& inMask, float w)
+void AccumulateQuaternions(OffsetArray<float4>& out, OffsetArray<float>& weight,
+                           OffsetArray<uint8_t>& outMask, const OffsetArray<float4>& in,
+                           const OffsetArray<uint8_t>& inMask, float w)
 {
     const uint32_t n = CommonCount(out, weight, outMask, in, inMask);
     for (uint32_t i = 0; i < n; ++i)
@@ -72,8 +74,8 @@ void AccumulateQuaternions(OffsetArray<float4>& out, OffsetArray<float>& weight,
     }
 }
 
-void CompleteVectors(OffsetArray<float4>& out, const OffsetArray<uint8_t>& mask, const OffsetArray<float>& weight,
-                     const OffsetArray<float4>& defaults, bool quaternion)
+void CompleteVectors(OffsetArray<float4>& out, const OffsetArray<uint8_t>& mask,
+                     const OffsetArray<float>& weight, const OffsetArray<float4>& defaults, bool quaternion)
 {
     const uint32_t n = CommonCount(out, mask, weight, defaults);
     for (uint32_t i = 0; i < n; ++i)
@@ -86,8 +88,9 @@ void CompleteVectors(OffsetArray<float4>& out, const OffsetArray<uint8_t>& mask,
 }
 
 // The default of an element while no layer has written it, else the output so far.
-template <class T> T LayerBase(const OffsetArray<T>& defaults, const OffsetArray<T>& out,
-                               const OffsetArray<uint8_t>& untouched, uint32_t i)
+template <class T>
+T LayerBase(const OffsetArray<T>& defaults, const OffsetArray<T>& out, const OffsetArray<uint8_t>& untouched,
+            uint32_t i)
 {
     return untouched[i] ? defaults[i] : out[i];
 }
@@ -156,8 +159,8 @@ void LayerBlendFloats(const OffsetArray<float>& defaults, const OffsetArray<floa
 }
 
 void LayerBlendInts(const OffsetArray<int32_t>& defaults, const OffsetArray<int32_t>& layer,
-                    const OffsetArray<uint8_t>& layerMask, OffsetArray<int32_t>& out, OffsetArray<uint8_t>& untouched,
-                    float w)
+                    const OffsetArray<uint8_t>& layerMask, OffsetArray<int32_t>& out,
+                    OffsetArray<uint8_t>& untouched, float w)
 {
     const uint32_t n = CommonCount(defaults, layer, layerMask, out, untouched);
     for (uint32_t i = 0; i < n; ++i)
@@ -196,13 +199,15 @@ void ValueArrayAccumulate(ValueArray* output, ValueArrayWeight* weights, ValueAr
                           const ValueArray* input, const ValueArrayMask* inputMask, float w)
 {
     AccumulateSlot(output->m_PositionValues, weights->m_PositionValues, outputMask->m_PositionValues,
-                   input->m_PositionValues, inputMask->m_PositionValues, w, float4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    AccumulateQuaternions(output->m_QuaternionValues, weights->m_QuaternionValues, outputMask->m_QuaternionValues,
-                          input->m_QuaternionValues, inputMask->m_QuaternionValues, w);
-    AccumulateSlot(output->m_ScaleValues, weights->m_ScaleValues, outputMask->m_ScaleValues, input->m_ScaleValues,
-                   inputMask->m_ScaleValues, w, float4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    AccumulateSlot(output->m_FloatValues, weights->m_FloatValues, outputMask->m_FloatValues, input->m_FloatValues,
-                   inputMask->m_FloatValues, w, 0.0f, 0.0f);
+                   input->m_PositionValues, inputMask->m_PositionValues, w, float4{0.0f, 0.0f, 0.0f, 0.0f},
+                   0.0f);
+    AccumulateQuaternions(output->m_QuaternionValues, weights->m_QuaternionValues,
+                          outputMask->m_QuaternionValues, input->m_QuaternionValues,
+                          inputMask->m_QuaternionValues, w);
+    AccumulateSlot(output->m_ScaleValues, weights->m_ScaleValues, outputMask->m_ScaleValues,
+                   input->m_ScaleValues, inputMask->m_ScaleValues, w, float4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+    AccumulateSlot(output->m_FloatValues, weights->m_FloatValues, outputMask->m_FloatValues,
+                   input->m_FloatValues, inputMask->m_FloatValues, w, 0.0f, 0.0f);
     // Ints start below any weight, so that the first input wins unless a later one weighs strictly more.
     AccumulateSlot(output->m_IntValues, weights->m_IntValues, outputMask->m_IntValues, input->m_IntValues,
                    inputMask->m_IntValues, w, int32_t{0}, -1.0f);
@@ -215,12 +220,12 @@ void ValueArrayCompleteWithDefaults(ValueArray* output, const ValueArrayMask* ou
     {
         CompleteVectors(output->m_PositionValues, outputMask->m_PositionValues, weights->m_PositionValues,
                         defaults->m_PositionValues, false);
-        CompleteVectors(output->m_QuaternionValues, outputMask->m_QuaternionValues, weights->m_QuaternionValues,
-                        defaults->m_QuaternionValues, true);
+        CompleteVectors(output->m_QuaternionValues, outputMask->m_QuaternionValues,
+                        weights->m_QuaternionValues, defaults->m_QuaternionValues, true);
         CompleteVectors(output->m_ScaleValues, outputMask->m_ScaleValues, weights->m_ScaleValues,
                         defaults->m_ScaleValues, false);
-        const uint32_t n = CommonCount(output->m_FloatValues, outputMask->m_FloatValues, weights->m_FloatValues,
-                                       defaults->m_FloatValues);
+        const uint32_t n = CommonCount(output->m_FloatValues, outputMask->m_FloatValues,
+                                       weights->m_FloatValues, defaults->m_FloatValues);
         for (uint32_t i = 0; i < n; ++i)
             if (outputMask->m_FloatValues[i] && weights->m_FloatValues[i] < 1.0f)
                 output->m_FloatValues[i] += (1.0f - weights->m_FloatValues[i]) * defaults->m_FloatValues[i];
@@ -231,13 +236,15 @@ void ValueArrayCompleteWithDefaults(ValueArray* output, const ValueArrayMask* ou
             output->m_QuaternionValues[i] = math::Normalize(output->m_QuaternionValues[i]);
 }
 
-void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
-                          bool additive, ValueArray* output, ValueArrayMask* untouched, float w)
+void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer,
+                          const ValueArrayMask* layerMask, bool additive, ValueArray* output,
+                          ValueArrayMask* untouched, float w)
 {
-    LayerBlendVectors(defaults->m_PositionValues, layer->m_PositionValues, layerMask->m_PositionValues, additive,
-                      output->m_PositionValues, untouched->m_PositionValues, w);
-    LayerBlendQuaternions(defaults->m_QuaternionValues, layer->m_QuaternionValues, layerMask->m_QuaternionValues,
-                          additive, output->m_QuaternionValues, untouched->m_QuaternionValues, w);
+    LayerBlendVectors(defaults->m_PositionValues, layer->m_PositionValues, layerMask->m_PositionValues,
+                      additive, output->m_PositionValues, untouched->m_PositionValues, w);
+    LayerBlendQuaternions(defaults->m_QuaternionValues, layer->m_QuaternionValues,
+                          layerMask->m_QuaternionValues, additive, output->m_QuaternionValues,
+                          untouched->m_QuaternionValues, w);
     LayerBlendVectors(defaults->m_ScaleValues, layer->m_ScaleValues, layerMask->m_ScaleValues, additive,
                       output->m_ScaleValues, untouched->m_ScaleValues, w);
     LayerBlendFloats(defaults->m_FloatValues, layer->m_FloatValues, layerMask->m_FloatValues, additive,
@@ -249,12 +256,12 @@ void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer, c
 void ValueArraySubtractReference(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask)
 {
     SubtractVectors(reference->m_PositionValues, values->m_PositionValues, mask->m_PositionValues);
-    const uint32_t nq = CommonCount(reference->m_QuaternionValues, values->m_QuaternionValues,
-                                    mask->m_QuaternionValues);
+    const uint32_t nq =
+        CommonCount(reference->m_QuaternionValues, values->m_QuaternionValues, mask->m_QuaternionValues);
     for (uint32_t i = 0; i < nq; ++i)
         if (mask->m_QuaternionValues[i])
-            values->m_QuaternionValues[i] =
-                math::Normalize(math::QuatMul(math::QuatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
+            values->m_QuaternionValues[i] = math::Normalize(math::QuatMul(
+                math::QuatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
     // Scales are subtracted, not divided.
     SubtractVectors(reference->m_ScaleValues, values->m_ScaleValues, mask->m_ScaleValues);
     const uint32_t nf = CommonCount(reference->m_FloatValues, values->m_FloatValues, mask->m_FloatValues);
@@ -266,7 +273,8 @@ void ValueArraySubtractReference(const ValueArray* reference, ValueArray* values
 void ValueArrayAddScaledDifference(const ValueArray* a, const ValueArray* b, ValueArray* output,
                                    const ValueArrayMask* mask, float t)
 {
-    AddScaledVectors(a->m_PositionValues, b->m_PositionValues, output->m_PositionValues, mask->m_PositionValues, t);
+    AddScaledVectors(a->m_PositionValues, b->m_PositionValues, output->m_PositionValues,
+                     mask->m_PositionValues, t);
     const uint32_t nq = CommonCount(a->m_QuaternionValues, b->m_QuaternionValues, output->m_QuaternionValues,
                                     mask->m_QuaternionValues);
     for (uint32_t i = 0; i < nq; ++i)
@@ -274,10 +282,12 @@ void ValueArrayAddScaledDifference(const ValueArray* a, const ValueArray* b, Val
         if (!mask->m_QuaternionValues[i])
             continue;
         const float4 d = math::QuatMul(math::QuatConj(b->m_QuaternionValues[i]), a->m_QuaternionValues[i]);
-        output->m_QuaternionValues[i] = math::Normalize(math::QuatMul(output->m_QuaternionValues[i], math::QuatScale(d, t)));
+        output->m_QuaternionValues[i] =
+            math::Normalize(math::QuatMul(output->m_QuaternionValues[i], math::QuatScale(d, t)));
     }
     AddScaledVectors(a->m_ScaleValues, b->m_ScaleValues, output->m_ScaleValues, mask->m_ScaleValues, t);
-    const uint32_t nf = CommonCount(a->m_FloatValues, b->m_FloatValues, output->m_FloatValues, mask->m_FloatValues);
+    const uint32_t nf =
+        CommonCount(a->m_FloatValues, b->m_FloatValues, output->m_FloatValues, mask->m_FloatValues);
     for (uint32_t i = 0; i < nf; ++i)
         if (mask->m_FloatValues[i])
             output->m_FloatValues[i] += (a->m_FloatValues[i] - b->m_FloatValues[i]) * t;

@@ -20,8 +20,9 @@ void ValueArrayCompleteWithDefaults(ValueArray* output, const ValueArrayMask* ou
 // Applies one layer over `output` as an override or additive layer of weight `w`. An element still set in
 // `untouched` blends against the default instead of the output; every element the layer writes is cleared
 // from `untouched`.
-void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
-                          bool additive, ValueArray* output, ValueArrayMask* untouched, float w);
+void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer,
+                          const ValueArrayMask* layerMask, bool additive, ValueArray* output,
+                          ValueArrayMask* untouched, float w);
 // Masked values become their differences from `reference` (quaternions conj(reference) * value).
 void ValueArraySubtractReference(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask);
 // output += t(a - b) in the sense of each type (quaternions output * scale(conj(b) * a, t)).

@@ -13,13 +13,17 @@ using namespace kinemor;
 
 constexpr float kPoseTolerance = 1e-4f;
 
-float4 UnitQuaternion(float x, float y, float z, float w) { return math::Normalize({x, y, z, w}); }
+float4 UnitQuaternion(float x, float y, float z, float w)
+{
+    return math::Normalize({x, y, z, w});
+}
 
 // A pose with a distinct value in every field the operations touch, and in the ones they must keep.
 HumanPose Sample(float salt = 0.0f)
 {
     HumanPose pose;
-    pose.m_RootX = {{1.0f + salt, 2.0f, 3.0f}, UnitQuaternion(0.1f, 0.2f + salt, 0.3f, 0.9f), {1.0f, 1.0f, 1.0f}};
+    pose.m_RootX = {
+        {1.0f + salt, 2.0f, 3.0f}, UnitQuaternion(0.1f, 0.2f + salt, 0.3f, 0.9f), {1.0f, 1.0f, 1.0f}};
     for (int i = 0; i < kHumanGoalCount; ++i)
     {
         HumanGoal& g = pose.m_GoalArray[i];
@@ -50,11 +54,13 @@ HumanPose Sample(float salt = 0.0f)
 std::string Differences(const HumanPose& a, const HumanPose& b, float tolerance = kPoseTolerance)
 {
     std::string out;
-    auto near = [&](float x, float y, const std::string& what) {
+    auto near = [&](float x, float y, const std::string& what)
+    {
         if (!(std::fabs(x - y) <= tolerance))
             out += what + " " + std::to_string(x) + " vs " + std::to_string(y) + "\n";
     };
-    auto nearX = [&](const xform& x, const xform& y, const std::string& what) {
+    auto nearX = [&](const xform& x, const xform& y, const std::string& what)
+    {
         near(x.t.x, y.t.x, what + ".t.x");
         near(x.t.y, y.t.y, what + ".t.y");
         near(x.t.z, y.t.z, what + ".t.z");
@@ -251,7 +257,8 @@ TEST(HumanPoseBlendTest, OverrideAndAdditiveLayersFollowTheMask)
 
     HumanPose partial = Sample();
     BlendHumanPose(&partial, &input, {2u, 0u, 0u}, 0.25f);
-    EXPECT_NEAR(partial.m_DoFArray[0], 0.75f * Sample().m_DoFArray[0] + 0.25f * input.m_DoFArray[0], kPoseTolerance);
+    EXPECT_NEAR(partial.m_DoFArray[0], 0.75f * Sample().m_DoFArray[0] + 0.25f * input.m_DoFArray[0],
+                kPoseTolerance);
     EXPECT_EQ(partial.m_DoFArray[1], Sample().m_DoFArray[1]);
     EXPECT_EQ(partial.m_RootX.t.x, Sample().m_RootX.t.x);
 

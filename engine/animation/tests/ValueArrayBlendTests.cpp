@@ -21,7 +21,8 @@ struct ValueArrayBlendTest : ::testing::Test
     void SetUp() override
     {
         constant = CreateValueArrayConstant(kNoValueType, 6, allocator);
-        const uint32_t types[] = {kPositionValue, kQuaternionValue, kScaleValue, kFloatValue, kIntValue, kBoolValue};
+        const uint32_t types[] = {kPositionValue, kQuaternionValue, kScaleValue,
+                                  kFloatValue,    kIntValue,        kBoolValue};
         for (uint32_t i = 0; i < 6; ++i)
             constant->m_ValueArray[i] = {i + 1, 0, types[i], 0};
     }
@@ -206,7 +207,8 @@ TEST_F(ValueArrayBlendTest, LayersBlendAgainstDefaultsUntilWritten)
     const float4 before = out->m_QuaternionValues[0];
     ValueArrayLayerBlend(defaults, layer, Mask(true), true, out, untouched, 0.5f);
     EXPECT_FLOAT_EQ(out->m_FloatValues[0], 2.0f * 0.5f + 2.0f * 0.25f + 0.75f * 10.0f);
-    ExpectNear(out->m_QuaternionValues[0], math::QuatMul(before, math::QuatScale(layer->m_QuaternionValues[0], 0.5f)),
+    ExpectNear(out->m_QuaternionValues[0],
+               math::QuatMul(before, math::QuatScale(layer->m_QuaternionValues[0], 0.5f)),
                "additive rotation");
 
     // A layer mask that excludes an element leaves it and its untouched entry.
