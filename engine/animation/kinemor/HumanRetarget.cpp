@@ -23,12 +23,6 @@ xform Place(const xform& placement, const xform& x, float scale)
     return r;
 }
 
-float4 PostRotation(const Skeleton* skeleton, int32_t node)
-{
-    const int32_t axes = skeleton->Node(node).m_AxesIndex;
-    return axes == -1 ? math::kIdentityQuaternion : skeleton->Axes(axes).m_PostRotation;
-}
-
 void ApplyMuscles(const HumanConstant* human, HumanPose* pose, SkeletonPose* local)
 {
     FoldMissingBoneMuscles(human, pose);
@@ -101,7 +95,7 @@ void ApplyTranslationDoF(const HumanConstant* human, const HumanPose* pose, Skel
         globalPose->m_X[p] = localPose->m_X[p];
         ComputeGlobalChain(skeleton, localPose, globalPose, n, p);
         const xform& reference = globalPose->m_X[p];
-        const float4 frame = math::Normalize(math::QuatMul(reference.q, PostRotation(skeleton, p)));
+        const float4 frame = math::Normalize(math::QuatMul(reference.q, NodePostRotation(skeleton, p)));
         const float4 offset =
             math::Mul(math::Mul(math::Held(reference.s), math::Held(pose->m_TDoFArray[i])), human->m_Scale);
         xform& moved = globalPose->m_X[n];

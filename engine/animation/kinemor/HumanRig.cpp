@@ -214,10 +214,8 @@ float4 ComputeGoalHint(const HumanConstant* human, const SkeletonPose* g, int32_
     if (goal >= 2)
         return middle;
     const int32_t end = human->Node(limb.end);
-    const int32_t axes = human->GetSkeleton()->Node(end).m_AxesIndex;
-    const float4 post =
-        axes == -1 ? math::kIdentityQuaternion : human->GetSkeleton()->Axes(axes).m_PostRotation;
-    const float4 f = math::Normalize(math::QuatMul(g->m_X[end].q, post));
+    const float4 f =
+        math::Normalize(math::QuatMul(g->m_X[end].q, NodePostRotation(human->GetSkeleton(), end)));
     return math::Sub(middle, math::Mul(math::Rotate(f, {0.0f, 1.0f, 0.0f, 0.0f}), 0.25f * human->m_Scale));
 }
 

@@ -95,6 +95,18 @@ template <class Pose> void DestroyPose(Pose* pose, memory::Allocator& allocator)
 }
 } // namespace
 
+float4 NodePreRotation(const Skeleton* skeleton, int32_t node)
+{
+    const int32_t a = skeleton->Node(node).m_AxesIndex;
+    return a == -1 ? math::kIdentityQuaternion : skeleton->Axes(a).m_PreRotation;
+}
+
+float4 NodePostRotation(const Skeleton* skeleton, int32_t node)
+{
+    const int32_t a = skeleton->Node(node).m_AxesIndex;
+    return a == -1 ? math::kIdentityQuaternion : skeleton->Axes(a).m_PostRotation;
+}
+
 bool IsSkeletonValid(const Skeleton* skeleton)
 {
     if (skeleton == nullptr)

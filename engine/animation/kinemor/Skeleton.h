@@ -64,6 +64,10 @@ inline constexpr float4 kSignTable[12] = {{1, 1, 1, 1},  {-1, 1, -1, 1}, {1, 1, 
                                           {1, -1, 1, 1}, {-1, 1, 1, 1},  {1, 1, 1, 1},  {-1, 1, 1, -1},
                                           {1, -1, 1, 1}, {1, 1, -1, 1},  {1, -1, 1, 1}, {1, 1, 1, -1}};
 
+// The joint frames of a node; the identity for a node without axes.
+float4 NodePreRotation(const Skeleton* skeleton, int32_t node);
+float4 NodePostRotation(const Skeleton* skeleton, int32_t node);
+
 // Whether every parent and axes index is in range and every parent precedes its child.
 bool IsSkeletonValid(const Skeleton* skeleton);
 
