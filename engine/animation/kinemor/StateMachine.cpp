@@ -2,6 +2,7 @@
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/objects/Object.h"
+#include "engine/serialize/SafeBinaryReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -476,6 +477,8 @@ bool ConditionsPass(const OffsetArray<OffsetPtr<ConditionConstant>>& conditions,
     return true;
 }
 } // namespace
+
+void RegisterStateMachineRenamedFields() { RegisterRenamedField("StateConstant", "m_ID", "m_PathID"); }
 
 float StateClipLength(AnimationClip* clip)
 {

@@ -193,6 +193,10 @@ public:
 // The length of an animation clip in seconds (0 for none).
 float StateClipLength(AnimationClip* clip);
 
+// Lets the safe reader take a state's path ID from the field's former name "m_ID"; the animation module's
+// start-up calls it once.
+void RegisterStateMachineRenamedFields();
+
 // Run-time records, created from a state machine's constant through the caller's allocator.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant* constant,
                                              memory::Allocator& allocator);
