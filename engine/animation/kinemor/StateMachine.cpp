@@ -478,7 +478,10 @@ bool ConditionsPass(const OffsetArray<OffsetPtr<ConditionConstant>>& conditions,
 }
 } // namespace
 
-void RegisterStateMachineRenamedFields() { RegisterRenamedField("StateConstant", "m_ID", "m_PathID"); }
+void RegisterStateMachineRenamedFields()
+{
+    RegisterRenamedField("StateConstant", "m_ID", "m_PathID");
+}
 
 float StateClipLength(AnimationClip* clip)
 {
@@ -532,7 +535,7 @@ void ConsumeTriggers(const OffsetArray<OffsetPtr<ConditionConstant>>& conditions
         if (c.Get() == nullptr || c.Get()->m_ConditionMode != 1)
             continue;
         const ValueConstant* p = Parameter(constant, c.Get()->m_EventID);
-        if (p != nullptr && p->m_Type == kTriggerValue)
+        if (p != nullptr && p->m_Type == kTriggerValue && p->m_Index < workspace.m_TriggerConsumedCount)
             workspace.m_TriggerConsumed[p->m_Index] = 1;
     }
 }

@@ -149,6 +149,7 @@ struct StateMachineWorkspace
     BlendTreeWorkspaceSet* m_BlendTrees = nullptr;
     const ValueArrayConstant* m_ValueConstant = nullptr;
     uint8_t* m_TriggerConsumed = nullptr; // one byte per boolean slot of the controller's values
+    uint32_t m_TriggerConsumedCount = 0;
     uint32_t m_LeafCapacity = 0;
 };
 

@@ -1,5 +1,11 @@
 #include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/tests/StateMachineTestGraph.h"
+#include "engine/core/memory/MemoryLabels.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
+#include "engine/objects/tests/support/StoredBytes.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,7 @@ struct MachineRun
         workspace = CreateStateMachineWorkspace(m, 2, build.arena());
         workspace->m_ValueConstant = parameters.constant;
         workspace->m_TriggerConsumed = consumed;
+        workspace->m_TriggerConsumedCount = 2;
         output->m_TransitionMixers = graph.mixers;
     }
     void Step(float deltaTime, float speed = 1.0f)
@@ -455,5 +462,72 @@ TEST(StateMachineTest, GotoRequestsWaitForTheirTarget)
     EXPECT_EQ(run.memory->m_CurrentStateIndex, 1u) << "a zero duration ends at once";
     EXPECT_FALSE(run.memory->m_InDynamicTransition);
     EXPECT_NEAR(run.memory->m_CurrentStatePreviousTime, 0.4f, 1e-5f) << "the request's time, not advanced";
+}
+// A controller of one layer and one machine: Idle, Walk and Run; the trigger takes Idle to Walk, Walk goes
+// on to Run at exit time 0.75, any state returns to Idle when the flag is set, and the machine's entry
+// selector picks Walk while the count is above 2.
+ControllerConstant* BuildThreeStateController(MachineBuilder& b)
+{
+    ControllerConstant* controller = b.New<ControllerConstant>();
+    Parameters shape;
+    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
+    controller->m_Values.Set(values);
+    controller->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
+
+    TransitionConstant* walk = b.Transition(1, {b.Condition(1, kTriggerParam)});
+    walk->m_TransitionDuration = 0.2f;
+    walk->m_InterruptionSource = 1;
+    TransitionConstant* run = b.Transition(2);
+    run->m_HasExitTime = true;
+    run->m_ExitTime = 0.75f;
+    run->m_TransitionDuration = 0.25f;
+    run->m_InterruptionSource = 4;
+    TransitionConstant* idle = b.Transition(0, {b.Condition(1, kFlagParam)});
+    idle->m_TransitionDuration = 0.1f;
+    idle->m_InterruptionSource = 3;
+    SelectorStateConstant* entry =
+        b.Selector(true, 700, {b.Route(1, {b.Condition(3, kCountParam, 2.0f)}), b.Route(0)});
+    StateMachineConstant* machine =
+        b.Machine({b.State(10, 0, {walk}), b.State(11, 1, {run}), b.State(12, 2)}, {idle}, {entry});
+    b.Place(controller->m_StateMachineArray, {machine});
+    LayerConstant* layer = b.New<LayerConstant>();
+    b.Place(controller->m_LayerArray, {layer});
+    return controller;
+}
+
+// The starting corpus of fuzz_state_machine: the controller's bytes after their size, then parameter bytes.
+// With TORVO_STATE_MACHINE_CORPUS naming a folder the entry is written there instead of compared.
+TEST(StateMachineTest, StateMachineCorpus)
+{
+    MachineBuilder b;
+    ControllerConstant* controller = BuildThreeStateController(b);
+    ASSERT_TRUE(IsControllerConstantValid(*controller, 8));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteSerializedBytes(
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<ControllerConstant*>(o)->Transfer(w); },
+        controller));
+
+    // What was written reads back as a controller that passes the load check.
+    memory::ChainedAllocator readArena(16 * 1024);
+    ControllerConstant read{};
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0, kMemDefault);
+    reader.SetUserData(static_cast<memory::Allocator*>(&readArena));
+    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+    read.Transfer(reader);
+    reader.GetCachedReader().EndReading();
+    EXPECT_TRUE(IsControllerConstantValid(read, 8));
+    ASSERT_EQ(read.m_StateMachineArray.count, 1u);
+    EXPECT_EQ(read.m_StateMachineArray[0].Get()->m_StateConstantArray.count, 3u);
+
+    std::vector<uint8_t> entry(4);
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    std::memcpy(entry.data(), &size, 4);
+    entry.insert(entry.end(), bytes.begin(), bytes.end());
+    for (uint8_t p : {0x01, 0x03, 0x40, 0x00, 0x7f, 0x02, 0x01, 0x00, 0x10, 0x03})
+        entry.push_back(p);
+    KeepCorpusEntry("TORVO_STATE_MACHINE_CORPUS", KeptCorpusFolder(__FILE__, 3, "state_machine"),
+                    "three_states", entry);
 }
 } // namespace
