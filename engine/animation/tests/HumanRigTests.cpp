@@ -151,6 +151,29 @@ TEST(HumanRigTest, TheBodyFrameIsTheMassCentreAndTheHipShoulderFrame)
     ExpectRigNear(ComputeBodyRotation(t.blob.human, t.global), math::QuatConj(r), "root corrected");
 }
 
+TEST(HumanRigTest, FingerBonesTakeTheirHandValues)
+{
+    HumanTestBlob blob(true);
+    ASSERT_TRUE(IsHumanConstantValid(blob.human));
+    const int32_t middleProximal = blob.human->m_RightHand.Get()->m_HandBoneIndex[2 * kPhalanxCount];
+    const int32_t middleDistal = blob.human->m_RightHand.Get()->m_HandBoneIndex[2 * kPhalanxCount + 2];
+    HumanPose pose;
+    pose.m_RightHandPose.m_DoFArray[2 * kFingerDoFCount + 0] = 0.4f; // 1 Stretched
+    pose.m_RightHandPose.m_DoFArray[2 * kFingerDoFCount + 1] = 0.1f; // Spread
+    pose.m_RightHandPose.m_DoFArray[2 * kFingerDoFCount + 3] = 0.7f; // 3 Stretched
+    SkeletonPose* local = CreateSkeletonPose(blob.skeleton(), blob.allocator());
+    ApplyHumanMuscles(blob.human, &pose, local);
+    SkeletonPose* expected = CreateSkeletonPose(blob.skeleton(), blob.allocator());
+    MuscleToRotation(blob.skeleton(), expected, {0.0f, 0.1f, 0.4f, 0.0f}, middleProximal);
+    MuscleToRotation(blob.skeleton(), expected, {0.0f, 0.0f, 0.7f, 0.0f}, middleDistal);
+    ExpectRigNear(local->m_X[middleProximal].q, expected->m_X[middleProximal].q,
+                  "proximal: spread and stretch");
+    ExpectRigNear(local->m_X[middleDistal].q, expected->m_X[middleDistal].q, "distal: its stretch only");
+    // A hand description whose index leaves the skeleton makes the blob unusable.
+    blob.human->m_LeftHand.Get()->m_HandBoneIndex[4] = 900;
+    EXPECT_FALSE(IsHumanConstantValid(blob.human));
+}
+
 // Without any mass the centre stays at the root instead of 0/0.
 TEST(HumanRigTest, AZeroMassTotalLeavesTheCentreAtTheRoot)
 {

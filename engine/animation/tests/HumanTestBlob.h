@@ -1,8 +1,9 @@
 #pragma once
-// A synthetic humanoid for the human run-time tests: a root node and the 24 human bones in a T-pose (arms
-// along x, legs down y, face towards +z), node b + 1 for bone b, in one block of a chained allocator, laid
-// out as an avatar's `HumanConstant` blob. Every joint has identity frames, sign 1, limits of ±1 radian
-// and kind 1; a test changes what it needs before use.
+// A synthetic humanoid for the human run-time tests and benchmarks: a root node and the 24 human bones in a
+// T-pose (arms along x, legs down y, face towards +z), node b + 1 for bone b, optionally followed by the 15
+// finger bones of each hand, in one block of a chained allocator, laid out as an avatar's `HumanConstant`
+// blob. Every joint has identity frames, sign 1, limits of ±1 radian and kind 1; a test changes what it
+// needs before use.
 #include "engine/animation/kinemor/HumanConstant.h"
 #include "engine/animation/kinemor/Memory.h"
 
@@ -49,17 +50,20 @@ class HumanTestBlob
 {
 public:
     static constexpr uint32_t kNodeCount = kHumanBoneCount + 1;
+    static constexpr uint32_t kNodeCountWithFingers = kNodeCount + 2 * kHandBoneCount;
 
-    HumanTestBlob() : m_Allocator(64 * 1024)
+    explicit HumanTestBlob(bool withFingers = false) : m_Allocator(64 * 1024)
     {
         m_Allocator.Reserve(64 * 1024);
+        const uint32_t nodeCount = withFingers ? kNodeCountWithFingers : kNodeCount;
+        const uint32_t axesCount = nodeCount - 1;
         human = new (Allocate<HumanConstant>(1)) HumanConstant();
         Skeleton* skeleton = new (Allocate<Skeleton>(1)) Skeleton();
-        SkeletonNode* nodes = Allocate<SkeletonNode>(kNodeCount);
-        uint32_t* ids = Allocate<uint32_t>(kNodeCount);
-        BoneAxes* axes = Allocate<BoneAxes>(kHumanBoneCount);
+        SkeletonNode* nodes = Allocate<SkeletonNode>(nodeCount);
+        uint32_t* ids = Allocate<uint32_t>(nodeCount);
+        BoneAxes* axes = Allocate<BoneAxes>(axesCount);
         SkeletonPose* pose = new (Allocate<SkeletonPose>(1)) SkeletonPose();
-        xform* transforms = Allocate<xform>(kNodeCount);
+        xform* transforms = Allocate<xform>(nodeCount);
 
         nodes[0] = {-1, -1};
         ids[0] = 1000;
@@ -92,13 +96,15 @@ public:
             }
         }
         axes[kLeftFoot].m_Length = axes[kRightFoot].m_Length = 0.06f;
+        if (withFingers)
+            AddFingers(nodes, ids, axes, transforms);
 
-        skeleton->m_NodeCount = kNodeCount;
+        skeleton->m_NodeCount = nodeCount;
         skeleton->m_Nodes.Set(nodes);
         skeleton->m_IDs.Set(ids);
-        skeleton->m_AxesCount = kHumanBoneCount;
+        skeleton->m_AxesCount = axesCount;
         skeleton->m_Axes.Set(axes);
-        pose->m_X.count = kNodeCount;
+        pose->m_X.count = nodeCount;
         pose->m_X.data.Set(transforms);
         human->m_Skeleton.Set(skeleton);
         human->m_SkeletonPose.Set(pose);
@@ -116,6 +122,38 @@ public:
     HumanConstant* human = nullptr;
 
 private:
+    // Five fingers of three phalanges on each hand, spread along the hand's outward axis.
+    void AddFingers(SkeletonNode* nodes, uint32_t* ids, BoneAxes* axes, xform* transforms)
+    {
+        uint32_t node = kNodeCount;
+        for (int side = 0; side < 2; ++side)
+        {
+            HandConstant* hand = new (Allocate<HandConstant>(1)) HandConstant();
+            const HumanBone handBone = side == 0 ? kLeftHand : kRightHand;
+            const float outward = side == 0 ? -1.0f : 1.0f;
+            for (int f = 0; f < kFingerCount; ++f)
+                for (int j = 0; j < kPhalanxCount; ++j)
+                {
+                    const int32_t parent = j == 0 ? handBone + 1 : static_cast<int32_t>(node - 1);
+                    nodes[node] = {parent, static_cast<int32_t>(node - 1)};
+                    ids[node] = 3000 + node;
+                    transforms[node] = xform();
+                    transforms[node].t = j == 0 ? float3{outward * 0.08f, 0.0f, 0.04f * (f - 2)}
+                                                : float3{outward * 0.03f, 0.0f, 0.0f};
+                    BoneAxes& a = axes[node - 1];
+                    a = BoneAxes();
+                    a.m_MinLimit = {-1.0f, -1.0f, -1.0f, 0.0f};
+                    a.m_MaxLimit = {1.0f, 1.0f, 1.0f, 0.0f};
+                    a.m_Kind = 1;
+                    a.m_Length = 0.03f;
+                    hand->m_HandBoneIndex[f * kPhalanxCount + j] = static_cast<int32_t>(node);
+                    ++node;
+                }
+            (side == 0 ? human->m_LeftHand : human->m_RightHand).Set(hand);
+        }
+        human->m_HasLeftHand = human->m_HasRightHand = true;
+    }
+
     template <class T> T* Allocate(uint32_t count)
     {
         void* block = m_Allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
