@@ -16,106 +16,7 @@
 namespace
 {
 using namespace kinemor;
-using kinemor::testing::MachineBuilder;
-using kinemor::testing::MotionSetGraph;
-
-enum Parameter : uint32_t
-{
-    kSpeedParam = 1,
-    kCountParam = 2,
-    kFlagParam = 3,
-    kTriggerParam = 4,
-    kBlendParam = 5,
-};
-
-// The controller's parameters: a float, an int, a bool, a trigger and a second float.
-struct Parameters
-{
-    memory::ChainedAllocator allocator{4096};
-    ValueArrayConstant* constant = nullptr;
-    ValueArray* values = nullptr;
-
-    Parameters()
-    {
-        constant = CreateValueArrayConstant(kNoValueType, 5, allocator);
-        const ValueConstant entries[] = {{kSpeedParam, 0, kFloatValue, 0},
-                                         {kCountParam, 0, kIntValue, 0},
-                                         {kFlagParam, 0, kBoolValue, 0},
-                                         {kTriggerParam, 0, kTriggerValue, 1},
-                                         {kBlendParam, 0, kFloatValue, 1}};
-        for (uint32_t i = 0; i < 5; ++i)
-            constant->m_ValueArray[i] = entries[i];
-        values = CreateValueArray(constant, allocator);
-    }
-};
-
-class RecordingSender final : public kinemor::IStateMachineBehaviourSender
-{
-public:
-    bool IsControllerAlive() override { return alive; }
-    bool HasStateMachineBehaviours() override { return behaviours; }
-    void SendStateMachineMessage(uint32_t fullPathID, int32_t layer, uint32_t message) override
-    {
-        log.push_back(std::to_string(fullPathID) + "/" + std::to_string(layer) + "/" +
-                      std::to_string(message));
-        if (dieOnMessage)
-            alive = false;
-    }
-
-    bool alive = true;
-    bool behaviours = true;
-    bool dieOnMessage = false;
-    std::vector<std::string> log;
-};
-
-// One state machine with its records, parameters and the playables of motion set 0.
-struct MachineRun
-{
-    MachineBuilder build;
-    Parameters parameters;
-    StateMachineConstant* machine = nullptr;
-    StateMachineMemory* memory = nullptr;
-    StateMachineOutput* output = nullptr;
-    StateMachineWorkspace* workspace = nullptr;
-    MotionSetGraph graph;
-    RecordingSender sender;
-    GotoStateRequest request;
-    uint8_t consumed[2] = {};
-    float motionSetWeights[1] = {1.0f};
-    int evaluations = 0;
-
-    void Bind(StateMachineConstant* m)
-    {
-        machine = m;
-        memory = CreateStateMachineMemory(m, build.arena());
-        output = CreateStateMachineOutput(m, 2, build.arena());
-        workspace = CreateStateMachineWorkspace(m, 2, build.arena());
-        workspace->m_ValueConstant = parameters.constant;
-        workspace->m_TriggerConsumed = consumed;
-        workspace->m_TriggerConsumedCount = 2;
-        output->m_TransitionMixers = graph.mixers;
-    }
-    void Step(float deltaTime, float speed = 1.0f)
-    {
-        StateMachineInput input;
-        input.deltaTime = deltaTime;
-        input.speed = speed;
-        input.values = parameters.values;
-        input.motionSetWeights = motionSetWeights;
-        input.gotoRequest = &request;
-        input.firstEvaluation = evaluations == 0 ? 1 : 0;
-        input.sender = &sender;
-        EvaluateStateMachine(machine, input, *output, *memory, *workspace);
-        // What the controller does after all its machines: consumed triggers are cleared.
-        for (uint32_t i = 0; i < 2; ++i)
-            if (consumed[i] != 0)
-                parameters.values->m_BoolValues[i] = false;
-        consumed[0] = consumed[1] = 0;
-        ++evaluations;
-    }
-    bool& Flag() { return parameters.values->m_BoolValues[0]; }
-    bool& Trigger() { return parameters.values->m_BoolValues[1]; }
-};
+using namespace kinemor::testing;
 
 TEST(StateMachineTest, ConditionsPassByModeAndType)
 {
@@ -463,38 +364,6 @@ TEST(StateMachineTest, GotoRequestsWaitForTheirTarget)
     EXPECT_FALSE(run.memory->m_InDynamicTransition);
     EXPECT_NEAR(run.memory->m_CurrentStatePreviousTime, 0.4f, 1e-5f) << "the request's time, not advanced";
 }
-// A controller of one layer and one machine: Idle, Walk and Run; the trigger takes Idle to Walk, Walk goes
-// on to Run at exit time 0.75, any state returns to Idle when the flag is set, and the machine's entry
-// selector picks Walk while the count is above 2.
-ControllerConstant* BuildThreeStateController(MachineBuilder& b)
-{
-    ControllerConstant* controller = b.New<ControllerConstant>();
-    Parameters shape;
-    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
-    controller->m_Values.Set(values);
-    controller->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
-
-    TransitionConstant* walk = b.Transition(1, {b.Condition(1, kTriggerParam)});
-    walk->m_TransitionDuration = 0.2f;
-    walk->m_InterruptionSource = 1;
-    TransitionConstant* run = b.Transition(2);
-    run->m_HasExitTime = true;
-    run->m_ExitTime = 0.75f;
-    run->m_TransitionDuration = 0.25f;
-    run->m_InterruptionSource = 4;
-    TransitionConstant* idle = b.Transition(0, {b.Condition(1, kFlagParam)});
-    idle->m_TransitionDuration = 0.1f;
-    idle->m_InterruptionSource = 3;
-    SelectorStateConstant* entry =
-        b.Selector(true, 700, {b.Route(1, {b.Condition(3, kCountParam, 2.0f)}), b.Route(0)});
-    StateMachineConstant* machine =
-        b.Machine({b.State(10, 0, {walk}), b.State(11, 1, {run}), b.State(12, 2)}, {idle}, {entry});
-    b.Place(controller->m_StateMachineArray, {machine});
-    LayerConstant* layer = b.New<LayerConstant>();
-    b.Place(controller->m_LayerArray, {layer});
-    return controller;
-}
-
 // The starting corpus of fuzz_state_machine: the controller's bytes after their size, then parameter bytes.
 // With TORVO_STATE_MACHINE_CORPUS naming a folder the entry is written there instead of compared.
 TEST(StateMachineTest, StateMachineCorpus)
