@@ -51,6 +51,27 @@ struct Transforms
     }
 };
 
+// f(destination transform, input transform, mask bit) for each transform; the input's are copied first, so
+// the destination may be the input.
+template <class F> void PairTransforms(HumanPose* destination, const HumanPose* input, F&& f)
+{
+    const Transforms in(input);
+    int k = 0;
+    ForEachTransform(destination, [&](xform& x, int bit) { f(x, in.x[k++], bit); });
+}
+
+// f(destination transform, input transform) for each transform the mask selects.
+template <class F>
+void MaskedTransforms(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, F&& f)
+{
+    PairTransforms(destination, input,
+                   [&](xform& x, const xform& source, int bit)
+                   {
+                       if (mask.Test(bit))
+                           f(x, source);
+                   });
+}
+
 // dest := f(dest, input) for each value the mask selects.
 template <class F>
 void MaskedValues(HumanPose* destination, const HumanPose* input, const HumanPoseMask& mask, F&& f)
@@ -128,15 +149,12 @@ void ZeroHumanPoseForAccumulate(HumanPose* pose)
 void AccumulateHumanPose(HumanPose* accumulator, const HumanPose* input, float w)
 {
     CombineValues(accumulator, accumulator, input, [w](float sum, float v) { return sum + w * v; });
-    const Transforms in(input);
-    int k = 0;
-    ForEachTransform(accumulator,
-                     [&](xform& x, int)
-                     {
-                         const xform& source = in.x[k++];
-                         x.t = math::Stored(math::Add(math::Held(x.t), math::Mul(math::Held(source.t), w)));
-                         x.q = math::Add(x.q, math::SignFix(math::Mul(source.q, w), x.q));
-                     });
+    PairTransforms(accumulator, input,
+                   [w](xform& x, const xform& source, int)
+                   {
+                       x.t = math::Stored(math::Add(math::Held(x.t), math::Mul(math::Held(source.t), w)));
+                       x.q = math::Add(x.q, math::SignFix(math::Mul(source.q, w), x.q));
+                   });
 }
 
 void NormalizeAccumulatedHumanPose(HumanPose* pose, float totalWeight)
@@ -155,14 +173,9 @@ void BlendHumanPose(HumanPose* destination, const HumanPose* input, const HumanP
     const bool copy = w >= 1.0f;
     MaskedValues(destination, input, mask,
                  [&](float d, float v) { return copy ? v : (1.0f - w) * d + w * v; });
-    const Transforms in(input);
-    int k = 0;
-    ForEachTransform(destination,
-                     [&](xform& x, int bit)
+    MaskedTransforms(destination, input, mask,
+                     [&](xform& x, const xform& source)
                      {
-                         const xform& source = in.x[k++];
-                         if (!mask.Test(bit))
-                             return;
                          if (copy)
                          {
                              x = source;
@@ -181,14 +194,9 @@ void AddHumanPoseWeighted(HumanPose* destination, const HumanPose* input, const 
     if (!(w > 0.0f))
         return;
     MaskedValues(destination, input, mask, [w](float d, float v) { return d + w * v; });
-    const Transforms in(input);
-    int k = 0;
-    ForEachTransform(destination,
-                     [&](xform& x, int bit)
+    MaskedTransforms(destination, input, mask,
+                     [&](xform& x, const xform& source)
                      {
-                         const xform& source = in.x[k++];
-                         if (!mask.Test(bit))
-                             return;
                          const float4 offset = math::Mul(math::Mul(math::Held(source.t), w), math::Held(x.s));
                          x.t = math::Stored(math::Add(math::Held(x.t), math::Rotate(x.q, offset)));
                          x.q = math::QuatMul(x.q, math::QuatScale(source.q, w));
@@ -214,16 +222,13 @@ void HumanPoseSub(HumanPose* result, const HumanPose* a, const HumanPose* b)
 void HumanPoseWeight(HumanPose* result, const HumanPose* pose, float w)
 {
     CombineValues(result, pose, pose, [w](float x, float) { return w * x; });
-    const Transforms in(pose);
-    int k = 0;
-    ForEachTransform(result,
-                     [&](xform& x, int)
-                     {
-                         const xform& source = in.x[k++];
-                         x.t = math::Stored(math::Mul(math::Held(source.t), w));
-                         x.q = math::QuatScale(source.q, w);
-                         x.s = {1.0f, 1.0f, 1.0f};
-                     });
+    PairTransforms(result, pose,
+                   [w](xform& x, const xform& source, int)
+                   {
+                       x.t = math::Stored(math::Mul(math::Held(source.t), w));
+                       x.q = math::QuatScale(source.q, w);
+                       x.s = {1.0f, 1.0f, 1.0f};
+                   });
 }
 
 void MirrorHumanPose(HumanPose* pose)

@@ -95,85 +95,72 @@ T LayerBase(const OffsetArray<T>& defaults, const OffsetArray<T>& out, const Off
     return untouched[i] ? defaults[i] : out[i];
 }
 
-void LayerBlendVectors(const OffsetArray<float4>& defaults, const OffsetArray<float4>& layer,
-                       const OffsetArray<uint8_t>& layerMask, bool additive, OffsetArray<float4>& out,
-                       OffsetArray<uint8_t>& untouched, float w)
+// Walks the elements a layer writes: blend(base, layer value) becomes the output, and the element is no
+// longer untouched. The base is the default while no layer has written the element.
+template <class T, class Blend>
+void LayerBlendSlot(const OffsetArray<T>& defaults, const OffsetArray<T>& layer,
+                    const OffsetArray<uint8_t>& layerMask, OffsetArray<T>& out,
+                    OffsetArray<uint8_t>& untouched, Blend&& blend)
 {
     const uint32_t n = CommonCount(defaults, layer, layerMask, out, untouched);
     for (uint32_t i = 0; i < n; ++i)
     {
         if (!layerMask[i])
             continue;
-        const float4 base = LayerBase(defaults, out, untouched, i);
-        const float4 v = layer[i];
-        if (additive)
-            out[i] = math::Add(math::Mul(v, w), base);
-        else if (w < 1.0f)
-            out[i] = math::Add(base, math::Mul(math::Sub(v, base), w));
-        else
-            out[i] = v;
+        out[i] = blend(LayerBase(defaults, out, untouched, i), layer[i]);
         untouched[i] = 0;
     }
+}
+
+void LayerBlendVectors(const OffsetArray<float4>& defaults, const OffsetArray<float4>& layer,
+                       const OffsetArray<uint8_t>& layerMask, bool additive, OffsetArray<float4>& out,
+                       OffsetArray<uint8_t>& untouched, float w)
+{
+    LayerBlendSlot(defaults, layer, layerMask, out, untouched,
+                   [&](const float4& base, const float4& v)
+                   {
+                       if (additive)
+                           return math::Add(math::Mul(v, w), base);
+                       return w < 1.0f ? math::Add(base, math::Mul(math::Sub(v, base), w)) : v;
+                   });
 }
 
 void LayerBlendQuaternions(const OffsetArray<float4>& defaults, const OffsetArray<float4>& layer,
                            const OffsetArray<uint8_t>& layerMask, bool additive, OffsetArray<float4>& out,
                            OffsetArray<uint8_t>& untouched, float w)
 {
-    const uint32_t n = CommonCount(defaults, layer, layerMask, out, untouched);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!layerMask[i])
-            continue;
-        const float4 base = LayerBase(defaults, out, untouched, i);
-        const float4 v = layer[i];
-        if (additive)
-            out[i] = math::QuatMul(base, math::QuatScale(v, w));
-        else if (w < 1.0f)
-            out[i] = math::Normalize(math::Add(base, math::Mul(math::Sub(math::SignFix(v, base), base), w)));
-        else
-            out[i] = v; // a full override copies the rotation as it is, without normalising
-        untouched[i] = 0;
-    }
+    LayerBlendSlot(defaults, layer, layerMask, out, untouched,
+                   [&](const float4& base, const float4& v)
+                   {
+                       if (additive)
+                           return math::QuatMul(base, math::QuatScale(v, w));
+                       if (w < 1.0f)
+                           return math::Normalize(
+                               math::Add(base, math::Mul(math::Sub(math::SignFix(v, base), base), w)));
+                       return v; // a full override copies the rotation as it is, without normalising
+                   });
 }
 
 void LayerBlendFloats(const OffsetArray<float>& defaults, const OffsetArray<float>& layer,
                       const OffsetArray<uint8_t>& layerMask, bool additive, OffsetArray<float>& out,
                       OffsetArray<uint8_t>& untouched, float w)
 {
-    const uint32_t n = CommonCount(defaults, layer, layerMask, out, untouched);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!layerMask[i])
-            continue;
-        const float base = LayerBase(defaults, out, untouched, i);
-        const float v = layer[i];
-        if (additive)
-            out[i] = v * w + base;
-        else if (w < 1.0f)
-            out[i] = v * w + (1.0f - w) * base;
-        else
-            out[i] = v;
-        untouched[i] = 0;
-    }
+    LayerBlendSlot(defaults, layer, layerMask, out, untouched,
+                   [&](float base, float v)
+                   {
+                       if (additive)
+                           return v * w + base;
+                       return w < 1.0f ? v * w + (1.0f - w) * base : v;
+                   });
 }
 
 void LayerBlendInts(const OffsetArray<int32_t>& defaults, const OffsetArray<int32_t>& layer,
                     const OffsetArray<uint8_t>& layerMask, OffsetArray<int32_t>& out,
                     OffsetArray<uint8_t>& untouched, float w)
 {
-    const uint32_t n = CommonCount(defaults, layer, layerMask, out, untouched);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!layerMask[i])
-            continue;
-        // A layer at exactly one half does not override.
-        if (w > 0.5f)
-            out[i] = layer[i];
-        else if (untouched[i])
-            out[i] = defaults[i];
-        untouched[i] = 0;
-    }
+    // A layer at exactly one half does not override; the base is the default while the element is untouched.
+    LayerBlendSlot(defaults, layer, layerMask, out, untouched,
+                   [&](int32_t base, int32_t v) { return w > 0.5f ? v : base; });
 }
 
 void SubtractVectors(const OffsetArray<float4>& reference, OffsetArray<float4>& values,

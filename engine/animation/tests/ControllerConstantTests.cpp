@@ -1,5 +1,6 @@
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/StateMachine.h"
+#include "engine/animation/tests/StateMachineTestGraph.h"
 
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/objects/tests/support/StoredBytes.h"
@@ -243,12 +244,7 @@ TEST(ControllerConstantTest, LyingRecordCountsAllocateNothing)
     std::memcpy(bytes.data(), &lie, 4); // the layer count
     memory::ChainedAllocator readArena(64);
     ControllerConstant read{};
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.SetUserData(static_cast<memory::Allocator*>(&readArena));
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read.Transfer(reader);
-    reader.GetCachedReader().EndReading();
+    kinemor::testing::ReadControllerBytes(bytes, read, readArena);
     EXPECT_EQ(read.m_LayerArray.count, 0u);
 }
 

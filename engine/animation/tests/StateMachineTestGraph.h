@@ -5,6 +5,8 @@
 #include "engine/animation/kinemor/BlobTransfer.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/StateMachine.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +38,18 @@ public:
 
     int captures = 0;
 };
+
+// Reads a controller's bytes with the streamed reader, as a load does, its records into `arena`.
+inline void ReadControllerBytes(dynamic_array<uint8_t>& bytes, ControllerConstant& controller,
+                                memory::Allocator& arena)
+{
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0, kMemDefault);
+    reader.SetUserData(&arena);
+    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+    controller.Transfer(reader);
+    reader.GetCachedReader().EndReading();
+}
 
 // Records of one state machine, laid out as the controller's blob would hold them.
 class MachineBuilder

@@ -380,12 +380,7 @@ TEST(StateMachineTest, StateMachineCorpus)
     // What was written reads back as a controller that passes the load check.
     memory::ChainedAllocator readArena(16 * 1024);
     ControllerConstant read{};
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.SetUserData(static_cast<memory::Allocator*>(&readArena));
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read.Transfer(reader);
-    reader.GetCachedReader().EndReading();
+    ReadControllerBytes(bytes, read, readArena);
     EXPECT_TRUE(IsControllerConstantValid(read, 8));
     ASSERT_EQ(read.m_StateMachineArray.count, 1u);
     EXPECT_EQ(read.m_StateMachineArray[0].Get()->m_StateConstantArray.count, 3u);

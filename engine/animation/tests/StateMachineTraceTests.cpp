@@ -40,12 +40,7 @@ ControllerConstant* LoadedController(memory::Allocator& arena)
         bytes, kNoTransferFlags,
         [](StreamedBinaryWriter& w, void* o) { static_cast<ControllerConstant*>(o)->Transfer(w); }, built));
     ControllerConstant* read = AllocateBlobElements<ControllerConstant>(&arena, 1, 8);
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.SetUserData(&arena);
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read->Transfer(reader);
-    reader.GetCachedReader().EndReading();
+    ReadControllerBytes(bytes, *read, arena);
     EXPECT_TRUE(IsControllerConstantValid(*read, 3));
     return read;
 }
