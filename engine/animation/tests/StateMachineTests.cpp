@@ -198,6 +198,83 @@ TEST(StateMachineTest, RecordsStartAtTheDefaultState)
     DestroyStateMachineOutput(nullptr, allocator);
 }
 
+// A record of three {count, offset} arrays is freed array by array, then itself; the leak check of the
+// sanitized run fails the test otherwise.
+TEST(StateMachineTest, TripleArrayRecordsAreFreedWhole)
+{
+    memory::KinemorAllocator allocator(kMemTempAlloc);
+    struct Triple
+    {
+        OffsetArray<uint8_t> arrays[3];
+    };
+    auto* record = new (allocator.Allocate(sizeof(Triple), 8)) Triple();
+    for (uint32_t i : {0u, 2u})
+    {
+        record->arrays[i].count = 4;
+        record->arrays[i].data.Set(static_cast<uint8_t*>(allocator.Allocate(4, 4)));
+    }
+    DestroyTripleArrayRecord(record, allocator);
+    DestroyTripleArrayRecord(nullptr, allocator);
+}
+
+// A 1D tree of two leaves: the weights split at the parameter and each leaf keeps its index among the
+// leaves. Without clips the weighted duration is 0; with no weighted leaf at all it is 1.
+TEST(StateMachineTest, BlendTreesReportTheirWeightedLeaves)
+{
+    MachineBuilder b;
+    Parameters p;
+    BlendTreeNodeConstant* root = b.New<BlendTreeNodeConstant>();
+    b.PlaceValues<uint32_t>(root->m_ChildIndices, {1, 2});
+    Blend1dDataConstant* thresholds = b.New<Blend1dDataConstant>();
+    b.PlaceValues<float>(thresholds->m_ChildThresholdArray, {0.0f, 1.0f});
+    root->m_Blend1dData.Set(thresholds);
+    root->m_BlendEventID = kBlendParam;
+    root->m_BlendType = 0;
+    BlendTreeNodeConstant* slow = b.New<BlendTreeNodeConstant>();
+    slow->m_ClipID = 4;
+    slow->m_Duration = 2.0f;
+    BlendTreeNodeConstant* fast = b.New<BlendTreeNodeConstant>();
+    fast->m_ClipID = 5;
+    fast->m_Mirror = true;
+    BlendTreeConstant* tree = b.New<BlendTreeConstant>();
+    b.Place(tree->m_NodeArray, {root, slow, fast});
+    memory::KinemorAllocator allocator(kMemTempAlloc);
+    BlendTreeWorkspace* workspace = CreateBlendTreeWorkspace(3, allocator);
+    BlendTreeOutput* output = CreateBlendTreeOutput(2, allocator);
+    struct Case
+    {
+        float x;
+        float slowWeight;
+        int32_t firstClip;
+        int32_t firstLeafIndex;
+        int32_t secondClip;
+    } cases[] = {
+        {0.25f, 0.75f, 4, 0, 5}, {0.0f, 1.0f, 4, 0, -1}, {1.0f, 0.0f, 5, 1, -1}, {3.0f, 0.0f, 5, 1, -1}};
+    for (const Case& c : cases)
+    {
+        p.values->m_FloatValues[1] = c.x;
+        ComputeBlendTreeWeights(tree, {p.constant, p.values}, output, workspace, ClipTable());
+        EXPECT_EQ(output->leaves[0].clipID, c.firstClip) << c.x;
+        EXPECT_EQ(output->leaves[0].leafIndex, c.firstLeafIndex) << c.x;
+        EXPECT_EQ(output->leaves[1].clipID, c.secondClip) << c.x;
+        if (c.firstClip == 4)
+        {
+            EXPECT_FLOAT_EQ(output->leaves[0].weight, c.slowWeight) << c.x;
+            EXPECT_FLOAT_EQ(output->leaves[0].speedFactor, 0.5f) << c.x;
+        }
+        else
+            EXPECT_TRUE(output->leaves[0].mirror) << c.x;
+        EXPECT_EQ(output->duration, 0.0f) << c.x;
+    }
+    // A missing parameter gives the children no weight.
+    root->m_BlendEventID = 77;
+    ComputeBlendTreeWeights(tree, {p.constant, p.values}, output, workspace, ClipTable());
+    EXPECT_EQ(output->leaves[0].clipID, -1);
+    EXPECT_EQ(output->duration, 1.0f);
+    DestroyBlendTreeOutput(output, allocator);
+    DestroyBlendTreeWorkspace(workspace, allocator);
+}
+
 TEST(StateMachineTest, AnExitTimeTransitionRunsAndEnds)
 {
     MachineRun run;
