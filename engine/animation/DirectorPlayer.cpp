@@ -3,6 +3,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/MuscleNames.h"
+#include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/legacy/Animation.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
@@ -79,6 +80,7 @@ void RegisterAnimationClassCallbacks()
                            &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
+    kinemor::RegisterStateMachineRenamedFields();
     // Legacy states playing a clip follow its changes.
     AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);
 }

@@ -1,4 +1,5 @@
 #include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/TerrainTreePropertyNames.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,9 @@ void InitializePropertyNames()
 {
     if (g_Registry != nullptr)
         return;
+    // The terrain and tree names are queued by static initialisers of their own file; this call keeps that
+    // file in every program that starts the registry.
+    LinkTerrainTreePropertyNames();
     InitializeBuiltinShaderParamNames();
     g_Registry = new PropertyNameRegistry();
     for (int32_t i = 0; i != g_PendingCount; ++i)

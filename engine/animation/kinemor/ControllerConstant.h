@@ -4,6 +4,7 @@
 // pointers, all allocated from the controller's arena in read order; fields are in their stored order and
 // start at the defaults that a safe read keeps for a field the stored data lacks.
 #include "engine/animation/kinemor/BlobTransfer.h"
+#include "engine/animation/kinemor/HumanPose.h"
 #include "engine/animation/kinemor/ValueArray.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/serialize/MathSerializeTraits.h"
@@ -32,15 +33,6 @@ struct SkeletonMask
     OffsetArray<SkeletonMaskElement> m_Data;
 
     DECLARE_SERIALIZE_NO_PPTR(SkeletonMask)
-};
-
-struct HumanPoseMask
-{
-    uint32_t word0 = 0;
-    uint32_t word1 = 0;
-    uint32_t word2 = 0;
-
-    DECLARE_SERIALIZE_NO_PPTR(HumanPoseMask)
 };
 
 struct Blend1dDataConstant
@@ -231,13 +223,6 @@ template <class TransferFunction> void SkeletonMaskElement::Transfer(TransferFun
 template <class TransferFunction> void SkeletonMask::Transfer(TransferFunction& transfer)
 {
     TransferBlobArray(transfer, m_Data, "m_Data");
-}
-
-template <class TransferFunction> void HumanPoseMask::Transfer(TransferFunction& transfer)
-{
-    TRANSFER(word0);
-    TRANSFER(word1);
-    TRANSFER(word2);
 }
 
 template <class TransferFunction> void Blend1dDataConstant::Transfer(TransferFunction& transfer)

@@ -1,4 +1,6 @@
 #include "engine/animation/kinemor/ControllerConstant.h"
+#include "engine/animation/kinemor/StateMachine.h"
+#include "engine/animation/tests/StateMachineTestGraph.h"
 
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/objects/tests/support/StoredBytes.h"
@@ -242,12 +244,7 @@ TEST(ControllerConstantTest, LyingRecordCountsAllocateNothing)
     std::memcpy(bytes.data(), &lie, 4); // the layer count
     memory::ChainedAllocator readArena(64);
     ControllerConstant read{};
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(0, kMemDefault);
-    reader.SetUserData(static_cast<memory::Allocator*>(&readArena));
-    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    read.Transfer(reader);
-    reader.GetCachedReader().EndReading();
+    kinemor::testing::ReadControllerBytes(bytes, read, readArena);
     EXPECT_EQ(read.m_LayerArray.count, 0u);
 }
 
@@ -339,6 +336,31 @@ TEST(ControllerConstantTest, OldStatesAndNodesConvertOnSafeRead)
     ASSERT_NE(node.m_Blend1dData.Get(), nullptr);
     ASSERT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray.count, 3u);
     EXPECT_EQ(node.m_Blend1dData.Get()->m_ChildThresholdArray[1], 0.5f);
+}
+
+// A state stored when its path ID was named "m_ID".
+struct RenamedState
+{
+    uint32_t m_NameID = 5;
+    uint32_t m_ID = 77;
+    DECLARE_SERIALIZE_NO_PPTR(RenamedState)
+};
+template <class TransferFunction> void RenamedState::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    TRANSFER(m_NameID);
+    TRANSFER(m_ID);
+}
+
+TEST(ControllerConstantTest, AStatePathIDIsReadFromItsFormerName)
+{
+    RegisterStateMachineRenamedFields();
+    memory::ChainedAllocator arena(4096);
+    RenamedState stored;
+    StateConstant read{};
+    SafeRead(stored, read, "StateConstant", arena);
+    EXPECT_EQ(read.m_NameID, 5u);
+    EXPECT_EQ(read.m_PathID, 77u);
 }
 
 // The records of the built controller that the validation cases spoil.

@@ -5,6 +5,7 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/TerrainTreePropertyNames.h"
 
 extern FastPropertyName g_EarlyFirst;
 extern FastPropertyName g_EarlySecond;
@@ -53,8 +54,9 @@ TEST(FastPropertyName, IndicesByKind)
 
 TEST(FastPropertyName, UserNamesGetStableConsecutiveNumbers)
 {
-    const int32_t first = ShaderLab::GetPropertyIndex("_MainTex");
-    EXPECT_EQ(first, ShaderLab::GetPropertyIndex("_MainTex"));
+    // Two names nothing registers before them: start-up already registers "_MainTex" among others.
+    const int32_t first = ShaderLab::GetPropertyIndex("_TestFirstUserName");
+    EXPECT_EQ(first, ShaderLab::GetPropertyIndex("_TestFirstUserName"));
     const int32_t second = ShaderLab::GetPropertyIndex("torvo_ObjectToWorld");
     EXPECT_EQ(first + 1, second);
     EXPECT_EQ(0u, (uint32_t)second & kShaderPropKindMask);
@@ -106,4 +108,23 @@ TEST(FastPropertyName, TransferWritesNameAndReadingRegistersIt)
     read.Transfer(reader);
     reader.GetCachedReader().EndReading();
     EXPECT_EQ(written.index, read.index);
+}
+
+// The terrain and tree names, queued by static initialisers before start-up, all resolve; a name given
+// more than once resolves to one index.
+TEST(TerrainTreePropertyNamesTest, EveryNameResolvesOnce)
+{
+    int32_t count = 0;
+    const FastPropertyName* names = TerrainTreePropertyNames(count);
+    const char* const* texts = TerrainTreePropertyNameTexts();
+    ASSERT_EQ(count, 47);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        EXPECT_TRUE(names[i].IsValid()) << texts[i];
+        EXPECT_EQ(names[i].index, ShaderLab::GetPropertyIndex(texts[i])) << texts[i];
+    }
+    EXPECT_EQ(names[0].index, names[2].index) << "_MainTex";
+    EXPECT_EQ(names[0].index, names[35].index) << "_MainTex";
+    EXPECT_EQ(names[37].index, names[39].index) << "_WindQuality";
+    EXPECT_STREQ(texts[46], "_TreeBillboardDistances");
 }
