@@ -242,7 +242,7 @@ void ParticleSystem::EndUpdateAll()
     }
 }
 
-void ParticleSystem::UpdatePrepare(bool /*fixedTimeStep*/, float /*dt*/)
+void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
 {
     ParticleSystemRunState& rs = m_RunState;
     const Vector3f previous = rs.localToWorld.GetPosition();
@@ -257,6 +257,16 @@ void ParticleSystem::UpdatePrepare(bool /*fixedTimeStep*/, float /*dt*/)
     rs.gravity = m_Modules.initialModule.GetGravity(m_Modules.settings, rs.worldToLocal,
                                                     physics != nullptr ? &physicsGravity : nullptr);
     rs.frameGameTime = ParticleSystemManager::GetFrameTime().gameTime;
+    int32_t capacity = 0;
+    if (m_Modules.subModule.enabled)
+    {
+        const int32_t entries = PrepareSubEmitters();
+        if (!rs.birthSubEmitters.empty())
+            m_Store->SetSubEmitterAccumulatorCount(int32_t(rs.birthSubEmitters.size()));
+        if (entries > 0)
+            capacity = EstimateEmitRequests(fixedTimeStep, entries, dt);
+    }
+    rs.emitRequests.Allocate(size_t(capacity));
     rs.prepared = true;
 }
 
@@ -344,6 +354,7 @@ void ParticleSystem::AdvanceTime(float step, bool procedural)
         }
         const float t0 = rs.time;
         rs.time += g;
+        rs.emitRequests.Age(g);
         if (!settings.looping)
             rs.time = std::min(rs.time, d);
         else if (rs.time > d)
@@ -391,24 +402,40 @@ void ParticleSystem::AdvanceTime(float step, bool procedural)
 void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt,
                                     float backlogSteps)
 {
-    if (count <= 0)
-        return;
+    const ParticleSystemRunState& rs = m_RunState;
+    SpawnPlacement placement;
+    placement.emitter =
+        m_Modules.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+    placement.accumulator = rs.emissionAccumulator;
+    std::copy(rs.emitterVelocity, rs.emitterVelocity + 3, placement.velocity);
+    const size_t old = m_Store->array_size();
+    size_t first = old;
+    const size_t n = StartBatch(placement, spreadCount, count, time, dt, backlogSteps, first);
+    CloseBatchGap(old, first, n);
+}
+
+size_t ParticleSystem::StartBatch(const SpawnPlacement& placement, int32_t spreadCount, int32_t count, float time,
+                                  float dt, float backlogSteps, size_t& first)
+{
     ParticleStore& store = *m_Store;
     ParticleSystemRunState& rs = m_RunState;
     const ParticleSystemModules& m = m_Modules;
     const size_t old = store.array_size();
+    first = old;
+    if (count <= 0)
+        return 0;
     // A cap lowered below the live count leaves no room rather than a negative one.
     const int64_t room = std::max<int64_t>(int64_t(m.initialModule.maxNumParticles) - int64_t(old), 0);
     size_t n = size_t(std::min<int64_t>(count, room));
     if (n == 0)
-        return;
-    const size_t first = RoundUp4(old);
+        return 0;
+    first = RoundUp4(old);
     const size_t end = RoundUp4(first + n);
     store.Reserve(RoundParticleCapacity(end));
     store.Resize(end);
 
-    const Matrix4x4f emitter =
-        m.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+    const Matrix4x4f& emitter = placement.emitter;
+    const float* velocity = placement.velocity;
     m_Modules.initialModule.Start(m.settings, store, emitter, first, time);
     if (m.shapeModule.enabled)
     {
@@ -438,21 +465,21 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
         {
             if (store.usesEmitterVelocity)
             {
-                store.emitterVelocityAtBirthX[k] = rs.emitterVelocity[0];
-                store.emitterVelocityAtBirthY[k] = rs.emitterVelocity[1];
-                store.emitterVelocityAtBirthZ[k] = rs.emitterVelocity[2];
+                store.emitterVelocityAtBirthX[k] = velocity[0];
+                store.emitterVelocityAtBirthY[k] = velocity[1];
+                store.emitterVelocityAtBirthZ[k] = velocity[2];
             }
             continue;
         }
         const float factor =
             EvaluateMinMaxCurve(inherit.m_Curve, tn, ParticleRandom01(seed, kInheritVelocitySalt));
-        store.velocityX[k] += rs.emitterVelocity[0] * factor;
-        store.velocityY[k] += rs.emitterVelocity[1] * factor;
-        store.velocityZ[k] += rs.emitterVelocity[2] * factor;
+        store.velocityX[k] += velocity[0] * factor;
+        store.velocityY[k] += velocity[1] * factor;
+        store.velocityZ[k] += velocity[2] * factor;
     }
 
     // Each particle is born within the step: rate particles spread across it, burst particles at its end.
-    const EmissionAccumulator& accumulator = rs.emissionAccumulator;
+    const EmissionAccumulator& accumulator = placement.accumulator;
     const bool rotationModulesOn = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
     for (size_t k = first; k < end; ++k)
     {
@@ -463,9 +490,9 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
         const float l = f * dt;
         m_Modules.initialModule.Update(store, k, k + 1, rs.gravity, rotationModulesOn, l);
         const float back = (f + backlogSteps) * dt;
-        store.positionX[k] -= back * rs.emitterVelocity[0];
-        store.positionY[k] -= back * rs.emitterVelocity[1];
-        store.positionZ[k] -= back * rs.emitterVelocity[2];
+        store.positionX[k] -= back * velocity[0];
+        store.positionY[k] -= back * velocity[1];
+        store.positionZ[k] -= back * velocity[2];
         store.agePercent[k] += l * 100.0f * store.invStartLifetime[k];
         store.positionX[k] += (store.velocityX[k] + store.animatedVelocityX[k]) * l;
         store.positionY[k] += (store.velocityY[k] + store.animatedVelocityY[k]) * l;
@@ -479,6 +506,8 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
                 store.rotationY[k] += store.angularVelocityY[k] * l;
             }
         }
+        if (m.subModule.enabled)
+            m.subModule.EmitBirth(m.settings, rs, store, k, k + 1, l);
     }
 
     // Particles whose lifetime is shorter than their share of the step die at once; only the batch
@@ -488,13 +517,19 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
     {
         if (store.agePercent[k] > 100.0f)
         {
-            store.KillParticle(k, live);
+            KillParticle(m.settings, rs, store, k, live);
             --n;
         }
         else
             ++k;
     }
-    // Close the gap between the old particles and the batch.
+    store.Resize(first + n);
+    return n;
+}
+
+void ParticleSystem::CloseBatchGap(size_t old, size_t first, size_t n)
+{
+    ParticleStore& store = *m_Store;
     if (first > old)
     {
         const size_t moved = std::min(n, first - old);
@@ -533,7 +568,7 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     for (size_t i = from; i < count;)
     {
         if (store.agePercent[i] > 100.0f)
-            store.KillParticle(i, count);
+            KillParticle(m.settings, m_RunState, store, i, count);
         else
             ++i;
     }
@@ -549,6 +584,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
                 store.rotationY[i] += store.angularVelocityY[i] * dt;
             }
     }
+    if (m.subModule.enabled)
+        m.subModule.EmitBirth(m.settings, m_RunState, store, from, count, dt);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -636,6 +673,7 @@ void ParticleSystem::UpdateFinish()
     if (!rs.prepared)
         return;
     rs.prepared = false;
+    FinishSubEmitters();
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;

@@ -47,6 +47,19 @@ bool Listed(const ParticleSystem& system)
     return std::find(systems.begin(), systems.end(), &system) != systems.end();
 }
 
+// Sub-emitter children: idle, emitting nothing by themselves, bursts (lo, hi) for collision and death
+// entries, long-lived particles that stay where they are born unless startSpeed says otherwise.
+void MakeIntoChild(ParticleSystem& child, int32_t lo, int32_t hi)
+{
+    ParticleSystemModules& m = child.GetModules();
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    m.emissionModule.m_BurstCount = lo > 0 || hi > 0 ? 1 : 0;
+    m.emissionModule.time[0] = 0.0f, m.emissionModule.cnt[0] = lo, m.emissionModule.cntmax[0] = hi;
+    SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
+    SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+    m.initialModule.maxNumParticles = 5000;
+}
+
 class ParticleUpdate : public ::testing::Test
 {
 protected:
@@ -620,6 +633,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         float forcedMeanY;
         float forcedMeanSpin;
         float forcedFastestX;
+        size_t sparks;
+        size_t trail;
     };
     auto run = [&](int32_t workers)
     {
@@ -699,8 +714,42 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         SetMinMaxConstants(pm.forceModule.y, 2.0f, 4.0f);
         pm.rotationModule.enabled = true;
         systems.push_back(&prewarmed);
+        // Two rocket loops sharing a death child that bursts (3, 8) where each rocket dies, the first with
+        // a trail child emitting along its rockets as well; the children draw from copies of their
+        // generators in both jobs.
+        ParticleSystem& sparks = Make("Sparks");
+        MakeIntoChild(sparks, 3, 8);
+        SetMinMaxConstants(sparks.GetModules().initialModule.startSpeed, 1.0f, 3.0f);
+        SetMinMaxConstants(sparks.GetModules().initialModule.startLifetime, 0.5f, 1.0f);
+        sparks.GetModules().settings.randomSeed = 31;
+        ParticleSystem& trail = Make("Trail");
+        MakeIntoChild(trail, 0, 0);
+        SetMinMaxConstants(trail.GetModules().emissionModule.rate, 5.0f, 30.0f);
+        SetMinMaxConstants(trail.GetModules().initialModule.startLifetime, 0.3f, 0.3f);
+        trail.GetModules().settings.randomSeed = 32;
+        for (uint32_t seed : {33u, 34u})
+        {
+            ParticleSystem& rockets = Make("Rockets");
+            ParticleSystemModules& rm = rockets.GetModules();
+            rm.settings.lengthInSec = 1.0f;
+            rm.settings.randomSeed = seed;
+            SetMinMaxConstants(rm.emissionModule.rate, 4.0f, 4.0f);
+            rm.emissionModule.m_BurstCount = 1;
+            rm.emissionModule.time[0] = 0.5f, rm.emissionModule.cnt[0] = 2, rm.emissionModule.cntmax[0] = 6;
+            SetMinMaxConstants(rm.initialModule.startLifetime, 0.4f, 0.9f);
+            SetMinMaxConstants(rm.initialModule.startSpeed, 4.0f, 6.0f);
+            rm.shapeModule.enabled = true;
+            rm.subModule.enabled = true;
+            rm.subModule.subEmitterDeath = &sparks;
+            if (seed == 33u)
+                rm.subModule.subEmitterBirth = &trail;
+            systems.push_back(&rockets);
+        }
+        systems.push_back(&sparks);
+        systems.push_back(&trail);
         for (ParticleSystem* s : systems)
-            s->Play();
+            if (s != &sparks && s != &trail)
+                s->Play();
         EXPECT_GT(prewarmed.GetParticleCount(), 0u);
         EXPECT_FALSE(prewarmed.GetRunState().proceduralRecords.empty());
         InitialModule::ResetGravityWarningForTests();
@@ -712,7 +761,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f, 0.0f};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f, 0.0f, sparks.GetParticleCount(),
+                   trail.GetParticleCount()};
         const float n = float(forced.GetParticleCount());
         for (size_t i = 0; i < forced.GetParticleCount(); ++i)
         {
@@ -741,6 +791,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     EXPECT_LE(reference.forcedFastestX, 1.0f);
     EXPECT_GT(reference.forcedMeanY, 1.0f);
     EXPECT_GT(reference.forcedMeanSpin, 0.2f);
+    EXPECT_GT(reference.sparks, 0u);
+    EXPECT_GT(reference.trail, 0u);
     for (int32_t workers : {1, 3, 7})
         EXPECT_EQ(run(workers).hash, reference.hash) << workers << " workers";
     DestroyJobQueue();
@@ -875,6 +927,192 @@ TEST_F(ParticleUpdate, TheRequestEstimateCountsTheFramesStepsUpTo1024)
     m.settings.speed = 0.0f;
     EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 0);
     system.GetStore().Resize(0);
+}
+
+
+// A parent whose particles (given by Emit) die within the next frame: lifetime 0.05 s, no own emission.
+void MakeShortLivedParent(ParticleSystem& parent)
+{
+    ParticleSystemModules& m = parent.GetModules();
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.05f, 0.05f);
+    m.initialModule.maxNumParticles = 5000;
+    m.subModule.enabled = true;
+}
+
+class ParticleSubEmitters : public ParticleUpdate
+{
+protected:
+    ParticleSystem& Child(const char* name, int32_t lo, int32_t hi)
+    {
+        ParticleSystem& child = Make(name);
+        MakeIntoChild(child, lo, hi);
+        return child;
+    }
+};
+
+// The lists: entries that resolve, in entry order; a missing reference, the owner itself and a child whose
+// own sub-emitters lead back to the owner are left out (a loop would make the owner its own sub-emitter).
+TEST_F(ParticleSubEmitters, TheListsHoldTheResolvingEntriesInOrderWithoutLoops)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& a = Make("A");
+    ParticleSystem& b = Make("B");
+    ParticleSystem& back = Make("Back");
+    back.GetModules().subModule.subEmitterCollision1 = &parent;
+    SubModule& sub = parent.GetModules().subModule;
+    sub.subEmitterBirth1 = &a;
+    sub.subEmitterCollision = PPtr<ParticleSystem>::FromInstanceID(0x7ffffff0); // names nothing
+    sub.subEmitterCollision1 = &b;
+    sub.subEmitterDeath = &parent;
+    sub.subEmitterDeath1 = &back;
+
+    ParticleSystem* two[2] = {};
+    EXPECT_EQ(sub.GetBirthSubEmitters(two), 1);
+    EXPECT_EQ(two[0], &a);
+    EXPECT_EQ(sub.GetCollisionSubEmitters(two), 1);
+    EXPECT_EQ(two[0], &b);
+    EXPECT_EQ(sub.GetDeathSubEmitters(two), 2); // without an owner nothing counts as a loop
+    EXPECT_EQ(sub.GetDeathSubEmitters(two, &parent), 0);
+    ParticleSystem* six[6] = {};
+    EXPECT_EQ(sub.GetSubEmitters(six, &parent), 2);
+    const ParticleSystem* expected[6] = {&a, &b, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(six[i], expected[i]) << i;
+    EXPECT_EQ(sub.GetSubEmitters(six), 4);
+    EXPECT_EQ(six[2], &parent);
+    EXPECT_EQ(six[3], &back);
+
+    // The preparation takes only the two children; neither the parent nor the looping system turns into a
+    // sub-emitter.
+    sub.enabled = true;
+    parent.Play();
+    Frame();
+    EXPECT_TRUE(a.GetRunState().isSubEmitter);
+    EXPECT_TRUE(b.GetRunState().isSubEmitter);
+    EXPECT_FALSE(parent.GetRunState().isSubEmitter);
+    EXPECT_FALSE(back.GetRunState().isSubEmitter);
+}
+
+// Death requests: one per dying particle and death entry, five particles each for bursts (5, 5), none for a
+// child without bursts; the child starts playing as a stopping sub-emitter; the batch is placed at the
+// parent particle in world space although the parent simulates in its local space.
+TEST_F(ParticleSubEmitters, EachDyingParticleMakesItsDeathChildrenBurstWhereItDied)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    parent.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    ParticleSystem& sparks = Child("Sparks", 5, 5);
+    ParticleSystem& silent = Child("Silent", 0, 0);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.GetModules().subModule.subEmitterDeath1 = &silent;
+    parent.Emit(3);
+    Frame();
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    ASSERT_EQ(sparks.GetParticleCount(), 15u);
+    EXPECT_EQ(silent.GetParticleCount(), 0u);
+    const ParticleSystemRunState& rs = sparks.GetRunState();
+    EXPECT_TRUE(rs.isPlaying && rs.isStopping && rs.isSubEmitter);
+    EXPECT_TRUE(Listed(sparks));
+    for (size_t i = 0; i < sparks.GetParticleCount(); ++i)
+        EXPECT_NEAR(sparks.GetStore().positionX[i], 10.0f, 0.5f) << i;
+    // The tables and the buffer live for one frame.
+    EXPECT_TRUE(parent.GetRunState().deathSubEmitters.empty());
+    EXPECT_EQ(parent.GetRunState().emitRequests.Capacity(), 0u);
+}
+
+// A parent's buffer holds at most 1024 requests a frame: 1500 deaths serve 1024, silently.
+TEST_F(ParticleSubEmitters, FifteenHundredDeathsServeTheFirst1024)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    ParticleSystem& sparks = Child("Sparks", 1, 1);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.Emit(1500);
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    EXPECT_EQ(sparks.GetParticleCount(), 1024u);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// A birth sub-emitter with a start delay of 2 s makes a particle emit only from its age of 2 s on; a
+// non-looping child of 1 s stops receiving requests from it at 3 s. The requests of the only entry, set in
+// the second slot, carry index 0.
+TEST_F(ParticleSubEmitters, ABirthChildEmitsAlongTheParticleBetweenItsDelayAndItsEnd)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    SetMinMaxConstants(parent.GetModules().initialModule.startLifetime, 10.0f, 10.0f);
+    ParticleSystem& trail = Child("Trail", 0, 0);
+    ParticleSystemModules& tm = trail.GetModules();
+    SetMinMaxConstants(tm.emissionModule.rate, 10.0f, 10.0f);
+    tm.settings.looping = false;
+    tm.settings.lengthInSec = 1.0f;
+    SetMinMaxConstants(tm.settings.startDelay, 2.0f, 2.0f);
+    parent.GetModules().subModule.subEmitterBirth1 = &trail;
+    parent.Emit(1);
+    std::vector<size_t> counts;
+    for (int frame = 1; frame <= 40; ++frame)
+    {
+        Frame();
+        if (frame == 19 || frame == 25 || frame == 35 || frame == 40)
+            counts.push_back(trail.GetParticleCount());
+    }
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts[0], 0u);                     // age 1.9 s
+    EXPECT_NEAR(double(counts[1]), 5.0, 1.0);     // age 2.5 s: half a second at 10 per second
+    EXPECT_NEAR(double(counts[2]), 10.0, 1.0);    // age 3.5 s: the child's second ended at 3 s
+    EXPECT_EQ(counts[3], counts[2]);
+    EXPECT_EQ(parent.GetStore().subEmitterAccumulatorCount, 1);
+}
+
+// The batch is turned along the parent particle's motion: a parent whose local z looks along world x,
+// its particles moving along it, gives children moving along world x.
+TEST_F(ParticleSubEmitters, AChildEmitsAlongTheParentParticlesDirectionOfMotion)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    SetMinMaxConstants(parent.GetModules().initialModule.startSpeed, 5.0f, 5.0f);
+    parent.GetGameObject().QueryComponent<Transform>()->SetRotation(
+        EulerToQuaternion(Vector3f(0.0f, 0.5f * 3.14159265f, 0.0f)));
+    ParticleSystem& sparks = Child("Sparks", 3, 3);
+    SetMinMaxConstants(sparks.GetModules().initialModule.startSpeed, 2.0f, 2.0f);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.Emit(2);
+    Frame();
+    ASSERT_EQ(sparks.GetParticleCount(), 6u);
+    const ParticleStore& store = sparks.GetStore();
+    for (size_t i = 0; i < store.array_size(); ++i)
+    {
+        EXPECT_NEAR(store.velocityX[i], 2.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.velocityY[i], 0.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.velocityZ[i], 0.0f, 1e-3f) << i;
+        EXPECT_GT(store.positionX[i], 0.1f) << i; // the parent particle travelled before it died
+    }
+}
+
+// Two parents sharing one child: each job draws from its own copy of the child's generator, and the
+// finishes write the copies back in list order, so the child's generator is the later parent's copy: four
+// death bursts of (1, 10) advance it by four words, not by the eight of both parents.
+TEST_F(ParticleSubEmitters, TwoParentsSharingAChildDrawFromCopiesOfItsGenerator)
+{
+    ParticleSystem& first = Make("First");
+    ParticleSystem& second = Make("Second");
+    ParticleSystem& sparks = Child("Sparks", 1, 10);
+    for (ParticleSystem* parent : {&first, &second})
+    {
+        MakeShortLivedParent(*parent);
+        parent->GetModules().subModule.subEmitterDeath = &sparks;
+        parent->Emit(4);
+    }
+    Rand expected = sparks.GetModules().emissionModule.random;
+    Frame();
+    EXPECT_EQ(first.GetParticleCount() + second.GetParticleCount(), 0u);
+    for (int draw = 0; draw < 4; ++draw)
+        expected.Get();
+    EXPECT_EQ(sparks.GetModules().emissionModule.random.Get(), expected.Get());
+    EXPECT_GE(sparks.GetParticleCount(), 8u);
 }
 
 } // namespace particle_update_tests
