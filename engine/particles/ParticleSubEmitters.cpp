@@ -110,6 +110,10 @@ int32_t ParticleSystem::PrepareSubEmitters()
                 entry.endTime = cm.settings.looping ? kSubEmitterEndless : cm.settings.lengthInSec;
                 entry.startLifetime = cm.initialModule.startLifetime.scalar;
             }
+            // A child the manager does not update has the emitter matrix of its last update; its batches
+            // are placed through the matrix of where it is now.
+            if (child.managerIndex < 0)
+                child.UpdateEmitterMatrix();
             child.ConfigureStore(false);
             entry.lengthInSec = cm.settings.lengthInSec;
             entry.emission = cm.emissionModule;

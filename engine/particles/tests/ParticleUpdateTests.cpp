@@ -996,7 +996,8 @@ TEST_F(ParticleSubEmitters, TheListsHoldTheResolvingEntriesInOrderWithoutLoops)
 
 // Death requests: one per dying particle and death entry, five particles each for bursts (5, 5), none for a
 // child without bursts; the child starts playing as a stopping sub-emitter; the batch is placed at the
-// parent particle in world space although the parent simulates in its local space.
+// parent particle in world space although the parent simulates in its local space, and then in the
+// child's local space.
 TEST_F(ParticleSubEmitters, EachDyingParticleMakesItsDeathChildrenBurstWhereItDied)
 {
     ParticleSystem& parent = Make("Parent");
@@ -1006,6 +1007,9 @@ TEST_F(ParticleSubEmitters, EachDyingParticleMakesItsDeathChildrenBurstWhereItDi
     ParticleSystem& silent = Child("Silent", 0, 0);
     parent.GetModules().subModule.subEmitterDeath = &sparks;
     parent.GetModules().subModule.subEmitterDeath1 = &silent;
+    // The idle child moved since it last updated: its particles, in its local space, are placed from
+    // where it is now.
+    sparks.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
     parent.Emit(3);
     Frame();
     EXPECT_EQ(parent.GetParticleCount(), 0u);
@@ -1015,7 +1019,10 @@ TEST_F(ParticleSubEmitters, EachDyingParticleMakesItsDeathChildrenBurstWhereItDi
     EXPECT_TRUE(rs.isPlaying && rs.isStopping && rs.isSubEmitter);
     EXPECT_TRUE(Listed(sparks));
     for (size_t i = 0; i < sparks.GetParticleCount(); ++i)
+    {
         EXPECT_NEAR(sparks.GetStore().positionX[i], 10.0f, 0.5f) << i;
+        EXPECT_NEAR(sparks.GetStore().positionY[i], -5.0f, 0.5f) << i;
+    }
     // The tables and the buffer live for one frame.
     EXPECT_TRUE(parent.GetRunState().deathSubEmitters.empty());
     EXPECT_EQ(parent.GetRunState().emitRequests.Capacity(), 0u);
