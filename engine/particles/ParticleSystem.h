@@ -23,8 +23,12 @@ struct ParticleSystemRunState
     bool isPlaying = false;
     bool needsRestart = true;
     bool isStopping = false;
-    // The component's collision budget as the job received it.
+    // The component's collision budget as the job received it, less what the passes cast since.
     int64_t collisionBudget = 0;
+    // The next particle a budgeted world pass casts.
+    int64_t collisionWindowStart = 0;
+    // The collision planes of this update (built in the preparation, freed in the finish).
+    std::vector<CollisionPlane> collisionPlanes;
     bool isSubEmitter = false;
     // The settings allow closed-form simulation (the procedural test, after each load and restart).
     bool canUseProcedural = true;

@@ -11,6 +11,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/TransformTree.h"
+#include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/physics/IPhysics.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -267,6 +268,8 @@ void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
             capacity = EstimateEmitRequests(fixedTimeStep, entries, dt);
     }
     rs.emitRequests.Allocate(size_t(capacity));
+    if (m_Modules.collisionModule.enabled)
+        m_Modules.collisionModule.BuildPlanes(m_Modules.settings, rs);
     rs.prepared = true;
 }
 
@@ -296,6 +299,8 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
     }
     m_Store->collisionEvents.resize_uninitialized(0);
     ConfigureStore(false);
+    if (m_Modules.collisionModule.enabled)
+        m_Modules.collisionModule.PlanesToSimulationSpace(settings, rs);
 
     const float c = std::max(settings.speed, 0.0f) * dt;
     float step;
@@ -586,6 +591,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     }
     if (m.subModule.enabled)
         m.subModule.EmitBirth(m.settings, m_RunState, store, from, count, dt);
+    if (m.collisionModule.enabled)
+        m_Modules.collisionModule.Update(m.settings, m_RunState, store, from, dt);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -673,7 +680,11 @@ void ParticleSystem::UpdateFinish()
     if (!rs.prepared)
         return;
     rs.prepared = false;
+    const CollisionModule& collision = m_Modules.collisionModule;
+    if (collision.enabled && collision.collisionMessages)
+        SendCollisionMessages(*m_Store, *this);
     FinishSubEmitters();
+    CollisionModule::FreePlanes(rs);
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;

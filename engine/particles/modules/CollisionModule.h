@@ -1,7 +1,7 @@
 #pragma once
 // CollisionModule and TriggerModule: the settings of particle collisions with planes or the physics world
-// and of trigger tests against colliders, their stored forms, older-version conversions and clamps. The
-// collision and trigger passes come with the physics queries.
+// and of trigger tests against colliders, their stored forms, older-version conversions and clamps, and the
+// collision pass against planes (the world queries and the trigger pass come with the physics queries).
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -12,7 +12,35 @@
 #include "engine/serialize/TransferFlags.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+class ParticleStore;
+struct ParticleSystemRunState;
+struct ParticleSystemSettings;
+
+// One collision plane of an update: a point p lies on it when normal . p + distance = 0.
+struct CollisionPlane
+{
+    float normal[3];
+    float distance;
+    int32_t transformInstanceID;
+};
+
+// The plane a particle met in one collision pass. colliderWord: bit 0 the exact-hit flag, bits 1 to 31 the
+// collider's instance ID (read by an arithmetic shift, so all ones is -1, none).
+struct ParticleCollisionRecord
+{
+    float normal[3];
+    float distance;
+    int32_t colliderWord;
+    int32_t componentInstanceID;
+};
+
+// The distance of a record that found no plane.
+constexpr float kNoCollisionPlane = 3.4028235e38f;
+// Normal speeds and approach distances below this count as parallel.
+constexpr float kCollisionContactThreshold = 1.1920929e-7f;
 
 enum ParticleCollisionType : int32_t
 {
@@ -84,6 +112,17 @@ public:
         radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f;
         maxCollisionShapes = std::max(maxCollisionShapes, int32_t(0));
     }
+
+    // The planes of this update from the plane transforms that resolve, in world space (main thread).
+    void BuildPlanes(const ParticleSystemSettings& settings, ParticleSystemRunState& runState) const;
+    // Moves the planes into the system's local space when the particles move with the transform.
+    void PlanesToSimulationSpace(const ParticleSystemSettings& settings, ParticleSystemRunState& runState) const;
+    static void FreePlanes(ParticleSystemRunState& runState);
+    // The collision pass over particles [first, count) after a step of dt moved them: the search, then
+    // the response (moved to the contact and reflected, damped, bounced, aged; collision sub-emitters,
+    // events, kills). Draws three values from random per collision.
+    void Update(const ParticleSystemSettings& settings, ParticleSystemRunState& runState, ParticleStore& store,
+                size_t first, float dt);
 
     static const char* GetTypeString() { return "CollisionModule"; }
     static constexpr bool MightContainPPtr() { return true; }

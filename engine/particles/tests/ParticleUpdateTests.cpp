@@ -1122,4 +1122,161 @@ TEST_F(ParticleSubEmitters, TwoParentsSharingAChildDrawFromCopiesOfItsGenerator)
     EXPECT_GE(sparks.GetParticleCount(), 8u);
 }
 
+// Plane collisions, one particle at a time against the plane z = 1 facing -z (a point p is on it when
+// -p.z + 1 = 0): the particle is 0.05 past it after a step of 0.1 s and has no size, so its radius is 0.
+TEST_F(ParticleUpdate, APlaneCollisionReflectsDampsAgesAndKillsByTheSettings)
+{
+    struct Case
+    {
+        const char* name;
+        float bounce, loss, dampen, minKill, maxKill;
+        Vector3f velocity;
+        float age;
+        bool dies;
+        Vector3f after; // velocity after, when it lives
+        float ageAfter;
+    };
+    const Case cases[] = {
+        {"bounce 1 reverses the normal speed", 1.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 10},
+        {"bounce 0 removes it", 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, 0}, 10},
+        {"dampen halves both parts", 1.0f, 0.0f, 0.5f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {0.5f, 0, -1}, 10},
+        {"lifetime loss 0.2 ages by 20", 1.0f, 0.2f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 30},
+        {"lifetime loss 1 kills an aged particle", 1.0f, 1.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"faster than the maximum dies", 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"slower than the minimum dies", 1.0f, 0.0f, 0.0f, 5.0f, 10000.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"a negative minimum kills nothing", 1.0f, 0.0f, 0.0f, -5.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 10},
+        {"parallel to the plane never collides", 1.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 0}, 10, false, {1, 0, 0}, 10},
+    };
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    rs.collisionPlanes = {CollisionPlane{{0.0f, 0.0f, -1.0f}, 1.0f, 4242}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        collision.m_Bounce = particle_module_detail::ScalarCurve(c.bounce);
+        collision.m_EnergyLossOnCollision = particle_module_detail::ScalarCurve(c.loss);
+        collision.m_Dampen = particle_module_detail::ScalarCurve(c.dampen);
+        collision.minKillSpeed = c.minKill;
+        collision.maxKillSpeed = c.maxKill;
+        store.Reserve(64);
+        store.Resize(1);
+        store.positionX[0] = 0.0f, store.positionY[0] = 0.0f, store.positionZ[0] = 1.05f;
+        store.velocityX[0] = c.velocity.x, store.velocityY[0] = c.velocity.y, store.velocityZ[0] = c.velocity.z;
+        store.animatedVelocityX[0] = store.animatedVelocityY[0] = store.animatedVelocityZ[0] = 0.0f;
+        store.sizeX[0] = 0.0f;
+        store.agePercent[0] = c.age;
+        store.invStartLifetime[0] = 1.0f;
+        Rand expected = collision.random;
+        const bool meets = c.velocity.z != 0.0f;
+        collision.Update(m.settings, rs, store, 0, 0.1f);
+        for (int draw = 0; draw < (meets ? 3 : 0); ++draw)
+            expected.Get();
+        EXPECT_EQ(collision.random.Get(), expected.Get()) << "three draws a collision";
+        ASSERT_EQ(store.array_size(), c.dies ? 0u : 1u);
+        if (c.dies)
+            continue;
+        EXPECT_NEAR(store.velocityX[0], c.after.x, 1e-5f);
+        EXPECT_NEAR(store.velocityZ[0], c.after.z, 1e-5f);
+        EXPECT_NEAR(store.agePercent[0], c.ageAfter, 1e-4f);
+        if (meets)
+            EXPECT_LE(store.positionZ[0], 1.0f + 1e-5f) << "back on the near side";
+    }
+    store.Resize(0);
+}
+
+// The planes of an update: from the plane transforms that resolve, their up axis as the normal; moved into
+// the system's local space when the particles move with the transform; events recorded for messages carry
+// the plane's transform, sorted; collision sub-emitters get a request per collision.
+TEST_F(ParticleUpdate, PlanesComeFromTransformsAndCollisionsRecordEventsAndRequests)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    ParticleSystem& wall = Make("Wall");
+    Transform& plane = *wall.GetGameObject().QueryComponent<Transform>();
+    plane.SetPosition(Vector3f(0.0f, 0.0f, 1.0f));
+    plane.SetRotation(EulerToQuaternion(Vector3f(-0.5f * 3.14159265f, 0.0f, 0.0f)));
+    collision.planes[0] = PPtr<Transform>::FromInstanceID(0x7ffffff0); // names nothing
+    collision.planes[3] = &plane;
+    collision.BuildPlanes(m.settings, rs);
+    ASSERT_EQ(rs.collisionPlanes.size(), 1u);
+    EXPECT_NEAR(rs.collisionPlanes[0].normal[2], -1.0f, 1e-5f);
+    EXPECT_NEAR(rs.collisionPlanes[0].distance, 1.0f, 1e-5f);
+    EXPECT_EQ(rs.collisionPlanes[0].transformInstanceID, plane.GetInstanceID());
+    // A system at z = 0.5 sees the plane half a unit ahead.
+    system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 0.5f));
+    system.UpdateEmitterMatrix();
+    collision.PlanesToSimulationSpace(m.settings, rs);
+    EXPECT_NEAR(rs.collisionPlanes[0].distance, 0.5f, 1e-5f);
+
+    ParticleSystem& sparks = Make("Sparks");
+    MakeIntoChild(sparks, 2, 2);
+    m.subModule.enabled = true;
+    m.subModule.subEmitterCollision1 = &sparks;
+    system.PrepareSubEmitters();
+    rs.emitRequests.Allocate(8);
+    ParticleStore& store = system.GetStore();
+    store.Reserve(64);
+    store.Resize(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        store.positionX[i] = float(i), store.positionY[i] = 0.0f, store.positionZ[i] = i == 1 ? 0.0f : 0.6f;
+        store.velocityX[i] = 0.0f, store.velocityY[i] = 0.0f, store.velocityZ[i] = 2.0f;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+        store.sizeX[i] = 0.0f, store.agePercent[i] = 0.0f, store.invStartLifetime[i] = 1.0f;
+    }
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    ASSERT_EQ(store.collisionEvents.size(), 2u); // particle 1 is still ahead of the plane
+    for (const ParticleCollisionEvent& event : store.collisionEvents)
+    {
+        EXPECT_EQ(event.componentInstanceID, plane.GetInstanceID());
+        EXPECT_EQ(event.colliderInstanceID, plane.GetInstanceID());
+        EXPECT_NEAR(event.intersection[2], 1.0f, 1e-5f); // in world space
+        EXPECT_NEAR(event.velocity[2], 2.0f, 1e-5f);     // before the collision
+    }
+    ASSERT_EQ(rs.emitRequests.Used(), 2u);
+    EXPECT_EQ(rs.emitRequests[0].kind, int32_t(SubEmitterType::Collision));
+    EXPECT_EQ(rs.emitRequests[0].index, 0);
+    EXPECT_EQ(rs.emitRequests[0].count, 2);
+    EXPECT_NEAR(rs.emitRequests[0].velocity[2], -2.0f, 1e-5f); // after the collision
+    store.Resize(0);
+}
+
+// A frame loop against a plane: the particles never pass it and the bounced ones come back.
+TEST_F(ParticleUpdate, ParticlesInAFrameLoopBounceOffAPlane)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startSpeed, 4.0f, 4.0f);
+    SetMinMaxConstants(m.initialModule.startSize, 0.0f, 0.0f);
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.m_Bounce = particle_module_detail::ScalarCurve(0.5f);
+    collision.m_EnergyLossOnCollision = particle_module_detail::ScalarCurve(0.2f);
+    ParticleSystem& wall = Make("Wall");
+    Transform& plane = *wall.GetGameObject().QueryComponent<Transform>();
+    plane.SetPosition(Vector3f(0.0f, 0.0f, 2.0f));
+    plane.SetRotation(EulerToQuaternion(Vector3f(-0.5f * 3.14159265f, 0.0f, 0.0f)));
+    collision.planes[0] = &plane;
+    system.Play();
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    const ParticleStore& store = system.GetStore();
+    ASSERT_GT(store.array_size(), 0u);
+    size_t back = 0;
+    for (size_t i = 0; i < store.array_size(); ++i)
+    {
+        EXPECT_LE(store.positionZ[i], 2.0f + 1e-4f) << i;
+        back += store.velocityZ[i] < 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(back, 0u);
+}
+
 } // namespace particle_update_tests

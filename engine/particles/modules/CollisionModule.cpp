@@ -1,0 +1,222 @@
+#include "engine/particles/modules/CollisionModule.h"
+
+#include <cmath>
+
+#include "engine/core/math/Quaternion.h"
+#include "engine/particles/ParticleCollisionEvents.h"
+#include "engine/particles/ParticleSystem.h"
+
+namespace
+{
+Vector3f At(const ParticleStore::FloatArray& x, const ParticleStore::FloatArray& y, const ParticleStore::FloatArray& z,
+            size_t i)
+{
+    return Vector3f(x[i], y[i], z[i]);
+}
+
+void Normalize(CollisionPlane& plane)
+{
+    const float length = Magnitude(Vector3f(plane.normal[0], plane.normal[1], plane.normal[2]));
+    for (float& n : plane.normal)
+        n /= length;
+    plane.distance /= length;
+}
+
+float Draw(MinMaxCurve& curve, Rand& random)
+{
+    return EvaluateMinMaxCurve(curve, 0.0f, Rand::ToFloat(random.Get()));
+}
+} // namespace
+
+void CollisionModule::BuildPlanes(const ParticleSystemSettings& /*settings*/, ParticleSystemRunState& runState) const
+{
+    std::vector<CollisionPlane>& list = runState.collisionPlanes;
+    list.clear();
+    if (type != kCollisionPlanes)
+        return;
+    for (const PPtr<Transform>& reference : planes)
+    {
+        const Transform* transform = reference.Dereference();
+        if (transform == nullptr)
+            continue;
+        const Vector3f n = RotateVectorByQuat(transform->GetRotation(), Vector3f(0.0f, 1.0f, 0.0f));
+        CollisionPlane plane{{n.x, n.y, n.z}, -Dot(n, transform->GetPosition()), transform->GetInstanceID()};
+        Normalize(plane);
+        list.push_back(plane);
+    }
+}
+
+void CollisionModule::PlanesToSimulationSpace(const ParticleSystemSettings& settings,
+                                              ParticleSystemRunState& runState) const
+{
+    if (type != kCollisionPlanes || !settings.moveWithTransform)
+        return;
+    const Matrix4x4f& toLocal = runState.worldToLocal;
+    for (CollisionPlane& plane : runState.collisionPlanes)
+    {
+        const Vector3f n(plane.normal[0], plane.normal[1], plane.normal[2]);
+        const Vector3f point = toLocal.MultiplyPoint3(n * -plane.distance);
+        Vector3f moved = toLocal.MultiplyVector3(n);
+        const float length = Magnitude(moved);
+        moved = length > 1e-5f ? moved / length : Vector3f(0.0f, 0.0f, 1.0f);
+        plane.normal[0] = moved.x, plane.normal[1] = moved.y, plane.normal[2] = moved.z;
+        plane.distance = -Dot(point, moved);
+        Normalize(plane);
+    }
+}
+
+void CollisionModule::FreePlanes(ParticleSystemRunState& runState)
+{
+    runState.collisionPlanes = {};
+}
+
+void CollisionModule::Update(const ParticleSystemSettings& settings, ParticleSystemRunState& runState,
+                             ParticleStore& store, size_t first, float dt)
+{
+    size_t count = store.array_size();
+    if (first >= count)
+        return;
+    store.SetKeepsCollisionEvents(collisionMessages);
+    const int64_t windowSize = runState.collisionBudget;
+    const int64_t windowStart = runState.collisionWindowStart >= int64_t(count)
+                                    ? int64_t(first)
+                                    : std::max(runState.collisionWindowStart, int64_t(first));
+
+    dynamic_array<ParticleCollisionRecord> records(kMemTempJobAlloc);
+    records.resize_uninitialized(count);
+    const auto radiusOf = [&](size_t i)
+    {
+        float size = store.sizeX[i];
+        if (store.uses3DSize)
+            size = std::max({size, store.sizeY[i], store.sizeZ[i]});
+        return size * 0.5f * radiusScale;
+    };
+    int64_t cast = 0;
+    int64_t cached = 0;
+    int64_t planeHits = 0;
+    if (type == kCollisionPlanes)
+    {
+        const std::vector<CollisionPlane>& list = runState.collisionPlanes;
+        for (size_t i = first; i < count; ++i)
+        {
+            ParticleCollisionRecord& record = records[i];
+            record = ParticleCollisionRecord{{0.0f, 0.0f, 0.0f}, kNoCollisionPlane, 0, 0};
+            const Vector3f x = At(store.positionX, store.positionY, store.positionZ, i);
+            const float r = radiusOf(i);
+            for (const CollisionPlane& plane : list)
+            {
+                const Vector3f n(plane.normal[0], plane.normal[1], plane.normal[2]);
+                if (!(Dot(n, x) + plane.distance <= r))
+                    continue;
+                std::copy(plane.normal, plane.normal + 3, record.normal);
+                record.distance = plane.distance;
+                record.colliderWord = int32_t((uint32_t(plane.transformInstanceID) << 1) |
+                                              (uint32_t(record.colliderWord) & 1u));
+                record.componentInstanceID = plane.transformInstanceID;
+                ++planeHits;
+                break;
+            }
+        }
+    }
+    // The world search (the physics queries and the voxel cache) is not built: a world system finds
+    // nothing, as without a physics module.
+
+    runState.collisionWindowStart = windowStart + windowSize;
+    runState.collisionBudget = std::max<int64_t>(runState.collisionBudget - cast, 0);
+    if (cast + cached + planeHits == 0)
+        return;
+
+    // A negative minimum kills nothing (its square would kill the slow particles).
+    const float minSpeed = std::max(minKillSpeed, 0.0f);
+    const float minSpeedSq = minSpeed * minSpeed;
+    const float maxSpeedSq = maxKillSpeed * maxKillSpeed;
+    const bool world = type == kCollisionWorld;
+    for (size_t i = first; i < count;)
+    {
+        const ParticleCollisionRecord& record = records[i];
+        if (record.distance == kNoCollisionPlane)
+        {
+            ++i;
+            continue;
+        }
+        const Vector3f n(record.normal[0], record.normal[1], record.normal[2]);
+        const float d = record.distance;
+        const Vector3f x = At(store.positionX, store.positionY, store.positionZ, i);
+        const Vector3f animated = At(store.animatedVelocityX, store.animatedVelocityY, store.animatedVelocityZ, i);
+        const Vector3f v = At(store.velocityX, store.velocityY, store.velocityZ, i) + animated;
+        const float r = radiusOf(i);
+        const bool exact = (record.colliderWord & 1) != 0;
+        Vector3f c;
+        if (world)
+        {
+            const float e = Dot(n, v * dt);
+            if (std::fabs(e) < kCollisionContactThreshold || (e >= 0.0f && !exact))
+            {
+                ++i;
+                continue;
+            }
+            const Vector3f p0 = x - v * dt;
+            const float f = -(d + Dot(n, p0) - r) / e;
+            if (!exact && (f < 0.0f || f > 1.0f))
+            {
+                ++i;
+                continue;
+            }
+            c = p0 + v * dt * f;
+        }
+        else
+        {
+            const float s = d + Dot(n, x);
+            const float g = Dot(n, v);
+            if (s > r || std::fabs(g) < kCollisionContactThreshold)
+            {
+                ++i;
+                continue;
+            }
+            c = x + v * (-(s - r) / g);
+        }
+        const float bounce = Draw(m_Bounce, random);
+        const float loss = Draw(m_EnergyLossOnCollision, random);
+        const float dampen = Draw(m_Dampen, random);
+        const auto reflect = [&](const Vector3f& u) { return u - n * (2.0f * Dot(u, n)); };
+        const Vector3f q = reflect(x - c) * (1.0f - dampen);
+        const Vector3f position = c + q - n * ((1.0f - bounce) * Dot(q, n));
+        const Vector3f w = reflect(v) * (1.0f - dampen);
+        const Vector3f velocity = w - n * ((1.0f - bounce) * Dot(w, n)) - animated;
+        store.positionX[i] = position.x, store.positionY[i] = position.y, store.positionZ[i] = position.z;
+        store.velocityX[i] = velocity.x, store.velocityY[i] = velocity.y, store.velocityZ[i] = velocity.z;
+
+        std::vector<SubEmitterEmissionState>& children = runState.collisionSubEmitters;
+        for (size_t k = 0; k < children.size(); ++k)
+        {
+            EmissionAccumulator none{0.0f, 0.0f};
+            RequestSubEmission(none, children[k], settings, runState, store, SubEmitterType::Collision, int32_t(k),
+                               i, 1e-4f, 1e-4f, 1.0f);
+        }
+        store.agePercent[i] += loss * 100.0f;
+        const int32_t collider = record.colliderWord >> 1;
+        if (store.keepsCollisionEvents && collider != 0)
+        {
+            Vector3f point = c, normal = n, moving = v;
+            if (settings.moveWithTransform)
+            {
+                point = runState.localToWorld.MultiplyPoint3(point);
+                normal = runState.localToWorld.MultiplyVector3(normal);
+                moving = runState.localToWorld.MultiplyVector3(moving);
+            }
+            store.collisionEvents.push_back(
+                MakeParticleCollisionEvent(point, normal, moving, collider, record.componentInstanceID));
+        }
+        const float speedSq = SqrMagnitude(v);
+        if (store.agePercent[i] > 100.0f || speedSq < minSpeedSq || speedSq > maxSpeedSq)
+        {
+            KillParticle(settings, runState, store, i, count);
+            records[i] = records[count];
+        }
+        else
+            ++i;
+    }
+    store.Resize(count);
+    if (store.keepsCollisionEvents)
+        SortCollisionEvents(store);
+}
