@@ -745,6 +745,26 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                 rm.subModule.subEmitterBirth = &trail;
             systems.push_back(&rockets);
         }
+        // Rockets bouncing off a tilted plane, each collision bursting the sparks once more; their
+        // collision draws come from the module's own generator in the job.
+        ParticleSystem& bouncing = Make("Bouncing");
+        ParticleSystemModules& bm = bouncing.GetModules();
+        bm.settings.randomSeed = 35;
+        SetMinMaxConstants(bm.initialModule.startSpeed, 3.0f, 5.0f);
+        bm.initialModule.gravityModifier = 1.0f;
+        CollisionModule& collision = bm.collisionModule;
+        collision.enabled = true;
+        collision.collisionMessages = true;
+        SetMinMaxConstants(collision.m_Bounce, 0.3f, 0.8f);
+        SetMinMaxConstants(collision.m_EnergyLossOnCollision, 0.1f, 0.3f);
+        ParticleSystem& ground = Make("Ground");
+        Transform& plane = *ground.GetGameObject().QueryComponent<Transform>();
+        plane.SetPosition(Vector3f(0.0f, -0.5f, 2.0f));
+        plane.SetRotation(EulerToQuaternion(Vector3f(-1.0f, 0.0f, 0.0f)));
+        collision.planes[0] = &plane;
+        bm.subModule.enabled = true;
+        bm.subModule.subEmitterCollision = &sparks;
+        systems.push_back(&bouncing);
         systems.push_back(&sparks);
         systems.push_back(&trail);
         for (ParticleSystem* s : systems)
@@ -774,6 +794,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
+        // The plane's own system never plays (its generators keep the seeds the manager handed out).
+        systems.push_back(&ground);
         for (ParticleSystem* s : systems)
         {
             GameObject* go = &s->GetGameObject();
