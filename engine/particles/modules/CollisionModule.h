@@ -1,7 +1,8 @@
 #pragma once
 // CollisionModule and TriggerModule: the settings of particle collisions with planes or the physics world
 // and of trigger tests against colliders, their stored forms, older-version conversions and clamps, and the
-// collision pass against planes (the world queries and the trigger pass come with the physics queries).
+// collision pass against planes or the physics world (the trigger pass comes with the trigger tests).
+#include "engine/core/utilities/SpatialHash.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class ParticleStore;
 struct ParticleSystemRunState;
@@ -35,6 +37,40 @@ struct ParticleCollisionRecord
     float distance;
     int32_t colliderWord;
     int32_t componentInstanceID;
+};
+
+// A plane the world queries found, as the cache keeps it.
+struct CollisionCachePlane
+{
+    float normal[3];
+    float distance;
+};
+
+// The planes world queries found, by voxel cell and direction: a module's run-time memory, never stored. A
+// copy of a module starts with an empty cache of its own.
+class ParticleCollisionCache
+{
+public:
+    ParticleCollisionCache() = default;
+    ParticleCollisionCache(const ParticleCollisionCache&) {}
+    ParticleCollisionCache& operator=(const ParticleCollisionCache&) { return *this; }
+
+    void Insert(const Vector3f& point, const Vector3f& direction, const CollisionCachePlane& plane,
+                int32_t colliderInstanceID, int32_t componentInstanceID, float cellSize)
+    {
+        if (m_Map == nullptr)
+            m_Map = std::make_unique<SpatialHashMap<CollisionCachePlane>>();
+        m_Map->Insert(point, direction, cellSize, plane, colliderInstanceID, componentInstanceID);
+    }
+    bool Find(const Vector3f& point, const Vector3f& direction, float cellSize, CollisionCachePlane& plane,
+              int32_t& colliderInstanceID, int32_t& componentInstanceID) const
+    {
+        return m_Map != nullptr &&
+               m_Map->Find(point, direction, cellSize, plane, colliderInstanceID, componentInstanceID);
+    }
+
+private:
+    std::unique_ptr<SpatialHashMap<CollisionCachePlane>> m_Map;
 };
 
 // The distance of a record that found no plane.
@@ -145,6 +181,14 @@ public:
     bool collisionMessages = false;
     PPtr<Transform> planes[6];
     Rand random;
+    ParticleCollisionCache cache;
+
+private:
+    // The world search: casts [window) (every particle without the cache) in one batched query of the
+    // 3D or 2D physics world and serves the others from the cache; returns the cast and cached counts.
+    void SearchWorld(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                     const ParticleStore& store, size_t first, int64_t windowStart, int64_t windowSize, float dt,
+                     ParticleCollisionRecord* records, int64_t& cast, int64_t& cached);
 };
 
 template <class TransferFunction> void CollisionModule::Transfer(TransferFunction& transfer)

@@ -17,6 +17,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/physics/IRaycast.h"
 #include "engine/player/ModuleInterfaces.h"
 
 namespace particle_update_tests
@@ -1299,6 +1300,124 @@ TEST_F(ParticleUpdate, ParticlesInAFrameLoopBounceOffAPlane)
         back += store.velocityZ[i] < 0.0f ? 1 : 0;
     }
     EXPECT_GT(back, 0u);
+}
+
+// A 3D world of one wall at z = 1 facing -z: every sphere cast that reaches it hits it where it starts
+// across; the calls and their arguments are kept.
+class WallRaycast : public IRaycast
+{
+public:
+    int32_t BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits, uint32_t layerMask,
+                            bool includeDynamic, int32_t maxCandidates, int32_t triggerMode,
+                            bool allowInitialOverlap) override
+    {
+        ++calls;
+        queried += count;
+        lastMask = layerMask, lastDynamic = includeDynamic, lastMax = maxCandidates, lastTrigger = triggerMode;
+        lastOverlap = allowInitialOverlap;
+        int32_t n = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (queries[i].to.z < 1.0f)
+                continue;
+            SphereCastHit& hit = hits[n++];
+            hit.index = uint32_t(i);
+            hit.point = Vector3f(queries[i].from.x, queries[i].from.y, 1.0f);
+            hit.normal = Vector3f(0.0f, 0.0f, -1.0f);
+            hit.colliderId = 77;
+            hit.ownerId = 78;
+        }
+        return n;
+    }
+    void BatchSphereTouch(SphereTouchQuery*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(const Ray&, uint32_t, int32_t, RaycastHit&, float) override { return false; }
+    void RaycastAll(const Ray&, uint32_t, int32_t, std::vector<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+
+    int32_t calls = 0;
+    size_t queried = 0;
+    uint32_t lastMask = 0;
+    bool lastDynamic = false;
+    int32_t lastMax = 0;
+    int32_t lastTrigger = -1;
+    bool lastOverlap = false;
+};
+
+// World collision: High casts every particle in one batched query and reflects the ones that hit; Medium
+// casts only the budget's window of particles, remembers the planes found by cell and direction, and serves
+// the particles outside the window from them; Low leaves out dynamic colliders.
+TEST_F(ParticleUpdate, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTheCache)
+{
+    WallRaycast wall;
+    IRaycast* previous = GetRaycastModule();
+    SetRaycastModule(&wall);
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    collision.collisionMessages = true;
+    collision.collidesWith = 0x5u;
+    collision.maxCollisionShapes = 12;
+    const auto place = [&](size_t n)
+    {
+        store.Reserve(64);
+        store.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            store.positionX[i] = 0.01f * float(i), store.positionY[i] = 0.0f, store.positionZ[i] = 1.05f;
+            store.velocityX[i] = 0.0f, store.velocityY[i] = 0.0f, store.velocityZ[i] = 2.0f;
+            store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+            store.sizeX[i] = 0.0f, store.agePercent[i] = 0.0f, store.invStartLifetime[i] = 1.0f;
+        }
+    };
+
+    place(3);
+    rs.collisionBudget = 3;
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.calls, 1);
+    EXPECT_EQ(wall.queried, 3u);
+    EXPECT_EQ(wall.lastMask, 0x5u);
+    EXPECT_TRUE(wall.lastDynamic);
+    EXPECT_EQ(wall.lastMax, 12);
+    EXPECT_EQ(wall.lastTrigger, 0);
+    EXPECT_TRUE(wall.lastOverlap);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(store.velocityZ[i], -2.0f, 1e-5f) << i;
+    ASSERT_EQ(store.collisionEvents.size(), 3u);
+    EXPECT_EQ(store.collisionEvents[0].colliderInstanceID, 77);
+    EXPECT_EQ(store.collisionEvents[0].componentInstanceID, 78);
+    EXPECT_EQ(rs.collisionBudget, 0);
+
+    // Medium with a budget of 1: one cast, the others from the cache the cast fills.
+    collision.quality = kCollisionQualityMedium;
+    place(3);
+    rs.collisionBudget = 1;
+    rs.collisionWindowStart = 0;
+    store.collisionEvents.clear();
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.calls, 2);
+    EXPECT_EQ(wall.queried, 4u);
+    EXPECT_EQ(rs.collisionWindowStart, 1);
+    EXPECT_EQ(rs.collisionBudget, 0);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(store.velocityZ[i], -2.0f, 1e-5f) << i;
+    // A frame without budget casts nothing and still collides from the cache.
+    place(3);
+    store.collisionEvents.clear();
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.queried, 4u);
+    EXPECT_EQ(store.collisionEvents.size(), 3u);
+    // Low leaves the dynamic colliders out.
+    collision.quality = kCollisionQualityLow;
+    place(1);
+    rs.collisionBudget = 1;
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FALSE(wall.lastDynamic);
+    store.Resize(0);
+    SetRaycastModule(previous);
 }
 
 } // namespace particle_update_tests
