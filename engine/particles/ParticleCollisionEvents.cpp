@@ -49,3 +49,22 @@ void SendCollisionMessages(const ParticleStore& store, ParticleSystem& system)
         other->SendMessage(kOnParticleCollision, toOther);
     }
 }
+
+void FinishTriggerPass(ParticleSystem& system, ParticleStore& store, const ParticleSystemSettings& settings,
+                       ParticleSystemRunState& runState)
+{
+    if (GameObject* own = system.GetGameObjectPtr())
+    {
+        MessageData none;
+        own->SendMessage(kOnParticleTrigger, none);
+    }
+    size_t count = store.array_size();
+    for (size_t i = 0; i < count;)
+    {
+        if (store.agePercent[i] >= 100.0f)
+            KillParticle(settings, runState, store, i, count);
+        else
+            ++i;
+    }
+    store.Resize(count);
+}

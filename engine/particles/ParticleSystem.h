@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+class Collider;
+class Collider2D;
+
 // Run-time state of one system; never stored.
 struct ParticleSystemRunState
 {
@@ -29,6 +32,9 @@ struct ParticleSystemRunState
     int64_t collisionWindowStart = 0;
     // The collision planes of this update (built in the preparation, freed in the finish).
     std::vector<CollisionPlane> collisionPlanes;
+    // The trigger module's colliders of this update (gathered in the preparation).
+    std::vector<Collider*> triggerColliders;
+    std::vector<Collider2D*> triggerColliders2D;
     bool isSubEmitter = false;
     // The settings allow closed-form simulation (the procedural test, after each load and restart).
     bool canUseProcedural = true;

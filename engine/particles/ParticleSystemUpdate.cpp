@@ -270,6 +270,8 @@ void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
     rs.emitRequests.Allocate(size_t(capacity));
     if (m_Modules.collisionModule.enabled)
         m_Modules.collisionModule.BuildPlanes(m_Modules.settings, rs);
+    if (m_Modules.triggerModule.enabled)
+        m_Modules.triggerModule.GatherColliders(rs);
     rs.prepared = true;
 }
 
@@ -593,6 +595,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m.subModule.EmitBirth(m.settings, m_RunState, store, from, count, dt);
     if (m.collisionModule.enabled)
         m_Modules.collisionModule.Update(m.settings, m_RunState, store, from, dt);
+    if (m.triggerModule.enabled)
+        m.triggerModule.Update(m.settings, m_RunState, store, from, dt);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -683,8 +687,13 @@ void ParticleSystem::UpdateFinish()
     const CollisionModule& collision = m_Modules.collisionModule;
     if (collision.enabled && collision.collisionMessages)
         SendCollisionMessages(*m_Store, *this);
+    if (m_Modules.triggerModule.enabled)
+        FinishTriggerPass(*this, *m_Store, m_Modules.settings, rs);
+    m_Store->ClearTriggerEvents();
     FinishSubEmitters();
     CollisionModule::FreePlanes(rs);
+    rs.triggerColliders = {};
+    rs.triggerColliders2D = {};
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;

@@ -247,6 +247,14 @@ public:
 
     void CheckConsistency() { radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f; }
 
+    // The colliders of the six references (the first 3D and the first 2D collider of each object's game
+    // object), gathered on the main thread before the job: the job never looks objects up.
+    void GatherColliders(ParticleSystemRunState& runState) const;
+    // The trigger pass over particles [first, count) after a step of dt: each particle's swept sphere
+    // tested against the gathered colliders, then the four actions (kill, or the index into a list).
+    void Update(const ParticleSystemSettings& settings, ParticleSystemRunState& runState, ParticleStore& store,
+                size_t first, float dt) const;
+
     static const char* GetTypeString() { return "TriggerModule"; }
     static constexpr bool MightContainPPtr() { return true; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -14,6 +14,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/IParticleSystem.h"
+#include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
@@ -1329,7 +1330,13 @@ public:
         }
         return n;
     }
-    void BatchSphereTouch(SphereTouchQuery*, size_t, Collider* const*, size_t) override {}
+    // Beyond the wall counts as inside the trigger.
+    void BatchSphereTouch(SphereTouchQuery* queries, size_t count, Collider* const*, size_t colliderCount) override
+    {
+        touchColliders = colliderCount;
+        for (size_t i = 0; i < count; ++i)
+            queries[i].touched = queries[i].to.z >= 1.0f;
+    }
     bool Raycast(const Ray&, uint32_t, int32_t, RaycastHit&, float) override { return false; }
     void RaycastAll(const Ray&, uint32_t, int32_t, std::vector<RaycastHit>&, float) override {}
     GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
@@ -1341,6 +1348,7 @@ public:
     int32_t lastMax = 0;
     int32_t lastTrigger = -1;
     bool lastOverlap = false;
+    size_t touchColliders = 0;
 };
 
 // World collision: High casts every particle in one batched query and reflects the ones that hit; Medium
@@ -1416,6 +1424,97 @@ TEST_F(ParticleUpdate, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTh
     rs.collisionBudget = 1;
     collision.Update(m.settings, rs, store, 0, 0.1f);
     EXPECT_FALSE(wall.lastDynamic);
+    store.Resize(0);
+    SetRaycastModule(previous);
+}
+
+// Triggers: the colliders come from the six references on the main thread; each action applies to its
+// condition (inside: beyond z = 1 in the stand-in world); the enter and exit conditions compare with the
+// bit kept from the last test; with every collider gone the particles inside at the last test leave;
+// the finish removes what the pass killed, at exactly 100 too.
+TEST_F(ParticleUpdate, TheTriggerPassAppliesEachActionToItsCondition)
+{
+    WallRaycast wall;
+    IRaycast* previous = GetRaycastModule();
+    SetRaycastModule(&wall);
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    TriggerModule& trigger = m.triggerModule;
+    trigger.enabled = true;
+    // References to nothing and to an object without a collider give no collider; this program has no
+    // physics classes, so the pass runs on a stand-in collider the stand-in world never reads.
+    static const char* const kPlain[] = {"Transform", nullptr};
+    GameObject* plain = CreateGameObject("Plain", kPlain);
+    m_Objects.push_back(plain);
+    trigger.collisionShapes[2] = plain->QueryComponent<Transform>();
+    trigger.collisionShapes[4] = PPtr<Torvo::Component>::FromInstanceID(0x7ffffff0);
+    trigger.GatherColliders(rs);
+    EXPECT_TRUE(rs.triggerColliders.empty());
+    Collider* const standIn = reinterpret_cast<Collider*>(plain);
+    rs.triggerColliders = {standIn};
+
+    const float zs[4] = {0.5f, 1.5f, 0.5f, 1.5f};
+    store.Reserve(64);
+    store.Resize(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        store.positionX[i] = 0.0f, store.positionY[i] = 0.0f, store.positionZ[i] = zs[i];
+        store.velocityX[i] = store.velocityY[i] = store.velocityZ[i] = 0.0f;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+        store.sizeX[i] = 0.1f, store.agePercent[i] = 10.0f, store.invStartLifetime[i] = 1.0f;
+    }
+    const auto list = [&](int k) { return std::vector<uint32_t>(store.triggerEvents[k].begin(), store.triggerEvents[k].end()); };
+    using L = std::vector<uint32_t>;
+    trigger.inside = kTriggerCallback;
+    trigger.outside = kTriggerCallback;
+    trigger.enter = kTriggerCallback;
+    trigger.exit = kTriggerCallback;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.touchColliders, 1u);
+    EXPECT_EQ(list(0), (L{1, 3}));
+    EXPECT_EQ(list(1), (L{0, 2}));
+    EXPECT_EQ(list(2), (L{1, 3}));
+    EXPECT_TRUE(list(3).empty());
+    EXPECT_TRUE(store.usesTriggerBits);
+    // Particle 1 leaves, particle 0 enters: enter and exit lists keep what the frame's earlier steps added.
+    store.positionZ[1] = 0.5f, store.positionZ[0] = 1.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(0), (L{0, 3}));
+    EXPECT_EQ(list(2), (L{1, 3, 0}));
+    EXPECT_EQ(list(3), (L{1}));
+    store.ClearTriggerEvents();
+
+    // Exit Kill: the particle that leaves is aged to 100; enter Kill kills what is inside.
+    trigger.inside = trigger.outside = trigger.enter = kTriggerIgnore;
+    trigger.exit = kTriggerKill;
+    store.positionZ[3] = 0.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FLOAT_EQ(store.agePercent[3], 100.0f);
+    EXPECT_FLOAT_EQ(store.agePercent[0], 10.0f);
+    trigger.exit = kTriggerIgnore;
+    trigger.enter = kTriggerKill;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FALSE(store.usesTriggerBits); // enter Kill alone keeps no bit
+    EXPECT_FLOAT_EQ(store.agePercent[0], 100.0f);
+    EXPECT_FLOAT_EQ(store.agePercent[1], 10.0f);
+
+    // The finish sends the message and removes the two at 100 (exactly).
+    FinishTriggerPass(system, store, m.settings, rs);
+    EXPECT_EQ(store.array_size(), 2u);
+
+    // Every collider gone: the particles inside at the last test are reported as leaving, once.
+    trigger.enter = kTriggerCallback;
+    trigger.exit = kTriggerCallback;
+    store.positionZ[0] = 1.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    store.ClearTriggerEvents();
+    rs.triggerColliders.clear();
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(3), (L{0}));
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(3), (L{0})) << "reported once";
     store.Resize(0);
     SetRaycastModule(previous);
 }
