@@ -62,6 +62,16 @@ void MakeIntoChild(ParticleSystem& child, int32_t lo, int32_t hi)
     m.initialModule.maxNumParticles = 5000;
 }
 
+// Sets particle i of a store already sized to hold it: at x moving at v (no animated velocity), of the size,
+// at agePercent age of a 1 s life.
+void SetParticle(ParticleStore& store, size_t i, const Vector3f& x, const Vector3f& v, float size, float age)
+{
+    store.positionX[i] = x.x, store.positionY[i] = x.y, store.positionZ[i] = x.z;
+    store.velocityX[i] = v.x, store.velocityY[i] = v.y, store.velocityZ[i] = v.z;
+    store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    store.sizeX[i] = size, store.agePercent[i] = age, store.invStartLifetime[i] = 1.0f;
+}
+
 class ParticleUpdate : public ::testing::Test
 {
 protected:
@@ -1188,12 +1198,7 @@ TEST_F(ParticleUpdate, APlaneCollisionReflectsDampsAgesAndKillsByTheSettings)
         collision.maxKillSpeed = c.maxKill;
         store.Reserve(64);
         store.Resize(1);
-        store.positionX[0] = 0.0f, store.positionY[0] = 0.0f, store.positionZ[0] = 1.05f;
-        store.velocityX[0] = c.velocity.x, store.velocityY[0] = c.velocity.y, store.velocityZ[0] = c.velocity.z;
-        store.animatedVelocityX[0] = store.animatedVelocityY[0] = store.animatedVelocityZ[0] = 0.0f;
-        store.sizeX[0] = 0.0f;
-        store.agePercent[0] = c.age;
-        store.invStartLifetime[0] = 1.0f;
+        SetParticle(store, 0, Vector3f(0.0f, 0.0f, 1.05f), c.velocity, 0.0f, c.age);
         Rand expected = collision.random;
         const bool meets = c.velocity.z != 0.0f;
         collision.Update(m.settings, rs, store, 0, 0.1f);
@@ -1250,12 +1255,7 @@ TEST_F(ParticleUpdate, PlanesComeFromTransformsAndCollisionsRecordEventsAndReque
     store.Reserve(64);
     store.Resize(3);
     for (size_t i = 0; i < 3; ++i)
-    {
-        store.positionX[i] = float(i), store.positionY[i] = 0.0f, store.positionZ[i] = i == 1 ? 0.0f : 0.6f;
-        store.velocityX[i] = 0.0f, store.velocityY[i] = 0.0f, store.velocityZ[i] = 2.0f;
-        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
-        store.sizeX[i] = 0.0f, store.agePercent[i] = 0.0f, store.invStartLifetime[i] = 1.0f;
-    }
+        SetParticle(store, i, Vector3f(float(i), 0.0f, i == 1 ? 0.0f : 0.6f), Vector3f(0.0f, 0.0f, 2.0f), 0.0f, 0.0f);
     collision.Update(m.settings, rs, store, 0, 0.1f);
     ASSERT_EQ(store.collisionEvents.size(), 2u); // particle 1 is still ahead of the plane
     for (const ParticleCollisionEvent& event : store.collisionEvents)
@@ -1351,14 +1351,33 @@ public:
     size_t touchColliders = 0;
 };
 
+// A system in the stand-in world of one wall, installed as the raycaster for the test.
+class ParticleWallWorld : public ParticleUpdate
+{
+protected:
+    void SetUp() override
+    {
+        ParticleUpdate::SetUp();
+        m_Previous = GetRaycastModule();
+        SetRaycastModule(&wall);
+    }
+    void TearDown() override
+    {
+        SetRaycastModule(m_Previous);
+        ParticleUpdate::TearDown();
+    }
+
+    WallRaycast wall;
+
+private:
+    IRaycast* m_Previous = nullptr;
+};
+
 // World collision: High casts every particle in one batched query and reflects the ones that hit; Medium
 // casts only the budget's window of particles, remembers the planes found by cell and direction, and serves
 // the particles outside the window from them; Low leaves out dynamic colliders.
-TEST_F(ParticleUpdate, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTheCache)
+TEST_F(ParticleWallWorld, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTheCache)
 {
-    WallRaycast wall;
-    IRaycast* previous = GetRaycastModule();
-    SetRaycastModule(&wall);
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
     ParticleSystemRunState& rs = system.GetRunState();
@@ -1374,12 +1393,7 @@ TEST_F(ParticleUpdate, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTh
         store.Reserve(64);
         store.Resize(n);
         for (size_t i = 0; i < n; ++i)
-        {
-            store.positionX[i] = 0.01f * float(i), store.positionY[i] = 0.0f, store.positionZ[i] = 1.05f;
-            store.velocityX[i] = 0.0f, store.velocityY[i] = 0.0f, store.velocityZ[i] = 2.0f;
-            store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
-            store.sizeX[i] = 0.0f, store.agePercent[i] = 0.0f, store.invStartLifetime[i] = 1.0f;
-        }
+            SetParticle(store, i, Vector3f(0.01f * float(i), 0.0f, 1.05f), Vector3f(0.0f, 0.0f, 2.0f), 0.0f, 0.0f);
     };
 
     place(3);
@@ -1425,18 +1439,14 @@ TEST_F(ParticleUpdate, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTh
     collision.Update(m.settings, rs, store, 0, 0.1f);
     EXPECT_FALSE(wall.lastDynamic);
     store.Resize(0);
-    SetRaycastModule(previous);
 }
 
 // Triggers: the colliders come from the six references on the main thread; each action applies to its
 // condition (inside: beyond z = 1 in the stand-in world); the enter and exit conditions compare with the
 // bit kept from the last test; with every collider gone the particles inside at the last test leave;
 // the finish removes what the pass killed, at exactly 100 too.
-TEST_F(ParticleUpdate, TheTriggerPassAppliesEachActionToItsCondition)
+TEST_F(ParticleWallWorld, TheTriggerPassAppliesEachActionToItsCondition)
 {
-    WallRaycast wall;
-    IRaycast* previous = GetRaycastModule();
-    SetRaycastModule(&wall);
     ParticleSystem& system = Make();
     ParticleSystemModules& m = system.GetModules();
     ParticleSystemRunState& rs = system.GetRunState();
@@ -1459,12 +1469,7 @@ TEST_F(ParticleUpdate, TheTriggerPassAppliesEachActionToItsCondition)
     store.Reserve(64);
     store.Resize(4);
     for (size_t i = 0; i < 4; ++i)
-    {
-        store.positionX[i] = 0.0f, store.positionY[i] = 0.0f, store.positionZ[i] = zs[i];
-        store.velocityX[i] = store.velocityY[i] = store.velocityZ[i] = 0.0f;
-        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
-        store.sizeX[i] = 0.1f, store.agePercent[i] = 10.0f, store.invStartLifetime[i] = 1.0f;
-    }
+        SetParticle(store, i, Vector3f(0.0f, 0.0f, zs[i]), Vector3f(0.0f, 0.0f, 0.0f), 0.1f, 10.0f);
     const auto list = [&](int k) { return std::vector<uint32_t>(store.triggerEvents[k].begin(), store.triggerEvents[k].end()); };
     using L = std::vector<uint32_t>;
     trigger.inside = kTriggerCallback;
@@ -1516,7 +1521,6 @@ TEST_F(ParticleUpdate, TheTriggerPassAppliesEachActionToItsCondition)
     trigger.Update(m.settings, rs, store, 0, 0.1f);
     EXPECT_EQ(list(3), (L{0})) << "reported once";
     store.Resize(0);
-    SetRaycastModule(previous);
 }
 
 } // namespace particle_update_tests
