@@ -24,8 +24,6 @@ constexpr size_t kStackJobEntries = 124;
 constexpr size_t kSortedJobEntries = 64;
 // The longest step of the simulation, in speed-scaled seconds.
 constexpr float kMaxStep = 0.03f;
-// The salt of the initial inherited velocity's random value.
-constexpr uint32_t kInheritVelocitySalt = 0x0033E627u;
 
 size_t RoundUp4(size_t n)
 {
@@ -558,6 +556,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m_Modules.rotationModule.Update(store, from, count, rotationDirection);
     if (m.velocityModule.enabled)
         m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
+    if (m.inheritVelocityModule.enabled)
+        m_Modules.inheritVelocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.clampVelocityModule.enabled)
