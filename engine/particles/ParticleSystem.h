@@ -35,6 +35,10 @@ struct ParticleSystemRunState
     // The trigger module's colliders of this update (gathered in the preparation).
     std::vector<Collider*> triggerColliders;
     std::vector<Collider2D*> triggerColliders2D;
+    // The wind zones of this frame (taken in the preparation, released in the finish) and the time their
+    // pulse was taken at.
+    std::vector<WindRecord> windRecords;
+    float windTime = 0.0f;
     bool isSubEmitter = false;
     // The settings allow closed-form simulation (the procedural test, after each load and restart).
     bool canUseProcedural = true;

@@ -266,6 +266,8 @@ void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
             capacity = EstimateEmitRequests(fixedTimeStep, entries, dt);
     }
     rs.emitRequests.Allocate(size_t(capacity));
+    if (m_Modules.externalForcesModule.enabled)
+        ExternalForcesModule::Prepare(rs);
     if (m_Modules.collisionModule.enabled)
         m_Modules.collisionModule.BuildPlanes(m_Modules.settings, rs);
     if (m_Modules.triggerModule.enabled)
@@ -560,6 +562,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m_Modules.inheritVelocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.externalForcesModule.enabled)
+        m.externalForcesModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.clampVelocityModule.enabled)
         m_Modules.clampVelocityModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.rotationBySpeedModule.enabled)
@@ -692,6 +696,7 @@ void ParticleSystem::UpdateFinish()
     m_Store->ClearTriggerEvents();
     FinishSubEmitters();
     CollisionModule::FreePlanes(rs);
+    ExternalForcesModule::ReleaseRecords(rs);
     rs.triggerColliders = {};
     rs.triggerColliders2D = {};
     if (rs.scalingModeChanged)

@@ -9,6 +9,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -683,6 +684,12 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
             moving.GetModules().shapeModule.enabled = true;
             moving.GetModules().shapeModule.type = kShapeSphereVolume;
             SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
+            // The first follows its emitter by half its current velocity, the second is pushed by the wind.
+            InheritVelocityModule& inherit = moving.GetModules().inheritVelocityModule;
+            inherit.enabled = type == kEmissionRateOverTime;
+            inherit.m_Mode = kInheritVelocityCurrent;
+            inherit.m_Curve = particle_module_detail::ScalarCurve(0.5f);
+            moving.GetModules().externalForcesModule.enabled = type == kEmissionRateOverDistance;
             systems.push_back(&moving);
         }
         // A force drawn anew every step (the module's own generator advances in the job) plus a steady
@@ -726,6 +733,16 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         SetMinMaxConstants(pm.forceModule.y, 2.0f, 4.0f);
         pm.rotationModule.enabled = true;
         systems.push_back(&prewarmed);
+        // A spherical wind zone near the moving systems' path.
+        static const char* const kZone[] = {"Transform", "WindZone", nullptr};
+        GameObject* windObject = CreateGameObject("Wind", kZone);
+        WindZone& wind = *windObject->QueryComponent<WindZone>();
+        wind.SetMode(WindZone::kSpherical);
+        wind.SetRadius(6.0f);
+        wind.SetWindMain(3.0f);
+        wind.SetWindPulseMagnitude(0.5f);
+        wind.SetWindPulseFrequency(0.2f);
+        windObject->QueryComponent<Transform>()->SetPosition(Vector3f(15.0f, 1.0f, 0.0f));
         // Two rocket loops sharing a death child that bursts (3, 8) where each rocket dies, the first with
         // a trail child emitting along its rockets as well; the children draw from copies of their
         // generators in both jobs.
@@ -806,6 +823,7 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
+        DestroyObject(windObject);
         // The plane's own system never plays (its generators keep the seeds the manager handed out).
         systems.push_back(&ground);
         for (ParticleSystem* s : systems)
@@ -1520,6 +1538,65 @@ TEST_F(ParticleWallWorld, TheTriggerPassAppliesEachActionToItsCondition)
     EXPECT_EQ(list(3), (L{0}));
     trigger.Update(m.settings, rs, store, 0, 0.1f);
     EXPECT_EQ(list(3), (L{0})) << "reported once";
+    store.Resize(0);
+}
+
+// Wind zones push the particles by their snapshot of the frame's preparation: a directional zone along its
+// forward axis everywhere, a spherical one towards its centre fading out at its radius, skipped when it
+// does not reach the particles' bounds; a local-space system sees the zones in its own space; a zone made
+// after the preparation waits for the next frame.
+TEST_F(ParticleUpdate, WindZonesPushTheParticlesFromTheFramesSnapshot)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    m.externalForcesModule.enabled = true;
+    m.externalForcesModule.multiplier = 0.5f;
+    static const char* const kZone[] = {"Transform", "WindZone", nullptr};
+    const auto zone = [&](int32_t mode, const Vector3f& at, float radius, float strength)
+    {
+        GameObject* go = CreateGameObject("Wind", kZone);
+        m_Objects.push_back(go);
+        WindZone& wind = *go->QueryComponent<WindZone>();
+        wind.SetMode(mode);
+        wind.SetRadius(radius);
+        wind.SetWindMain(strength);
+        go->QueryComponent<Transform>()->SetPosition(at);
+        // Forward (z) turned onto +x.
+        go->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.5f * 3.14159265f, 0.0f)));
+        return &wind;
+    };
+    const auto step = [&](const Vector3f& systemAt)
+    {
+        system.GetGameObject().QueryComponent<Transform>()->SetPosition(systemAt);
+        system.UpdatePrepare(false, 0.1f);
+        store.Reserve(64);
+        store.Resize(1);
+        SetParticle(store, 0, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0.0f);
+        std::fill(rs.bounds, rs.bounds + 6, 0.0f);
+        m.externalForcesModule.Update(m.settings, rs, store, 0, 1, 0.1f);
+        const Vector3f v(store.velocityX[0], store.velocityY[0], store.velocityZ[0]);
+        system.UpdateFinish();
+        return v;
+    };
+    EXPECT_EQ(step(Vector3f(0, 0, 0)).x, 0.0f) << "no zone";
+    WindZone* directional = zone(WindZone::kDirectional, Vector3f(50, 0, 0), 1.0f, 2.0f);
+    EXPECT_NEAR(step(Vector3f(0, 0, 0)).x, 0.1f, 1e-5f) << "strength 2 x multiplier 0.5 x dt";
+    directional->GetGameObject().SetActive(false);
+    zone(WindZone::kSpherical, Vector3f(3, 0, 0), 5.0f, 1.0f);
+    EXPECT_NEAR(step(Vector3f(0, 0, 0)).x, 0.05f * (1.0f - 0.36f), 1e-5f) << "towards the centre";
+    EXPECT_NEAR(step(Vector3f(5, 0, 0)).x, -0.05f * (1.0f - 0.16f), 1e-5f) << "local space: 2 behind";
+    EXPECT_EQ(step(Vector3f(100, 0, 0)).x, 0.0f) << "out of reach";
+
+    // A zone made between the preparation and the step is not in this frame's snapshot.
+    system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 0));
+    system.UpdatePrepare(false, 0.1f);
+    const size_t before = rs.windRecords.size();
+    zone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f, 1.0f);
+    EXPECT_EQ(rs.windRecords.size(), before);
+    system.UpdateFinish();
+    EXPECT_TRUE(rs.windRecords.empty());
     store.Resize(0);
 }
 
