@@ -19,6 +19,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/tests/ParticleMessageLog.h"
 #include "engine/physics/IRaycast.h"
 #include "engine/player/ModuleInterfaces.h"
 
@@ -1598,6 +1599,69 @@ TEST_F(ParticleUpdate, WindZonesPushTheParticlesFromTheFramesSnapshot)
     system.UpdateFinish();
     EXPECT_TRUE(rs.windRecords.empty());
     store.Resize(0);
+}
+
+// The finish's messages: two particles hitting one plane send one "OnParticleCollision" pair (to the
+// system's object with the plane's, and back); a plane destroyed before the finish sends nothing; a system
+// with triggers gets "OnParticleTrigger" once per frame.
+TEST_F(ParticleUpdate, CollisionsAndTriggersSendTheirMessagesInTheFinish)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startSize, 0.0f, 0.0f);
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    static const char* const kPlane[] = {"Transform", nullptr};
+    GameObject* planes[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        planes[i] = CreateGameObject("Plane", kPlane);
+        m_Objects.push_back(planes[i]);
+        collision.planes[i] = planes[i]->QueryComponent<Transform>();
+    }
+    // The particles fly along z from the origin: a plane facing -z at z = 0.05 in their way, and planes
+    // facing -x at x = 10 and x at x = -10 that they never reach.
+    const float h = 0.5f * 3.14159265f;
+    const struct
+    {
+        Vector3f at;
+        Vector3f angles;
+    } places[3] = {{{0, 0, 0.05f}, {-h, 0, 0}}, {{10, 0, 0}, {0, 0, h}}, {{-10, 0, 0}, {0, 0, -h}}};
+    for (int i = 0; i < 3; ++i)
+    {
+        planes[i]->QueryComponent<Transform>()->SetPosition(places[i].at);
+        planes[i]->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(places[i].angles));
+    }
+    system.Emit(2);
+    ParticleMessageLog().clear();
+    Frame();
+    GameObject* own = &system.GetGameObject();
+    ASSERT_EQ(ParticleMessageLog().size(), 2u) << "one pair for the one plane met twice";
+    EXPECT_EQ(ParticleMessageLog()[0].messageID, kOnParticleCollision.messageID);
+    EXPECT_EQ(ParticleMessageLog()[0].receiver, own);
+    EXPECT_EQ(ParticleMessageLog()[0].argument, planes[0]);
+    EXPECT_EQ(ParticleMessageLog()[1].receiver, planes[0]);
+    EXPECT_EQ(ParticleMessageLog()[1].argument, own);
+
+    // The plane is destroyed after the job and before the finish.
+    system.Emit(2);
+    ParticleMessageLog().clear();
+    ParticleSystem::BeginUpdateAll();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), planes[0]));
+    DestroyObject(planes[0]);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_TRUE(ParticleMessageLog().empty());
+
+    collision.enabled = false;
+    m.triggerModule.enabled = true;
+    system.Emit(1);
+    ParticleMessageLog().clear();
+    Frame();
+    ASSERT_EQ(ParticleMessageLog().size(), 1u);
+    EXPECT_EQ(ParticleMessageLog()[0].messageID, kOnParticleTrigger.messageID);
+    EXPECT_EQ(ParticleMessageLog()[0].receiver, own);
 }
 
 } // namespace particle_update_tests
