@@ -2,7 +2,7 @@
 // streamed, byte-swapped streamed, or by the current record's type tree (plain or swapped); the rest is
 // the record. Whatever the read leaves, the clamps must make ten simulation steps of a system playing
 // those settings safe (emission, spawning with start values and shapes, the step, collision against two
-// planes, sub-emitter requests and their dispatch, kills and bounds): no reads outside the store, no
+// planes, triggers, sub-emitter requests and their dispatch, kills and bounds): no reads outside the store, no
 // unbounded counts.
 #include <algorithm>
 #include <cstddef>
@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SubModule& sub = system->GetModules().subModule;
     sub.subEmitterDeath = child;
     sub.subEmitterCollision1 = child;
+    // The trigger references name the planes, which have no collider: the pass takes its no-collider path.
+    TriggerModule& trigger = system->GetModules().triggerModule;
+    trigger.collisionShapes[0] = planes[0];
+    trigger.collisionShapes[1] = planes[1];
     system->SpawnParticles(int32_t(data[0] & 7), int32_t(data[0] & 7), 0.0f, 0.1f, 0.0f);
     for (int step = 0; step < 10; ++step)
         system->UpdateImmediate(step % 2 == 1, false, 0.1f);
