@@ -2,11 +2,17 @@
 //   Modules_System20k     ParticleSystem::StepParticles over 20,000 particles with the velocity, force,
 //                         rotation and clamp velocity modules on (constant settings).
 //   Modules_HandLoop20k   the same formulas as one hand-written loop over the same arrays.
+//   Collision_Planes10k   ParticleSystem::StepParticles over 10,000 particles bouncing inside a box of six
+//                         collision planes (bounce 1, no damping or lifetime loss).
+//   Collision_HandLoop10k the same step and plane response as one hand-written loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bench/ParticleBench.h"
+#include "engine/core/math/Quaternion.h"
 
 namespace
 {
@@ -109,9 +115,126 @@ void Modules_HandLoop20k(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.array_size()));
 }
+constexpr size_t kCollisionParticles = 10000;
+
+// 10,000 long-lived particles from the emitter at the centre of a box of six planes of half size 1, each
+// facing in; the planes are built once.
+ParticleSystem& CollisionSystem()
+{
+    static ParticleSystem* s_System = nullptr;
+    if (s_System != nullptr)
+        return *s_System;
+    particle_bench::Start();
+    ParticleSystem& system = particle_bench::MakeSystem();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startLifetime, 1e5f, 1e5f);
+    SetMinMaxConstants(m.initialModule.startSize, 0.0f, 0.0f);
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    const float h = 0.5f * 3.14159265f;
+    const struct
+    {
+        Vector3f position;
+        Vector3f angles;
+    } walls[6] = {{{0, -1, 0}, {0, 0, 0}},  {{0, 1, 0}, {2 * h, 0, 0}}, {{-1, 0, 0}, {0, 0, -h}},
+                  {{1, 0, 0}, {0, 0, h}},   {{0, 0, -1}, {h, 0, 0}},    {{0, 0, 1}, {-h, 0, 0}}};
+    static const char* const kPlane[] = {"Transform", nullptr};
+    for (int i = 0; i < 6; ++i)
+    {
+        Transform& plane = *CreateGameObject("Plane", kPlane)->QueryComponent<Transform>();
+        plane.SetPosition(walls[i].position);
+        plane.SetRotation(EulerToQuaternion(walls[i].angles));
+        collision.planes[i] = &plane;
+    }
+    system.GetRunState().canUseProcedural = false;
+    system.Emit(int32_t(kCollisionParticles));
+    system.UpdatePrepare(false, particle_bench::kDt);
+    s_System = &system;
+    return system;
+}
+
+// The six planes face the box's centre (the origin lies in front of each).
+bool BoxIsClosed(const ParticleSystem& system)
+{
+    const std::vector<CollisionPlane>& planes = system.GetRunState().collisionPlanes;
+    return planes.size() == 6 &&
+           std::all_of(planes.begin(), planes.end(), [](const CollisionPlane& p) { return p.distance > 0.5f; });
+}
+
+void Collision_Planes10k(benchmark::State& state)
+{
+    ParticleSystem& system = CollisionSystem();
+    if (!BoxIsClosed(system))
+        state.SkipWithError("the six planes do not close the box");
+    for (auto _ : state)
+    {
+        system.StepParticles(0, kDt);
+        benchmark::DoNotOptimize(system.GetStore().positionX.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(system.GetParticleCount()));
+}
+
+void Collision_HandLoop10k(benchmark::State& state)
+{
+    ParticleSystem& system = CollisionSystem();
+    ParticleStore& s = system.GetStore();
+    const std::vector<CollisionPlane> planes = system.GetRunState().collisionPlanes;
+    Rand random(5);
+    for (auto _ : state)
+    {
+        size_t count = s.array_size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            s.animatedVelocityX[i] = s.animatedVelocityY[i] = s.animatedVelocityZ[i] = 0.0f;
+            s.agePercent[i] += kDt * 100.0f * s.invStartLifetime[i];
+            s.positionX[i] += s.velocityX[i] * kDt;
+            s.positionY[i] += s.velocityY[i] * kDt;
+            s.positionZ[i] += s.velocityZ[i] * kDt;
+        }
+        for (size_t i = 0; i < count;)
+        {
+            if (s.agePercent[i] > 100.0f)
+                s.KillParticle(i, count);
+            else
+                ++i;
+        }
+        s.Resize(count);
+        // The first plane each particle is at or behind, and the response of bounce 1 without damping.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f x(s.positionX[i], s.positionY[i], s.positionZ[i]);
+            const Vector3f v(s.velocityX[i], s.velocityY[i], s.velocityZ[i]);
+            const float r = s.sizeX[i] * 0.5f;
+            for (const CollisionPlane& plane : planes)
+            {
+                const Vector3f n(plane.normal[0], plane.normal[1], plane.normal[2]);
+                const float d = plane.distance + Dot(n, x);
+                const float g = Dot(n, v);
+                if (d > r)
+                    continue;
+                if (std::fabs(g) >= kCollisionContactThreshold)
+                {
+                    for (int draw = 0; draw < 3; ++draw)
+                        benchmark::DoNotOptimize(random.Get());
+                    const Vector3f c = x + v * (-(d - r) / g);
+                    const Vector3f u = x - c;
+                    const Vector3f p = c + u - n * (2.0f * Dot(u, n));
+                    const Vector3f w = v - n * (2.0f * Dot(v, n));
+                    s.positionX[i] = p.x, s.positionY[i] = p.y, s.positionZ[i] = p.z;
+                    s.velocityX[i] = w.x, s.velocityY[i] = w.y, s.velocityZ[i] = w.z;
+                }
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(s.positionX.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.array_size()));
+}
 } // namespace
 
 BENCHMARK(Modules_System20k);
 BENCHMARK(Modules_HandLoop20k);
+BENCHMARK(Collision_Planes10k);
+BENCHMARK(Collision_HandLoop10k);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as a particle system's settings and modules. The first byte picks the reader:
 // streamed, byte-swapped streamed, or by the current record's type tree (plain or swapped); the rest is
 // the record. Whatever the read leaves, the clamps must make ten simulation steps of a system playing
-// those settings safe (emission, spawning with start values and shapes, the step, kills and bounds): no
-// reads outside the store, no unbounded counts.
+// those settings safe (emission, spawning with start values and shapes, the step, collision against two
+// planes, triggers, sub-emitter requests and their dispatch, kills and bounds): no reads outside the store, no
+// unbounded counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     system->GetModules() = m;
     system->GetModules().ResetSeeds();
     system->GetRunState().isPlaying = true;
+    // Collision with two planes of transforms of their own (when the input enables the module), and a
+    // death and a collision child: the requests the steps write are dispatched to it in each finish.
+    Transform* planes[2] = {CreateObjectOfClass<Transform>(), CreateObjectOfClass<Transform>()};
+    planes[0]->SetPosition(Vector3f(0.0f, float(data[0] & 3) * 0.5f, 0.0f));
+    planes[1]->SetRotation(Quaternionf(0.7071068f, 0.0f, 0.0f, 0.7071068f));
+    CollisionModule& collision = system->GetModules().collisionModule;
+    collision.planes[0] = planes[0];
+    collision.planes[1] = planes[1];
+    ParticleSystem* child = CreateObjectOfClass<ParticleSystem>();
+    child->GetModules().emissionModule = m.emissionModule;
+    SubModule& sub = system->GetModules().subModule;
+    sub.subEmitterDeath = child;
+    sub.subEmitterCollision1 = child;
+    // The trigger references name the planes, which have no collider: the pass takes its no-collider path.
+    TriggerModule& trigger = system->GetModules().triggerModule;
+    trigger.collisionShapes[0] = planes[0];
+    trigger.collisionShapes[1] = planes[1];
     system->SpawnParticles(int32_t(data[0] & 7), int32_t(data[0] & 7), 0.0f, 0.1f, 0.0f);
     for (int step = 0; step < 10; ++step)
         system->UpdateImmediate(step % 2 == 1, false, 0.1f);
@@ -76,5 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.velocityModule.x.GetIntegratedRange();
     m.forceModule.y.GetDoubleIntegratedRange();
     DestroyObject(system);
+    DestroyObject(child);
+    for (Transform* plane : planes)
+        DestroyObject(plane);
     return 0;
 }

@@ -36,6 +36,12 @@ public:
     float GetWindMain() const { return m_WindMain; }
     void SetWindMain(float windMain) { m_WindMain = windMain; }
     bool IsListed() const { return m_Listed; }
+    // The strength's pulse over time (particle external forces): not stored yet, 0 (a steady wind) until
+    // set.
+    float GetWindPulseMagnitude() const { return m_WindPulseMagnitude; }
+    void SetWindPulseMagnitude(float magnitude) { m_WindPulseMagnitude = magnitude; }
+    float GetWindPulseFrequency() const { return m_WindPulseFrequency; }
+    void SetWindPulseFrequency(float frequency) { m_WindPulseFrequency = frequency; }
 
 private:
     void Link();
@@ -44,6 +50,8 @@ private:
     int32_t m_Mode = kDirectional;
     float m_Radius = 20.0f;
     float m_WindMain = 1.0f;
+    float m_WindPulseMagnitude = 0.0f;
+    float m_WindPulseFrequency = 0.0f;
     bool m_Listed = false;
 };
 

@@ -9,10 +9,14 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/objects/GameObject.h"
 #include "engine/particles/ParticleStore.h"
+#include "engine/particles/ParticleSubEmitters.h"
 #include "engine/particles/ParticleSystemModules.h"
 
 #include <cstdint>
 #include <vector>
+
+class Collider;
+class Collider2D;
 
 // Run-time state of one system; never stored.
 struct ParticleSystemRunState
@@ -22,8 +26,19 @@ struct ParticleSystemRunState
     bool isPlaying = false;
     bool needsRestart = true;
     bool isStopping = false;
-    // The component's collision budget as the job received it.
+    // The component's collision budget as the job received it, less what the passes cast since.
     int64_t collisionBudget = 0;
+    // The next particle a budgeted world pass casts.
+    int64_t collisionWindowStart = 0;
+    // The collision planes of this update (built in the preparation, freed in the finish).
+    std::vector<CollisionPlane> collisionPlanes;
+    // The trigger module's colliders of this update (gathered in the preparation).
+    std::vector<Collider*> triggerColliders;
+    std::vector<Collider2D*> triggerColliders2D;
+    // The wind zones of this frame (taken in the preparation, released in the finish) and the time their
+    // pulse was taken at.
+    std::vector<WindRecord> windRecords;
+    float windTime = 0.0f;
     bool isSubEmitter = false;
     // The settings allow closed-form simulation (the procedural test, after each load and restart).
     bool canUseProcedural = true;
@@ -56,6 +71,14 @@ struct ParticleSystemRunState
     bool prepared = false;
     // The emissions a closed-form window recorded instead of spawning; dropped by Clear.
     std::vector<ProceduralEmissionRecord> proceduralRecords;
+    // This frame's children of the sub module's birth, collision and death lists (built in the
+    // preparation, freed in the finish), the copies of their emission generators the requests draw from,
+    // and the requests the job wrote for them.
+    std::vector<SubEmitterEmissionState> birthSubEmitters;
+    std::vector<SubEmitterEmissionState> collisionSubEmitters;
+    std::vector<SubEmitterEmissionState> deathSubEmitters;
+    std::vector<Rand> subEmitterGenerators;
+    SubEmitterRequestBuffer emitRequests;
 };
 
 // The procedural test: whether the settings allow the system's motion to be computed in closed form.
@@ -145,6 +168,14 @@ public:
     // steps are counted with the emission count step on a scratch accumulator (the emission generator
     // advances as in a real step), at most 1024.
     int32_t EstimateEmitRequests(bool fixedTimeStep, int32_t entries, float dt);
+    // Builds this frame's tables of the sub module's children (main thread, before the job) and marks each
+    // child as a stopping sub-emitter; returns the number of entries.
+    int32_t PrepareSubEmitters();
+    // Hands the job's requests to the children of the lists resolved anew (main thread, in the finish).
+    void DispatchEmitRequests();
+    // Spawns the batch of one request into this system (a child): placed at the parent particle, turned
+    // along its motion and aged by the time the request waited.
+    void EmitWithParams(const SubEmitterRequest& request);
     size_t GetParticleCount() const { return m_Store->array_size(); }
     // The UV module's tile counts when it is enabled, else 1 and 1.
     void GetUVTiles(int32_t& x, int32_t& y) const;
@@ -198,6 +229,20 @@ public:
     // Adds and starts count new particles born at the loop time time, spreadCount of them spread over the
     // step dt; backlogSteps steps are still due after this one.
     void SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt, float backlogSteps);
+    // How a batch is placed: the emitter matrix, the accumulator whose interval and remainder spread the
+    // rate particles, and the velocity the batch is moved back along and inherits.
+    struct SpawnPlacement
+    {
+        Matrix4x4f emitter;
+        EmissionAccumulator accumulator;
+        float velocity[3];
+    };
+    // Starts up to count particles at first (the old count rounded up to 4) and kills those that outlive
+    // their share of the step; leaves the store sized to first + the batch and returns the batch count.
+    size_t StartBatch(const SpawnPlacement& placement, int32_t spreadCount, int32_t count, float time, float dt,
+                      float backlogSteps, size_t& first);
+    // Moves the batch at first down to the old count and sets the count.
+    void CloseBatchGap(size_t old, size_t first, size_t n);
 
     ParticleSystemModules& GetModules() { return m_Modules; }
     const ParticleSystemModules& GetModules() const { return m_Modules; }
@@ -225,6 +270,9 @@ private:
     // Runs the emission count step over [start, end) in steps without spawning, rebuilding the
     // accumulator of a prewarm window.
     void RebuildEmissionAccumulator(const ParticlePrewarmWindow& window, float step);
+    // The finish's end of the sub-emitter frame: the children's generators written back, the requests
+    // dispatched, the tables and the buffer freed.
+    void FinishSubEmitters();
 
     ParticleStore* m_Store = nullptr;
     ParticleSystemModules m_Modules;

@@ -11,6 +11,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/TransformTree.h"
+#include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/physics/IPhysics.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -23,8 +24,6 @@ constexpr size_t kStackJobEntries = 124;
 constexpr size_t kSortedJobEntries = 64;
 // The longest step of the simulation, in speed-scaled seconds.
 constexpr float kMaxStep = 0.03f;
-// The salt of the initial inherited velocity's random value.
-constexpr uint32_t kInheritVelocitySalt = 0x0033E627u;
 
 size_t RoundUp4(size_t n)
 {
@@ -242,7 +241,7 @@ void ParticleSystem::EndUpdateAll()
     }
 }
 
-void ParticleSystem::UpdatePrepare(bool /*fixedTimeStep*/, float /*dt*/)
+void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
 {
     ParticleSystemRunState& rs = m_RunState;
     const Vector3f previous = rs.localToWorld.GetPosition();
@@ -257,6 +256,22 @@ void ParticleSystem::UpdatePrepare(bool /*fixedTimeStep*/, float /*dt*/)
     rs.gravity = m_Modules.initialModule.GetGravity(m_Modules.settings, rs.worldToLocal,
                                                     physics != nullptr ? &physicsGravity : nullptr);
     rs.frameGameTime = ParticleSystemManager::GetFrameTime().gameTime;
+    int32_t capacity = 0;
+    if (m_Modules.subModule.enabled)
+    {
+        const int32_t entries = PrepareSubEmitters();
+        if (!rs.birthSubEmitters.empty())
+            m_Store->SetSubEmitterAccumulatorCount(int32_t(rs.birthSubEmitters.size()));
+        if (entries > 0)
+            capacity = EstimateEmitRequests(fixedTimeStep, entries, dt);
+    }
+    rs.emitRequests.Allocate(size_t(capacity));
+    if (m_Modules.externalForcesModule.enabled)
+        ExternalForcesModule::Prepare(rs);
+    if (m_Modules.collisionModule.enabled)
+        m_Modules.collisionModule.BuildPlanes(m_Modules.settings, rs);
+    if (m_Modules.triggerModule.enabled)
+        m_Modules.triggerModule.GatherColliders(rs);
     rs.prepared = true;
 }
 
@@ -286,6 +301,8 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
     }
     m_Store->collisionEvents.resize_uninitialized(0);
     ConfigureStore(false);
+    if (m_Modules.collisionModule.enabled)
+        m_Modules.collisionModule.PlanesToSimulationSpace(settings, rs);
 
     const float c = std::max(settings.speed, 0.0f) * dt;
     float step;
@@ -344,6 +361,7 @@ void ParticleSystem::AdvanceTime(float step, bool procedural)
         }
         const float t0 = rs.time;
         rs.time += g;
+        rs.emitRequests.Age(g);
         if (!settings.looping)
             rs.time = std::min(rs.time, d);
         else if (rs.time > d)
@@ -391,24 +409,40 @@ void ParticleSystem::AdvanceTime(float step, bool procedural)
 void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float time, float dt,
                                     float backlogSteps)
 {
-    if (count <= 0)
-        return;
+    const ParticleSystemRunState& rs = m_RunState;
+    SpawnPlacement placement;
+    placement.emitter =
+        m_Modules.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+    placement.accumulator = rs.emissionAccumulator;
+    std::copy(rs.emitterVelocity, rs.emitterVelocity + 3, placement.velocity);
+    const size_t old = m_Store->array_size();
+    size_t first = old;
+    const size_t n = StartBatch(placement, spreadCount, count, time, dt, backlogSteps, first);
+    CloseBatchGap(old, first, n);
+}
+
+size_t ParticleSystem::StartBatch(const SpawnPlacement& placement, int32_t spreadCount, int32_t count, float time,
+                                  float dt, float backlogSteps, size_t& first)
+{
     ParticleStore& store = *m_Store;
     ParticleSystemRunState& rs = m_RunState;
     const ParticleSystemModules& m = m_Modules;
     const size_t old = store.array_size();
+    first = old;
+    if (count <= 0)
+        return 0;
     // A cap lowered below the live count leaves no room rather than a negative one.
     const int64_t room = std::max<int64_t>(int64_t(m.initialModule.maxNumParticles) - int64_t(old), 0);
     size_t n = size_t(std::min<int64_t>(count, room));
     if (n == 0)
-        return;
-    const size_t first = RoundUp4(old);
+        return 0;
+    first = RoundUp4(old);
     const size_t end = RoundUp4(first + n);
     store.Reserve(RoundParticleCapacity(end));
     store.Resize(end);
 
-    const Matrix4x4f emitter =
-        m.settings.moveWithTransform ? Matrix4x4f(Matrix4x4f::kIdentity) : rs.localToWorld;
+    const Matrix4x4f& emitter = placement.emitter;
+    const float* velocity = placement.velocity;
     m_Modules.initialModule.Start(m.settings, store, emitter, first, time);
     if (m.shapeModule.enabled)
     {
@@ -438,21 +472,21 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
         {
             if (store.usesEmitterVelocity)
             {
-                store.emitterVelocityAtBirthX[k] = rs.emitterVelocity[0];
-                store.emitterVelocityAtBirthY[k] = rs.emitterVelocity[1];
-                store.emitterVelocityAtBirthZ[k] = rs.emitterVelocity[2];
+                store.emitterVelocityAtBirthX[k] = velocity[0];
+                store.emitterVelocityAtBirthY[k] = velocity[1];
+                store.emitterVelocityAtBirthZ[k] = velocity[2];
             }
             continue;
         }
         const float factor =
             EvaluateMinMaxCurve(inherit.m_Curve, tn, ParticleRandom01(seed, kInheritVelocitySalt));
-        store.velocityX[k] += rs.emitterVelocity[0] * factor;
-        store.velocityY[k] += rs.emitterVelocity[1] * factor;
-        store.velocityZ[k] += rs.emitterVelocity[2] * factor;
+        store.velocityX[k] += velocity[0] * factor;
+        store.velocityY[k] += velocity[1] * factor;
+        store.velocityZ[k] += velocity[2] * factor;
     }
 
     // Each particle is born within the step: rate particles spread across it, burst particles at its end.
-    const EmissionAccumulator& accumulator = rs.emissionAccumulator;
+    const EmissionAccumulator& accumulator = placement.accumulator;
     const bool rotationModulesOn = m.rotationModule.enabled || m.rotationBySpeedModule.enabled;
     for (size_t k = first; k < end; ++k)
     {
@@ -463,9 +497,9 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
         const float l = f * dt;
         m_Modules.initialModule.Update(store, k, k + 1, rs.gravity, rotationModulesOn, l);
         const float back = (f + backlogSteps) * dt;
-        store.positionX[k] -= back * rs.emitterVelocity[0];
-        store.positionY[k] -= back * rs.emitterVelocity[1];
-        store.positionZ[k] -= back * rs.emitterVelocity[2];
+        store.positionX[k] -= back * velocity[0];
+        store.positionY[k] -= back * velocity[1];
+        store.positionZ[k] -= back * velocity[2];
         store.agePercent[k] += l * 100.0f * store.invStartLifetime[k];
         store.positionX[k] += (store.velocityX[k] + store.animatedVelocityX[k]) * l;
         store.positionY[k] += (store.velocityY[k] + store.animatedVelocityY[k]) * l;
@@ -479,6 +513,8 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
                 store.rotationY[k] += store.angularVelocityY[k] * l;
             }
         }
+        if (m.subModule.enabled)
+            m.subModule.EmitBirth(m.settings, rs, store, k, k + 1, l);
     }
 
     // Particles whose lifetime is shorter than their share of the step die at once; only the batch
@@ -488,13 +524,19 @@ void ParticleSystem::SpawnParticles(int32_t spreadCount, int32_t count, float ti
     {
         if (store.agePercent[k] > 100.0f)
         {
-            store.KillParticle(k, live);
+            KillParticle(m.settings, rs, store, k, live);
             --n;
         }
         else
             ++k;
     }
-    // Close the gap between the old particles and the batch.
+    store.Resize(first + n);
+    return n;
+}
+
+void ParticleSystem::CloseBatchGap(size_t old, size_t first, size_t n)
+{
+    ParticleStore& store = *m_Store;
     if (first > old)
     {
         const size_t moved = std::min(n, first - old);
@@ -516,8 +558,12 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m_Modules.rotationModule.Update(store, from, count, rotationDirection);
     if (m.velocityModule.enabled)
         m_Modules.velocityModule.Update(m.settings, m_RunState, store, from, count);
+    if (m.inheritVelocityModule.enabled)
+        m_Modules.inheritVelocityModule.Update(m.settings, m_RunState, store, from, count);
     if (m.forceModule.enabled)
         m_Modules.forceModule.Update(m.settings, m_RunState, store, from, count, dt);
+    if (m.externalForcesModule.enabled)
+        m.externalForcesModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.clampVelocityModule.enabled)
         m_Modules.clampVelocityModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.rotationBySpeedModule.enabled)
@@ -533,7 +579,7 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     for (size_t i = from; i < count;)
     {
         if (store.agePercent[i] > 100.0f)
-            store.KillParticle(i, count);
+            KillParticle(m.settings, m_RunState, store, i, count);
         else
             ++i;
     }
@@ -549,6 +595,12 @@ void ParticleSystem::StepParticles(size_t from, float dt)
                 store.rotationY[i] += store.angularVelocityY[i] * dt;
             }
     }
+    if (m.subModule.enabled)
+        m.subModule.EmitBirth(m.settings, m_RunState, store, from, count, dt);
+    if (m.collisionModule.enabled)
+        m_Modules.collisionModule.Update(m.settings, m_RunState, store, from, dt);
+    if (m.triggerModule.enabled)
+        m.triggerModule.Update(m.settings, m_RunState, store, from, dt);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -636,6 +688,17 @@ void ParticleSystem::UpdateFinish()
     if (!rs.prepared)
         return;
     rs.prepared = false;
+    const CollisionModule& collision = m_Modules.collisionModule;
+    if (collision.enabled && collision.collisionMessages)
+        SendCollisionMessages(*m_Store, *this);
+    if (m_Modules.triggerModule.enabled)
+        FinishTriggerPass(*this, *m_Store, m_Modules.settings, rs);
+    m_Store->ClearTriggerEvents();
+    FinishSubEmitters();
+    CollisionModule::FreePlanes(rs);
+    ExternalForcesModule::ReleaseRecords(rs);
+    rs.triggerColliders = {};
+    rs.triggerColliders2D = {};
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;

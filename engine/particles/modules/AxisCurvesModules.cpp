@@ -505,3 +505,45 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings,
         store.velocityZ[i] = clamped.z;
     }
 }
+
+void InheritVelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                                   ParticleStore& store, size_t from, size_t to)
+{
+    if (settings.moveWithTransform)
+        return;
+    const bool constant = m_Curve.minMaxState == kMinMaxScalar || m_Curve.minMaxState == kMinMaxRandomBetweenScalars;
+    const Vector3f now(runState.emitterVelocity[0], runState.emitterVelocity[1], runState.emitterVelocity[2]);
+    const auto add = [&](size_t i, const Vector3f& v)
+    {
+        store.animatedVelocityX[i] += v.x;
+        store.animatedVelocityY[i] += v.y;
+        store.animatedVelocityZ[i] += v.z;
+    };
+    const auto share = [&](size_t i)
+    {
+        return EvaluateMinMaxCurve(m_Curve, store.agePercent[i] * 0.01f,
+                                   ParticleRandom01(store.randomSeed[i], kInheritVelocitySalt));
+    };
+    if (m_Mode == kInheritVelocityInitial)
+    {
+        // The constant states added their share at birth; the store keeps the birth velocity otherwise.
+        if (constant || !store.usesEmitterVelocity)
+            return;
+        for (size_t i = from; i < to; ++i)
+            add(i, Vector3f(store.emitterVelocityAtBirthX[i], store.emitterVelocityAtBirthY[i],
+                            store.emitterVelocityAtBirthZ[i]) *
+                       share(i));
+    }
+    else if (m_Mode == kInheritVelocityCurrent)
+    {
+        if (m_Curve.minMaxState == kMinMaxScalar)
+        {
+            const Vector3f v = now * m_Curve.scalar;
+            for (size_t i = from; i < to; ++i)
+                add(i, v);
+            return;
+        }
+        for (size_t i = from; i < to; ++i)
+            add(i, now * share(i));
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // CollisionModule and TriggerModule: the settings of particle collisions with planes or the physics world
-// and of trigger tests against colliders, their stored forms, older-version conversions and clamps. The
-// collision and trigger passes come with the physics queries.
+// and of trigger tests against colliders, their stored forms, older-version conversions and clamps, and the
+// collision pass against planes or the physics world (the trigger pass comes with the trigger tests).
+#include "engine/core/utilities/SpatialHash.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -12,7 +13,70 @@
 #include "engine/serialize/TransferFlags.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class ParticleStore;
+struct ParticleSystemRunState;
+struct ParticleSystemSettings;
+
+// One collision plane of an update: a point p lies on it when normal . p + distance = 0.
+struct CollisionPlane
+{
+    float normal[3];
+    float distance;
+    int32_t transformInstanceID;
+};
+
+// The plane a particle met in one collision pass. colliderWord: bit 0 the exact-hit flag, bits 1 to 31 the
+// collider's instance ID (read by an arithmetic shift, so all ones is -1, none).
+struct ParticleCollisionRecord
+{
+    float normal[3];
+    float distance;
+    int32_t colliderWord;
+    int32_t componentInstanceID;
+};
+
+// A plane the world queries found, as the cache keeps it.
+struct CollisionCachePlane
+{
+    float normal[3];
+    float distance;
+};
+
+// The planes world queries found, by voxel cell and direction: a module's run-time memory, never stored. A
+// copy of a module starts with an empty cache of its own.
+class ParticleCollisionCache
+{
+public:
+    ParticleCollisionCache() = default;
+    ParticleCollisionCache(const ParticleCollisionCache&) {}
+    ParticleCollisionCache& operator=(const ParticleCollisionCache&) { return *this; }
+
+    void Insert(const Vector3f& point, const Vector3f& direction, const CollisionCachePlane& plane,
+                int32_t colliderInstanceID, int32_t componentInstanceID, float cellSize)
+    {
+        if (m_Map == nullptr)
+            m_Map = std::make_unique<SpatialHashMap<CollisionCachePlane>>();
+        m_Map->Insert(point, direction, cellSize, plane, colliderInstanceID, componentInstanceID);
+    }
+    bool Find(const Vector3f& point, const Vector3f& direction, float cellSize, CollisionCachePlane& plane,
+              int32_t& colliderInstanceID, int32_t& componentInstanceID) const
+    {
+        return m_Map != nullptr &&
+               m_Map->Find(point, direction, cellSize, plane, colliderInstanceID, componentInstanceID);
+    }
+
+private:
+    std::unique_ptr<SpatialHashMap<CollisionCachePlane>> m_Map;
+};
+
+// The distance of a record that found no plane.
+constexpr float kNoCollisionPlane = 3.4028235e38f;
+// Normal speeds and approach distances below this count as parallel.
+constexpr float kCollisionContactThreshold = 1.1920929e-7f;
 
 enum ParticleCollisionType : int32_t
 {
@@ -85,6 +149,17 @@ public:
         maxCollisionShapes = std::max(maxCollisionShapes, int32_t(0));
     }
 
+    // The planes of this update from the plane transforms that resolve, in world space (main thread).
+    void BuildPlanes(const ParticleSystemSettings& settings, ParticleSystemRunState& runState) const;
+    // Moves the planes into the system's local space when the particles move with the transform.
+    void PlanesToSimulationSpace(const ParticleSystemSettings& settings, ParticleSystemRunState& runState) const;
+    static void FreePlanes(ParticleSystemRunState& runState);
+    // The collision pass over particles [first, count) after a step of dt moved them: the search, then
+    // the response (moved to the contact and reflected, damped, bounced, aged; collision sub-emitters,
+    // events, kills). Draws three values from random per collision.
+    void Update(const ParticleSystemSettings& settings, ParticleSystemRunState& runState, ParticleStore& store,
+                size_t first, float dt);
+
     static const char* GetTypeString() { return "CollisionModule"; }
     static constexpr bool MightContainPPtr() { return true; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -106,6 +181,14 @@ public:
     bool collisionMessages = false;
     PPtr<Transform> planes[6];
     Rand random;
+    ParticleCollisionCache cache;
+
+private:
+    // The world search: casts [window) (every particle without the cache) in one batched query of the
+    // 3D or 2D physics world and serves the others from the cache; returns the cast and cached counts.
+    void SearchWorld(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                     const ParticleStore& store, size_t first, int64_t windowStart, int64_t windowSize, float dt,
+                     ParticleCollisionRecord* records, int64_t& cast, int64_t& cached);
 };
 
 template <class TransferFunction> void CollisionModule::Transfer(TransferFunction& transfer)
@@ -163,6 +246,14 @@ public:
     TriggerModule() : ParticleSystemModule(false) {}
 
     void CheckConsistency() { radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f; }
+
+    // The colliders of the six references (the first 3D and the first 2D collider of each object's game
+    // object), gathered on the main thread before the job: the job never looks objects up.
+    void GatherColliders(ParticleSystemRunState& runState) const;
+    // The trigger pass over particles [first, count) after a step of dt: each particle's swept sphere
+    // tested against the gathered colliders, then the four actions (kill, or the index into a list).
+    void Update(const ParticleSystemSettings& settings, ParticleSystemRunState& runState, ParticleStore& store,
+                size_t first, float dt) const;
 
     static const char* GetTypeString() { return "TriggerModule"; }
     static constexpr bool MightContainPPtr() { return true; }

@@ -72,16 +72,20 @@ int32_t EmissionModule::CountBursts(float from, float to)
     {
         if (!(from <= time[i] && time[i] < to))
             continue;
-        const int32_t lo = cnt[i];
-        const int32_t hi = cntmax[i];
-        if (lo < hi)
-            total += lo + int64_t(random.Get() % uint32_t(int64_t(hi) - lo));
-        else if (lo > hi)
-            total += lo - int64_t(random.Get() % uint32_t(int64_t(lo) - hi));
-        else
-            total += lo;
+        total += DrawBurstCount(i);
     }
     return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+int64_t EmissionModule::DrawBurstCount(int32_t i)
+{
+    const int32_t lo = cnt[i];
+    const int32_t hi = cntmax[i];
+    if (lo < hi)
+        return lo + int64_t(random.Get() % uint32_t(int64_t(hi) - lo));
+    if (lo > hi)
+        return lo - int64_t(random.Get() % uint32_t(int64_t(lo) - hi));
+    return lo;
 }
 
 void EmissionModule::CheckConsistency()

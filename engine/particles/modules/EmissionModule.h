@@ -42,6 +42,8 @@ public:
                                    const float velocity[3], float lengthInSec);
     // The burst particles of the bursts whose time lies in [from, to).
     int32_t CountBursts(float from, float to);
+    // Burst i's count: cnt when both ends agree, else drawn between them (one word of the generator).
+    int64_t DrawBurstCount(int32_t i);
     // The clamps after every transfer of the owning system.
     void CheckConsistency();
     void ResetSeed(uint32_t randomSeed) { random.SetSeed(randomSeed); }

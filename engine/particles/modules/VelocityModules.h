@@ -41,6 +41,7 @@ constexpr uint32_t kForceModuleSalt = 0x12460F3Bu;
 constexpr uint32_t kRotationModuleSalt = 0x6AED452Eu;
 constexpr uint32_t kClampVelocityModuleSalt = 0x13371337u;
 constexpr uint32_t kRotationBySpeedModuleSalt = 0xDEC4AEA1u;
+constexpr uint32_t kInheritVelocitySalt = 0x0033E627u;
 
 class RotationModule : public ParticleSystemModule
 {
@@ -247,6 +248,12 @@ public:
         m_Curve.scalar = particle_module_detail::ClampFinite(m_Curve.scalar, -100000.0f, 100000.0f);
         m_Curve.Rebuild();
     }
+
+    // The per-step share over [from, to), into animatedVelocity, in world-space simulation only: in
+    // initial mode the curve of the age times the emitter velocity at birth (the constant states added
+    // theirs at birth), in current mode the emitter velocity of now times the scalar or the curve.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
+                ParticleStore& store, size_t from, size_t to);
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     static constexpr bool MightContainPPtr() { return false; }

@@ -148,8 +148,24 @@ TEST(ParticleSystemModulesTests, CorpusEntriesReadBack)
     fountain.modules.initialModule.size3D = true;
     fountain.modules.shapeModule.type = kShapeHemisphereVolume;
     fountain.modules.sizeModule.enabled = true;
+    // Short-lived particles bouncing off planes and dying, with the sub module and triggers on (the fuzz
+    // target gives it a death and a collision child, and the planes).
+    ParticleSystemRecord fireworks;
+    fireworks.modules.emissionModule.m_BurstCount = 1;
+    fireworks.modules.emissionModule.cnt[0] = 5;
+    fireworks.modules.emissionModule.cntmax[0] = 5;
+    SetMinMaxConstants(fireworks.modules.initialModule.startLifetime, 0.3f, 0.3f);
+    CollisionModule& collision = fireworks.modules.collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    collision.m_Bounce.scalar = 0.5f;
+    collision.m_EnergyLossOnCollision.scalar = 0.2f;
+    fireworks.modules.subModule.enabled = true;
+    fireworks.modules.triggerModule.enabled = true;
+    fireworks.modules.triggerModule.enter = kTriggerCallback;
+    fireworks.modules.triggerModule.exit = kTriggerKill;
     const std::pair<const char*, ParticleSystemRecord*> entries[] = {
-        {"default", &plain}, {"bursts", &bursts}, {"fountain", &fountain}};
+        {"default", &plain}, {"bursts", &bursts}, {"fountain", &fountain}, {"fireworks", &fireworks}};
     const char* folder = std::getenv("TORVO_PARTICLE_SYSTEM_CORPUS");
     for (const auto& [name, record] : entries)
     {

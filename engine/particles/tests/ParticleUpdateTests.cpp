@@ -9,14 +9,18 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/IParticleSystem.h"
+#include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/tests/ParticleMessageLog.h"
+#include "engine/physics/IRaycast.h"
 #include "engine/player/ModuleInterfaces.h"
 
 namespace particle_update_tests
@@ -45,6 +49,29 @@ bool Listed(const ParticleSystem& system)
 {
     const auto& systems = GetParticleSystemManagerPtr()->systems;
     return std::find(systems.begin(), systems.end(), &system) != systems.end();
+}
+
+// Sub-emitter children: idle, emitting nothing by themselves, bursts (lo, hi) for collision and death
+// entries, long-lived particles that stay where they are born unless startSpeed says otherwise.
+void MakeIntoChild(ParticleSystem& child, int32_t lo, int32_t hi)
+{
+    ParticleSystemModules& m = child.GetModules();
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    m.emissionModule.m_BurstCount = lo > 0 || hi > 0 ? 1 : 0;
+    m.emissionModule.time[0] = 0.0f, m.emissionModule.cnt[0] = lo, m.emissionModule.cntmax[0] = hi;
+    SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
+    SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+    m.initialModule.maxNumParticles = 5000;
+}
+
+// Sets particle i of a store already sized to hold it: at x moving at v (no animated velocity), of the size,
+// at agePercent age of a 1 s life.
+void SetParticle(ParticleStore& store, size_t i, const Vector3f& x, const Vector3f& v, float size, float age)
+{
+    store.positionX[i] = x.x, store.positionY[i] = x.y, store.positionZ[i] = x.z;
+    store.velocityX[i] = v.x, store.velocityY[i] = v.y, store.velocityZ[i] = v.z;
+    store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+    store.sizeX[i] = size, store.agePercent[i] = age, store.invStartLifetime[i] = 1.0f;
 }
 
 class ParticleUpdate : public ::testing::Test
@@ -620,6 +647,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         float forcedMeanY;
         float forcedMeanSpin;
         float forcedFastestX;
+        size_t sparks;
+        size_t trail;
     };
     auto run = [&](int32_t workers)
     {
@@ -656,6 +685,12 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
             moving.GetModules().shapeModule.enabled = true;
             moving.GetModules().shapeModule.type = kShapeSphereVolume;
             SetMinMaxConstants(moving.GetModules().initialModule.startLifetime, 0.8f, 0.8f);
+            // The first follows its emitter by half its current velocity, the second is pushed by the wind.
+            InheritVelocityModule& inherit = moving.GetModules().inheritVelocityModule;
+            inherit.enabled = type == kEmissionRateOverTime;
+            inherit.m_Mode = kInheritVelocityCurrent;
+            inherit.m_Curve = particle_module_detail::ScalarCurve(0.5f);
+            moving.GetModules().externalForcesModule.enabled = type == kEmissionRateOverDistance;
             systems.push_back(&moving);
         }
         // A force drawn anew every step (the module's own generator advances in the job) plus a steady
@@ -699,8 +734,72 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         SetMinMaxConstants(pm.forceModule.y, 2.0f, 4.0f);
         pm.rotationModule.enabled = true;
         systems.push_back(&prewarmed);
+        // A spherical wind zone near the moving systems' path.
+        static const char* const kZone[] = {"Transform", "WindZone", nullptr};
+        GameObject* windObject = CreateGameObject("Wind", kZone);
+        WindZone& wind = *windObject->QueryComponent<WindZone>();
+        wind.SetMode(WindZone::kSpherical);
+        wind.SetRadius(6.0f);
+        wind.SetWindMain(3.0f);
+        wind.SetWindPulseMagnitude(0.5f);
+        wind.SetWindPulseFrequency(0.2f);
+        windObject->QueryComponent<Transform>()->SetPosition(Vector3f(15.0f, 1.0f, 0.0f));
+        // Two rocket loops sharing a death child that bursts (3, 8) where each rocket dies, the first with
+        // a trail child emitting along its rockets as well; the children draw from copies of their
+        // generators in both jobs.
+        ParticleSystem& sparks = Make("Sparks");
+        MakeIntoChild(sparks, 3, 8);
+        SetMinMaxConstants(sparks.GetModules().initialModule.startSpeed, 1.0f, 3.0f);
+        SetMinMaxConstants(sparks.GetModules().initialModule.startLifetime, 0.5f, 1.0f);
+        sparks.GetModules().settings.randomSeed = 31;
+        ParticleSystem& trail = Make("Trail");
+        MakeIntoChild(trail, 0, 0);
+        SetMinMaxConstants(trail.GetModules().emissionModule.rate, 5.0f, 30.0f);
+        SetMinMaxConstants(trail.GetModules().initialModule.startLifetime, 0.3f, 0.3f);
+        trail.GetModules().settings.randomSeed = 32;
+        for (uint32_t seed : {33u, 34u})
+        {
+            ParticleSystem& rockets = Make("Rockets");
+            ParticleSystemModules& rm = rockets.GetModules();
+            rm.settings.lengthInSec = 1.0f;
+            rm.settings.randomSeed = seed;
+            SetMinMaxConstants(rm.emissionModule.rate, 4.0f, 4.0f);
+            rm.emissionModule.m_BurstCount = 1;
+            rm.emissionModule.time[0] = 0.5f, rm.emissionModule.cnt[0] = 2, rm.emissionModule.cntmax[0] = 6;
+            SetMinMaxConstants(rm.initialModule.startLifetime, 0.4f, 0.9f);
+            SetMinMaxConstants(rm.initialModule.startSpeed, 4.0f, 6.0f);
+            rm.shapeModule.enabled = true;
+            rm.subModule.enabled = true;
+            rm.subModule.subEmitterDeath = &sparks;
+            if (seed == 33u)
+                rm.subModule.subEmitterBirth = &trail;
+            systems.push_back(&rockets);
+        }
+        // Rockets bouncing off a tilted plane, each collision bursting the sparks once more; their
+        // collision draws come from the module's own generator in the job.
+        ParticleSystem& bouncing = Make("Bouncing");
+        ParticleSystemModules& bm = bouncing.GetModules();
+        bm.settings.randomSeed = 35;
+        SetMinMaxConstants(bm.initialModule.startSpeed, 3.0f, 5.0f);
+        bm.initialModule.gravityModifier = 1.0f;
+        CollisionModule& collision = bm.collisionModule;
+        collision.enabled = true;
+        collision.collisionMessages = true;
+        SetMinMaxConstants(collision.m_Bounce, 0.3f, 0.8f);
+        SetMinMaxConstants(collision.m_EnergyLossOnCollision, 0.1f, 0.3f);
+        ParticleSystem& ground = Make("Ground");
+        Transform& plane = *ground.GetGameObject().QueryComponent<Transform>();
+        plane.SetPosition(Vector3f(0.0f, -0.5f, 2.0f));
+        plane.SetRotation(EulerToQuaternion(Vector3f(-1.0f, 0.0f, 0.0f)));
+        collision.planes[0] = &plane;
+        bm.subModule.enabled = true;
+        bm.subModule.subEmitterCollision = &sparks;
+        systems.push_back(&bouncing);
+        systems.push_back(&sparks);
+        systems.push_back(&trail);
         for (ParticleSystem* s : systems)
-            s->Play();
+            if (s != &sparks && s != &trail)
+                s->Play();
         EXPECT_GT(prewarmed.GetParticleCount(), 0u);
         EXPECT_FALSE(prewarmed.GetRunState().proceduralRecords.empty());
         InitialModule::ResetGravityWarningForTests();
@@ -712,7 +811,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
                     Vector3f(0.05f * float(frame), std::sin(0.1f * float(frame)), 0.0f));
             Frame();
         }
-        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f, 0.0f};
+        Run result{FNV1a64Begin(), fountain.GetParticleCount(), 0.0f, 0.0f, 0.0f, 0.0f, sparks.GetParticleCount(),
+                   trail.GetParticleCount()};
         const float n = float(forced.GetParticleCount());
         for (size_t i = 0; i < forced.GetParticleCount(); ++i)
         {
@@ -724,6 +824,9 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
         }
         for (ParticleSystem* s : systems)
             result.hash = HashParticleSystemState(*s, result.hash);
+        DestroyObject(windObject);
+        // The plane's own system never plays (its generators keep the seeds the manager handed out).
+        systems.push_back(&ground);
         for (ParticleSystem* s : systems)
         {
             GameObject* go = &s->GetGameObject();
@@ -741,6 +844,8 @@ TEST_F(ParticleUpdate, TheStateHashIsTheSameForEveryWorkerCount)
     EXPECT_LE(reference.forcedFastestX, 1.0f);
     EXPECT_GT(reference.forcedMeanY, 1.0f);
     EXPECT_GT(reference.forcedMeanSpin, 0.2f);
+    EXPECT_GT(reference.sparks, 0u);
+    EXPECT_GT(reference.trail, 0u);
     for (int32_t workers : {1, 3, 7})
         EXPECT_EQ(run(workers).hash, reference.hash) << workers << " workers";
     DestroyJobQueue();
@@ -875,6 +980,688 @@ TEST_F(ParticleUpdate, TheRequestEstimateCountsTheFramesStepsUpTo1024)
     m.settings.speed = 0.0f;
     EXPECT_EQ(system.EstimateEmitRequests(false, 1, 0.1f), 0);
     system.GetStore().Resize(0);
+}
+
+
+// A parent whose particles (given by Emit) die within the next frame: lifetime 0.05 s, no own emission.
+void MakeShortLivedParent(ParticleSystem& parent)
+{
+    ParticleSystemModules& m = parent.GetModules();
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    SetMinMaxConstants(m.initialModule.startLifetime, 0.05f, 0.05f);
+    m.initialModule.maxNumParticles = 5000;
+    m.subModule.enabled = true;
+}
+
+class ParticleSubEmitters : public ParticleUpdate
+{
+protected:
+    ParticleSystem& Child(const char* name, int32_t lo, int32_t hi)
+    {
+        ParticleSystem& child = Make(name);
+        MakeIntoChild(child, lo, hi);
+        return child;
+    }
+};
+
+// The lists: entries that resolve, in entry order; a missing reference, the owner itself and a child whose
+// own sub-emitters lead back to the owner are left out (a loop would make the owner its own sub-emitter).
+TEST_F(ParticleSubEmitters, TheListsHoldTheResolvingEntriesInOrderWithoutLoops)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& a = Make("A");
+    ParticleSystem& b = Make("B");
+    ParticleSystem& back = Make("Back");
+    back.GetModules().subModule.subEmitterCollision1 = &parent;
+    SubModule& sub = parent.GetModules().subModule;
+    sub.subEmitterBirth1 = &a;
+    sub.subEmitterCollision = PPtr<ParticleSystem>::FromInstanceID(0x7ffffff0); // names nothing
+    sub.subEmitterCollision1 = &b;
+    sub.subEmitterDeath = &parent;
+    sub.subEmitterDeath1 = &back;
+
+    ParticleSystem* two[2] = {};
+    EXPECT_EQ(sub.GetBirthSubEmitters(two), 1);
+    EXPECT_EQ(two[0], &a);
+    EXPECT_EQ(sub.GetCollisionSubEmitters(two), 1);
+    EXPECT_EQ(two[0], &b);
+    EXPECT_EQ(sub.GetDeathSubEmitters(two), 2); // without an owner nothing counts as a loop
+    EXPECT_EQ(sub.GetDeathSubEmitters(two, &parent), 0);
+    ParticleSystem* six[6] = {};
+    EXPECT_EQ(sub.GetSubEmitters(six, &parent), 2);
+    const ParticleSystem* expected[6] = {&a, &b, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(six[i], expected[i]) << i;
+    EXPECT_EQ(sub.GetSubEmitters(six), 4);
+    EXPECT_EQ(six[2], &parent);
+    EXPECT_EQ(six[3], &back);
+
+    // The preparation takes only the two children; neither the parent nor the looping system turns into a
+    // sub-emitter.
+    sub.enabled = true;
+    parent.Play();
+    Frame();
+    EXPECT_TRUE(a.GetRunState().isSubEmitter);
+    EXPECT_TRUE(b.GetRunState().isSubEmitter);
+    EXPECT_FALSE(parent.GetRunState().isSubEmitter);
+    EXPECT_FALSE(back.GetRunState().isSubEmitter);
+}
+
+// Death requests: one per dying particle and death entry, five particles each for bursts (5, 5), none for a
+// child without bursts; the child starts playing as a stopping sub-emitter; the batch is placed at the
+// parent particle in world space although the parent simulates in its local space, and then in the
+// child's local space.
+TEST_F(ParticleSubEmitters, EachDyingParticleMakesItsDeathChildrenBurstWhereItDied)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    parent.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    ParticleSystem& sparks = Child("Sparks", 5, 5);
+    ParticleSystem& silent = Child("Silent", 0, 0);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.GetModules().subModule.subEmitterDeath1 = &silent;
+    // The idle child moved since it last updated: its particles, in its local space, are placed from
+    // where it is now.
+    sparks.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    parent.Emit(3);
+    Frame();
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    ASSERT_EQ(sparks.GetParticleCount(), 15u);
+    EXPECT_EQ(silent.GetParticleCount(), 0u);
+    const ParticleSystemRunState& rs = sparks.GetRunState();
+    EXPECT_TRUE(rs.isPlaying && rs.isStopping && rs.isSubEmitter);
+    EXPECT_TRUE(Listed(sparks));
+    for (size_t i = 0; i < sparks.GetParticleCount(); ++i)
+    {
+        EXPECT_NEAR(sparks.GetStore().positionX[i], 10.0f, 0.5f) << i;
+        EXPECT_NEAR(sparks.GetStore().positionY[i], -5.0f, 0.5f) << i;
+    }
+    // The tables and the buffer live for one frame.
+    EXPECT_TRUE(parent.GetRunState().deathSubEmitters.empty());
+    EXPECT_EQ(parent.GetRunState().emitRequests.Capacity(), 0u);
+}
+
+// A parent's buffer holds at most 1024 requests a frame: 1500 deaths serve 1024, silently.
+TEST_F(ParticleSubEmitters, FifteenHundredDeathsServeTheFirst1024)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    ParticleSystem& sparks = Child("Sparks", 1, 1);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.Emit(1500);
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    EXPECT_EQ(sparks.GetParticleCount(), 1024u);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// A birth sub-emitter with a start delay of 2 s makes a particle emit only from its age of 2 s on; a
+// non-looping child of 1 s stops receiving requests from it at 3 s. The requests of the only entry, set in
+// the second slot, carry index 0.
+TEST_F(ParticleSubEmitters, ABirthChildEmitsAlongTheParticleBetweenItsDelayAndItsEnd)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    SetMinMaxConstants(parent.GetModules().initialModule.startLifetime, 10.0f, 10.0f);
+    ParticleSystem& trail = Child("Trail", 0, 0);
+    ParticleSystemModules& tm = trail.GetModules();
+    SetMinMaxConstants(tm.emissionModule.rate, 10.0f, 10.0f);
+    tm.settings.looping = false;
+    tm.settings.lengthInSec = 1.0f;
+    SetMinMaxConstants(tm.settings.startDelay, 2.0f, 2.0f);
+    parent.GetModules().subModule.subEmitterBirth1 = &trail;
+    parent.Emit(1);
+    std::vector<size_t> counts;
+    for (int frame = 1; frame <= 40; ++frame)
+    {
+        Frame();
+        if (frame == 19 || frame == 25 || frame == 35 || frame == 40)
+            counts.push_back(trail.GetParticleCount());
+    }
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts[0], 0u);                     // age 1.9 s
+    EXPECT_NEAR(double(counts[1]), 5.0, 1.0);     // age 2.5 s: half a second at 10 per second
+    EXPECT_NEAR(double(counts[2]), 10.0, 1.0);    // age 3.5 s: the child's second ended at 3 s
+    EXPECT_EQ(counts[3], counts[2]);
+    EXPECT_EQ(parent.GetStore().subEmitterAccumulatorCount, 1);
+}
+
+// The batch is turned along the parent particle's motion: a parent whose local z looks along world x,
+// its particles moving along it, gives children moving along world x.
+TEST_F(ParticleSubEmitters, AChildEmitsAlongTheParentParticlesDirectionOfMotion)
+{
+    ParticleSystem& parent = Make("Parent");
+    MakeShortLivedParent(parent);
+    SetMinMaxConstants(parent.GetModules().initialModule.startSpeed, 5.0f, 5.0f);
+    parent.GetGameObject().QueryComponent<Transform>()->SetRotation(
+        EulerToQuaternion(Vector3f(0.0f, 0.5f * 3.14159265f, 0.0f)));
+    ParticleSystem& sparks = Child("Sparks", 3, 3);
+    SetMinMaxConstants(sparks.GetModules().initialModule.startSpeed, 2.0f, 2.0f);
+    parent.GetModules().subModule.subEmitterDeath = &sparks;
+    parent.Emit(2);
+    Frame();
+    ASSERT_EQ(sparks.GetParticleCount(), 6u);
+    const ParticleStore& store = sparks.GetStore();
+    for (size_t i = 0; i < store.array_size(); ++i)
+    {
+        EXPECT_NEAR(store.velocityX[i], 2.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.velocityY[i], 0.0f, 1e-3f) << i;
+        EXPECT_NEAR(store.velocityZ[i], 0.0f, 1e-3f) << i;
+        EXPECT_GT(store.positionX[i], 0.1f) << i; // the parent particle travelled before it died
+    }
+}
+
+// Two parents sharing one child: each job draws from its own copy of the child's generator, and the
+// finishes write the copies back in list order, so the child's generator is the later parent's copy: four
+// death bursts of (1, 10) advance it by four words, not by the eight of both parents.
+TEST_F(ParticleSubEmitters, TwoParentsSharingAChildDrawFromCopiesOfItsGenerator)
+{
+    ParticleSystem& first = Make("First");
+    ParticleSystem& second = Make("Second");
+    ParticleSystem& sparks = Child("Sparks", 1, 10);
+    for (ParticleSystem* parent : {&first, &second})
+    {
+        MakeShortLivedParent(*parent);
+        parent->GetModules().subModule.subEmitterDeath = &sparks;
+        parent->Emit(4);
+    }
+    Rand expected = sparks.GetModules().emissionModule.random;
+    Frame();
+    EXPECT_EQ(first.GetParticleCount() + second.GetParticleCount(), 0u);
+    for (int draw = 0; draw < 4; ++draw)
+        expected.Get();
+    EXPECT_EQ(sparks.GetModules().emissionModule.random.Get(), expected.Get());
+    EXPECT_GE(sparks.GetParticleCount(), 8u);
+}
+
+// Plane collisions, one particle at a time against the plane z = 1 facing -z (a point p is on it when
+// -p.z + 1 = 0): the particle is 0.05 past it after a step of 0.1 s and has no size, so its radius is 0.
+TEST_F(ParticleUpdate, APlaneCollisionReflectsDampsAgesAndKillsByTheSettings)
+{
+    struct Case
+    {
+        const char* name;
+        float bounce, loss, dampen, minKill, maxKill;
+        Vector3f velocity;
+        float age;
+        bool dies;
+        Vector3f after; // velocity after, when it lives
+        float ageAfter;
+    };
+    const Case cases[] = {
+        {"bounce 1 reverses the normal speed", 1.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 10},
+        {"bounce 0 removes it", 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, 0}, 10},
+        {"dampen halves both parts", 1.0f, 0.0f, 0.5f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {0.5f, 0, -1}, 10},
+        {"lifetime loss 0.2 ages by 20", 1.0f, 0.2f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 30},
+        {"lifetime loss 1 kills an aged particle", 1.0f, 1.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"faster than the maximum dies", 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"slower than the minimum dies", 1.0f, 0.0f, 0.0f, 5.0f, 10000.0f, {1, 0, 2}, 10, true, {}, 0},
+        {"a negative minimum kills nothing", 1.0f, 0.0f, 0.0f, -5.0f, 10000.0f, {1, 0, 2}, 10, false, {1, 0, -2}, 10},
+        {"parallel to the plane never collides", 1.0f, 0.0f, 0.0f, 0.0f, 10000.0f, {1, 0, 0}, 10, false, {1, 0, 0}, 10},
+    };
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    rs.collisionPlanes = {CollisionPlane{{0.0f, 0.0f, -1.0f}, 1.0f, 4242}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        collision.m_Bounce = particle_module_detail::ScalarCurve(c.bounce);
+        collision.m_EnergyLossOnCollision = particle_module_detail::ScalarCurve(c.loss);
+        collision.m_Dampen = particle_module_detail::ScalarCurve(c.dampen);
+        collision.minKillSpeed = c.minKill;
+        collision.maxKillSpeed = c.maxKill;
+        store.Reserve(64);
+        store.Resize(1);
+        SetParticle(store, 0, Vector3f(0.0f, 0.0f, 1.05f), c.velocity, 0.0f, c.age);
+        Rand expected = collision.random;
+        const bool meets = c.velocity.z != 0.0f;
+        collision.Update(m.settings, rs, store, 0, 0.1f);
+        for (int draw = 0; draw < (meets ? 3 : 0); ++draw)
+            expected.Get();
+        EXPECT_EQ(collision.random.Get(), expected.Get()) << "three draws a collision";
+        ASSERT_EQ(store.array_size(), c.dies ? 0u : 1u);
+        if (c.dies)
+            continue;
+        EXPECT_NEAR(store.velocityX[0], c.after.x, 1e-5f);
+        EXPECT_NEAR(store.velocityZ[0], c.after.z, 1e-5f);
+        EXPECT_NEAR(store.agePercent[0], c.ageAfter, 1e-4f);
+        if (meets)
+            EXPECT_LE(store.positionZ[0], 1.0f + 1e-5f) << "back on the near side";
+    }
+    store.Resize(0);
+}
+
+// The planes of an update: from the plane transforms that resolve, their up axis as the normal; moved into
+// the system's local space when the particles move with the transform; events recorded for messages carry
+// the plane's transform, sorted; collision sub-emitters get a request per collision.
+TEST_F(ParticleUpdate, PlanesComeFromTransformsAndCollisionsRecordEventsAndRequests)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    ParticleSystem& wall = Make("Wall");
+    Transform& plane = *wall.GetGameObject().QueryComponent<Transform>();
+    plane.SetPosition(Vector3f(0.0f, 0.0f, 1.0f));
+    plane.SetRotation(EulerToQuaternion(Vector3f(-0.5f * 3.14159265f, 0.0f, 0.0f)));
+    collision.planes[0] = PPtr<Transform>::FromInstanceID(0x7ffffff0); // names nothing
+    collision.planes[3] = &plane;
+    collision.BuildPlanes(m.settings, rs);
+    ASSERT_EQ(rs.collisionPlanes.size(), 1u);
+    EXPECT_NEAR(rs.collisionPlanes[0].normal[2], -1.0f, 1e-5f);
+    EXPECT_NEAR(rs.collisionPlanes[0].distance, 1.0f, 1e-5f);
+    EXPECT_EQ(rs.collisionPlanes[0].transformInstanceID, plane.GetInstanceID());
+    // A system at z = 0.5 sees the plane half a unit ahead.
+    system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 0.5f));
+    system.UpdateEmitterMatrix();
+    collision.PlanesToSimulationSpace(m.settings, rs);
+    EXPECT_NEAR(rs.collisionPlanes[0].distance, 0.5f, 1e-5f);
+
+    ParticleSystem& sparks = Make("Sparks");
+    MakeIntoChild(sparks, 2, 2);
+    m.subModule.enabled = true;
+    m.subModule.subEmitterCollision1 = &sparks;
+    system.PrepareSubEmitters();
+    rs.emitRequests.Allocate(8);
+    ParticleStore& store = system.GetStore();
+    store.Reserve(64);
+    store.Resize(3);
+    for (size_t i = 0; i < 3; ++i)
+        SetParticle(store, i, Vector3f(float(i), 0.0f, i == 1 ? 0.0f : 0.6f), Vector3f(0.0f, 0.0f, 2.0f), 0.0f, 0.0f);
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    ASSERT_EQ(store.collisionEvents.size(), 2u); // particle 1 is still ahead of the plane
+    for (const ParticleCollisionEvent& event : store.collisionEvents)
+    {
+        EXPECT_EQ(event.componentInstanceID, plane.GetInstanceID());
+        EXPECT_EQ(event.colliderInstanceID, plane.GetInstanceID());
+        EXPECT_NEAR(event.intersection[2], 1.0f, 1e-5f); // in world space
+        EXPECT_NEAR(event.velocity[2], 2.0f, 1e-5f);     // before the collision
+    }
+    ASSERT_EQ(rs.emitRequests.Used(), 2u);
+    EXPECT_EQ(rs.emitRequests[0].kind, int32_t(SubEmitterType::Collision));
+    EXPECT_EQ(rs.emitRequests[0].index, 0);
+    EXPECT_EQ(rs.emitRequests[0].count, 2);
+    EXPECT_NEAR(rs.emitRequests[0].velocity[2], -2.0f, 1e-5f); // after the collision
+    store.Resize(0);
+}
+
+// A frame loop against a plane: the particles never pass it and the bounced ones come back.
+TEST_F(ParticleUpdate, ParticlesInAFrameLoopBounceOffAPlane)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startSpeed, 4.0f, 4.0f);
+    SetMinMaxConstants(m.initialModule.startSize, 0.0f, 0.0f);
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.m_Bounce = particle_module_detail::ScalarCurve(0.5f);
+    collision.m_EnergyLossOnCollision = particle_module_detail::ScalarCurve(0.2f);
+    ParticleSystem& wall = Make("Wall");
+    Transform& plane = *wall.GetGameObject().QueryComponent<Transform>();
+    plane.SetPosition(Vector3f(0.0f, 0.0f, 2.0f));
+    plane.SetRotation(EulerToQuaternion(Vector3f(-0.5f * 3.14159265f, 0.0f, 0.0f)));
+    collision.planes[0] = &plane;
+    system.Play();
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    const ParticleStore& store = system.GetStore();
+    ASSERT_GT(store.array_size(), 0u);
+    size_t back = 0;
+    for (size_t i = 0; i < store.array_size(); ++i)
+    {
+        EXPECT_LE(store.positionZ[i], 2.0f + 1e-4f) << i;
+        back += store.velocityZ[i] < 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(back, 0u);
+}
+
+// A 3D world of one wall at z = 1 facing -z: every sphere cast that reaches it hits it where it starts
+// across; the calls and their arguments are kept.
+class WallRaycast : public IRaycast
+{
+public:
+    int32_t BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits, uint32_t layerMask,
+                            bool includeDynamic, int32_t maxCandidates, int32_t triggerMode,
+                            bool allowInitialOverlap) override
+    {
+        ++calls;
+        queried += count;
+        lastMask = layerMask, lastDynamic = includeDynamic, lastMax = maxCandidates, lastTrigger = triggerMode;
+        lastOverlap = allowInitialOverlap;
+        int32_t n = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (queries[i].to.z < 1.0f)
+                continue;
+            SphereCastHit& hit = hits[n++];
+            hit.index = uint32_t(i);
+            hit.point = Vector3f(queries[i].from.x, queries[i].from.y, 1.0f);
+            hit.normal = Vector3f(0.0f, 0.0f, -1.0f);
+            hit.colliderId = 77;
+            hit.ownerId = 78;
+        }
+        return n;
+    }
+    // Beyond the wall counts as inside the trigger.
+    void BatchSphereTouch(SphereTouchQuery* queries, size_t count, Collider* const*, size_t colliderCount) override
+    {
+        touchColliders = colliderCount;
+        for (size_t i = 0; i < count; ++i)
+            queries[i].touched = queries[i].to.z >= 1.0f;
+    }
+    bool Raycast(const Ray&, uint32_t, int32_t, RaycastHit&, float) override { return false; }
+    void RaycastAll(const Ray&, uint32_t, int32_t, std::vector<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+
+    int32_t calls = 0;
+    size_t queried = 0;
+    uint32_t lastMask = 0;
+    bool lastDynamic = false;
+    int32_t lastMax = 0;
+    int32_t lastTrigger = -1;
+    bool lastOverlap = false;
+    size_t touchColliders = 0;
+};
+
+// A system in the stand-in world of one wall, installed as the raycaster for the test.
+class ParticleWallWorld : public ParticleUpdate
+{
+protected:
+    void SetUp() override
+    {
+        ParticleUpdate::SetUp();
+        m_Previous = GetRaycastModule();
+        SetRaycastModule(&wall);
+    }
+    void TearDown() override
+    {
+        SetRaycastModule(m_Previous);
+        ParticleUpdate::TearDown();
+    }
+
+    WallRaycast wall;
+
+private:
+    IRaycast* m_Previous = nullptr;
+};
+
+// World collision: High casts every particle in one batched query and reflects the ones that hit; Medium
+// casts only the budget's window of particles, remembers the planes found by cell and direction, and serves
+// the particles outside the window from them; Low leaves out dynamic colliders.
+TEST_F(ParticleWallWorld, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFromTheCache)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    collision.collisionMessages = true;
+    collision.collidesWith = 0x5u;
+    collision.maxCollisionShapes = 12;
+    const auto place = [&](size_t n)
+    {
+        store.Reserve(64);
+        store.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+            SetParticle(store, i, Vector3f(0.01f * float(i), 0.0f, 1.05f), Vector3f(0.0f, 0.0f, 2.0f), 0.0f, 0.0f);
+    };
+
+    place(3);
+    rs.collisionBudget = 3;
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.calls, 1);
+    EXPECT_EQ(wall.queried, 3u);
+    EXPECT_EQ(wall.lastMask, 0x5u);
+    EXPECT_TRUE(wall.lastDynamic);
+    EXPECT_EQ(wall.lastMax, 12);
+    EXPECT_EQ(wall.lastTrigger, 0);
+    EXPECT_TRUE(wall.lastOverlap);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(store.velocityZ[i], -2.0f, 1e-5f) << i;
+    ASSERT_EQ(store.collisionEvents.size(), 3u);
+    EXPECT_EQ(store.collisionEvents[0].colliderInstanceID, 77);
+    EXPECT_EQ(store.collisionEvents[0].componentInstanceID, 78);
+    EXPECT_EQ(rs.collisionBudget, 0);
+
+    // Medium with a budget of 1: one cast, the others from the cache the cast fills.
+    collision.quality = kCollisionQualityMedium;
+    place(3);
+    rs.collisionBudget = 1;
+    rs.collisionWindowStart = 0;
+    store.collisionEvents.clear();
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.calls, 2);
+    EXPECT_EQ(wall.queried, 4u);
+    EXPECT_EQ(rs.collisionWindowStart, 1);
+    EXPECT_EQ(rs.collisionBudget, 0);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(store.velocityZ[i], -2.0f, 1e-5f) << i;
+    // A frame without budget casts nothing and still collides from the cache.
+    place(3);
+    store.collisionEvents.clear();
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.queried, 4u);
+    EXPECT_EQ(store.collisionEvents.size(), 3u);
+    // Low leaves the dynamic colliders out.
+    collision.quality = kCollisionQualityLow;
+    place(1);
+    rs.collisionBudget = 1;
+    collision.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FALSE(wall.lastDynamic);
+    store.Resize(0);
+}
+
+// Triggers: the colliders come from the six references on the main thread; each action applies to its
+// condition (inside: beyond z = 1 in the stand-in world); the enter and exit conditions compare with the
+// bit kept from the last test; with every collider gone the particles inside at the last test leave;
+// the finish removes what the pass killed, at exactly 100 too.
+TEST_F(ParticleWallWorld, TheTriggerPassAppliesEachActionToItsCondition)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    TriggerModule& trigger = m.triggerModule;
+    trigger.enabled = true;
+    // References to nothing and to an object without a collider give no collider; this program has no
+    // physics classes, so the pass runs on a stand-in collider the stand-in world never reads.
+    static const char* const kPlain[] = {"Transform", nullptr};
+    GameObject* plain = CreateGameObject("Plain", kPlain);
+    m_Objects.push_back(plain);
+    trigger.collisionShapes[2] = plain->QueryComponent<Transform>();
+    trigger.collisionShapes[4] = PPtr<Torvo::Component>::FromInstanceID(0x7ffffff0);
+    trigger.GatherColliders(rs);
+    EXPECT_TRUE(rs.triggerColliders.empty());
+    Collider* const standIn = reinterpret_cast<Collider*>(plain);
+    rs.triggerColliders = {standIn};
+
+    const float zs[4] = {0.5f, 1.5f, 0.5f, 1.5f};
+    store.Reserve(64);
+    store.Resize(4);
+    for (size_t i = 0; i < 4; ++i)
+        SetParticle(store, i, Vector3f(0.0f, 0.0f, zs[i]), Vector3f(0.0f, 0.0f, 0.0f), 0.1f, 10.0f);
+    const auto list = [&](int k) { return std::vector<uint32_t>(store.triggerEvents[k].begin(), store.triggerEvents[k].end()); };
+    using L = std::vector<uint32_t>;
+    trigger.inside = kTriggerCallback;
+    trigger.outside = kTriggerCallback;
+    trigger.enter = kTriggerCallback;
+    trigger.exit = kTriggerCallback;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(wall.touchColliders, 1u);
+    EXPECT_EQ(list(0), (L{1, 3}));
+    EXPECT_EQ(list(1), (L{0, 2}));
+    EXPECT_EQ(list(2), (L{1, 3}));
+    EXPECT_TRUE(list(3).empty());
+    EXPECT_TRUE(store.usesTriggerBits);
+    // Particle 1 leaves, particle 0 enters: enter and exit lists keep what the frame's earlier steps added.
+    store.positionZ[1] = 0.5f, store.positionZ[0] = 1.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(0), (L{0, 3}));
+    EXPECT_EQ(list(2), (L{1, 3, 0}));
+    EXPECT_EQ(list(3), (L{1}));
+    store.ClearTriggerEvents();
+
+    // Exit Kill: the particle that leaves is aged to 100; enter Kill kills what is inside.
+    trigger.inside = trigger.outside = trigger.enter = kTriggerIgnore;
+    trigger.exit = kTriggerKill;
+    store.positionZ[3] = 0.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FLOAT_EQ(store.agePercent[3], 100.0f);
+    EXPECT_FLOAT_EQ(store.agePercent[0], 10.0f);
+    trigger.exit = kTriggerIgnore;
+    trigger.enter = kTriggerKill;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_FALSE(store.usesTriggerBits); // enter Kill alone keeps no bit
+    EXPECT_FLOAT_EQ(store.agePercent[0], 100.0f);
+    EXPECT_FLOAT_EQ(store.agePercent[1], 10.0f);
+
+    // The finish sends the message and removes the two at 100 (exactly).
+    FinishTriggerPass(system, store, m.settings, rs);
+    EXPECT_EQ(store.array_size(), 2u);
+
+    // Every collider gone: the particles inside at the last test are reported as leaving, once.
+    trigger.enter = kTriggerCallback;
+    trigger.exit = kTriggerCallback;
+    store.positionZ[0] = 1.5f;
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    store.ClearTriggerEvents();
+    rs.triggerColliders.clear();
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(3), (L{0}));
+    trigger.Update(m.settings, rs, store, 0, 0.1f);
+    EXPECT_EQ(list(3), (L{0})) << "reported once";
+    store.Resize(0);
+}
+
+// Wind zones push the particles by their snapshot of the frame's preparation: a directional zone along its
+// forward axis everywhere, a spherical one towards its centre fading out at its radius, skipped when it
+// does not reach the particles' bounds; a local-space system sees the zones in its own space; a zone made
+// after the preparation waits for the next frame.
+TEST_F(ParticleUpdate, WindZonesPushTheParticlesFromTheFramesSnapshot)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    m.externalForcesModule.enabled = true;
+    m.externalForcesModule.multiplier = 0.5f;
+    static const char* const kZone[] = {"Transform", "WindZone", nullptr};
+    const auto zone = [&](int32_t mode, const Vector3f& at, float radius, float strength)
+    {
+        GameObject* go = CreateGameObject("Wind", kZone);
+        m_Objects.push_back(go);
+        WindZone& wind = *go->QueryComponent<WindZone>();
+        wind.SetMode(mode);
+        wind.SetRadius(radius);
+        wind.SetWindMain(strength);
+        go->QueryComponent<Transform>()->SetPosition(at);
+        // Forward (z) turned onto +x.
+        go->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(0.0f, 0.5f * 3.14159265f, 0.0f)));
+        return &wind;
+    };
+    const auto step = [&](const Vector3f& systemAt)
+    {
+        system.GetGameObject().QueryComponent<Transform>()->SetPosition(systemAt);
+        system.UpdatePrepare(false, 0.1f);
+        store.Reserve(64);
+        store.Resize(1);
+        SetParticle(store, 0, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0.0f);
+        std::fill(rs.bounds, rs.bounds + 6, 0.0f);
+        m.externalForcesModule.Update(m.settings, rs, store, 0, 1, 0.1f);
+        const Vector3f v(store.velocityX[0], store.velocityY[0], store.velocityZ[0]);
+        system.UpdateFinish();
+        return v;
+    };
+    EXPECT_EQ(step(Vector3f(0, 0, 0)).x, 0.0f) << "no zone";
+    WindZone* directional = zone(WindZone::kDirectional, Vector3f(50, 0, 0), 1.0f, 2.0f);
+    EXPECT_NEAR(step(Vector3f(0, 0, 0)).x, 0.1f, 1e-5f) << "strength 2 x multiplier 0.5 x dt";
+    directional->GetGameObject().SetActive(false);
+    zone(WindZone::kSpherical, Vector3f(3, 0, 0), 5.0f, 1.0f);
+    EXPECT_NEAR(step(Vector3f(0, 0, 0)).x, 0.05f * (1.0f - 0.36f), 1e-5f) << "towards the centre";
+    EXPECT_NEAR(step(Vector3f(5, 0, 0)).x, -0.05f * (1.0f - 0.16f), 1e-5f) << "local space: 2 behind";
+    EXPECT_EQ(step(Vector3f(100, 0, 0)).x, 0.0f) << "out of reach";
+
+    // A zone made between the preparation and the step is not in this frame's snapshot.
+    system.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 0));
+    system.UpdatePrepare(false, 0.1f);
+    const size_t before = rs.windRecords.size();
+    zone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f, 1.0f);
+    EXPECT_EQ(rs.windRecords.size(), before);
+    system.UpdateFinish();
+    EXPECT_TRUE(rs.windRecords.empty());
+    store.Resize(0);
+}
+
+// The finish's messages: two particles hitting one plane send one "OnParticleCollision" pair (to the
+// system's object with the plane's, and back); a plane destroyed before the finish sends nothing; a system
+// with triggers gets "OnParticleTrigger" once per frame.
+TEST_F(ParticleUpdate, CollisionsAndTriggersSendTheirMessagesInTheFinish)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startSize, 0.0f, 0.0f);
+    SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    static const char* const kPlane[] = {"Transform", nullptr};
+    GameObject* planes[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        planes[i] = CreateGameObject("Plane", kPlane);
+        m_Objects.push_back(planes[i]);
+        collision.planes[i] = planes[i]->QueryComponent<Transform>();
+    }
+    // The particles fly along z from the origin: a plane facing -z at z = 0.05 in their way, and planes
+    // facing -x at x = 10 and x at x = -10 that they never reach.
+    const float h = 0.5f * 3.14159265f;
+    const struct
+    {
+        Vector3f at;
+        Vector3f angles;
+    } places[3] = {{{0, 0, 0.05f}, {-h, 0, 0}}, {{10, 0, 0}, {0, 0, h}}, {{-10, 0, 0}, {0, 0, -h}}};
+    for (int i = 0; i < 3; ++i)
+    {
+        planes[i]->QueryComponent<Transform>()->SetPosition(places[i].at);
+        planes[i]->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(places[i].angles));
+    }
+    system.Emit(2);
+    ParticleMessageLog().clear();
+    Frame();
+    GameObject* own = &system.GetGameObject();
+    ASSERT_EQ(ParticleMessageLog().size(), 2u) << "one pair for the one plane met twice";
+    EXPECT_EQ(ParticleMessageLog()[0].messageID, kOnParticleCollision.messageID);
+    EXPECT_EQ(ParticleMessageLog()[0].receiver, own);
+    EXPECT_EQ(ParticleMessageLog()[0].argument, planes[0]);
+    EXPECT_EQ(ParticleMessageLog()[1].receiver, planes[0]);
+    EXPECT_EQ(ParticleMessageLog()[1].argument, own);
+
+    // The plane is destroyed after the job and before the finish.
+    system.Emit(2);
+    ParticleMessageLog().clear();
+    ParticleSystem::BeginUpdateAll();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), planes[0]));
+    DestroyObject(planes[0]);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_TRUE(ParticleMessageLog().empty());
+
+    collision.enabled = false;
+    m.triggerModule.enabled = true;
+    system.Emit(1);
+    ParticleMessageLog().clear();
+    Frame();
+    ASSERT_EQ(ParticleMessageLog().size(), 1u);
+    EXPECT_EQ(ParticleMessageLog()[0].messageID, kOnParticleTrigger.messageID);
+    EXPECT_EQ(ParticleMessageLog()[0].receiver, own);
 }
 
 } // namespace particle_update_tests

@@ -524,3 +524,58 @@ TEST(RotationModuleTests, IntegrateTurnsByTheLifeSoFar)
         EXPECT_NEAR(store.rotationZ[i], 3.0f * 0.7853982f, 1e-5f);
     }
 }
+
+// The per-step inherited share: nothing in local space nor for initial constants (their share came at
+// birth); in current mode the emitter velocity of now times the scalar or the curve; in initial mode with a
+// curve, the velocity at birth times the curve of the age.
+TEST(InheritVelocityModuleTests, UpdateAddsTheStepsShareOfTheEmitterVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        int32_t mode;
+        bool curve; // a one-curve state of scalar 0.5, else the scalar 1
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"local space changes nothing", true, kInheritVelocityCurrent, false, 0.0f},
+        {"initial constant: nothing per step", false, kInheritVelocityInitial, false, 0.0f},
+        {"current scalar 1: the emitter's (2, 0, 0)", false, kInheritVelocityCurrent, false, 2.0f},
+        {"current curve 0.5: half of it", false, kInheritVelocityCurrent, true, 1.0f},
+        {"initial curve 0.5: half the birth velocity (4, 0, 0)", false, kInheritVelocityInitial, true, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemSettings settings;
+        settings.moveWithTransform = c.local;
+        ParticleSystemRunState runState;
+        runState.emitterVelocity[0] = 2.0f;
+        ParticleStore store;
+        store.EnableEmitterVelocity();
+        store.Reserve(64);
+        FillStore(store, 2, 30.0f);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+            store.emitterVelocityAtBirthX[i] = 4.0f;
+            store.emitterVelocityAtBirthY[i] = store.emitterVelocityAtBirthZ[i] = 0.0f;
+        }
+        InheritVelocityModule inherit;
+        inherit.enabled = true;
+        inherit.m_Mode = c.mode;
+        inherit.m_Curve = particle_module_detail::ScalarCurve(c.curve ? 0.5f : 1.0f);
+        if (c.curve)
+        {
+            inherit.m_Curve.minMaxState = kMinMaxOneCurve;
+            inherit.m_Curve.Rebuild();
+        }
+        inherit.Update(settings, runState, store, 0, 2);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(store.animatedVelocityX[i], c.expectedX) << i;
+            EXPECT_EQ(store.animatedVelocityY[i], 0.0f) << i;
+        }
+    }
+}
