@@ -8,10 +8,12 @@
 
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/physics/IPhysics.h"
 #include "engine/player/ModuleInterfaces.h"
 
@@ -155,6 +157,9 @@ void ParticleSystem::BeginUpdateAll()
     // Jobs of a frame whose end hook did not run are completed and finished first.
     if (manager->jobsInFlight)
         SyncJobs(false);
+    // The render thread may still read (and sort) stores for the last frame's geometry.
+    if (manager->renderFence != 0 && IsGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(manager->renderFence);
     manager->renderFence = 0;
 
     dynamic_array<ParticleSystem*>& systems = manager->systems;
@@ -636,6 +641,14 @@ void ParticleSystem::UpdateFinish()
     if (!rs.prepared)
         return;
     rs.prepared = false;
+    // The renderer culls and draws with the bounds of this frame's particles.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (auto* renderer = gameObject->QueryComponent<ParticleSystemRenderer>())
+        {
+            float center[3], extents[3];
+            GetWorldBounds(center, extents);
+            renderer->SetWorldBounds(center, extents);
+        }
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;
