@@ -1,0 +1,295 @@
+// Particle systems drawn by a camera frame on the OpenGL ES device (software rasteriser) through the
+// player's own start-up: camera-facing, world- and local-aligned billboards, a stretched streak, a
+// size-limited particle, an alpha-blended pair sorted back to front and 40,000 particles in one draw, then
+// the flat modes under a tilted camera, each scene against a stored PNG. Geometry built on job workers gives
+// the same pixels; a camera with unchanged matrices reuses the chunk and a changed culling mask rebuilds it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/rendering/ParticleSorting.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/tests/ForwardFrameSupport.h"
+#include "engine/shaders/Material.h"
+#include "tools/imagediff/ImageDiff.h"
+
+using namespace forward_frame;
+
+namespace
+{
+std::string s_Scratch;
+std::string s_DataFolder;
+constexpr int32_t kSize = 256;
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(StartPlayer(s_DataFolder)); }
+    void TearDown() override { PlayerStop(true); }
+};
+
+struct Particle
+{
+    Vector3f position;
+    float size;
+    ColorRGBA32 color;
+    float rotation = 0.0f;
+    Vector3f velocity{0.0f, 0.0f, 0.0f};
+};
+
+class ParticleRendererFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Caps = GetGraphicsCaps();
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        SetGfxDevice(m_Device.get());
+        ResolveStaticVertexFormats();
+        m_Target.Create(*m_Device, kSize);
+        m_Opaque = MakeVertexColorMaterial(false, m_Objects);
+        m_Blended = MakeVertexColorMaterial(true, m_Objects);
+        ASSERT_NE(nullptr, m_Opaque);
+        ASSERT_NE(nullptr, m_Blended);
+        m_Camera = MakeOrthographicCamera(5.0f, m_Objects);
+        ASSERT_NE(nullptr, m_Camera);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0.12f, 0.1f, 0.18f, 1.0f));
+        // The size limits are fractions of the view width, which the camera measures over the screen.
+        m_ScreenSize = GetCameraServices().getScreenSize;
+        GetCameraServices().getScreenSize = [](int32_t& width, int32_t& height) { width = height = kSize; };
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObject(*it);
+        m_Objects.clear();
+        UseWorkers(0);
+        GetCameraServices().getScreenSize = m_ScreenSize;
+        if (m_Device != nullptr)
+            m_Target.Destroy(*m_Device);
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        GetGraphicsCaps() = m_Caps;
+    }
+
+    // A system at `position` holding exactly these particles (in its own space), drawn with `material`.
+    ParticleSystemRenderer* AddSystem(const Vector3f& position, const std::vector<Particle>& particles,
+                                      Material& material,
+                                      const std::function<void(ParticleRendererSettings&)>& configure = {})
+    {
+        const char* const components[] = {"Transform", "ParticleSystemRenderer", "ParticleSystem", nullptr};
+        GameObject* go = CreateGameObject("Particles", components);
+        m_Objects.insert(m_Objects.begin(), go);
+        go->GetTransform()->SetPosition(position);
+        auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material.GetInstanceID(), 0);
+        if (configure)
+            configure(renderer->GetSettings());
+        auto* system = go->QueryComponent<ParticleSystem>();
+        ParticleStore& store = system->GetStore();
+        store.Reserve(particles.size());
+        store.Resize(particles.size());
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            const Particle& p = particles[i];
+            store.positionX[i] = p.position.x;
+            store.positionY[i] = p.position.y;
+            store.positionZ[i] = p.position.z;
+            store.velocityX[i] = p.velocity.x;
+            store.velocityY[i] = p.velocity.y;
+            store.velocityZ[i] = p.velocity.z;
+            store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+            store.rotationZ[i] = p.rotation;
+            store.sizeX[i] = p.size;
+            store.color[i] = p.color;
+            store.randomSeed[i] = uint32_t(i);
+            store.agePercent[i] = 0.0f;
+            store.invStartLifetime[i] = 1.0f;
+        }
+        // Bounds that cover the whole view, as a system's update would hand them over.
+        const float center[3] = {0, 0, 0}, extents[3] = {20, 20, 20};
+        renderer->SetWorldBounds(center, extents);
+        return renderer;
+    }
+
+    imagediff::Image Render(FrameCounts* counts = nullptr)
+    {
+        const FrameCounts frame = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
+        if (counts != nullptr)
+            *counts = frame;
+        imagediff::Image image;
+        image.width = image.height = kSize;
+        image.rgba = m_Target.Read(*m_Device);
+        return image;
+    }
+
+    // The stored image within |d| <= 16 everywhere, mean <= 0.25, and at most 0.1 % of the channel values
+    // more than 2 off.
+    static void ExpectGolden(const imagediff::Image& image, const char* name)
+    {
+        gles_test::ExpectMatchesGolden(image, TORVO_PARTICLES_TEST_DATA, name, 16, 0.25, "particle-golden-failures");
+        imagediff::Image stored;
+        if (!imagediff::ReadPng(std::string(TORVO_PARTICLES_TEST_DATA) + "/" + name, stored) ||
+            stored.rgba.size() != image.rgba.size())
+            return;
+        size_t off = 0;
+        for (size_t i = 0; i < image.rgba.size(); ++i)
+            off += std::abs(int(image.rgba[i]) - int(stored.rgba[i])) > 2 ? 1 : 0;
+        EXPECT_LE(double(off), 0.001 * double(image.rgba.size())) << name;
+    }
+
+    static const uint8_t* Probe(const imagediff::Image& image, float x, float y)
+    {
+        return PixelAtWorldPoint(image.rgba, kSize, x, y);
+    }
+
+    void BuildBillboardScene()
+    {
+        const ColorRGBA32 red(230, 40, 40, 255), green(40, 220, 60, 255), blue(50, 80, 240, 255);
+        // Camera-facing quads, the second turned.
+        AddSystem(Vector3f(-3.0f, 3.0f, 0.0f), {{{0, 0, 0}, 1.5f, red}, {{1.6f, 0.2f, 0}, 1.0f, green, 0.6f}},
+                  *m_Opaque);
+        // World alignment under an unturned transform looks the same; local alignment follows the transform's
+        // 30 degree turn.
+        ParticleSystemRenderer* local = AddSystem(Vector3f(2.5f, 3.2f, 0.0f), {{{0, 0, 0}, 1.4f, blue}}, *m_Opaque,
+                                                  [](ParticleRendererSettings& s) { s.renderAlignment = kParticleAlignLocal; });
+        local->GetGameObject().GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5235988f));
+        AddSystem(Vector3f(4.2f, 3.2f, 0.0f), {{{0, 0, 0}, 0.8f, green, 0.3f}}, *m_Opaque,
+                  [](ParticleRendererSettings& s) { s.renderAlignment = kParticleAlignWorld; });
+        // A streak along +x, 0.4 wide and 0.4 x 2 long behind its head, plus its speed x 0.3.
+        AddSystem(Vector3f(1.5f, 0.8f, 0.0f), {{{0, 0, 0}, 0.4f, ColorRGBA32(240, 200, 40, 255), 0.0f, {4, 0, 0}}},
+                  *m_Opaque, [](ParticleRendererSettings& s) {
+                      s.renderMode = kParticleRenderStretch;
+                      s.velocityScale = 0.3f;
+                  });
+        // A particle of size 8 limited to 0.05 of the view width (10): drawn 0.5 wide.
+        AddSystem(Vector3f(-4.0f, 0.8f, 0.0f), {{{0, 0, 0}, 8.0f, ColorRGBA32(250, 250, 250, 255)}}, *m_Opaque,
+                  [](ParticleRendererSettings& s) { s.maxParticleSize = 0.05f; });
+        // Alpha-blended, half transparent: the near red one is stored first; sorted back to front, the far
+        // blue one is drawn first and red ends on top.
+        AddSystem(Vector3f(-1.5f, 0.8f, 0.0f),
+                  {{{0.3f, 0, -1}, 1.2f, ColorRGBA32(255, 0, 0, 128)}, {{-0.3f, 0, 1}, 1.2f, ColorRGBA32(0, 0, 255, 128)}},
+                  *m_Blended, [](ParticleRendererSettings& s) { s.sortMode = kParticleSortDistance; });
+        // 40,000 small particles in a 200 x 200 grid: three runs in one draw.
+        std::vector<Particle> grid;
+        grid.reserve(40000);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                grid.push_back({{-2.0f + 0.02f * x, -4.6f + 0.02f * y, 0.0f}, 0.03f,
+                                ColorRGBA32(uint8_t(50 + x), uint8_t(50 + y), 200, 255)});
+        m_Grid = AddSystem(Vector3f(0, 0, 0), grid, *m_Opaque);
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    GraphicsCaps m_Caps;
+    OffscreenTarget m_Target;
+    std::vector<Object*> m_Objects;
+    Material* m_Opaque = nullptr;
+    Material* m_Blended = nullptr;
+    Camera* m_Camera = nullptr;
+    ParticleSystemRenderer* m_Grid = nullptr;
+    void (*m_ScreenSize)(int32_t&, int32_t&) = nullptr;
+};
+} // namespace
+
+TEST_F(ParticleRendererFrame, BillboardsStreaksLimitsSortingAndManyParticles)
+{
+    BuildBillboardScene();
+    UseWorkers(0);
+    FrameCounts counts;
+    const imagediff::Image image = Render(&counts);
+    EXPECT_GE(counts.draws, 1);
+    ExpectGolden(image, "ParticleBillboards.png");
+
+    // The first quad is red at its centre and the turned green one is there too.
+    EXPECT_GT(Probe(image, -3.0f, 3.0f)[0], 200);
+    EXPECT_GT(Probe(image, -1.4f, 3.2f)[1], 180);
+    // The limited particle is 0.5 wide: drawn at 0.2 from its centre, not at 0.4.
+    EXPECT_GT(Probe(image, -4.0f, 0.6f)[1], 200);
+    EXPECT_LT(Probe(image, -4.0f, 0.35f)[1], 100);
+    // The streak reaches back from its head (at the particle) 1.2 + 0.8 = 2 behind it, and not ahead.
+    EXPECT_GT(Probe(image, -0.3f, 0.8f)[0], 200);
+    EXPECT_LT(Probe(image, 1.7f, 0.8f)[0], 100);
+    // Where the blended pair overlaps, the near red one was drawn last.
+    const uint8_t* overlap = Probe(image, -1.5f, 0.8f);
+    EXPECT_GT(overlap[0], overlap[2]);
+    // The grid's far corner is drawn (its third run).
+    EXPECT_GT(Probe(image, 1.98f, -0.62f)[2], 150);
+
+    // Job workers build the same vertices (a moved camera makes them build again).
+    UseWorkers(3);
+    m_Camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, -11));
+    EXPECT_TRUE(Render().rgba == image.rgba);
+    UseWorkers(0);
+}
+
+// A camera rendering again with unchanged matrices reuses the chunk; a changed culling mask rebuilds it.
+TEST_F(ParticleRendererFrame, EqualMatricesReuseTheChunkAndAChangedMaskRebuildsIt)
+{
+    ParticleSystemRenderer* renderer =
+        AddSystem(Vector3f(0, 0, 0), {{{0, 0, 0}, 2.0f, ColorRGBA32(200, 200, 0, 255)}}, *m_Opaque);
+    const imagediff::Image first = Render();
+    const DynamicVBOChunk chunk = renderer->GetGeometryCache().chunk;
+    ASSERT_NE(chunk.chunkId, 0xFFFFFFFFu);
+    EXPECT_EQ(renderer->GetGeometryCache().particleCount, 1u);
+    EXPECT_TRUE(Render().rgba == first.rgba);
+    EXPECT_EQ(renderer->GetGeometryCache().chunk.chunkId, chunk.chunkId);
+    m_Camera->SetCullingMask(m_Camera->GetCullingMask() & ~(1u << 30));
+    EXPECT_TRUE(Render().rgba == first.rgba);
+    EXPECT_NE(renderer->GetGeometryCache().chunk.chunkId, chunk.chunkId);
+    EXPECT_GT(Probe(first, 0.0f, 0.0f)[0], 150);
+}
+
+// Horizontal quads lie in the world X-Z plane and vertical ones stand upright, seen by a camera looking
+// down at 35 degrees.
+TEST_F(ParticleRendererFrame, HorizontalAndVerticalBillboards)
+{
+    AddSystem(Vector3f(-2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(40, 200, 220, 255)}}, *m_Opaque,
+              [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderHorizontalBillboard; });
+    AddSystem(Vector3f(2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(220, 120, 40, 255), 0.4f}}, *m_Opaque,
+              [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderVerticalBillboard; });
+    Transform* camera = m_Camera->GetGameObject().GetTransform();
+    const float angle = 35.0f * 0.017453292f;
+    camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
+                                   AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
+    const imagediff::Image image = Render();
+    ExpectGolden(image, "ParticleFlatModes.png");
+    // The horizontal square is foreshortened (a diamond pressed flat): drawn at its centre, not 1 above.
+    EXPECT_GT(Probe(image, -2.5f, 0.0f)[1], 150);
+    EXPECT_LT(Probe(image, -2.5f, 1.2f)[1], 100);
+    // The upright one is drawn at its full height.
+    EXPECT_GT(Probe(image, 2.5f, 0.0f)[0], 150);
+}
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        if (forward_frame::MakeGlesPlayerScratch("torvo-particles", &s_Scratch, &s_DataFolder))
+            ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
+    return startup;
+}
