@@ -101,6 +101,8 @@ public:
     void SetRenderMode(uint16_t mode) { m_Settings.renderMode = mode; }
     void SetSortMode(uint16_t mode) { m_Settings.sortMode = mode; }
     PPtr<Mesh> GetMesh(int32_t slot) const { return m_Meshes[slot]; }
+    // Mesh slot 0 to 3 draws the mesh of this instance ID in mesh mode.
+    void SetMesh(int32_t slot, int32_t meshInstanceID) { m_Meshes[slot].SetInstanceID(meshInstanceID); }
 
     // The render-preparation callback of renderer type 7: builds the geometry of the visible particle
     // renderers whose cached vertices do not fit this camera, in one chunk.
