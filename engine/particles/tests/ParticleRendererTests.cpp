@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/objects/AddComponent.h"
@@ -134,4 +136,45 @@ TEST(ParticleSystemRendererComponent, InTheSceneOnlyBesideAParticleSystem)
     EXPECT_EQ(renderer->GetWorldBounds().GetExtent(), Vector3f(4, 5, 6));
     DestroyObject(pair);
     DestroyObject(lone);
+}
+
+// The fuzz corpus of the renderer's record (fuzz_particle_renderers): a stretched and a sorted renderer,
+// streamed and by type tree, each file the reader mode byte then the record. Written only when
+// TORVO_PARTICLE_RENDERER_CORPUS names a folder.
+TEST(ParticleSystemRendererComponent, CorpusEntriesReadBack)
+{
+    ParticleSystemRenderer* stretched = CreateObjectOfClass<ParticleSystemRenderer>();
+    stretched->Reset();
+    stretched->GetSettings().renderMode = kParticleRenderStretch;
+    stretched->GetSettings().velocityScale = 0.5f;
+    ParticleSystemRenderer* sorted = CreateObjectOfClass<ParticleSystemRenderer>();
+    sorted->Reset();
+    sorted->GetSettings().sortMode = 1;
+    sorted->GetSettings().renderAlignment = kParticleAlignLocal;
+    sorted->GetSettings().pivot = Vector3f(0.5f, 0.0f, 1.0f);
+    const char* folder = std::getenv("TORVO_PARTICLE_RENDERER_CORPUS");
+    for (const auto& [name, renderer] : {std::pair<const char*, ParticleSystemRenderer*>{"stretched", stretched},
+                                         std::pair<const char*, ParticleSystemRenderer*>{"sorted", sorted}})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*renderer, bytes, kNoTransferInstructionFlags));
+        ParticleSystemRenderer* read = CreateObjectOfClass<ParticleSystemRenderer>();
+        ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, kNoTransferInstructionFlags));
+        EXPECT_EQ(read->GetSettings().renderMode, renderer->GetSettings().renderMode) << name;
+        EXPECT_EQ(read->GetSettings().pivot, renderer->GetSettings().pivot) << name;
+        DestroyObject(read);
+        if (folder == nullptr)
+            continue;
+        for (uint8_t mode : {uint8_t(0), uint8_t(2)})
+        {
+            const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr) << path;
+            std::fwrite(&mode, 1, 1, file);
+            std::fwrite(bytes.begin(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    DestroyObject(sorted);
+    DestroyObject(stretched);
 }
