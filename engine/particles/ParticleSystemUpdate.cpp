@@ -154,13 +154,9 @@ void ParticleSystem::BeginUpdateAll()
     const float dt = ParticleSystemManager::GetFrameTime().deltaTime;
     if (dt == 0.0f)
         return;
-    // Jobs of a frame whose end hook did not run are completed and finished first.
-    if (manager->jobsInFlight)
-        SyncJobs(false);
-    // The render thread may still read (and sort) stores for the last frame's geometry.
-    if (manager->renderFence != 0 && IsGfxDevice())
-        GetGfxDevice().WaitOnCPUFence(manager->renderFence);
-    manager->renderFence = 0;
+    // Jobs of a frame whose end hook did not run are completed and finished first, and the geometry jobs
+    // the render thread may still run over the stores are waited for.
+    SyncJobs(true);
 
     dynamic_array<ParticleSystem*>& systems = manager->systems;
     for (size_t i = 0; i < systems.size();)
@@ -223,8 +219,13 @@ void ParticleSystem::SyncJobs(bool waitForRender)
                 if (GameObject* gameObject = system->GetGameObjectPtr())
                     SendScaleChanged(*gameObject);
     }
-    if (waitForRender)
+    // A geometry job the render thread has not run yet still reads (and sorts) the stores.
+    if (waitForRender && manager->renderFence != 0)
+    {
+        if (IsGfxDevice())
+            GetGfxDevice().WaitOnCPUFence(manager->renderFence);
         manager->renderFence = 0;
+    }
 }
 
 void ParticleSystem::EndUpdateAll()
