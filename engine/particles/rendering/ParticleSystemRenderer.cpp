@@ -6,7 +6,10 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshStrips.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystem.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numeric>
 
 TORVO_IMPLEMENT_CLASS(ParticleSystemRenderer, "ParticleSystemRenderer")
 
@@ -48,6 +52,10 @@ struct ParticleGeometryJob
     uint32_t uvChannelMask = 0;
     bool sheet = false;
     uint32_t sharedQuads = 0;
+    // Mesh mode: the batch (its mesh data references are the job's) and the job's own copies of the strip
+    // meshes' triangle lists.
+    MeshParticleBatchInfo batch;
+    dynamic_array<uint16_t> stripCopies[kMeshParticleMaxMeshes];
 };
 
 ParticleGeometryJob* NewJob()
@@ -60,6 +68,7 @@ ParticleGeometryJob* NewJob()
 // store), then the snapshot and the record.
 void FreeJob(ParticleGeometryJob* job)
 {
+    ReleaseMeshBatch(job->batch);
     if (job->store != nullptr && job->store->RemoveReference() == 0)
         delete job->store;
     job->snapshot.Free();
@@ -81,14 +90,19 @@ void RunGeometryJob(GeometryJobData* data)
     }
     ParticleStore& store = *job->store;
     CompleteRenderParams(job->settings, job->uvChannelMask, job->sheet, job->params);
-    if (job->settings.sortMode != kParticleSortNone)
+    const bool meshes = job->settings.renderMode == kParticleRenderMesh;
+    // Mesh particles were sorted before their sub-batches were laid out.
+    if (job->settings.sortMode != kParticleSortNone && !meshes)
     {
         Matrix4x4f viewToParticle;
         job->params.particleToView.InvertGeneral3D(viewToParticle);
         SortParticles(job->params.particleToView, viewToParticle, store, job->settings.sortMode);
     }
     RenderModulePass(job->modules, store, job->snapshot);
-    if (data->vertexData != nullptr)
+    if (meshes)
+        WriteMeshParticles(job->params, job->settings, store, job->snapshot, job->batch,
+                           static_cast<uint8_t*>(data->vertexData), static_cast<uint16_t*>(data->indexData));
+    else if (data->vertexData != nullptr)
         GenerateBillboardVertices(job->params, job->settings, store, job->snapshot,
                                   static_cast<ParticleBillboardVertex*>(data->vertexData));
     FreeJob(job);
@@ -122,9 +136,78 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, CreationRegist
     SetCastShadows(0);
     SetRendererFlags(GetFlags() & ~(3u << kRendererReflectionProbeUsageShift));
     SetRenderable(false);
+    for (MeshUserNode& node : m_MeshNodes)
+        node.object = this;
 }
 
-ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+ParticleSystemRenderer::~ParticleSystemRenderer()
+{
+    for (MeshUserNode& node : m_MeshNodes)
+        node.Unlink();
+}
+
+void ParticleSystemRenderer::CleanupBeforeDestroy()
+{
+    for (MeshUserNode& node : m_MeshNodes)
+        node.Unlink();
+    Renderer::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::SetMesh(int32_t slot, int32_t meshInstanceID)
+{
+    if (slot < 0 || slot >= kMeshParticleMaxMeshes)
+        return;
+    m_Meshes[slot].SetInstanceID(meshInstanceID);
+    UpdateCachedMeshes();
+}
+
+void ParticleSystemRenderer::UpdateCachedMeshes()
+{
+    m_Settings.largestMeshExtent = 0.0f;
+    for (Mesh*& mesh : m_ResolvedMeshes)
+        mesh = nullptr;
+    int32_t used = 0;
+    for (int32_t j = 0; j < kMeshParticleMaxMeshes; ++j)
+    {
+        Mesh* mesh = m_Meshes[j];
+        if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
+        {
+            m_MeshNodes[j].Unlink();
+            m_StripIndices[j].clear();
+            continue;
+        }
+        const int32_t i = used++;
+        m_ResolvedMeshes[i] = mesh;
+        m_StripIndices[i].clear();
+        const SharedMeshData& data = mesh->GetSharedData();
+        const SubMesh& sub = data.m_SubMeshes[0];
+        if (sub.topology == kPrimitiveTriangleStrip && data.HasIndices() &&
+            size_t(sub.firstByte) + size_t(sub.indexCount) * 2 <= data.m_IndexBuffer.size())
+        {
+            const uint16_t* strip = reinterpret_cast<const uint16_t*>(data.GetIndexBytes() + sub.firstByte);
+            const int32_t triangles = CountStripTriangles(strip, int32_t(sub.indexCount));
+            m_StripIndices[i].resize_uninitialized(size_t(triangles) * 3);
+            ConvertStripToTriangles(strip, int32_t(sub.indexCount), m_StripIndices[i].data());
+        }
+        if (j != i)
+            m_MeshNodes[j].Unlink();
+        m_MeshNodes[i].Unlink();
+        mesh->AddObjectUser(m_MeshNodes[i]);
+        m_Settings.largestMeshExtent = std::max(m_Settings.largestMeshExtent, Magnitude(mesh->GetBounds().GetExtent()));
+    }
+}
+
+void ParticleSystemRenderer::OnMeshDestroyed(MessageData& data)
+{
+    Object* mesh = data.GetObject();
+    for (int32_t i = 0; i < kMeshParticleMaxMeshes; ++i)
+        if (m_ResolvedMeshes[i] != nullptr && m_ResolvedMeshes[i] == mesh)
+        {
+            m_ResolvedMeshes[i] = nullptr;
+            m_MeshNodes[i].Unlink();
+        }
+    InvalidateGeometry();
+}
 
 template <class TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
@@ -153,6 +236,7 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
 void ParticleSystemRenderer::AfterLoad(int32_t awakeMode)
 {
     Renderer::AfterLoad(awakeMode);
+    UpdateCachedMeshes();
     InvalidateGeometry();
 }
 
@@ -238,6 +322,7 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode* nodes, const RenderN
         data->worldToClip = m_Cache.worldToClip;
         data->cullingMask = m_Cache.cullingMask;
         data->renderMode = m_Settings.renderMode;
+        data->batch = m_Cache.batch;
         node.nodeData = data;
     }
     node.drawOne = &DrawOneNode;
@@ -245,6 +330,59 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode* nodes, const RenderN
     node.nodeFlags = 1;
     return index;
 }
+
+namespace
+{
+// One batch of geometry jobs in one chunk: billboards, or meshes.
+struct GeometryBatch
+{
+    dynamic_array<GeometryJobInstruction> jobs{kMemTempAlloc};
+    dynamic_array<ParticleSystemRenderer*> renderers{kMemTempAlloc};
+
+    // The jobs' places in the chunk as the device lays them out: each job's vertices rounded up to the least
+    // common multiple of all strides, indices one after the other.
+    void AssignOffsets()
+    {
+        uint32_t stride = 1;
+        for (const GeometryJobInstruction& job : jobs)
+            stride = std::lcm(stride, std::max<uint32_t>(1, job.data.vertexStride));
+        size_t vertexBytes = 0, indexBytes = 0;
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            ParticleSystemRenderer::GeometryCache& cache = renderers[i]->GetGeometryCacheForPreparation();
+            cache.vertexByteOffset = uint32_t(vertexBytes);
+            cache.indexByteOffset = uint32_t(indexBytes);
+            vertexBytes += (jobs[i].vertexSize + stride - 1) / stride * stride;
+            indexBytes += jobs[i].indexSize;
+        }
+    }
+
+    void Schedule(GfxDevice& device, int32_t topology)
+    {
+        if (jobs.empty())
+            return;
+        AssignOffsets();
+        DynamicVBOChunk chunk;
+        device.ScheduleDynamicVBOGeometryJobs(&RunGeometryJob, jobs.data(), int32_t(jobs.size()), topology, &chunk);
+        if (chunk.chunkId == 0xFFFFFFFFu)
+        {
+            // The buffer refused the chunk: no job ran, so their records are freed here and nothing is drawn.
+            for (GeometryJobInstruction& instruction : jobs)
+                FreeJob(static_cast<ParticleGeometryJob*>(instruction.data.userData));
+            for (ParticleSystemRenderer* renderer : renderers)
+            {
+                renderer->InvalidateGeometry();
+                renderer->GetGeometryCacheForPreparation().particleCount = 0;
+            }
+            return;
+        }
+        for (ParticleSystemRenderer* renderer : renderers)
+            renderer->GetGeometryCacheForPreparation().chunk = chunk;
+        for (const GeometryJobInstruction& instruction : jobs)
+            device.EndGeometryJob(instruction.fence);
+    }
+};
+} // namespace
 
 void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int32_t count, Camera* camera,
                                              const Matrix4x4f& worldToView)
@@ -261,9 +399,7 @@ void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int
     const uint32_t cullingMask = camera->GetCullingMask();
     const float viewWidth = camera->GetFarPlaneWorldWidth();
 
-    dynamic_array<GeometryJobInstruction> jobs(kMemTempAlloc);
-    dynamic_array<ParticleSystemRenderer*> scheduled(kMemTempAlloc);
-    uint32_t vertexBytes = 0;
+    GeometryBatch billboards, meshes;
     uint32_t largestCount = 0;
     for (int32_t r = 0; r < count; ++r)
     {
@@ -281,9 +417,12 @@ void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int
         cache.worldToView = worldToView;
         cache.worldToClip = worldToClip;
         cache.cullingMask = cullingMask;
+        cache.batch = MeshParticleBatchInfo();
         const ParticleRendererSettings& settings = renderer->m_Settings;
-        // Mesh particles are not drawn by this renderer yet.
-        if (particles == 0 || settings.renderMode == kParticleRenderMesh)
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        const bool meshReady = renderer->m_ResolvedMeshes[0] != nullptr &&
+                               renderer->m_ResolvedMeshes[0]->GetVertexCount() > 0;
+        if (particles == 0 || (meshMode && !meshReady))
         {
             cache.particleCount = 0;
             continue;
@@ -292,6 +431,8 @@ void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int
         ParticleGeometryJob* job = NewJob();
         ParticleStore& store = system->GetStore();
         const ParticleSystemModules& m = system->GetModules();
+        if (meshMode)
+            system->EnsureAxisOfRotation();
         job->sheet = m.uvModule.enabled;
         job->uvChannelMask = uint32_t(m.uvModule.uvChannelMask);
         job->snapshot.Allocate(particles, store.uses3DSize, job->sheet);
@@ -310,22 +451,50 @@ void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int
         cache.particleToWorld = job->params.particleToWorld;
 
         GeometryJobInstruction instruction;
-        instruction.vertexSize = size_t(particles) * kParticleBytesPerParticle;
         instruction.data.userData = job;
+        if (meshMode)
+        {
+            // The sub-batches and the job's writes follow one order: the sort runs here, before the layout.
+            if (settings.sortMode != kParticleSortNone)
+            {
+                Matrix4x4f particleToView = worldToView, viewToParticle;
+                particleToView *= job->params.particleToWorld;
+                particleToView.InvertGeneral3D(viewToParticle);
+                SortParticles(particleToView, viewToParticle, store, settings.sortMode);
+            }
+            for (int32_t k = 0; k < kMeshParticleMaxMeshes; ++k)
+                job->stripCopies[k] = renderer->m_StripIndices[k];
+            SetupMeshBatches(renderer->m_ResolvedMeshes, job->stripCopies, store, renderer->GetInstanceID(),
+                             job->batch);
+            cache.batch = job->batch;
+            for (MeshParticleEntry& entry : cache.batch.meshes)
+                entry = MeshParticleEntry{{entry.uvDimensions[0], entry.uvDimensions[1], entry.uvDimensions[2],
+                                           entry.uvDimensions[3]},
+                                          entry.indexCount, nullptr, nullptr, entry.vertexCount};
+            const uint32_t vertices = uint32_t(job->batch.TotalVertices());
+            const uint32_t indices = uint32_t(job->batch.TotalIndices());
+            instruction.vertexSize = size_t(vertices) * job->batch.stride;
+            instruction.indexSize = size_t(indices) * sizeof(uint16_t);
+            instruction.data.vertexStride = job->batch.stride;
+            instruction.vertexCount = vertices;
+            instruction.indexCount = indices;
+            meshes.jobs.push_back(instruction);
+            meshes.renderers.push_back(renderer);
+            continue;
+        }
+        instruction.vertexSize = size_t(particles) * kParticleBytesPerParticle;
         instruction.data.vertexStride = kParticleVertexStride;
         instruction.vertexCount = 4u * particles;
-        jobs.push_back(instruction);
-        scheduled.push_back(renderer);
-        cache.vertexByteOffset = vertexBytes;
-        cache.indexByteOffset = 0;
-        vertexBytes += particles * kParticleBytesPerParticle;
+        billboards.jobs.push_back(instruction);
+        billboards.renderers.push_back(renderer);
         largestCount = std::max(largestCount, particles);
     }
-    if (jobs.empty())
+    if (billboards.jobs.empty() && meshes.jobs.empty())
         return;
 
+    meshes.Schedule(device, kPrimitiveTriangles);
     const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
-    if (!nativeQuads)
+    if (!billboards.jobs.empty() && !nativeQuads)
     {
         ParticleGeometryJob* indexJob = NewJob();
         indexJob->sharedQuads = std::min(largestCount, kParticleQuadsPerRun);
@@ -334,27 +503,9 @@ void ParticleSystemRenderer::PrepareGeometry(BaseRenderer* const* renderers, int
         instruction.data.userData = indexJob;
         instruction.data.vertexStride = 1;
         instruction.indexCount = indexJob->sharedQuads * 6u;
-        jobs.push_back(instruction);
+        billboards.jobs.push_back(instruction);
     }
-    DynamicVBOChunk chunk;
-    device.ScheduleDynamicVBOGeometryJobs(&RunGeometryJob, jobs.data(), int32_t(jobs.size()),
-                                          nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &chunk);
-    if (chunk.chunkId == 0xFFFFFFFFu)
-    {
-        // The buffer refused the chunk: no job ran, so their records are freed here and nothing is drawn.
-        for (GeometryJobInstruction& instruction : jobs)
-            FreeJob(static_cast<ParticleGeometryJob*>(instruction.data.userData));
-        for (ParticleSystemRenderer* renderer : scheduled)
-        {
-            renderer->InvalidateGeometry();
-            renderer->m_Cache.particleCount = 0;
-        }
-        return;
-    }
-    for (ParticleSystemRenderer* renderer : scheduled)
-        renderer->m_Cache.chunk = chunk;
-    for (const GeometryJobInstruction& instruction : jobs)
-        device.EndGeometryJob(instruction.fence);
+    billboards.Schedule(device, nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles);
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->SetRenderFence(device.InsertCPUFence());
 }
@@ -369,6 +520,39 @@ void ParticleSystemRenderer::DrawNodes(const RenderNode* const* nodes, int32_t c
     const MeshVertexFormat* format = kPositionNormalColorUV0TangentVertexFormat.GetFormat();
     if (vbo == nullptr || format == nullptr)
         return;
+    // Mesh particles: their vertices are in the system's space; one range per sub-batch.
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto* data = static_cast<const ParticleRenderNodeData*>(nodes[i]->nodeData);
+        if (data == nullptr || data->renderMode != kParticleRenderMesh || data->particleCount == 0 ||
+            data->batch.subBatchCount == 0 || data->batch.format == nullptr || !vbo->IsHandleValid(data->chunk))
+            continue;
+        const MeshParticleBatchInfo& batch = data->batch;
+        SetupObjectMatrix(data->particleToWorld, 0);
+        if (nodes[i]->propertyBlock != nullptr)
+            device.SetShaderPropertiesCopied(*nodes[i]->propertyBlock);
+        DrawRange ranges[kMeshParticleMaxSubBatches];
+        int32_t rangeCount = 0;
+        for (int32_t j = 0; j < batch.subBatchCount; ++j)
+        {
+            const MeshSubBatchEnd before = j == 0 ? MeshSubBatchEnd{} : batch.ends[j - 1];
+            DrawRange& range = ranges[rangeCount];
+            range.topology = kPrimitiveTriangles;
+            range.firstVertex = data->vertexByteOffset / batch.stride + uint32_t(before.vertices);
+            range.vertexCount = uint32_t(batch.ends[j].vertices - before.vertices);
+            range.firstByte = data->indexByteOffset + 2u * uint32_t(before.indices);
+            range.indexCount = uint32_t(batch.ends[j].indices - before.indices);
+            if (range.vertexCount != 0 && range.indexCount != 0)
+                ++rangeCount;
+        }
+        if (rangeCount == 0)
+            continue;
+        DynamicVBODrawParams params;
+        params.stride = batch.stride;
+        params.vertexCount = uint32_t(batch.TotalVertices());
+        vbo->DrawChunk(data->chunk, params, channels, uint32_t(batch.channelMask),
+                       batch.format->GetVertexDeclaration(channels.channelMask), ranges, rangeCount);
+    }
     SetupObjectMatrix(Matrix4x4f(Matrix4x4f::kIdentity), 0);
 
     // The billboard runs of every node, grouped by the chunk each node's geometry lives in: nodes prepared
@@ -446,7 +630,12 @@ void RegisterParticleSystemRendererClass()
             GetGlobalCallbacks().rendererVisible[kRendererParticleSystem].Register(
                 &ParticleSystemRenderer::PrepareGeometry);
         },
-        nullptr,
+        [] {
+            RegisterMessageCallback(
+                ParticleSystemRenderer::kClassID, kOnDidModifyMeshDelete,
+                &MemberMessageHandler<ParticleSystemRenderer, &ParticleSystemRenderer::OnMeshDestroyed>,
+                Mesh::kClassID);
+        },
         [] {
             GetGlobalCallbacks().rendererVisible[kRendererParticleSystem].Unregister(
                 &ParticleSystemRenderer::PrepareGeometry);

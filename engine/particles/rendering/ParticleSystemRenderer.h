@@ -8,13 +8,15 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/PPtr.h"
+#include "engine/particles/rendering/MeshParticles.h"
 
 #include <cstdint>
 
 class Camera;
-class Mesh;
+struct MessageData;
 
 enum ParticleRenderMode : uint16_t
 {
@@ -68,6 +70,7 @@ struct ParticleRenderNodeData
     Matrix4x4f worldToClip;
     uint32_t cullingMask = 0;
     uint16_t renderMode = 0;
+    MeshParticleBatchInfo batch;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -80,6 +83,8 @@ public:
     ~ParticleSystemRenderer() override;
 
     void AfterLoad(int32_t awakeMode) override;
+    // Leaves the user lists of its meshes.
+    void CleanupBeforeDestroy() override;
     // Minimum size at least 0 (NaN: 0), maximum size at least the minimum, normal direction in [0, 1].
     void CheckConsistency() override;
     void Reset() override;
@@ -102,7 +107,13 @@ public:
     void SetSortMode(uint16_t mode) { m_Settings.sortMode = mode; }
     PPtr<Mesh> GetMesh(int32_t slot) const { return m_Meshes[slot]; }
     // Mesh slot 0 to 3 draws the mesh of this instance ID in mesh mode.
-    void SetMesh(int32_t slot, int32_t meshInstanceID) { m_Meshes[slot].SetInstanceID(meshInstanceID); }
+    void SetMesh(int32_t slot, int32_t meshInstanceID);
+    // Resolves the four slots: the usable meshes (one sub-mesh each) to the front in slot order, strip meshes
+    // converted to triangle lists, this renderer in each used mesh's user list, the largest bounds extent.
+    void UpdateCachedMeshes();
+    Mesh* GetResolvedMesh(int32_t index) const { return m_ResolvedMeshes[index]; }
+    // "OnDidModifyMeshDelete": the mesh leaves the resolved list until the next load.
+    void OnMeshDestroyed(MessageData& data);
 
     // The render-preparation callback of renderer type 7: builds the geometry of the visible particle
     // renderers whose cached vertices do not fit this camera, in one chunk.
@@ -122,8 +133,10 @@ public:
         Matrix4x4f worldToView = Matrix4x4f(Matrix4x4f::kIdentity);
         Matrix4x4f worldToClip = Matrix4x4f(Matrix4x4f::kIdentity);
         uint32_t cullingMask = 0;
+        MeshParticleBatchInfo batch;
     };
     const GeometryCache& GetGeometryCache() const { return m_Cache; }
+    GeometryCache& GetGeometryCacheForPreparation() { return m_Cache; }
     // Forgets the cached geometry, so the next camera builds it again.
     void InvalidateGeometry() { m_Cache.chunk = DynamicVBOChunk(); }
 
@@ -135,6 +148,9 @@ private:
     PPtr<Mesh> m_Meshes[4];
     AABB m_WorldBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     GeometryCache m_Cache;
+    Mesh* m_ResolvedMeshes[kMeshParticleMaxMeshes] = {};
+    MeshUserNode m_MeshNodes[kMeshParticleMaxMeshes];
+    dynamic_array<uint16_t> m_StripIndices[kMeshParticleMaxMeshes];
 };
 
 // One draw of billboard runs: the chunk they live in and its share of the range list.

@@ -5,7 +5,9 @@
 // the same pixels; a camera with unchanged matrices reuses the chunk and a changed culling mask rebuilds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,9 +22,11 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/particles/rendering/ParticleGeometry.h"
 #include "engine/particles/rendering/ParticleSorting.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
@@ -278,6 +282,131 @@ TEST_F(ParticleRendererFrame, HorizontalAndVerticalBillboards)
     EXPECT_LT(Probe(image, -2.5f, 1.2f)[1], 100);
     // The upright one is drawn at its full height.
     EXPECT_GT(Probe(image, 2.5f, 0.0f)[0], 150);
+}
+
+// A quad mesh stored as a triangle strip (0, 1, 3, 2): two triangles once converted.
+Mesh* MakeStripQuad(float half, const uint8_t rgba[4], std::vector<Object*>& owned)
+{
+    Mesh* mesh = MakeQuadMesh(half, half, rgba, owned);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    const uint16_t strip[4] = {0, 1, 3, 2};
+    data.m_IndexBuffer.clear();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(strip);
+    for (size_t i = 0; i < sizeof(strip); ++i)
+        data.m_IndexBuffer.push_back(bytes[i]);
+    data.m_SubMeshes[0].topology = kPrimitiveTriangleStrip;
+    data.m_SubMeshes[0].indexCount = 4;
+    mesh->SetChannelsDirty(0x0D, true);
+    return mesh;
+}
+
+// Mesh particles: two meshes the particles pick between by their seeds, and a strip mesh, each copy placed,
+// turned and scaled by its particle.
+TEST_F(ParticleRendererFrame, MeshParticlesOfTwoMeshesAndAStripMesh)
+{
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const uint8_t yellow[4] = {255, 230, 60, 255};
+    Mesh* square = MakeQuadMesh(0.5f, 0.5f, white, m_Objects);
+    Mesh* bar = MakeQuadMesh(0.9f, 0.2f, yellow, m_Objects);
+    Mesh* strip = MakeStripQuad(0.5f, white, m_Objects);
+    std::vector<Particle> row;
+    for (int i = 0; i < 8; ++i)
+        row.push_back({{-3.5f + float(i), 0.0f, 0.0f}, 0.8f, ColorRGBA32(uint8_t(80 + 20 * i), 120, 255, 255),
+                       0.3f * float(i)});
+    ParticleSystemRenderer* two = AddSystem(Vector3f(0, 2.5f, 0), row, *m_Opaque,
+                                            [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
+    two->SetMesh(0, square->GetInstanceID());
+    two->SetMesh(1, bar->GetInstanceID());
+    ParticleSystemRenderer* strips =
+        AddSystem(Vector3f(0, -2.5f, 0), {{{-2, 0, 0}, 1.5f, ColorRGBA32(240, 80, 80, 255)},
+                                          {{2, 0, 0}, 1.0f, ColorRGBA32(80, 240, 120, 255), 0.7f}},
+                  *m_Opaque, [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
+    strips->SetMesh(0, strip->GetInstanceID());
+    ASSERT_EQ(two->GetResolvedMesh(1), bar);
+    ASSERT_EQ(strips->GetResolvedMesh(0), strip);
+
+    UseWorkers(0);
+    const imagediff::Image image = Render();
+    ExpectGolden(image, "ParticleMeshes.png");
+    EXPECT_EQ(two->GetGeometryCache().batch.meshCount, 2);
+    EXPECT_EQ(two->GetGeometryCache().batch.subBatchCount, 1);
+    // The strip quads are drawn whole (both triangles): their centres and corners.
+    EXPECT_GT(Probe(image, -2.0f, -2.5f)[0], 200);
+    EXPECT_GT(Probe(image, -2.5f, -3.0f)[0], 150);
+    EXPECT_GT(Probe(image, -1.5f, -2.0f)[0], 150);
+    EXPECT_GT(Probe(image, 2.0f, -2.5f)[1], 200);
+
+    // Deleting the mesh of slot 1 drops only that entry.
+    DestroyObject(bar);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(bar)));
+    EXPECT_EQ(two->GetResolvedMesh(0), square);
+    EXPECT_EQ(two->GetResolvedMesh(1), nullptr);
+    Render();
+}
+
+// The vertices of one mesh particle: the pivot offset (px sX, -pz sY, py sZ) before the particle's scale and
+// turn, the colour ((mesh + 1) x particle) >> 8, and the indices of each copy after the vertices before it.
+TEST_F(ParticleRendererFrame, MeshParticleVerticesFollowThePivotScaleAndColour)
+{
+    const uint8_t grey[4] = {127, 255, 0, 255};
+    Mesh* square = MakeQuadMesh(0.5f, 0.5f, grey, m_Objects);
+    Mesh* meshes[kMeshParticleMaxMeshes] = {square, nullptr, nullptr, nullptr};
+    const dynamic_array<uint16_t> strips[kMeshParticleMaxMeshes];
+    ParticleStore store;
+    store.Reserve(2);
+    store.Resize(2);
+    store.EnableAxisOfRotation();
+    store.Enable3DSize();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        store.positionX[i] = 10.0f * float(i);
+        store.positionY[i] = store.positionZ[i] = 0.0f;
+        store.rotationZ[i] = 0.0f;
+        store.sizeX[i] = 1.0f;
+        store.sizeY[i] = 2.0f;
+        store.sizeZ[i] = 1.0f;
+        store.color[i] = ColorRGBA32(200, 100, 255, 255);
+        store.randomSeed[i] = uint32_t(i);
+        store.agePercent[i] = 0.0f;
+    }
+    MeshParticleBatchInfo batch;
+    SetupMeshBatches(meshes, strips, store, 0, batch);
+    ASSERT_EQ(batch.meshCount, 1);
+    EXPECT_EQ(batch.normalTangentMask, 0);
+    EXPECT_EQ(batch.channelMask, 13);
+    EXPECT_EQ(batch.stride, 12 + 4 + 8);
+    ASSERT_EQ(batch.TotalVertices(), 8);
+    ASSERT_EQ(batch.TotalIndices(), 12);
+    ParticleRendererSettings settings;
+    settings.renderMode = kParticleRenderMesh;
+    settings.pivot = Vector3f(0, 0, 1);
+    ParticleRenderParams params;
+    params.simulateLocal = true;
+    CompleteRenderParams(settings, 0, false, params);
+    ParticleRenderSnapshot snapshot;
+    snapshot.Allocate(2, true, false);
+    ParticleRenderModules modules;
+    RenderModulePass(modules, store, snapshot);
+    std::vector<uint8_t> vertices(size_t(batch.TotalVertices()) * batch.stride);
+    std::vector<uint16_t> indices(size_t(batch.TotalIndices()));
+    WriteMeshParticles(params, settings, store, snapshot, batch, vertices.data(), indices.data());
+    snapshot.Free();
+    ReleaseMeshBatch(batch);
+    // Corner (-0.5, -0.5) of the first copy: offset by (0, -2, 0), then scaled by (1, 2, 1).
+    float position[3];
+    std::memcpy(position, vertices.data(), sizeof(position));
+    EXPECT_NEAR(position[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(position[1], (-0.5f - 2.0f) * 2.0f, 1e-5f);
+    EXPECT_NEAR(position[2], 0.0f, 1e-5f);
+    // The lower edge's colour (grey x 0.8 shade) times the particle's.
+    const uint8_t* colour = vertices.data() + 12;
+    EXPECT_EQ(colour[0], uint8_t(((uint32_t(uint8_t(127 * 0.8f)) + 1) * 200) >> 8));
+    EXPECT_EQ(colour[2], 0);
+    // The second copy's corner sits at its particle and its indices follow the first copy's four vertices.
+    std::memcpy(position, vertices.data() + 4 * batch.stride, sizeof(position));
+    EXPECT_NEAR(position[0], 9.5f, 1e-5f);
+    EXPECT_EQ(indices[6], 4);
+    EXPECT_EQ(indices[8], 6);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

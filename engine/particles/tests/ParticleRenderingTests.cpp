@@ -8,6 +8,7 @@
 
 #include "engine/particles/ParticleStore.h"
 #include "engine/particles/rendering/ParticleGeometry.h"
+#include "engine/particles/rendering/MeshParticles.h"
 #include "engine/particles/rendering/ParticleSorting.h"
 
 namespace
@@ -463,4 +464,51 @@ TEST(ParticleGeometryTests, BillboardRunsAreGroupedByChunk)
     ASSERT_EQ(draws[1].rangeCount, 1u);
     EXPECT_EQ(ranges[draws[1].firstRange].firstVertex, 0u);
     EXPECT_EQ(ranges[draws[1].firstRange].vertexCount, 20u);
+}
+
+// Sub-batches close before the particle that would bring one to 65,535 vertices; the eighth full one ends
+// the batch there.
+TEST(MeshParticleTests, SubBatchesCloseUnderTheSixteenBitLimitAndStopAfterEight)
+{
+    MeshParticleBatchInfo batch;
+    batch.meshCount = 1;
+    batch.meshes[0].vertexCount = 300;
+    batch.meshes[0].indexCount = 900;
+    ParticleStore store;
+    Fill(store, std::vector<Vector3f>(1000, Vector3f(0, 0, 0)));
+    EXPECT_TRUE(ComputeMeshSubBatches(store, batch));
+    ASSERT_EQ(batch.subBatchCount, 5);
+    const int32_t ends[5] = {218, 436, 654, 872, 1000};
+    for (int32_t j = 0; j < 5; ++j)
+    {
+        EXPECT_EQ(batch.ends[j].particle, ends[j]);
+        EXPECT_EQ(batch.ends[j].vertices, ends[j] * 300);
+        EXPECT_EQ(batch.ends[j].indices, ends[j] * 900);
+    }
+    EXPECT_EQ(batch.particleLimit, 1000);
+
+    ParticleStore many;
+    Fill(many, std::vector<Vector3f>(2000, Vector3f(0, 0, 0)));
+    EXPECT_FALSE(ComputeMeshSubBatches(many, batch));
+    EXPECT_EQ(batch.subBatchCount, kMeshParticleMaxSubBatches);
+    EXPECT_EQ(batch.particleLimit, 1744);
+    EXPECT_EQ(batch.TotalVertices(), 1744 * 300);
+}
+
+// With several meshes every particle keeps the mesh its seed picks, and each is picked.
+TEST(MeshParticleTests, TheSeedPicksTheMesh)
+{
+    int32_t picked[3] = {};
+    for (uint32_t seed = 0; seed < 300; ++seed)
+    {
+        const int32_t k = ChooseParticleMesh(seed, 3);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, 3);
+        EXPECT_EQ(k, ChooseParticleMesh(seed, 3));
+        ++picked[k];
+    }
+    for (int32_t n : picked)
+        EXPECT_GT(n, 50);
+    EXPECT_EQ(ChooseParticleMesh(12345, 1), 0);
+    EXPECT_EQ(ChooseParticleMesh(12345, 0), -1);
 }
