@@ -24,6 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/rendering/ParticleGeometry.h"
@@ -407,6 +408,94 @@ TEST_F(ParticleRendererFrame, MeshParticleVerticesFollowThePivotScaleAndColour)
     EXPECT_NEAR(position[0], 9.5f, 1e-5f);
     EXPECT_EQ(indices[6], 4);
     EXPECT_EQ(indices[8], 6);
+}
+
+// A mesh of `vertices` vertices (a fan of triangles over a small ring) of one colour.
+Mesh* MakeRingMesh(uint32_t vertices, const uint8_t rgba[4], std::vector<Object*>& owned)
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    owned.insert(owned.begin(), mesh);
+    mesh->ResizeVertices(vertices, 0x0D);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    const VertexData& layout = data.vertexData;
+    const uint32_t stride = layout.GetChannelStride(kShaderChannelVertex);
+    uint8_t* base = layout.GetChannelPointer(kShaderChannelVertex);
+    uint8_t* colours = layout.GetChannelPointer(kShaderChannelColor);
+    for (uint32_t v = 0; v < vertices; ++v)
+    {
+        const float a = 6.2831853f * float(v) / float(vertices);
+        const float p[3] = {0.3f * std::cos(a), 0.3f * std::sin(a), 0.0f};
+        std::memcpy(base + size_t(stride) * v, p, sizeof(p));
+        std::memcpy(colours + size_t(stride) * v, rgba, 4);
+    }
+    data.m_IndexBuffer.clear();
+    for (uint32_t v = 1; v + 1 < vertices; ++v)
+        for (uint16_t index : {uint16_t(0), uint16_t(v), uint16_t(v + 1)})
+        {
+            data.m_IndexBuffer.push_back(uint8_t(index & 0xFF));
+            data.m_IndexBuffer.push_back(uint8_t(index >> 8));
+        }
+    data.m_SubMeshes.clear();
+    SubMesh sub;
+    sub.indexCount = uint32_t(data.m_IndexBuffer.size() / 2);
+    data.m_SubMeshes.push_back(sub);
+    mesh->RecalculateSubMeshVertexRange(0);
+    mesh->SetChannelsDirty(0x0D, true);
+    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(0.3f, 0.3f, 0.01f)));
+    return mesh;
+}
+
+// Over eight sub-batches of vertices the batch warns (the particles times the first mesh's vertices, and
+// the limit) and draws the particles of the eight sub-batches; with two meshes of different sizes and a
+// sort, the sub-batches are those of the sorted order the job writes in.
+TEST_F(ParticleRendererFrame, MeshBatchLimitsAndSubBatchesOfTheSortedOrder)
+{
+    const uint8_t blue[4] = {80, 120, 255, 255};
+    Mesh* ring = MakeRingMesh(300, blue, m_Objects);
+    std::vector<Particle> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({{-4.0f + 0.004f * float(i), -4.0f + 0.004f * float(i), 0.0f}, 1.0f,
+                        ColorRGBA32(255, 255, 255, 255)});
+    ParticleSystemRenderer* crowd = AddSystem(Vector3f(0, 0, 0), many, *m_Opaque,
+                                              [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
+    crowd->SetMesh(0, ring->GetInstanceID());
+    {
+        objects_test::LogCapture log;
+        Render();
+        EXPECT_EQ(log.CountExact("Mesh particle system has too many vertices - some particles will be ignored "
+                                 "(600000 exceeds limit of 524280)"),
+                  1u);
+    }
+    const MeshParticleBatchInfo& full = crowd->GetGeometryCache().batch;
+    EXPECT_EQ(full.subBatchCount, kMeshParticleMaxSubBatches);
+    EXPECT_EQ(full.particleLimit, 1744);
+    DestroyObject(&crowd->GetGameObject());
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(&crowd->GetGameObject())));
+
+    const uint8_t red[4] = {255, 60, 60, 255};
+    Mesh* square = MakeQuadMesh(0.2f, 0.2f, red, m_Objects);
+    std::vector<Particle> mixed;
+    for (int i = 0; i < 600; ++i)
+        mixed.push_back({{-4.0f + 0.013f * float(i), 0.0f, float((i * 37) % 600) * 0.01f}, 1.0f,
+                         ColorRGBA32(255, 255, 255, 255)});
+    ParticleSystemRenderer* sorted = AddSystem(Vector3f(0, 0, 0), mixed, *m_Opaque, [](ParticleRendererSettings& s) {
+        s.renderMode = kParticleRenderMesh;
+        s.sortMode = kParticleSortDistance;
+    });
+    sorted->SetMesh(0, ring->GetInstanceID());
+    sorted->SetMesh(1, square->GetInstanceID());
+    Render();
+    const MeshParticleBatchInfo& drawn = sorted->GetGeometryCache().batch;
+    ASSERT_GE(drawn.subBatchCount, 2);
+    // The layout the draw uses is the one of the store's order now (the order the job wrote).
+    MeshParticleBatchInfo again = drawn;
+    ASSERT_TRUE(ComputeMeshSubBatches(sorted->GetGameObject().QueryComponent<ParticleSystem>()->GetStore(), again));
+    ASSERT_EQ(again.subBatchCount, drawn.subBatchCount);
+    for (int32_t j = 0; j < drawn.subBatchCount; ++j)
+    {
+        EXPECT_EQ(again.ends[j].particle, drawn.ends[j].particle) << j;
+        EXPECT_EQ(again.ends[j].vertices, drawn.ends[j].vertices) << j;
+    }
 }
 
 TORVO_ENGINE_TEST_STARTUP()
