@@ -151,6 +151,29 @@ Matrix4x4f ParticleRotation(const ParticleStore& store, size_t i)
     return m;
 }
 
+// One particle as every billboard mode starts from it: its store and world positions, its drawn sizes and
+// the corner scale of the size limits.
+struct BillboardParticle
+{
+    Vector3f local;
+    Vector3f world;
+    float sizeX;
+    float sizeY;
+    float scale;
+};
+
+BillboardParticle ReadParticle(const ParticleRenderParams& params, const ParticleStore& store,
+                               const ParticleRenderSnapshot& snapshot, size_t i)
+{
+    BillboardParticle b;
+    b.local = Vector3f(store.positionX[i], store.positionY[i], store.positionZ[i]);
+    b.world = params.particleToWorld.MultiplyPoint3(b.local);
+    b.sizeX = snapshot.sizeX[i];
+    b.sizeY = snapshot.sizeY[i];
+    b.scale = ClampedCornerScale(params, b.local, b.sizeX, b.sizeY);
+    return b;
+}
+
 void GenerateViewBillboards(const ParticleRenderParams& params, const ParticleRendererSettings& settings,
                             const ParticleStore& store, const ParticleRenderSnapshot& snapshot,
                             ParticleBillboardVertex* out)
@@ -166,11 +189,9 @@ void GenerateViewBillboards(const ParticleRenderParams& params, const ParticleRe
     const size_t count = store.array_size();
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector3f p(store.positionX[i], store.positionY[i], store.positionZ[i]);
-        const Vector3f P = params.particleToWorld.MultiplyPoint3(p);
-        const float sx = snapshot.sizeX[i];
-        const float sy = snapshot.sizeY[i];
-        const float s = ClampedCornerScale(params, p, sx, sy);
+        const BillboardParticle b = ReadParticle(params, store, snapshot, i);
+        const Vector3f& P = b.world;
+        const float sx = b.sizeX, sy = b.sizeY, s = b.scale;
         Vector3f corners[4];
         if (general)
         {
@@ -208,11 +229,9 @@ void GenerateStretchedBillboards(const ParticleRenderParams& params, const Parti
     const size_t count = store.array_size();
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector3f p(store.positionX[i], store.positionY[i], store.positionZ[i]);
-        const Vector3f P = params.particleToWorld.MultiplyPoint3(p);
-        const float sx = snapshot.sizeX[i];
-        const float sy = snapshot.sizeY[i];
-        const float s = ClampedCornerScale(params, p, sx, sy);
+        const BillboardParticle b = ReadParticle(params, store, snapshot, i);
+        const Vector3f& P = b.world;
+        const float sx = b.sizeX, sy = b.sizeY, s = b.scale;
         const Vector3f velocity(store.velocityX[i] + store.animatedVelocityX[i],
                                 store.velocityY[i] + store.animatedVelocityY[i],
                                 store.velocityZ[i] + store.animatedVelocityZ[i]);
@@ -260,11 +279,9 @@ void GenerateFlatBillboards(const ParticleRenderParams& params, const ParticleRe
     const size_t count = store.array_size();
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector3f p(store.positionX[i], store.positionY[i], store.positionZ[i]);
-        const Vector3f P = params.particleToWorld.MultiplyPoint3(p);
-        const float sx = snapshot.sizeX[i];
-        const float sy = snapshot.sizeY[i];
-        const float s = ClampedCornerScale(params, p, sx, sy);
+        const BillboardParticle b = ReadParticle(params, store, snapshot, i);
+        const Vector3f& P = b.world;
+        const float sx = b.sizeX, sy = b.sizeY, s = b.scale;
         const float r = store.rotationZ[i];
         Vector3f corners[4];
         Vector3f e1, e2;

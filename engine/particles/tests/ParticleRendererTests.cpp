@@ -11,6 +11,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/particles/tests/ParticleTransferTestSupport.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -163,17 +164,7 @@ TEST(ParticleSystemRendererComponent, CorpusEntriesReadBack)
         EXPECT_EQ(read->GetSettings().renderMode, renderer->GetSettings().renderMode) << name;
         EXPECT_EQ(read->GetSettings().pivot, renderer->GetSettings().pivot) << name;
         DestroyObject(read);
-        if (folder == nullptr)
-            continue;
-        for (uint8_t mode : {uint8_t(0), uint8_t(2)})
-        {
-            const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
-            FILE* file = std::fopen(path.c_str(), "wb");
-            ASSERT_NE(file, nullptr) << path;
-            std::fwrite(&mode, 1, 1, file);
-            std::fwrite(bytes.begin(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
+        particle_tests::WriteCorpusEntries(folder, name, bytes);
     }
     DestroyObject(sorted);
     DestroyObject(stretched);
