@@ -498,6 +498,86 @@ TEST_F(ParticleRendererFrame, MeshBatchLimitsAndSubBatchesOfTheSortedOrder)
     }
 }
 
+// A mesh with tangents but no normals writes zero normals beside its turned tangents; a sheet frame moves
+// and scales the mesh's uvs onto its tile.
+TEST_F(ParticleRendererFrame, MeshParticleTangentsWithoutNormalsAndSheetUvs)
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    m_Objects.insert(m_Objects.begin(), mesh);
+    mesh->ResizeVertices(3, 0x8D);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    const VertexData& layout = data.vertexData;
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const float p[3] = {float(v), 0.0f, 0.0f};
+        const float uv[2] = {0.5f, 1.0f};
+        const float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+        const uint8_t white[4] = {255, 255, 255, 255};
+        std::memcpy(layout.GetChannelPointer(kShaderChannelVertex) + layout.GetChannelStride(0) * v, p, sizeof(p));
+        std::memcpy(layout.GetChannelPointer(kShaderChannelTexCoord0) + layout.GetChannelStride(3) * v, uv,
+                    sizeof(uv));
+        std::memcpy(layout.GetChannelPointer(kShaderChannelTangent) + layout.GetChannelStride(7) * v, t, sizeof(t));
+        std::memcpy(layout.GetChannelPointer(kShaderChannelColor) + layout.GetChannelStride(2) * v, white, 4);
+    }
+    const uint16_t indices[3] = {0, 1, 2};
+    data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices), reinterpret_cast<const uint8_t*>(indices) + 6);
+    data.m_SubMeshes.clear();
+    SubMesh sub;
+    sub.indexCount = 3;
+    data.m_SubMeshes.push_back(sub);
+    mesh->RecalculateSubMeshVertexRange(0);
+
+    Mesh* meshes[kMeshParticleMaxMeshes] = {mesh, nullptr, nullptr, nullptr};
+    const dynamic_array<uint16_t> strips[kMeshParticleMaxMeshes];
+    ParticleStore store;
+    store.Reserve(1);
+    store.Resize(1);
+    store.EnableAxisOfRotation();
+    store.positionX[0] = store.positionY[0] = store.positionZ[0] = 0.0f;
+    // A quarter turn about the default axis (0, 1, 0) of rotation.
+    store.rotationZ[0] = 1.5707964f;
+    store.sizeX[0] = 1.0f;
+    store.color[0] = ColorRGBA32(255, 255, 255, 255);
+    store.randomSeed[0] = 0;
+    store.agePercent[0] = 0.0f;
+    MeshParticleBatchInfo batch;
+    SetupMeshBatches(meshes, strips, store, 0, batch);
+    ASSERT_EQ(batch.normalTangentMask, 130);
+    EXPECT_EQ(batch.channelMask, 130 | 8 | 5);
+    ASSERT_EQ(batch.stride, 12 + 12 + 4 + 8 + 16);
+    ParticleRendererSettings settings;
+    settings.renderMode = kParticleRenderMesh;
+    ParticleRenderParams params;
+    params.simulateLocal = true;
+    params.sheetPacked = 4u | (2u << 14);
+    CompleteRenderParams(settings, 1u, true, params);
+    ParticleRenderSnapshot snapshot;
+    snapshot.Allocate(1, false, true);
+    ParticleRenderModules modules;
+    RenderModulePass(modules, store, snapshot);
+    snapshot.sheetFrame[0] = 0.6f;
+    std::vector<uint8_t> vertices(size_t(batch.TotalVertices()) * batch.stride);
+    std::vector<uint16_t> out(3);
+    WriteMeshParticles(params, settings, store, snapshot, batch, vertices.data(), out.data());
+    snapshot.Free();
+    ReleaseMeshBatch(batch);
+    float v[13];
+    std::memcpy(v, vertices.data() + batch.stride, 12 + 12);
+    std::memcpy(v + 6, vertices.data() + batch.stride + 28, 8 + 16);
+    // Vertex 1 at (1, 0, 0) turned a quarter about y: (0, 0, -1).
+    EXPECT_NEAR(v[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(v[2], -1.0f, 1e-5f);
+    for (int k = 3; k < 6; ++k)
+        EXPECT_EQ(v[k], 0.0f) << "normal " << k;
+    // Frame 4 of 4 x 2 (the lower row's first tile): u = 0.25 x 0.5, v = 0.5 x 1 + 0.
+    EXPECT_NEAR(v[6], 0.125f, 1e-5f);
+    EXPECT_NEAR(v[7], 0.5f, 1e-5f);
+    // The tangent turns with the particle; its w is copied.
+    EXPECT_NEAR(v[8], 0.0f, 1e-5f);
+    EXPECT_NEAR(v[10], -1.0f, 1e-5f);
+    EXPECT_EQ(v[11], -1.0f);
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
