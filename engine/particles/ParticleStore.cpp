@@ -114,6 +114,17 @@ void ParticleStore::CopyParticle(size_t dst, size_t src)
     ForEachPresentArray([dst, src](auto& array) { array[dst] = array[src]; });
 }
 
+void ParticleStore::SwapParticles(size_t i, size_t j)
+{
+    ForEachPresentArray([i, j](auto& array) { std::swap(array[i], array[j]); });
+    if (usesTriggerBits && triggerBits.words != nullptr)
+    {
+        const bool a = triggerBits.Get(i);
+        triggerBits.Set(i, triggerBits.Get(j));
+        triggerBits.Set(j, a);
+    }
+}
+
 void ParticleStore::KillParticle(size_t index, size_t& count)
 {
     // The death sub-emitters of the particle are requested before its slot is reused, by the caller

@@ -72,6 +72,9 @@ public:
     // Moves the last particle into index and decreases count. Callers keep the count in a local, call
     // Resize once after the kill pass, and do not advance past index after a kill.
     void KillParticle(size_t index, size_t& count);
+    // Exchanges particles i and j in every present attribute array and their trigger bits (the event
+    // lists stay as they are).
+    void SwapParticles(size_t i, size_t j);
 
     void EnableAxisOfRotation();
     void EnableAngularVelocity();

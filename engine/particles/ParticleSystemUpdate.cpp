@@ -8,11 +8,13 @@
 
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/physics/IPhysics.h"
 #include "engine/player/ModuleInterfaces.h"
 
@@ -151,10 +153,9 @@ void ParticleSystem::BeginUpdateAll()
     const float dt = ParticleSystemManager::GetFrameTime().deltaTime;
     if (dt == 0.0f)
         return;
-    // Jobs of a frame whose end hook did not run are completed and finished first.
-    if (manager->jobsInFlight)
-        SyncJobs(false);
-    manager->renderFence = 0;
+    // Jobs of a frame whose end hook did not run are completed and finished first, and the geometry jobs
+    // the render thread may still run over the stores are waited for.
+    SyncJobs(true);
 
     dynamic_array<ParticleSystem*>& systems = manager->systems;
     for (size_t i = 0; i < systems.size();)
@@ -217,8 +218,13 @@ void ParticleSystem::SyncJobs(bool waitForRender)
                 if (GameObject* gameObject = system->GetGameObjectPtr())
                     SendScaleChanged(*gameObject);
     }
-    if (waitForRender)
+    // A geometry job the render thread has not run yet still reads (and sorts) the stores.
+    if (waitForRender && manager->renderFence != 0)
+    {
+        if (IsGfxDevice())
+            GetGfxDevice().WaitOnCPUFence(manager->renderFence);
         manager->renderFence = 0;
+    }
 }
 
 void ParticleSystem::EndUpdateAll()
@@ -699,6 +705,14 @@ void ParticleSystem::UpdateFinish()
     ExternalForcesModule::ReleaseRecords(rs);
     rs.triggerColliders = {};
     rs.triggerColliders2D = {};
+    // The renderer culls and draws with the bounds of this frame's particles.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (auto* renderer = gameObject->QueryComponent<ParticleSystemRenderer>())
+        {
+            float center[3], extents[3];
+            GetWorldBounds(center, extents);
+            renderer->SetWorldBounds(center, extents);
+        }
     if (rs.scalingModeChanged)
     {
         rs.scalingModeChanged = false;

@@ -226,9 +226,11 @@ const SampleKey kSampleKeys[] = {
     {"textasset.7", ""},
     {"textasset.8", ""},
     // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
-    // an ARGB32 texture of that name. Renderers draw with one ("texture name" after a renderer's colour or
-    // sorting fields) and fields refer to one with "@texture:name". A third field "anisotropy N" (0 to 16)
-    // sets the texture's anisotropic level (0 keeps it off even where the quality level forces it).
+    // an ARGB32 texture of that name; or generated: "name | sheet X Y" (a texture sheet of X x Y numbered
+    // tiles, 32 pixels each) or "name | radial" (a soft round sprite). Renderers draw with one ("texture
+    // name" after a renderer's colour or sorting fields) and fields refer to one with "@texture:name". A third
+    // field "anisotropy N" (0 to 16) sets the texture's anisotropic level (0 keeps it off even where the
+    // quality level forces it).
     {"texture.1", ""},
     {"texture.2", ""},
     {"texture.3", ""},
@@ -369,7 +371,8 @@ bool SplitComponentKey(const std::string& name, std::string* objectKey, std::str
         return false;
     std::string rest = name.substr(dot + 1);
     const size_t second = rest.find('.');
-    if (second != std::string::npos)
+    // "particles.renderer": the renderer of an object's particle system.
+    if (second != std::string::npos && rest != "particles.renderer")
     {
         const std::string number = rest.substr(second + 1);
         rest = rest.substr(0, second);
@@ -377,7 +380,8 @@ bool SplitComponentKey(const std::string& name, std::string* objectKey, std::str
             number[0] > '0' + kMaxComponentsOfAKind)
             return false;
     }
-    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) == std::end(kComponentKinds))
+    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) == std::end(kComponentKinds) &&
+        rest != "particles.renderer")
         return false;
     bool ownerKnown = false;
     for (const SampleKey& key : kSampleKeys)
@@ -670,6 +674,10 @@ const BakedShaderSource kNamedShaderSources[] = {
     // (records 4 to 7), by the cascades' spheres.
     {"Internal-ScreenSpaceShadows", "Internal-ScreenSpaceShadows.shader", "screenspace-shadows", 0x0B,
      "SHADOWS_SPLIT_SPHERES", "SHADOWS_SPLIT_SPHERES"},
+    // Particles: the texture at the first UV (the sheet frame) times the vertex colour, alpha-blended or
+    // added (position, colour and first UV).
+    {"Particles-Alpha", "Particles-Alpha.shader", "particle", 0x0D},
+    {"Particles-Additive", "Particles-Additive.shader", "particle", 0x0D},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1137,6 +1145,57 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
+// A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
+// its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
+imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
+{
+    constexpr int32_t kTile = 32;
+    imagediff::Image picture;
+    picture.width = tilesX * kTile;
+    picture.height = tilesY * kTile;
+    picture.rgba.assign((size_t)picture.width * picture.height * 4, 255);
+    const int32_t count = tilesX * tilesY;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+        {
+            const int32_t n = (y / kTile) * tilesX + x / kTile;
+            const int32_t tx = x % kTile, ty = y % kTile;
+            // Six hue sectors around the wheel, one step per tile.
+            const float h = 6.0f * float(n) / float(count);
+            const int32_t sector = int32_t(h) % 6;
+            const float t = h - std::floor(h);
+            const float rgb[6][3] = {{1, t, 0}, {1 - t, 1, 0}, {0, 1, t}, {0, 1 - t, 1}, {t, 0, 1}, {1, 0, 1 - t}};
+            uint8_t* p = &picture.rgba[((size_t)y * picture.width + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(40.0f + 200.0f * rgb[sector][c]);
+            const bool mark = ty >= kTile - 8 && ty < kTile - 4 && tx >= 2 && (tx - 2) % 4 < 2 && (tx - 2) / 4 <= n;
+            const bool border = tx == 0 || ty == 0;
+            if (mark)
+                p[0] = p[1] = p[2] = 255;
+            else if (border)
+                p[0] = p[1] = p[2] = 20;
+        }
+    return picture;
+}
+
+// A round soft sprite of 64 x 64 pixels: white, opaque at the centre and fading to clear at the edge.
+imagediff::Image MakeRadialSprite()
+{
+    constexpr int32_t kSize = 64;
+    imagediff::Image picture;
+    picture.width = picture.height = kSize;
+    picture.rgba.assign((size_t)kSize * kSize * 4, 255);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const float dx = (float(x) + 0.5f) / (0.5f * kSize) - 1.0f;
+            const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            picture.rgba[((size_t)y * kSize + x) * 4 + 3] = uint8_t(255.0f * fall * fall + 0.5f);
+        }
+    return picture;
+}
+
 // The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.
 std::string ParseLayerMask(TagManager& tags, const std::string& names, uint32_t* mask)
 {
@@ -1555,12 +1614,26 @@ int main(int argc, char** argv)
             words >> word >> anisotropy;
             return word == "anisotropy" && !words.fail() && !(words >> rest) && anisotropy >= 0 && anisotropy <= 16;
         };
+        const auto [generator, size] =
+            f.size() >= 2 ? SplitOption(f[1]) : std::pair<std::string, std::string>();
+        float tiles[2] = {};
         if (f.size() < 2 || f.size() > 3 || f[0].empty() || f[1].empty())
-            problem = "expected \"name | file.png\" or \"name | file.png | anisotropy N\"";
+            problem = "expected \"name | file.png\", \"name | sheet X Y\" or \"name | radial\", each optionally "
+                      "followed by \"| anisotropy N\"";
         else if (f.size() == 3 && !readAnisotropy(f[2]))
             problem = "expected \"anisotropy N\" (0 to 16), got \"" + f[2] + "\"";
         else if (textures.count(f[0]) != 0)
             problem = "a texture \"" + f[0] + "\" is listed twice";
+        else if (generator == "sheet")
+        {
+            if (!ParseFloats(size, tiles, 2) || tiles[0] < 1 || tiles[1] < 1 || tiles[0] > 16 || tiles[1] > 16 ||
+                tiles[0] != std::floor(tiles[0]) || tiles[1] != std::floor(tiles[1]))
+                problem = "expected \"sheet X Y\" with 1 to 16 whole tiles a side";
+            else
+                picture = MakeNumberedSheet(int32_t(tiles[0]), int32_t(tiles[1]));
+        }
+        else if (f[1] == "radial")
+            picture = MakeRadialSprite();
         else
         {
             // The file's own pixels, as an import takes them (the player's LoadImage path would correct
@@ -2562,6 +2635,81 @@ int main(int argc, char** argv)
                         if (gameObject.QueryComponent<Animation>() != nullptr)
                             return "the object has an animation already";
                         return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
+                    }
+                    // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
+                    // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|
+                    // vertical|mesh MESH" (a built-in mesh), "sort distance|oldest|youngest", "sheet X Y"
+                    // (the system's texture-sheet animation over tiles X x Y, whole sheet), "texture NAME"
+                    // (of "texture.N"), "colour r g b a" (the material's, 1 1 1 1 without it), "max S" and
+                    // "min S" (the drawn size limits as fractions of the view width), "length L" and
+                    // "speed V" (a streak's length per size and per unit of speed).
+                    if (kind == "particles.renderer")
+                    {
+                        ParticleSystem* system = gameObject.QueryComponent<ParticleSystem>();
+                        if (system == nullptr)
+                            return "the object has no particle system (its \"particles\" line comes first)";
+                        if (gameObject.QueryComponent<ParticleSystemRenderer>() != nullptr)
+                            return "the particle system has a renderer already";
+                        if (f.empty() || findShader(Trim(f[0])) == nullptr)
+                            return "no shader named \"" + (f.empty() ? std::string() : Trim(f[0])) + "\"";
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string texture;
+                        ParticleSystemRenderer* renderer = AddSampleComponent<ParticleSystemRenderer>(gameObject, to);
+                        ParticleRendererSettings& settings = renderer->GetSettings();
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            const auto mode = SplitOption(rest);
+                            float v[4] = {};
+                            static const char* const kModes[] = {"billboard", "stretch", "horizontal", "vertical"};
+                            static const char* const kSorts[] = {"distance", "oldest", "youngest"};
+                            const auto modeIndex = std::find(std::begin(kModes), std::end(kModes), rest);
+                            const auto sortIndex = std::find(std::begin(kSorts), std::end(kSorts), rest);
+                            if (name == "mode" && modeIndex != std::end(kModes))
+                                settings.renderMode = uint16_t(modeIndex - std::begin(kModes));
+                            else if (name == "mode" && mode.first == "mesh" &&
+                                     BuiltinResourceInstanceID(mode.second) != 0)
+                            {
+                                settings.renderMode = kParticleRenderMesh;
+                                renderer->SetMesh(0, BuiltinResourceInstanceID(mode.second));
+                            }
+                            else if (name == "sort" && sortIndex != std::end(kSorts))
+                                settings.sortMode = uint16_t(1 + (sortIndex - std::begin(kSorts)));
+                            else if (name == "sheet" && ParseFloats(rest, v, 2) && v[0] >= 1 && v[1] >= 1 &&
+                                     v[0] <= 1024 && v[1] <= 1024)
+                            {
+                                UVModule& uv = system->GetModules().uvModule;
+                                uv.enabled = true;
+                                uv.tilesX = int32_t(v[0]);
+                                uv.tilesY = int32_t(v[1]);
+                                uv.CheckConsistency();
+                            }
+                            else if (name == "texture" && textures.count(rest) != 0)
+                                texture = rest;
+                            else if (name == "colour" && ParseFloats(rest, v, 4))
+                                std::copy(v, v + 4, colour);
+                            else if ((name == "max" || name == "min") && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                (name == "max" ? settings.maxParticleSize : settings.minParticleSize) = v[0];
+                            else if (name == "length" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                settings.lengthScale = v[0];
+                            else if (name == "speed" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                settings.velocityScale = v[0];
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mode billboard|stretch|horizontal|vertical|mesh "
+                                       "MESH\", \"sort distance|oldest|youngest\", \"sheet X Y\", \"texture "
+                                       "NAME\" (of \"texture.N\"), \"colour r g b a\", \"max S\", \"min S\", "
+                                       "\"length L\", \"speed V\"";
+                        }
+                        renderer->CheckConsistency();
+                        Material* material = makeMaterial(findShader(Trim(f[0])), colour, gameObject.GetName());
+                        if (!texture.empty())
+                            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                                textures[texture]->GetInstanceID();
+                        renderer->SetMaterialCount(1);
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        return std::string();
                     }
                     // "particles = system | field | ...": a particle system with the engine's settings
                     // but not looping (the effect pools recycle a system once it stops playing), and

@@ -1,6 +1,7 @@
 #pragma once
 // SizeModule and SizeBySpeedModule: a size factor per particle over its normalized age, or over its
-// speed mapped through a range. Their per-particle passes come with the over-lifetime modules.
+// speed mapped through a range. Both scale the snapshot's sizes in the render-time module pass; the
+// simulated sizes never change.
 #include "engine/core/math/Vector2.h"
 #include "engine/particles/MinMaxCurve.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
@@ -8,6 +9,8 @@
 #include "engine/serialize/TransferFlags.h"
 
 #include <algorithm>
+
+class ParticleStore;
 
 // The meta flag every stored "Vector2f" node carries.
 constexpr TransferMetaFlags kVector2MetaFlags = 0x200000;
@@ -29,6 +32,9 @@ class SizeModule : public ParticleSystemModule
 {
 public:
     SizeModule() : ParticleSystemModule(false) {}
+
+    // Multiplies each present size axis (y and z only with 3D sizes) by max(factor at the age, 0).
+    void ApplySize(const ParticleStore& store, float* sizeX, float* sizeY, float* sizeZ);
 
     static const char* GetTypeString() { return "SizeModule"; }
     static constexpr bool MightContainPPtr() { return false; }
@@ -67,6 +73,9 @@ class SizeBySpeedModule : public SizeModule
 public:
     // The speed that maps to 0 stays below the one that maps to 1.
     void CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
+
+    // As SizeModule::ApplySize over the speed mapped through range.
+    void ApplySize(const ParticleStore& store, float* sizeX, float* sizeY, float* sizeZ);
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

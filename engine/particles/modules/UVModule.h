@@ -1,12 +1,14 @@
 #pragma once
 // UVModule: the texture-sheet animation settings (frames over the particle's age on a grid of tiles),
-// their stored form and clamps. The per-particle frame pass comes with the render-time module pass.
+// their stored form and clamps, and the render-time pass that gives every particle its place on the sheet.
 #include "engine/particles/MinMaxCurve.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+class ParticleStore;
 
 enum UVAnimationType : int32_t
 {
@@ -43,6 +45,10 @@ public:
             curve->Rebuild();
         }
     }
+
+    // Every particle's sheet position in [0, 1) (negative for a negative whole-sheet start): the geometry
+    // turns it into a tile and the blend towards the next one.
+    void ComputeSheetFrames(const ParticleStore& store, float* out);
 
     static const char* GetTypeString() { return "UVModule"; }
     static constexpr bool MightContainPPtr() { return false; }

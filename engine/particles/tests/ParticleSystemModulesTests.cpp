@@ -175,17 +175,7 @@ TEST(ParticleSystemModulesTests, CorpusEntriesReadBack)
         const dynamic_array<uint8_t> again = WriteStream(read);
         EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()))
             << name;
-        if (folder == nullptr)
-            continue;
-        for (uint8_t mode : {uint8_t(0), uint8_t(2)})
-        {
-            const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
-            FILE* file = std::fopen(path.c_str(), "wb");
-            ASSERT_NE(file, nullptr) << path;
-            std::fwrite(&mode, 1, 1, file);
-            std::fwrite(bytes.begin(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
+        particle_tests::WriteCorpusEntries(folder, name, bytes);
     }
 }
 

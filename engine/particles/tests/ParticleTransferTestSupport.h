@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace particle_tests
 {
@@ -53,5 +55,22 @@ template <class Module> void ExpectByteIdenticalRoundTrip(Module& module, const 
     const dynamic_array<uint8_t> again = WriteStream(read);
     EXPECT_TRUE(again.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), again.begin()))
         << name;
+}
+// Writes a fuzz corpus entry of the bytes under `folder` (when not null) twice: "<name>_stream" read as
+// streamed (mode byte 0) and "<name>_typetree" read by the type tree (mode byte 2), each the mode byte then
+// the bytes.
+inline void WriteCorpusEntries(const char* folder, const std::string& name, const dynamic_array<uint8_t>& bytes)
+{
+    if (folder == nullptr)
+        return;
+    for (uint8_t mode : {uint8_t(0), uint8_t(2)})
+    {
+        const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(&mode, 1, 1, file);
+        std::fwrite(bytes.begin(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
 }
 } // namespace particle_tests

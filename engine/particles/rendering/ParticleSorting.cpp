@@ -1,0 +1,92 @@
+#include "engine/particles/rendering/ParticleSorting.h"
+
+#include "engine/core/memory/MemoryManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+// The largest scratch kept on the stack.
+constexpr size_t kStackEntries = 2000 / sizeof(ParticleSortEntry);
+// The key of every particle at or behind the camera plane.
+constexpr float kNearestDistanceKey = -1.1920929e-7f;
+
+uint32_t KeyBits(float key)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &key, sizeof(bits));
+    return bits;
+}
+
+void SetTarget(ParticleSortEntry& entry, uint32_t target)
+{
+    std::memcpy(&entry.key, &target, sizeof(target));
+}
+
+uint32_t GetTarget(const ParticleSortEntry& entry)
+{
+    return KeyBits(entry.key);
+}
+} // namespace
+
+void BuildParticleSortKeys(ParticleSortEntry* entries, const ParticleSortPlane& plane, const ParticleStore& store,
+                           uint16_t sortMode)
+{
+    const size_t count = store.array_size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        float key = 0.0f;
+        if (sortMode == kParticleSortDistance)
+        {
+            const Vector3f p(store.positionX[i], store.positionY[i], store.positionZ[i]);
+            key = std::min(Dot(plane.normal, p) + plane.offset, kNearestDistanceKey);
+        }
+        else if (sortMode == kParticleSortOldestInFront)
+            key = 100.0f - store.agePercent[i];
+        else
+            key = store.agePercent[i];
+        entries[i] = ParticleSortEntry{uint32_t(i), key};
+    }
+}
+
+void SortParticles(const Matrix4x4f& particleToView, const Matrix4x4f& viewToParticle, ParticleStore& store,
+                   uint16_t sortMode)
+{
+    if (sortMode < kParticleSortDistance || sortMode > kParticleSortYoungestInFront)
+        return;
+    const size_t count = store.array_size();
+    if (count < 2)
+        return;
+
+    ParticleSortPlane plane;
+    const Vector3f axis(particleToView.Get(2, 0), particleToView.Get(2, 1), particleToView.Get(2, 2));
+    plane.normal = axis / Magnitude(axis);
+    plane.offset = -Dot(plane.normal, viewToParticle.GetPosition());
+
+    ParticleSortEntry onStack[kStackEntries];
+    std::unique_ptr<ParticleSortEntry, void (*)(ParticleSortEntry*)> onHeap(
+        nullptr, [](ParticleSortEntry* p) { TORVO_FREE(kMemTempAlloc, p); });
+    ParticleSortEntry* entries = onStack;
+    if (count > kStackEntries)
+    {
+        onHeap.reset(static_cast<ParticleSortEntry*>(TORVO_MALLOC(kMemTempAlloc, count * sizeof(ParticleSortEntry))));
+        entries = onHeap.get();
+    }
+    BuildParticleSortKeys(entries, plane, store, sortMode);
+    std::sort(entries, entries + count,
+              [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return KeyBits(a.key) > KeyBits(b.key); });
+
+    // Entry o's key becomes the sorted position of the particle now at o; then the cycles of that
+    // permutation are walked with one store swap per step.
+    for (size_t i = 0; i < count; ++i)
+        SetTarget(entries[entries[i].index], uint32_t(i));
+    for (size_t i = 0; i < count; ++i)
+        for (uint32_t t = GetTarget(entries[i]); t != i; t = GetTarget(entries[i]))
+        {
+            std::swap(entries[i], entries[t]);
+            store.SwapParticles(i, t);
+        }
+}

@@ -1,0 +1,89 @@
+// Reads arbitrary bytes as a particle system renderer's stored record (class 199). The first byte picks the
+// reader: streamed, byte-swapped streamed, or by the component's type tree (plain or swapped); the rest is
+// the record. After the consistency check the sizes must be ordered and the normal direction in [0, 1],
+// and the billboard vertices of a few particles written with the read settings (any render mode, alignment,
+// pivot and scales) must stay inside their buffer.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/particles/rendering/ParticleGeometry.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/TypeTreeWriter.h"
+#include "fuzz/EngineObjects.h"
+#include "fuzz/QuietLog.h"
+#include "fuzz/ReadByMode.h"
+
+namespace
+{
+constexpr size_t kMaxInput = 64 * 1024;
+constexpr size_t kParticles = 5;
+TypeTree* g_tree = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::StartEngineObjects({RegisterTransformClassCallbacks, RegisterBehaviourClassCallbacks,
+                              RegisterMeshesClassCallbacks, RegisterParticlesClassCallbacks});
+    RegisterDefaultSafeBinaryConversions();
+    fuzz::QuietEngineLog();
+    ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>();
+    g_tree = new TypeTree();
+    TypeTreeWriter writer(*g_tree, kNoTransferInstructionFlags);
+    renderer->TransferTypeTree(writer);
+    DestroyObject(renderer);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > kMaxInput)
+        return 0;
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>();
+    fuzz::ReadByMode(data[0], bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*renderer, reader); });
+    renderer->CheckConsistency();
+    const ParticleRendererSettings settings = renderer->GetSettings();
+    if (!(settings.minParticleSize >= 0.0f) || !(settings.maxParticleSize >= settings.minParticleSize) ||
+        !(settings.normalDirection >= 0.0f && settings.normalDirection <= 1.0f))
+        __builtin_trap();
+
+    ParticleStore store;
+    store.Reserve(kParticles);
+    store.Resize(kParticles);
+    for (size_t i = 0; i < kParticles; ++i)
+    {
+        store.positionX[i] = float(i) - 2.0f;
+        store.positionY[i] = 0.5f * float(i);
+        store.positionZ[i] = -3.0f + float(i);
+        store.velocityX[i] = float(i);
+        store.velocityY[i] = store.velocityZ[i] = 0.0f;
+        store.animatedVelocityX[i] = store.animatedVelocityY[i] = store.animatedVelocityZ[i] = 0.0f;
+        store.rotationZ[i] = 0.7f * float(i);
+        store.sizeX[i] = 0.5f + float(i);
+        store.color[i] = ColorRGBA32(200, 100, 50, 255);
+        store.randomSeed[i] = uint32_t(i);
+        store.agePercent[i] = 20.0f * float(i);
+        store.invStartLifetime[i] = 1.0f;
+    }
+    ParticleRenderParams params;
+    ComputeParticleSizeLimits(settings, (data[0] & 4) != 0, 10.0f, 100.0f, params);
+    params.sheetPacked = 4u | (2u << 14);
+    CompleteRenderParams(settings, 0xFu, true, params);
+    ParticleRenderModules modules;
+    modules.uv.enabled = true;
+    ParticleRenderSnapshot snapshot;
+    snapshot.Allocate(kParticles, false, true);
+    RenderModulePass(modules, store, snapshot);
+    std::vector<ParticleBillboardVertex> vertices(kParticles * 4);
+    GenerateBillboardVertices(params, settings, store, snapshot, vertices.data());
+    snapshot.Free();
+    DestroyObject(renderer);
+    return 0;
+}
