@@ -80,6 +80,8 @@ public:
     void setLobbyPlayers(size_t players);
     void setLobbyStallMs(int ms);
     void setLobbies(std::vector<std::string> names);
+    // The accounts waiting in the lobby's match requests.
+    size_t lobbyWaiting(const std::string& lobby) const;
     // The account's stored attributes as JSON object text ("{}" when none).
     std::string storedAttributes(const std::string& account) const;
 

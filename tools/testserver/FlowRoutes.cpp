@@ -86,6 +86,13 @@ void FlowRouter::setLobbies(std::vector<std::string> names)
     m_impl->lobbyNames = std::move(names);
 }
 
+size_t FlowRouter::lobbyWaiting(const std::string& lobby) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const auto found = m_impl->lobbies.find(lobby);
+    return found == m_impl->lobbies.end() ? 0 : found->second.size();
+}
+
 std::string FlowRouter::storedAttributes(const std::string& account) const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -132,8 +139,9 @@ void installFlowRoutes(TestServer& server, FlowRouter& router)
         const json body = json::parse(req.body, nullptr, false);
         if (!body.is_object() || !body.contains("attributes") || !body["attributes"].is_object())
             return answer(res, 400, R"({"error":"bad request"})");
+        const std::string self = caller(req);
         std::lock_guard<std::mutex> lock(d.mutex);
-        d.attributes[caller(req)] = body["attributes"].dump();
+        d.attributes[self] = body["attributes"].dump();
         answer(res, 200, "{}");
     });
     // A match by definition: every other account with stored attributes, up to the amount.
