@@ -7,6 +7,7 @@
 #include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/core/Utils.h"
 #include "Nimbrel/source/flow/FlowImpl.h"
+#include "Nimbrel/source/flow/FlowRouterAnswers.h"
 
 #include "Vortel/modules/util/Json.h"
 
@@ -58,6 +59,28 @@ std::string unreadable(const char* call, const std::string& body, const std::exc
 
 } // namespace
 
+std::string flow::readCreatedFlowId(const std::string& body)
+{
+    return util::JSON::parse(body).at("flowId").getString();
+}
+
+flow::FlowInfo flow::readFlowInfo(const std::string& body)
+{
+    const util::JSON answer = util::JSON::parse(body);
+    FlowInfo info;
+    const util::JSON* hostname = answer.tryGetString("hostname");
+    info.address = hostname ? hostname->getString() : answer.at("address").getString();
+    info.ttl = int32_t(answer.at("ttl").getInt());
+    for (const util::JSON& element : answer.at("participants").getArray())
+        info.accountIds.push_back(element.at("accountId").getString());
+    return info;
+}
+
+std::string flow::readSessionId(const std::string& body)
+{
+    return util::JSON::parse(body).at("sessionId").getString();
+}
+
 Flow::Response Flow::Impl::routerFailure(const std::exception& failure)
 {
     const auto* sdk = dynamic_cast<const Exception*>(&failure);
@@ -90,7 +113,7 @@ void Flow::Impl::createOnRouter(const std::vector<std::string>& participantIds, 
             std::string id;
             try
             {
-                id = util::JSON::parse(result.body).at("flowId").getString();
+                id = flow::readCreatedFlowId(result.body);
             }
             catch (const std::exception& failure)
             {
@@ -120,17 +143,10 @@ void Flow::Impl::fetchFlowInfo(const std::string& id, const ResponseCallback& ca
                     callback(result.failure);
                 return;
             }
-            std::string address;
-            int32_t flowTtl = 0;
-            std::vector<Participant> listed;
+            flow::FlowInfo info;
             try
             {
-                const util::JSON answer = util::JSON::parse(result.body);
-                const util::JSON* hostname = answer.tryGetString("hostname");
-                address = hostname ? hostname->getString() : answer.at("address").getString();
-                flowTtl = int32_t(answer.at("ttl").getInt());
-                for (const util::JSON& element : answer.at("participants").getArray())
-                    listed.push_back(Participant{element.at("accountId").getString(), 0});
+                info = flow::readFlowInfo(result.body);
             }
             catch (const std::exception& failure)
             {
@@ -139,10 +155,12 @@ void Flow::Impl::fetchFlowInfo(const std::string& id, const ResponseCallback& ca
                     callback(Response{unreadable("fetchFlowInfo", result.body, failure), UnknownError});
                 return;
             }
-            const flow::RouterAddress router = flow::parseRouterAddress(address);
+            const flow::RouterAddress router = flow::parseRouterAddress(info.address);
             flowId = id;
-            ttl = flowTtl;
-            participants = std::move(listed);
+            ttl = info.ttl;
+            participants.clear();
+            for (const std::string& account : info.accountIds)
+                participants.push_back(Participant{account, 0});
             host = router.host;
             port = router.port;
             getSessionId(id, callback);
@@ -165,7 +183,7 @@ void Flow::Impl::getSessionId(const std::string& id, const ResponseCallback& cal
             }
             try
             {
-                sessionId = util::JSON::parse(result.body).at("sessionId").getString();
+                sessionId = flow::readSessionId(result.body);
             }
             catch (const std::exception& failure)
             {

@@ -151,6 +151,60 @@ TEST_F(FlowE2eTest, UsedInstancesEmptyIdsAndRouterAnswersGiveTheirCodesAndTexts)
     EXPECT_TRUE(created->second.empty());
 }
 
+// The fuzz targets' starting inputs: streams written by the fake router's own codec, which the client's
+// splitter reads back frame for frame, and the router's HTTP answers of a join (written with
+// TORVO_WRITE_CLOUD_CORPUS set to the source root).
+TEST_F(FlowE2eTest, RouterWrittenStreamsSplitAsWritten)
+{
+    using R = testserver::FlowRouter;
+    const std::vector<std::pair<uint8_t, Bytes>> frames = {
+        {hxn::flow::Response, R::responsePayload(0, 0, "")},
+        {hxn::flow::Response, R::responsePayload(3, 0, "rejected")},
+        {hxn::flow::Response, R::responsePayload(0, 5, "")},
+        {hxn::flow::JoinFlowNotification, R::notificationPayload(1)},
+        {hxn::flow::LeftFlowNotification, R::notificationPayload(-1)},
+        {hxn::flow::Switchover, R::switchoverPayload("127.0.0.1:7001")},
+        {hxn::flow::Data, bytesOf("hello")},
+        {9, Bytes{1, 2, 3}},
+        {hxn::flow::Data, Bytes()},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    Bytes all{3, 200}; // the fuzz target's two chunk-size bytes
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const Bytes f = R::frame(frames[i].first, frames[i].second);
+        all.insert(all.end(), f.begin(), f.end());
+        Bytes one{1, 7};
+        one.insert(one.end(), f.begin(), f.end());
+        files.emplace_back("flow_frames/router_" + std::to_string(i + 1) + ".bin", std::string(one.begin(), one.end()));
+    }
+    files.emplace_back("flow_frames/router_stream.bin", std::string(all.begin(), all.end()));
+    const Bytes huge{0, 0, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    files.emplace_back("flow_frames/huge_length.bin", std::string(huge.begin(), huge.end()));
+
+    hxn::flow::FrameSplitter splitter;
+    size_t at = 0;
+    auto check = [&](uint8_t type, const uint8_t* payload, size_t size) {
+        EXPECT_LT(at, frames.size());
+        if (at < frames.size())
+        {
+            EXPECT_EQ(type, frames[at].first) << at;
+            EXPECT_EQ(Bytes(payload, payload + size), frames[at].second) << at;
+        }
+        ++at;
+        return true;
+    };
+    EXPECT_EQ(splitter.feed(all.data() + 2, all.size() - 2, check), hxn::flow::FrameSplitter::Outcome::Ok);
+    EXPECT_EQ(at, frames.size());
+    const hxn::flow::ResponseFields refused = hxn::flow::decodeResponse(frames[1].second.data(), frames[1].second.size());
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.message, "rejected");
+    roadtest::writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS", files);
+
+    joinAndWait(a, flowOfBoth());
+    roadtest::writeAnswerCorpus(server().answers("/flowrouter"), "matchmaking_answers", "flowrouter");
+}
+
 TEST_F(FlowE2eTest, FlowIdsArePercentEncodedInThePath)
 {
     joinAndWait(a, "a/b c");

@@ -102,6 +102,7 @@ TEST_F(MatchmakingE2eTest, OfflineAttributesAreStoredReadBackAndMatched)
     for (const auto& r : server().requests())
         encoded = encoded || r.target == "/matchmaking/1.0/match/a%2Fb";
     EXPECT_TRUE(encoded);
+    roadtest::writeAnswerCorpus(server().answers("/matchmaking"), "matchmaking_answers", "attributes");
 }
 
 TEST_F(MatchmakingE2eTest, OfflineOutcomesFollowTheStatusAndTheAnswer)
@@ -259,6 +260,7 @@ TEST_F(MatchmakingE2eTest, JoinOutcomesFollowTheStatus)
     EXPECT_EQ(pending.response->code, 1);
     EXPECT_EQ(pending.response->message, "The request was canceled");
     EXPECT_EQ(server().requests("/matchmaking/1.0/lobby/L/cancel").size(), 1u);
+    roadtest::writeAnswerCorpus(server().answers("/matchmaking"), "matchmaking_answers", "lobby");
 }
 
 TEST_F(MatchmakingE2eTest, LeaveOutcomesQuoteTheAnswer)
