@@ -113,6 +113,7 @@ private:
 // matches by definition, and lobbies whose match request is a long poll that ends in a flow of the
 // router (answered 204 once the waiting account cancels). The caller is the account of its access token.
 void installFlowRoutes(TestServer& server, FlowRouter& router);
+// Removes every route under "/flowrouter/" and "/matchmaking/", scripted ones included.
 void removeFlowRoutes(TestServer& server);
 
 } // namespace testserver

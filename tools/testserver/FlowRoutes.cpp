@@ -176,13 +176,17 @@ void installFlowRoutes(TestServer& server, FlowRouter& router)
         std::unique_lock<std::mutex> lock(d.mutex);
         if (segments[1] == "cancel" && req.method == "GET")
         {
+            // Every match request of the account in the lobby ends (a client may have sent one again on a
+            // fresh connection).
             auto& waiting = d.lobbies[lobby];
-            const auto found = std::find_if(waiting.begin(), waiting.end(),
-                                            [&](const auto& w) { return w->account == self; });
-            if (found == waiting.end())
+            bool found = false;
+            for (const auto& w : waiting)
+                if (w->account == self)
+                    found = w->cancelled = true;
+            if (!found)
                 return answer(res, 404, R"({"error":"not in the lobby"})");
-            (*found)->cancelled = true;
-            waiting.erase(found);
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const auto& w) { return w->cancelled; }),
+                          waiting.end());
             d.lobbyWake.notify_all();
             return answer(res, 200, "{}");
         }
@@ -230,13 +234,14 @@ void installFlowRoutes(TestServer& server, FlowRouter& router)
 
 void removeFlowRoutes(TestServer& server)
 {
-    server.removeRoute("POST", "/flowrouter/1.0/flow");
-    server.removeRoute("GET", std::string(kFlowPrefix) + "*");
-    server.removeRoute("GET", "/matchmaking/1.0/attributes");
-    server.removeRoute("POST", "/matchmaking/1.0/attributes");
-    server.removeRoute("POST", "/matchmaking/1.0/match/*");
-    server.removeRoute("GET", "/matchmaking/1.0/lobby");
-    server.removeRoute("*", std::string(kLobbyPrefix) + "*");
+    // Also the answers a test scripted on these services' paths.
+    for (const std::string& entry : server.routeList())
+    {
+        const size_t blank = entry.find(' ');
+        const std::string path = entry.substr(blank + 1);
+        if (path.rfind("/flowrouter/", 0) == 0 || path.rfind("/matchmaking/", 0) == 0)
+            server.removeRoute(entry.substr(0, blank), path);
+    }
 }
 
 } // namespace testserver

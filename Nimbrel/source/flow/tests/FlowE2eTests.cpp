@@ -248,8 +248,6 @@ TEST_F(FlowE2eTest, HandshakeOutcomesGiveTheirCodesAndEndTheAttempt)
     for (const Case& c : cases)
     {
         a.make();
-        a.joined.reset();
-        a.joinCalls = 0;
         router.setFault(c.fault);
         const int64_t start = lang::uptimeMillis();
         joinAndWait(a, flowOfBoth());
@@ -305,15 +303,7 @@ TEST_F(FlowE2eTest, FaultyFramingStillDeliversEveryFrame)
     for (Fault f : {Fault::SplitFrames, Fault::MergedFrames, Fault::TypesTwoAndNine})
     {
         SCOPED_TRACE(int(f));
-        a.make();
-        b.make();
-        a.joined.reset();
-        b.joined.reset();
-        a.data.clear();
-        b.data.clear();
-        a.participants.clear();
-        router.setFault(Fault::None);
-        connectBoth();
+        reconnectBoth();
         router.setFault(f);
         for (int i = 0; i < 4; ++i)
             b.flow->send(bytesOf("x" + std::to_string(i)));
@@ -330,14 +320,7 @@ TEST_F(FlowE2eTest, AFrameOverItsLimitOrAConnectionCutMidFrameClosesTheFlow)
     for (Fault f : {Fault::HugeLength, Fault::CloseMidFrame})
     {
         SCOPED_TRACE(int(f));
-        a.make();
-        b.make();
-        a.joined.reset();
-        b.joined.reset();
-        a.participants.clear();
-        a.states.clear();
-        router.setFault(Fault::None);
-        connectBoth();
+        reconnectBoth();
         roadtest::LogRecorder log;
         router.setFault(f);
         b.flow->send(bytesOf("over"));
@@ -390,13 +373,7 @@ TEST_F(FlowE2eTest, UnusableOrRefusingSwitchoverTargetsCloseTheFlow)
     for (const std::string address : {"h", ":1", "", "127.0.0.1:1x"})
     {
         SCOPED_TRACE(address);
-        a.make();
-        b.make();
-        a.joined.reset();
-        b.joined.reset();
-        a.participants.clear();
-        a.states.clear();
-        connectBoth();
+        reconnectBoth();
         router.switchover(address, a.account());
         ASSERT_TRUE(pumpVirtual([&] { return a.states.size() == 3; }));
         EXPECT_EQ(a.flow->getConnectionState(), Flow::Disconnected);

@@ -50,8 +50,14 @@ struct Client
     std::optional<Flow::Response> joined;
     int joinCalls = 0;
 
+    // A fresh instance with its records emptied.
     void make()
     {
+        states.clear();
+        data.clear();
+        participants.clear();
+        joined.reset();
+        joinCalls = 0;
         flow = std::make_unique<Flow>(session);
         flow->setConnectionStateHandler([this](Flow::ConnectionStateType s) { states.push_back(s); });
         flow->setDataHandler([this](const Bytes& b) { data.push_back(b); });
@@ -101,6 +107,14 @@ protected:
     {
         c.flow->join(flowId, c.onJoin());
         ASSERT_TRUE(pumpVirtual([&] { return c.joined.has_value(); }));
+    }
+    // Fresh instances of both clients, connected to a new flow of both with no fault scripted.
+    void reconnectBoth()
+    {
+        a.make();
+        b.make();
+        router.setFault(testserver::FlowRouter::Fault::None);
+        connectBoth();
     }
     void connectBoth()
     {

@@ -79,7 +79,8 @@ TEST_F(FlowLobbyE2e, ACancelledLobbyJoinGivesCanceled)
     ASSERT_TRUE(pumpUntil([&] { return router.lobbyWaiting("L") == 1; }));
     matchmaker.leaveLobby("L", [&](const OnlineMatchmaker::Response& r) { left = r; });
     ASSERT_TRUE(pumpUntil([&] { return joined && left; }));
-    EXPECT_EQ(joined->code, OnlineMatchmaker::Canceled) << joined->message;
+    EXPECT_EQ(joined->code, OnlineMatchmaker::Canceled)
+        << joined->message << "; match requests: " << server().requests("/matchmaking/1.0/lobby/L/match").size();
     EXPECT_EQ(left->code, OnlineMatchmaker::Ok);
 }
 
