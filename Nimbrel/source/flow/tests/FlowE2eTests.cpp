@@ -264,19 +264,38 @@ TEST_F(FlowE2eTest, HandshakeOutcomesGiveTheirCodesAndEndTheAttempt)
 
 TEST_F(FlowE2eTest, WithoutPongsTheConnectionEndsAfterTenVirtualSeconds)
 {
-    connectBoth();
-    pumpFor(6000); // a ping every 5 s, each answered
-    EXPECT_EQ(a.flow->getConnectionState(), Flow::Connected);
+    // The first ping leaves with the handshake's acceptance, at the virtual time t0 of the join callback;
+    // its answer is the last one.
+    int64_t t0 = 0;
+    a.flow->join(flowOfBoth(), [&](const Flow::Response& r) {
+        a.joined = r;
+        t0 = lang::uptimeMillis();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return a.joined.has_value(); }));
+    ASSERT_EQ(a.joined->code, 0);
+    ASSERT_TRUE(pumpUntil([&] { return countReceived(router, a.account(), hxn::flow::Ping) == 1; }));
     router.setFault(Fault::NoPongs);
-    // The last answer came at most 5 s before now; with none after, the check ends it 10 to 11 s after it.
-    const int64_t start = lang::uptimeMillis();
-    const size_t before = a.states.size();
-    ASSERT_TRUE(pumpVirtual([&] { return a.states.size() > before; }));
-    EXPECT_EQ(a.states.back(), Flow::Disconnected);
-    const int64_t elapsed = lang::uptimeMillis() - start;
-    EXPECT_GE(elapsed, 5000);
-    EXPECT_LE(elapsed, 11200);
+    ASSERT_TRUE(pumpVirtual([&] { return !a.states.empty() && a.states.back() == Flow::Disconnected; }));
+    const int64_t elapsed = lang::uptimeMillis() - t0;
+    EXPECT_GE(elapsed, 10000);
+    EXPECT_LE(elapsed, 11300) << "checked once a second, pumped in steps of 100 ms";
+    // Pings went on every 5 s meanwhile (the one due at t0 + 10 s may lose to the check).
     EXPECT_GE(countReceived(router, a.account(), hxn::flow::Ping), 2u);
+}
+
+TEST_F(FlowE2eTest, ARouterAddressWithoutAUsablePortFailsTheConnect)
+{
+    // "1x" reads as port 1, where nothing listens.
+    router.setAnnouncedAddress("127.0.0.1:1x");
+    joinAndWait(a, flowOfBoth());
+    EXPECT_EQ(a.joined->code, 6);
+    EXPECT_EQ(a.joined->message, "Connection error: ");
+    ASSERT_TRUE(pumpUntil([&] { return a.states.size() == 2; }));
+    EXPECT_EQ(a.states, (std::vector<int>{Flow::Connecting, Flow::Disconnected}));
+    std::optional<Flow::Response> again;
+    a.flow->join("x", [&](const Flow::Response& r) { again = r; });
+    ASSERT_TRUE(pumpUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again->code, 3);
 }
 
 TEST_F(FlowE2eTest, NotificationsOutsideTheParticipantsAreIgnored)
