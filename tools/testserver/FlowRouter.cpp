@@ -239,6 +239,11 @@ void FlowRouter::Impl::handle(const std::shared_ptr<Connection>& c, uint8_t type
             const std::string sid = FlowRouter::stringField1(payload);
             if (fault == Fault::SilentHandshake)
                 break;
+            if (fault == Fault::EmptyHandshakeAnswer)
+            {
+                out.push_back({c, FlowRouter::frame(4, {})});
+                break;
+            }
             if (fault == Fault::RefuseHandshake3 || fault == Fault::RefuseHandshake1)
             {
                 out.push_back({c, FlowRouter::frame(4, FlowRouter::responsePayload(

@@ -26,6 +26,7 @@ public:
         SilentHandshake,  // handshakes get no answer
         RefuseHandshake3, // handshakes are answered with code 3
         RefuseHandshake1, // ... with code 1
+        EmptyHandshakeAnswer, // ... with a Response frame of no payload
         NoPongs,          // pings get no answer
         CloseMidFrame,    // the next data frame relayed stops half-way and the connection closes
         SplitFrames,      // every frame sent goes out one byte per write

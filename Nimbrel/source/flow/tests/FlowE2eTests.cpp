@@ -244,6 +244,8 @@ TEST_F(FlowE2eTest, HandshakeOutcomesGiveTheirCodesAndEndTheAttempt)
         {"refused with 3", Fault::RefuseHandshake3, 5, "The server handshake failed: (3) refused"},
         {"refused with 1", Fault::RefuseHandshake1, 7, "The server handshake failed: (1) refused"},
         {"silent", Fault::SilentHandshake, 6, "Response to handshake was never received."},
+        // An empty payload reads as code 0, yet carries no code: no acceptance.
+        {"empty answer", Fault::EmptyHandshakeAnswer, 7, "The server handshake failed: (0) "},
     };
     for (const Case& c : cases)
     {
@@ -421,6 +423,21 @@ TEST_F(FlowE2eTest, DeletingAConnectedFlowReturnsAtOnceAndStaysSilent)
     pumpFor(500);
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(dataCalls, 0);
+}
+
+TEST_F(FlowE2eTest, DeletingAFlowDuringARouterCallWaitsForItsWorker)
+{
+    testserver::Response slow;
+    slow.stallBeforeHeadersMs = 300;
+    slow.body = router.flowInfoJson(flowOfBoth());
+    server().script("GET", "/flowrouter/1.0/flow/slow", slow);
+    bool called = false;
+    a.flow->join("slow", [&](const Flow::Response&) { called = true; });
+    ASSERT_TRUE(pumpUntil([&] { return !server().requests("/flowrouter/1.0/flow/slow").empty(); }));
+    a.flow.reset(); // state 2: the teardown runs detached, after the worker's call has ended
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    pumpFor(300);
+    EXPECT_FALSE(called);
 }
 
 TEST_F(FlowE2eTest, ACallbackMayDeleteItsFlow)
