@@ -27,7 +27,8 @@ struct Stream
 
 const Stream& stream()
 {
-    static const Stream s = [] {
+    static const Stream s = []
+    {
         Stream out;
         const Bytes data(1024, 0x5A);
         control::ResponseMessage pong;
@@ -37,8 +38,9 @@ const Stream& stream()
         pong.SerializeToArray(pongBytes.data(), int(pongBytes.size()));
         for (int i = 0; i < kFrames; ++i)
         {
-            for (const auto& [type, payload] : {std::pair<uint8_t, const Bytes*>{hxn::flow::Data, &data},
-                                                std::pair<uint8_t, const Bytes*>{hxn::flow::Response, &pongBytes}})
+            for (const auto& [type, payload] :
+                 {std::pair<uint8_t, const Bytes*>{hxn::flow::Data, &data},
+                  std::pair<uint8_t, const Bytes*>{hxn::flow::Response, &pongBytes}})
             {
                 const Bytes frame = hxn::flow::buildFrame(type, *payload);
                 out.bytes.insert(out.bytes.end(), frame.begin(), frame.end());
@@ -57,7 +59,8 @@ void SplitAndDecode(benchmark::State& state)
     {
         hxn::flow::FrameSplitter splitter;
         size_t data = 0, pongs = 0;
-        auto dispatch = [&](uint8_t type, const uint8_t* payload, size_t size) {
+        auto dispatch = [&](uint8_t type, const uint8_t* payload, size_t size)
+        {
             if (type == hxn::flow::Data)
             {
                 Bytes copy(payload, payload + size);
@@ -129,8 +132,8 @@ void BareSerializeWithHeader(benchmark::State& state)
                 message.add_recipients(p);
             const size_t size = message.ByteSizeLong();
             Bytes frame(8 + size);
-            const uint8_t header[8] = {1, 2, 0, 0, uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
-                                       uint8_t(size)};
+            const uint8_t header[8] = {
+                1, 2, 0, 0, uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
             std::memcpy(frame.data(), header, 8);
             message.SerializeToArray(frame.data() + 8, int(size));
             benchmark::DoNotOptimize(frame.data());

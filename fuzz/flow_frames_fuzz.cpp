@@ -25,7 +25,8 @@ std::vector<Frame> run(const uint8_t* data, size_t size, const std::vector<size_
 {
     hxn::flow::FrameSplitter splitter(kLimits);
     std::vector<Frame> frames;
-    auto dispatch = [&](uint8_t type, const uint8_t* payload, size_t length) {
+    auto dispatch = [&](uint8_t type, const uint8_t* payload, size_t length)
+    {
         if (length > kLimits.limitFor(type))
             std::abort();
         frames.push_back({type, std::vector<uint8_t>(payload, payload + length)});

@@ -5,7 +5,6 @@
 #include "Nimbrel/source/flow/FlowRouterAnswers.h"
 #include "Nimbrel/source/matchmaking/MatchmakingAnswers.h"
 
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -129,7 +129,8 @@ std::string FlowRouter::stringField1(const Bytes& payload)
             if (!getVarint(payload, at, value) || value > payload.size() - at)
                 break;
             if (tag >> 3 == 1)
-                return std::string(payload.begin() + std::ptrdiff_t(at), payload.begin() + std::ptrdiff_t(at + value));
+                return std::string(payload.begin() + std::ptrdiff_t(at),
+                                   payload.begin() + std::ptrdiff_t(at + value));
             at += value;
         }
         else if ((tag & 7) != 0 || !getVarint(payload, at, value))
@@ -216,7 +217,8 @@ void FlowRouter::Impl::write(const std::shared_ptr<Connection>& c, const Bytes& 
     }
 }
 
-std::vector<std::shared_ptr<FlowRouter::Impl::Connection>> FlowRouter::Impl::members(const std::string& flowId)
+std::vector<std::shared_ptr<FlowRouter::Impl::Connection>>
+FlowRouter::Impl::members(const std::string& flowId)
 {
     std::vector<std::shared_ptr<Connection>> out;
     for (const auto& c : connections)
@@ -246,14 +248,16 @@ void FlowRouter::Impl::handle(const std::shared_ptr<Connection>& c, uint8_t type
             }
             if (fault == Fault::RefuseHandshake3 || fault == Fault::RefuseHandshake1)
             {
-                out.push_back({c, FlowRouter::frame(4, FlowRouter::responsePayload(
-                                                           fault == Fault::RefuseHandshake3 ? 3 : 1, 0, "refused"))});
+                out.push_back(
+                    {c, FlowRouter::frame(4, FlowRouter::responsePayload(
+                                                 fault == Fault::RefuseHandshake3 ? 3 : 1, 0, "refused"))});
                 break;
             }
             const auto s = sessions.find(sid);
             if (s == sessions.end())
             {
-                out.push_back({c, FlowRouter::frame(4, FlowRouter::responsePayload(2, 0, "unknown session"))});
+                out.push_back(
+                    {c, FlowRouter::frame(4, FlowRouter::responsePayload(2, 0, "unknown session"))});
                 break;
             }
             c->flowId = s->second.first;
@@ -365,9 +369,7 @@ void FlowRouter::Impl::acceptLoop(int listener)
     }
 }
 
-FlowRouter::FlowRouter() : m_impl(std::make_unique<Impl>())
-{
-}
+FlowRouter::FlowRouter() : m_impl(std::make_unique<Impl>()) {}
 
 FlowRouter::~FlowRouter()
 {
@@ -467,9 +469,10 @@ std::string FlowRouter::flowInfoJson(const std::string& flowId) const
     nlohmann::json participants = nlohmann::json::array();
     for (const std::string& a : found->second.accounts)
         participants.push_back({{"accountId", a}, {"state", "invited"}});
-    const std::string address = m_impl->announced.empty() ? "127.0.0.1:" + std::to_string(m_impl->port[0])
-                                                          : m_impl->announced;
-    return nlohmann::json{{"hostname", address}, {"ttl", found->second.ttlMs}, {"participants", participants}}.dump();
+    const std::string address =
+        m_impl->announced.empty() ? "127.0.0.1:" + std::to_string(m_impl->port[0]) : m_impl->announced;
+    return nlohmann::json{{"hostname", address}, {"ttl", found->second.ttlMs}, {"participants", participants}}
+        .dump();
 }
 
 std::string FlowRouter::sessionFor(const std::string& flowId, const std::string& account) const

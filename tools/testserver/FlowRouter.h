@@ -23,16 +23,16 @@ public:
     enum class Fault
     {
         None,
-        SilentHandshake,  // handshakes get no answer
-        RefuseHandshake3, // handshakes are answered with code 3
-        RefuseHandshake1, // ... with code 1
+        SilentHandshake,      // handshakes get no answer
+        RefuseHandshake3,     // handshakes are answered with code 3
+        RefuseHandshake1,     // ... with code 1
         EmptyHandshakeAnswer, // ... with a Response frame of no payload
-        NoPongs,          // pings get no answer
-        CloseMidFrame,    // the next data frame relayed stops half-way and the connection closes
-        SplitFrames,      // every frame sent goes out one byte per write
-        MergedFrames,     // frames sent are held and written together with the next one
-        TypesTwoAndNine,  // every frame sent is preceded by frames of types 2 and 9
-        HugeLength        // the next data frame relayed announces 4 GiB
+        NoPongs,              // pings get no answer
+        CloseMidFrame,        // the next data frame relayed stops half-way and the connection closes
+        SplitFrames,          // every frame sent goes out one byte per write
+        MergedFrames,         // frames sent are held and written together with the next one
+        TypesTwoAndNine,      // every frame sent is preceded by frames of types 2 and 9
+        HugeLength            // the next data frame relayed announces 4 GiB
     };
 
     // A frame a client sent, in arrival order.

@@ -30,7 +30,10 @@ void answer(Response& res, int status, const std::string& body)
 
 int hexValue(char c)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
 }
 
 std::string percentDecode(std::string_view text)
@@ -103,133 +106,153 @@ std::string FlowRouter::storedAttributes(const std::string& account) const
 void installFlowRoutes(TestServer& server, FlowRouter& router)
 {
     FlowRouter::Impl& d = router.state();
-    auto caller = [&router](const Request& req) { return router.accountForToken(req.header(TestServer::kAccessTokenHeader)); };
+    auto caller = [&router](const Request& req)
+    { return router.accountForToken(req.header(TestServer::kAccessTokenHeader)); };
 
-    server.route("POST", "/flowrouter/1.0/flow", [&router](const Request& req, Response& res) {
-        const json body = json::parse(req.body, nullptr, false);
-        if (!body.is_object() || !body.contains("ttl") || !body["ttl"].is_number() || !body.contains("participants") ||
-            !body["participants"].is_array())
-            return answer(res, 400, R"({"error":"bad request"})");
-        std::vector<std::string> accounts;
-        for (const json& a : body["participants"])
-            if (a.is_string())
-                accounts.push_back(a.get<std::string>());
-        answer(res, 200, json{{"flowId", router.createFlow(accounts, body["ttl"].get<int64_t>())}}.dump());
-    });
-    server.route("GET", std::string(kFlowPrefix) + "*", [&router, caller](const Request& req, Response& res) {
-        const std::vector<std::string> segments = segmentsAfter(req, kFlowPrefix);
-        if (!router.hasFlow(segments[0]))
-            return answer(res, 404, R"({"error":"unknown flow"})");
-        if (segments.size() == 1)
-            return answer(res, 200, router.flowInfoJson(segments[0]));
-        if (segments.size() == 2 && segments[1] == "session")
-        {
-            const std::string sid = router.sessionFor(segments[0], caller(req));
-            if (sid.empty())
-                return answer(res, 403, R"({"error":"not a participant"})");
-            return answer(res, 200, json{{"sessionId", sid}}.dump());
-        }
-        answer(res, 404, R"({"error":"unknown route"})");
-    });
+    server.route("POST", "/flowrouter/1.0/flow",
+                 [&router](const Request& req, Response& res)
+                 {
+                     const json body = json::parse(req.body, nullptr, false);
+                     if (!body.is_object() || !body.contains("ttl") || !body["ttl"].is_number() ||
+                         !body.contains("participants") || !body["participants"].is_array())
+                         return answer(res, 400, R"({"error":"bad request"})");
+                     std::vector<std::string> accounts;
+                     for (const json& a : body["participants"])
+                         if (a.is_string())
+                             accounts.push_back(a.get<std::string>());
+                     answer(res, 200,
+                            json{{"flowId", router.createFlow(accounts, body["ttl"].get<int64_t>())}}.dump());
+                 });
+    server.route("GET", std::string(kFlowPrefix) + "*",
+                 [&router, caller](const Request& req, Response& res)
+                 {
+                     const std::vector<std::string> segments = segmentsAfter(req, kFlowPrefix);
+                     if (!router.hasFlow(segments[0]))
+                         return answer(res, 404, R"({"error":"unknown flow"})");
+                     if (segments.size() == 1)
+                         return answer(res, 200, router.flowInfoJson(segments[0]));
+                     if (segments.size() == 2 && segments[1] == "session")
+                     {
+                         const std::string sid = router.sessionFor(segments[0], caller(req));
+                         if (sid.empty())
+                             return answer(res, 403, R"({"error":"not a participant"})");
+                         return answer(res, 200, json{{"sessionId", sid}}.dump());
+                     }
+                     answer(res, 404, R"({"error":"unknown route"})");
+                 });
 
-    server.route("GET", "/matchmaking/1.0/attributes", [&router, caller](const Request& req, Response& res) {
-        answer(res, 200, "{\"attributes\":" + router.storedAttributes(caller(req)) + "}");
-    });
-    server.route("POST", "/matchmaking/1.0/attributes", [&d, caller](const Request& req, Response& res) {
-        const json body = json::parse(req.body, nullptr, false);
-        if (!body.is_object() || !body.contains("attributes") || !body["attributes"].is_object())
-            return answer(res, 400, R"({"error":"bad request"})");
-        const std::string self = caller(req);
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.attributes[self] = body["attributes"].dump();
-        answer(res, 200, "{}");
-    });
+    server.route("GET", "/matchmaking/1.0/attributes",
+                 [&router, caller](const Request& req, Response& res)
+                 { answer(res, 200, "{\"attributes\":" + router.storedAttributes(caller(req)) + "}"); });
+    server.route("POST", "/matchmaking/1.0/attributes",
+                 [&d, caller](const Request& req, Response& res)
+                 {
+                     const json body = json::parse(req.body, nullptr, false);
+                     if (!body.is_object() || !body.contains("attributes") || !body["attributes"].is_object())
+                         return answer(res, 400, R"({"error":"bad request"})");
+                     const std::string self = caller(req);
+                     std::lock_guard<std::mutex> lock(d.mutex);
+                     d.attributes[self] = body["attributes"].dump();
+                     answer(res, 200, "{}");
+                 });
     // A match by definition: every other account with stored attributes, up to the amount.
-    server.route("POST", "/matchmaking/1.0/match/*", [&d, caller](const Request& req, Response& res) {
-        const json body = json::parse(req.body, nullptr, false);
-        if (!body.is_object() || !body.contains("arguments") || !body["arguments"].is_object() ||
-            !body.contains("amount") || !body["amount"].is_number_integer())
-            return answer(res, 400, R"({"error":"bad request"})");
-        const std::string self = caller(req);
-        const int64_t amount = body["amount"].get<int64_t>();
-        json accounts = json::array();
-        std::lock_guard<std::mutex> lock(d.mutex);
-        for (const auto& [account, stored] : d.attributes)
-            if (account != self && (amount <= 0 || int64_t(accounts.size()) < amount))
-                accounts.push_back({{"id", account}});
-        answer(res, 200, json{{"accounts", accounts}}.dump());
-    });
+    server.route("POST", "/matchmaking/1.0/match/*",
+                 [&d, caller](const Request& req, Response& res)
+                 {
+                     const json body = json::parse(req.body, nullptr, false);
+                     if (!body.is_object() || !body.contains("arguments") || !body["arguments"].is_object() ||
+                         !body.contains("amount") || !body["amount"].is_number_integer())
+                         return answer(res, 400, R"({"error":"bad request"})");
+                     const std::string self = caller(req);
+                     const int64_t amount = body["amount"].get<int64_t>();
+                     json accounts = json::array();
+                     std::lock_guard<std::mutex> lock(d.mutex);
+                     for (const auto& [account, stored] : d.attributes)
+                         if (account != self && (amount <= 0 || int64_t(accounts.size()) < amount))
+                             accounts.push_back({{"id", account}});
+                     answer(res, 200, json{{"accounts", accounts}}.dump());
+                 });
 
-    server.route("GET", "/matchmaking/1.0/lobby", [&d](const Request&, Response& res) {
-        json rooms = json::array();
-        std::lock_guard<std::mutex> lock(d.mutex);
-        for (const std::string& name : d.lobbyNames)
-            rooms.push_back({{"name", name}, {"players", d.lobbies[name].size()}});
-        answer(res, 200, json{{"lobbyRooms", rooms}}.dump());
-    });
-    server.route("*", std::string(kLobbyPrefix) + "*", [&d, caller](const Request& req, Response& res) {
-        const std::vector<std::string> segments = segmentsAfter(req, kLobbyPrefix);
-        if (segments.size() != 2)
-            return answer(res, 404, R"({"error":"unknown route"})");
-        const std::string& lobby = segments[0];
-        const std::string self = caller(req);
-        std::unique_lock<std::mutex> lock(d.mutex);
-        if (segments[1] == "cancel" && req.method == "GET")
+    server.route("GET", "/matchmaking/1.0/lobby",
+                 [&d](const Request&, Response& res)
+                 {
+                     json rooms = json::array();
+                     std::lock_guard<std::mutex> lock(d.mutex);
+                     for (const std::string& name : d.lobbyNames)
+                         rooms.push_back({{"name", name}, {"players", d.lobbies[name].size()}});
+                     answer(res, 200, json{{"lobbyRooms", rooms}}.dump());
+                 });
+    server.route(
+        "*", std::string(kLobbyPrefix) + "*",
+        [&d, caller](const Request& req, Response& res)
         {
-            // Every match request of the account in the lobby ends (a client may have sent one again on a
-            // fresh connection).
-            auto& waiting = d.lobbies[lobby];
-            bool found = false;
-            for (const auto& w : waiting)
-                if (w->account == self)
-                    found = w->cancelled = true;
-            if (!found)
-                return answer(res, 404, R"({"error":"not in the lobby"})");
-            waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const auto& w) { return w->cancelled; }),
-                          waiting.end());
-            d.lobbyWake.notify_all();
-            return answer(res, 200, "{}");
-        }
-        if (segments[1] != "match" || req.method != "POST")
-            return answer(res, 404, R"({"error":"unknown route"})");
-        const json body = json::parse(req.body, nullptr, false);
-        if (lobby.empty() || !body.is_object() || !body.contains("timeout") || !body["timeout"].is_number_integer())
-            return answer(res, 400, R"({"error":"invalid lobby"})");
-        if (d.lobbyStallMs > 0)
-            d.lobbyWake.wait_for(lock, std::chrono::milliseconds(d.lobbyStallMs), [&] { return !d.running; });
-        auto waiter = std::make_shared<FlowRouter::Impl::Waiter>();
-        waiter->account = self;
-        auto& waiting = d.lobbies[lobby];
-        waiting.push_back(waiter);
-        if (waiting.size() >= d.lobbyPlayers)
-        {
-            std::vector<std::string> accounts;
-            for (const auto& w : waiting)
-                accounts.push_back(w->account);
-            const std::string flowId = d.createFlowLocked(accounts, 60000);
-            for (const auto& w : waiting)
+            const std::vector<std::string> segments = segmentsAfter(req, kLobbyPrefix);
+            if (segments.size() != 2)
+                return answer(res, 404, R"({"error":"unknown route"})");
+            const std::string& lobby = segments[0];
+            const std::string self = caller(req);
+            std::unique_lock<std::mutex> lock(d.mutex);
+            if (segments[1] == "cancel" && req.method == "GET")
             {
-                w->flowId = flowId;
-                w->accounts = accounts;
+                // Every match request of the account in the lobby ends (a client may have sent one again on a
+                // fresh connection).
+                auto& waiting = d.lobbies[lobby];
+                bool found = false;
+                for (const auto& w : waiting)
+                    if (w->account == self)
+                        found = w->cancelled = true;
+                if (!found)
+                    return answer(res, 404, R"({"error":"not in the lobby"})");
+                waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                             [](const auto& w) { return w->cancelled; }),
+                              waiting.end());
+                d.lobbyWake.notify_all();
+                return answer(res, 200, "{}");
             }
-            waiting.clear();
-            d.lobbyWake.notify_all();
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(body["timeout"].get<int64_t>());
-        d.lobbyWake.wait_until(lock, deadline, [&] { return !waiter->flowId.empty() || waiter->cancelled || !d.running; });
-        if (waiter->cancelled)
-            return answer(res, 204, "");
-        if (waiter->flowId.empty())
-        {
-            auto& still = d.lobbies[lobby];
-            still.erase(std::remove(still.begin(), still.end(), waiter), still.end());
-            return answer(res, 404, R"({"error":"no match"})");
-        }
-        json accounts = json::array();
-        for (const std::string& a : waiter->accounts)
-            accounts.push_back({{"id", a}});
-        answer(res, 200, json{{"flow", {{"flowId", waiter->flowId}}}, {"accounts", accounts}}.dump());
-    });
+            if (segments[1] != "match" || req.method != "POST")
+                return answer(res, 404, R"({"error":"unknown route"})");
+            const json body = json::parse(req.body, nullptr, false);
+            if (lobby.empty() || !body.is_object() || !body.contains("timeout") ||
+                !body["timeout"].is_number_integer())
+                return answer(res, 400, R"({"error":"invalid lobby"})");
+            if (d.lobbyStallMs > 0)
+                d.lobbyWake.wait_for(lock, std::chrono::milliseconds(d.lobbyStallMs),
+                                     [&] { return !d.running; });
+            auto waiter = std::make_shared<FlowRouter::Impl::Waiter>();
+            waiter->account = self;
+            auto& waiting = d.lobbies[lobby];
+            waiting.push_back(waiter);
+            if (waiting.size() >= d.lobbyPlayers)
+            {
+                std::vector<std::string> accounts;
+                for (const auto& w : waiting)
+                    accounts.push_back(w->account);
+                const std::string flowId = d.createFlowLocked(accounts, 60000);
+                for (const auto& w : waiting)
+                {
+                    w->flowId = flowId;
+                    w->accounts = accounts;
+                }
+                waiting.clear();
+                d.lobbyWake.notify_all();
+            }
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(body["timeout"].get<int64_t>());
+            d.lobbyWake.wait_until(
+                lock, deadline, [&] { return !waiter->flowId.empty() || waiter->cancelled || !d.running; });
+            if (waiter->cancelled)
+                return answer(res, 204, "");
+            if (waiter->flowId.empty())
+            {
+                auto& still = d.lobbies[lobby];
+                still.erase(std::remove(still.begin(), still.end(), waiter), still.end());
+                return answer(res, 404, R"({"error":"no match"})");
+            }
+            json accounts = json::array();
+            for (const std::string& a : waiter->accounts)
+                accounts.push_back({{"id", a}});
+            answer(res, 200, json{{"flow", {{"flowId", waiter->flowId}}}, {"accounts", accounts}}.dump());
+        });
 }
 
 void removeFlowRoutes(TestServer& server)

@@ -27,22 +27,28 @@ Flow::Impl::Impl(std::shared_ptr<IdentitySessionBase> sessionIn)
 {
     listenerLink = lang::event::EventProcessor::getDefault().listen(
         static_cast<const lang::event::Event<void(const std::function<void()>&)>&>(*this),
-        std::function<void(const std::function<void()>&)>([this](const std::function<void()>& closure) {
+        std::function<void(const std::function<void()>&)>(
+            [this](const std::function<void()>& closure)
+            {
+                Scope scope(*this);
+                closure();
+            }));
+    pingTimer->setCallback(
+        [this]
+        {
             Scope scope(*this);
-            closure();
-        }));
-    pingTimer->setCallback([this] {
-        Scope scope(*this);
-        sendPing();
-        if (!deleteRequested)
-            pingTimer->start(kPingIntervalSeconds);
-    });
-    checkTimer->setCallback([this] {
-        Scope scope(*this);
-        checkConnection();
-        if (!deleteRequested)
-            checkTimer->start(kCheckIntervalSeconds);
-    });
+            sendPing();
+            if (!deleteRequested)
+                pingTimer->start(kPingIntervalSeconds);
+        });
+    checkTimer->setCallback(
+        [this]
+        {
+            Scope scope(*this);
+            checkConnection();
+            if (!deleteRequested)
+                checkTimer->start(kCheckIntervalSeconds);
+        });
     checkTimer->start(kCheckIntervalSeconds);
 }
 
@@ -77,10 +83,12 @@ Flow::Response Flow::Impl::instanceInUse(int state)
     if (state >= Requesting && state <= Established)
         return {"This instance is currently connecting or already connected to a flow.", AlreadyConnecting};
     if (state == Failed)
-        return {"This instance has already been used in a connection attempt and cannot be used again. Create a "
-                "new instance to connect to another flow.",
-                InstanceUsed};
-    return {"This instance has already been used to connect to a flow. A new Flow instance is needed to continue.",
+        return {
+            "This instance has already been used in a connection attempt and cannot be used again. Create a "
+            "new instance to connect to another flow.",
+            InstanceUsed};
+    return {"This instance has already been used to connect to a flow. A new Flow instance is needed to "
+            "continue.",
             InstanceUsed};
 }
 
@@ -94,10 +102,12 @@ void Flow::Impl::setConnectionState(int newState, bool notify)
         pendingFrames.clear(); // nothing will send them any more
     const ConnectionStateType after = publicState(state);
     if (before != after && notify && stateHandler)
-        post([this, after] {
-            if (StateHandler handler = stateHandler)
-                handler(after);
-        });
+        post(
+            [this, after]
+            {
+                if (StateHandler handler = stateHandler)
+                    handler(after);
+            });
 }
 
 void Flow::Impl::reportConnectionResult(int code, const std::string& message)
@@ -141,7 +151,10 @@ void Flow::Impl::join(const std::string& id, const ResponseCallback& callback)
     if (id.empty())
     {
         if (callback)
-            post([callback] { callback(Response{"Attempt to join flow without specifying a flow Id.", NotFound}); });
+            post(
+                [callback] {
+                    callback(Response{"Attempt to join flow without specifying a flow Id.", NotFound});
+                });
         return;
     }
     setConnectionState(Requesting, true);
@@ -150,47 +163,58 @@ void Flow::Impl::join(const std::string& id, const ResponseCallback& callback)
 
 void Flow::Impl::joinFlow(const std::string& id, const ResponseCallback& callback)
 {
-    fetchFlowInfo(id, [this, callback](const Response& info) {
-        if (info.code != Ok)
+    fetchFlowInfo(
+        id,
+        [this, callback](const Response& info)
         {
-            if (callback)
-                callback(info);
-            return;
-        }
-        connect([this, callback](const Response& connected) {
-            if (connected.code != Ok)
+            if (info.code != Ok)
             {
                 if (callback)
-                    callback(Response{"Connection error: " + connected.message, connected.code});
+                    callback(info);
                 return;
             }
-            sendHandshake(callback);
+            connect(
+                [this, callback](const Response& connected)
+                {
+                    if (connected.code != Ok)
+                    {
+                        if (callback)
+                            callback(Response{"Connection error: " + connected.message, connected.code});
+                        return;
+                    }
+                    sendHandshake(callback);
+                });
         });
-    });
 }
 
 void Flow::Impl::connect(const ResponseCallback& callback)
 {
-    worker->dispatch([this, callback] {
-        auto onState = [this](flow::NetClient::ConnectionState s) { post([this, s] { handleTransportState(s); }); };
-        auto onData = [this](const std::vector<uint8_t>& bytes) { post([this, bytes] { onDataReceived(bytes); }); };
-        const flow::NetClient::ConnectResult result =
-            transport->connect(host, port, kConnectTimeoutMs, onState, onData);
-        post([this, callback, result] {
-            if (result.result == 1)
-            {
-                if (state != Handshaking)
-                    state = Handshaking;
-                tcpConnectedMs = lang::uptimeMillis();
-            }
-            else
-            {
-                setConnectionState(Failed, true);
-            }
-            if (callback)
-                callback(Response{result.message, result.result == 1 ? Ok : ConnectionError});
+    worker->dispatch(
+        [this, callback]
+        {
+            auto onState = [this](flow::NetClient::ConnectionState s)
+            { post([this, s] { handleTransportState(s); }); };
+            auto onData = [this](const std::vector<uint8_t>& bytes)
+            { post([this, bytes] { onDataReceived(bytes); }); };
+            const flow::NetClient::ConnectResult result =
+                transport->connect(host, port, kConnectTimeoutMs, onState, onData);
+            post(
+                [this, callback, result]
+                {
+                    if (result.result == 1)
+                    {
+                        if (state != Handshaking)
+                            state = Handshaking;
+                        tcpConnectedMs = lang::uptimeMillis();
+                    }
+                    else
+                    {
+                        setConnectionState(Failed, true);
+                    }
+                    if (callback)
+                        callback(Response{result.message, result.result == 1 ? Ok : ConnectionError});
+                });
         });
-    });
 }
 
 void Flow::Impl::handleTransportState(flow::NetClient::ConnectionState transportState)
@@ -280,10 +304,12 @@ void Flow::Impl::flushPendingFrames()
 void Flow::Impl::onDataReceived(const std::vector<uint8_t>& bytes)
 {
     const flow::FrameSplitter::Outcome outcome =
-        splitter.feed(bytes.data(), bytes.size(), [this](uint8_t type, const uint8_t* payload, size_t size) {
-            parseReceivedPayload(type, payload, size);
-            return !deleteRequested;
-        });
+        splitter.feed(bytes.data(), bytes.size(),
+                      [this](uint8_t type, const uint8_t* payload, size_t size)
+                      {
+                          parseReceivedPayload(type, payload, size);
+                          return !deleteRequested;
+                      });
     if (outcome == flow::FrameSplitter::Outcome::Oversize && !deleteRequested)
         onOversizeFrame();
 }
@@ -316,10 +342,12 @@ void Flow::Impl::parseReceivedPayload(uint8_t type, const uint8_t* payload, size
         if (state == Established && dataHandler)
         {
             std::vector<uint8_t> copy(payload, payload + size);
-            post([this, copy] {
-                if (DataHandler handler = dataHandler)
-                    handler(copy);
-            });
+            post(
+                [this, copy]
+                {
+                    if (DataHandler handler = dataHandler)
+                        handler(copy);
+                });
         }
         break;
     case flow::Switchover:
@@ -351,7 +379,8 @@ void Flow::Impl::onHandshakeAnswer(const flow::ResponseFields& answer)
     if (!answer.hasCode || answer.code != 0)
     {
         reportConnectionResult(answer.hasCode && answer.code == 3 ? JoinRejected : UnknownError,
-                               "The server handshake failed: (" + std::to_string(answer.code) + ") " + answer.message);
+                               "The server handshake failed: (" + std::to_string(answer.code) + ") " +
+                                   answer.message);
         return;
     }
     setConnectionState(Established, !switching);
@@ -367,7 +396,8 @@ void Flow::Impl::onNotification(uint8_t type, const uint8_t* payload, size_t siz
     if (notification.index < 0 || size_t(notification.index) >= participants.size())
     {
         LANG_LOG(kTag, 2, "%s notification for position %d, outside the %zu participants: ignored.",
-                 type == flow::JoinFlowNotification ? "Join" : "Leave", int(notification.index), participants.size());
+                 type == flow::JoinFlowNotification ? "Join" : "Leave", int(notification.index),
+                 participants.size());
         return;
     }
     Participant& participant = participants[size_t(notification.index)];
@@ -384,7 +414,8 @@ void Flow::Impl::onSwitchover(const uint8_t* payload, size_t size)
 {
     switching = true;
     switchoverStartMs = lang::uptimeMillis();
-    const flow::RouterAddress address = flow::parseRouterAddress(flow::decodeSwitchoverAddress(payload, size));
+    const flow::RouterAddress address =
+        flow::parseRouterAddress(flow::decodeSwitchoverAddress(payload, size));
     host = address.host;
     port = address.port;
     if (!host.empty() && port != 0)
@@ -399,24 +430,28 @@ void Flow::Impl::onSwitchover(const uint8_t* payload, size_t size)
 
 void Flow::Impl::performTCPSwitchover()
 {
-    connect([this](const Response& connected) {
-        if (connected.code != Ok)
+    connect(
+        [this](const Response& connected)
         {
-            setConnectionState(Closed, true);
-            return;
-        }
-        sendHandshake([this](const Response& handshake) {
-            if (handshake.code != Ok)
+            if (connected.code != Ok)
             {
-                transport->disconnect();
                 setConnectionState(Closed, true);
+                return;
             }
-            else if (state != Established)
-            {
-                state = Established;
-            }
+            sendHandshake(
+                [this](const Response& handshake)
+                {
+                    if (handshake.code != Ok)
+                    {
+                        transport->disconnect();
+                        setConnectionState(Closed, true);
+                    }
+                    else if (state != Established)
+                    {
+                        state = Established;
+                    }
+                });
         });
-    });
 }
 
 void Flow::Impl::checkConnection()
@@ -492,29 +527,17 @@ Flow::~Flow()
     m_impl->deleteLater();
 }
 
-void Flow::invokeResponseCallback(void*, const Response&)
-{
-}
+void Flow::invokeResponseCallback(void*, const Response&) {}
 
-void Flow::invokeConnectionStateCallback(void*, ConnectionStateType)
-{
-}
+void Flow::invokeConnectionStateCallback(void*, ConnectionStateType) {}
 
-void Flow::invokeCreateCallback(void*, const Response&, const std::string&)
-{
-}
+void Flow::invokeCreateCallback(void*, const Response&, const std::string&) {}
 
-void Flow::invokeDataCallback(void*, const std::vector<uint8_t>&)
-{
-}
+void Flow::invokeDataCallback(void*, const std::vector<uint8_t>&) {}
 
-void Flow::invokeParticipantCallback(void*, const Participant&)
-{
-}
+void Flow::invokeParticipantCallback(void*, const Participant&) {}
 
-void Flow::invokeBoolCallback(void*, bool)
-{
-}
+void Flow::invokeBoolCallback(void*, bool) {}
 
 void Flow::setConnectionStateHandler(const StateHandler& handler)
 {
@@ -531,7 +554,8 @@ void Flow::setParticipantHandler(const ParticipantHandler& handler)
     m_impl->participantHandler = handler;
 }
 
-void Flow::create(const std::vector<std::string>& participants, long ttlSeconds, const CreateCallback& callback)
+void Flow::create(const std::vector<std::string>& participants, long ttlSeconds,
+                  const CreateCallback& callback)
 {
     m_impl->create(participants, ttlSeconds, callback);
 }

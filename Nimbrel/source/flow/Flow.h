@@ -77,7 +77,8 @@ public:
     void setDataHandler(const DataHandler& handler);
     void setParticipantHandler(const ParticipantHandler& handler);
 
-    void create(const std::vector<std::string>& participants, long ttlSeconds, const CreateCallback& callback);
+    void create(const std::vector<std::string>& participants, long ttlSeconds,
+                const CreateCallback& callback);
     void join(const std::string& flowId, const ResponseCallback& callback);
     // Restricts the delivery of this client's data to the listed participants.
     void setRecipients(const std::vector<std::string>& accountIds);

@@ -48,11 +48,13 @@ public:
 
     static ConnectionStateType publicState(int state) noexcept;
 
-    void create(const std::vector<std::string>& participants, long ttlSeconds, const CreateCallback& callback);
+    void create(const std::vector<std::string>& participants, long ttlSeconds,
+                const CreateCallback& callback);
     void join(const std::string& flowId, const ResponseCallback& callback);
     void joinFlow(const std::string& flowId, const ResponseCallback& callback);
     // The router's HTTP calls (FlowRouterCalls.cpp).
-    void createOnRouter(const std::vector<std::string>& participants, long ttlSeconds, const CreateCallback& callback);
+    void createOnRouter(const std::vector<std::string>& participants, long ttlSeconds,
+                        const CreateCallback& callback);
     void fetchFlowInfo(const std::string& flowId, const ResponseCallback& callback);
     void getSessionId(const std::string& flowId, const ResponseCallback& callback);
     void connect(const ResponseCallback& callback);

@@ -99,7 +99,8 @@ ResponseFields decodeResponse(const uint8_t* payload, size_t size)
 NotificationFields decodeNotification(uint8_t type, const uint8_t* payload, size_t size)
 {
     NotificationFields fields;
-    auto take = [&](const auto& message) {
+    auto take = [&](const auto& message)
+    {
         fields.index = message.index();
         fields.values.assign(message.values().begin(), message.values().end());
     };

@@ -39,8 +39,9 @@ CallResult perform(IdentitySessionBase* session, const ServiceRequest& request, 
     try
     {
         HttpCloudClient client;
-        const net::HttpResponse response = method == HttpClient::POST ? client.post(session, request, false)
-                                                                       : client.request(session, request, method);
+        const net::HttpResponse response = method == HttpClient::POST
+                                               ? client.post(session, request, false)
+                                               : client.request(session, request, method);
         result.ok = true;
         result.body = response.body;
     }
@@ -85,7 +86,10 @@ Flow::Response Flow::Impl::routerFailure(const std::exception& failure)
 {
     const auto* sdk = dynamic_cast<const Exception*>(&failure);
     const int status = sdk ? sdk->getErrorCode() : 0;
-    const int code = status == 403 ? Forbidden : status == 404 ? NotFound : status == -1 ? ConnectionError : UnknownError;
+    const int code = status == 403   ? Forbidden
+                     : status == 404 ? NotFound
+                     : status == -1  ? ConnectionError
+                                     : UnknownError;
     return Response{Utils::quoteBody(failure.what()), code};
 }
 
@@ -100,102 +104,119 @@ void Flow::Impl::createOnRouter(const std::vector<std::string>& participantIds, 
     body["participants"] = ids;
     ServiceRequest request(kService, kVersion, "flow", false);
     request.setBody(JsonBody(body));
-    worker->dispatch([this, request, callback] {
-        const CallResult result = perform(session.get(), request, HttpClient::POST);
-        post([this, result, callback] {
-            if (!result.ok)
-            {
-                setConnectionState(Ready, true);
-                if (callback)
-                    callback(result.failure, std::string());
-                return;
-            }
-            std::string id;
-            try
-            {
-                id = flow::readCreatedFlowId(result.body);
-            }
-            catch (const std::exception& failure)
-            {
-                setConnectionState(Ready, true);
-                if (callback)
-                    callback(Response{unreadable("create", result.body, failure), UnknownError}, std::string());
-                return;
-            }
-            joinFlow(id, [callback, id](const Response& response) {
-                if (callback)
-                    callback(response, id);
-            });
+    worker->dispatch(
+        [this, request, callback]
+        {
+            const CallResult result = perform(session.get(), request, HttpClient::POST);
+            post(
+                [this, result, callback]
+                {
+                    if (!result.ok)
+                    {
+                        setConnectionState(Ready, true);
+                        if (callback)
+                            callback(result.failure, std::string());
+                        return;
+                    }
+                    std::string id;
+                    try
+                    {
+                        id = flow::readCreatedFlowId(result.body);
+                    }
+                    catch (const std::exception& failure)
+                    {
+                        setConnectionState(Ready, true);
+                        if (callback)
+                            callback(Response{unreadable("create", result.body, failure), UnknownError},
+                                     std::string());
+                        return;
+                    }
+                    joinFlow(id,
+                             [callback, id](const Response& response)
+                             {
+                                 if (callback)
+                                     callback(response, id);
+                             });
+                });
         });
-    });
 }
 
 void Flow::Impl::fetchFlowInfo(const std::string& id, const ResponseCallback& callback)
 {
     ServiceRequest request(kService, kVersion, flowPath(id), false);
-    worker->dispatch([this, request, id, callback] {
-        const CallResult result = perform(session.get(), request, HttpClient::GET);
-        post([this, result, id, callback] {
-            if (!result.ok)
-            {
-                setConnectionState(Ready, true);
-                if (callback)
-                    callback(result.failure);
-                return;
-            }
-            flow::FlowInfo info;
-            try
-            {
-                info = flow::readFlowInfo(result.body);
-            }
-            catch (const std::exception& failure)
-            {
-                setConnectionState(Ready, true);
-                if (callback)
-                    callback(Response{unreadable("fetchFlowInfo", result.body, failure), UnknownError});
-                return;
-            }
-            const flow::RouterAddress router = flow::parseRouterAddress(info.address);
-            flowId = id;
-            ttl = info.ttl;
-            participants.clear();
-            for (const std::string& account : info.accountIds)
-                participants.push_back(Participant{account, 0});
-            host = router.host;
-            port = router.port;
-            getSessionId(id, callback);
+    worker->dispatch(
+        [this, request, id, callback]
+        {
+            const CallResult result = perform(session.get(), request, HttpClient::GET);
+            post(
+                [this, result, id, callback]
+                {
+                    if (!result.ok)
+                    {
+                        setConnectionState(Ready, true);
+                        if (callback)
+                            callback(result.failure);
+                        return;
+                    }
+                    flow::FlowInfo info;
+                    try
+                    {
+                        info = flow::readFlowInfo(result.body);
+                    }
+                    catch (const std::exception& failure)
+                    {
+                        setConnectionState(Ready, true);
+                        if (callback)
+                            callback(
+                                Response{unreadable("fetchFlowInfo", result.body, failure), UnknownError});
+                        return;
+                    }
+                    const flow::RouterAddress router = flow::parseRouterAddress(info.address);
+                    flowId = id;
+                    ttl = info.ttl;
+                    participants.clear();
+                    for (const std::string& account : info.accountIds)
+                        participants.push_back(Participant{account, 0});
+                    host = router.host;
+                    port = router.port;
+                    getSessionId(id, callback);
+                });
         });
-    });
 }
 
 void Flow::Impl::getSessionId(const std::string& id, const ResponseCallback& callback)
 {
     ServiceRequest request(kService, kVersion, flowPath(id) + "/session", false);
-    worker->dispatch([this, request, callback] {
-        const CallResult result = perform(session.get(), request, HttpClient::GET);
-        post([this, result, callback] {
-            if (!result.ok)
-            {
-                setConnectionState(Failed, true);
-                if (callback)
-                    callback(result.failure);
-                return;
-            }
-            try
-            {
-                sessionId = flow::readSessionId(result.body);
-            }
-            catch (const std::exception& failure)
-            {
-                setConnectionState(Failed, true);
-                if (callback)
-                    callback(Response{unreadable("getSessionId", result.body, failure), UnknownError});
-                return;
-            }
-            if (callback)
-                callback(Response{std::string(), Ok});
+    worker->dispatch(
+        [this, request, callback]
+        {
+            const CallResult result = perform(session.get(), request, HttpClient::GET);
+            post(
+                [this, result, callback]
+                {
+                    if (!result.ok)
+                    {
+                        setConnectionState(Failed, true);
+                        if (callback)
+                            callback(result.failure);
+                        return;
+                    }
+                    try
+                    {
+                        sessionId = flow::readSessionId(result.body);
+                    }
+                    catch (const std::exception& failure)
+                    {
+                        setConnectionState(Failed, true);
+                        if (callback)
+                            callback(
+                                Response{unreadable("getSessionId", result.body, failure), UnknownError});
+                        return;
+                    }
+                    if (callback)
+                        callback(Response{std::string(), Ok});
+                });
         });
-    });
 }
 
 } // namespace hxn

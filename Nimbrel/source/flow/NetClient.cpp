@@ -64,11 +64,11 @@ public:
     lang::Ptr<lang::event::Link> listenerLink;
 };
 
-NetClient::Impl::Impl()
-    : lang::event::Event<void()>(lang::event::EventBase::nextId(), "hxn::flow::NetClient")
+NetClient::Impl::Impl() : lang::event::Event<void()>(lang::event::EventBase::nextId(), "hxn::flow::NetClient")
 {
     listenerLink = lang::event::EventProcessor::getDefault().listen(
-        static_cast<const lang::event::Event<void()>&>(*this), std::function<void()>([this] { disconnect(true); }));
+        static_cast<const lang::event::Event<void()>&>(*this),
+        std::function<void()>([this] { disconnect(true); }));
 }
 
 void NetClient::Impl::disconnect(bool withReports)
@@ -98,7 +98,8 @@ void NetClient::Impl::connectionLost()
 {
     bool expected = false;
     if (stopRequested.compare_exchange_strong(expected, true))
-        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, static_cast<const lang::event::Event<void()>&>(*this));
+        lang::event::EventProcessor::getDefault().enqueue(
+            0, 0.0f, static_cast<const lang::event::Event<void()>&>(*this));
 }
 
 void NetClient::Impl::sendLoop()
@@ -140,10 +141,12 @@ void NetClient::Impl::receiveLoop()
 {
     try
     {
-        socket->receive(kReceiveBufferBytes, kReceiveWaitMs, &stopRequested, [this](const char* data, size_t size) {
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-            dataHandler(std::vector<uint8_t>(bytes, bytes + size));
-        });
+        socket->receive(kReceiveBufferBytes, kReceiveWaitMs, &stopRequested,
+                        [this](const char* data, size_t size)
+                        {
+                            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
+                            dataHandler(std::vector<uint8_t>(bytes, bytes + size));
+                        });
     }
     catch (...)
     {
@@ -152,9 +155,7 @@ void NetClient::Impl::receiveLoop()
     connectionLost();
 }
 
-NetClient::NetClient() : m_impl(new Impl())
-{
-}
+NetClient::NetClient() : m_impl(new Impl()) {}
 
 NetClient::~NetClient()
 {

@@ -45,23 +45,30 @@ public:
     }
 
     // Delivers through the private event, at the next pump.
-    void deliverLater(Closure closure) { lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, event, closure); }
+    void deliverLater(Closure closure)
+    {
+        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, event, closure);
+    }
 
     void getAttributes(const GetAttributesCallback& callback)
     {
-        const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "attributes", false);
+        const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "attributes",
+                                     false);
         sessionHttpGet(
             session, request,
-            [this, callback](const net::HttpResponse&& response) {
+            [this, callback](const net::HttpResponse&& response)
+            {
                 AttributeMap attributes;
-                const bool ok = response.statusCode == 200 && matchmaking::readAttributes(response.body, attributes);
+                const bool ok =
+                    response.statusCode == 200 && matchmaking::readAttributes(response.body, attributes);
                 if (!ok)
                     attributes.clear();
                 deliver(callback, ok ? Success : Failure, attributes);
             },
-            [this, callback](const net::HttpError&& error) {
-                lang::log::print(kTag, __FILE__, __func__, __LINE__, lang::log::ERROR, "getAttributes() error: %s",
-                                 error.message.c_str());
+            [this, callback](const net::HttpError&& error)
+            {
+                lang::log::print(kTag, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                                 "getAttributes() error: %s", error.message.c_str());
                 deliver(callback, Failure, AttributeMap());
             });
     }
@@ -80,21 +87,26 @@ public:
         {
             util::JSON body(util::JSON::Type::Object);
             body["attributes"] = Utils::variantMapToJson(attributes);
-            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "attributes", false);
+            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "attributes",
+                                   false);
             request.setBody(JsonBody(body));
-            auto done = [this, callback](ResultCode code) {
+            auto done = [this, callback](ResultCode code)
+            {
                 if (callback)
                     postEvent([callback, code] { callback(code); });
             };
             sessionHttpPost(
                 session, request,
-                [done](const net::HttpResponse&& response) {
+                [done](const net::HttpResponse&& response)
+                {
                     if (response.statusCode != 200)
                         lang::log::print(kTag, __FILE__, "setAttributes", __LINE__, lang::log::ERROR,
-                                         "setAttributes() error: %s", Utils::quoteBody(response.body).c_str());
+                                         "setAttributes() error: %s",
+                                         Utils::quoteBody(response.body).c_str());
                     done(response.statusCode == 200 ? Success : Failure);
                 },
-                [done](const net::HttpError&& error) {
+                [done](const net::HttpError&& error)
+                {
                     lang::log::print(kTag, __FILE__, "setAttributes", __LINE__, lang::log::ERROR,
                                      "setAttributes() error: %s", error.message.c_str());
                     done(Failure);
@@ -107,21 +119,24 @@ public:
         }
     }
 
-    void matchUsers(const std::string& matchName, const AttributeMap& arguments, const MatchUsersCallback& callback,
-                    int32_t amount)
+    void matchUsers(const std::string& matchName, const AttributeMap& arguments,
+                    const MatchUsersCallback& callback, int32_t amount)
     {
         try
         {
             util::JSON body(util::JSON::Type::Object);
             body["arguments"] = Utils::variantMapToJson(arguments);
             body["amount"] = int64_t(std::max<int32_t>(amount, 0));
-            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "match/" + Utils::urlEncode(matchName), false);
+            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
+                                   "match/" + Utils::urlEncode(matchName), false);
             request.setBody(JsonBody(body));
             sessionHttpPost(
                 session, request,
-                [this, callback](const net::HttpResponse&& response) {
+                [this, callback](const net::HttpResponse&& response)
+                {
                     std::vector<std::string> ids;
-                    const bool ok = response.statusCode == 200 && matchmaking::readMatchedAccounts(response.body, ids);
+                    const bool ok =
+                        response.statusCode == 200 && matchmaking::readMatchedAccounts(response.body, ids);
                     deliverIds(callback, ok ? Success : Failure, ok ? ids : std::vector<std::string>());
                 },
                 [this, callback](const net::HttpError&&) { deliverIds(callback, Failure, {}); });
@@ -157,17 +172,11 @@ OfflineMatchmaker::OfflineMatchmaker(std::shared_ptr<IdentitySessionBase> sessio
 
 OfflineMatchmaker::~OfflineMatchmaker() = default;
 
-void OfflineMatchmaker::invokeMatchUsersCallback(void*, ResultCode, const std::vector<std::string>&)
-{
-}
+void OfflineMatchmaker::invokeMatchUsersCallback(void*, ResultCode, const std::vector<std::string>&) {}
 
-void OfflineMatchmaker::invokeSetAttributesCallback(void*, ResultCode)
-{
-}
+void OfflineMatchmaker::invokeSetAttributesCallback(void*, ResultCode) {}
 
-void OfflineMatchmaker::invokeGetAttributesCallback(void*, ResultCode, const AttributeMap&)
-{
-}
+void OfflineMatchmaker::invokeGetAttributesCallback(void*, ResultCode, const AttributeMap&) {}
 
 void OfflineMatchmaker::getAttributes(const GetAttributesCallback& callback)
 {

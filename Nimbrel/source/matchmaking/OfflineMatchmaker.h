@@ -39,15 +39,16 @@ public:
     OfflineMatchmaker& operator=(const OfflineMatchmaker&) = delete;
 
     // Hooks of a script binding; nothing here calls them.
-    virtual void invokeMatchUsersCallback(void* callback, ResultCode code, const std::vector<std::string>& ids);
+    virtual void invokeMatchUsersCallback(void* callback, ResultCode code,
+                                          const std::vector<std::string>& ids);
     virtual void invokeSetAttributesCallback(void* callback, ResultCode code);
     virtual void invokeGetAttributesCallback(void* callback, ResultCode code, const AttributeMap& attributes);
 
     void getAttributes(const GetAttributesCallback& callback);
     void setAttributes(const AttributeMap& attributes, const SetAttributesCallback& callback);
     // Up to amount ids (a negative amount is sent as 0); the service applies the limit.
-    void matchUsers(const std::string& matchName, const AttributeMap& arguments, const MatchUsersCallback& callback,
-                    int32_t amount);
+    void matchUsers(const std::string& matchName, const AttributeMap& arguments,
+                    const MatchUsersCallback& callback, int32_t amount);
 
 private:
     std::unique_ptr<Impl> m_impl;

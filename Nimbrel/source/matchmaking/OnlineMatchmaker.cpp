@@ -50,16 +50,18 @@ public:
         {
             const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
                                          lobbyPath(joiningLobby, "cancel"), false);
-            TaskDispatcher::runDetached([request, owner = session] {
-                try
+            TaskDispatcher::runDetached(
+                [request, owner = session]
                 {
-                    HttpCloudClient().request(owner.get(), request, HttpClient::GET);
-                }
-                catch (const std::exception&)
-                {
-                    // Nobody waits for the cancel's outcome.
-                }
-            });
+                    try
+                    {
+                        HttpCloudClient().request(owner.get(), request, HttpClient::GET);
+                    }
+                    catch (const std::exception&)
+                    {
+                        // Nobody waits for the cancel's outcome.
+                    }
+                });
         }
     }
 
@@ -67,13 +69,15 @@ public:
     {
         ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, "lobby", false);
         request.addHeader("Content-type: application/json");
-        auto complete = [this, callback](Response response, std::vector<std::string> names) {
+        auto complete = [this, callback](Response response, std::vector<std::string> names)
+        {
             if (callback)
                 postEvent([callback, response, names] { callback(response, names); });
         };
         sessionHttpGet(
             session, request,
-            [complete](const net::HttpResponse&& answer) {
+            [complete](const net::HttpResponse&& answer)
+            {
                 // The lobby list is read whatever the status.
                 std::vector<std::string> names;
                 if (matchmaking::readLobbies(answer.body, names))
@@ -81,11 +85,14 @@ public:
                 else
                     complete(Response{kUnreadableText, UnknownError}, names);
             },
-            [complete](const net::HttpError&& error) {
+            [complete](const net::HttpError&& error)
+            {
                 if (error.code == kTimedOut)
                     complete(Response{kTimedOutText, Timeout}, {});
                 else
-                    complete(Response{"An unexpected error occurred while retrieving the lobbies.", UnknownError}, {});
+                    complete(
+                        Response{"An unexpected error occurred while retrieving the lobbies.", UnknownError},
+                        {});
             });
     }
 
@@ -111,24 +118,29 @@ public:
         }
         joiningLobby = lobbyName;
         joining = true;
-        auto complete = [this, callback](Response response, std::vector<std::string> ids, std::string flowId) {
-            postEvent([this, callback, response, ids, flowId] {
-                joiningLobby.clear();
-                joining = false;
-                if (callback)
-                    callback(response, ids, flowId);
-            });
+        auto complete = [this, callback](Response response, std::vector<std::string> ids, std::string flowId)
+        {
+            postEvent(
+                [this, callback, response, ids, flowId]
+                {
+                    joiningLobby.clear();
+                    joining = false;
+                    if (callback)
+                        callback(response, ids, flowId);
+                });
         };
         try
         {
             util::JSON body(util::JSON::Type::Object);
             body["timeout"] = int64_t(timeoutSeconds * 1000);
-            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, lobbyPath(lobbyName, "match"), false);
+            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
+                                   lobbyPath(lobbyName, "match"), false);
             request.setBody(JsonBody(body));
             request.setTimeout(int32_t(timeoutSeconds * 1000) + kJoinTimeoutMarginMs);
             sessionHttpPost(
                 session, request,
-                [complete](const net::HttpResponse&& answer) {
+                [complete](const net::HttpResponse&& answer)
+                {
                     std::vector<std::string> ids;
                     std::string flowId;
                     switch (answer.statusCode)
@@ -142,20 +154,23 @@ public:
                     case 400:
                         return complete(Response{"The lobby name was invalid", InvalidLobby}, {}, {});
                     case 404:
-                        return complete(Response{"There were no other players to match with in the lobby", NoMatch}, {},
-                                        {});
+                        return complete(
+                            Response{"There were no other players to match with in the lobby", NoMatch}, {},
+                            {});
                     default:
                         return complete(Response{kJoinFailedText, UnknownError}, {}, {});
                     }
                 },
-                [complete](const net::HttpError&& error) {
+                [complete](const net::HttpError&& error)
+                {
                     if (error.code == kTimedOut)
                         complete(Response{kTimedOutText, Timeout}, {}, {});
                     else
-                        complete(Response{"An unexpected error occurred while attempting to join the lobby: " +
-                                              error.message,
-                                          UnknownError},
-                                 {}, {});
+                        complete(
+                            Response{"An unexpected error occurred while attempting to join the lobby: " +
+                                         error.message,
+                                     UnknownError},
+                            {}, {});
                 });
         }
         catch (const std::exception&)
@@ -169,41 +184,50 @@ public:
         if (leaving)
         {
             if (callback)
-                postEvent([callback] {
-                    callback(Response{"This instance is already leaving a lobby", AlreadyInProgress});
-                });
+                postEvent(
+                    [callback] {
+                        callback(Response{"This instance is already leaving a lobby", AlreadyInProgress});
+                    });
             return;
         }
         leaving = true;
-        auto complete = [this, callback](Response response) {
-            postEvent([this, callback, response] {
-                leaving = false;
-                if (callback)
-                    callback(response);
-            });
+        auto complete = [this, callback](Response response)
+        {
+            postEvent(
+                [this, callback, response]
+                {
+                    leaving = false;
+                    if (callback)
+                        callback(response);
+                });
         };
-        const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion, lobbyPath(lobbyName, "cancel"), false);
+        const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
+                                     lobbyPath(lobbyName, "cancel"), false);
         sessionHttpGet(
             session, request,
-            [complete](const net::HttpResponse&& answer) {
+            [complete](const net::HttpResponse&& answer)
+            {
                 if (answer.statusCode == 200)
                     complete(Response{"ok", Ok});
                 else if (answer.statusCode == 404)
-                    complete(Response{"The player was not in the lobby or the lobby doesn't exist", InvalidLobby});
+                    complete(
+                        Response{"The player was not in the lobby or the lobby doesn't exist", InvalidLobby});
                 else
-                    complete(Response{"An unexpected error occurred while leaving a lobby. Error message was: '" +
-                                          Utils::quoteBody(answer.body) +
-                                          "'. HTTP Response code was: " + std::to_string(answer.statusCode),
-                                      UnknownError});
+                    complete(
+                        Response{"An unexpected error occurred while leaving a lobby. Error message was: '" +
+                                     Utils::quoteBody(answer.body) +
+                                     "'. HTTP Response code was: " + std::to_string(answer.statusCode),
+                                 UnknownError});
             },
-            [complete](const net::HttpError&& error) {
+            [complete](const net::HttpError&& error)
+            {
                 if (error.code == kTimedOut)
                     complete(Response{kTimedOutText, Timeout});
                 else
-                    complete(Response{"An unexpected error occurred while leaving a lobby. Error message was: '" +
-                                          error.message +
-                                          "'. Platform specific error code: " + std::to_string(error.code),
-                                      UnknownError});
+                    complete(Response{
+                        "An unexpected error occurred while leaving a lobby. Error message was: '" +
+                            error.message + "'. Platform specific error code: " + std::to_string(error.code),
+                        UnknownError});
             });
     }
 
@@ -223,13 +247,9 @@ OnlineMatchmaker::OnlineMatchmaker(std::shared_ptr<IdentitySessionBase> session)
 
 OnlineMatchmaker::~OnlineMatchmaker() = default;
 
-void OnlineMatchmaker::invokeResponseCallback(void*, const Response&)
-{
-}
+void OnlineMatchmaker::invokeResponseCallback(void*, const Response&) {}
 
-void OnlineMatchmaker::invokeFetchLobbiesCallback(void*, const Response&, const std::vector<std::string>&)
-{
-}
+void OnlineMatchmaker::invokeFetchLobbiesCallback(void*, const Response&, const std::vector<std::string>&) {}
 
 void OnlineMatchmaker::invokeJoinLobbyCallback(void*, const Response&, const std::vector<std::string>&,
                                                const std::string&)

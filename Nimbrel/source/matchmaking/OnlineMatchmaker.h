@@ -39,8 +39,8 @@ public:
 
     using ResponseCallback = std::function<void(const Response&)>;
     using FetchLobbiesCallback = std::function<void(const Response&, const std::vector<std::string>&)>;
-    using JoinLobbyCallback =
-        std::function<void(const Response&, const std::vector<std::string>& accountIds, const std::string& flowId)>;
+    using JoinLobbyCallback = std::function<void(const Response&, const std::vector<std::string>& accountIds,
+                                                 const std::string& flowId)>;
 
     class Impl;
 
@@ -56,7 +56,8 @@ public:
     virtual void invokeFetchLobbiesCallback(void* callback, const Response& response,
                                             const std::vector<std::string>& names);
     virtual void invokeJoinLobbyCallback(void* callback, const Response& response,
-                                         const std::vector<std::string>& accountIds, const std::string& flowId);
+                                         const std::vector<std::string>& accountIds,
+                                         const std::string& flowId);
 
     void fetchLobbies(const FetchLobbiesCallback& callback);
     void joinLobby(const std::string& lobbyName, uint64_t timeoutSeconds, const JoinLobbyCallback& callback);

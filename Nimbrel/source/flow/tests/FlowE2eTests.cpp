@@ -93,13 +93,15 @@ TEST_F(FlowE2eTest, UsedInstancesEmptyIdsAndRouterAnswersGiveTheirCodesAndTexts)
         {"404", 404, R"({"error":"unknown"})", 1, R"({"error":"unknown"})"},
         {"403", 403, "no", 4, "no"},
         {"500", 500, "down", 7, "down"},
-        {"not JSON", 200, "<html>", 7, "fetchFlowInfo: An error occurred while parsing the JSON: <html> | Error was: "},
+        {"not JSON", 200, "<html>", 7,
+         "fetchFlowInfo: An error occurred while parsing the JSON: <html> | Error was: "},
         {"no address", 200, R"({"ttl":1,"participants":[]})", 7, "fetchFlowInfo: An error occurred"},
         {"no ttl", 200, R"({"hostname":"h:1","participants":[]})", 7, "fetchFlowInfo: An error occurred"},
         {"participant without id", 200, R"({"address":"h:1","ttl":1,"participants":[{}]})", 7,
          "fetchFlowInfo: An error occurred"},
         {"long body quoted in part", 200, std::string(5000, 'x'), 7,
-         "fetchFlowInfo: An error occurred while parsing the JSON: " + std::string(1024, 'x') + "... | Error was: "},
+         "fetchFlowInfo: An error occurred while parsing the JSON: " + std::string(1024, 'x') +
+             "... | Error was: "},
     };
     for (const Case& c : cases)
     {
@@ -129,9 +131,10 @@ TEST_F(FlowE2eTest, UsedInstancesEmptyIdsAndRouterAnswersGiveTheirCodesAndTexts)
     b.flow->join(alone, [&](const Flow::Response& r) { again = r; });
     ASSERT_TRUE(pumpUntil([&] { return again.has_value(); }));
     EXPECT_EQ(again->code, 3);
-    EXPECT_EQ(again->message, "Failed to join flow with ID: " + alone +
-                                  ". This instance has already been used in a connection attempt and cannot be used "
-                                  "again. Create a new instance to connect to another flow.");
+    EXPECT_EQ(again->message,
+              "Failed to join flow with ID: " + alone +
+                  ". This instance has already been used in a connection attempt and cannot be used "
+                  "again. Create a new instance to connect to another flow.");
 
     // Connected: a second join and a create are refused with code 2.
     const std::string id = flowOfBoth();
@@ -140,7 +143,10 @@ TEST_F(FlowE2eTest, UsedInstancesEmptyIdsAndRouterAnswersGiveTheirCodesAndTexts)
     std::optional<Flow::Response> second;
     a.flow->join(id, [&](const Flow::Response& r) { second = r; });
     std::optional<std::pair<Flow::Response, std::string>> created;
-    a.flow->create({b.account()}, 60, [&](const Flow::Response& r, const std::string& f) { created = {r, f}; });
+    a.flow->create({b.account()}, 60,
+                   [&](const Flow::Response& r, const std::string& f) {
+                       created = {r, f};
+                   });
     ASSERT_TRUE(pumpUntil([&] { return second && created; }));
     EXPECT_EQ(second->code, 2);
     EXPECT_EQ(second->message, "Failed to join flow with ID: " + id +
@@ -176,7 +182,8 @@ TEST_F(FlowE2eTest, RouterWrittenStreamsSplitAsWritten)
         all.insert(all.end(), f.begin(), f.end());
         Bytes one{1, 7};
         one.insert(one.end(), f.begin(), f.end());
-        files.emplace_back("flow_frames/router_" + std::to_string(i + 1) + ".bin", std::string(one.begin(), one.end()));
+        files.emplace_back("flow_frames/router_" + std::to_string(i + 1) + ".bin",
+                           std::string(one.begin(), one.end()));
     }
     files.emplace_back("flow_frames/router_stream.bin", std::string(all.begin(), all.end()));
     const Bytes huge{0, 0, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -184,7 +191,8 @@ TEST_F(FlowE2eTest, RouterWrittenStreamsSplitAsWritten)
 
     hxn::flow::FrameSplitter splitter;
     size_t at = 0;
-    auto check = [&](uint8_t type, const uint8_t* payload, size_t size) {
+    auto check = [&](uint8_t type, const uint8_t* payload, size_t size)
+    {
         EXPECT_LT(at, frames.size());
         if (at < frames.size())
         {
@@ -196,7 +204,8 @@ TEST_F(FlowE2eTest, RouterWrittenStreamsSplitAsWritten)
     };
     EXPECT_EQ(splitter.feed(all.data() + 2, all.size() - 2, check), hxn::flow::FrameSplitter::Outcome::Ok);
     EXPECT_EQ(at, frames.size());
-    const hxn::flow::ResponseFields refused = hxn::flow::decodeResponse(frames[1].second.data(), frames[1].second.size());
+    const hxn::flow::ResponseFields refused =
+        hxn::flow::decodeResponse(frames[1].second.data(), frames[1].second.size());
     EXPECT_EQ(refused.code, 3);
     EXPECT_EQ(refused.message, "rejected");
     roadtest::writeCorpusFiles("TORVO_WRITE_CLOUD_CORPUS", files);
@@ -220,7 +229,9 @@ TEST_F(FlowE2eTest, CreateSendsTheLifetimeInMillisecondsAndJoinsTheNewFlow)
 {
     std::optional<std::pair<Flow::Response, std::string>> created;
     a.flow->create({a.account(), b.account()}, 60,
-                   [&](const Flow::Response& r, const std::string& f) { created = {r, f}; });
+                   [&](const Flow::Response& r, const std::string& f) {
+                       created = {r, f};
+                   });
     ASSERT_TRUE(pumpVirtual([&] { return created.has_value(); }));
     EXPECT_EQ(created->first.code, 0) << created->first.message;
     EXPECT_TRUE(router.hasFlow(created->second));
@@ -256,7 +267,8 @@ TEST_F(FlowE2eTest, HandshakeOutcomesGiveTheirCodesAndEndTheAttempt)
         EXPECT_EQ(a.joined->code, c.code) << c.name;
         EXPECT_EQ(a.joined->message, c.message) << c.name;
         // The handshake limit ends the attempt about 5 s after the connect, without a second callback.
-        ASSERT_TRUE(pumpVirtual([&] { return a.flow->getConnectionState() == Flow::Disconnected; })) << c.name;
+        ASSERT_TRUE(pumpVirtual([&] { return a.flow->getConnectionState() == Flow::Disconnected; }))
+            << c.name;
         EXPECT_GE(lang::uptimeMillis() - start, 5000) << c.name;
         pumpFor(1000);
         EXPECT_EQ(a.joinCalls, 1) << c.name;
@@ -269,10 +281,12 @@ TEST_F(FlowE2eTest, WithoutPongsTheConnectionEndsAfterTenVirtualSeconds)
     // The first ping leaves with the handshake's acceptance, at the virtual time t0 of the join callback;
     // its answer is the last one.
     int64_t t0 = 0;
-    a.flow->join(flowOfBoth(), [&](const Flow::Response& r) {
-        a.joined = r;
-        t0 = lang::uptimeMillis();
-    });
+    a.flow->join(flowOfBoth(),
+                 [&](const Flow::Response& r)
+                 {
+                     a.joined = r;
+                     t0 = lang::uptimeMillis();
+                 });
     ASSERT_TRUE(pumpUntil([&] { return a.joined.has_value(); }));
     ASSERT_EQ(a.joined->code, 0);
     ASSERT_TRUE(pumpUntil([&] { return countReceived(router, a.account(), hxn::flow::Ping) == 1; }));
@@ -361,6 +375,7 @@ TEST_F(FlowE2eTest, AFrameOverItsLimitOrAConnectionCutMidFrameClosesTheFlow)
 TEST_F(FlowE2eTest, ASwitchoverMovesTheConnectionAndKeepsTheHeldFramesInOrder)
 {
     connectBoth();
+    roadtest::LogRecorder log;
     const size_t statesBefore = a.states.size();
     router.switchover("127.0.0.1:" + std::to_string(router.portB()), a.account());
     // The acknowledgement goes out on A; the frames sent meanwhile wait for B.
@@ -371,14 +386,16 @@ TEST_F(FlowE2eTest, ASwitchoverMovesTheConnectionAndKeepsTheHeldFramesInOrder)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(b.data[size_t(i)], bytesOf("held" + std::to_string(i)));
     EXPECT_EQ(a.states.size(), statesBefore) << "no state call for a switchover";
+    EXPECT_TRUE(log.has("FLOW", "Switching over..."));
     EXPECT_EQ(a.flow->getConnectionState(), Flow::Connected);
 
     // On B: the handshake with the same session, then a ping, then the held frames.
     const std::string sid = router.sessionFor(a.flow->getFlowId(), a.account());
     std::vector<uint8_t> onB;
     for (const auto& r : router.received())
-        if (r.listener == 1 && (r.type == hxn::flow::Handshake ? testserver::FlowRouter::stringField1(r.payload) == sid
-                                                               : r.account == a.account()))
+        if (r.listener == 1 &&
+            (r.type == hxn::flow::Handshake ? testserver::FlowRouter::stringField1(r.payload) == sid
+                                            : r.account == a.account()))
             onB.push_back(r.type);
     ASSERT_GE(onB.size(), 5u);
     EXPECT_EQ(onB[0], hxn::flow::Handshake);
@@ -445,10 +462,12 @@ TEST_F(FlowE2eTest, ACallbackMayDeleteItsFlow)
     const std::string id = flowOfBoth();
     joinAndWait(b, id);
     bool deleted = false;
-    a.flow->setParticipantHandler([&](const Flow::Participant&) {
-        a.flow.reset();
-        deleted = true;
-    });
+    a.flow->setParticipantHandler(
+        [&](const Flow::Participant&)
+        {
+            a.flow.reset();
+            deleted = true;
+        });
     a.flow->join(id, [&](const Flow::Response&) {});
     ASSERT_TRUE(pumpVirtual([&] { return router.acceptedCount() == 2; }));
     router.sendNotification(hxn::flow::JoinFlowNotification, 1);

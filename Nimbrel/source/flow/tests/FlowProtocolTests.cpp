@@ -23,7 +23,14 @@ struct Frame
 
 Bytes header(uint8_t type, uint32_t length, uint8_t b0 = 1, uint8_t b2 = 0, uint8_t b3 = 0)
 {
-    return {b0, type, b2, b3, uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    return {b0,
+            type,
+            b2,
+            b3,
+            uint8_t(length >> 24),
+            uint8_t(length >> 16),
+            uint8_t(length >> 8),
+            uint8_t(length)};
 }
 
 Bytes operator+(Bytes a, const Bytes& b)
@@ -33,12 +40,13 @@ Bytes operator+(Bytes a, const Bytes& b)
 }
 
 // Feeds the stream in chunks of the given sizes (the rest in one last chunk) and collects the frames.
-std::vector<Frame> split(const Bytes& stream, const std::vector<size_t>& chunks, FrameSplitter::Outcome* last = nullptr,
-                         FrameLimits limits = FrameLimits())
+std::vector<Frame> split(const Bytes& stream, const std::vector<size_t>& chunks,
+                         FrameSplitter::Outcome* last = nullptr, FrameLimits limits = FrameLimits())
 {
     FrameSplitter splitter(limits);
     std::vector<Frame> frames;
-    auto dispatch = [&](uint8_t type, const uint8_t* data, size_t size) {
+    auto dispatch = [&](uint8_t type, const uint8_t* data, size_t size)
+    {
         frames.push_back({type, Bytes(data, data + size)});
         return true;
     };
@@ -136,9 +144,15 @@ TEST(FlowProtocolTest, RouterAddressesSplitAtTheFirstColon)
         const char* host;
         uint16_t port;
     } cases[] = {
-        {"127.0.0.1:7000", "127.0.0.1", 7000}, {"h:70000", "h", 4464}, {"h", "h", 0},
-        {":1", "", 1},                         {"h:1x", "h", 1},        {"h:x1", "h", 0},
-        {"", "", 0},                           {"a:b:2", "a", 0},       {"h:65535", "h", 65535},
+        {"127.0.0.1:7000", "127.0.0.1", 7000},
+        {"h:70000", "h", 4464},
+        {"h", "h", 0},
+        {":1", "", 1},
+        {"h:1x", "h", 1},
+        {"h:x1", "h", 0},
+        {"", "", 0},
+        {"a:b:2", "a", 0},
+        {"h:65535", "h", 65535},
         {"h:99999999999999999999", "h", 65535},
     };
     for (const Case& c : cases)
@@ -163,8 +177,9 @@ TEST(FlowProtocolTest, EveryChunkingOfAStreamYieldsTheSameFrames)
     };
     Bytes stream;
     for (const Frame& f : expected)
-        stream = stream + header(f.type, uint32_t(f.payload.size()), f.type == Response ? 7 : 1,
-                                 f.type == 9 ? 0xEE : 0, f.type == 9 ? 0x11 : 0) +
+        stream = stream +
+                 header(f.type, uint32_t(f.payload.size()), f.type == Response ? 7 : 1,
+                        f.type == 9 ? 0xEE : 0, f.type == 9 ? 0x11 : 0) +
                  f.payload;
 
     const std::vector<std::vector<size_t>> chunkings = {

@@ -23,13 +23,29 @@ TEST(FlowStateTest, InternalStatesMapToPublicOnes)
     EXPECT_EQ(Impl::publicState(-1), Flow::NotConnected);
 }
 
+TEST(FlowStateTest, AFlowNeedsASession)
+{
+    try
+    {
+        Flow flow(nullptr);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const hxn::Exception& e)
+    {
+        EXPECT_STREQ(e.what(), "Flow: Identity is null.");
+        EXPECT_EQ(e.getErrorCode(), -1);
+    }
+}
+
 TEST(FlowStateTest, UsedInstancesAnswerByTheirState)
 {
     const std::string connecting = "This instance is currently connecting or already connected to a flow.";
-    const std::string used = "This instance has already been used to connect to a flow. A new Flow instance is "
-                             "needed to continue.";
-    const std::string failed = "This instance has already been used in a connection attempt and cannot be used "
-                               "again. Create a new instance to connect to another flow.";
+    const std::string used =
+        "This instance has already been used to connect to a flow. A new Flow instance is "
+        "needed to continue.";
+    const std::string failed =
+        "This instance has already been used in a connection attempt and cannot be used "
+        "again. Create a new instance to connect to another flow.";
     struct Case
     {
         int state;

@@ -23,7 +23,8 @@ using hxn::Flow;
 template <class Condition> bool pumpVirtual(Condition condition, int limitMs = roadtest::kLimitMs)
 {
     return roadtest::pumpUntil(
-        [&] {
+        [&]
+        {
             lang::advanceUptime(100);
             return bool(condition());
         },
@@ -65,7 +66,8 @@ struct Client
     }
     Flow::ResponseCallback onJoin()
     {
-        return [this](const Flow::Response& r) {
+        return [this](const Flow::Response& r)
+        {
             joined = r;
             ++joinCalls;
         };

@@ -81,7 +81,8 @@ struct Recorder
     std::thread::id stateThread;
     NetClient::StateHandler stateHandler()
     {
-        return [this](NetClient::ConnectionState s) {
+        return [this](NetClient::ConnectionState s)
+        {
             std::lock_guard<std::mutex> lock(mutex);
             states.push_back(s);
             stateThread = std::this_thread::get_id();
@@ -89,7 +90,8 @@ struct Recorder
     }
     NetClient::DataHandler dataHandler()
     {
-        return [this](const Bytes& b) {
+        return [this](const Bytes& b)
+        {
             std::lock_guard<std::mutex> lock(mutex);
             received.insert(received.end(), b.begin(), b.end());
         };
@@ -122,8 +124,10 @@ TEST(NetClientTest, ConnectFailsWhenRefusedConnectedOrWithoutHandler)
     EXPECT_EQ(client.getConnectionState(), NetClient::NotConnected);
 
     Listener l;
-    EXPECT_EQ(client.connect("127.0.0.1", l.port(), 2000, r.stateHandler(), NetClient::DataHandler()).result, 2);
-    const NetClient::ConnectResult ok = client.connect("127.0.0.1", l.port(), 2000, r.stateHandler(), r.dataHandler());
+    EXPECT_EQ(client.connect("127.0.0.1", l.port(), 2000, r.stateHandler(), NetClient::DataHandler()).result,
+              2);
+    const NetClient::ConnectResult ok =
+        client.connect("127.0.0.1", l.port(), 2000, r.stateHandler(), r.dataHandler());
     EXPECT_EQ(ok.result, 1);
     EXPECT_TRUE(ok.message.empty());
     EXPECT_EQ(r.statesNow(), (std::vector<int>{1, 1}));
@@ -191,10 +195,12 @@ TEST(NetClientTest, DisconnectFromTwoThreadsEndsTheConnectionOnce)
         ASSERT_EQ(client.connect("127.0.0.1", l.port(), 2000, r.stateHandler(), r.dataHandler()).result, 1);
         l.accept();
         std::atomic<int> done{0};
-        std::thread other([&] {
-            client.disconnect();
-            ++done;
-        });
+        std::thread other(
+            [&]
+            {
+                client.disconnect();
+                ++done;
+            });
         client.disconnect();
         // Both calls return only once the connection has ended.
         EXPECT_EQ(client.getConnectionState(), NetClient::Disconnected);

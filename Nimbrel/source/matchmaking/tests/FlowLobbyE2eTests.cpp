@@ -26,8 +26,10 @@ TEST_F(FlowLobbyE2e, TwoPlayersMeetInALobbyAndExchangeDataInTheirFlow)
         Ids ids;
         std::string flowId;
     } ma, mb;
-    auto into = [](Match& m) {
-        return [&m](const OnlineMatchmaker::Response& r, const Ids& ids, const std::string& f) {
+    auto into = [](Match& m)
+    {
+        return [&m](const OnlineMatchmaker::Response& r, const Ids& ids, const std::string& f)
+        {
             m.response = r;
             m.ids = ids;
             m.flowId = f;
@@ -75,12 +77,14 @@ TEST_F(FlowLobbyE2e, ACancelledLobbyJoinGivesCanceled)
 {
     OnlineMatchmaker matchmaker(a.session);
     std::optional<OnlineMatchmaker::Response> joined, left;
-    matchmaker.joinLobby("L", 10, [&](const OnlineMatchmaker::Response& r, const Ids&, const std::string&) { joined = r; });
+    matchmaker.joinLobby(
+        "L", 10, [&](const OnlineMatchmaker::Response& r, const Ids&, const std::string&) { joined = r; });
     ASSERT_TRUE(pumpUntil([&] { return router.lobbyWaiting("L") == 1; }));
     matchmaker.leaveLobby("L", [&](const OnlineMatchmaker::Response& r) { left = r; });
     ASSERT_TRUE(pumpUntil([&] { return joined && left; }));
     EXPECT_EQ(joined->code, OnlineMatchmaker::Canceled)
-        << joined->message << "; match requests: " << server().requests("/matchmaking/1.0/lobby/L/match").size();
+        << joined->message
+        << "; match requests: " << server().requests("/matchmaking/1.0/lobby/L/match").size();
     EXPECT_EQ(left->code, OnlineMatchmaker::Ok);
 }
 

@@ -13,7 +13,8 @@ using Ids = std::vector<std::string>;
 TEST(MatchmakingAnswersTest, AttributesKeepTheirKindsAndSkipTheRest)
 {
     hxn::VariantMap map;
-    ASSERT_TRUE(readAttributes(R"({"attributes": {"a": 1, "b": 1.5, "c": "x", "d": false, "e": null, "f": [1]}})", map));
+    ASSERT_TRUE(readAttributes(
+        R"({"attributes": {"a": 1, "b": 1.5, "c": "x", "d": false, "e": null, "f": [1]}})", map));
     ASSERT_EQ(map.size(), 4u);
     EXPECT_EQ(map.at("a"), hxn::Variant(int64_t(1)));
     EXPECT_EQ(map.at("b"), hxn::Variant(1.5));
@@ -24,7 +25,8 @@ TEST(MatchmakingAnswersTest, AttributesKeepTheirKindsAndSkipTheRest)
     {
         const char* body;
         bool ok;
-    } cases[] = {{"{}", true}, {R"({"attributes": 5})", true}, {"not json", false}, {"[1]", false}, {"", false}};
+    } cases[] = {
+        {"{}", true}, {R"({"attributes": 5})", true}, {"not json", false}, {"[1]", false}, {"", false}};
     for (const Case& c : cases)
     {
         map["stale"] = hxn::Variant(1);

@@ -39,7 +39,8 @@ struct JoinOutcome
     int calls = 0;
     OnlineMatchmaker::JoinLobbyCallback callback()
     {
-        return [this](const OnlineMatchmaker::Response& r, const Ids& i, const std::string& f) {
+        return [this](const OnlineMatchmaker::Response& r, const Ids& i, const std::string& f)
+        {
             response = r;
             ids = i;
             flowId = f;
@@ -57,7 +58,8 @@ TEST_F(MatchmakingE2eTest, OfflineAttributesAreStoredReadBackAndMatched)
     EXPECT_FALSE(set) << "never inside the call";
     ASSERT_TRUE(pumpUntil([&] { return set.has_value(); }));
     EXPECT_EQ(*set, OfflineMatchmaker::Success);
-    EXPECT_TRUE(log.has("OFFLINEMATCHMAKING", "setAttributes() called with zero items in attributes map. Nothing to do."));
+    EXPECT_TRUE(log.has("OFFLINEMATCHMAKING",
+                        "setAttributes() called with zero items in attributes map. Nothing to do."));
     EXPECT_TRUE(server().requests("/matchmaking/1.0/attributes").empty());
 
     set.reset();
@@ -73,7 +75,10 @@ TEST_F(MatchmakingE2eTest, OfflineAttributesAreStoredReadBackAndMatched)
               R"({"attributes":{"level":3,"name":"x","pro":true,"ratio":1.25}})");
 
     std::optional<std::pair<OfflineMatchmaker::ResultCode, OfflineMatchmaker::AttributeMap>> got;
-    matchmaker.getAttributes([&](OfflineMatchmaker::ResultCode c, const OfflineMatchmaker::AttributeMap& m) { got = {c, m}; });
+    matchmaker.getAttributes(
+        [&](OfflineMatchmaker::ResultCode c, const OfflineMatchmaker::AttributeMap& m) {
+            got = {c, m};
+        });
     ASSERT_TRUE(pumpUntil([&] { return got.has_value(); }));
     EXPECT_EQ(got->first, OfflineMatchmaker::Success);
     OfflineMatchmaker::AttributeMap expected = stored;
@@ -86,7 +91,12 @@ TEST_F(MatchmakingE2eTest, OfflineAttributesAreStoredReadBackAndMatched)
     other.setAttributes({{"level", hxn::Variant(4)}}, [&](OfflineMatchmaker::ResultCode c) { set = c; });
     ASSERT_TRUE(pumpUntil([&] { return set.has_value(); }));
     std::optional<std::pair<OfflineMatchmaker::ResultCode, Ids>> matched;
-    matchmaker.matchUsers("ranked", {}, [&](OfflineMatchmaker::ResultCode c, const Ids& ids) { matched = {c, ids}; }, -5);
+    matchmaker.matchUsers(
+        "ranked", {},
+        [&](OfflineMatchmaker::ResultCode c, const Ids& ids) {
+            matched = {c, ids};
+        },
+        -5);
     ASSERT_TRUE(pumpUntil([&] { return matched.has_value(); }));
     EXPECT_EQ(matched->first, OfflineMatchmaker::Success);
     EXPECT_EQ(matched->second, Ids{b.account()});
@@ -96,7 +106,12 @@ TEST_F(MatchmakingE2eTest, OfflineAttributesAreStoredReadBackAndMatched)
 
     // A definition name is one path segment.
     matched.reset();
-    matchmaker.matchUsers("a/b", {}, [&](OfflineMatchmaker::ResultCode c, const Ids& ids) { matched = {c, ids}; }, 1);
+    matchmaker.matchUsers(
+        "a/b", {},
+        [&](OfflineMatchmaker::ResultCode c, const Ids& ids) {
+            matched = {c, ids};
+        },
+        1);
     ASSERT_TRUE(pumpUntil([&] { return matched.has_value(); }));
     bool encoded = false;
     for (const auto& r : server().requests())
@@ -120,8 +135,8 @@ TEST_F(MatchmakingE2eTest, OfflineOutcomesFollowTheStatusAndTheAnswer)
          OfflineMatchmaker::Failure},
         {"not JSON", answerOf(200, "<html>"), OfflineMatchmaker::Failure, OfflineMatchmaker::Success,
          OfflineMatchmaker::Failure},
-        {"dropped", answerOf(200, std::string(4000, ' '), 10), OfflineMatchmaker::Failure, OfflineMatchmaker::Failure,
-         OfflineMatchmaker::Failure},
+        {"dropped", answerOf(200, std::string(4000, ' '), 10), OfflineMatchmaker::Failure,
+         OfflineMatchmaker::Failure, OfflineMatchmaker::Failure},
     };
     for (const Case& c : cases)
     {
@@ -130,15 +145,21 @@ TEST_F(MatchmakingE2eTest, OfflineOutcomesFollowTheStatusAndTheAnswer)
         server().script("POST", "/matchmaking/1.0/match/m", c.answer);
         std::optional<OfflineMatchmaker::ResultCode> get, set, match;
         std::optional<size_t> attributes, ids;
-        matchmaker.getAttributes([&](OfflineMatchmaker::ResultCode r, const OfflineMatchmaker::AttributeMap& m) {
-            get = r;
-            attributes = m.size();
-        });
+        matchmaker.getAttributes(
+            [&](OfflineMatchmaker::ResultCode r, const OfflineMatchmaker::AttributeMap& m)
+            {
+                get = r;
+                attributes = m.size();
+            });
         matchmaker.setAttributes({{"k", hxn::Variant(1)}}, [&](OfflineMatchmaker::ResultCode r) { set = r; });
-        matchmaker.matchUsers("m", {}, [&](OfflineMatchmaker::ResultCode r, const Ids& i) {
-            match = r;
-            ids = i.size();
-        }, 3);
+        matchmaker.matchUsers(
+            "m", {},
+            [&](OfflineMatchmaker::ResultCode r, const Ids& i)
+            {
+                match = r;
+                ids = i.size();
+            },
+            3);
         ASSERT_TRUE(pumpUntil([&] { return get && set && match; })) << c.name;
         EXPECT_EQ(*get, c.get) << c.name;
         EXPECT_EQ(*set, c.set) << c.name;
@@ -172,9 +193,16 @@ TEST_F(MatchmakingE2eTest, LobbyListsAreReadWhateverTheStatus)
         {"the router's lobbies", std::nullopt, 0, "ok", {"L"}},
         {"500 but readable", answerOf(500, R"({"lobbyRooms":[{"name":"X"}]})"), 0, "ok", {"X"}},
         {"empty", answerOf(200, R"({"lobbyRooms":[]})"), 0, "ok", {}},
-        {"not JSON", answerOf(200, "<html>"), 7, "An error occurred while interpreting the message from the server", {}},
-        {"dropped", answerOf(200, std::string(4000, ' '), 10), 7,
-         "An unexpected error occurred while retrieving the lobbies.", {}},
+        {"not JSON",
+         answerOf(200, "<html>"),
+         7,
+         "An error occurred while interpreting the message from the server",
+         {}},
+        {"dropped",
+         answerOf(200, std::string(4000, ' '), 10),
+         7,
+         "An unexpected error occurred while retrieving the lobbies.",
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -183,11 +211,13 @@ TEST_F(MatchmakingE2eTest, LobbyListsAreReadWhateverTheStatus)
         std::optional<OnlineMatchmaker::Response> r;
         Ids names;
         int calls = 0;
-        matchmaker.fetchLobbies([&](const OnlineMatchmaker::Response& x, const Ids& n) {
-            r = x;
-            names = n;
-            ++calls;
-        });
+        matchmaker.fetchLobbies(
+            [&](const OnlineMatchmaker::Response& x, const Ids& n)
+            {
+                r = x;
+                names = n;
+                ++calls;
+            });
         ASSERT_TRUE(pumpUntil([&] { return r.has_value(); })) << c.name;
         hxn::Services::pumpUntil([] { return false; }, 50);
         EXPECT_EQ(calls, 1) << c.name;
@@ -211,14 +241,31 @@ TEST_F(MatchmakingE2eTest, JoinOutcomesFollowTheStatus)
     } cases[] = {
         {"400", answerOf(400, "{}"), 2, "The lobby name was invalid", {}, ""},
         {"404", answerOf(404, "{}"), 3, "There were no other players to match with in the lobby", {}, ""},
-        {"500", answerOf(500, "{}"), 7, "An unexpected error occurred while attempting to join the lobby.", {}, ""},
+        {"500",
+         answerOf(500, "{}"),
+         7,
+         "An unexpected error occurred while attempting to join the lobby.",
+         {},
+         ""},
         {"200 without flow", answerOf(200, R"({"accounts":[{"id":"p"}]})"), 0, "ok", {"p"}, ""},
-        {"200 with a flow", answerOf(200, R"({"flow":{"flowId":"F9"},"accounts":[{"id":"p"},{"id":"q"}]})"), 0, "ok",
-         {"p", "q"}, "F9"},
-        {"200 without accounts", answerOf(200, R"({"flow":{"flowId":"F9"}})"), 7,
-         "An error occurred while interpreting the message from the server", {}, "F9"},
-        {"200 not JSON", answerOf(200, "nope"), 7, "An error occurred while interpreting the message from the server",
-         {}, ""},
+        {"200 with a flow",
+         answerOf(200, R"({"flow":{"flowId":"F9"},"accounts":[{"id":"p"},{"id":"q"}]})"),
+         0,
+         "ok",
+         {"p", "q"},
+         "F9"},
+        {"200 without accounts",
+         answerOf(200, R"({"flow":{"flowId":"F9"}})"),
+         7,
+         "An error occurred while interpreting the message from the server",
+         {},
+         "F9"},
+        {"200 not JSON",
+         answerOf(200, "nope"),
+         7,
+         "An error occurred while interpreting the message from the server",
+         {},
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -242,7 +289,8 @@ TEST_F(MatchmakingE2eTest, JoinOutcomesFollowTheStatus)
     matchmaker.joinLobby("L", 2, second.callback());
     ASSERT_TRUE(pumpUntil([&] { return tooLong.response && second.response; }));
     EXPECT_EQ(tooLong.response->code, 5);
-    EXPECT_EQ(tooLong.response->message, "Timeout value 40 is not valid. The maximum allowed timeout is 30 seconds.");
+    EXPECT_EQ(tooLong.response->message,
+              "Timeout value 40 is not valid. The maximum allowed timeout is 30 seconds.");
     EXPECT_EQ(second.response->code, 6);
     EXPECT_EQ(second.response->message, "This instance has already joined or is currently joining a lobby");
     EXPECT_FALSE(pending.response);
@@ -275,7 +323,8 @@ TEST_F(MatchmakingE2eTest, LeaveOutcomesQuoteTheAnswer)
     } cases[] = {
         {"not waiting", std::nullopt, 2, "The player was not in the lobby or the lobby doesn't exist"},
         {"500", answerOf(500, "busy"), 7,
-         "An unexpected error occurred while leaving a lobby. Error message was: 'busy'. HTTP Response code was: 500"},
+         "An unexpected error occurred while leaving a lobby. Error message was: 'busy'. HTTP Response code "
+         "was: 500"},
         {"long body", answerOf(502, std::string(3000, 'b')), 7,
          "An unexpected error occurred while leaving a lobby. Error message was: '" + std::string(1024, 'b') +
              "...'. HTTP Response code was: 502"},
@@ -317,11 +366,13 @@ TEST_F(MatchmakingE2eTest, DestroyingTheMatchmakerCancelsItsPendingJoinSilently)
 
     // Without a lobby name nothing is cancelled.
     server().clearRequests();
-    server().script("POST", "/matchmaking/1.0/lobby//match", [] {
-        testserver::Response r = answerOf(404, "{}");
-        r.stallBeforeHeadersMs = 500;
-        return r;
-    }());
+    server().script("POST", "/matchmaking/1.0/lobby//match",
+                    []
+                    {
+                        testserver::Response r = answerOf(404, "{}");
+                        r.stallBeforeHeadersMs = 500;
+                        return r;
+                    }());
     {
         OnlineMatchmaker matchmaker(a.session);
         matchmaker.joinLobby("", 1, o.callback());
