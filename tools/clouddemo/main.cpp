@@ -12,6 +12,8 @@
 //                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
 //   ads            one placement drawn by the game's renderer: its states, its content handed over as
 //                  an image, the impression and click tracking calls and a refresh
+//   flow           two players meet in lobby "L", join the flow the match names on the fake flow router
+//                  and exchange a few messages
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
 //                  voucher wallet online: its vouchers, one consumed, a reward code verified and redeemed
 #include "Nimbrel/source/ads/Ads.h"
@@ -20,8 +22,11 @@
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/core/TaskDispatcher.h"
+#include "Nimbrel/source/flow/Flow.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
 #include "Nimbrel/source/leaderboard/Leaderboard.h"
+#include "Nimbrel/source/matchmaking/OnlineMatchmaker.h"
 #include "Nimbrel/source/messaging/Mailbox.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/session/Session.h"
@@ -31,6 +36,7 @@
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/NetSettings.h"
+#include "tools/testserver/FlowRouter.h"
 #include "tools/testserver/TestServer.h"
 
 #include <cstdio>
@@ -41,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -437,6 +444,80 @@ void ads(testserver::TestServer& server)
          "refreshed: " + std::to_string(count(Route::AdsAd)) + " \"ad\" requests, the new ad drawn");
 }
 
+// Two players matched in a lobby exchange messages through the flow router.
+void flow(testserver::TestServer& server)
+{
+    testserver::FlowRouter router;
+    router.start();
+    testserver::installFlowRoutes(server, router);
+    struct Player
+    {
+        std::shared_ptr<hxn::Session> session;
+        std::unique_ptr<hxn::OnlineMatchmaker> matchmaker;
+        std::unique_ptr<hxn::Flow> flow;
+        std::optional<std::string> flowId;
+        std::optional<int> joined;
+        std::vector<std::string> heard;
+    } players[2];
+    for (Player& p : players)
+    {
+        p.session = registeredSession(server);
+        router.addAccount(p.session->getAccessTokenString(), p.session->getAccountId());
+        p.matchmaker = std::make_unique<hxn::OnlineMatchmaker>(p.session);
+    }
+    for (Player& p : players)
+        p.matchmaker->joinLobby("L", 10,
+                                [&p](const hxn::OnlineMatchmaker::Response& r, const std::vector<std::string>&,
+                                     const std::string& id) { p.flowId = r.code == 0 ? id : std::string(); });
+    const bool matched = wait([&] { return players[0].flowId && players[1].flowId; });
+    step(matched && !players[0].flowId->empty() && players[0].flowId == players[1].flowId,
+         "matched in lobby L, flow " + players[0].flowId.value_or("none"));
+    if (!matched || players[0].flowId->empty())
+        return;
+    for (Player& p : players)
+    {
+        p.flow = std::make_unique<hxn::Flow>(p.session);
+        p.flow->setDataHandler([&p](const std::vector<uint8_t>& bytes) {
+            p.heard.emplace_back(bytes.begin(), bytes.end());
+            std::printf("     %s hears \"%s\"\n", p.session->getAccountId().c_str(), p.heard.back().c_str());
+        });
+        p.flow->join(*p.flowId, [&p](const hxn::Flow::Response& r) { p.joined = r.code; });
+        const bool done = wait([&] {
+            lang::advanceUptime(100);
+            return p.joined.has_value();
+        });
+        step(done && p.joined == 0, p.session->getAccountId() + " connected to the flow");
+    }
+    // Both are connected once the second one's arrival has been announced.
+    wait([&] {
+        lang::advanceUptime(100);
+        return router.acceptedCount() == 2;
+    });
+    const std::string lines[2][2] = {{"hello", "ready?"}, {"hi there", "go!"}};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string& text = lines[i][round];
+            std::printf("     %s says \"%s\"\n", players[i].session->getAccountId().c_str(), text.c_str());
+            players[i].flow->send(std::vector<uint8_t>(text.begin(), text.end()));
+            wait([&] {
+                lang::advanceUptime(100);
+                return players[1 - i].heard.size() == size_t(round + 1);
+            });
+        }
+    step(players[0].heard == std::vector<std::string>{"hi there", "go!"} &&
+             players[1].heard == std::vector<std::string>{"hello", "ready?"},
+         "each player heard the other's two messages, in order");
+    for (Player& p : players)
+    {
+        p.flow.reset();
+        p.matchmaker.reset();
+    }
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    testserver::removeFlowRoutes(server);
+    router.stop();
+}
+
 int main(int argc, char** argv)
 {
     const char* scenario = argc == 2 ? argv[1] : "";
@@ -446,11 +527,11 @@ int main(int argc, char** argv)
     const std::map<std::string, void (*)(testserver::TestServer&)> scenarios = {
         {"migration", &migration}, {"configuration", &configuration}, {"assets", &assets},
         {"storage", &storage},     {"leaderboard", &leaderboard},     {"mailbox", &mailbox},
-        {"payment", &wallet},      {"ads", &ads}};
+        {"payment", &wallet},      {"ads", &ads},                     {"flow", &flow}};
     auto it = scenarios.find(scenario);
     if (it == scenarios.end())
     {
-        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|payment|ads\n",
+        std::fprintf(stderr, "usage: %s migration|configuration|assets|storage|leaderboard|mailbox|flow|payment|ads\n",
                      argv[0]);
         return 2;
     }

@@ -97,4 +97,11 @@ std::string getUtcOffsetString()
     return std::to_string(getUtcOffsetSeconds());
 }
 
+std::string quoteBody(const std::string& body, size_t maxBytes)
+{
+    if (body.size() <= maxBytes)
+        return body;
+    return body.substr(0, maxBytes) + "...";
+}
+
 } // namespace hxn::Utils

@@ -2,6 +2,7 @@
 // Small text tools of the SDK: RFC 3986 percent-encoding, form and query pairs, numbers and booleans.
 #include "Nimbrel/source/core/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,5 +39,8 @@ std::string getDeviceId();
 int64_t getUtcOffsetSeconds();
 // getUtcOffsetSeconds as signed decimal text.
 std::string getUtcOffsetString();
+
+// An answer's body as error texts quote it: at most maxBytes of it, then "..." when it was longer.
+std::string quoteBody(const std::string& body, size_t maxBytes = 1024);
 
 } // namespace hxn::Utils
