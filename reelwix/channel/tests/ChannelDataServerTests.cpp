@@ -212,7 +212,9 @@ TEST_F(ChannelDataServer, FailingAnswersEndInTheFailureCallable)
         EXPECT_EQ(outcome.body.has_value(), c.succeeds) << c.name;
         EXPECT_EQ(outcome.failed, !c.succeeds) << c.name;
         if (c.succeeds)
+        {
             EXPECT_EQ(*outcome.body, "") << c.name;
+        }
         EXPECT_EQ(reelwixErrors() - errorsBefore, c.succeeds ? 0u : 1u) << c.name;
     }
     EXPECT_EQ(server().cloudRequests(Route::ChannelContent).back().path, "/channel/1.2.1/abc/videos");
