@@ -18,7 +18,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 
 namespace
 {

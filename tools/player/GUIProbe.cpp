@@ -5,7 +5,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Color.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
@@ -16,12 +16,16 @@ namespace
 GUIProbeSource s_Source;
 int s_BeginGUI = 0, s_EndGUI = 0;
 
-// Until the script side's GUI classes land: the begin and end of every OnGUI pass, counted.
-struct GUIUtilityStandIn : rt::Object
+// Counts the bracket of the passes from what it leaves: the pass's BeginGUI names its owner, and the
+// EndGUI of the pass before cleared the text temporary that every pass sets.
+void CountPassBracket(TorvoEngine::MonoBehaviour* owner)
 {
-    static void BeginGUI(int32_t, int32_t, int32_t) { ++s_BeginGUI; }
-    static void EndGUI(int32_t) { ++s_EndGUI; }
-};
+    if (TorvoEngine::GUIUtility::s_OwnerId == owner->GetInstanceID())
+        ++s_BeginGUI;
+    if (TorvoEngine::GUIContent::s_Text != nullptr && TorvoEngine::GUIContent::s_Text->m_Text == nullptr)
+        ++s_EndGUI;
+    TorvoEngine::GUIContent::TempContentText(rt::StringNew("pass"));
+}
 
 // The style record a probe's button draws with (a script's GUIStyle holds one by address): a new style.
 void* ButtonStyle()
@@ -72,6 +76,7 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
     void OnGUI()
     {
         namespace icall = TorvoEngine::icall;
+        CountPassBracket(this);
         const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
@@ -105,6 +110,9 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
     }
     void OnApplicationQuit()
     {
+        // The last pass's end, seen in its temporary.
+        if (TorvoEngine::GUIContent::s_Text != nullptr && TorvoEngine::GUIContent::s_Text->m_Text == nullptr)
+            ++s_EndGUI;
         std::printf("GUIButtonProbe: %d clicks; %d passes begun, %d ended\n", s_Clicks, s_BeginGUI, s_EndGUI);
     }
 };
@@ -182,9 +190,6 @@ void RegisterGUIProbe()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
-        .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
-        .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
     rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
                                                 rt::TypeAttr::Public)
         .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);

@@ -1,0 +1,268 @@
+// The registration of the GUI's script-side classes into the engine's script image.
+#include "engine/imgui/script/IMGUIScript.h"
+
+#include <mutex>
+
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/scripting/api/text/Text.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+void RegisterIMGUIScriptClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr const char* ns = "TorvoEngine";
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t SI = MethodAttr::Private | MethodAttr::Static;
+
+    ClassBuilder<EventType>(image, ns, "EventType")
+        .value("MouseDown", EventType::MouseDown)
+        .value("MouseUp", EventType::MouseUp)
+        .value("MouseMove", EventType::MouseMove)
+        .value("MouseDrag", EventType::MouseDrag)
+        .value("KeyDown", EventType::KeyDown)
+        .value("KeyUp", EventType::KeyUp)
+        .value("ScrollWheel", EventType::ScrollWheel)
+        .value("Repaint", EventType::Repaint)
+        .value("Layout", EventType::Layout)
+        .value("DragUpdated", EventType::DragUpdated)
+        .value("DragPerform", EventType::DragPerform)
+        .value("Ignore", EventType::Ignore)
+        .value("Used", EventType::Used)
+        .value("ValidateCommand", EventType::ValidateCommand)
+        .value("ExecuteCommand", EventType::ExecuteCommand)
+        .value("DragExited", EventType::DragExited)
+        .value("ContextClick", EventType::ContextClick);
+    ClassBuilder<EventModifiers>(image, ns, "EventModifiers")
+        .value("None", EventModifiers::None)
+        .value("Shift", EventModifiers::Shift)
+        .value("Control", EventModifiers::Control)
+        .value("Alt", EventModifiers::Alt)
+        .value("Command", EventModifiers::Command)
+        .value("Numeric", EventModifiers::Numeric)
+        .value("CapsLock", EventModifiers::CapsLock)
+        .value("FunctionKey", EventModifiers::FunctionKey);
+    ClassBuilder<FocusType>(image, ns, "FocusType")
+        .value("Native", FocusType::Native)
+        .value("Keyboard", FocusType::Keyboard)
+        .value("NeverFocused", FocusType::NeverFocused);
+
+    ClassBuilder<Event>(image, ns, "Event", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &Event::m_Ptr, FieldAttr::Private)
+        .staticField("s_Current", &Event::s_Current, FieldAttr::Private)
+        .staticField("s_SharedEvent", &Event::s_SharedEvent, FieldAttr::Private)
+        .constructor<&Event::Ctor>()
+        .constructor<&Event::CtorForDisplay>()
+        .finalizer<&Event::Finalize>()
+        .method<&Event::get_rawType>("get_rawType")
+        .method<&Event::get_type>("get_type")
+        .method<&Event::set_type>("set_type")
+        .method<&Event::GetTypeForControl>("GetTypeForControl")
+        .method<&Event::get_mousePosition>("get_mousePosition")
+        .method<&Event::get_mouseDelta>("get_mouseDelta")
+        .method<&Event::get_modifiers>("get_modifiers")
+        .method<&Event::set_modifiers>("set_modifiers")
+        .method<&Event::get_clickCount>("get_clickCount")
+        .method<&Event::get_character>("get_character")
+        .method<&Event::set_character>("set_character")
+        .method<&Event::get_commandName>("get_commandName")
+        .method<&Event::get_keyCode>("get_keyCode")
+        .method<&Event::set_keyCode>("set_keyCode")
+        .method<&Event::set_displayIndex>("set_displayIndex")
+        .method<&Event::Use>("Use")
+        .method<&Event::get_shift>("get_shift")
+        .method<&Event::get_alt>("get_alt")
+        .method<&Event::get_isKey>("get_isKey")
+        .method<&Event::get_isMouse>("get_isMouse")
+        .method<&Event::PopEvent>("PopEvent", S)
+        .method<&Event::Internal_SetNativeEvent>("Internal_SetNativeEvent", SI)
+        .method<&Event::get_current>("get_current", S)
+        .method<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent", SI)
+        .method<&Event::ParseKeyEvent>("ParseKeyEvent", S)
+        .method<&Event::Equals>("Equals", V)
+        .method<&Event::GetHashCode>("GetHashCode", V)
+        .method<&Event::ToString>("ToString", V);
+    using St = GUIStyleState;
+    ClassBuilder<St>(image, ns, "GUIStyleState", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &St::m_Ptr, FieldAttr::Private)
+        .field("m_SourceStyle", &St::m_SourceStyle, FieldAttr::Private)
+        .field("m_Background", &St::m_Background, FieldAttr::Private)
+        .constructor<&St::Ctor>()
+        .constructor<&St::CtorForStyle>()
+        .finalizer<&St::Finalize>()
+        .method<&St::CreateForStyle>("CreateForStyle", SI)
+        .method<&St::CreateForStyleDuringLoad>("CreateForStyleDuringLoad", SI)
+        .method<&St::get_background>("get_background")
+        .method<&St::set_background>("set_background")
+        .method<&St::set_textColor>("set_textColor");
+    using Sy = GUIStyle;
+    ClassBuilder<Sy>(image, ns, "GUIStyle", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &Sy::m_Ptr, FieldAttr::Private)
+        .field("m_Normal", &Sy::m_Normal, FieldAttr::Private)
+        .field("m_Hover", &Sy::m_Hover, FieldAttr::Private)
+        .field("m_Active", &Sy::m_Active, FieldAttr::Private)
+        .field("m_Focused", &Sy::m_Focused, FieldAttr::Private)
+        .field("m_OnNormal", &Sy::m_OnNormal, FieldAttr::Private)
+        .field("m_OnHover", &Sy::m_OnHover, FieldAttr::Private)
+        .field("m_OnActive", &Sy::m_OnActive, FieldAttr::Private)
+        .field("m_OnFocused", &Sy::m_OnFocused, FieldAttr::Private)
+        .field("m_Border", &Sy::m_Border, FieldAttr::Private)
+        .field("m_Padding", &Sy::m_Padding, FieldAttr::Private)
+        .field("m_Margin", &Sy::m_Margin, FieldAttr::Private)
+        .field("m_Overflow", &Sy::m_Overflow, FieldAttr::Private)
+        .field("m_CachedFont", &Sy::m_CachedFont, FieldAttr::Private)
+        .staticField("s_None", &Sy::s_None, FieldAttr::Private)
+        .staticField("drawKeyboardFocus", &Sy::drawKeyboardFocus)
+        .constructor<&Sy::Ctor>()
+        .constructor<&Sy::CtorCopy>()
+        .finalizer<&Sy::Finalize>()
+        .method<&Sy::InternalOnAfterDeserialize>("InternalOnAfterDeserialize", MethodAttr::Private)
+        .method<&Sy::get_name>("get_name")
+        .method<&Sy::set_name>("set_name")
+        .method<&Sy::get_imagePosition>("get_imagePosition")
+        .method<&Sy::set_imagePosition>("set_imagePosition")
+        .method<&Sy::get_alignment>("get_alignment")
+        .method<&Sy::set_alignment>("set_alignment")
+        .method<&Sy::get_wordWrap>("get_wordWrap")
+        .method<&Sy::set_wordWrap>("set_wordWrap")
+        .method<&Sy::get_clipping>("get_clipping")
+        .method<&Sy::set_clipping>("set_clipping")
+        .method<&Sy::get_contentOffset>("get_contentOffset")
+        .method<&Sy::set_contentOffset>("set_contentOffset")
+        .method<&Sy::get_clipOffset>("get_clipOffset")
+        .method<&Sy::set_clipOffset>("set_clipOffset")
+        .method<&Sy::get_clipOffset>("get_Internal_clipOffset")
+        .method<&Sy::set_clipOffset>("set_Internal_clipOffset")
+        .method<&Sy::get_fixedWidth>("get_fixedWidth")
+        .method<&Sy::set_fixedWidth>("set_fixedWidth")
+        .method<&Sy::get_fixedHeight>("get_fixedHeight")
+        .method<&Sy::set_fixedHeight>("set_fixedHeight")
+        .method<&Sy::get_stretchWidth>("get_stretchWidth")
+        .method<&Sy::set_stretchWidth>("set_stretchWidth")
+        .method<&Sy::get_stretchHeight>("get_stretchHeight")
+        .method<&Sy::set_stretchHeight>("set_stretchHeight")
+        .method<&Sy::get_fontSize>("get_fontSize")
+        .method<&Sy::set_fontSize>("set_fontSize")
+        .method<&Sy::get_fontStyle>("get_fontStyle")
+        .method<&Sy::set_fontStyle>("set_fontStyle")
+        .method<&Sy::get_richText>("get_richText")
+        .method<&Sy::set_richText>("set_richText")
+        .method<&Sy::get_font>("get_font")
+        .method<&Sy::set_font>("set_font")
+        .method<&Sy::get_lineHeight>("get_lineHeight")
+        .method<&Sy::get_heightDependsOnWidth>("get_heightDependsOnWidth")
+        .method<&Sy::get_normal>("get_normal")
+        .method<&Sy::set_normal>("set_normal")
+        .method<&Sy::get_hover>("get_hover")
+        .method<&Sy::set_hover>("set_hover")
+        .method<&Sy::get_active>("get_active")
+        .method<&Sy::set_active>("set_active")
+        .method<&Sy::get_focused>("get_focused")
+        .method<&Sy::set_focused>("set_focused")
+        .method<&Sy::get_onNormal>("get_onNormal")
+        .method<&Sy::set_onNormal>("set_onNormal")
+        .method<&Sy::get_onHover>("get_onHover")
+        .method<&Sy::set_onHover>("set_onHover")
+        .method<&Sy::get_onActive>("get_onActive")
+        .method<&Sy::set_onActive>("set_onActive")
+        .method<&Sy::get_onFocused>("get_onFocused")
+        .method<&Sy::set_onFocused>("set_onFocused")
+        .method<&Sy::get_border>("get_border")
+        .method<&Sy::set_border>("set_border")
+        .method<&Sy::get_margin>("get_margin")
+        .method<&Sy::set_margin>("set_margin")
+        .method<&Sy::get_padding>("get_padding")
+        .method<&Sy::set_padding>("set_padding")
+        .method<&Sy::get_overflow>("get_overflow")
+        .method<&Sy::set_overflow>("set_overflow")
+        .method<&Sy::get_none>("get_none", S)
+        .method<&Sy::ResetNone>("ResetNone", SI)
+        .method<&Sy::Draw>("Draw")
+        .method<&Sy::DrawText>("Draw")
+        .method<&Sy::DrawImage>("Draw")
+        .method<&Sy::DrawContent>("Draw")
+        .method<&Sy::DrawForControl>("Draw")
+        .method<&Sy::DrawForControlOn>("Draw")
+        .method<&Sy::Internal_Draw>("Internal_Draw", SI)
+        .method<&Sy::Internal_DrawPrefixLabel>("Internal_DrawPrefixLabel", SI)
+        .method<&Sy::CalcSize>("CalcSize")
+        .method<&Sy::CalcSizeWithConstraints>("CalcSizeWithConstraints")
+        .method<&Sy::CalcHeight>("CalcHeight")
+        .method<&Sy::CalcMinMaxWidth>("CalcMinMaxWidth")
+        .method<&Sy::CalcPaddedSize>("CalcPaddedSize")
+        .method<&Sy::GetCursorPixelPosition>("GetCursorPixelPosition")
+        .method<&Sy::GetCursorStringIndex>("GetCursorStringIndex")
+        .method<&Sy::GetNumCharactersThatFitWithinWidth>("GetNumCharactersThatFitWithinWidth")
+        .method<&Sy::SetDefaultFont>("SetDefaultFont", S)
+        .method<&Sy::Internal_GetCursorFlashOffset>("Internal_GetCursorFlashOffset", SI)
+        .method<&Sy::ToString>("ToString", V);
+    ClassBuilder<GUIContent>(image, ns, "GUIContent", TypeAttr::Public)
+        .field("m_Text", &GUIContent::m_Text, FieldAttr::Private)
+        .field("m_Image", &GUIContent::m_Image, FieldAttr::Private)
+        .field("m_Tooltip", &GUIContent::m_Tooltip, FieldAttr::Private)
+        .staticField("s_Text", &GUIContent::s_Text, FieldAttr::Private)
+        .staticField("s_Image", &GUIContent::s_Image, FieldAttr::Private)
+        .staticField("s_TextImage", &GUIContent::s_TextImage, FieldAttr::Private)
+        .staticField("none", &GUIContent::none)
+        .staticConstructor(&GUIContent::StaticCtor)
+        .constructor<&GUIContent::Ctor>()
+        .constructor<&GUIContent::CtorWithText>()
+        .constructor<&GUIContent::CtorCopy>()
+        .method<&GUIContent::get_text>("get_text")
+        .method<&GUIContent::set_text>("set_text")
+        .method<&GUIContent::TempContentText>("TempContent", S)
+        .method<&GUIContent::TempContentImage>("TempContent", S)
+        .method<&GUIContent::ClearTemporaries>("ClearTemporaries", S)
+        .method<&GUIContent::MarshalToNative>("MarshalToNative", SI)
+        .method<&GUIContent::MarshalFromNative>("MarshalFromNative", SI);
+    ClassBuilder<GUIExitException, rt::Exception>(image, ns, "GUIExitException",
+                                                  TypeAttr::Public | TypeAttr::Sealed);
+    ClassBuilder<GUIUtility>(image, ns, "GUIUtility", TypeAttr::Public)
+        .staticField("s_SkinMode", &GUIUtility::s_SkinMode, FieldAttr::Private)
+        .staticField("s_OwnerId", &GUIUtility::s_OwnerId, FieldAttr::Private)
+        .staticField("s_MouseUsed", &GUIUtility::s_MouseUsed, FieldAttr::Private)
+        .method<&GUIUtility::BeginGUI>("BeginGUI", SI)
+        .method<&GUIUtility::EndGUI>("EndGUI", SI)
+        .method<&GUIUtility::EndGUIFromException>("EndGUIFromException", SI)
+        .method<&GUIUtility::RequireGUIPass>("RequireGUIPass", SI)
+        .method<&GUIUtility::GetControlIDFocus>("GetControlID", S)
+        .method<&GUIUtility::GetControlID>("GetControlID", S)
+        .method<&GUIUtility::GetControlIDInRect>("GetControlID", S)
+        .method<&GUIUtility::get_hotControl>("get_hotControl", S)
+        .method<&GUIUtility::set_hotControl>("set_hotControl", S)
+        .method<&GUIUtility::get_keyboardControl>("get_keyboardControl", S)
+        .method<&GUIUtility::set_keyboardControl>("set_keyboardControl", S)
+        .method<&GUIUtility::get_systemCopyBuffer>("get_systemCopyBuffer", S)
+        .method<&GUIUtility::set_systemCopyBuffer>("set_systemCopyBuffer", S)
+        .method<&GUIUtility::set_textFieldInput>("set_textFieldInput", S)
+        .method<&GUIUtility::get_pixelsPerPoint>("get_pixelsPerPoint", S)
+        .method<&GUIUtility::Internal_GetGUIDepth>("Internal_GetGUIDepth", SI)
+        .method<&GUIUtility::Internal_ExitGUI>("Internal_ExitGUI", SI);
+    ClassBuilder<GUIClip>(image, ns, "GUIClip", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&GUIClip::Push>("Push", S)
+        .method<&GUIClip::Pop>("Pop", S);
+}
+
+namespace
+{
+void RegisterIntoEngineImage()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       rt::Image* image = rt::ImageGetOrCreate("TorvoEngine.dll");
+                       RegisterIMGUIScriptClasses(image);
+                       rt::ImageSetupAll(image);
+                   });
+}
+} // namespace
+
+void InstallIMGUIScriptClasses()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterIntoEngineImage);
+}
+} // namespace TorvoEngine
