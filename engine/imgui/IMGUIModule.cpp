@@ -286,6 +286,8 @@ void CleanupIMGUIModule()
     SetScriptIMGUIModule(nullptr);
     LabeledDelete(g_Module, kMemManager);
     g_Module = nullptr;
+    // The script side's shared records live until the engine stops.
+    TorvoEngine::ReleaseIMGUIScriptStatics();
 }
 } // namespace
 

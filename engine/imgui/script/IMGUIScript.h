@@ -351,4 +351,7 @@ inline constexpr const char* kGUIOutsideOnGUIMessage = "You can only call GUI fu
 // Registers the classes above into the image; InstallIMGUIScriptClasses does it at the runtime's start.
 void RegisterIMGUIScriptClasses(rt::Image* image);
 void InstallIMGUIScriptClasses();
+// Frees the native records that class-wide objects hold for the life of the process (the shared event,
+// the empty style); the engine's stop calls it.
+void ReleaseIMGUIScriptStatics();
 } // namespace TorvoEngine

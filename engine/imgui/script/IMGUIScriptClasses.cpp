@@ -261,6 +261,17 @@ void RegisterIntoEngineImage()
 }
 } // namespace
 
+void ReleaseIMGUIScriptStatics()
+{
+    if (Event::s_SharedEvent != nullptr)
+        Event::s_SharedEvent->Finalize();
+    Event::s_SharedEvent = nullptr;
+    Event::s_Current = nullptr;
+    if (GUIStyle::s_None != nullptr)
+        GUIStyle::s_None->Finalize();
+    GUIStyle::s_None = nullptr;
+}
+
 void InstallIMGUIScriptClasses()
 {
     rt::RuntimeAddStartupRegistration(&RegisterIntoEngineImage);
