@@ -39,17 +39,6 @@ struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
 {
 };
 
-// Until the script side's GUI class lands: runs a window's function.
-struct GUIStandIn : rt::Object
-{
-    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float,
-                                   rt::Object*)
-    {
-        if (auto* window = static_cast<GUIWindowFunction*>(function))
-            window->Invoke(id);
-    }
-};
-
 // Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
 // display 1 (mask 2); every other class has no attribute (-1).
 struct GUITargetAttributeStandIn : rt::Object
@@ -198,8 +187,6 @@ void RegisterGUIProbe()
         .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
         .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
-    rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
-        .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
                                                                 rt::TypeAttr::Serializable)
         .method<&GUIModalProbe::OnGUI>("OnGUI")

@@ -177,6 +177,11 @@ std::string ModifierNames(int32_t modifiers)
 }
 } // namespace
 
+const char* GetEventTypeName(int32_t type)
+{
+    return EventTypeName(type);
+}
+
 void Event::Ctor()
 {
     CtorForDisplay(0);

@@ -11,6 +11,8 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t)
 {
     s_SkinMode = skinMode;
     s_OwnerId = instanceID;
+    // Null installs the default skin of the skin mode.
+    GUI::set_skin(nullptr);
     s_MouseUsed = false;
     Call<Id::GUI_set_changed>(false);
 }
@@ -105,6 +107,12 @@ void GUIUtility::set_textFieldInput(bool value)
 float GUIUtility::get_pixelsPerPoint()
 {
     return Call<Id::GUIUtility_Internal_GetPixelsPerPoint>();
+}
+
+GUISkin* GUIUtility::get_DefaultSkin()
+{
+    rt::Object* skin = reinterpret_cast<rt::Object*>(Call<Id::GUIUtility_Internal_GetDefaultSkin>(s_SkinMode));
+    return rt::As<GUISkin>(skin);
 }
 
 int32_t GUIUtility::Internal_GetGUIDepth()

@@ -10,7 +10,10 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Corlib.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
 {
@@ -19,6 +22,7 @@ struct Texture2D;
 struct Font;
 struct RectOffset;
 struct GUIContent;
+struct GUISkin;
 
 // The event types that cross the internal-call boundary (the native numbering).
 enum class EventType : int32_t
@@ -310,6 +314,8 @@ struct GUIUtility : rt::Object
     static void set_systemCopyBuffer(rt::String* text);
     static void set_textFieldInput(bool value);
     static float get_pixelsPerPoint();
+    // The skin of the pass's skin mode; null when the built-in skin is missing or is not a skin.
+    static GUISkin* get_DefaultSkin();
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();
 };
@@ -319,6 +325,114 @@ struct GUIClip : rt::Object
     static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset);
     static void Pop();
 };
+
+// The text-editing preferences a skin carries.
+struct GUISettings : rt::Object
+{
+    bool m_SelectWordOnDoubleClick;
+    bool m_SelectLineOnTripleClick;
+    Color m_CursorColor;
+    float m_CursorFlashSpeed;
+    Color m_SelectionColor;
+
+    void Ctor();
+    bool get_selectWordOnDoubleClick() { return m_SelectWordOnDoubleClick; }
+    bool get_selectLineOnTripleClick() { return m_SelectLineOnTripleClick; }
+    Color get_cursorColor() { return m_CursorColor; }
+    Color get_selectionColor() { return m_SelectionColor; }
+    // The stored period when it is 0 or more, else the platform's.
+    float get_cursorFlashSpeed();
+    static float Internal_GetCursorFlashSpeed();
+};
+
+struct GUISkinChanged : rt::TypedDelegate<void()>
+{
+};
+
+// The styles of every control, found by slot or by name. The name map rebuilds whole whenever a style, the
+// font or the custom styles change; a name it lacks answers the red fallback style with a warning.
+struct GUISkin : ScriptableObject
+{
+    static constexpr int32_t kSlotCount = 20;
+    // The slots by their map keys, in declaration order (slot 1 first).
+    static const char* const kSlotKeys[kSlotCount];
+
+    Font* m_Font;
+    GUIStyle* m_box;
+    GUIStyle* m_button;
+    GUIStyle* m_toggle;
+    GUIStyle* m_label;
+    GUIStyle* m_textField;
+    GUIStyle* m_textArea;
+    GUIStyle* m_window;
+    GUIStyle* m_horizontalSlider;
+    GUIStyle* m_horizontalSliderThumb;
+    GUIStyle* m_verticalSlider;
+    GUIStyle* m_verticalSliderThumb;
+    GUIStyle* m_horizontalScrollbar;
+    GUIStyle* m_horizontalScrollbarThumb;
+    GUIStyle* m_horizontalScrollbarLeftButton;
+    GUIStyle* m_horizontalScrollbarRightButton;
+    GUIStyle* m_verticalScrollbar;
+    GUIStyle* m_verticalScrollbarThumb;
+    GUIStyle* m_verticalScrollbarUpButton;
+    GUIStyle* m_verticalScrollbarDownButton;
+    GUIStyle* m_ScrollView;
+    rt::Array<GUIStyle*>* m_CustomStyles;
+    GUISettings* m_Settings;
+    rt::Dictionary<rt::String*, GUIStyle*>* m_StyleMap;
+
+    static inline GUISkin* s_ActiveSkin = nullptr;
+    static inline GUIStyle* s_FallbackStyle = nullptr;
+    static inline GUISkinChanged* skinChanged = nullptr;
+
+    void Ctor();
+    void OnEnable();
+    Font* get_font() { return m_Font; }
+    void set_font(Font* font);
+    // Slot I (0 for slot 1): the style, and a new one set in its place.
+    GUIStyle* GetSlot(int32_t index);
+    void SetSlot(int32_t index, GUIStyle* style);
+    template <int I> GUIStyle* get_slot() { return GetSlot(I); }
+    template <int I> void set_slot(GUIStyle* style) { SetSlot(I, style); }
+    GUIStyle* get_buttonStyle() { return GetSlot(1); }
+    GUIStyle* get_labelStyle() { return GetSlot(3); }
+    GUIStyle* get_horizontalScrollBarStyle() { return GetSlot(11); }
+    GUIStyle* get_verticalScrollBarStyle() { return GetSlot(15); }
+    GUIStyle* get_scrollAreaStyle() { return GetSlot(19); }
+    rt::Array<GUIStyle*>* get_customStyles() { return m_CustomStyles; }
+    void set_customStyles(rt::Array<GUIStyle*>* styles);
+    GUISettings* get_settings() { return m_Settings; }
+
+    static GUIStyle* get_fallbackStyle();
+    static void ResetStatics();
+    void Refresh();
+    void RebuildStyleMap();
+    GUIStyle* FindStyle(rt::String* name);
+    GUIStyle* GetStyleOrFallback(rt::String* name);
+    void SetActive();
+};
+
+// The static GUI: the skin in force for the pass.
+struct GUI : rt::Object
+{
+    // The function that draws a window's contents, given the window's ID.
+    struct WindowFunction : rt::TypedDelegate<void(int32_t)>
+    {
+    };
+
+    static inline GUISkin* currentSkin = nullptr;
+
+    static GUISkin* get_skin();
+    static void set_skin(GUISkin* skin);
+    // Called by name by the native windows for each window: runs the window's function in the window's
+    // skin, then puts the skin in force back.
+    static void CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                                   float height, GUIStyle* style);
+};
+
+// The name of an event type as the event's text form gives it.
+const char* GetEventTypeName(int32_t type);
 
 struct Internal_DrawArguments
 {

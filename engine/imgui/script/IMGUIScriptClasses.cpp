@@ -2,6 +2,9 @@
 #include "engine/imgui/script/IMGUIScript.h"
 
 #include <mutex>
+#include <string>
+
+#include "engine/scripting/api/core/Attributes.h"
 
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -10,6 +13,77 @@
 
 namespace TorvoEngine
 {
+namespace
+{
+template <int I> void RegisterSlots(rt::ClassBuilder<GUISkin, ScriptableObject>& builder)
+{
+    if constexpr (I < GUISkin::kSlotCount)
+    {
+        static const std::string getter = std::string("get_") + GUISkin::kSlotKeys[I];
+        static const std::string setter = std::string("set_") + GUISkin::kSlotKeys[I];
+        builder.template method<&GUISkin::get_slot<I>>(getter.c_str())
+            .template method<&GUISkin::set_slot<I>>(setter.c_str());
+        RegisterSlots<I + 1>(builder);
+    }
+}
+
+void RegisterGUISkinClass(rt::Image* image)
+{
+    using namespace rt;
+    using K = GUISkin;
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    const std::initializer_list<rt::detail::AttributeDesc> saved = {Attr<SerializeField>()};
+    ClassBuilder<K, ScriptableObject> builder(image, "TorvoEngine", "GUISkin", TypeAttr::Public | TypeAttr::Serializable);
+    builder.field("m_Font", &K::m_Font, FieldAttr::Private, saved);
+    builder.field("m_box", &K::m_box, FieldAttr::Private, saved)
+        .field("m_button", &K::m_button, FieldAttr::Private, saved)
+        .field("m_toggle", &K::m_toggle, FieldAttr::Private, saved)
+        .field("m_label", &K::m_label, FieldAttr::Private, saved)
+        .field("m_textField", &K::m_textField, FieldAttr::Private, saved)
+        .field("m_textArea", &K::m_textArea, FieldAttr::Private, saved)
+        .field("m_window", &K::m_window, FieldAttr::Private, saved)
+        .field("m_horizontalSlider", &K::m_horizontalSlider, FieldAttr::Private, saved)
+        .field("m_horizontalSliderThumb", &K::m_horizontalSliderThumb, FieldAttr::Private, saved)
+        .field("m_verticalSlider", &K::m_verticalSlider, FieldAttr::Private, saved)
+        .field("m_verticalSliderThumb", &K::m_verticalSliderThumb, FieldAttr::Private, saved)
+        .field("m_horizontalScrollbar", &K::m_horizontalScrollbar, FieldAttr::Private, saved)
+        .field("m_horizontalScrollbarThumb", &K::m_horizontalScrollbarThumb, FieldAttr::Private, saved)
+        .field("m_horizontalScrollbarLeftButton", &K::m_horizontalScrollbarLeftButton, FieldAttr::Private, saved)
+        .field("m_horizontalScrollbarRightButton", &K::m_horizontalScrollbarRightButton, FieldAttr::Private, saved)
+        .field("m_verticalScrollbar", &K::m_verticalScrollbar, FieldAttr::Private, saved)
+        .field("m_verticalScrollbarThumb", &K::m_verticalScrollbarThumb, FieldAttr::Private, saved)
+        .field("m_verticalScrollbarUpButton", &K::m_verticalScrollbarUpButton, FieldAttr::Private, saved)
+        .field("m_verticalScrollbarDownButton", &K::m_verticalScrollbarDownButton, FieldAttr::Private, saved)
+        .field("m_ScrollView", &K::m_ScrollView, FieldAttr::Private, saved)
+        .field("m_CustomStyles", &K::m_CustomStyles, FieldAttr::Private, saved)
+        .field("m_Settings", &K::m_Settings, FieldAttr::Private, saved)
+        .field("m_StyleMap", &K::m_StyleMap, FieldAttr::Private)
+        .staticField("s_ActiveSkin", &K::s_ActiveSkin, FieldAttr::Private)
+        .staticField("s_FallbackStyle", &K::s_FallbackStyle, FieldAttr::Private)
+        .staticField("skinChanged", &K::skinChanged, FieldAttr::Private)
+        .constructor<&K::Ctor>()
+        .method<&K::OnEnable>("OnEnable", MethodAttr::Private)
+        .method<&K::get_font>("get_font")
+        .method<&K::set_font>("set_font")
+        .method<&K::get_buttonStyle>("get_buttonStyle")
+        .method<&K::get_labelStyle>("get_labelStyle")
+        .method<&K::get_horizontalScrollBarStyle>("get_horizontalScrollBarStyle")
+        .method<&K::get_verticalScrollBarStyle>("get_verticalScrollBarStyle")
+        .method<&K::get_scrollAreaStyle>("get_scrollAreaStyle")
+        .method<&K::get_customStyles>("get_customStyles")
+        .method<&K::set_customStyles>("set_customStyles")
+        .method<&K::get_settings>("get_settings")
+        .method<&K::get_fallbackStyle>("get_fallbackStyle", S)
+        .method<&K::ResetStatics>("ResetStatics", MethodAttr::Private | MethodAttr::Static)
+        .method<&K::Refresh>("Refresh")
+        .method<&K::RebuildStyleMap>("RebuildStyleMap", MethodAttr::Private)
+        .method<&K::FindStyle>("FindStyle")
+        .method<&K::GetStyleOrFallback>("GetStyleOrFallback")
+        .method<&K::SetActive>("SetActive");
+    RegisterSlots<0>(builder);
+}
+} // namespace
+
 void RegisterIMGUIScriptClasses(rt::Image* image)
 {
     using namespace rt;
@@ -239,8 +313,36 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&GUIUtility::set_systemCopyBuffer>("set_systemCopyBuffer", S)
         .method<&GUIUtility::set_textFieldInput>("set_textFieldInput", S)
         .method<&GUIUtility::get_pixelsPerPoint>("get_pixelsPerPoint", S)
+        .method<&GUIUtility::get_DefaultSkin>("get_DefaultSkin", S)
         .method<&GUIUtility::Internal_GetGUIDepth>("Internal_GetGUIDepth", SI)
         .method<&GUIUtility::Internal_ExitGUI>("Internal_ExitGUI", SI);
+    using Se = GUISettings;
+    ClassBuilder<Se>(image, ns, "GUISettings", TypeAttr::Public | TypeAttr::Sealed | TypeAttr::Serializable)
+        .field("m_SelectWordOnDoubleClick", &Se::m_SelectWordOnDoubleClick, FieldAttr::Private, {Attr<SerializeField>()})
+        .field("m_SelectLineOnTripleClick", &Se::m_SelectLineOnTripleClick, FieldAttr::Private, {Attr<SerializeField>()})
+        .field("m_CursorColor", &Se::m_CursorColor, FieldAttr::Private, {Attr<SerializeField>()})
+        .field("m_CursorFlashSpeed", &Se::m_CursorFlashSpeed, FieldAttr::Private, {Attr<SerializeField>()})
+        .field("m_SelectionColor", &Se::m_SelectionColor, FieldAttr::Private, {Attr<SerializeField>()})
+        .constructor<&Se::Ctor>()
+        .method<&Se::get_selectWordOnDoubleClick>("get_selectWordOnDoubleClick")
+        .method<&Se::get_selectLineOnTripleClick>("get_selectLineOnTripleClick")
+        .method<&Se::get_cursorColor>("get_cursorColor")
+        .method<&Se::get_selectionColor>("get_selectionColor")
+        .method<&Se::get_cursorFlashSpeed>("get_cursorFlashSpeed")
+        .method<&Se::Internal_GetCursorFlashSpeed>("Internal_GetCursorFlashSpeed", SI);
+    RegisterDelegate<GUISkinChanged>(image, ns, "SkinChangedDelegate");
+    RegisterGUISkinClass(image);
+    ClassBuilder<GUI>(image, ns, "GUI", TypeAttr::Public)
+        .staticField("currentSkin", &GUI::currentSkin, FieldAttr::Private)
+        .method<&GUI::get_skin>("get_skin", S)
+        .method<&GUI::set_skin>("set_skin", S)
+        .method<&GUI::CallWindowDelegate>("CallWindowDelegate", SI);
+    {
+        ClassBuilder<GUI::WindowFunction, MulticastDelegate> function(image, ns, "WindowFunction",
+                                                                      TypeAttr::Public | TypeAttr::Sealed);
+        function.nestedIn<GUI>().delegateClass().method<&GUI::WindowFunction::Invoke>("Invoke", V);
+        function.Commit();
+    }
     ClassBuilder<GUIClip>(image, ns, "GUIClip", TypeAttr::Public | TypeAttr::Sealed)
         .method<&GUIClip::Push>("Push", S)
         .method<&GUIClip::Pop>("Pop", S);

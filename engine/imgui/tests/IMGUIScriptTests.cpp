@@ -8,7 +8,15 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/Corlib.h"
@@ -189,8 +197,11 @@ TEST(IMGUIScriptContent, TheEndOfAPassClearsTheTemporaries)
     GUIContent* text = GUIContent::TempContentText(Str("label"));
     text->m_Tooltip = Str("tip");
     EXPECT_EQ(rt::StringToUtf8(text->m_Text), "label");
+    // Inside a pass, as the native dispatch brackets it (the skin setter of BeginGUI checks the depth).
+    GetCurrentGUIState().onGUIDepth = 1;
     GUIUtility::BeginGUI(0, 1, 0);
     GUIUtility::EndGUI(0);
+    GetCurrentGUIState().onGUIDepth = 0;
     EXPECT_EQ(text->m_Text, nullptr);
     EXPECT_EQ(rt::StringToUtf8(text->m_Tooltip), "");
     GUIContent* again = GUIContent::TempContentText(Str("next"));
@@ -337,21 +348,133 @@ TEST(IMGUIScriptStyle, OnlyARecordTheViewMadeIsFreedByIt)
     own->Finalize();
     EXPECT_EQ(own->m_Ptr, nullptr);
 }
+TorvoEngine::GUISkin* NewSkin(const char* name)
+{
+    auto* skin = rt::New<TorvoEngine::GUISkin>();
+    skin->Ctor();
+    skin->set_name(Str(name));
+    return skin;
+}
+
+TorvoEngine::GUIStyle* NamedStyle(const char* name)
+{
+    TorvoEngine::GUIStyle* style = NewStyle();
+    style->set_name(Str(name));
+    return style;
+}
+
+TEST(IMGUIScriptSkin, ANewSkinHasOneEmptyCustomEntryAndTheDefaultSettings)
+{
+    TorvoEngine::GUISkin* skin = NewSkin("fresh");
+    ASSERT_NE(skin->get_customStyles(), nullptr);
+    ASSERT_EQ(skin->get_customStyles()->Length(), 1);
+    EXPECT_EQ(skin->get_customStyles()->Data()[0], nullptr);
+    TorvoEngine::GUISettings* settings = skin->get_settings();
+    EXPECT_TRUE(settings->get_selectWordOnDoubleClick());
+    EXPECT_TRUE(settings->get_selectLineOnTripleClick());
+    EXPECT_EQ(settings->get_cursorColor().r, 1.0f);
+    EXPECT_EQ(settings->get_selectionColor().r, 0.5f);
+    EXPECT_EQ(settings->get_selectionColor().b, 1.0f);
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), TorvoEngine::GUISettings::Internal_GetCursorFlashSpeed());
+    settings->m_CursorFlashSpeed = 0;
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 0.0f);
+}
+
+TEST(IMGUIScriptSkin, NamesFindFixedSlotsInAnyCaseAndCustomStylesHideThem)
+{
+    TorvoEngine::GUISkin* skin = NewSkin("lookups");
+    EXPECT_EQ(skin->FindStyle(Str("BUTTON")), skin->get_buttonStyle());
+    EXPECT_EQ(rt::StringToUtf8(skin->get_buttonStyle()->get_name()), "button");
+    EXPECT_EQ(skin->FindStyle(Str("nothing")), nullptr);
+
+    auto* customs = rt::NewArray<TorvoEngine::GUIStyle*>(4);
+    TorvoEngine::GUIStyle* label = NamedStyle("LaBeL");
+    TorvoEngine::GUIStyle* first = NamedStyle("twice");
+    TorvoEngine::GUIStyle* second = NamedStyle("Twice");
+    customs->Data()[0] = label;
+    customs->Data()[1] = nullptr;
+    customs->Data()[2] = first;
+    customs->Data()[3] = second;
+    skin->set_customStyles(customs);
+    EXPECT_EQ(skin->FindStyle(Str("label")), label);
+    EXPECT_NE(skin->get_labelStyle(), label);
+    EXPECT_EQ(skin->FindStyle(Str("TWICE")), second);
+
+    // Slot 7 set to null gets a fresh style under its key; a renamed fixed style is renamed back.
+    TorvoEngine::GUIStyle* window = skin->GetSlot(6);
+    skin->SetSlot(6, nullptr);
+    ASSERT_NE(skin->GetSlot(6), nullptr);
+    EXPECT_NE(skin->GetSlot(6), window);
+    EXPECT_EQ(rt::StringToUtf8(skin->GetSlot(6)->get_name()), "window");
+    skin->get_buttonStyle()->set_name(Str("renamed"));
+    skin->Refresh();
+    EXPECT_EQ(rt::StringToUtf8(skin->get_buttonStyle()->get_name()), "button");
+    EXPECT_EQ(skin->FindStyle(Str("renamed")), nullptr);
+}
+
+TEST(IMGUIScriptSkin, AMissingStyleWarnsOnceAndAnswersTheRedFallback)
+{
+    TorvoEngine::GUISkin* skin = NewSkin("GameSkin");
+    Event::Internal_MakeMasterEventCurrent(0);
+    Event::get_current()->set_type((int32_t)TorvoEngine::EventType::Repaint);
+    objects_test::LogCapture log;
+    TorvoEngine::GUIStyle* style = skin->GetStyleOrFallback(Str("missingthumb"));
+    EXPECT_EQ(style, TorvoEngine::GUISkin::get_fallbackStyle());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Unable to find style 'missingthumb' in skin 'GameSkin' Repaint");
+    EXPECT_TRUE(style->get_stretchHeight());
+    EXPECT_EQ(RecordOf(style).states[0].textColor[0], 1.0f);
+    EXPECT_EQ(RecordOf(style).states[0].textColor[1], 0.0f);
+    EXPECT_EQ(skin->GetStyleOrFallback(Str("Box")), skin->GetSlot(0));
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+} // namespace
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+
+bool AfterStart()
+{
+    SetScriptingRuntimeUsesFinalizerThread(false);
+    if (!StartEngineScriptRuntime("Data/Managed"))
+        return false;
+    InitPersistentManager();
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
+    objects_test::LogCapture quiet;
+    GetCommonScriptingClasses();
+    return true;
+}
+
+void BeforeStop()
+{
+    rt::GCWaitForPendingFinalizers();
+    rt::GCWaitForPendingFinalizers();
+    UninstallScriptRuntimeHooks();
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    Object::DeleteInstance(s_MonoManager);
+    ShutdownScriptingRuntime();
+    CleanupPersistentManager();
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
-    startup.afterStart = []
+    startup.registerClasses = []
     {
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        return StartEngineScriptRuntime("Data/Managed");
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterMonoBehaviourClassCallbacks();
+        RegisterMonoScriptClassCallbacks();
+        RegisterMonoManagerClassCallbacks();
+        RegisterNamedObjectClassCallbacks();
     };
-    startup.beforeStop = []
-    {
-        rt::GCWaitForPendingFinalizers();
-        UninstallScriptRuntimeHooks();
-        ShutdownScriptingRuntime();
-    };
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
     return startup;
 }
