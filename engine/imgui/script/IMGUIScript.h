@@ -23,6 +23,7 @@ struct Font;
 struct RectOffset;
 struct GUIContent;
 struct GUISkin;
+struct Material;
 
 // The event types that cross the internal-call boundary (the native numbering).
 enum class EventType : int32_t
@@ -421,7 +422,35 @@ struct GUI : rt::Object
     {
     };
 
+    static inline float stepButtonAmount = 10.0f;
+    static inline int32_t scrollControlId = 0;
+    static inline int32_t hotTextFieldId = -1;
+    static inline int32_t boxHint = 0;
+    static inline int32_t repeatButtonHint = 0;
+    static inline int32_t sliderHint = 0;
+    static inline int32_t scrollAreaHint = 0;
+    static inline int32_t troughRepeatSide = 0;
     static inline GUISkin* currentSkin = nullptr;
+
+    static void Label(Rect position, rt::String* text);
+    static void LabelWithStyle(Rect position, GUIContent* content, GUIStyle* style);
+    static void DoLabel(Rect position, GUIContent* content, void* style);
+    static void Box(Rect position, GUIContent* content, GUIStyle* style);
+    static bool Button(Rect position, rt::String* text);
+    static bool ButtonWithContent(Rect position, GUIContent* content);
+    static bool ButtonWithStyle(Rect position, GUIContent* content, GUIStyle* style);
+    static bool DoButton(Rect position, GUIContent* content, void* style);
+    // True on every repaint while the button is held with the pointer on it, and on a release inside it.
+    static bool RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int32_t focus);
+    static void DrawTextureRegion(Rect position, Texture* texture, Rect texCoords);
+    static void DrawTextureRegionBlended(Rect position, Texture* texture, Rect texCoords, bool alphaBlend);
+    static Color get_color();
+    static void set_color(Color colour);
+    static void set_changed(bool value);
+    static Material* get_blendMaterial();
+    static Material* get_blitMaterial();
+    static bool get_usePageScrollbars();
+    static void InternalRepaintEditorWindow();
 
     static GUISkin* get_skin();
     static void set_skin(GUISkin* skin);

@@ -428,6 +428,67 @@ TEST(IMGUIScriptSkin, AMissingStyleWarnsOnceAndAnswersTheRedFallback)
     EXPECT_EQ(skin->GetStyleOrFallback(Str("Box")), skin->GetSlot(0));
     EXPECT_EQ(log.Entries().size(), 1u);
 }
+// One event through a pass of a repeat button at (10, 10, 50, 20), the pointer at x.
+struct RepeatStep
+{
+    TorvoEngine::EventType type;
+    float x;
+    bool answers;
+    bool holds;
+};
+
+TEST(IMGUIScriptControls, ARepeatButtonAnswersWhileHeldOnItAndOnAReleaseInside)
+{
+    Event::Internal_MakeMasterEventCurrent(0);
+    Event* event = Event::get_current();
+    auto& record = *static_cast<NativeEvent*>(event->m_Ptr);
+    DisplayGUIState& state = GetDisplayGUIState(0);
+    ControlIDSequence ids;
+    const RepeatStep steps[] = {
+        {TorvoEngine::EventType::MouseDown, 20, false, true}, {TorvoEngine::EventType::Repaint, 20, true, true},
+        {TorvoEngine::EventType::Repaint, 100, false, true},  {TorvoEngine::EventType::MouseUp, 100, false, false},
+        {TorvoEngine::EventType::Repaint, 20, false, false},  {TorvoEngine::EventType::MouseDown, 20, false, true},
+        {TorvoEngine::EventType::MouseUp, 30, true, false},
+    };
+    TorvoEngine::GUIStyle* style = NewStyle();
+    int step = 0;
+    for (const RepeatStep& s : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step++);
+        record.type = (int64_t)s.type;
+        record.mousePosition[0] = s.x;
+        record.mousePosition[1] = 15;
+        state.clip.Begin(record);
+        state.BeginOnGUI(ids);
+        const bool answer = TorvoEngine::GUI::RepeatButton({10, 10, 50, 20}, GUIContent::none, style, 2);
+        state.EndOnGUI();
+        state.clip.Reset();
+        EXPECT_EQ(answer, s.answers);
+        EXPECT_EQ(GUIUtility::get_hotControl() != 0, s.holds);
+    }
+    GUIUtility::set_hotControl(0);
+}
+
+TEST(IMGUIScriptControls, ControlsOutsideOnGUIRaiseBeforeTouchingState)
+{
+    ASSERT_EQ(GetCurrentGUIState().onGUIDepth, 0);
+    EXPECT_THROW(TorvoEngine::GUI::Label({0, 0, 10, 10}, Str("x")), rt::ManagedException);
+    EXPECT_THROW(TorvoEngine::GUI::Button({0, 0, 10, 10}, Str("x")), rt::ManagedException);
+    EXPECT_THROW(TorvoEngine::GUI::get_skin(), rt::ManagedException);
+    EXPECT_THROW(TorvoEngine::GUI::DrawTextureRegion({0, 0, 10, 10}, nullptr, {0, 0, 1, 1}), rt::ManagedException);
+}
+
+TEST(IMGUIScriptControls, SettingTheSkinMakesItActiveAndNullTakesTheDefault)
+{
+    TorvoEngine::GUISkin* skin = NewSkin("mine");
+    GetCurrentGUIState().onGUIDepth = 1;
+    TorvoEngine::GUI::set_skin(skin);
+    EXPECT_EQ(TorvoEngine::GUI::get_skin(), skin);
+    EXPECT_EQ(TorvoEngine::GUISkin::s_ActiveSkin, skin);
+    TorvoEngine::GUI::set_skin(nullptr);
+    EXPECT_EQ(TorvoEngine::GUI::get_skin(), GUIUtility::get_DefaultSkin());
+    GetCurrentGUIState().onGUIDepth = 0;
+}
 } // namespace
 
 namespace
