@@ -286,8 +286,9 @@ void CleanupIMGUIModule()
     SetScriptIMGUIModule(nullptr);
     LabeledDelete(g_Module, kMemManager);
     g_Module = nullptr;
-    // The script side's shared records live until the engine stops.
+    // The script side's shared records and the GUI's own drawing resources live until the engine stops.
     TorvoEngine::ReleaseIMGUIScriptStatics();
+    ReleaseGUIDrawingResources();
 }
 } // namespace
 

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/imgui/GUIState.h"
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
@@ -168,6 +171,60 @@ struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
         std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events);
     }
 };
+// The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
+// right corner halves the time scale, a label shows the frame time. On its first repaint it also asks the
+// skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
+// early with the exit exception after pushing a clip, which the next pass must not see.
+struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Repaints = 0;
+    static inline bool s_Exited = false;
+    static inline bool s_CheckedAfterExit = false;
+    static inline bool s_ReportedSize = false;
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        TE::Event* current = TE::Event::get_current();
+        const int32_t type = current != nullptr ? current->get_type() : -1;
+        if (s_Exited && !s_CheckedAfterExit)
+        {
+            s_CheckedAfterExit = true;
+            // The outermost clip only: the pushed one went with the thrown pass.
+            std::printf("GUIOverlayProbe: after the exit the clip stack holds %zu entries\n",
+                        GetCurrentGUIState().clip.GetEntries().size());
+        }
+        const float width = (float)TE::Screen::get_width();
+        if (!s_ReportedSize)
+        {
+            s_ReportedSize = true;
+            std::printf("GUIOverlayProbe: the button's rectangle is (%g, 10, 100, 30)\n", width - 110);
+        }
+        if (TE::GUI::Button({width - 110, 10, 100, 30}, rt::StringNew("Slow motion")))
+        {
+            TE::Time::set_timeScale(TE::Time::get_timeScale() * 0.5f);
+            std::printf("GUIOverlayProbe: time scale now %g\n", TE::Time::get_timeScale());
+        }
+        char frame[64];
+        std::snprintf(frame, sizeof(frame), "Frame time: %.1f ms", TE::Time::get_deltaTime() * 1000.0f);
+        TE::GUI::Label({10, 10, 200, 30}, rt::StringNew(frame));
+        if (type != (int32_t)TE::EventType::Repaint)
+            return;
+        if (++s_Repaints == 1)
+        {
+            TE::GUIStyle* missing = TE::GUI::get_skin()->GetStyleOrFallback(rt::StringNew("overlayframe"));
+            std::printf("GUIOverlayProbe: the missing style is the fallback: %s, stretch height %d\n",
+                        missing == TE::GUISkin::get_fallbackStyle() ? "yes" : "no",
+                        missing->get_stretchHeight() ? 1 : 0);
+        }
+        if (s_Repaints == 3 && !s_Exited)
+        {
+            s_Exited = true;
+            TE::GUIClip::Push({0, 0, 50, 50}, {}, {}, false);
+            rt::Raise(rt::NewException<TE::GUIExitException>());
+        }
+    }
+};
 } // namespace
 
 void SetGUIProbeSource(const GUIProbeSource& source)
@@ -191,6 +248,9 @@ void RegisterGUIProbe()
                                                                 rt::TypeAttr::Serializable)
         .method<&GUIModalProbe::OnGUI>("OnGUI")
         .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
+                                                                  rt::TypeAttr::Serializable)
+        .method<&GUIOverlayProbe::OnGUI>("OnGUI");
     rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
                                                                  rt::TypeAttr::Serializable)
         .method<&GUIButtonProbe::OnGUI>("OnGUI")

@@ -495,6 +495,6 @@ inline constexpr const char* kGUIOutsideOnGUIMessage = "You can only call GUI fu
 void RegisterIMGUIScriptClasses(rt::Image* image);
 void InstallIMGUIScriptClasses();
 // Frees the native records that class-wide objects hold for the life of the process (the shared event,
-// the empty style); the engine's stop calls it.
+// the empty and the fallback style, the styles of the active skin); the engine's stop calls it.
 void ReleaseIMGUIScriptStatics();
 } // namespace TorvoEngine

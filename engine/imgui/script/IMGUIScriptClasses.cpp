@@ -389,8 +389,36 @@ void RegisterIntoEngineImage()
 }
 } // namespace
 
+namespace
+{
+void ReleaseStyle(GUIStyle* style)
+{
+    if (style != nullptr)
+        style->Finalize();
+}
+
+// The styles of a skin that class-wide fields keep to the end (the active skin, the one in force).
+void ReleaseSkinStyles(GUISkin* skin)
+{
+    if (skin == nullptr)
+        return;
+    for (int32_t i = 0; i < GUISkin::kSlotCount; ++i)
+        ReleaseStyle(skin->GetSlot(i));
+    if (skin->m_CustomStyles != nullptr)
+        for (int32_t i = 0; i < skin->m_CustomStyles->Length(); ++i)
+            ReleaseStyle(skin->m_CustomStyles->Data()[i]);
+}
+} // namespace
+
 void ReleaseIMGUIScriptStatics()
 {
+    ReleaseSkinStyles(GUISkin::s_ActiveSkin);
+    if (GUI::currentSkin != GUISkin::s_ActiveSkin)
+        ReleaseSkinStyles(GUI::currentSkin);
+    GUISkin::s_ActiveSkin = nullptr;
+    GUI::currentSkin = nullptr;
+    ReleaseStyle(GUISkin::s_FallbackStyle);
+    GUISkin::s_FallbackStyle = nullptr;
     if (Event::s_SharedEvent != nullptr)
         Event::s_SharedEvent->Finalize();
     Event::s_SharedEvent = nullptr;
