@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
@@ -216,6 +217,11 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
             std::printf("GUIOverlayProbe: the missing style is the fallback: %s, stretch height %d\n",
                         missing == TE::GUISkin::get_fallbackStyle() ? "yes" : "no",
                         missing->get_stretchHeight() ? 1 : 0);
+            TE::GUIStyle* button = TE::GUI::get_skin()->get_buttonStyle();
+            // The saved skin's button: its picture is in the native record, its border from the file.
+            std::printf("GUIOverlayProbe: the skin's button has a background: %s, border %d\n",
+                        static_cast<::GUIStyle*>(button->m_Ptr)->states[0].background != 0 ? "yes" : "no",
+                        button->get_border()->get_left());
         }
         if (s_Repaints == 3 && !s_Exited)
         {

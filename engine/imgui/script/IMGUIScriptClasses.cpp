@@ -4,7 +4,9 @@
 #include <mutex>
 #include <string>
 
+#include "engine/scripting/ScriptingConversions.h"
 #include "engine/scripting/api/core/Attributes.h"
+#include "engine/scripting/serialization/FieldTransferPlan.h"
 
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -385,6 +387,10 @@ void RegisterIntoEngineImage()
                        rt::Image* image = rt::ImageGetOrCreate("TorvoEngine.dll");
                        RegisterIMGUIScriptClasses(image);
                        rt::ImageSetupAll(image);
+                       // Saved styles are read and written straight into their native records.
+                       FieldSerializationClasses classes = GetFieldSerializationClasses();
+                       classes.guiStyle = scripting_detail::C(rt::ClassOf<GUIStyle>());
+                       SetFieldSerializationClasses(classes);
                    });
 }
 } // namespace
