@@ -164,6 +164,16 @@ GUIDrawSink& GetGUIDrawSink()
     return g_Sink != nullptr ? *g_Sink : g_DeviceSink;
 }
 
+void ReleaseGUIDrawingResources()
+{
+    for (int32_t* id : {&g_BlitMaterial, &g_ClipMaterial, &g_ClipTextMaterial, &g_ClipTexture})
+    {
+        if (Object* object = Resolve<Object>(*id))
+            Object::DeleteInstance(object);
+        *id = 0;
+    }
+}
+
 Texture2D* GetGUIClipTexture()
 {
     if (Texture2D* texture = Resolve<Texture2D>(g_ClipTexture))
@@ -223,6 +233,10 @@ Object* GetGUIDefaultSkin(int32_t)
     if (Object* skin = Resolve<Object>(g_DefaultSkin))
         return skin;
     BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    // The skin's script asset first: reading the skin's script fields needs its class, and loading the
+    // asset from inside the skin's own load is refused.
+    if (resources != nullptr)
+        resources->GetResource(kBuiltinMonoScriptClassID, "GUISkin");
     Object* skin = resources != nullptr
                        ? resources->GetResource(kBuiltinMonoBehaviourClassID, kGUIDefaultSkinName)
                        : nullptr;

@@ -88,6 +88,9 @@ const GUIClipRect& GetGUIClipTextureRect();
 void SetUpGUIRepaintDrawing(const ClipStackEntry& innermost, const Matrix4x4f& guiMatrix,
                             const GUIClipRect& visible);
 void InstallGUIRepaintSetup();
+// Destroys the clip texture and the three materials the GUI made for itself (the GUI module's stop);
+// the next draw makes them again.
+void ReleaseGUIDrawingResources();
 
 // The font a style draws with: its own, else the default font, else the built-in font (null without any).
 TextRenderingPrivate::Font* GetStyleFont(const GUIStyle& style);

@@ -18,7 +18,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 
 namespace
 {
@@ -286,6 +286,9 @@ void CleanupIMGUIModule()
     SetScriptIMGUIModule(nullptr);
     LabeledDelete(g_Module, kMemManager);
     g_Module = nullptr;
+    // The script side's shared records and the GUI's own drawing resources live until the engine stops.
+    TorvoEngine::ReleaseIMGUIScriptStatics();
+    ReleaseGUIDrawingResources();
 }
 } // namespace
 

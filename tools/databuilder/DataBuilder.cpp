@@ -89,6 +89,7 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -108,6 +109,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/databuilder/GameSkin.h"
 #include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleClips.h"
 #include "tools/databuilder/SampleFieldValues.h"
@@ -877,10 +879,26 @@ bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
                         material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
                             font->m_Texture.GetInstanceID();
                     }
-    // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
+    // The GUI skin's behaviour runs the "GUISkin" script asset of the same file, with the controls' styles
+    // over the skin pictures.
+    auto picture = [&entries](const char* name) -> Texture2D*
+    {
+        for (RecordEntry& other : entries)
+            if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other.object);
+                texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
+                return texture;
+        return nullptr;
+    };
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
+        {
             behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
+            if (!FillGameSkin(*behaviour, picture))
+            {
+                std::fprintf(stderr, "torvo_databuilder: the built-in GUI skin has no GUISkin instance\n");
+                return false;
+            }
+        }
     return true;
 }
 std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects,
@@ -1335,13 +1353,14 @@ int main(int argc, char** argv)
     // The runtime with the engine's script classes and the sample's scripts, so script components are
     // written with their script fields.
     TorvoEngine::InstallEngineScriptingApi();
+    TorvoEngine::InstallIMGUIScriptClasses();
     InstallCoreBindings();
     InstallDemoScripts();
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
     InstallScriptFieldSerialization();
     // The builder writes data and plays nothing: script components are made with their instances (for
-    // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin's
-    // script asset names a class this build's runtime does not have; that is what the file records.
+    // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin
+    // is written with its styles.
     SetWorldPlayingQuery([] { return false; });
     InitializeEngine();
     InitPersistentManager();

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/imgui/GUIState.h"
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Color.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
@@ -16,12 +20,16 @@ namespace
 GUIProbeSource s_Source;
 int s_BeginGUI = 0, s_EndGUI = 0;
 
-// Until the script side's GUI classes land: the begin and end of every OnGUI pass, counted.
-struct GUIUtilityStandIn : rt::Object
+// Counts the bracket of the passes from what it leaves: the pass's BeginGUI names its owner, and the
+// EndGUI of the pass before cleared the text temporary that every pass sets.
+void CountPassBracket(TorvoEngine::MonoBehaviour* owner)
 {
-    static void BeginGUI(int32_t, int32_t, int32_t) { ++s_BeginGUI; }
-    static void EndGUI(int32_t) { ++s_EndGUI; }
-};
+    if (TorvoEngine::GUIUtility::s_OwnerId == owner->GetInstanceID())
+        ++s_BeginGUI;
+    if (TorvoEngine::GUIContent::s_Text != nullptr && TorvoEngine::GUIContent::s_Text->m_Text == nullptr)
+        ++s_EndGUI;
+    TorvoEngine::GUIContent::TempContentText(rt::StringNew("pass"));
+}
 
 // The style record a probe's button draws with (a script's GUIStyle holds one by address): a new style.
 void* ButtonStyle()
@@ -33,17 +41,6 @@ void* ButtonStyle()
 // A window's function: it draws the window's contents, given the window's ID.
 struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
 {
-};
-
-// Until the script side's GUI class lands: runs a window's function.
-struct GUIStandIn : rt::Object
-{
-    static void CallWindowDelegate(rt::Object* function, int32_t id, rt::Object*, int32_t, float, float,
-                                   rt::Object*)
-    {
-        if (auto* window = static_cast<GUIWindowFunction*>(function))
-            window->Invoke(id);
-    }
 };
 
 // Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
@@ -72,6 +69,7 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
     void OnGUI()
     {
         namespace icall = TorvoEngine::icall;
+        CountPassBracket(this);
         const int32_t type = CurrentEventType();
         TorvoEngine::Rect whole{0, 0, 100000, 100000};
         auto* content = rt::New<TorvoEngine::GUIContent>();
@@ -105,6 +103,9 @@ struct GUIButtonProbe : TorvoEngine::MonoBehaviour
     }
     void OnApplicationQuit()
     {
+        // The last pass's end, seen in its temporary.
+        if (TorvoEngine::GUIContent::s_Text != nullptr && TorvoEngine::GUIContent::s_Text->m_Text == nullptr)
+            ++s_EndGUI;
         std::printf("GUIButtonProbe: %d clicks; %d passes begun, %d ended\n", s_Clicks, s_BeginGUI, s_EndGUI);
     }
 };
@@ -171,6 +172,65 @@ struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
         std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events);
     }
 };
+// The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
+// right corner halves the time scale, a label shows the frame time. On its first repaint it also asks the
+// skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
+// early with the exit exception after pushing a clip, which the next pass must not see.
+struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Repaints = 0;
+    static inline bool s_Exited = false;
+    static inline bool s_CheckedAfterExit = false;
+    static inline bool s_ReportedSize = false;
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        TE::Event* current = TE::Event::get_current();
+        const int32_t type = current != nullptr ? current->get_type() : -1;
+        if (s_Exited && !s_CheckedAfterExit)
+        {
+            s_CheckedAfterExit = true;
+            // The outermost clip only: the pushed one went with the thrown pass.
+            std::printf("GUIOverlayProbe: after the exit the clip stack holds %zu entries\n",
+                        GetCurrentGUIState().clip.GetEntries().size());
+        }
+        const float width = (float)TE::Screen::get_width();
+        if (!s_ReportedSize)
+        {
+            s_ReportedSize = true;
+            std::printf("GUIOverlayProbe: the button's rectangle is (%g, 10, 100, 30)\n", width - 110);
+        }
+        if (TE::GUI::Button({width - 110, 10, 100, 30}, rt::StringNew("Slow motion")))
+        {
+            TE::Time::set_timeScale(TE::Time::get_timeScale() * 0.5f);
+            std::printf("GUIOverlayProbe: time scale now %g\n", TE::Time::get_timeScale());
+        }
+        char frame[64];
+        std::snprintf(frame, sizeof(frame), "Frame time: %.1f ms", TE::Time::get_deltaTime() * 1000.0f);
+        TE::GUI::Label({10, 10, 200, 30}, rt::StringNew(frame));
+        if (type != (int32_t)TE::EventType::Repaint)
+            return;
+        if (++s_Repaints == 1)
+        {
+            TE::GUIStyle* missing = TE::GUI::get_skin()->GetStyleOrFallback(rt::StringNew("overlayframe"));
+            std::printf("GUIOverlayProbe: the missing style is the fallback: %s, stretch height %d\n",
+                        missing == TE::GUISkin::get_fallbackStyle() ? "yes" : "no",
+                        missing->get_stretchHeight() ? 1 : 0);
+            TE::GUIStyle* button = TE::GUI::get_skin()->get_buttonStyle();
+            // The saved skin's button: its picture is in the native record, its border from the file.
+            std::printf("GUIOverlayProbe: the skin's button has a background: %s, border %d\n",
+                        static_cast<::GUIStyle*>(button->m_Ptr)->states[0].background != 0 ? "yes" : "no",
+                        button->get_border()->get_left());
+        }
+        if (s_Repaints == 3 && !s_Exited)
+        {
+            s_Exited = true;
+            TE::GUIClip::Push({0, 0, 50, 50}, {}, {}, false);
+            rt::Raise(rt::NewException<TE::GUIExitException>());
+        }
+    }
+};
 } // namespace
 
 void SetGUIProbeSource(const GUIProbeSource& source)
@@ -182,9 +242,6 @@ void RegisterGUIProbe()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<GUIUtilityStandIn>(image, "TorvoEngine", "GUIUtility", rt::TypeAttr::Public)
-        .method<&GUIUtilityStandIn::BeginGUI>("BeginGUI", S)
-        .method<&GUIUtilityStandIn::EndGUI>("EndGUI", S);
     rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
                                                 rt::TypeAttr::Public)
         .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
@@ -193,12 +250,13 @@ void RegisterGUIProbe()
         .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
         .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
-    rt::ClassBuilder<GUIStandIn>(image, "TorvoEngine", "GUI", rt::TypeAttr::Public)
-        .method<&GUIStandIn::CallWindowDelegate>("CallWindowDelegate", S);
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
                                                                 rt::TypeAttr::Serializable)
         .method<&GUIModalProbe::OnGUI>("OnGUI")
         .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
+                                                                  rt::TypeAttr::Serializable)
+        .method<&GUIOverlayProbe::OnGUI>("OnGUI");
     rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
                                                                  rt::TypeAttr::Serializable)
         .method<&GUIButtonProbe::OnGUI>("OnGUI")

@@ -23,7 +23,7 @@
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/shaders/Material.h"
 
 namespace

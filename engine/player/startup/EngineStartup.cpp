@@ -6,6 +6,7 @@
 
 #include "engine/animation/clips/AnimationClipBindings.h"
 #include "engine/audio/AudioBindings.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics2d/Physics2DBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
@@ -25,6 +26,7 @@ namespace
 constexpr int32_t kMaxScriptRuntimeModules = 32;
 ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
+    {"TorvoEngine immediate-mode GUI", &TorvoEngine::InstallIMGUIScriptClasses},
     {"TorvoEngine native bodies", &InstallCoreBindings},
     {"TorvoEngine scene bodies", &InstallSceneBindings},
     {"TorvoEngine scene events", &InstallSceneEventBindings},
@@ -40,7 +42,7 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 13;
+int32_t s_ModuleCount = 14;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

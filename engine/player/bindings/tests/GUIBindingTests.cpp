@@ -13,7 +13,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
+#include "engine/imgui/script/IMGUIScript.h"
 
 namespace
 {

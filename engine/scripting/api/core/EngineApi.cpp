@@ -37,7 +37,6 @@
 #include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
-#include "engine/scripting/api/ui/IMGUIRecords.h"
 #include "engine/scripting/api/ui/RectTransform.h"
 
 namespace TorvoEngine
@@ -88,7 +87,6 @@ void RegisterAll()
     RegisterRectTransformClasses(image);
     RegisterAudioClasses(image);
     RegisterSendMouseEventsClasses(image);
-    RegisterIMGUIRecordClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -1,0 +1,500 @@
+// The script-side classes of the immediate-mode GUI, registered in "TorvoEngine.dll".
+//
+// TorvoEngine.Event (an input event record), TorvoEngine.GUIStyle (a style record) and
+// TorvoEngine.GUIStyleState (a style state) mirror a native record: each keeps the record's address in
+// m_Ptr (0 when there is none) and reaches it only through the internal calls. GUIContent carries a
+// control's text, image and tooltip; the two argument records cross by address to the style's draw calls.
+// GUIUtility brackets every OnGUI pass and hands out control IDs, GUIClip wraps the clip stack.
+#pragma once
+
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Corlib.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/lib/Collections.h"
+
+namespace TorvoEngine
+{
+struct Texture;
+struct Texture2D;
+struct Font;
+struct RectOffset;
+struct GUIContent;
+struct GUISkin;
+struct Material;
+
+// The event types that cross the internal-call boundary (the native numbering).
+enum class EventType : int32_t
+{
+    MouseDown = 0,
+    MouseUp = 1,
+    MouseMove = 2,
+    MouseDrag = 3,
+    KeyDown = 4,
+    KeyUp = 5,
+    ScrollWheel = 6,
+    Repaint = 7,
+    Layout = 8,
+    DragUpdated = 9,
+    DragPerform = 10,
+    Ignore = 11,
+    Used = 12,
+    ValidateCommand = 13,
+    ExecuteCommand = 14,
+    DragExited = 15,
+    ContextClick = 16,
+};
+
+// Modifier bits of an event.
+enum class EventModifiers : int32_t
+{
+    None = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+    Command = 8,
+    Numeric = 16,
+    CapsLock = 32,
+    FunctionKey = 64,
+};
+
+// How a control may take keyboard control.
+enum class FocusType : int32_t
+{
+    Native = 0,
+    Keyboard = 1,
+    NeverFocused = 2,
+};
+
+struct Event : rt::Object
+{
+    void* m_Ptr;
+
+    static inline Event* s_Current = nullptr;
+    static inline Event* s_SharedEvent = nullptr;
+
+    void Ctor();
+    void CtorForDisplay(int32_t displayIndex);
+    // Releases the native record when the object is finalised.
+    void Finalize();
+
+    int32_t get_rawType();
+    int32_t get_type();
+    void set_type(int32_t type);
+    int32_t GetTypeForControl(int32_t controlID);
+    Vector2 get_mousePosition();
+    Vector2 get_mouseDelta();
+    int32_t get_modifiers();
+    void set_modifiers(int32_t modifiers);
+    int32_t get_clickCount();
+    char16_t get_character();
+    void set_character(char16_t character);
+    rt::String* get_commandName();
+    int32_t get_keyCode();
+    void set_keyCode(int32_t keyCode);
+    void set_displayIndex(int32_t displayIndex);
+    void Use();
+    bool get_shift();
+    bool get_alt();
+    bool get_isKey();
+    bool get_isMouse();
+
+    static bool PopEvent(Event* outEvent);
+    static void Internal_SetNativeEvent(void* record);
+    static Event* get_current();
+    // Called by name from the native dispatch before every pass: the shared event follows the display.
+    static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+    // A KeyDown event described by a key string: modifier prefixes ('#' Shift, '^' Control, '&' Alt,
+    // '%' Command) and a key name or a single character.
+    static Event* ParseKeyEvent(rt::String* key);
+
+    bool Equals(rt::Object* other);
+    int32_t GetHashCode();
+    rt::String* ToString();
+};
+
+struct GUIStyle;
+
+// One interaction state of a style (a background and a text colour). A state read from a style points into
+// the style's record and keeps the style alive through m_SourceStyle; only a state that made its own
+// record frees it.
+struct GUIStyleState : rt::Object
+{
+    void* m_Ptr;
+    GUIStyle* m_SourceStyle;
+    Texture2D* m_Background;
+
+    void Ctor();
+    void CtorForStyle(GUIStyle* sourceStyle, void* source);
+    void Finalize();
+    static GUIStyleState* CreateForStyle(GUIStyle* sourceStyle, void* source);
+    static GUIStyleState* CreateForStyleDuringLoad(GUIStyle* sourceStyle, void* source);
+    Texture2D* get_background();
+    void set_background(Texture2D* texture);
+    void set_textColor(Color colour);
+};
+
+// How a control looks: the script view of a native style record, which it owns. Its state and offset views
+// are made on first read and kept.
+struct GUIStyle : rt::Object
+{
+    static constexpr int32_t kStateCount = 8;
+
+    void* m_Ptr;
+    GUIStyleState* m_Normal;
+    GUIStyleState* m_Hover;
+    GUIStyleState* m_Active;
+    GUIStyleState* m_Focused;
+    GUIStyleState* m_OnNormal;
+    GUIStyleState* m_OnHover;
+    GUIStyleState* m_OnActive;
+    GUIStyleState* m_OnFocused;
+    RectOffset* m_Border;
+    RectOffset* m_Padding;
+    RectOffset* m_Margin;
+    RectOffset* m_Overflow;
+    Font* m_CachedFont;
+
+    static inline GUIStyle* s_None = nullptr;
+    static inline bool drawKeyboardFocus = true;
+
+    void Ctor();
+    void CtorCopy(GUIStyle* other);
+    void Finalize();
+    // Called by name by the loader after an object holding styles was read.
+    void InternalOnAfterDeserialize();
+
+    rt::String* get_name();
+    void set_name(rt::String* name);
+    int32_t get_imagePosition();
+    void set_imagePosition(int32_t value);
+    int32_t get_alignment();
+    void set_alignment(int32_t value);
+    bool get_wordWrap();
+    void set_wordWrap(bool value);
+    int32_t get_clipping();
+    void set_clipping(int32_t value);
+    Vector2 get_contentOffset();
+    void set_contentOffset(Vector2 value);
+    Vector2 get_clipOffset();
+    void set_clipOffset(Vector2 value);
+    float get_fixedWidth();
+    void set_fixedWidth(float value);
+    float get_fixedHeight();
+    void set_fixedHeight(float value);
+    bool get_stretchWidth();
+    void set_stretchWidth(bool value);
+    bool get_stretchHeight();
+    void set_stretchHeight(bool value);
+    int32_t get_fontSize();
+    void set_fontSize(int32_t value);
+    int32_t get_fontStyle();
+    void set_fontStyle(int32_t value);
+    bool get_richText();
+    void set_richText(bool value);
+    Font* get_font();
+    void set_font(Font* font);
+    float get_lineHeight();
+    bool get_heightDependsOnWidth();
+
+    // The state views by native index (normal, hover, active, focused, then the four "on" states).
+    GUIStyleState* GetState(int32_t index);
+    void SetState(int32_t index, GUIStyleState* state);
+    // The offset views by native index (border 0, margin 1, padding 2, overflow 3).
+    RectOffset* GetOffset(int32_t index);
+    void SetOffset(int32_t index, RectOffset* offset);
+    GUIStyleState* get_normal() { return GetState(0); }
+    void set_normal(GUIStyleState* state) { SetState(0, state); }
+    GUIStyleState* get_hover() { return GetState(1); }
+    void set_hover(GUIStyleState* state) { SetState(1, state); }
+    GUIStyleState* get_active() { return GetState(2); }
+    void set_active(GUIStyleState* state) { SetState(2, state); }
+    GUIStyleState* get_focused() { return GetState(3); }
+    void set_focused(GUIStyleState* state) { SetState(3, state); }
+    GUIStyleState* get_onNormal() { return GetState(4); }
+    void set_onNormal(GUIStyleState* state) { SetState(4, state); }
+    GUIStyleState* get_onHover() { return GetState(5); }
+    void set_onHover(GUIStyleState* state) { SetState(5, state); }
+    GUIStyleState* get_onActive() { return GetState(6); }
+    void set_onActive(GUIStyleState* state) { SetState(6, state); }
+    GUIStyleState* get_onFocused() { return GetState(7); }
+    void set_onFocused(GUIStyleState* state) { SetState(7, state); }
+    RectOffset* get_border() { return GetOffset(0); }
+    void set_border(RectOffset* offset) { SetOffset(0, offset); }
+    RectOffset* get_margin() { return GetOffset(1); }
+    void set_margin(RectOffset* offset) { SetOffset(1, offset); }
+    RectOffset* get_padding() { return GetOffset(2); }
+    void set_padding(RectOffset* offset) { SetOffset(2, offset); }
+    RectOffset* get_overflow() { return GetOffset(3); }
+    void set_overflow(RectOffset* offset) { SetOffset(3, offset); }
+
+    static GUIStyle* get_none();
+    static void ResetNone();
+
+    void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawText(Rect position, rt::String* text, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawImage(Rect position, Texture* image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawContent(Rect position, GUIContent* content, bool isHover, bool isActive, bool on,
+                     bool hasKeyboardFocus);
+    void DrawForControl(Rect position, GUIContent* content, int32_t controlID);
+    void DrawForControlOn(Rect position, GUIContent* content, int32_t controlID, bool on);
+    static void Internal_Draw(void* target, GUIContent* content, Rect position, bool isHover, bool isActive,
+                              bool on, bool hasKeyboardFocus);
+    static void Internal_DrawPrefixLabel(void* target, Rect position, GUIContent* content, int32_t controlID,
+                                         bool on);
+
+    Vector2 CalcSize(GUIContent* content);
+    Vector2 CalcSizeWithConstraints(GUIContent* content, Vector2 constraints);
+    float CalcHeight(GUIContent* content, float width);
+    void CalcMinMaxWidth(GUIContent* content, float* minWidth, float* maxWidth);
+    Vector2 CalcPaddedSize(Vector2 contentSize);
+    Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);
+    int32_t GetCursorStringIndex(Rect position, GUIContent* content, Vector2 cursorPixelPosition);
+    int32_t GetNumCharactersThatFitWithinWidth(rt::String* text, float width);
+
+    static void SetDefaultFont(Font* font);
+    static float Internal_GetCursorFlashOffset();
+    rt::String* ToString();
+};
+
+struct GUIContent : rt::Object
+{
+    rt::String* m_Text;
+    Texture* m_Image;
+    rt::String* m_Tooltip;
+
+    static inline GUIContent* s_Text = nullptr;
+    static inline GUIContent* s_Image = nullptr;
+    static inline GUIContent* s_TextImage = nullptr;
+    static inline GUIContent* none = nullptr;
+
+    void Ctor();
+    void CtorWithText(rt::String* text);
+    void CtorCopy(GUIContent* source);
+    rt::String* get_text();
+    void set_text(rt::String* text);
+
+    // The shared temporaries: valid until the next call of the same kind or the end of the pass.
+    static GUIContent* TempContentText(rt::String* text);
+    static GUIContent* TempContentImage(Texture* image);
+    static void ClearTemporaries();
+    // A content never crosses by value: both by-value conversions raise.
+    static void MarshalToNative(GUIContent* content);
+    static void MarshalFromNative(GUIContent* content);
+
+private:
+    static void StaticCtor();
+    friend void RegisterIMGUIScriptClasses(rt::Image* image);
+};
+
+// Raised inside an OnGUI pass to end it early; the pass takes it without a report.
+struct GUIExitException : rt::Exception
+{
+};
+
+struct GUIUtility : rt::Object
+{
+    static inline int32_t s_SkinMode = 0;
+    static inline int32_t s_OwnerId = 0;
+    static inline bool s_MouseUsed = false;
+
+    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
+    static void EndGUI(int32_t layoutType);
+    static bool EndGUIFromException(rt::Object* exception);
+    static void RequireGUIPass();
+    static int32_t GetControlIDFocus(int32_t focus);
+    static int32_t GetControlID(int32_t hint, int32_t focus);
+    static int32_t GetControlIDInRect(int32_t hint, int32_t focus, Rect position);
+    static int32_t get_hotControl();
+    static void set_hotControl(int32_t id);
+    static int32_t get_keyboardControl();
+    static void set_keyboardControl(int32_t id);
+    static rt::String* get_systemCopyBuffer();
+    static void set_systemCopyBuffer(rt::String* text);
+    static void set_textFieldInput(bool value);
+    static float get_pixelsPerPoint();
+    // The skin of the pass's skin mode; null when the built-in skin is missing or is not a skin.
+    static GUISkin* get_DefaultSkin();
+    static int32_t Internal_GetGUIDepth();
+    static void Internal_ExitGUI();
+};
+
+struct GUIClip : rt::Object
+{
+    static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset);
+    static void Pop();
+};
+
+// The text-editing preferences a skin carries.
+struct GUISettings : rt::Object
+{
+    bool m_SelectWordOnDoubleClick;
+    bool m_SelectLineOnTripleClick;
+    Color m_CursorColor;
+    float m_CursorFlashSpeed;
+    Color m_SelectionColor;
+
+    void Ctor();
+    bool get_selectWordOnDoubleClick() { return m_SelectWordOnDoubleClick; }
+    bool get_selectLineOnTripleClick() { return m_SelectLineOnTripleClick; }
+    Color get_cursorColor() { return m_CursorColor; }
+    Color get_selectionColor() { return m_SelectionColor; }
+    // The stored period when it is 0 or more, else the platform's.
+    float get_cursorFlashSpeed();
+    static float Internal_GetCursorFlashSpeed();
+};
+
+struct GUISkinChanged : rt::TypedDelegate<void()>
+{
+};
+
+// The styles of every control, found by slot or by name. The name map rebuilds whole whenever a style, the
+// font or the custom styles change; a name it lacks answers the red fallback style with a warning.
+struct GUISkin : ScriptableObject
+{
+    static constexpr int32_t kSlotCount = 20;
+    // The slots by their map keys, in declaration order (slot 1 first).
+    static const char* const kSlotKeys[kSlotCount];
+
+    Font* m_Font;
+    GUIStyle* m_box;
+    GUIStyle* m_button;
+    GUIStyle* m_toggle;
+    GUIStyle* m_label;
+    GUIStyle* m_textField;
+    GUIStyle* m_textArea;
+    GUIStyle* m_window;
+    GUIStyle* m_horizontalSlider;
+    GUIStyle* m_horizontalSliderThumb;
+    GUIStyle* m_verticalSlider;
+    GUIStyle* m_verticalSliderThumb;
+    GUIStyle* m_horizontalScrollbar;
+    GUIStyle* m_horizontalScrollbarThumb;
+    GUIStyle* m_horizontalScrollbarLeftButton;
+    GUIStyle* m_horizontalScrollbarRightButton;
+    GUIStyle* m_verticalScrollbar;
+    GUIStyle* m_verticalScrollbarThumb;
+    GUIStyle* m_verticalScrollbarUpButton;
+    GUIStyle* m_verticalScrollbarDownButton;
+    GUIStyle* m_ScrollView;
+    rt::Array<GUIStyle*>* m_CustomStyles;
+    GUISettings* m_Settings;
+    rt::Dictionary<rt::String*, GUIStyle*>* m_StyleMap;
+
+    static inline GUISkin* s_ActiveSkin = nullptr;
+    static inline GUIStyle* s_FallbackStyle = nullptr;
+    static inline GUISkinChanged* skinChanged = nullptr;
+
+    void Ctor();
+    void OnEnable();
+    Font* get_font() { return m_Font; }
+    void set_font(Font* font);
+    // Slot I (0 for slot 1): the style, and a new one set in its place.
+    GUIStyle* GetSlot(int32_t index);
+    void SetSlot(int32_t index, GUIStyle* style);
+    template <int I> GUIStyle* get_slot() { return GetSlot(I); }
+    template <int I> void set_slot(GUIStyle* style) { SetSlot(I, style); }
+    GUIStyle* get_buttonStyle() { return GetSlot(1); }
+    GUIStyle* get_labelStyle() { return GetSlot(3); }
+    GUIStyle* get_horizontalScrollBarStyle() { return GetSlot(11); }
+    GUIStyle* get_verticalScrollBarStyle() { return GetSlot(15); }
+    GUIStyle* get_scrollAreaStyle() { return GetSlot(19); }
+    rt::Array<GUIStyle*>* get_customStyles() { return m_CustomStyles; }
+    void set_customStyles(rt::Array<GUIStyle*>* styles);
+    GUISettings* get_settings() { return m_Settings; }
+
+    static GUIStyle* get_fallbackStyle();
+    static void ResetStatics();
+    void Refresh();
+    void RebuildStyleMap();
+    GUIStyle* FindStyle(rt::String* name);
+    GUIStyle* GetStyleOrFallback(rt::String* name);
+    void SetActive();
+};
+
+// The static GUI: the skin in force for the pass.
+struct GUI : rt::Object
+{
+    // The function that draws a window's contents, given the window's ID.
+    struct WindowFunction : rt::TypedDelegate<void(int32_t)>
+    {
+    };
+
+    static inline float stepButtonAmount = 10.0f;
+    static inline int32_t scrollControlId = 0;
+    static inline int32_t hotTextFieldId = -1;
+    static inline int32_t boxHint = 0;
+    static inline int32_t repeatButtonHint = 0;
+    static inline int32_t sliderHint = 0;
+    static inline int32_t scrollAreaHint = 0;
+    static inline int32_t troughRepeatSide = 0;
+    static inline GUISkin* currentSkin = nullptr;
+
+    static void Label(Rect position, rt::String* text);
+    static void LabelWithStyle(Rect position, GUIContent* content, GUIStyle* style);
+    static void DoLabel(Rect position, GUIContent* content, void* style);
+    static void Box(Rect position, GUIContent* content, GUIStyle* style);
+    static bool Button(Rect position, rt::String* text);
+    static bool ButtonWithContent(Rect position, GUIContent* content);
+    static bool ButtonWithStyle(Rect position, GUIContent* content, GUIStyle* style);
+    static bool DoButton(Rect position, GUIContent* content, void* style);
+    // True on every repaint while the button is held with the pointer on it, and on a release inside it.
+    static bool RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int32_t focus);
+    static void DrawTextureRegion(Rect position, Texture* texture, Rect texCoords);
+    static void DrawTextureRegionBlended(Rect position, Texture* texture, Rect texCoords, bool alphaBlend);
+    static Color get_color();
+    static void set_color(Color colour);
+    static void set_changed(bool value);
+    static Material* get_blendMaterial();
+    static Material* get_blitMaterial();
+    static bool get_usePageScrollbars();
+    static void InternalRepaintEditorWindow();
+
+    static GUISkin* get_skin();
+    static void set_skin(GUISkin* skin);
+    // Called by name by the native windows for each window: runs the window's function in the window's
+    // skin, then puts the skin in force back.
+    static void CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                                   float height, GUIStyle* style);
+};
+
+// The name of an event type as the event's text form gives it.
+const char* GetEventTypeName(int32_t type);
+
+struct Internal_DrawArguments
+{
+    void* target;
+    Rect position;
+    int32_t isHover;
+    int32_t isActive;
+    int32_t on;
+    int32_t hasKeyboardFocus;
+};
+
+struct Internal_DrawWithTextSelectionArguments
+{
+    void* target;
+    Rect position;
+    int32_t firstPos;
+    int32_t lastPos;
+    Color cursorColor;
+    Color selectionColor;
+    int32_t isHover;
+    int32_t isActive;
+    int32_t on;
+    int32_t hasKeyboardFocus;
+    int32_t drawSelectionAsComposition;
+};
+
+// The fixed message of a GUI call made outside OnGUI.
+inline constexpr const char* kGUIOutsideOnGUIMessage = "You can only call GUI functions from inside OnGUI.";
+
+// Registers the classes above into the image; InstallIMGUIScriptClasses does it at the runtime's start.
+void RegisterIMGUIScriptClasses(rt::Image* image);
+void InstallIMGUIScriptClasses();
+// Frees the native records that class-wide objects hold for the life of the process (the shared event,
+// the empty and the fallback style, the styles of the active skin); the engine's stop calls it.
+void ReleaseIMGUIScriptStatics();
+} // namespace TorvoEngine
