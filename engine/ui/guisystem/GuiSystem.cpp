@@ -6,6 +6,8 @@
 #include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
@@ -42,10 +44,13 @@ void RegisterAll()
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
     RegisterVertexHelperClasses(image);
+    RegisterTweenClasses(image);
+    RegisterGraphicClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
+    Graphic::StaticSetup();
     g_image = image;
 }
 } // namespace
@@ -73,6 +78,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+        {"Graphic", "m_Mat", "m_AssignedMaterial"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

@@ -68,6 +68,7 @@ const bool s_installed = []
                                         &guisystem_layout_task_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_event_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_input_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_tween_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -26,3 +26,7 @@ namespace guisystem_input_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_tween_tests
+{
+void RegisterTestClasses();
+}
