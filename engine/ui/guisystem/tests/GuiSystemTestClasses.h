@@ -30,3 +30,7 @@ namespace guisystem_tween_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_graphic_tests
+{
+void RegisterTestClasses();
+}
