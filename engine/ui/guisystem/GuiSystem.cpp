@@ -7,6 +7,7 @@
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/StencilMaterialCache.h"
 #include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
@@ -46,6 +47,7 @@ void RegisterAll()
     RegisterVertexHelperClasses(image);
     RegisterTweenClasses(image);
     RegisterGraphicClasses(image);
+    RegisterStencilMaterialClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     rt::ImageSetupAll(image);
