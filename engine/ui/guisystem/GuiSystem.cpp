@@ -7,6 +7,7 @@
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
 #include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -48,6 +49,7 @@ void RegisterAll()
     RegisterTweenClasses(image);
     RegisterGraphicClasses(image);
     RegisterStencilMaterialClasses(image);
+    RegisterRawImageClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     rt::ImageSetupAll(image);
@@ -81,6 +83,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
         {"Graphic", "m_Mat", "m_AssignedMaterial"},
+        {"RawImage", "m_Tex", "m_Texture"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

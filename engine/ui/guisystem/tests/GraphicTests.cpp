@@ -20,6 +20,7 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 
 namespace guisystem_graphic_tests
@@ -28,6 +29,7 @@ namespace TE = TorvoEngine;
 using guisystem::CanvasGraphicTable;
 using guisystem::CanvasRebuildRegistry;
 using guisystem::Graphic;
+using guisystem::RawImage;
 using guisystem::RebuildPhase;
 using guisystem::VertexHelper;
 
@@ -87,11 +89,25 @@ protected:
     {
         return Add<TE::Canvas>(MakeObject(name, parent), UI::Canvas::kClassID);
     }
-    QuadGraphic* MakeGraphic(const char* name, ::GameObject* parent)
+    template <class G = QuadGraphic> G* MakeGraphic(const char* name, ::GameObject* parent)
     {
         ::GameObject* go = MakeObject(name, parent);
         Add<TE::CanvasRenderer>(go, UI::CanvasRenderer::kClassID);
-        return Script(go)->AddComponent<QuadGraphic>();
+        return Script(go)->AddComponent<G>();
+    }
+    // The uv of each vertex the graphic populates.
+    static std::vector<TE::Vector2> Uvs(Graphic* g)
+    {
+        auto* vh = rt::NewObject<VertexHelper>();
+        g->OnPopulateMesh(vh);
+        std::vector<TE::Vector2> uvs;
+        for (int32_t i = 0; i < vh->VertexCount(); ++i)
+        {
+            TE::UIVertex v{};
+            vh->ReadVertex(&v, i);
+            uvs.push_back(v.uv0);
+        }
+        return uvs;
     }
     static ::GameObject* Native(TE::Component* c) { return static_cast<::Component*>(c->GetNativePointer())->GetGameObjectPtr(); }
     static bool Queued(Graphic* g) { return CanvasRebuildRegistry::Instance()->graphicQueue->Contains(g->AsRebuildable()); }
@@ -297,5 +313,54 @@ TEST_F(Graphics, ACrossFadeReachesItsTargetAndThenStopsRebuilding)
     g->FadeAlpha(0.0f, 0.1f, true);
     EXPECT_NE(g->m_FadePlayer->routine, nullptr);
     EXPECT_EQ(renderer->GetColor().r, target.r) << "an alpha fade keeps the colour channels";
+}
+TEST_F(Graphics, ARawImageShowsItsUvRectAsGiven)
+{
+    RawImage* image = MakeGraphic<RawImage>("Raw", Native(MakeCanvas("Canvas")));
+    EXPECT_FALSE(image->get_UsesDirectMeshFill());
+    EXPECT_EQ(image->get_DrawTexture(), TE::Texture2D::get_whiteTexture()) << "no texture: the white one";
+    auto* texture = rt::NewObject<TE::Texture2D>(100, 60);
+    image->set_texture(texture);
+    Run();
+    image->set_texture(texture);
+    EXPECT_FALSE(Queued(image)) << "the same texture is no change";
+    EXPECT_EQ(image->get_DrawTexture(), texture);
+
+    struct Case
+    {
+        TE::Rect uv;
+        std::vector<TE::Vector2> expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
+        {{0.5f, 0, 0.5f, 1}, {{0.5f, 0}, {0.5f, 1}, {1, 1}, {1, 0}}},
+        {{1, 0, -1, 1}, {{1, 0}, {1, 1}, {0, 1}, {0, 0}}}, // mirrored, not clamped
+        {{-0.5f, 0, 2, 1}, {{-0.5f, 0}, {-0.5f, 1}, {1.5f, 1}, {1.5f, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        image->set_uvRect(c.uv);
+        const std::vector<TE::Vector2> uvs = Uvs(image);
+        ASSERT_EQ(uvs.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(uvs[i].x, c.expected[i].x) << c.uv.x << " " << i;
+            EXPECT_FLOAT_EQ(uvs[i].y, c.expected[i].y) << c.uv.x << " " << i;
+        }
+    }
+    Run();
+    image->set_uvRect(TE::Rect{-0.5f, 0, 2, 1});
+    EXPECT_FALSE(Queued(image)) << "the same uv rect is no change";
+
+    image->set_uvRect(TE::Rect{0, 0, 0.5f, 0.5f});
+    TE::RectTransform* rect = image->get_CachedRectTransform();
+    rect->set_anchorMin(TE::Vector2{0.25f, 0.5f});
+    rect->set_anchorMax(TE::Vector2{0.75f, 1.0f});
+    image->SnapToNativeSize();
+    EXPECT_EQ(rect->get_anchorMax().x, 0.25f);
+    EXPECT_EQ(rect->get_anchorMax().y, 0.5f);
+    EXPECT_EQ(rect->get_sizeDelta().x, 50.0f);
+    EXPECT_EQ(rect->get_sizeDelta().y, 30.0f);
+    TE::Object::DestroyImmediate(texture);
 }
 } // namespace guisystem_graphic_tests
