@@ -11,6 +11,20 @@ namespace guisystem
 {
 namespace TE = TorvoEngine;
 
+namespace
+{
+// Calls `visit` with each component of the object that implements I, in component order, from a pooled
+// list that goes back to its pool afterwards.
+template <class I, class Visit> void ForEachComponentOf(TE::Component* owner, Visit visit)
+{
+    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
+    owner->GetComponentsForListInternal(TE::TypeOf<I>(), components);
+    for (int32_t i = 0; i < components->get_Count(); ++i)
+        visit(reinterpret_cast<I*>(components->get_Item(i)));
+    PooledLists<TE::Component*>::Recycle(components);
+}
+} // namespace
+
 // --- interfaces ---------------------------------------------------------------------------------------
 
 void IMeshModifier::ModifyMesh(TE::Mesh* mesh)
@@ -289,12 +303,8 @@ void Graphic::SetAssignedMaterialBody(TE::Material* value)
 
 TE::Material* Graphic::RenderMaterialBody()
 {
-    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
-    GetComponentsForListInternal(TE::TypeOf<IMaterialAdjuster>(), components);
     TE::Material* material = get_AssignedMaterial();
-    for (int32_t i = 0; i < components->get_Count(); ++i)
-        material = reinterpret_cast<IMaterialAdjuster*>(components->get_Item(i))->AdjustMaterial(material);
-    PooledLists<TE::Component*>::Recycle(components);
+    ForEachComponentOf<IMaterialAdjuster>(this, [&](IMaterialAdjuster* a) { material = a->AdjustMaterial(material); });
     return material;
 }
 
@@ -349,11 +359,7 @@ void Graphic::GenerateIntoHelper()
         OnPopulateMesh(vh);
     else
         vh->Clear();
-    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
-    GetComponentsForListInternal(TE::TypeOf<IMeshModifier>(), components);
-    for (int32_t i = 0; i < components->get_Count(); ++i)
-        reinterpret_cast<IMeshModifier*>(components->get_Item(i))->ModifyMesh(vh);
-    PooledLists<TE::Component*>::Recycle(components);
+    ForEachComponentOf<IMeshModifier>(this, [&](IMeshModifier* m) { m->ModifyMesh(vh); });
     vh->FillMesh(SharedScratchMesh());
     get_CachedCanvasRenderer()->SetMesh(SharedScratchMesh());
 }
@@ -365,11 +371,7 @@ void Graphic::GenerateIntoMesh()
         OnPopulateMesh(mesh);
     else
         mesh->Clear();
-    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
-    GetComponentsForListInternal(TE::TypeOf<IMeshModifier>(), components);
-    for (int32_t i = 0; i < components->get_Count(); ++i)
-        reinterpret_cast<IMeshModifier*>(components->get_Item(i))->ModifyMesh(mesh);
-    PooledLists<TE::Component*>::Recycle(components);
+    ForEachComponentOf<IMeshModifier>(this, [&](IMeshModifier* m) { m->ModifyMesh(mesh); });
     get_CachedCanvasRenderer()->SetMesh(mesh);
 }
 

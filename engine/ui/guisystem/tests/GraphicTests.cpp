@@ -10,9 +10,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
-#include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -21,6 +19,7 @@
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/tests/FrameClock.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 
 namespace guisystem_graphic_tests
@@ -43,30 +42,55 @@ struct QuadGraphic : Graphic
     }
 };
 
+// A mesh modifier that drops the quad's last triangle and a material adjuster that swaps in its own
+// material; each counts its calls.
+struct HalfQuad : TE::MonoBehaviour
+{
+    int32_t modified;
+    int32_t adjusted;
+    TE::Material* replacement;
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void ModifyMesh(TE::Mesh*) { ++modified; }
+    void ModifyVertices(VertexHelper* vh)
+    {
+        ++modified;
+        for (int i = 0; i < 3; ++i)
+            vh->indices->RemoveAt(vh->indices->get_Count() - 1);
+    }
+    TE::Material* AdjustMaterial(TE::Material* material)
+    {
+        ++adjusted;
+        return replacement != nullptr ? replacement : material;
+    }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemGraphicTests.dll");
     rt::ClassBuilder<QuadGraphic, Graphic>(image, "GuiSystemTests", "QuadGraphic")
         .constructor<&QuadGraphic::Ctor>();
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    rt::ClassBuilder<HalfQuad, TE::MonoBehaviour>(image, "GuiSystemTests", "HalfQuad")
+        .implements<guisystem::IMeshModifier>()
+        .implements<guisystem::IMaterialAdjuster>()
+        .field("modified", &HalfQuad::modified)
+        .field("adjusted", &HalfQuad::adjusted)
+        .field("replacement", &HalfQuad::replacement)
+        .constructor<&HalfQuad::Ctor>()
+        .method<&HalfQuad::ModifyMesh>("ModifyMesh", V)
+        .method<&HalfQuad::ModifyVertices>("ModifyMesh", V)
+        .method<&HalfQuad::AdjustMaterial>("AdjustMaterial", V);
     rt::ImageSetupAll(image);
 }
 
 class Graphics : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_oldTime = GetManagerFromContext(kTimeManager);
-        SetManagerPtrInContext(kTimeManager, m_time.time);
-        for (int i = 0; i < 3; ++i)
-            Advance();
-    }
     void TearDown() override
     {
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
             DestroyObject(*it);
         Run();
-        SetManagerPtrInContext(kTimeManager, m_oldTime);
     }
     ::GameObject* MakeObject(const char* name, ::GameObject* parent)
     {
@@ -112,14 +136,8 @@ protected:
     static ::GameObject* Native(TE::Component* c) { return static_cast<::Component*>(c->GetNativePointer())->GetGameObjectPtr(); }
     static bool Queued(Graphic* g) { return CanvasRebuildRegistry::Instance()->graphicQueue->Contains(g->AsRebuildable()); }
     static void Run() { TE::Canvas::SendWillRenderCanvases(); }
-    void Advance()
-    {
-        m_time.clock.Advance(1.0 / 16.0);
-        m_time.time->Update();
-    }
     rt::Frame m_frame;
-    timeinput_test::TimeFixture m_time;
-    ::Object* m_oldTime = nullptr;
+    guisystem_tests::FrameClock m_clock;
     std::vector<::GameObject*> m_made;
 };
 
@@ -214,6 +232,22 @@ TEST_F(Graphics, TheDefaultQuadAndItsSizes)
     }
 }
 
+TEST_F(Graphics, ModifiersAndAdjustersOfTheObjectTakePart)
+{
+    QuadGraphic* g = MakeGraphic("Quad", Native(MakeCanvas("Canvas")));
+    Run();
+    HalfQuad* half = g->get_gameObject()->AddComponent<HalfQuad>();
+    EXPECT_EQ(g->get_RenderMaterial(), g->get_AssignedMaterial()) << "an adjuster that keeps the material";
+    half->replacement = rt::NewObject<TE::Material>(g->get_AssignedMaterial());
+    EXPECT_EQ(g->get_RenderMaterial(), half->replacement);
+    EXPECT_EQ(half->adjusted, 2);
+    g->MarkGeometryChanged();
+    Run();
+    EXPECT_EQ(half->modified, 1);
+    EXPECT_EQ(Graphic::SharedVertexHelper()->indices->get_Count(), 3) << "the modifier ran on the shared helper";
+    TE::Object::DestroyImmediate(half->replacement);
+}
+
 TEST_F(Graphics, TheOwnerIsTheNearestActiveAndEnabledCanvas)
 {
     TE::Canvas* outer = MakeCanvas("Outer");
@@ -295,7 +329,7 @@ TEST_F(Graphics, ACrossFadeReachesItsTargetAndThenStopsRebuilding)
     g->FadeColor(target, 0.1f, false, true, true);
     for (int i = 0; i < 4; ++i)
     {
-        Advance();
+        m_clock.Advance();
         bindtest::RunFrame();
     }
     const TE::Color shown = renderer->GetColor();

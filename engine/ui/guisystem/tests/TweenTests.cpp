@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
-#include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/ui/guisystem/core/Tweens.h"
+#include "engine/ui/guisystem/tests/FrameClock.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/Delegate.h"
 
@@ -42,16 +41,12 @@ void RegisterTestClasses()
     rt::ImageSetupAll(image);
 }
 
-// Frames of 1/16 s (exact in binary) on a virtual clock, with the time manager in its context slot.
+// Frames of 1/16 s on the virtual clock.
 class Tweens : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_old = GetManagerFromContext(kTimeManager);
-        SetManagerPtrInContext(kTimeManager, m_time.time);
-        for (int i = 0; i < 3; ++i) // after a reset the first frames run a standard step, not the clock's
-            Advance();
         m_object = rt::NewObject<TE::GameObject>(rt::StringNew("Tween host"));
         m_host = m_object->AddComponent<TweenHost>();
         TweenHost::s_colors.clear();
@@ -61,17 +56,10 @@ protected:
     {
         if (!TE::Object::op_Equality(m_object, nullptr))
             TE::Object::DestroyImmediate(m_object);
-        SetManagerPtrInContext(kTimeManager, m_old);
-    }
-    // The clock and the time manager only (no fixed steps, which would leave the fixed step's time active).
-    void Advance()
-    {
-        m_time.clock.Advance(kStep);
-        m_time.time->Update();
     }
     void Frame()
     {
-        Advance();
+        m_clock.Advance();
         bindtest::RunFrame();
     }
     ColorTween Fade(TE::Color from, TE::Color to, float duration)
@@ -97,10 +85,8 @@ protected:
         return reds;
     }
 
-    static constexpr double kStep = 1.0 / 16.0;
     rt::Frame m_frame;
-    timeinput_test::TimeFixture m_time;
-    ::Object* m_old = nullptr;
+    guisystem_tests::FrameClock m_clock;
     TE::GameObject* m_object = nullptr;
     TweenHost* m_host = nullptr;
 };
@@ -192,7 +178,7 @@ TEST_F(Tweens, APlayerWithoutAHostWarnsAndAnimatesNothing)
 
 TEST_F(Tweens, UnscaledTweensRunWhileTheTimeScaleIsZero)
 {
-    m_time.time->SetTimeScale(0.0f);
+    m_clock.Manager()->SetTimeScale(0.0f);
     Frame();
     for (bool unscaled : {false, true})
     {
@@ -214,7 +200,7 @@ TEST_F(Tweens, UnscaledTweensRunWhileTheTimeScaleIsZero)
             EXPECT_EQ(TweenHost::s_floats, (std::vector<float>{0.0f, 0.0f, 0.0f}));
         player->StopTween();
     }
-    m_time.time->SetTimeScale(1.0f);
+    m_clock.Manager()->SetTimeScale(1.0f);
 }
 
 TEST_F(Tweens, ASecondTweenStopsTheFirstWithoutItsEndValue)
