@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/core/utilities/CallbackArray.h"
+
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
@@ -29,6 +31,13 @@ namespace
 {
 rt::Image* g_image = nullptr;
 
+// The objects the library made and keeps loaded go before the engine destroys its objects.
+void ReleaseLibraryObjects()
+{
+    Graphic::ReleaseSharedObjects();
+    StencilMaterialCache::ReleaseAll();
+}
+
 // The one list of the library's classes, bases first.
 void RegisterAll()
 {
@@ -55,6 +64,7 @@ void RegisterAll()
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
+    GetGlobalCallbacks().beforeObjectsCleanup.Register(&ReleaseLibraryObjects);
     g_image = image;
 }
 } // namespace

@@ -112,6 +112,15 @@ void Graphic::StaticSetup()
     CanvasGraphicTable::EmptyGraphics = rt::NewObject<IndexedList<Graphic*>>();
 }
 
+void Graphic::ReleaseSharedObjects()
+{
+    if (!TE::Object::op_Equality(s_SharedScratchMesh, nullptr))
+        TE::Object::DestroyImmediate(s_SharedScratchMesh);
+    s_SharedScratchMesh = nullptr;
+    s_SharedDefaultMaterial = nullptr;
+    s_SharedWhiteTexture = nullptr;
+}
+
 TE::Material* Graphic::SharedDefaultMaterial()
 {
     if (s_SharedDefaultMaterial == nullptr)

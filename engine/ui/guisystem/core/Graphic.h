@@ -180,6 +180,9 @@ struct Graphic : UIComponent
     static VertexHelper* SharedVertexHelper();
     static TorvoEngine::Color BlackWithAlpha(float alpha) { return TorvoEngine::Color{0.0f, 0.0f, 0.0f, alpha}; }
     static void StaticSetup();
+    // Destroys what the shared state made (the scratch mesh is kept loaded, so the player's stop would
+    // not): run before the engine destroys its objects.
+    static void ReleaseSharedObjects();
 
 private:
     void GenerateIntoHelper();

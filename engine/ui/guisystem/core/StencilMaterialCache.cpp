@@ -123,6 +123,15 @@ void StencilMaterialCache::Return(TE::Material* material)
     }
 }
 
+void StencilMaterialCache::ReleaseAll()
+{
+    rt::List<StencilMaterialEntry*>* entries = Entries();
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+        if (TE::Material* copy = entries->get_Item(i)->customMaterial; !TE::Object::op_Equality(copy, nullptr))
+            TE::Object::DestroyImmediate(copy);
+    entries->Clear();
+}
+
 void RegisterStencilMaterialClasses(rt::Image* image)
 {
     using namespace rt;

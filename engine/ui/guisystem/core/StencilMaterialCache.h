@@ -89,6 +89,8 @@ struct StencilMaterialCache : rt::Object
     }
     static void Return(TorvoEngine::Material* material);
     static rt::List<StencilMaterialEntry*>* Entries();
+    // Destroys every copy still handed out (kept loaded, so the player's stop would not) and forgets them.
+    static void ReleaseAll();
 };
 
 void RegisterStencilMaterialClasses(rt::Image* image);
