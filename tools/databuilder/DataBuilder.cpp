@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
@@ -1356,6 +1357,7 @@ int main(int argc, char** argv)
     TorvoEngine::InstallIMGUIScriptClasses();
     InstallCoreBindings();
     InstallDemoScripts();
+    guisystem::InstallGuiSystem(); // the UI library's components (namespace "guisystem")
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
     InstallScriptFieldSerialization();
     // The builder writes data and plays nothing: script components are made with their instances (for
@@ -1407,7 +1409,15 @@ int main(int argc, char** argv)
         player->allowedAutorotateToLandscapeLeft = !upright;
     }
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
-    mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
+    // The UI library's image is listed only for a sample whose objects use its components, so that other
+    // bundles stay as they were.
+    bool usesGuiSystem = false;
+    for (const auto& [name, value] : sample)
+        usesGuiSystem = usesGuiSystem || value.find("guisystem.") != std::string::npos;
+    if (usesGuiSystem)
+        mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly, "guisystem.dll"});
+    else
+        mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
     mono->AfterLoad(0); // opens the assemblies, so script assets find their classes
     SetManagerPtrInContext(kMonoManager, mono);
     BuildSettings* build = MakeObjectAt<BuildSettings>(managersFile, kBuildSettings + 1);
@@ -2015,7 +2025,8 @@ int main(int argc, char** argv)
             return known;
         const int64_t pathID = kFirstListedScriptPathID + (int64_t)listedScripts.size() - 1;
         MonoScript* listed = MakeObjectAt<MonoScript>("globalgamemanagers.assets", pathID);
-        listed->Init("", className, nameSpace, scriptAssembly, false);
+        // The UI library's classes live in its own image; every other class in the bundle's assembly.
+        listed->Init("", className, nameSpace, nameSpace == "guisystem" ? "guisystem.dll" : scriptAssembly, false);
         listed->SetName(className.c_str());
         listed->RebuildCache();
         if (listed->GetScriptClass() == nullptr)

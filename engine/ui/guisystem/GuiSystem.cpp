@@ -2,10 +2,16 @@
 
 #include <mutex>
 
+#include "engine/core/utilities/CallbackArray.h"
+
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
@@ -25,6 +31,13 @@ namespace
 {
 rt::Image* g_image = nullptr;
 
+// The objects the library made and keeps loaded go before the engine destroys its objects.
+void ReleaseLibraryObjects()
+{
+    Graphic::ReleaseSharedObjects();
+    StencilMaterialCache::ReleaseAll();
+}
+
 // The one list of the library's classes, bases first.
 void RegisterAll()
 {
@@ -42,10 +55,16 @@ void RegisterAll()
     RegisterRebuildRegistryClasses(image);
     RegisterClipRegistryClasses(image);
     RegisterVertexHelperClasses(image);
+    RegisterTweenClasses(image);
+    RegisterGraphicClasses(image);
+    RegisterStencilMaterialClasses(image);
+    RegisterRawImageClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
+    Graphic::StaticSetup();
+    GetGlobalCallbacks().beforeObjectsCleanup.Register(&ReleaseLibraryObjects);
     g_image = image;
 }
 } // namespace
@@ -73,6 +92,8 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+        {"Graphic", "m_Mat", "m_AssignedMaterial"},
+        {"RawImage", "m_Tex", "m_Texture"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

@@ -73,6 +73,11 @@ void Canvas::SendWillRenderCanvases()
         handler->Invoke();
 }
 
+bool IHitFilter::AcceptsHit(Vector2 screenPoint, Camera* eventCamera)
+{
+    return rt::Dispatch<bool(Vector2, Camera*)>(this, s_AcceptsHit, screenPoint, eventCamera);
+}
+
 // --- CanvasGroup -------------------------------------------------------------------------------------
 float CanvasGroup::get_alpha()
 {
@@ -240,13 +245,18 @@ void RegisterCanvasClasses(rt::Image* image)
         b.delegateClass().nestedIn<Canvas>().method<&WillRenderCanvases::Invoke>("Invoke", Invoke);
     }
 
+    ClassBuilder<IHitFilter>(image, ns, "IHitFilter", TypeAttr::Public | TypeAttr::Interface)
+        .abstractMethod<bool(Vector2, Camera*)>("AcceptsHit", &IHitFilter::s_AcceptsHit);
     ClassBuilder<CanvasGroup, Behaviour>(image, ns, "CanvasGroup", SealedType)
+        .implements<IHitFilter>()
         .method<&CanvasGroup::get_alpha>("get_alpha")
         .method<&CanvasGroup::set_alpha>("set_alpha")
         .method<&CanvasGroup::get_interactable>("get_interactable")
         .method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts")
         .method<&CanvasGroup::get_ignoreParentGroups>("get_ignoreParentGroups")
-        .method<&CanvasGroup::AcceptsRaycastAt>("AcceptsRaycastAt");
+        .method<&CanvasGroup::AcceptsRaycastAt>("AcceptsRaycastAt")
+        .method<&CanvasGroup::AcceptsRaycastAt>("AcceptsHit", MethodAttr::Public | MethodAttr::Virtual |
+                                                                  MethodAttr::Final);
 
     using CR = CanvasRenderer;
     ClassBuilder<CanvasRenderer, Component>(image, ns, "CanvasRenderer", SealedType)

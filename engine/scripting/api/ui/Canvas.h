@@ -60,6 +60,14 @@ struct Canvas : Behaviour
     static void ForceCanvasUpdate() { SendWillRenderCanvases(); }
 };
 
+// What a component offers that may refuse a raycast at a screen point (the canvas group, UI images and
+// masks): the graphic hit test asks every filter of the element and its parents.
+struct IHitFilter : rt::Object
+{
+    static inline rt::Method* s_AcceptsHit = nullptr;
+    bool AcceptsHit(Vector2 screenPoint, Camera* eventCamera);
+};
+
 struct CanvasGroup : Behaviour
 {
     float get_alpha();

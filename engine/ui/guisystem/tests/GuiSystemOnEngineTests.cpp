@@ -68,6 +68,8 @@ const bool s_installed = []
                                         &guisystem_layout_task_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_event_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_input_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_tween_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_graphic_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -26,3 +26,11 @@ namespace guisystem_input_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_tween_tests
+{
+void RegisterTestClasses();
+}
+namespace guisystem_graphic_tests
+{
+void RegisterTestClasses();
+}
