@@ -96,7 +96,13 @@ void RegisterTestClasses()
 class RebuildRegistry : public testing::Test
 {
 protected:
-    void SetUp() override { g_log.clear(); }
+    void SetUp() override
+    {
+        g_log.clear();
+        // The registry listens to the before-render event from its first use on; a test that only
+        // registers clippers must not depend on an earlier test having queued something.
+        CanvasRebuildRegistry::Instance();
+    }
     Element* Make(int32_t id)
     {
         auto* e = rt::New<Element>();
