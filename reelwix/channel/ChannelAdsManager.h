@@ -56,11 +56,13 @@ public:
     // The ads service's state report: state 0 (the placement's ad was closed) reaches the listener.
     void onAdsStateChanged(const std::string& placement, int state);
 
+    // Nothing reaches the listener any more (its owner is going while this object lives on a little).
+    void detachListener() { m_listener = nullptr; }
     hxn::Ads* ads() const { return m_ads.get(); }
 
 private:
     std::unique_ptr<hxn::Ads> m_ads;
-    ChannelAdsManagerListener* const m_listener;
+    ChannelAdsManagerListener* m_listener;
 };
 
 // Whether a video's pre-roll is skipped: a video without ads, the group's first video, or a countdown not

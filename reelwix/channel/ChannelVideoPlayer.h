@@ -48,6 +48,8 @@ public:
     virtual void setCuePoints(const std::vector<pf::VideoPlayerListener::CuePoint>& cuePoints);
     virtual void clearCuePoints();
 
+    // Nothing reaches the listener any more (its owner is going while this object lives on a little).
+    void detachListener() { m_listener = nullptr; }
     pf::VideoPlayer& platformPlayer() { return *m_player; }
     bool platformFlag() const { return m_platformFlag; }
 
@@ -66,7 +68,7 @@ public:
 private:
     lang::Ptr<pf::VideoPlayer> m_player;
     std::string m_resourcePath;
-    ChannelVideoPlayerListener* const m_listener;
+    ChannelVideoPlayerListener* m_listener;
     const bool m_platformFlag;
 };
 

@@ -56,6 +56,8 @@ public:
     virtual void reloadData();
     virtual void showBackButton();
 
+    // Nothing reaches the listener any more (its owner is going while this object lives on a little).
+    void detachListener() { m_listener = nullptr; }
     // The address of the page shown now (empty before any load).
     std::string currentUrl();
     pf::WebView& platformView() { return *m_webView; }
@@ -77,7 +79,7 @@ protected:
 
 private:
     lang::Ptr<pf::WebView> m_webView;
-    ChannelWebViewListener* const m_listener;
+    ChannelWebViewListener* m_listener;
 };
 
 } // namespace reelwix
