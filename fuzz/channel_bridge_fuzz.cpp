@@ -130,6 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     video.id = "v1";
     video.contentUrl = "https://127.0.0.1:9/v1.m3u8";
     video.length = 60000;
+    // The front page loaded through the view's own event and reported ready: the channel state.
+    auto openPage = [&]
+    {
+        view->loadChannelView("", "", "g1", false);
+        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, ChannelView::frontUrlEvent(), world.front,
+                                                          static_cast<ChannelView*>(view.get()));
+        pump();
+        view->onJavaScriptCall("Tazel.Platform.Channel.ready()");
+    };
     switch (data[0] % 8)
     {
     case 1: // loading
@@ -137,12 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 2: // the channel page (its page shown at the front origin)
     case 5: // hidden
-        view->loadChannelView("", "", "g1", false);
-        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, ChannelView::frontUrlEvent(),
-                                                          world.front,
-                                                          static_cast<ChannelView*>(view.get()));
-        pump();
-        view->onJavaScriptCall("Tazel.Platform.Channel.ready()");
+        openPage();
         if (data[0] % 8 == 5)
             view->onJavaScriptCall("Tazel.Platform.Channel.showCredits()");
         break;
@@ -153,12 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         bool first = false;
         model->markVideoWatched("g1", "old", first);
-        view->loadChannelView("", "", "g1", false);
-        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, ChannelView::frontUrlEvent(),
-                                                          world.front,
-                                                          static_cast<ChannelView*>(view.get()));
-        pump();
-        view->onJavaScriptCall("Tazel.Platform.Channel.ready()");
+        openPage();
         view->openVideo(video);
         break;
     }
