@@ -539,4 +539,50 @@ TEST_F(ChannelViewTest, AListenerThatLetsTheViewGoInsideItsCallbacks)
     }
 }
 
+TEST_F(ChannelViewTest, PlacementsByBrandAndTheAgeBadge)
+{
+    struct Case
+    {
+        const char* values;
+        const char* group;
+        const char* preroll;
+        const char* midroll;
+    };
+    const Case cases[] = {
+        {R"({"channel.gaming.groupId":"games","channel.gaming.enabled":"1"})", "games", "ChannelGamingPreroll",
+         "ChannelGamingMidroll"},
+        {R"({"channel.gaming.groupId":"games","channel.gaming.enabled":"0"})", "games", "ChannelInterstitial",
+         "ChannelMidroll"},
+        {R"({"channel.placements.preroll":"P","channel.placements.midroll":"M"})", "g1", "P", "M"},
+        {R"({"channel.gaming.enabled":"1"})", "", "ChannelInterstitial", "ChannelMidroll"},
+    };
+    for (const Case& c : cases)
+    {
+        configuration->setConfiguration(JSON::parse(c.values));
+        TestView* v = make();
+        v->loadChannelView("", "", c.group, false);
+        EXPECT_EQ(v->prerollPlacement(), c.preroll) << c.values;
+        EXPECT_EQ(v->midrollPlacement(), c.midroll) << c.values;
+    }
+
+    configuration->setConfiguration(JSON::parse(R"({"channel.videoAgeRating":"1"})"));
+    const std::pair<const char*, const char*> badges[] = {{"FI_S", "/age_rate_s.png"}, {"FI_7", "/age_rate_7.png"},
+                                                          {"FI_12", "/age_rate_12.png"}, {"FI_16", "/age_rate_16.png"},
+                                                          {"FI_18", "/age_rate_18.png"}, {"fi_7", "/age_rate"},
+                                                          {"", "/age_rate"}};
+    for (const auto& [code, image] : badges)
+    {
+        TestView* v = make();
+        VideoInfo vid = video("a1");
+        vid.ageRating = code;
+        v->openVideo(vid);
+        ASSERT_NE(v->videoPlayer(), nullptr);
+        const auto& layers = v->videoPlayer()->platformPlayer().impl().extraLayers();
+        ASSERT_EQ(layers.size(), 1u) << code;
+        EXPECT_EQ(layers[0].image, std::string("reelwixdata/images") + image) << code;
+        EXPECT_EQ(layers[0].position, 3);
+        EXPECT_EQ(layers[0].seconds, 3.0f);
+    }
+}
+
 } // namespace
