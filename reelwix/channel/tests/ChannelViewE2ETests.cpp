@@ -6,7 +6,9 @@
 #include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/audio/AudioClip.h"
 #include "Vortel/modules/audio/AudioOutput.h"
+#include "Vortel/modules/io/BundleInputStream.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
@@ -16,6 +18,7 @@
 #include "reelwix/platform/PlatformQueries.h"
 #include "reelwix/channel/ChannelRequests.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -144,6 +147,21 @@ TEST_F(ChannelViewE2E, TheFrontPageLoadsReportsReadyAndIsInitialised)
     for (int16_t s : capture.samples())
         sound = sound || s != 0;
     EXPECT_TRUE(sound);
+
+    // Once it has played out, the page's sound request plays the clip's own samples.
+    capture.pull(44100);
+    capture.clear();
+    page().EvaluateJavaScript("callNativeFunction('Tazel.Platform.Channel.playSound(\"channel_swipe\")')");
+    capture.pull(2048);
+    audio::AudioOutput alone;
+    alone.setEnabled(true);
+    lang::Ptr<io::InputStream> stream(new io::BundleInputStream("reelwixdata/audio/channel_swipe.ogg"));
+    alone.play(lang::Ptr<audio::AudioClip>(new audio::AudioClip(stream, 19)), false, 0, 0, 1, 1, 0, 0, 0);
+    audio::AudioCapture reference(alone);
+    reference.pull(2048);
+    EXPECT_EQ(capture.samples(), reference.samples());
+    EXPECT_NE(std::count(capture.samples().begin(), capture.samples().end(), int16_t(0)),
+              std::ptrdiff_t(capture.samples().size()));
 }
 
 TEST_F(ChannelViewE2E, NoReadyFailsAfterSixtySeconds)
