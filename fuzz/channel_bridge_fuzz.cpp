@@ -10,6 +10,7 @@
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelModel.h"
 #include "reelwix/channel/ChannelView.h"
+#include "reelwix/channel/tests/ChannelViewTestSupport.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -34,25 +35,7 @@ struct CountingLog : lang::log::Listener
     std::string text;
 };
 
-struct Quiet : ChannelViewListener
-{
-    void onViewOpened(bool) override {}
-    void onShowCredits() override {}
-    void onViewClosed() override {}
-    void onViewData(const util::JSON&) override {}
-    void onCurrentChannelChanged(const std::string&) override {}
-    void onVideoRequested(const VideoInfo&) override {}
-    void onVideoStarted(const VideoInfo&) override {}
-    void onVideoFinished(const VideoInfo&, bool, bool, float, float) override {}
-    void onQuartileReached(const VideoInfo&, const pf::VideoPlayerListener::CuePoint&) override {}
-    void onAllVideosWatched() override {}
-    void onAllEpisodesWatched() override {}
-    void onLogEvent(const std::string&, const std::map<std::string, std::string>&) override {}
-    void onPromotionCuePoint(const pf::VideoPlayerListener::CuePoint&, const std::map<std::string, PromoViewParams>&,
-                             const std::string&, const std::string&, const std::string&) override
-    {
-    }
-};
+using Quiet = channeltest::SilentViewListener;
 
 class FuzzAds : public ChannelAdsManager
 {

@@ -17,6 +17,7 @@
 #include "reelwix/channel/ChannelModel.h"
 #include "reelwix/platform/PlatformQueries.h"
 #include "reelwix/channel/ChannelRequests.h"
+#include "reelwix/channel/tests/ChannelViewTestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,24 +28,10 @@ namespace
 using namespace reelwix;
 using util::JSON;
 
-struct Opened : ChannelViewListener
+struct Opened : channeltest::SilentViewListener
 {
     void onViewOpened(bool success) override { events.push_back(success ? "LOADED" : "FAILED"); }
-    void onShowCredits() override {}
     void onViewClosed() override { events.push_back("CLOSED"); }
-    void onViewData(const JSON&) override {}
-    void onCurrentChannelChanged(const std::string&) override {}
-    void onVideoRequested(const VideoInfo&) override {}
-    void onVideoStarted(const VideoInfo&) override {}
-    void onVideoFinished(const VideoInfo&, bool, bool, float, float) override {}
-    void onQuartileReached(const VideoInfo&, const pf::VideoPlayerListener::CuePoint&) override {}
-    void onAllVideosWatched() override {}
-    void onAllEpisodesWatched() override {}
-    void onLogEvent(const std::string&, const std::map<std::string, std::string>&) override {}
-    void onPromotionCuePoint(const pf::VideoPlayerListener::CuePoint&, const std::map<std::string, PromoViewParams>&,
-                             const std::string&, const std::string&, const std::string&) override
-    {
-    }
     std::vector<std::string> events;
 };
 

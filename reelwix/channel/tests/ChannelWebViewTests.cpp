@@ -9,6 +9,7 @@
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelModel.h"
+#include "reelwix/channel/tests/ChannelConfigFixture.h"
 
 namespace
 {
@@ -121,28 +122,8 @@ TEST(ChannelWebViewScripts, CallTextsAndTheirArguments)
         EXPECT_EQ(got, expected);
 }
 
-class ChannelWebViewInit : public roadtest::ScratchTest
+class ChannelWebViewInit : public channeltest::ChannelConfigFixture
 {
-protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        session = roadtest::makeSession("https://127.0.0.1:9", "token");
-        configuration = std::make_unique<hxn::Configuration>(session);
-        configuration->setConfiguration(JSON::parse("{}"));
-        config = std::make_unique<ChannelConfig>(configuration.get(), nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        config.reset();
-        configuration.reset();
-        session.reset();
-        ScratchTest::TearDown();
-    }
-
-    std::shared_ptr<hxn::Session> session;
-    std::unique_ptr<hxn::Configuration> configuration;
-    std::unique_ptr<ChannelConfig> config;
 };
 
 TEST_F(ChannelWebViewInit, TheInitialisationObject)
