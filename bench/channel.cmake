@@ -6,3 +6,9 @@ find_package(nlohmann_json 3 REQUIRED)
 torvo_bench(NAME channel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_bench.cpp
   DEPS reelwix_channel nimbrel_core nlohmann_json::nlohmann_json)
+# The channel view's page messages: matching and reading 10,000 bridge messages against a hand-written
+# substring matcher over the same name list (goal: at most 1.5x); 1,000 cue-point polls of the video
+# player over a 50-point list against a hand-written sorted scan (goal: at most 1.3x).
+torvo_bench(NAME channel_view_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_view_bench.cpp
+  DEPS reelwix_channel vortel_pf)

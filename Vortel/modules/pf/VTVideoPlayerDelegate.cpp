@@ -378,6 +378,9 @@ void VTVideoPlayerDelegate::startCueTimer()
     m_cuePointTimer.schedule(kCueInterval,
                              [this]
                              {
+                                 // A listener may close the player from the cue-point report, which
+                                 // releases this presenter: keep it to the end of the tick.
+                                 auto keep = shared_from_this();
                                  checkCuePoints();
                                  if (m_player &&
                                      m_player->PlaybackState() == ak::kMoviePlaybackStatePlaying &&

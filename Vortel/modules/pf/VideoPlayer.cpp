@@ -84,16 +84,43 @@ void VideoPlayerImplBase::notifyVideoStarted()
         l->onVideoStarted(m_owner, item);
 }
 
+void VideoPlayerImplBase::updateEarliestCue()
+{
+    m_earliestCue = std::numeric_limits<float>::infinity();
+    for (const auto& c : m_cuePoints)
+        m_earliestCue = std::min(m_earliestCue, c.time);
+}
+
 void VideoPlayerImplBase::checkCuePoints(float time)
 {
-    std::vector<VideoPlayerListener::CuePoint> reached, rest;
-    for (const auto& c : m_cuePoints)
-        (c.time <= time ? reached : rest).push_back(c);
-    m_cuePoints = std::move(rest);
+    // A NaN cue time is never reached and never the earliest; a NaN clock reaches nothing, as below.
+    if (!(m_earliestCue <= time))
+        return;
+    // The reached ones move out in list order; the rest close up in place. The reached list borrows the
+    // storage of the previous report (a listener that polls again meanwhile just makes its own).
+    std::vector<VideoPlayerListener::CuePoint> reached;
+    reached.swap(m_reachedStorage);
+    reached.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_cuePoints.size(); ++i)
+    {
+        if (m_cuePoints[i].time <= time)
+            reached.push_back(std::move(m_cuePoints[i]));
+        else
+        {
+            if (kept != i)
+                m_cuePoints[kept] = std::move(m_cuePoints[i]);
+            ++kept;
+        }
+    }
+    m_cuePoints.resize(kept);
+    updateEarliestCue();
     if (reached.empty())
         return;
     for (VideoPlayerListener* l : m_listeners)
         l->onCuePointsReached(m_owner, reached);
+    if (m_reachedStorage.capacity() < reached.capacity())
+        m_reachedStorage.swap(reached);
 }
 
 void VideoPlayerImplBase::notifyPaused(float time)

@@ -7,6 +7,7 @@
 // 6 any other error, a missing bundle file included.
 #include "Vortel/modules/lang/Object.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,8 +92,13 @@ public:
     virtual void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points)
     {
         m_cuePoints = points;
+        updateEarliestCue();
     }
-    virtual void clearCuePoints() { m_cuePoints.clear(); }
+    virtual void clearCuePoints()
+    {
+        m_cuePoints.clear();
+        updateEarliestCue();
+    }
     virtual void notifyVideoWillStart();
     virtual void notifyVideoStarted();
     virtual void checkCuePoints(float time);
@@ -133,6 +139,10 @@ protected:
                    : VideoPlayerPlayListItem();
     }
 
+    // The earliest time of the cue points (infinity without any): a poll before it has nothing to report,
+    // and the player polls ten times a second.
+    void updateEarliestCue();
+
     VideoPlayer* m_owner;
     std::vector<VideoPlayerListener*> m_listeners;
     std::vector<VideoPlayerPlayListItem> m_playlist;
@@ -143,6 +153,8 @@ protected:
     std::vector<ExtraButtonInfo> m_extraButtons;
     std::vector<ExtraLayerInfo> m_extraLayers;
     std::vector<VideoPlayerListener::CuePoint> m_cuePoints;
+    float m_earliestCue = std::numeric_limits<float>::infinity();
+    std::vector<VideoPlayerListener::CuePoint> m_reachedStorage;
 };
 
 class VideoPlayerImpl final : public VideoPlayerImplBase

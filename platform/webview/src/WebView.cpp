@@ -366,7 +366,9 @@ void WebView::StartLoad(const std::string& url)
     }
     if (url.rfind("file://", 0) == 0)
     {
-        std::string path = url.substr(7);
+        // The query and the fragment address into the page, not the file system.
+        const size_t end = url.find_first_of("?#", 7);
+        std::string path = url.substr(7, end == std::string::npos ? std::string::npos : end - 7);
         std::string decoded;
         for (size_t i = 0; i < path.size(); ++i)
         {

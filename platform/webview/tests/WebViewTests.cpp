@@ -146,6 +146,11 @@ TEST_F(WebViewTest, LinksAndScriptedNavigationLoadThroughTheDelegate)
     turns();
     EXPECT_EQ(m_recorder.events[m_recorder.events.size() - 2], "ask file://" + dir + "/missing.html 5");
     EXPECT_EQ(m_recorder.events.back(), "fail NSURLErrorDomain -1100");
+    // A file address's query and fragment are the page's, not part of the file's path.
+    m_view->LoadRequest("file://" + dir + "/wv_page2.html?a=1&b=2#top");
+    turns();
+    EXPECT_EQ(m_recorder.events.back(), "finish Two");
+    EXPECT_EQ(m_view->EvaluateJavaScript("location.href"), "file://" + dir + "/wv_page2.html?a=1&b=2#top");
     std::remove((dir + "/wv_page2.html").c_str());
 }
 

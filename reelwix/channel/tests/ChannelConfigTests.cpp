@@ -8,6 +8,7 @@
 #include "platform/appkit/UIKit.h"
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelRequests.h"
+#include "reelwix/channel/tests/ChannelConfigFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,8 @@ namespace
 using namespace reelwix;
 using util::JSON;
 
-class ChannelConfigTest : public roadtest::ScratchTest
+class ChannelConfigTest : public channeltest::ChannelConfigFixture
 {
-protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        session = roadtest::makeSession("https://127.0.0.1:9", "token");
-        configuration = std::make_unique<hxn::Configuration>(session);
-        use("{}");
-        config = std::make_unique<ChannelConfig>(configuration.get(), nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        config.reset();
-        configuration.reset();
-        session.reset();
-        ScratchTest::TearDown();
-    }
-    void use(const std::string& values) { configuration->setConfiguration(JSON::parse(values)); }
-
-    std::shared_ptr<hxn::Session> session;
-    std::unique_ptr<hxn::Configuration> configuration;
-    std::unique_ptr<ChannelConfig> config;
 };
 
 TEST_F(ChannelConfigTest, DefaultsWithoutRemoteValues)

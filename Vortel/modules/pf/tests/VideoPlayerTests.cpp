@@ -209,4 +209,31 @@ TEST_F(PfVideoTest, OverlaysCloseButtonAndHiding)
     EXPECT_EQ(p.underView().Frame().size.width, 375);
 }
 
+// A listener that closes the player when a cue point is reached (a mid-roll advertisement does): the
+// presenter goes away inside its own cue-point tick.
+TEST_F(PfVideoTest, ClosingThePlayerFromACuePointReport)
+{
+    struct Closer : Recorder
+    {
+        void onCuePointsReached(pf::VideoPlayer* player, const std::vector<CuePoint>& points) override
+        {
+            Recorder::onCuePointsReached(player, points);
+            player->close();
+        }
+    } closer;
+    m_player->addListener(&closer);
+    write("v.mp4", "x");
+    m_player->setVideo("file:v.mp4", 0);
+    m_player->setCuePoints({{"midroll", "M", 1.0f}});
+    m_player->play();
+    ASSERT_NE(movie(), nullptr);
+    movie()->ScriptDuration(30);
+    movie()->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+    m_backend->AdvanceTime(1.05);
+    turns(1);
+    EXPECT_EQ(closer.events.back(), "cues M@1");
+    EXPECT_EQ(presenter(), nullptr);
+    m_player->removeListener(&closer);
+}
+
 } // namespace
