@@ -1,0 +1,141 @@
+#pragma once
+// Clip time and root motion: a playable's normalised time mapped into the played part of a muscle clip
+// (loops, clamping, cycle offset, reverse playback), the motion, body-root and goal transforms read from
+// the clip's curves or from their stored start and stop values, the yaw of a rotation, motion composed
+// across loop boundaries, and a motion delta turned into velocities and back. Nothing here allocates.
+#include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/kinemor/ClipSampling.h"
+#include "engine/animation/kinemor/HumanPose.h"
+
+#include <cstdint>
+
+namespace kinemor
+{
+// Slots of the clip's value index: motion, body root, then the four goals, 7 each.
+constexpr int kMotionSlot = 0;
+constexpr int kRootSlot = 7;
+constexpr int kGoalSlot = 14;
+constexpr int kTransformSlotCount = 7;
+// More whole cycles than this in one step are counted as this many.
+constexpr uint32_t kMaxCycleCount = 1u << 24;
+
+struct ClipPlaybackInput
+{
+    float m_NormalizedTime = 0.0f;
+    float m_PreviousNormalizedTime = 0.0f;
+    // The body part (0 to 5) whose transform is wanted at the target time.
+    int32_t m_TargetIndex = 0;
+    float m_TargetNormalizedTime = 0.0f;
+    // Its sign selects reverse playback; its size turns clip time into elapsed time.
+    float m_Speed = 1.0f;
+    bool m_Mirror = false;
+    // Added to the clip's own cycle offset.
+    float m_CycleOffset = 0.0f;
+};
+
+struct MotionOutput
+{
+    // The elapsed time the motion covers.
+    float m_DeltaTime = 0.0f;
+    float3 m_Velocity;
+    // Axis times angle per second.
+    float3 m_AngularVelocity;
+    xform m_PrevMotionX;
+    xform m_MotionX;
+    xform m_MotionStartX;
+    xform m_MotionStopX;
+    xform m_PrevRootX;
+    xform m_PrevLeftFootX;
+    xform m_PrevRightFootX;
+    xform m_TargetX;
+    float m_GravityWeight = 0.0f;
+    float m_HorizontalMotionFactor = 0.0f;
+    float m_LeftFootLinearSpeed = 0.0f;
+    float m_LeftFootAngularSpeed = 0.0f;
+    float m_RightFootLinearSpeed = 0.0f;
+    float m_RightFootAngularSpeed = 0.0f;
+};
+
+struct ClipTime
+{
+    // Seconds inside the clip.
+    float m_Time = 0.0f;
+    // The played span, stop - start.
+    float m_Duration = 0.0f;
+    // The position inside the played span, 0 to 1.
+    float m_NormalizedClipTime = 0.0f;
+    // The whole cycles of the looped time, truncated towards zero with its sign.
+    float m_Cycle = 0.0f;
+};
+
+// Maps normalised time `u` into the clip. `negativeTime` tells whether the input's current normalised time
+// is below 0 (a looping clip then adds one); a sum that is not finite counts as 0.
+ClipTime ComputeClipTime(bool loop, bool negativeTime, float u, float startTime, float stopTime,
+                         float cycleOffset, float speed);
+// The clip time of `u` under the clip's and the input's settings.
+ClipTime ComputeClipTime(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, float u);
+
+bool HasMotionCurves(const ClipMuscleConstant& clip);
+bool HasRootCurves(const ClipMuscleConstant& clip);
+
+// A transform from the seven slots from `firstSlot` on: an absent slot gives 0, an absent w 1; the rotation
+// is normalised (all four 0 read as the identity) and the scale is 1.
+xform SampleClipTransform(const ClipMuscleConstant& clip, ClipMemory& memory, float time, int firstSlot);
+// The same from the stored start (or stop) values of the slots' curves.
+xform ClipTransformAtEdge(const ClipMuscleConstant& clip, int firstSlot, bool stop);
+
+inline xform SampleMotionX(const ClipMuscleConstant& clip, ClipMemory& memory, float time)
+{
+    return SampleClipTransform(clip, memory, time, kMotionSlot);
+}
+inline xform SampleRootX(const ClipMuscleConstant& clip, ClipMemory& memory, float time)
+{
+    return SampleClipTransform(clip, memory, time, kRootSlot);
+}
+inline xform SampleGoalX(const ClipMuscleConstant& clip, ClipMemory& memory, float time, int goal)
+{
+    return SampleClipTransform(clip, memory, time, kGoalSlot + kTransformSlotCount * goal);
+}
+inline xform MotionXStart(const ClipMuscleConstant& clip)
+{
+    return ClipTransformAtEdge(clip, kMotionSlot, false);
+}
+inline xform MotionXStop(const ClipMuscleConstant& clip)
+{
+    return ClipTransformAtEdge(clip, kMotionSlot, true);
+}
+inline xform RootXStart(const ClipMuscleConstant& clip)
+{
+    return ClipTransformAtEdge(clip, kRootSlot, false);
+}
+inline xform RootXStop(const ClipMuscleConstant& clip)
+{
+    return ClipTransformAtEdge(clip, kRootSlot, true);
+}
+
+// The rotation about the vertical axis that q holds.
+float4 ExtractYaw(const float4& q);
+// The rotation by `degrees` about the vertical axis (wrapped into [-180, 180)).
+float4 OrientationOffsetRotation(float degrees);
+// sin and cos of `angle` radians by the four-lane polynomial.
+void SinCos(float angle, float& sine, float& cosine);
+
+// The motion from `previous` to `current` across `cycles` whole loops of the clip (start to stop).
+xform ComputeCycleDelta(const xform& current, const xform& previous, const xform& start, const xform& stop,
+                        uint32_t cycles);
+// The whole cycles between two cycle counts: |d| truncated, 0 for a count that is not a number, at most
+// kMaxCycleCount.
+uint32_t CycleCount(float d);
+
+// Fills the delta time, velocities and the current, start and stop motion transforms of a clip without a
+// humanoid body.
+void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, MotionOutput& output,
+                              ClipMemory& memory);
+// The motion, body-root and foot transforms at the previous time.
+void SamplePreviousHumanTransforms(const ClipMuscleConstant& clip, const ClipPlaybackInput& input,
+                                   MotionOutput& output, ClipMemory& memory);
+
+xform DeltaFromVelocity(float deltaTime, const float3& velocity, const float3& angularVelocity);
+// Sets the output's velocity and angular velocity from `delta` over its delta time.
+void VelocityFromDelta(MotionOutput& output, const xform& delta);
+} // namespace kinemor
