@@ -10,7 +10,6 @@ namespace kinemor
 {
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kPi = 3.14159265f;
 constexpr float kMaxHalfOffset = 1.5707954f;
 constexpr float kRadiansToTurns = 0.15915494f;

@@ -18,6 +18,7 @@ constexpr int kGoalSlot = 14;
 constexpr int kTransformSlotCount = 7;
 // More whole cycles than this in one step are counted as this many.
 constexpr uint32_t kMaxCycleCount = 1u << 24;
+constexpr float kDegreesToRadians = 0.017453292f;
 
 struct ClipPlaybackInput
 {
