@@ -1,9 +1,9 @@
 // Clip time and root motion of muscle clips made in code: the time mapping, loop wraps and their cycle
 // count, yaw-only body-root motion, the orientation offset and the velocity conversions.
 #include <gtest/gtest.h>
-#include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
+#include "engine/animation/tests/MuscleBindingSupport.h"
 #include "engine/objects/DestroyObject.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
@@ -16,15 +16,6 @@ namespace
 using kinemor::ClipPlaybackInput;
 using kinemor::MotionOutput;
 using kinemor::xform;
-
-GenericBinding Muscle(uint32_t slot)
-{
-    GenericBinding binding;
-    binding.classID = kAnimatorClassID;
-    binding.customType = kMuscleBindingType;
-    binding.attribute = slot;
-    return binding;
-}
 
 // A one-second clip whose curves are lines from `from` to `to`, one per value slot.
 struct LineClip
@@ -43,7 +34,7 @@ struct LineClip
         {
             const float slope = line.to - line.from;
             builder.AddStreamedCurve({{0.0f, line.from, slope, slope}, {1.0f, line.to, slope, slope}},
-                                     Muscle(line.slot));
+                                     animation_test::MuscleBinding(line.slot));
         }
         builder.SetTiming(0.0f, 1.0f, loop);
         EXPECT_TRUE(builder.BuildInto(*clip));
