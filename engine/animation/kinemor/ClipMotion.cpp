@@ -34,20 +34,6 @@ xform InvMul(const xform& a, const xform& b)
     return Unit(TransformInvMul(a, b));
 }
 
-// The transform of seven values (translation x, y, z, rotation x, y, z, w); `read` answers whether a slot
-// has a value and the value.
-template <class Read> xform TransformFromSlots(int firstSlot, Read read)
-{
-    float values[kTransformSlotCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    for (int i = 0; i < kTransformSlotCount; ++i)
-        read(firstSlot + i, values[i]);
-    xform x;
-    x.t = {values[0], values[1], values[2]};
-    // A rotation read as four zeros has no direction: Normalize answers the identity for it.
-    x.q = math::Normalize({values[3], values[4], values[5], values[6]});
-    return x;
-}
-
 // sin(2 pi u) for u in [-0.25, 0.25] turns.
 float SinTurnsReduced(float u)
 {

@@ -6,6 +6,7 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/HumanPose.h"
+#include "engine/animation/kinemor/QuaternionMath.h"
 
 #include <cstdint>
 
@@ -78,6 +79,20 @@ ClipTime ComputeClipTime(const ClipMuscleConstant& clip, const ClipPlaybackInput
 
 bool HasMotionCurves(const ClipMuscleConstant& clip);
 bool HasRootCurves(const ClipMuscleConstant& clip);
+
+// The transform of the seven values from `firstSlot` on (translation x, y, z, rotation x, y, z, w):
+// `read(slot, value)` sets the value of a slot that has one; the others give 0, a rotation's w 1. The
+// rotation is normalised (four zeros have no direction and read as the identity); the scale is 1.
+template <class Read> xform TransformFromSlots(int firstSlot, Read read)
+{
+    float values[kTransformSlotCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < kTransformSlotCount; ++i)
+        read(firstSlot + i, values[i]);
+    xform x;
+    x.t = {values[0], values[1], values[2]};
+    x.q = math::Normalize({values[3], values[4], values[5], values[6]});
+    return x;
+}
 
 // A transform from the seven slots from `firstSlot` on: an absent slot gives 0, an absent w 1; the rotation
 // is normalised (all four 0 read as the identity) and the scale is 1.

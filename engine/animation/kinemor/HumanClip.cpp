@@ -1,29 +1,17 @@
 #include "engine/animation/kinemor/HumanClip.h"
 
 #include "engine/animation/kinemor/ClipMotion.h"
-#include "engine/animation/kinemor/QuaternionMath.h"
 
 namespace kinemor
 {
 namespace
 {
-template <class Read> xform HumanTransform(int firstSlot, Read read)
-{
-    float v[kTransformSlotCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    for (int i = 0; i < kTransformSlotCount; ++i)
-        read(firstSlot + i, v[i]);
-    xform x;
-    x.t = {v[0], v[1], v[2]};
-    x.q = math::Normalize({v[3], v[4], v[5], v[6]});
-    return x;
-}
-
 // `read(slot, value)` sets value when the slot has a curve.
 template <class Read> void FillHumanPose(HumanPose& pose, Read read)
 {
-    pose.m_RootX = HumanTransform(kRootSlot, read);
+    pose.m_RootX = TransformFromSlots(kRootSlot, read);
     for (int g = 0; g < kHumanGoalCount; ++g)
-        pose.m_GoalArray[g].m_X = HumanTransform(kGoalSlot + kTransformSlotCount * g, read);
+        pose.m_GoalArray[g].m_X = TransformFromSlots(kGoalSlot + kTransformSlotCount * g, read);
     auto fill = [&](float* out, int count, int firstSlot) {
         for (int i = 0; i < count; ++i)
         {
