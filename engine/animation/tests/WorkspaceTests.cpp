@@ -2,9 +2,13 @@
 // copies under the flags, and a controller memory at its layers' and parameters' defaults.
 #include <gtest/gtest.h>
 #include "engine/animation/kinemor/ControllerConstant.h"
+#include "engine/animation/kinemor/HumanConstant.h"
+#include "engine/animation/kinemor/Skeleton.h"
+#include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/kinemor/Workspace.h"
 
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -104,5 +108,100 @@ TEST(WorkspaceTest, ControllerMemoryStartsAtTheDefaults)
     EXPECT_EQ(memory->m_Values->m_FloatValues[2], 0.0f);
     EXPECT_EQ(memory->m_StateMachineCount, 0u);
     DestroyControllerMemory(memory, heap);
+}
+// A skeleton over caller-owned nodes with the given IDs, parents all -1.
+struct TestSkeleton
+{
+    explicit TestSkeleton(std::vector<uint32_t> nodeIDs) : ids(std::move(nodeIDs)), nodes(ids.size())
+    {
+        skeleton.m_NodeCount = uint32_t(ids.size());
+        skeleton.m_Nodes.Set(nodes.data());
+        skeleton.m_IDs.Set(ids.data());
+    }
+    std::vector<uint32_t> ids;
+    std::vector<SkeletonNode> nodes;
+    Skeleton skeleton;
+};
+
+TEST(WorkspaceTest, AvatarRecordsFollowTheAvatarTheyAreMadeFor)
+{
+    memory::KinemorAllocator heap(kMemAnimation);
+    // No avatar: no skeleton, no lists, no poses.
+    AvatarConstant* none = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), heap);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->m_RootMotionBoneIndex, -1);
+    EXPECT_EQ(none->m_RootMotionBoneX.q.w, 1.0f);
+    EXPECT_EQ(none->m_HumanSkeletonIndexCount, 0u);
+    AvatarWorkspace* bare = CreateAvatarWorkspace(none, heap);
+    EXPECT_EQ(bare->m_BodySkeletonPoseWs, nullptr);
+    AvatarOutput* bareOutput = CreateAvatarOutput(none, false, heap);
+    EXPECT_EQ(bareOutput->m_SkeletonPoseOutput, nullptr);
+    EXPECT_EQ(bareOutput->m_HumanPoseOutput, nullptr);
+    DestroyAvatarOutput(bareOutput, heap);
+    DestroyAvatarWorkspace(bare, heap);
+    DestroyAvatarConstant(none, heap);
+
+    // A human over two of the avatar's three nodes, in another order.
+    TestSkeleton avatar({10, 20, 30});
+    TestSkeleton body({30, 10});
+    alignas(16) unsigned char storage[sizeof(HumanConstant)];
+    HumanConstant* human = new (storage) HumanConstant();
+    human->m_Skeleton.Set(&body.skeleton);
+    AvatarConstant* constant =
+        CreateAvatarConstant(&avatar.skeleton, nullptr, nullptr, human, nullptr, -1, xform(), heap);
+    ASSERT_EQ(constant->m_HumanSkeletonIndexCount, 2u);
+    EXPECT_EQ(std::vector<int32_t>(constant->m_HumanSkeletonIndexArray, constant->m_HumanSkeletonIndexArray + 2),
+              (std::vector<int32_t>{2, 0}));
+    ASSERT_EQ(constant->m_HumanSkeletonReverseIndexCount, 3u);
+    EXPECT_EQ(std::vector<int32_t>(constant->m_HumanSkeletonReverseIndexArray,
+                                   constant->m_HumanSkeletonReverseIndexArray + 3),
+              (std::vector<int32_t>{1, -1, 0}));
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, heap);
+    ASSERT_NE(workspace->m_BodySkeletonPoseWsB, nullptr);
+    EXPECT_EQ(workspace->m_BodySkeletonPoseWsB->m_X.count, 2u);
+    AvatarOutput* output = CreateAvatarOutput(constant, false, heap);
+    EXPECT_EQ(output->m_SkeletonPoseOutput->m_X.count, 3u);
+    EXPECT_NE(output->m_SkeletonMatrixPoseOutput, nullptr);
+    EXPECT_NE(output->m_HumanPoseBaseOutput, nullptr);
+    ValueArrayConstant* values = CreateValueArrayConstant(kFloatValue, 1, heap);
+    CreateAvatarOutputValues(output, true, values, heap);
+    EXPECT_NE(output->m_MotionOutput, nullptr);
+    ReleaseAvatarOutputValues(output, heap);
+    EXPECT_EQ(output->m_DynamicValuesOutput, nullptr);
+    DestroyValueArrayConstant(values, heap);
+    DestroyAvatarOutput(output, heap);
+    DestroyAvatarWorkspace(workspace, heap);
+    DestroyAvatarConstant(constant, heap);
+}
+
+TEST(WorkspaceTest, ControllerWorkspaceCountsItsMachinesAndFlags)
+{
+    memory::ChainedAllocator arena(4096);
+    memory::KinemorAllocator heap(kMemAnimation);
+    auto* controller = new (arena.Allocate(sizeof(ControllerConstant), 16)) ControllerConstant();
+    auto* machines = new (arena.Allocate(sizeof(OffsetPtr<StateMachineConstant>), 16)) OffsetPtr<StateMachineConstant>[1];
+    auto* machine = new (arena.Allocate(sizeof(StateMachineConstant), 16)) StateMachineConstant();
+    machine->m_MotionSetCount = 2;
+    machines[0].Set(machine);
+    controller->m_StateMachineArray.count = 1;
+    controller->m_StateMachineArray.data.Set(machines);
+    ValueArrayConstant* values = CreateValueArrayConstant(kFloatValue, 4, arena);
+    values->m_ValueArray[1].m_Type = kBoolValue;
+    values->m_ValueArray[3].m_Type = kTriggerValue;
+    controller->m_Values.Set(values);
+
+    ControllerWorkspace* workspace = CreateControllerWorkspace(controller, heap);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->m_StateMachineCount, 1u);
+    EXPECT_NE(workspace->m_StateMachineOutput[0], nullptr);
+    EXPECT_NE(workspace->m_StateMachineWorkspace[0], nullptr);
+    EXPECT_EQ(workspace->m_ValueByteCount, 2u);
+    EXPECT_EQ(workspace->m_MotionSetBufferCount, 2u);
+    DestroyControllerWorkspace(workspace, heap);
+    EXPECT_EQ(CreateControllerWorkspace(nullptr, heap), nullptr);
+    ControllerInput* input = CreateControllerInput(controller, heap);
+    EXPECT_EQ(input->m_Scale, 1.0f);
+    EXPECT_EQ(input->m_LayerCount, 0u);
+    DestroyControllerInput(input, heap);
 }
 } // namespace
