@@ -25,13 +25,12 @@ xform Unit(xform x)
 
 xform Mul(const xform& a, const xform& b)
 {
-    return Unit(TransformMul(a, b));
+    return UnitMul(a, b);
 }
 
-// inverse(a) * b.
 xform InvMul(const xform& a, const xform& b)
 {
-    return Unit(TransformInvMul(a, b));
+    return UnitInvMul(a, b);
 }
 
 // sin(2 pi u) for u in [-0.25, 0.25] turns.
@@ -59,6 +58,16 @@ float4 Vector(const float3& v)
     return math::Held(v);
 }
 } // namespace
+
+xform UnitMul(const xform& a, const xform& b)
+{
+    return Unit(TransformMul(a, b));
+}
+
+xform UnitInvMul(const xform& a, const xform& b)
+{
+    return Unit(TransformInvMul(a, b));
+}
 
 ClipTime ComputeClipTime(bool loop, bool negativeTime, float u, float startTime, float stopTime,
                          float cycleOffset, float speed)
@@ -177,17 +186,22 @@ xform ComputeCycleDelta(const xform& current, const xform& previous, const xform
 {
     if (cycles == 0)
         return InvMul(previous, current);
-    // C^(n - 1) by squaring, so that a jump over many cycles costs a few dozen compositions.
-    const xform cycle = InvMul(start, stop);
+    return Mul(Mul(InvMul(previous, stop), TransformPower(InvMul(start, stop), cycles - 1)),
+               InvMul(start, current));
+}
+
+xform TransformPower(const xform& x, uint32_t n)
+{
+    // By squaring, so that a jump over many cycles costs a few dozen compositions.
     xform power;
-    xform base = cycle;
-    for (uint32_t k = cycles - 1; k != 0; k >>= 1)
+    xform base = x;
+    for (uint32_t k = n; k != 0; k >>= 1)
     {
         if ((k & 1u) != 0)
             power = Mul(power, base);
         base = Mul(base, base);
     }
-    return Mul(Mul(InvMul(previous, stop), power), InvMul(start, current));
+    return power;
 }
 
 void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, MotionOutput& output,
@@ -209,46 +223,61 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlayback
     xform cur = SampleClipTransform(clip, memory, curTime.m_Time, slot);
     if (root)
     {
-        xform* all[] = {&start, &stop, &prev, &cur};
-        for (xform* x : all)
+        for (xform* x : {&start, &stop, &prev, &cur})
             x->q = ExtractYaw(x->q);
-        float3 offset = {0.0f, clip.m_Level, 0.0f};
-        if (clip.m_KeepOriginalPositionY)
-            offset.y = clip.m_Level - start.t.y;
-        if (clip.m_KeepOriginalPositionXZ)
-        {
-            offset.x = -start.t.x;
-            offset.z = -start.t.z;
-        }
-        float4 rotation = OrientationOffsetRotation(clip.m_OrientationOffsetY);
-        if (clip.m_KeepOriginalOrientation)
-            rotation = math::Normalize(math::QuatMul(rotation, math::QuatConj(start.q)));
-        for (xform* x : all)
-        {
-            x->t = {x->t.x + offset.x, x->t.y + offset.y, x->t.z + offset.z};
-            x->q = math::Normalize(math::QuatMul(rotation, x->q));
-        }
-        for (xform* x : {&stop, &prev, &cur})
-        {
-            if (clip.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (clip.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (clip.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        xform* others[] = {&stop, &prev, &cur};
+        ApplyBodyRootOffsets(clip, start, others, 3);
     }
     output.m_MotionX = cur;
     output.m_MotionStartX = start;
     output.m_MotionStopX = stop;
+    const xform delta = ComputeMotionDelta(clip, input, curTime.m_Cycle, prevTime.m_Cycle, start, stop, prev, cur, root);
+    output.m_DeltaTime = MotionDeltaTime(clip, input);
+    VelocityFromDelta(output, delta);
+}
 
+void ApplyBodyRootOffsets(const ClipMuscleConstant& clip, xform& start, xform* const* others, int count)
+{
+    float3 offset = {0.0f, clip.m_Level, 0.0f};
+    if (clip.m_KeepOriginalPositionY)
+        offset.y = clip.m_Level - start.t.y;
+    if (clip.m_KeepOriginalPositionXZ)
+    {
+        offset.x = -start.t.x;
+        offset.z = -start.t.z;
+    }
+    float4 rotation = OrientationOffsetRotation(clip.m_OrientationOffsetY);
+    if (clip.m_KeepOriginalOrientation)
+        rotation = math::Normalize(math::QuatMul(rotation, math::QuatConj(start.q)));
+    auto place = [&](xform& x) {
+        x.t = {x.t.x + offset.x, x.t.y + offset.y, x.t.z + offset.z};
+        x.q = math::Normalize(math::QuatMul(rotation, x.q));
+    };
+    place(start);
+    for (int i = 0; i < count; ++i)
+        place(*others[i]);
+    for (int i = 0; i < count; ++i)
+    {
+        xform& x = *others[i];
+        if (clip.m_LoopBlendOrientation)
+            x.q = start.q;
+        if (clip.m_LoopBlendPositionY)
+            x.t.y = start.t.y;
+        if (clip.m_LoopBlendPositionXZ)
+        {
+            x.t.x = start.t.x;
+            x.t.z = start.t.z;
+        }
+    }
+}
+
+xform ComputeMotionDelta(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, float curCycle,
+                         float prevCycle, xform start, xform stop, const xform& prev, const xform& cur, bool yawOnly)
+{
     xform delta;
     if (clip.m_LoopTime)
     {
-        const float d = curTime.m_Cycle - prevTime.m_Cycle;
+        const float d = curCycle - prevCycle;
         // Going back over a loop boundary runs the cycle from its stop to its start.
         if ((d < 0.0f && !(input.m_Speed < 0.0f)) || (input.m_Speed < 0.0f && !(d < 0.0f)))
             std::swap(start, stop);
@@ -259,7 +288,7 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlayback
 
     const float w = std::fabs(delta.q.w) < kSmallW ? kSmallW : delta.q.w;
     float4 r = {delta.q.x / w, delta.q.y / w, delta.q.z / w, 0.0f};
-    if (root)
+    if (yawOnly)
         r.x = r.z = 0.0f;
     if (clip.m_LoopBlendPositionY)
         delta.t.y = 0.0f;
@@ -268,11 +297,15 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlayback
     if (clip.m_LoopBlendOrientation)
         r = {};
     delta.q = math::Normalize({r.x, r.y, r.z, 1.0f});
+    return delta;
+}
 
-    output.m_DeltaTime = input.m_Speed == 0.0f ? 0.0f
-                                               : (input.m_NormalizedTime - input.m_PreviousNormalizedTime) *
-                                                     (clip.m_StopTime - clip.m_StartTime) / std::fabs(input.m_Speed);
-    VelocityFromDelta(output, delta);
+float MotionDeltaTime(const ClipMuscleConstant& clip, const ClipPlaybackInput& input)
+{
+    if (input.m_Speed == 0.0f)
+        return 0.0f;
+    return (input.m_NormalizedTime - input.m_PreviousNormalizedTime) * (clip.m_StopTime - clip.m_StartTime) /
+           std::fabs(input.m_Speed);
 }
 
 void SamplePreviousHumanTransforms(const ClipMuscleConstant& clip, const ClipPlaybackInput& input,

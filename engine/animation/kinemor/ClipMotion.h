@@ -136,6 +136,12 @@ float4 OrientationOffsetRotation(float degrees);
 // sin and cos of `angle` radians by the four-lane polynomial.
 void SinCos(float angle, float& sine, float& cosine);
 
+// a * b and inverse(a) * b with the rotation normalised and unit scale.
+xform UnitMul(const xform& a, const xform& b);
+xform UnitInvMul(const xform& a, const xform& b);
+// x composed with itself n times (the identity for 0).
+xform TransformPower(const xform& x, uint32_t n);
+
 // The motion from `previous` to `current` across `cycles` whole loops of the clip (start to stop).
 xform ComputeCycleDelta(const xform& current, const xform& previous, const xform& start, const xform& stop,
                         uint32_t cycles);
@@ -147,6 +153,15 @@ uint32_t CycleCount(float d);
 // humanoid body.
 void ComputeGenericRootMotion(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, MotionOutput& output,
                               ClipMemory& memory);
+// The level, position and orientation offsets of body-root motion applied to `start` and `others`, then the
+// loop-blend flags that pin the others to the start.
+void ApplyBodyRootOffsets(const ClipMuscleConstant& clip, xform& start, xform* const* others, int count);
+// The motion delta of one evaluation: across whole cycles for a looping clip (start and stop exchanged when
+// playing back over a boundary), as a rotation vector with the yaw-only and loop-blend restrictions.
+xform ComputeMotionDelta(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, float curCycle,
+                         float prevCycle, xform start, xform stop, const xform& prev, const xform& cur, bool yawOnly);
+// The elapsed time the evaluation covers; 0 at speed 0.
+float MotionDeltaTime(const ClipMuscleConstant& clip, const ClipPlaybackInput& input);
 // The motion, body-root and foot transforms at the previous time.
 void SamplePreviousHumanTransforms(const ClipMuscleConstant& clip, const ClipPlaybackInput& input,
                                    MotionOutput& output, ClipMemory& memory);
