@@ -4,7 +4,7 @@
 // which must stay inside the blob's arrays. The clip then gets bindings made from the input's bytes (of
 // every kind, their float counts not necessarily matching the curves), an animation set is built over it,
 // and it is evaluated at three times: values through the set's index tables, start, stop and reference
-// values, and root motion.
+// values, generic root motion and the humanoid evaluation with a target and mirroring.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -17,6 +17,7 @@
 #include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/HumanClip.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -79,6 +80,8 @@ void EvaluateThroughAnAnimationSet(AnimationClip& clip, const uint8_t* data, siz
     {
         kinemor::ClipPlaybackInput input;
         kinemor::MotionOutput motion;
+        alignas(16) unsigned char poseStorage[sizeof(kinemor::HumanPose)];
+        kinemor::HumanPose* pose = kinemor::InitHumanPose(poseStorage);
         for (float time : {0.25f, 1.5f, -0.75f})
         {
             input.m_PreviousNormalizedTime = input.m_NormalizedTime;
@@ -89,6 +92,12 @@ void EvaluateThroughAnAnimationSet(AnimationClip& clip, const uint8_t* data, siz
                                      *values, *mask, true);
             kinemor::ComputeGenericRootMotion(muscle, input, motion, *memory);
             kinemor::SamplePreviousHumanTransforms(muscle, input, motion, *memory);
+            input.m_TargetIndex = int32_t(data[0] % 7) - 1;
+            input.m_TargetNormalizedTime = time + 0.5f;
+            input.m_Mirror = (data[0] & 8) != 0;
+            // The output holds a value for every curve of the clip.
+            kinemor::EvaluateHumanClip(muscle, input, output->m_Values, ClipCurveCount(muscle), motion, *pose,
+                                       *memory);
         }
         kinemor::ClipStartStopReferenceValues(muscle, entry, *mask, *values, *stop, *reference);
     }

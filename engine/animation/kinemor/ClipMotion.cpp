@@ -13,7 +13,6 @@ namespace
 constexpr float kPi = 3.14159265f;
 constexpr float kMaxHalfOffset = 1.5707954f;
 constexpr float kRadiansToTurns = 0.15915494f;
-constexpr float kSmallW = 0.000001f;
 
 // A transform with its rotation normalised and unit scale.
 xform Unit(xform x)

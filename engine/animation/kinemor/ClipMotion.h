@@ -20,6 +20,8 @@ constexpr int kTransformSlotCount = 7;
 // More whole cycles than this in one step are counted as this many.
 constexpr uint32_t kMaxCycleCount = 1u << 24;
 constexpr float kDegreesToRadians = 0.017453292f;
+// A rotation w below this in size divides as this instead.
+constexpr float kSmallW = 0.000001f;
 
 struct ClipPlaybackInput
 {

@@ -2,6 +2,7 @@
 // The humanoid pose of a muscle clip: its body root, goals and degrees of freedom read from the clip's
 // humanoid value slots, from sampled values or from the curves' start values.
 #include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/HumanPose.h"
 
 #include <cstdint>
@@ -22,4 +23,11 @@ void HumanPoseFromValues(const ClipMuscleConstant& clip, const float* values, ui
 void HumanPoseFromStartValues(const ClipMuscleConstant& clip, HumanPose& pose);
 // The clip's reference pose: from its reference values when it has them, else from its start values.
 void HumanClipReferencePose(const ClipMuscleConstant& clip, HumanPose& pose);
+// Evaluates a humanoid clip at the input's times: the pose (relative to the motion), the motion delta and
+// velocities, the previous body root and feet relative to the previous motion, the target body part at
+// the target time, mirroring, and the feet speeds. `values` are the current samples (`count` floats by
+// curve index); the output's previous motion, body root and feet must hold the previous time's transforms
+// (SamplePreviousHumanTransforms).
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipPlaybackInput& input, const float* values,
+                       uint32_t count, MotionOutput& output, HumanPose& pose, ClipMemory& memory);
 } // namespace kinemor

@@ -7,6 +7,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -60,5 +61,142 @@ TEST(HumanClipTest, PosesComeFromTheHumanoidSlots)
     kinemor::DestroyClipOutput(output, heap);
     kinemor::DestroyClipMemory(memory, heap);
     DestroyObject(clip);
+}
+// A one-second humanoid clip of lines from `from` to `to` per value slot, with its sampling memory.
+struct HumanLineClip
+{
+    struct Line
+    {
+        uint32_t slot;
+        float from;
+        float to;
+    };
+
+    HumanLineClip(const std::vector<Line>& lines, bool loop)
+    {
+        for (const Line& line : lines)
+        {
+            const float slope = line.to - line.from;
+            builder.AddStreamedCurve({{0.0f, line.from, slope, slope}, {1.0f, line.to, slope, slope}},
+                                     animation_test::MuscleBinding(line.slot));
+        }
+        builder.SetTiming(0.0f, 1.0f, loop);
+        EXPECT_TRUE(builder.BuildInto(*clip));
+        muscle = const_cast<ClipMuscleConstant*>(clip->GetMuscleClip());
+        memory = kinemor::CreateClipMemory(*muscle->m_Clip.Get(), builder.CurveCount(), heap);
+        output = kinemor::CreateClipOutput(*muscle->m_Clip.Get(), heap);
+    }
+    ~HumanLineClip()
+    {
+        kinemor::DestroyClipOutput(output, heap);
+        kinemor::DestroyClipMemory(memory, heap);
+        DestroyObject(clip);
+    }
+
+    // Evaluates from `previous` to `current` the way the clip playable does.
+    kinemor::MotionOutput Run(kinemor::ClipPlaybackInput input, HumanPose& pose)
+    {
+        kinemor::MotionOutput motion;
+        kinemor::SamplePreviousHumanTransforms(*muscle, input, motion, *memory);
+        const float time = kinemor::ComputeClipTime(*muscle, input, input.m_NormalizedTime).m_Time;
+        kinemor::SampleClipCurves(*muscle->m_Clip.Get(), time, *memory, *output);
+        kinemor::EvaluateHumanClip(*muscle, input, output->m_Values, builder.CurveCount(), motion, pose, *memory);
+        return motion;
+    }
+
+    MuscleClipBuilder builder;
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    kinemor::memory::KinemorAllocator heap{kMemAnimation};
+    ClipMuscleConstant* muscle = nullptr;
+    kinemor::ClipMemory* memory = nullptr;
+    kinemor::ClipOutput* output = nullptr;
+};
+
+kinemor::ClipPlaybackInput At(float previous, float current)
+{
+    kinemor::ClipPlaybackInput input;
+    input.m_PreviousNormalizedTime = previous;
+    input.m_NormalizedTime = current;
+    return input;
+}
+
+TEST(HumanClipTest, LoopBlendSpreadsTheDeltaPoseOverTheCycle)
+{
+    HumanLineClip clip({{42, 0.0f, 0.0f}, {7, 0.0f, 0.0f}}, true);
+    clip.muscle->m_LoopBlend = true;
+    clip.muscle->m_DeltaPose.m_DoFArray[0] = 0.5f;
+    alignas(16) unsigned char storage[sizeof(HumanPose)];
+    HumanPose& pose = *kinemor::InitHumanPose(storage);
+    const struct
+    {
+        float u;
+        float added;
+    } cases[] = {{0.0f, 0.0f}, {0.5f, 0.25f}, {-1e-6f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.u);
+        clip.Run(At(c.u, c.u), pose);
+        EXPECT_NEAR(pose.m_DoFArray[0], c.added, 1e-4f);
+    }
+}
+
+TEST(HumanClipTest, MirrorTwiceCancelsAndStillTimeDoesNotMoveTheFeet)
+{
+    // Body DoF 0 and 1 differ, the left foot moves, the body root turns.
+    const float s = std::sqrt(0.5f);
+    HumanLineClip clip({{42, 0.2f, 0.6f}, {43, -0.3f, 0.1f}, {14, 0.0f, 1.0f}, {7, 0.0f, 1.0f}, {10, 0.0f, s},
+                        {13, 1.0f, s}},
+                       false);
+    alignas(16) unsigned char plainStorage[sizeof(HumanPose)];
+    alignas(16) unsigned char twiceStorage[sizeof(HumanPose)];
+    HumanPose& plain = *kinemor::InitHumanPose(plainStorage);
+    HumanPose& twice = *kinemor::InitHumanPose(twiceStorage);
+    const kinemor::MotionOutput a = clip.Run(At(0.25f, 0.5f), plain);
+    clip.muscle->m_Mirror = true;
+    kinemor::ClipPlaybackInput mirrored = At(0.25f, 0.5f);
+    mirrored.m_Mirror = true;
+    const kinemor::MotionOutput b = clip.Run(mirrored, twice);
+    for (int i = 0; i < kinemor::kMuscleCount; ++i)
+        EXPECT_EQ(plain.m_DoFArray[i], twice.m_DoFArray[i]);
+    EXPECT_EQ(plain.m_GoalArray[0].m_X.t.x, twice.m_GoalArray[0].m_X.t.x);
+    EXPECT_EQ(a.m_Velocity.x, b.m_Velocity.x);
+    EXPECT_GT(a.m_LeftFootLinearSpeed, 0.0f);
+
+    clip.muscle->m_Mirror = false;
+    const kinemor::MotionOutput still = clip.Run(At(0.5f, 0.5f), plain);
+    EXPECT_EQ(still.m_DeltaTime, 0.0f);
+    EXPECT_EQ(still.m_LeftFootLinearSpeed, 0.0f);
+    EXPECT_EQ(still.m_RightFootAngularSpeed, 0.0f);
+}
+
+TEST(HumanClipTest, ATargetAtTheVeryStopUsesTheStoredStopValues)
+{
+    // MotionT.x 0 -> 2 and RootT.x 0 -> 1; the stored body root at the stop (start times the inverse delta)
+    // stays at the origin.
+    HumanLineClip clip({{0, 0.0f, 2.0f}, {7, 0.0f, 1.0f}}, false);
+    alignas(16) unsigned char storage[sizeof(HumanPose)];
+    HumanPose& pose = *kinemor::InitHumanPose(storage);
+    kinemor::ClipPlaybackInput input = At(0.0f, 0.0f);
+    input.m_TargetIndex = 1;
+    input.m_TargetNormalizedTime = 1.0f;
+    EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, 0.0f, 1e-5f);
+    input.m_TargetNormalizedTime = 0.999f;
+    EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, 0.999f, 1e-4f);
+}
+TEST(HumanClipTest, TheTargetBodyRootTakesTheSeamAtThePreviousFraction)
+{
+    // MotionT.x 0 -> 2, RootT.x 0 -> 1, looping with loop blend; the delta pose's root puts the stored stop
+    // root at x = 1, so the seam is a shift of 1 in x spread over the cycle.
+    HumanLineClip clip({{0, 0.0f, 2.0f}, {7, 0.0f, 1.0f}}, true);
+    clip.muscle->m_LoopBlend = true;
+    clip.muscle->m_DeltaPose.m_RootX.t = {-1.0f, 0.0f, 0.0f};
+    alignas(16) unsigned char storage[sizeof(HumanPose)];
+    HumanPose& pose = *kinemor::InitHumanPose(storage);
+    kinemor::ClipPlaybackInput input = At(0.25f, 0.5f);
+    input.m_TargetIndex = 1;
+    input.m_TargetNormalizedTime = 0.75f;
+    // Target motion 1.5 against current 1.0, target root 0.75 below its motion, plus the seam at the
+    // previous fraction 0.25: 0.5 - 0.75 + 0.25. The target time's fraction would give 0.5.
+    EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, 0.0f, 1e-4f);
 }
 } // namespace
