@@ -183,6 +183,20 @@ TEST(HumanClipTest, ATargetAtTheVeryStopUsesTheStoredStopValues)
     input.m_TargetNormalizedTime = 0.999f;
     EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, 0.999f, 1e-4f);
 }
+TEST(HumanClipTest, AMirroredLeftFootTargetIsTheRightFootMirrored)
+{
+    // Still motion, left foot at x = -0.2, right foot at x = 0.3.
+    HumanLineClip clip({{0, 0.0f, 0.0f}, {14, -0.2f, -0.2f}, {21, 0.3f, 0.3f}}, false);
+    alignas(16) unsigned char storage[sizeof(HumanPose)];
+    HumanPose& pose = *kinemor::InitHumanPose(storage);
+    kinemor::ClipPlaybackInput input = At(0.25f, 0.5f);
+    input.m_TargetIndex = 2;
+    input.m_TargetNormalizedTime = 0.5f;
+    EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, -0.2f, 1e-5f);
+    input.m_Mirror = true;
+    EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, -0.3f, 1e-5f);
+}
+
 TEST(HumanClipTest, TheTargetBodyRootTakesTheSeamAtThePreviousFraction)
 {
     // MotionT.x 0 -> 2, RootT.x 0 -> 1, looping with loop blend; the delta pose's root puts the stored stop
