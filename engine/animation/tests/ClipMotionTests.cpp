@@ -20,22 +20,10 @@ using kinemor::xform;
 // A one-second clip whose curves are lines from `from` to `to`, one per value slot.
 struct LineClip
 {
-    struct Line
-    {
-        uint32_t slot;
-        float from;
-        float to;
-    };
-
-    LineClip(const std::vector<Line>& lines, bool loop)
+    LineClip(const std::vector<animation_test::SlotLine>& lines, bool loop)
     {
         MuscleClipBuilder builder;
-        for (const Line& line : lines)
-        {
-            const float slope = line.to - line.from;
-            builder.AddStreamedCurve({{0.0f, line.from, slope, slope}, {1.0f, line.to, slope, slope}},
-                                     animation_test::MuscleBinding(line.slot));
-        }
+        animation_test::AddSlotLines(builder, lines);
         builder.SetTiming(0.0f, 1.0f, loop);
         EXPECT_TRUE(builder.BuildInto(*clip));
         muscle = const_cast<ClipMuscleConstant*>(clip->GetMuscleClip());

@@ -17,19 +17,13 @@ using kinemor::HumanPose;
 TEST(HumanClipTest, PosesComeFromTheHumanoidSlots)
 {
     // RootT.y 1 -> 3, RootQ.y 0 (w absent: 1), left foot x 2, body DoF 0 = 0.5 -> 1.5, right hand DoF 19, TDoF 6.z.
-    const struct
-    {
-        uint32_t slot;
-        float from;
-        float to;
-    } lines[] = {{8, 1.0f, 3.0f}, {11, 0.0f, 0.0f}, {14, 2.0f, 2.0f}, {42, 0.5f, 1.5f}, {133, 0.25f, 0.25f},
-                 {154, -1.0f, -1.0f}};
     MuscleClipBuilder builder;
-    for (const auto& line : lines)
-    {
-        const float slope = line.to - line.from;
-        builder.AddStreamedCurve({{0.0f, line.from, slope, slope}, {1.0f, line.to, slope, slope}}, animation_test::MuscleBinding(line.slot));
-    }
+    animation_test::AddSlotLines(builder, {{8, 1.0f, 3.0f},
+                                           {11, 0.0f, 0.0f},
+                                           {14, 2.0f, 2.0f},
+                                           {42, 0.5f, 1.5f},
+                                           {133, 0.25f, 0.25f},
+                                           {154, -1.0f, -1.0f}});
     AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
     ASSERT_TRUE(builder.BuildInto(*clip));
     const ClipMuscleConstant& muscle = *clip->GetMuscleClip();
@@ -65,21 +59,9 @@ TEST(HumanClipTest, PosesComeFromTheHumanoidSlots)
 // A one-second humanoid clip of lines from `from` to `to` per value slot, with its sampling memory.
 struct HumanLineClip
 {
-    struct Line
+    HumanLineClip(const std::vector<animation_test::SlotLine>& lines, bool loop)
     {
-        uint32_t slot;
-        float from;
-        float to;
-    };
-
-    HumanLineClip(const std::vector<Line>& lines, bool loop)
-    {
-        for (const Line& line : lines)
-        {
-            const float slope = line.to - line.from;
-            builder.AddStreamedCurve({{0.0f, line.from, slope, slope}, {1.0f, line.to, slope, slope}},
-                                     animation_test::MuscleBinding(line.slot));
-        }
+        animation_test::AddSlotLines(builder, lines);
         builder.SetTiming(0.0f, 1.0f, loop);
         EXPECT_TRUE(builder.BuildInto(*clip));
         muscle = const_cast<ClipMuscleConstant*>(clip->GetMuscleClip());
