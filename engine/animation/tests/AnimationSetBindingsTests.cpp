@@ -28,7 +28,7 @@ struct OwnedClip
 };
 
 // One binding of a clip with its curves: varying (each float a line of slope 1) or the given constants.
-struct CurveSpec
+struct PlannedCurve
 {
     GenericBinding binding;
     bool constant = false;
@@ -55,34 +55,34 @@ GenericBinding Property(int32_t classID, uint32_t attribute, uint8_t customType 
     return binding;
 }
 
-CurveSpec Varying(const GenericBinding& binding)
+PlannedCurve Varying(const GenericBinding& binding)
 {
     return {binding, false, {}};
 }
 
-CurveSpec Constant(const GenericBinding& binding, std::vector<float> values)
+PlannedCurve Constant(const GenericBinding& binding, std::vector<float> values)
 {
     return {binding, true, std::move(values)};
 }
 
-// A clip whose bindings are the specs, varying ones first (the muscle clip keeps its constants last).
-std::unique_ptr<OwnedClip> MakeClip(const std::vector<CurveSpec>& specs)
+// A clip with the planned curves as its bindings, varying ones first (the muscle clip keeps its constants last).
+std::unique_ptr<OwnedClip> MakeClip(const std::vector<PlannedCurve>& planned)
 {
     auto owned = std::make_unique<OwnedClip>();
     MuscleClipBuilder builder;
     std::vector<GenericBinding> bindings;
     for (bool constants : {false, true})
-        for (const CurveSpec& spec : specs)
+        for (const PlannedCurve& curve : planned)
         {
-            if (spec.constant != constants)
+            if (curve.constant != constants)
                 continue;
-            bindings.push_back(spec.binding);
-            for (uint32_t i = 0; i < BindingFloatCount(spec.binding); ++i)
+            bindings.push_back(curve.binding);
+            for (uint32_t i = 0; i < BindingFloatCount(curve.binding); ++i)
             {
                 if (constants)
-                    builder.AddConstantCurve(spec.values[i], spec.binding);
+                    builder.AddConstantCurve(curve.values[i], curve.binding);
                 else
-                    builder.AddStreamedCurve({{0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}, spec.binding);
+                    builder.AddStreamedCurve({{0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}, curve.binding);
             }
         }
     EXPECT_TRUE(builder.BuildInto(*owned->clip));
@@ -116,7 +116,7 @@ std::vector<int16_t> Indices(const int16_t* array, uint32_t count)
 struct MergeCase
 {
     const char* name;
-    std::vector<std::vector<CurveSpec>> clips;
+    std::vector<std::vector<PlannedCurve>> clips;
     std::vector<std::pair<uint32_t, int32_t>> transforms;
     uint32_t animatedTransforms;
     std::vector<float> constants;
@@ -159,9 +159,9 @@ TEST(AnimationSetBindingsTest, BindingsOfAllClipsMergeIntoOrderedSlots)
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<OwnedClip>> owned;
         std::vector<AnimationClip*> clips;
-        for (const std::vector<CurveSpec>& specs : c.clips)
+        for (const std::vector<PlannedCurve>& planned : c.clips)
         {
-            owned.push_back(MakeClip(specs));
+            owned.push_back(MakeClip(planned));
             clips.push_back(owned.back()->clip);
         }
         SetOwner set;
@@ -266,10 +266,10 @@ TEST(AnimationSetBindingsTest, MissingAndEmptyClipsKeepEmptyEntries)
 
 TEST(AnimationSetBindingsTest, AClipPastSixteenBitOffsetsIsLeftOutAndLoggedOnce)
 {
-    std::vector<CurveSpec> specs;
+    std::vector<PlannedCurve> planned;
     for (uint32_t i = 0; i <= uint32_t(kMaxAnimationSetClipFloats); ++i)
-        specs.push_back(Constant(Property(kScriptComponentClassID, i + 1), {float(i)}));
-    auto wide = MakeClip(specs);
+        planned.push_back(Constant(Property(kScriptComponentClassID, i + 1), {float(i)}));
+    auto wide = MakeClip(planned);
     auto small = MakeClip({Varying(Transform(5, 1))});
     ClearReportedOnceMessages();
     objects_test::LogCapture log;
