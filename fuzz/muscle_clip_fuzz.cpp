@@ -1,13 +1,24 @@
 // Reads arbitrary bytes as a muscle-clip blob, then samples its curves. The first byte picks the reader
 // (streamed, byte-swapped streamed, or by the blob's type tree, plain or swapped); the rest is the blob.
 // Sampling runs at five times, forward, the same time again and back, and single curves by index, all of
-// which must stay inside the blob's arrays.
+// which must stay inside the blob's arrays. The clip then gets bindings made from the input's bytes (of
+// every kind, their float counts not necessarily matching the curves), an animation set is built over it,
+// and it is evaluated at three times: values through the set's index tables, start, stop and reference
+// values, generic root motion and the humanoid evaluation with a target and mirroring.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/animation/DirectorPlayer.h"
+#include "engine/animation/bindings/AnimationBinding.h"
+#include "engine/animation/bindings/AnimationSetBindings.h"
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/ClipSampling.h"
+#include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/HumanClip.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TypeTreeWriter.h"
 #include "fuzz/EngineObjects.h"
@@ -21,11 +32,89 @@ constexpr size_t kMaxInput = 256 * 1024;
 // whose counts a playable could reasonably hold.
 constexpr uint64_t kMaxSampledCurves = 1u << 16;
 TypeTree* g_tree = nullptr;
+
+// Binding i of the clip, of a kind picked by an input byte.
+GenericBinding FuzzedBinding(uint8_t byte, uint32_t i)
+{
+    GenericBinding binding;
+    binding.path = byte % 5;
+    binding.attribute = i;
+    switch (byte % 7)
+    {
+    case 0: binding.classID = kTransformClassID; binding.attribute = 1; break;
+    case 1: binding.classID = kTransformClassID; binding.attribute = 2; break;
+    case 2: binding.classID = kTransformClassID; binding.attribute = 4; binding.customType = uint8_t(10 + byte % 8); break;
+    case 3: binding.classID = kTransformClassID; binding.attribute = 3; break;
+    case 4: binding.classID = kAnimatorClassID; binding.customType = kMuscleBindingType; break;
+    case 5: binding.classID = kScriptComponentClassID; binding.isPPtrCurve = 1; break;
+    default: binding.classID = kScriptComponentClassID; break;
+    }
+    return binding;
+}
+
+// Builds the animation set of the clip and evaluates it at three times.
+void EvaluateThroughAnAnimationSet(AnimationClip& clip, const uint8_t* data, size_t size, uint32_t curveCount)
+{
+    dynamic_array<GenericBinding>& bindings = clip.GetBindingConstant().genericBindings;
+    for (uint32_t i = 0; i < curveCount && i < 256; ++i)
+        bindings.push_back(FuzzedBinding(data[i % size], i));
+    clip.GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>::FromInstanceID(7));
+    kinemor::memory::KinemorAllocator heap(kMemAnimation);
+    AnimationClip* clips[] = {&clip};
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, 1, nullptr, heap);
+    if (set == nullptr)
+        return;
+    const AnimationSetClip& entry = set->animationSet->m_ClipConstant[0];
+    const ClipMuscleConstant& muscle = *clip.GetMuscleClip();
+    const kinemor::Clip& curves = *muscle.m_Clip.Get();
+    const kinemor::ValueArrayConstant* constant = set->animationSet->m_DynamicFullValuesConstant;
+    kinemor::ClipMemory* memory = kinemor::CreateClipMemory(curves, entry.m_UsedCurveCount, heap);
+    kinemor::ClipOutput* output = kinemor::CreateClipOutput(curves, heap);
+    kinemor::ValueArray* defaults = kinemor::CreateValueArray(constant, heap);
+    kinemor::ValueArray* values = kinemor::CreateValueArray(constant, heap);
+    kinemor::ValueArray* stop = kinemor::CreateValueArray(constant, heap);
+    kinemor::ValueArray* reference = kinemor::CreateValueArray(constant, heap);
+    kinemor::ValueArrayMask* mask = kinemor::CreateValueArrayMask(constant, heap);
+    if (memory != nullptr && output != nullptr && defaults != nullptr && values != nullptr && stop != nullptr &&
+        reference != nullptr && mask != nullptr)
+    {
+        kinemor::ClipPlaybackInput input;
+        kinemor::MotionOutput motion;
+        alignas(16) unsigned char poseStorage[sizeof(kinemor::HumanPose)];
+        kinemor::HumanPose* pose = kinemor::InitHumanPose(poseStorage);
+        for (float time : {0.25f, 1.5f, -0.75f})
+        {
+            input.m_PreviousNormalizedTime = input.m_NormalizedTime;
+            input.m_NormalizedTime = time;
+            const float clipTime = kinemor::ComputeClipTime(muscle, input, time).m_Time;
+            kinemor::SampleClipCurves(curves, clipTime, *memory, *output);
+            kinemor::WriteClipValues(*defaults, entry, output->m_Values, set->animationSet->m_IntegerRemapStride,
+                                     *values, *mask, true);
+            kinemor::ComputeGenericRootMotion(muscle, input, motion, *memory);
+            kinemor::SamplePreviousHumanTransforms(muscle, input, motion, *memory);
+            input.m_TargetIndex = int32_t(data[0] % 7) - 1;
+            input.m_TargetNormalizedTime = time + 0.5f;
+            input.m_Mirror = (data[0] & 8) != 0;
+            // The output holds a value for every curve of the clip.
+            kinemor::EvaluateHumanClip(muscle, input, output->m_Values, ClipCurveCount(muscle), motion, *pose,
+                                       *memory);
+        }
+        kinemor::ClipStartStopReferenceValues(muscle, entry, *mask, *values, *stop, *reference);
+    }
+    kinemor::DestroyValueArrayMask(mask, heap);
+    kinemor::DestroyValueArray(reference, heap);
+    kinemor::DestroyValueArray(stop, heap);
+    kinemor::DestroyValueArray(values, heap);
+    kinemor::DestroyValueArray(defaults, heap);
+    kinemor::DestroyClipOutput(output, heap);
+    kinemor::DestroyClipMemory(memory, heap);
+    DestroyAnimationSetBindings(set, heap);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects({});
+    fuzz::StartEngineObjects({RegisterAnimationClassCallbacks});
     RegisterDefaultSafeBinaryConversions();
     fuzz::QuietEngineLog();
     ClipMuscleConstant muscle;
@@ -41,8 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[0];
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
-    kinemor::memory::ChainedAllocator blob(4096);
+    AnimationClip* owner = CreateObjectOfClass<AnimationClip>();
+    kinemor::memory::ChainedAllocator& blob = owner->GetClipAllocator();
     ClipMuscleConstant* muscle = new (blob.Allocate(sizeof(ClipMuscleConstant), 16)) ClipMuscleConstant();
+    owner->SetMuscleClip(muscle, sizeof(ClipMuscleConstant));
     fuzz::ReadByMode(mode, bytes, *g_tree, static_cast<kinemor::memory::Allocator*>(&blob),
                      [&](auto& reader)
                      {
@@ -53,7 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      });
     const kinemor::Clip* clip = muscle->m_Clip.Get();
     if (clip == nullptr || kinemor::ClipTotalCurveCount(*clip) > kMaxSampledCurves)
+    {
+        DestroyObject(owner);
         return 0;
+    }
     kinemor::memory::KinemorAllocator heap(kMemAnimation);
     const uint32_t count = ClipCurveCount(*muscle);
     kinemor::ClipMemory* memory = kinemor::CreateClipMemory(*clip, count, heap);
@@ -71,5 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     kinemor::DestroyClipMemory(memory, heap);
     kinemor::DestroyClipOutput(output, heap);
+    EvaluateThroughAnAnimationSet(*owner, data, size, count);
+    DestroyObject(owner);
     return 0;
 }

@@ -20,6 +20,7 @@ torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/DataTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DynamicArray_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MemoryPool_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/TempArray_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MessageQueue_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/VersionedHandlePool_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ThreadSharedObject_tests.cpp
