@@ -670,6 +670,11 @@ const BakedShaderSource kNamedShaderSources[] = {
     // (records 4 to 7), by the cascades' spheres.
     {"Internal-ScreenSpaceShadows", "Internal-ScreenSpaceShadows.shader", "screenspace-shadows", 0x0B,
      "SHADOWS_SPLIT_SPHERES", "SHADOWS_SPLIT_SPHERES"},
+    // The cube render-texture draws of reflection probes (position and a direction in the first UV):
+    // two cubemaps mixed by _value, one cubemap read at _Level, and the box blur of the glossy mips.
+    {"CubeBlend", "CubeBlend.shader", "cube-blend", 0x09},
+    {"CubeCopy", "CubeCopy.shader", "cube-copy", 0x09},
+    {"CubeBlur", "CubeBlur.shader", "cube-blur", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
