@@ -1,0 +1,98 @@
+#pragma once
+// Baked light probes: probe positions, a tetrahedral tessellation of them (with open outer cells around
+// the hull), spherical-harmonics lighting and baked light occlusion per probe. A renderer finds the cell
+// holding its probe position by a walk that starts at last frame's cell, and blends the cell's corner
+// probes with the four weights the walk gives.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math/SphericalHarmonicsL2.h"
+#include "engine/core/math/Vector3.h"
+
+// One cell. An outer cell has three hull probes in indices[0..2] and a negative indices[3] (-1 the cubic
+// solve, other negatives the quadratic one); its neighbors[3] is the inner cell across its hull face.
+struct Tetrahedron
+{
+    int32_t indices[4] = {-1, -1, -1, -1};
+    int32_t neighbors[4] = {-1, -1, -1, -1};
+    // Rows 0..2, columns 0..3, held column by column (e00 e10 e20 e01 e11 e21 e02 e12 e22 e03 e13 e23).
+    // Inner cell: columns 0..2 turn a point's offset from corner 3 into the weights of corners 0..2.
+    // Outer cell: row i with column 3 gives the hull polynomial's coefficient i.
+    float matrix[12] = {};
+
+    float Get(int32_t row, int32_t column) const { return matrix[column * 3 + row]; }
+};
+
+struct LightProbeOcclusion
+{
+    int32_t bakedLightIndex = -2;
+    float occlusion = 1.0f;
+};
+
+struct LightProbeData
+{
+    std::vector<Tetrahedron> tetrahedra;
+    // One ray per probe, by probe index: the direction outer cells move their hull probes along.
+    std::vector<Vector3f> hullRays;
+    std::vector<Vector3f> positions;
+
+    int32_t GetProbeCount() const { return (int32_t)positions.size(); }
+};
+
+// What the walk gives a renderer: four corner weights, an outer cell's hull value and the cell (-1 none).
+struct LightProbeWeights
+{
+    float weights[4] = {0, 0, 0, 0};
+    float hullValue = 0.0f;
+    int32_t tetIndex = -1;
+};
+
+// What one frame's probe lookups read; the references are null without probes.
+struct LightProbeContext
+{
+    SphericalHarmonicsL2 ambient{};
+    // The weight of the realtime coefficients.
+    float realtimeWeight = 1.0f;
+    const LightProbeData* data = nullptr;
+    const std::vector<SphericalHarmonicsL2>* bakedCoefficients = nullptr;
+    const std::vector<LightProbeOcclusion>* bakedOcclusion = nullptr;
+    const std::vector<SphericalHarmonicsL2>* realtimeCoefficients = nullptr;
+    // Bit 0: probes exist; bit 1: so do tetrahedra.
+    uint8_t flags = 0;
+
+    bool HasProbes() const { return (flags & 1) != 0; }
+    bool HasTetrahedra() const { return (flags & 2) != 0; }
+};
+
+// The barycentric coordinates of `p` in the triangle (a, b, c), in the coordinate plane that drops the
+// axis of the triangle normal's largest component.
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);
+
+// Weights of `p` in the outer cell `tet` whose hull corners are a, b, c; `hullValue` gets the side of
+// the hull face first, then the distance t along the hull rays.
+void CalculateOuterCellWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                               const std::vector<Vector3f>& hullRays, const Vector3f& p, const Tetrahedron& tet,
+                               float weights[4], float& hullValue);
+
+// The walk to the cell holding `p`, from `hint` (out of range: 0). `out` gets the weights and the cell
+// they were computed for; `hint` ends as the next walk's start: that cell when the walk found `p` (or
+// stopped between two cells), else the neighbour it would have gone on to. A cell whose corners or
+// next neighbour lie outside the data ends the walk with cell -1, zero weights and hint 0.
+void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, int32_t& hint, LightProbeWeights& out);
+
+// False (cell -1) without data or tetrahedra; else the walk from `hint`, which it updates.
+bool GetLightProbeWeights(const LightProbeContext& context, const Vector3f& p, int32_t& hint,
+                          LightProbeWeights& out);
+// One probe chosen by index: zero weights, hull value 0.
+void ExplicitProbeWeights(int32_t probe, LightProbeWeights& out);
+
+// Baked coefficients of `probe` (zero past their count) plus the realtime ones times their weight.
+void GetProbeCoefficients(const LightProbeContext& context, int32_t probe, SphericalHarmonicsL2& out);
+// The weighted sum of the cell's corner probes (three for an outer cell); zero without a valid cell.
+void InterpolateLightProbeCoefficients(const LightProbeContext& context, const LightProbeWeights& weights,
+                                       SphericalHarmonicsL2& out);
+// The probe's occlusion of the light with baked index `bakedLightIndex` (1 for other lights, without a
+// light or without occlusion data).
+float GetProbeOcclusion(const LightProbeContext& context, int32_t probe, const int32_t* bakedLightIndex);
+float InterpolateLightProbeOcclusion(const LightProbeContext& context, const LightProbeWeights& weights,
+                                     const int32_t* bakedLightIndex);
