@@ -27,7 +27,7 @@ void ClearWeights(LightProbeWeights& out)
 {
     for (float& w : out.weights)
         w = 0.0f;
-    out.hullValue = 0.0f;
+    out.hull = 0.0f;
 }
 
 // The real root of t^3 + a t^2 + b t + c = 0.
@@ -158,7 +158,7 @@ void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, in
         }
         else
             CalculateOuterCellWeights(data.positions[tet.indices[0]], data.positions[tet.indices[1]],
-                                      data.positions[tet.indices[2]], data.hullRays, p, tet, w, out.hullValue);
+                                      data.positions[tet.indices[2]], data.hullRays, p, tet, w, out.hull);
         out.tetIndex = current;
         // Found, or oscillating between two cells: this cell and its weights as they are.
         if ((w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f) || current == beforePrevious)
@@ -254,4 +254,218 @@ float InterpolateLightProbeOcclusion(const LightProbeContext& context, const Lig
     for (int32_t i = 0; i < corners; ++i)
         sum += weights.weights[i] * GetProbeOcclusion(context, tet.indices[i], bakedLightIndex);
     return sum;
+}
+
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/serialize/SerializeTraits.h"
+
+TORVO_IMPLEMENT_CLASS(LightProbes, "LightProbes")
+
+// The stored forms of the asset's element types.
+template <> struct SerializeTraits<Vector3f>
+{
+    typedef Vector3f value_type;
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+    }
+};
+
+template <> struct SerializeTraits<SphericalHarmonicsL2>
+{
+    typedef SphericalHarmonicsL2 value_type;
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[27] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            transfer.Transfer(data.sh[i], kNames[i]);
+    }
+};
+
+template <> struct SerializeTraits<ProbeHash>
+{
+    typedef ProbeHash value_type;
+    static const char* GetTypeString() { return "Hash128"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(data.bytes[i], kNames[i]);
+    }
+};
+
+template <> struct SerializeTraits<ProbeSetIndex>
+{
+    typedef ProbeSetIndex value_type;
+    static const char* GetTypeString() { return "ProbeSetIndex"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.hash, "m_Hash");
+        transfer.Transfer(data.offset, "m_Offset");
+        transfer.Transfer(data.size, "m_Size");
+    }
+};
+
+template <> struct SerializeTraits<Tetrahedron>
+{
+    typedef Tetrahedron value_type;
+    static const char* GetTypeString() { return "Tetrahedron"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        static const char* const kIndices[4] = {"indices[0]", "indices[1]", "indices[2]", "indices[3]"};
+        static const char* const kNeighbors[4] = {"neighbors[0]", "neighbors[1]", "neighbors[2]", "neighbors[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.indices[i], kIndices[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.neighbors[i], kNeighbors[i]);
+        MatrixView matrix{data.matrix};
+        transfer.Transfer(matrix, "matrix");
+    }
+
+    // Row by row in the stream, column by column in memory.
+    struct MatrixView
+    {
+        float* values;
+        static const char* GetTypeString() { return "Matrix3x4f"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            static const char* const kNames[12] = {"e00", "e01", "e02", "e03", "e10", "e11",
+                                                   "e12", "e13", "e20", "e21", "e22", "e23"};
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    transfer.Transfer(values[column * 3 + row], kNames[row * 4 + column]);
+        }
+    };
+};
+
+namespace
+{
+// One value stored as a "staticvector" of capacity one: an "Array" of a count and the values. A count of
+// 0 leaves the value as it was; past the first, stored values are read and dropped.
+template <class T> struct StaticValue
+{
+    T& value;
+    static const char* GetTypeString() { return "staticvector"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        std::vector<T> stored;
+        if constexpr (!TransferFunction::IsReading())
+            stored.push_back(value);
+        transfer.Transfer(stored, "Array");
+        if constexpr (TransferFunction::IsReading())
+            if (!stored.empty())
+                value = stored.front();
+    }
+};
+} // namespace
+
+template <> struct SerializeTraits<LightProbeOcclusion>
+{
+    typedef LightProbeOcclusion value_type;
+    static const char* GetTypeString() { return "LightProbeOcclusion"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        StaticValue<int32_t> index{data.bakedLightIndex};
+        StaticValue<float> occlusion{data.occlusion};
+        transfer.Transfer(index, "m_BakedLightIndex");
+        transfer.Transfer(occlusion, "m_Occlusion");
+    }
+};
+
+namespace
+{
+struct TetrahedralizationView
+{
+    LightProbeData& data;
+    static const char* GetTypeString() { return "ProbeSetTetrahedralization"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data.tetrahedra, "m_Tetrahedra");
+        transfer.Transfer(data.hullRays, "m_HullRays");
+    }
+};
+
+struct DataView
+{
+    LightProbeData& data;
+    std::vector<ProbeSetIndex>& probeSets;
+    std::vector<std::pair<ProbeHash, int32_t>>& nonTetrahedralized;
+    static const char* GetTypeString() { return "LightProbeData"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TetrahedralizationView tetrahedralization{data};
+        transfer.Transfer(tetrahedralization, "m_Tetrahedralization");
+        transfer.Transfer(probeSets, "m_ProbeSets");
+        transfer.Transfer(data.positions, "m_Positions");
+        transfer.Transfer(nonTetrahedralized, "m_NonTetrahedralizedProbeSetIndexMap");
+    }
+};
+} // namespace
+
+template <class TransferFunction> void LightProbes::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        DataView data{m_Data, m_ProbeSets, m_NonTetrahedralized};
+        transfer.Transfer(data, "m_Data");
+        transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
+        transfer.Transfer(m_BakedLightOcclusion, "m_BakedLightOcclusion");
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(LightProbes)
+
+void LightProbes::FillContext(LightProbeContext& context) const
+{
+    context.data = nullptr;
+    context.bakedCoefficients = nullptr;
+    context.bakedOcclusion = nullptr;
+    context.realtimeCoefficients = nullptr;
+    context.flags = 0;
+    if (m_Data.GetProbeCount() == 0)
+        return;
+    context.data = &m_Data;
+    context.bakedCoefficients = &m_BakedCoefficients;
+    context.bakedOcclusion = &m_BakedLightOcclusion;
+    context.flags = m_Data.tetrahedra.empty() ? 1 : 3;
+}
+
+void RegisterLightProbesClassCallbacks()
+{
+    RegisterClassCallbacks(LightProbes::kClassID, &LightProbes::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
 }

@@ -4,8 +4,10 @@
 // holding its probe position by a walk that starts at last frame's cell, and blends the cell's corner
 // probes with the four weights the walk gives.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "engine/camera/RenderNode.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/math/Vector3.h"
 
@@ -37,14 +39,6 @@ struct LightProbeData
     std::vector<Vector3f> positions;
 
     int32_t GetProbeCount() const { return (int32_t)positions.size(); }
-};
-
-// What the walk gives a renderer: four corner weights, an outer cell's hull value and the cell (-1 none).
-struct LightProbeWeights
-{
-    float weights[4] = {0, 0, 0, 0};
-    float hullValue = 0.0f;
-    int32_t tetIndex = -1;
 };
 
 // What one frame's probe lookups read; the references are null without probes.
@@ -96,3 +90,51 @@ void InterpolateLightProbeCoefficients(const LightProbeContext& context, const L
 float GetProbeOcclusion(const LightProbeContext& context, int32_t probe, const int32_t* bakedLightIndex);
 float InterpolateLightProbeOcclusion(const LightProbeContext& context, const LightProbeWeights& weights,
                                      const int32_t* bakedLightIndex);
+
+// The baked light-probe asset of a scene.
+#include "engine/objects/NamedObject.h"
+
+// A group of probes the realtime global illumination finds by its hash.
+struct ProbeHash
+{
+    uint8_t bytes[16] = {};
+};
+struct ProbeSetIndex
+{
+    ProbeHash hash;
+    int32_t offset = 0;
+    int32_t size = 0;
+};
+
+class LightProbes : public NamedObject
+{
+    TORVO_DECLARE_CLASS(LightProbes, NamedObject, 258)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    LightProbes(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode) {}
+    ~LightProbes() override {}
+    void AfterLoad(int32_t) override {}
+
+    const LightProbeData& GetData() const { return m_Data; }
+    LightProbeData& GetData() { return m_Data; }
+    std::vector<SphericalHarmonicsL2>& GetBakedCoefficients() { return m_BakedCoefficients; }
+    const std::vector<SphericalHarmonicsL2>& GetBakedCoefficients() const { return m_BakedCoefficients; }
+    std::vector<LightProbeOcclusion>& GetBakedLightOcclusion() { return m_BakedLightOcclusion; }
+    const std::vector<LightProbeOcclusion>& GetBakedLightOcclusion() const { return m_BakedLightOcclusion; }
+    std::vector<ProbeSetIndex>& GetProbeSets() { return m_ProbeSets; }
+    // Probe sets left out of the tessellation: (hash, index) in the stored order.
+    std::vector<std::pair<ProbeHash, int32_t>>& GetNonTetrahedralizedProbeSets() { return m_NonTetrahedralized; }
+
+    // A context over this asset's arrays (none when it holds no probes).
+    void FillContext(LightProbeContext& context) const;
+
+private:
+    LightProbeData m_Data;
+    std::vector<ProbeSetIndex> m_ProbeSets;
+    std::vector<std::pair<ProbeHash, int32_t>> m_NonTetrahedralized;
+    std::vector<SphericalHarmonicsL2> m_BakedCoefficients;
+    std::vector<LightProbeOcclusion> m_BakedLightOcclusion;
+};
+
+void RegisterLightProbesClassCallbacks();
