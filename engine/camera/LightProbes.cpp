@@ -1,6 +1,8 @@
 #include "engine/camera/LightProbes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -428,7 +430,44 @@ void LightProbes::FillContext(LightProbeContext& context) const
     context.data = &m_Data;
     context.bakedCoefficients = &m_BakedCoefficients;
     context.bakedOcclusion = &m_BakedLightOcclusion;
+    context.realtimeCoefficients = m_Realtime;
     context.flags = m_Data.tetrahedra.empty() ? 1 : 3;
+}
+
+namespace
+{
+// The hash as its two 64-bit words, in byte order.
+std::pair<uint64_t, uint64_t> HashWords(const ProbeHash& hash)
+{
+    uint64_t words[2];
+    std::memcpy(words, hash.bytes, sizeof(words));
+    return {words[0], words[1]};
+}
+} // namespace
+
+void LightProbes::RebuildProbeSetMap()
+{
+    m_ProbeSetMap.clear();
+    for (const ProbeSetIndex& set : m_ProbeSets)
+        m_ProbeSetMap.emplace_back(set.hash, set);
+    std::stable_sort(m_ProbeSetMap.begin(), m_ProbeSetMap.end(),
+                     [](const auto& a, const auto& b) { return HashWords(a.first) < HashWords(b.first); });
+}
+
+int32_t LightProbes::FindProbeSetOffset(const ProbeHash& hash) const
+{
+    const auto key = HashWords(hash);
+    const auto at = std::lower_bound(m_ProbeSetMap.begin(), m_ProbeSetMap.end(), key,
+                                     [](const auto& entry, const auto& k) { return HashWords(entry.first) < k; });
+    return at != m_ProbeSetMap.end() && HashWords(at->first) == key ? at->second.offset : -1;
+}
+
+void LightProbes::SetRealtimeCoefficients(const std::vector<SphericalHarmonicsL2>* coefficients)
+{
+    const size_t probes = (size_t)m_Data.GetProbeCount();
+    if (coefficients != nullptr ? coefficients->size() != probes : probes != 0)
+        return;
+    m_Realtime = coefficients;
 }
 
 void RegisterLightProbesClassCallbacks()

@@ -129,12 +129,24 @@ public:
     // A context over this asset's arrays (none when it holds no probes).
     void FillContext(LightProbeContext& context) const;
 
+    // The probe-set map from the stored sets: one entry per set (duplicates kept), sorted by the hash's
+    // first 64-bit word, then its second.
+    void RebuildProbeSetMap();
+    // The first probe of the set with this hash in the map, or -1.
+    int32_t FindProbeSetOffset(const ProbeHash& hash) const;
+    // The realtime coefficients (owned by the caller), taken only when there is one per probe, or null
+    // when there are no probes; anything else is ignored.
+    void SetRealtimeCoefficients(const std::vector<SphericalHarmonicsL2>* coefficients);
+    const std::vector<SphericalHarmonicsL2>* GetRealtimeCoefficients() const { return m_Realtime; }
+
 private:
     LightProbeData m_Data;
     std::vector<ProbeSetIndex> m_ProbeSets;
     std::vector<std::pair<ProbeHash, int32_t>> m_NonTetrahedralized;
     std::vector<SphericalHarmonicsL2> m_BakedCoefficients;
     std::vector<LightProbeOcclusion> m_BakedLightOcclusion;
+    std::vector<std::pair<ProbeHash, ProbeSetIndex>> m_ProbeSetMap;
+    const std::vector<SphericalHarmonicsL2>* m_Realtime = nullptr;
 };
 
 void RegisterLightProbesClassCallbacks();

@@ -114,4 +114,53 @@ TEST(LightProbeAsset, TheRecordReadsBackAndSeedsTheFuzzCorpus)
     DestroyObject(read);
     DestroyObject(stored);
 }
+
+// The probe-set map finds a set's first probe by its hash (the first word decides before the second);
+// the realtime set is taken only with one entry per probe.
+TEST(LightProbeAsset, ProbeSetsByHashAndTheRealtimeSet)
+{
+    LightProbes* probes = CreateObjectOfClass<LightProbes>();
+    probes->GetData() = MakeData(0);
+    const struct
+    {
+        uint8_t first, second;
+        int32_t offset;
+    } sets[] = {{5, 0, 10}, {1, 9, 20}, {1, 2, 30}};
+    for (const auto& set : sets)
+    {
+        ProbeSetIndex index;
+        index.hash.bytes[0] = set.first;
+        index.hash.bytes[8] = set.second;
+        index.offset = set.offset;
+        probes->GetProbeSets().push_back(index);
+    }
+    ProbeHash hash;
+    hash.bytes[0] = 1;
+    hash.bytes[8] = 2;
+    EXPECT_EQ(-1, probes->FindProbeSetOffset(hash)) << "the map is empty until rebuilt";
+    probes->RebuildProbeSetMap();
+    EXPECT_EQ(30, probes->FindProbeSetOffset(hash));
+    hash.bytes[8] = 9;
+    EXPECT_EQ(20, probes->FindProbeSetOffset(hash));
+    hash.bytes[0] = 5;
+    hash.bytes[8] = 0;
+    EXPECT_EQ(10, probes->FindProbeSetOffset(hash));
+    hash.bytes[0] = 4;
+    EXPECT_EQ(-1, probes->FindProbeSetOffset(hash));
+
+    const std::vector<SphericalHarmonicsL2> three(3), four(4);
+    probes->SetRealtimeCoefficients(&three);
+    EXPECT_EQ(nullptr, probes->GetRealtimeCoefficients()) << "one short of the probes";
+    probes->SetRealtimeCoefficients(&four);
+    EXPECT_EQ(&four, probes->GetRealtimeCoefficients());
+    probes->SetRealtimeCoefficients(nullptr);
+    EXPECT_EQ(&four, probes->GetRealtimeCoefficients()) << "clearing an asset with probes changes nothing";
+    LightProbeContext context;
+    probes->FillContext(context);
+    EXPECT_EQ(&four, context.realtimeCoefficients);
+    probes->GetData() = LightProbeData();
+    probes->SetRealtimeCoefficients(nullptr);
+    EXPECT_EQ(nullptr, probes->GetRealtimeCoefficients()) << "no probes: null is taken";
+    DestroyObject(probes);
+}
 } // namespace
