@@ -1,6 +1,7 @@
 #include "engine/camera/CameraClasses.h"
 
 #include "engine/camera/Light.h"
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/RenderSettings.h"
 
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
@@ -10,6 +11,7 @@ void RegisterCameraClassCallbacks()
     RegisterCameraClass();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterLightProbesClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

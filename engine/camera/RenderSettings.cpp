@@ -10,6 +10,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
@@ -48,22 +49,6 @@ struct CubemapTag
 struct LightTag
 {
     static constexpr const char* kName = "PPtr<Light>";
-};
-
-struct StoredHarmonics
-{
-    SphericalHarmonicsL2& probe;
-    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[27] = {
-            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
-            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
-            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
-            transfer.Transfer(probe.sh[i], kNames[i]);
-    }
 };
 
 bool IsLinear()
@@ -194,8 +179,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
     StoredRef<CubemapTag> custom{m_CustomReflection}, generated{m_GeneratedSkyboxReflection};
     transfer.Transfer(custom, "m_CustomReflection", kEditorFlag);
-    StoredHarmonics probe{m_AmbientProbe};
-    transfer.Transfer(probe, "m_AmbientProbe");
+    transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
     transfer.Transfer(generated, "m_GeneratedSkyboxReflection", kEditorFlag);
     StoredRef<LightTag> sun{m_Sun};
     transfer.Transfer(sun, "m_Sun");

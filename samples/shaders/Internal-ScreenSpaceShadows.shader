@@ -9,4 +9,14 @@ SubShader {
       SubProgram "gles3 " { GpuProgramIndex 5 } }
   }
 }
+SubShader {
+  Tags { "ShadowmapFilter"="PCF_5x5" }
+  Pass {
+    ZTest Always Cull Off ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 8 } SubProgram "gles3 " { GpuProgramIndex 12 }
+      SubProgram "gles " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 9 } SubProgram "gles3 " { GpuProgramIndex 13 }
+      SubProgram "gles " { GpuProgramIndex 3 } }
+  }
+}
 }

@@ -63,7 +63,20 @@ void main()
     vec4 coord = torvo_WorldToShadow0 * world * weights.x + torvo_WorldToShadow1 * world * weights.y +
                  torvo_WorldToShadow2 * world * weights.z + torvo_WorldToShadow3 * world * weights.w;
     float inside = dot(weights, vec4(1.0));
+#ifdef SHADOWS_SOFT
+    // The soft filter: 5 x 5 comparisons a quarter of a map texel apart around the point, averaged; each
+    // is itself filtered over the four nearest texels (the map samples bilinearly), so the edge is graded
+    // over about two texels. Taps a whole texel apart made slanted receivers shadow themselves here.
+    vec3 at = coord.xyz / coord.w;
+    vec2 texel = 0.25 / vec2(textureSize(_ShadowMapTexture, 0));
+    float sum = 0.0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+            sum += texture(_ShadowMapTexture, vec3(at.xy + vec2(float(x), float(y)) * texel, at.z));
+    float lit = inside > 0.5 ? sum / 25.0 : 1.0;
+#else
     float lit = inside > 0.5 ? texture(_ShadowMapTexture, coord.xyz / coord.w) : 1.0;
+#endif
     fragColor = vec4(lit, lit, lit, 1.0);
 }
 #endif

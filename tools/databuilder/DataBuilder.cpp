@@ -674,13 +674,19 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITextureClipText", "Internal-GUITextureClipText.shader", "gui-text-clip", 0x0D},
     // The screen-space shadow collector the graphics settings name: the cascades resolved per pixel from
     // the camera's depth (position, normal and first UV), by view depth or, with SHADOWS_SPLIT_SPHERES
-    // (records 4 to 7), by the cascades' spheres.
+    // (records 4 to 7), by the cascades' spheres; the soft filter's sub-shader compiles them with
+    // SHADOWS_SOFT (records 8 to 15).
     {"Internal-ScreenSpaceShadows", "Internal-ScreenSpaceShadows.shader", "screenspace-shadows", 0x0B,
-     "SHADOWS_SPLIT_SPHERES", "SHADOWS_SPLIT_SPHERES"},
+     "SHADOWS_SPLIT_SPHERES SHADOWS_SOFT SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"},
     // Particles: the texture at the first UV (the sheet frame) times the vertex colour, alpha-blended or
     // added (position, colour and first UV).
     {"Particles-Alpha", "Particles-Alpha.shader", "particle", 0x0D},
     {"Particles-Additive", "Particles-Additive.shader", "particle", 0x0D},
+    // The cube render-texture draws of reflection probes (position and a direction in the first UV):
+    // two cubemaps mixed by _value, one cubemap read at _Level, and the box blur of the glossy mips.
+    {"CubeBlend", "CubeBlend.shader", "cube-blend", 0x09},
+    {"CubeCopy", "CubeCopy.shader", "cube-copy", 0x09},
+    {"CubeBlur", "CubeBlur.shader", "cube-blur", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

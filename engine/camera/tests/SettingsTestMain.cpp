@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -36,6 +37,7 @@ void RegisterClasses()
     RegisterQualitySettingsClassCallbacks();
     RegisterGraphicsSettingsClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
+    RegisterLightProbesClassCallbacks();
 }
 } // namespace
 

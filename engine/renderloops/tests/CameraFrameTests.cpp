@@ -135,8 +135,8 @@ void AddSampleBlitCopyShader()
     const std::vector<uint8_t> collector = shader_bake::BakeShaderWithDefines(
         "Internal-ScreenSpaceShadows", ReadSampleShaderFile("Internal-ScreenSpaceShadows.shader"),
         ReadSampleShaderFile("screenspace-shadows.glsl"),
-        ReadSampleShaderFile("screenspace-shadows.es2.glsl"), 0x0B, {"SHADOWS_SPLIT_SPHERES"},
-        {"SHADOWS_SPLIT_SPHERES"});
+        ReadSampleShaderFile("screenspace-shadows.es2.glsl"), 0x0B,
+        {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT"}, {"SHADOWS_SPLIT_SPHERES"});
     s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
     ASSERT_NE(nullptr, s_CollectorShader);
 }
@@ -2102,6 +2102,39 @@ TEST(ShadowCascaded, TheCascadesDarkenTheFloorThroughTheMaskInEveryFrame)
         }
     }
     EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+}
+
+// Soft cascaded shadows: the collector's soft-filter sub-shader averages 5 x 5 map comparisons, so the
+// shadow's edge is graded where hard shadows step. Against a stored image; the floor under the cube
+// stays dark and the open floor lit, and the picture differs from the hard one (by more than 16 levels)
+// only near the edges.
+TEST(ShadowCascaded, SoftShadowsGradeTheEdgesOfTheMask)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    const CascadedShadowScope cascaded;
+    imagediff::Image hard;
+    {
+        QualityShadowScope quality(2, 40.0f, 2, 1);
+        LitScene scene(false);
+        AddCubeUnderTheSun(scene);
+        hard = scene.Render().image;
+        Compare(hard, "ShadowCascaded2.png", 8, 0.5);
+    }
+    QualityShadowScope quality(2, 40.0f, 2, 1);
+    LitScene scene(false);
+    AddCubeUnderTheSun(scene)->SetShadows(2);
+    const LitScene::Frame shown = scene.Render();
+    Compare(shown.image, "ShadowCascadedSoft.png", 8, 0.5);
+    const float shadowed = scene.LuminanceAt(shown.image, Vector3f(1.0f, 0, 0));
+    const float open = scene.LuminanceAt(shown.image, Vector3f(-1.5f, 0, 0));
+    EXPECT_LT(shadowed, 0.6f * open) << "the floor in the cube's shadow, against the open floor";
+    EXPECT_GT(open, 80.0f);
+    int32_t differing = 0;
+    for (size_t i = 0; i < hard.rgba.size(); i += 4)
+        differing += std::abs((int32_t)hard.rgba[i] - (int32_t)shown.image.rgba[i]) > 16 ? 1 : 0;
+    EXPECT_GT(differing, 0) << "the soft edges";
+    EXPECT_LT(differing, (int32_t)(hard.rgba.size() / 4 / 50)) << "only the edges change: no self-shadowing";
 }
 
 // Shadows of additional lights in the additive pass: a spot light reads its perspective depth map

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/camera/CubemapGPU.h"
 #include "engine/camera/Light.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -37,6 +38,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/text/GUITexture.h"
 #include "engine/textures/Texture2D.h"
@@ -305,6 +307,52 @@ TEST(DataBuilderScene, TheBundlesCopyShaderBlitsATextureTexelForTexel)
     const uint8_t expected[16] = {0, 0, 255, 255, 255, 255, 255, 128, 255, 0, 0, 255, 0, 255, 0, 255};
     for (int32_t i = 0; i < 16; ++i)
         EXPECT_EQ(expected[i], texels[i]) << "texel " << i / 4 << " channel " << i % 4;
+}
+
+// The bundle's cube shaders, named in its script mapper: a blend of two cleared cubes reads back mixed on
+// every face, and the convolution of one cube finishes its chain.
+TEST(DataBuilderScene, TheBundlesCubeShadersBlendAndConvolveCubes)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ASSERT_NE(nullptr, mapper);
+    for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+    {
+        Shader* shader = mapper->FindShader(name);
+        ASSERT_NE(nullptr, shader) << name;
+        EXPECT_TRUE(shader->IsSupported()) << name;
+    }
+    RenderTexture* cubes[3] = {};
+    for (RenderTexture*& cube : cubes)
+    {
+        cube = CreateObjectOfClass<RenderTexture>();
+        cube->SetWidth(8);
+        cube->SetHeight(8);
+        cube->SetDimension(Texture::kTextureDimensionCube);
+        cube->SetMipMap(true);
+        ASSERT_TRUE(cube->Create());
+    }
+    GfxDevice& device = GetGfxDevice();
+    for (int32_t mip = 0; mip < 4; ++mip)
+        for (int32_t face = 0; face < 6; ++face)
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                ASSERT_TRUE(RenderTexture::SetActive(cubes[i], mip, face));
+                const float colour[4] = {i == 0 ? 1.0f : 0.0f, i == 0 ? 0.0f : 1.0f, 0.0f, 1.0f};
+                device.Clear(kGfxClearColor, colour, 1.0f, 0);
+            }
+    ASSERT_TRUE(BlendCubemaps(cubes[0], cubes[1], cubes[2], 0.5f));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(cubes[2], 0, face));
+        uint8_t texel[4] = {};
+        EXPECT_TRUE(device.ReadbackImage(4, 4, 1, 1, texel));
+        EXPECT_NEAR(128, texel[0], 2) << "face " << face;
+        EXPECT_NEAR(128, texel[1], 2) << "face " << face;
+    }
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(1, ConvolveCubemap(cubes[0], cubes[1], 1, 0x3f, 2, -1, true));
+    for (RenderTexture* cube : cubes)
+        DestroyObject(cube);
 }
 
 TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad)

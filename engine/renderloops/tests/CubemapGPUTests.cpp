@@ -1,0 +1,235 @@
+// Cube render-texture draws on the OpenGL ES device (software rasteriser), through the player's start-up
+// of the camera frames: blending two cubes face by face and mip by mip, and the blurred mip chain of the
+// convolution, with the hidden shaders the data builder bakes from the sample sources.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/camera/CubemapGPU.h"
+#include "engine/core/math/Color.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
+#include "engine/textures/TextureClasses.h"
+
+namespace
+{
+constexpr int32_t kCubeSize = 16;
+
+std::string ReadSampleShader(const std::string& name)
+{
+    std::ifstream in(std::string(TORVO_SAMPLES) + "/shaders/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CubemapGPU : public ::testing::Test
+{
+protected:
+    // The three shaders as the data builder bakes them, named in the script mapper the start-up loaded.
+    static void SetUpTestSuite()
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        ASSERT_NE(nullptr, mapper);
+        const char* const sources[3][3] = {{"CubeBlend", "cube-blend", "Hidden/CubeBlend"},
+                                           {"CubeCopy", "cube-copy", "Hidden/CubeCopy"},
+                                           {"CubeBlur", "cube-blur", "Hidden/CubeBlur"}};
+        for (const auto& source : sources)
+        {
+            const std::vector<uint8_t> record = shader_bake::BakeShader(
+                source[0], ReadSampleShader(std::string(source[0]) + ".shader"),
+                ReadSampleShader(std::string(source[1]) + ".glsl"),
+                ReadSampleShader(std::string(source[1]) + ".es2.glsl"), 0x09);
+            Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, record));
+            ASSERT_NE(nullptr, shader) << source[0];
+            ASSERT_TRUE(shader->IsSupported()) << source[0];
+            mapper->AddShader(PPtr<Shader>(shader), source[2]);
+            s_Shaders.push_back(shader);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (Shader* shader : s_Shaders)
+            DestroyObject(shader);
+        s_Shaders.clear();
+    }
+    void TearDown() override
+    {
+        for (RenderTexture* cube : m_Cubes)
+            DestroyObject(cube);
+    }
+
+    // A created 16 x 16 cube render texture with its mip chain.
+    RenderTexture* MakeCube()
+    {
+        RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
+        cube->SetWidth(kCubeSize);
+        cube->SetHeight(kCubeSize);
+        cube->SetDimension(Texture::kTextureDimensionCube);
+        cube->SetMipMap(true);
+        cube->SetGenerateMips(false);
+        EXPECT_TRUE(cube->Create());
+        m_Cubes.push_back(cube);
+        return cube;
+    }
+    // Every face of mips `firstMip` on of `cube` cleared to colour(face).
+    template <typename ColourOf> static void Fill(RenderTexture* cube, ColourOf colour, int32_t firstMip = 0)
+    {
+        for (int32_t mip = firstMip; (kCubeSize >> mip) > 0; ++mip)
+            for (int32_t face = 0; face < 6; ++face)
+            {
+                ASSERT_TRUE(RenderTexture::SetActive(cube, mip, face));
+                const ColorRGBAf c = colour(face);
+                const float values[4] = {c.r, c.g, c.b, c.a};
+                GetGfxDevice().Clear(kGfxClearColor, values, 1.0f, 0);
+            }
+        RenderTexture::SetActive(nullptr);
+    }
+    // The texels of one face and mip, in the texture's row order.
+    static std::vector<ColorRGBA32> ReadFace(RenderTexture* cube, int32_t face, int32_t mip)
+    {
+        const int32_t size = kCubeSize >> mip;
+        std::vector<ColorRGBA32> texels((size_t)size * size);
+        EXPECT_TRUE(RenderTexture::SetActive(cube, mip, face));
+        EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, size, size, reinterpret_cast<uint8_t*>(texels.data())));
+        RenderTexture::SetActive(nullptr);
+        return texels;
+    }
+    static void ExpectColour(const ColorRGBA32& actual, const ColorRGBAf& expected, int32_t tolerance,
+                             const std::string& what)
+    {
+        EXPECT_NEAR(expected.r * 255.0f, actual.r, tolerance) << what << " red";
+        EXPECT_NEAR(expected.g * 255.0f, actual.g, tolerance) << what << " green";
+        EXPECT_NEAR(expected.b * 255.0f, actual.b, tolerance) << what << " blue";
+    }
+
+    static std::vector<Shader*> s_Shaders;
+    std::vector<RenderTexture*> m_Cubes;
+};
+std::vector<Shader*> CubemapGPU::s_Shaders;
+
+ColorRGBAf ColourA(int32_t face)
+{
+    return ColorRGBAf(face * 0.2f, 0.0f, 0.8f, 1.0f);
+}
+ColorRGBAf ColourB(int32_t face)
+{
+    return ColorRGBAf(0.0f, 1.0f - face * 0.2f, 0.2f, 1.0f);
+}
+ColorRGBAf Mix(const ColorRGBAf& a, const ColorRGBAf& b, float t)
+{
+    return ColorRGBAf(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f);
+}
+
+// Each face and mip of the target is the two sources' same face mixed by the value, clamped to 0..1.
+TEST_F(CubemapGPU, BlendingMixesEveryFaceAndMipByTheClampedValue)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* b = MakeCube();
+    RenderTexture* target = MakeCube();
+    Fill(a, ColourA);
+    Fill(b, ColourB);
+    struct Case
+    {
+        float t;
+        float used;
+    };
+    for (const Case& c : {Case{0.25f, 0.25f}, Case{1.7f, 1.0f}, Case{-0.2f, 0.0f}})
+    {
+        Fill(target, [](int32_t) { return ColorRGBAf(1, 1, 1, 1); });
+        ASSERT_TRUE(BlendCubemaps(a, b, target, c.t));
+        for (int32_t mip : {0, 2, 4})
+            for (int32_t face = 0; face < 6; ++face)
+            {
+                const std::vector<ColorRGBA32> texels = ReadFace(target, face, mip);
+                const std::string what =
+                    "t " + std::to_string(c.t) + " face " + std::to_string(face) + " mip " + std::to_string(mip);
+                for (const ColorRGBA32& texel : {texels.front(), texels.back(), texels[texels.size() / 2]})
+                    ExpectColour(texel, Mix(ColourA(face), ColourB(face), c.used), 2, what);
+            }
+    }
+}
+
+// A copy keeps every texel where it was: a red quarter in one corner of each face of the source comes out
+// in the same corner of the same face (the corner directions match the faces' texel order).
+TEST_F(CubemapGPU, BlendingKeepsTheTexelOrderOfEveryFace)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* target = MakeCube();
+    Fill(a, ColourA);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt corners[4] = {{0, 0, 8, 8}, {8, 0, 8, 8}, {8, 8, 8, 8}, {0, 8, 8, 8}};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(a, 0, face));
+        device.SetScissorRect(corners[face % 4]);
+        const float red[4] = {1, 0, 0, 1};
+        device.Clear(kGfxClearColor, red, 1.0f, 0);
+        device.DisableScissor();
+    }
+    RenderTexture::SetActive(nullptr);
+    ASSERT_TRUE(BlendCubemaps(a, a, target, 0.0f));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const std::vector<ColorRGBA32> texels = ReadFace(target, face, 0);
+        for (int32_t y = 0; y < kCubeSize; y += 5)
+            for (int32_t x = 0; x < kCubeSize; x += 5)
+            {
+                const RectInt& red = corners[face % 4];
+                const bool inside = x >= red.x && x < red.x + red.width && y >= red.y && y < red.y + red.height;
+                ExpectColour(texels[(size_t)y * kCubeSize + x], inside ? ColorRGBAf(1, 0, 0, 1) : ColourA(face), 2,
+                             "face " + std::to_string(face) + " texel (" + std::to_string(x) + ", " +
+                                 std::to_string(y) + ")");
+            }
+    }
+}
+
+// The update step (mip 1 only) and the resolve (mip 2 on, finished) leave a complete chain: mip 1 of each
+// face keeps the face's colour at its centre (the blur stays inside the face there), the returned value
+// says the chain is complete, and the cube samples trilinearly from then on.
+TEST_F(CubemapGPU, TheConvolutionBuildsTheBlurredChainOfTheFaces)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* b = MakeCube();
+    // Only mip 0 holds the faces' colours; the chain below starts black.
+    Fill(a, ColourA);
+    Fill(a, [](int32_t) { return ColorRGBAf(0, 0, 0, 1); }, 1);
+    Fill(b, [](int32_t) { return ColorRGBAf(0, 0, 0, 1); });
+    EXPECT_EQ(0, ConvolveCubemap(a, b, 1, 0x3f, 1, 1, false));
+    EXPECT_EQ(1, ConvolveCubemap(a, b, 1, 0x3f, 2, -1, true));
+    EXPECT_EQ(2, a->GetSettings().m_FilterMode);
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const std::vector<ColorRGBA32> mip1 = ReadFace(a, face, 1);
+        ExpectColour(mip1[4 * 8 + 4], ColourA(face), 8, "face " + std::to_string(face) + " mip 1");
+        // The last mips are blurred across the faces: the blue every face shares stays.
+        const std::vector<ColorRGBA32> last = ReadFace(a, face, 4);
+        EXPECT_NEAR(0.8f * 255.0f, last[0].b, 8) << "face " << face;
+    }
+}
+
+// A face mask of 0 draws nothing and the chain is not complete; one cube as both buffers is never copied
+// into itself and reports 0 while unfinished.
+TEST_F(CubemapGPU, ANoFaceMaskOrOneCubeAsBothBuffersReportsAnIncompleteChain)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* b = MakeCube();
+    Fill(a, ColourA);
+    Fill(b, ColourB);
+    EXPECT_EQ(0, ConvolveCubemap(a, b, 1, 0, 2, -1, true));
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t mip = 0; mip < 5; ++mip)
+        {
+            ExpectColour(ReadFace(a, face, mip)[0], ColourA(face), 1, "a face " + std::to_string(face));
+            ExpectColour(ReadFace(b, face, mip)[0], ColourB(face), 1, "b face " + std::to_string(face));
+        }
+    EXPECT_EQ(0, ConvolveCubemap(a, a, 1, 0x3f, 1, 1, false));
+    ExpectColour(ReadFace(a, 3, 0)[0], ColourA(3), 1, "mip 0 of the one cube");
+}
+} // namespace
