@@ -115,28 +115,44 @@ void LegacyParticleEmitterInfo::Encapsulate(const Vector3f& p)
     boundsMax = Vector3f(std::max(boundsMax.x, p.x), std::max(boundsMax.y, p.y), std::max(boundsMax.z, p.z));
 }
 
+namespace
+{
+// A non-negative float truncated to a count of at most `limit`; NaN and negatives give 0 (a plain
+// conversion of those, or of values past the int range, is undefined).
+int32_t TruncateToCount(float value, int32_t limit)
+{
+    if (!(value >= 0.0f))
+        return 0;
+    return value >= float(limit) ? limit : int32_t(value);
+}
+} // namespace
+
 LegacyEmissionStep ComputeLegacyEmission(const LegacyEmitterSettings& s, int32_t held, float count, float dt,
                                          float& remainder)
 {
     LegacyEmissionStep step;
     if (s.oneShot)
-        step.capacity = s.maxEmission > float(kLegacyParticleLimit) ? kLegacyParticleLimit
-                                                                     : int32_t(s.maxEmission + 0.5f);
+        step.capacity = s.maxEmission > float(kLegacyParticleLimit)
+                            ? kLegacyParticleLimit
+                            : TruncateToCount(s.maxEmission + 0.5f, kLegacyParticleLimit);
     else
     {
         const float product = s.maxEmission * s.maxEnergy;
-        step.capacity = product > float(kLegacyParticleLimit) ? kLegacyParticleLimit + 1
-                                                              : int32_t(product + 0.99999994f);
+        step.capacity = product > float(kLegacyParticleLimit)
+                            ? kLegacyParticleLimit + 1
+                            : TruncateToCount(product + 0.99999994f, kLegacyParticleLimit);
     }
-    step.capacity = std::max(step.capacity, 0);
-    count = std::min(count, float(step.capacity));
+    if (!(count <= float(step.capacity)))
+        count = count > 0.0f ? float(step.capacity) : 0.0f;
     if (s.oneShot)
-        step.emit = held == 0 ? int32_t(count + 0.5f) : 0;
+        step.emit = held == 0 ? TruncateToCount(count + 0.5f, step.capacity) : 0;
     else
     {
-        const float c = count * dt + remainder;
-        step.emit = int32_t(c);
-        remainder = c - float(step.emit);
+        float c = count * dt + remainder;
+        if (!(c >= 0.0f && c < 1e9f))
+            c = 0.0f; // a nonsense delta time or carried fraction starts afresh
+        step.emit = TruncateToCount(c, step.capacity);
+        remainder = c - std::trunc(c);
     }
     step.emit = std::max(0, std::min(step.emit, step.capacity - held));
     return step;
@@ -486,8 +502,9 @@ void AnimateLegacyParticles(LegacyParticleArray& particles, LegacyParticleEmitte
         }
         if (s.doesAnimateColor)
         {
-            const float t = std::min(p.energy * 4.0f / p.startEnergy, 3.99999f);
-            const int32_t i = std::max(0, int32_t(t));
+            float t = std::min(p.energy * 4.0f / p.startEnergy, 3.99999f);
+            t = t >= 0.0f ? t : 0.0f; // a start energy of 0 or less (or NaN) shows the birth key
+            const int32_t i = int32_t(t);
             const uint32_t w = uint32_t((t - float(i)) * 255.0f + 0.5f);
             p.color = LerpLegacyColor(keys[i], keys[i + 1], w);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
@@ -12,6 +13,8 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/tests/ParticleTransferTestSupport.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "engine/particles/IParticleSystem.h"
 #include "engine/player/PlayerLoop.h"
 
@@ -80,6 +83,11 @@ TEST(LegacyEmission, StreamCarriesTheFractionAndTheCapsHold)
         {true, 20.0f, 3.0f, 0, 20, 20},
         {false, 20000.0f, 3.0f, 0, 16251, 16251}, // stream over the cap: one more than the list holds
         {false, 10.0f, 0.25f, 0, 3, 3},           // 2.5 rounded up
+        // Bad input: no capacity, nothing emitted, no undefined conversion.
+        {true, -5.0f, 3.0f, 0, 0, 0},
+        {true, std::nanf(""), 3.0f, 0, 0, 0},
+        {false, std::nanf(""), 3.0f, 0, 0, 0},
+        {false, 50.0f, -3.0f, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -92,6 +100,44 @@ TEST(LegacyEmission, StreamCarriesTheFractionAndTheCapsHold)
         EXPECT_EQ(got.capacity, c.capacity) << c.maxEmission;
         EXPECT_EQ(got.emit, c.emit) << c.maxEmission;
     }
+}
+
+// The stored records read back (the animator's damping clamped, its autodestruct state kept), and the fuzz
+// corpus of fuzz_particle_renderers' legacy classes when TORVO_PARTICLE_RENDERER_CORPUS names a folder.
+TEST_F(LegacyParticles, RecordsReadBackAndFeedTheFuzzCorpus)
+{
+    EllipsoidParticleEmitter* emitter = CreateObjectOfClass<EllipsoidParticleEmitter>();
+    emitter->ellipsoid = Vector3f(2, 0.5f, 1);
+    emitter->minEmitterRange = 0.25f;
+    emitter->GetSettings().oneShot = true;
+    emitter->GetSettings().tangentVelocity = Vector3f(0, 0, 3);
+    ParticleAnimator* animator = CreateObjectOfClass<ParticleAnimator>();
+    animator->GetSettings().damping = 4.0f; // out of range in memory: stored, then clamped on read
+    animator->GetSettings().colorAnimation[2] = 0x11223344u;
+    animator->SetAutodestruct(true);
+    const char* folder = std::getenv("TORVO_PARTICLE_RENDERER_CORPUS");
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*emitter, bytes, kNoTransferInstructionFlags));
+    EllipsoidParticleEmitter* readEmitter = CreateObjectOfClass<EllipsoidParticleEmitter>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*readEmitter, bytes, kNoTransferInstructionFlags));
+    EXPECT_EQ(readEmitter->ellipsoid, Vector3f(2, 0.5f, 1));
+    EXPECT_EQ(readEmitter->minEmitterRange, 0.25f);
+    EXPECT_TRUE(readEmitter->GetSettings().oneShot);
+    EXPECT_EQ(readEmitter->GetSettings().tangentVelocity, Vector3f(0, 0, 3));
+    particle_tests::WriteCorpusEntries(folder, "legacy_emitter", bytes, 0x20);
+
+    bytes.clear();
+    ASSERT_TRUE(SerializeObjectToBytes(*animator, bytes, kNoTransferInstructionFlags));
+    ParticleAnimator* readAnimator = CreateObjectOfClass<ParticleAnimator>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*readAnimator, bytes, kNoTransferInstructionFlags));
+    EXPECT_EQ(readAnimator->GetSettings().damping, 1.0f);
+    EXPECT_EQ(readAnimator->GetSettings().colorAnimation[2], 0x11223344u);
+    EXPECT_EQ(readAnimator->GetAutodestructState(), 1);
+    particle_tests::WriteCorpusEntries(folder, "legacy_animator", bytes, 0x40);
+    for (Object* o : {static_cast<Object*>(emitter), static_cast<Object*>(readEmitter),
+                      static_cast<Object*>(animator), static_cast<Object*>(readAnimator)})
+        DestroyObject(o);
 }
 
 TEST_F(LegacyParticles, GeneratorsStartFromTheirSeedsAfterEveryLoad)
