@@ -12,6 +12,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/ParticleVectorField.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/scripting/BehaviourModules.h"
 
@@ -25,20 +26,6 @@ namespace
 constexpr TransferMetaFlags kLegacyFieldFlag = 0x800;
 constexpr TransferMetaFlags kEllipsoidNodeFlag = 0x200000;
 constexpr float kTwoPi = 6.28318530718f;
-
-// A Vector3f in its stored form.
-struct StoredVector3
-{
-    Vector3f& value;
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-    }
-};
 
 // A colour key in its stored form "ColorRGBA": one packed word.
 struct StoredColor
@@ -56,7 +43,7 @@ struct StoredColor
 template <class TransferFunction>
 void TransferVector(TransferFunction& transfer, Vector3f& v, const char* name, TransferMetaFlags flags = 0)
 {
-    StoredVector3 stored{v};
+    ParticleVectorField stored{v};
     transfer.Transfer(stored, name, flags);
 }
 
