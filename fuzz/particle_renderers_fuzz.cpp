@@ -1,6 +1,8 @@
-// Reads arbitrary bytes as a particle system renderer's stored record (class 199). The first byte picks the
-// reader: streamed, byte-swapped streamed, or by the component's type tree (plain or swapped); the rest is
-// the record. After the consistency check the sizes must be ordered and the normal direction in [0, 1],
+// Reads arbitrary bytes as a particle system renderer's stored record (class 199), or, when bits 5 and 6 of
+// the first byte say so, a legacy ellipsoid emitter's (15, with the fields of its base 88) or a legacy
+// animator's (12). The first byte's low bits pick the reader: streamed, byte-swapped streamed, or by the
+// component's type tree (plain or swapped); the rest is the record. A legacy emitter read so then places a
+// few particles and the animator animates them: the particle list and the damping must stay in range. After the consistency check the sizes must be ordered and the normal direction in [0, 1],
 // and the billboard vertices of a few particles written with the read settings (any render mode, alignment,
 // pivot and scales) must stay inside their buffer.
 #include <cstddef>
@@ -24,6 +26,50 @@ namespace
 constexpr size_t kMaxInput = 64 * 1024;
 constexpr size_t kParticles = 5;
 TypeTree* g_tree = nullptr;
+TypeTree* g_emitterTree = nullptr;
+TypeTree* g_animatorTree = nullptr;
+
+template <class T> TypeTree* MakeTree()
+{
+    T* object = CreateObjectOfClass<T>();
+    TypeTree* tree = new TypeTree();
+    TypeTreeWriter writer(*tree, kNoTransferInstructionFlags);
+    object->TransferTypeTree(writer);
+    DestroyObject(object);
+    return tree;
+}
+
+// A legacy emitter and animator read from the bytes: new particles placed with the read settings, then one
+// animation step; the damping is in [0, 1] and the list within its cap.
+int FuzzLegacy(uint8_t mode, const dynamic_array<uint8_t>& bytes, bool emitter)
+{
+    EllipsoidParticleEmitter* e = CreateObjectOfClass<EllipsoidParticleEmitter>();
+    ParticleAnimator* a = CreateObjectOfClass<ParticleAnimator>();
+    if (emitter)
+        fuzz::ReadByMode(mode, bytes, *g_emitterTree, nullptr, [&](auto& reader) { fuzz::ReadObject(*e, reader); });
+    else
+        fuzz::ReadByMode(mode, bytes, *g_animatorTree, nullptr, [&](auto& reader) { fuzz::ReadObject(*a, reader); });
+    const float damping = a->GetSettings().damping;
+    if (!(damping >= 0.0f && damping <= 1.0f))
+        __builtin_trap();
+    float remainder = 0.0f;
+    const LegacyEmissionStep step = ComputeLegacyEmission(e->GetSettings(), 0, e->GetSettings().maxEmission,
+                                                          0.016f, remainder);
+    if (step.emit < 0 || step.emit > kLegacyParticleLimit + 1)
+        __builtin_trap();
+    LegacyParticleArray list(kMemParticles);
+    list.resize_initialized(kParticles);
+    e->PlaceNewParticles(list, 0, Vector3f(1, 0, 0), Matrix3x3f(Matrix4x4f(Matrix4x4f::kIdentity)), 0.016f);
+    LegacyParticleEmitterInfo info;
+    info.ResetBounds();
+    AnimateLegacyParticles(list, info, a->GetSettings(), Vector3f(0, 1, 0), 0.016f,
+                           ParticleAnimator::GetForceRandom());
+    if (list.size() > kParticles)
+        __builtin_trap();
+    DestroyObject(a);
+    DestroyObject(e);
+    return 0;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -32,11 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                               RegisterMeshesClassCallbacks, RegisterParticlesClassCallbacks});
     RegisterDefaultSafeBinaryConversions();
     fuzz::QuietEngineLog();
-    ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>();
-    g_tree = new TypeTree();
-    TypeTreeWriter writer(*g_tree, kNoTransferInstructionFlags);
-    renderer->TransferTypeTree(writer);
-    DestroyObject(renderer);
+    g_tree = MakeTree<ParticleSystemRenderer>();
+    g_emitterTree = MakeTree<EllipsoidParticleEmitter>();
+    g_animatorTree = MakeTree<ParticleAnimator>();
     return 0;
 }
 
@@ -46,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
+    const uint8_t legacy = (data[0] >> 5) & 3;
+    if (legacy == 1 || legacy == 2)
+        return FuzzLegacy(data[0], bytes, legacy == 1);
     ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>();
     fuzz::ReadByMode(data[0], bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*renderer, reader); });
     renderer->CheckConsistency();

@@ -7,13 +7,11 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PlaceholderClasses.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/legacy/LegacyParticles.h"
 #include "engine/particles/rendering/ParticleSystemRenderer.h"
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
 #define TORVO_PARTICLE_CLASSES(X)                                                                            \
-    X(ParticleAnimator, Torvo::Component, 12, PLAIN, CLASS)                                                  \
-    X(ParticleEmitter, Torvo::Component, 88, PLAIN, ABSTRACT_CLASS)                                          \
-    X(EllipsoidParticleEmitter, ParticleEmitter, 15, PLAIN, CLASS)                                           \
     X(ParticleRenderer, Renderer, 26, PLAIN, CLASS)
 
 TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_DECLARE)

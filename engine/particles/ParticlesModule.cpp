@@ -2,6 +2,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/particles/IParticleSystem.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/legacy/LegacyParticles.h"
 #include "engine/player/ModuleInterfaces.h"
 
 namespace
@@ -23,12 +24,14 @@ void InitializeParticlesModule()
         return;
     g_Module = LabeledNew<ParticlesModule>(kMemParticles);
     SetParticlesModule(g_Module);
+    InstallLegacyParticleUpdate();
 }
 
 void CleanupParticlesModule()
 {
     if (g_Module == nullptr)
         return;
+    RemoveLegacyParticleUpdate();
     SetParticlesModule(nullptr);
     LabeledDelete(g_Module, kMemParticles);
     g_Module = nullptr;

@@ -1246,6 +1246,100 @@ std::pair<std::string, std::string> SplitOption(const std::string& field)
     return {field.substr(0, blank), Trim(field.substr(blank + 1))};
 }
 
+// "particles = legacy | field | ...": a legacy ellipsoid particle emitter with its animator. Fields:
+// "emission MIN MAX" (per second, per burst with "oneshot"), "energy MIN MAX" (seconds), "size MIN MAX",
+// "ellipsoid X Y Z" (half axes), "range R" (inner limit of the shell, 0 to 1), "velocity X Y Z" (world),
+// "local X Y Z" (emitter axes), "random X Y Z" (random velocity extents), "tangent X Y Z", "spin DEG RND"
+// (degrees per second), "rotation" (random start rotation), "oneshot", "emitterspace" (particles follow the
+// emitter), "damping D", "force X Y Z", "randomforce X Y Z", "grow G", "fixedcolour" (no colour keys),
+// "colours C0 C1 C2 C3 C4" (RGBA words, red in the low byte, from birth to death) and "autodestruct".
+std::string BuildLegacyParticles(const std::vector<std::string>& f, EllipsoidParticleEmitter& emitter,
+                                 ParticleAnimator& animator)
+{
+    LegacyEmitterSettings& e = emitter.GetSettings();
+    LegacyAnimatorSettings& a = animator.GetSettings();
+    for (size_t k = 1; k < f.size(); ++k)
+    {
+        const std::string field = Trim(f[k]);
+        const auto [name, rest] = SplitOption(field);
+        float v[5] = {};
+        const auto vector = [&](Vector3f& out) {
+            if (!ParseFloats(rest, v, 3) || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+                return false;
+            out = Vector3f(v[0], v[1], v[2]);
+            return true;
+        };
+        const auto range = [&](float& lo, float& hi) {
+            if (!ParseFloats(rest, v, 2) || !(v[0] >= 0) || !(v[1] >= v[0]) || !std::isfinite(v[1]))
+                return false;
+            lo = v[0], hi = v[1];
+            return true;
+        };
+        bool ok = true;
+        if (name == "emission")
+            ok = range(e.minEmission, e.maxEmission);
+        else if (name == "energy")
+            ok = range(e.minEnergy, e.maxEnergy);
+        else if (name == "size")
+            ok = range(e.minSize, e.maxSize);
+        else if (name == "ellipsoid")
+            ok = vector(emitter.ellipsoid);
+        else if (name == "range" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+            emitter.minEmitterRange = v[0];
+        else if (name == "velocity")
+            ok = vector(e.worldVelocity);
+        else if (name == "local")
+            ok = vector(e.localVelocity);
+        else if (name == "random")
+            ok = vector(e.rndVelocity);
+        else if (name == "tangent")
+            ok = vector(e.tangentVelocity);
+        else if (name == "spin" && ParseFloats(rest, v, 2) && std::isfinite(v[0]) && std::isfinite(v[1]))
+            e.angularVelocity = v[0], e.rndAngularVelocity = v[1];
+        else if (field == "rotation")
+            e.rndRotation = true;
+        else if (field == "oneshot")
+            e.oneShot = true;
+        else if (field == "emitterspace")
+            e.useWorldSpace = false;
+        else if (name == "damping" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+            a.damping = v[0];
+        else if (name == "force")
+            ok = vector(a.force);
+        else if (name == "randomforce")
+            ok = vector(a.rndForce);
+        else if (name == "grow" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+            a.sizeGrow = v[0];
+        else if (field == "fixedcolour")
+            a.doesAnimateColor = false;
+        else if (name == "colours")
+        {
+            // Five words, decimal or 0x hexadecimal.
+            const char* at = rest.c_str();
+            for (int i = 0; i < 5 && ok; ++i)
+            {
+                char* end = nullptr;
+                const unsigned long word = std::strtoul(at, &end, 0);
+                ok = end != at && word <= 0xFFFFFFFFul;
+                a.colorAnimation[i] = uint32_t(word);
+                at = end;
+            }
+            ok = ok && Trim(at).empty();
+        }
+        else if (field == "autodestruct")
+            animator.SetAutodestruct(true);
+        else
+            ok = false;
+        if (!ok)
+            return "\"" + field +
+                   "\" is not one of \"emission|energy|size MIN MAX\", \"ellipsoid|velocity|local|random|tangent|"
+                   "force|randomforce X Y Z\", \"range R\", \"spin DEG RND\", \"damping D\", \"grow G\", "
+                   "\"colours C0 C1 C2 C3 C4\", \"rotation\", \"oneshot\", \"emitterspace\", \"fixedcolour\", "
+                   "\"autodestruct\"";
+    }
+    return std::string();
+}
+
 // The rigid-body constraints of "constraints ...": a whole number of the flags, or the frozen axes by
 // name (positionX ... rotationZ, position, rotation). -1 when a word is not one of them.
 int32_t ParseConstraints(const std::string& text)
@@ -2754,10 +2848,18 @@ int main(int argc, char** argv)
                     // random pick between A and B), "colour r g b a" (0 to 1), "shape sphere|hemisphere
                     // R", "shape cone ANGLE R", "gravity G" (the gravity modifier), "seed S" (a fixed
                     // seed instead of a new one at every start).
+                    if (kind == "particles" && !f.empty() && Trim(f[0]) == "legacy")
+                    {
+                        if (gameObject.QueryComponent<ParticleEmitter>() != nullptr)
+                            return "the object has a legacy particle emitter already";
+                        EllipsoidParticleEmitter* emitter = AddSampleComponent<EllipsoidParticleEmitter>(gameObject, to);
+                        ParticleAnimator* animator = AddSampleComponent<ParticleAnimator>(gameObject, to);
+                        return BuildLegacyParticles(f, *emitter, *animator);
+                    }
                     if (kind == "particles")
                     {
                         if (f.empty() || Trim(f[0]) != "system")
-                            return "expected \"system\"";
+                            return "expected \"system\" or \"legacy\"";
                         if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
                             return "the object has a particle system already";
                         ParticleSystem* system = AddSampleComponent<ParticleSystem>(gameObject, to);

@@ -239,6 +239,14 @@ expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "ro
 expect_component "audio source nearer than its minimum" 'prefab.8.audiosource: the maximum distance is not above the minimum distance' \
   "prefab.8.audiosource=minDistance 5 | maxDistance 5"
 expect_component "particles of an unknown kind" 'prefab.6.particles: expected "system"' "prefab.6.particles=fountain"
+expect_component "legacy particles with an unknown field" 'prefab.6.particles: "sparkle" is not one of "emission|energy|size MIN MAX"' \
+  "prefab.6.particles=legacy | emission 5 10 | sparkle"
+expect_component "legacy particles emitting backwards" 'prefab.6.particles: "emission 10 5" is not one of' \
+  "prefab.6.particles=legacy | emission 10 5"
+expect_component "legacy particles with four colour keys" 'prefab.6.particles: "colours 1 2 3 4" is not one of' \
+  "prefab.6.particles=legacy | colours 1 2 3 4"
+expect_component "legacy particles damping above 1" 'prefab.6.particles: "damping 2" is not one of' \
+  "prefab.6.particles=legacy | damping 2"
 expect_component "particles at a negative rate" 'prefab.6.particles: "rate -1" is not one of "duration D"' \
   "prefab.6.particles=system | rate -1"
 expect_component "particles with a fifth burst" 'prefab.6.particles: "burst 4 1 1" is not one of' \

@@ -14,6 +14,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/ParticleVectorField.h"
 #include "engine/particles/rendering/ParticleGeometry.h"
 #include "engine/particles/rendering/ParticleSorting.h"
 
@@ -26,20 +27,6 @@ TORVO_IMPLEMENT_CLASS(ParticleSystemRenderer, "ParticleSystemRenderer")
 
 namespace
 {
-// The pivot in its stored form "Vector3f".
-struct StoredPivot
-{
-    Vector3f& value;
-    static const char* GetTypeString() { return "Vector3f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.z, "z");
-    }
-};
-
 // One renderer's geometry job: everything it reads is its own copy, except the store, which it holds a
 // reference on. The shared-index job has no store and writes only its quad indices.
 struct ParticleGeometryJob
@@ -223,7 +210,7 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
     transfer.Transfer(s.sortingFudge, "m_SortingFudge");
     transfer.Transfer(s.normalDirection, "m_NormalDirection");
     transfer.Transfer(s.renderAlignment, "m_RenderAlignment");
-    StoredPivot pivot{s.pivot};
+    ParticleVectorField pivot{s.pivot};
     transfer.Transfer(pivot, "m_Pivot");
     transfer.Transfer(m_Meshes[0], "m_Mesh");
     transfer.Transfer(m_Meshes[1], "m_Mesh1");

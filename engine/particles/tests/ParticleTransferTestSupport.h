@@ -59,7 +59,9 @@ template <class Module> void ExpectByteIdenticalRoundTrip(Module& module, const 
 // Writes a fuzz corpus entry of the bytes under `folder` (when not null) twice: "<name>_stream" read as
 // streamed (mode byte 0) and "<name>_typetree" read by the type tree (mode byte 2), each the mode byte then
 // the bytes.
-inline void WriteCorpusEntries(const char* folder, const std::string& name, const dynamic_array<uint8_t>& bytes)
+// `classBits` joins the reader mode byte (the fuzz target's choice of class).
+inline void WriteCorpusEntries(const char* folder, const std::string& name, const dynamic_array<uint8_t>& bytes,
+                               uint8_t classBits = 0)
 {
     if (folder == nullptr)
         return;
@@ -68,7 +70,8 @@ inline void WriteCorpusEntries(const char* folder, const std::string& name, cons
         const std::string path = std::string(folder) + "/" + name + (mode == 0 ? "_stream" : "_typetree");
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr) << path;
-        std::fwrite(&mode, 1, 1, file);
+        const uint8_t first = uint8_t(mode | classBits);
+        std::fwrite(&first, 1, 1, file);
         std::fwrite(bytes.begin(), 1, bytes.size(), file);
         std::fclose(file);
     }

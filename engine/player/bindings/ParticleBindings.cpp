@@ -1,5 +1,6 @@
 // Native bodies of TorvoEngine.ParticleSystem and its emission module: play, stop, simulate and emit, the
-// play state, time and duration, the start settings and the emission switch and rate. Each body first
+// play state, time and duration, the start settings and the emission switch and rate; and the legacy
+// particle emitter's emission switch. Each body first
 // completes the frame's particle jobs.
 #include <cmath>
 
@@ -147,5 +148,7 @@ void RegisterParticleBindings()
                 ConvertScriptMinMaxCurve(*curve, system->GetModules().emissionModule.rate);
             system->GetRunState().proceduralInvalid = true;
         });
-    // The legacy emitter's switch has no body: the legacy emitter is not built.
+    // The legacy emitter's emission switch.
+    icall::Register<Id::ParticleEmitter_set_emit>([](TE::ParticleEmitter* self, bool emit)
+                                                  { bindings::Receiver<::ParticleEmitter>(self)->SetEmit(emit); });
 }

@@ -208,8 +208,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::GameCenterPlatform_Internal_LoadFriends,
         Id::GameCenterPlatform_Internal_LoadAchievementDescriptions,
         Id::GameCenterPlatform_Internal_LoadUsers,
-        // The legacy particle emitter: not built.
-        Id::ParticleEmitter_set_emit,
     };
     // The touch-camera tests of this program register the shell's touch bodies as the shell does; when
     // one of them ran first in this process, the touches have bodies.

@@ -247,4 +247,21 @@ TEST(ParticleBindings, StartSettingsSimulateAndEmitReachTheComponent)
     EXPECT_EQ(bindtest::Raised([&] { wrapper->Emit(1); }), "NullReferenceException: ");
     EXPECT_EQ(bindtest::Raised([&] { wrapper->get_startLifetime(); }), "NullReferenceException: ");
 }
+// The legacy emitter's switch: turning emission on resets the emitter positions, and a destroyed emitter
+// raises the null-reference exception.
+TEST(ParticleBindings, TheLegacyEmitterSwitchReachesTheEmitter)
+{
+    rt::Frame frame;
+    static const char* const kLegacy[] = {"Transform", "EllipsoidParticleEmitter", nullptr};
+    ::GameObject* go = CreateGameObject("Legacy", kLegacy);
+    auto* native = go->QueryComponent<::EllipsoidParticleEmitter>();
+    auto* wrapper = reinterpret_cast<TE::ParticleEmitter*>(Scripting::GetOrCreateScriptingObject(native));
+    ASSERT_NE(wrapper, nullptr);
+    Call<Id::ParticleEmitter_set_emit>(wrapper, false);
+    EXPECT_FALSE(native->GetSettings().emit);
+    Call<Id::ParticleEmitter_set_emit>(wrapper, true);
+    EXPECT_TRUE(native->GetSettings().emit);
+    DestroyObject(go);
+    EXPECT_EQ(bindtest::Raised([&] { Call<Id::ParticleEmitter_set_emit>(wrapper, false); }), "NullReferenceException: ");
+}
 } // namespace particle_binding_tests
