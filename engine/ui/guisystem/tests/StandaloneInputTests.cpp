@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/TouchBindings.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
@@ -177,6 +178,9 @@ protected:
     void SetUp() override
     {
         g_log.clear();
+        // The module reads the touch count every frame: the shell's touch bodies answer it, as in the
+        // player (no view here, so no touches), whichever test of this program runs first.
+        RegisterTouchBindings();
         m_input = CreateObjectOfClass<InputManager>();
         m_time = CreateObjectOfClass<TimeManager>();
         m_oldInput = GetManagerFromContext(kInputManager);
