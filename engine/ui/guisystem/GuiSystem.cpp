@@ -15,6 +15,7 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/Runtime.h"
@@ -44,6 +45,7 @@ void RegisterAll()
     RegisterVertexHelperClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
+    RegisterLayoutGroupClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;
@@ -73,6 +75,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+        {"LayoutGroupBase", "m_Alignment", "childAlignment"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

@@ -1,0 +1,312 @@
+// Layout groups on the engine: which children take part, the start offset of the child alignment,
+// the horizontal and vertical groups' shares along and across their axis, read from the children's
+// world corners after a layout rebuild, and when a group asks to be laid out again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/ui/Canvas.h"
+#include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutGroup.h"
+#include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace guisystem_group_tests
+{
+namespace TE = TorvoEngine;
+using guisystem::HorizontalLayoutGroup;
+using guisystem::LayoutGroupBase;
+using guisystem::LayoutRebuildTask;
+using TE::TextAnchor;
+using guisystem::VerticalLayoutGroup;
+
+// Fixed sizes on both axes (a text or an image with a known size).
+struct FixedSize : guisystem::UIComponent
+{
+    float minWidth, preferredWidth, flexibleWidth, minHeight, preferredHeight, flexibleHeight;
+    void Ctor() { UIComponent::Ctor(); }
+    void Compute() {}
+    float MinW() { return minWidth; }
+    float PrefW() { return preferredWidth; }
+    float FlexW() { return flexibleWidth; }
+    float MinH() { return minHeight; }
+    float PrefH() { return preferredHeight; }
+    float FlexH() { return flexibleHeight; }
+    int32_t Priority() { return 0; }
+};
+
+// Something that may take its object out of the layout.
+struct Excluder : guisystem::UIComponent
+{
+    bool ignore;
+    void Ctor() { UIComponent::Ctor(); }
+    bool Ignore() { return ignore; }
+};
+
+void RegisterTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemGroupTests.dll");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    using F = FixedSize;
+    rt::ClassBuilder<F, guisystem::UIComponent>(image, "GuiSystemTests", "FixedSize")
+        .implements<guisystem::ILayoutSizeProvider>()
+        .field("minWidth", &F::minWidth)
+        .field("preferredWidth", &F::preferredWidth)
+        .field("flexibleWidth", &F::flexibleWidth)
+        .field("minHeight", &F::minHeight)
+        .field("preferredHeight", &F::preferredHeight)
+        .field("flexibleHeight", &F::flexibleHeight)
+        .constructor<&F::Ctor>()
+        .method<&F::Compute>("ComputeHorizontalSizes", V)
+        .method<&F::Compute>("ComputeVerticalSizes", V)
+        .method<&F::MinW>("get_MinWidth", V)
+        .method<&F::PrefW>("get_PreferredWidth", V)
+        .method<&F::FlexW>("get_FlexibleWidth", V)
+        .method<&F::MinH>("get_MinHeight", V)
+        .method<&F::PrefH>("get_PreferredHeight", V)
+        .method<&F::FlexH>("get_FlexibleHeight", V)
+        .method<&F::Priority>("get_LayoutPriority", V);
+    rt::ClassBuilder<Excluder, guisystem::UIComponent>(image, "GuiSystemTests", "Excluder")
+        .implements<guisystem::ILayoutExcludable>()
+        .field("ignore", &Excluder::ignore)
+        .constructor<&Excluder::Ctor>()
+        .method<&Excluder::Ignore>("get_IgnoreLayout", V);
+    rt::ImageSetupAll(image);
+}
+
+// A child's edge and length on one axis, measured from the group's left (axis 0) or top (axis 1)
+// edge, from the world corners of both rects.
+struct Span
+{
+    float position, size;
+};
+
+class LayoutGroupTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            DestroyObject(*it);
+    }
+    TE::GameObject* Make(TE::RectTransform* parent, TE::RectTransform** rect)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* native = CreateGameObject("Element", kComponents);
+        m_made.push_back(native);
+        auto* go = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(native));
+        *rect = rt::As<TE::RectTransform>(go->get_transform());
+        if (parent != nullptr)
+            (*rect)->SetParent(parent, false);
+        return go;
+    }
+    template <class G> G* MakeGroup(TE::RectTransform* parent, float width, float height, TE::RectTransform** rect)
+    {
+        TE::GameObject* go = Make(parent, rect);
+        (*rect)->set_sizeDelta(TE::Vector2{width, height});
+        return go->AddComponent<G>();
+    }
+    FixedSize* MakeLeaf(TE::RectTransform* parent, TE::RectTransform** rect, float min, float preferred, float flexible)
+    {
+        FixedSize* f = Make(parent, rect)->AddComponent<FixedSize>();
+        f->minWidth = f->minHeight = min;
+        f->preferredWidth = f->preferredHeight = preferred;
+        f->flexibleWidth = f->flexibleHeight = flexible;
+        return f;
+    }
+    static Span SpanOf(TE::RectTransform* group, TE::RectTransform* child, int axis)
+    {
+        rt::Array<TE::Vector3>* g = rt::NewArray<TE::Vector3>(4);
+        rt::Array<TE::Vector3>* c = rt::NewArray<TE::Vector3>(4);
+        group->FillWorldCorners(g);
+        child->FillWorldCorners(c);
+        // Corners: bottom-left, top-left, top-right, bottom-right.
+        if (axis == 0)
+            return Span{(*c)[0].x - (*g)[0].x, (*c)[2].x - (*c)[0].x};
+        return Span{(*g)[1].y - (*c)[1].y, (*c)[1].y - (*c)[0].y};
+    }
+    static void Run() { TE::Canvas::SendWillRenderCanvases(); }
+    rt::Frame m_frame;
+    std::vector<::GameObject*> m_made;
+};
+
+testing::AssertionResult SpanIs(Span s, float position, float size)
+{
+    if (std::fabs(s.position - position) <= 1e-3f && std::fabs(s.size - size) <= 1e-3f)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "span " << s.size << " at " << s.position << ", expected " << size << " at "
+                                       << position;
+}
+
+TEST_F(LayoutGroupTest, AHorizontalRowSharesItsWidthByMinPreferredAndFlexibleSizes)
+{
+    struct Row
+    {
+        float width;
+        bool forceExpand;
+        Span a, b;
+    };
+    const Row rows[] = {
+        {300.0f, false, {0.0f, 100.0f}, {110.0f, 190.0f}}, // beyond preferred: the flexible child takes the rest
+        {300.0f, true, {0.0f, 145.0f}, {155.0f, 145.0f}},  // both count as flexible 1
+        {160.0f, false, {0.0f, 75.0f}, {85.0f, 75.0f}},    // halfway from min to preferred
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "width " << row.width << " force-expand " << row.forceExpand);
+        TE::RectTransform *group, *a, *b;
+        auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, row.width, 50.0f, &group);
+        g->set_spacing(10.0f);
+        g->set_childForceExpandWidth(row.forceExpand);
+        MakeLeaf(group, &a, 50.0f, 100.0f, 0.0f);
+        MakeLeaf(group, &b, 50.0f, 100.0f, 1.0f);
+        Run();
+        EXPECT_FLOAT_EQ(g->get_MinWidth(), 110.0f);
+        EXPECT_FLOAT_EQ(g->get_PreferredWidth(), 210.0f);
+        EXPECT_FLOAT_EQ(g->get_FlexibleWidth(), row.forceExpand ? 2.0f : 1.0f);
+        EXPECT_TRUE(SpanIs(SpanOf(group, a, 0), row.a.position, row.a.size));
+        EXPECT_TRUE(SpanIs(SpanOf(group, b, 0), row.b.position, row.b.size));
+    }
+}
+
+TEST_F(LayoutGroupTest, AcrossTheAxisAChildIsSizedAndAlignedWithinThePadding)
+{
+    for (const bool expand : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "force-expand height " << expand);
+        TE::RectTransform *group, *child;
+        auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 200.0f, 100.0f, &group);
+        g->get_padding()->set_top(5);
+        g->get_padding()->set_bottom(5);
+        g->set_childAlignment(TextAnchor::MiddleLeft);
+        g->set_childForceExpandHeight(expand);
+        MakeLeaf(group, &child, 20.0f, 40.0f, 0.0f);
+        Run();
+        if (expand)
+            EXPECT_TRUE(SpanIs(SpanOf(group, child, 1), 5.0f, 90.0f));
+        else
+            EXPECT_TRUE(SpanIs(SpanOf(group, child, 1), 30.0f, 40.0f));
+    }
+}
+
+TEST_F(LayoutGroupTest, TheStartOffsetPlacesSurplusByTheChildAlignment)
+{
+    TE::RectTransform* group;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 200.0f, 100.0f, &group);
+    g->get_padding()->set_left(10);
+    g->get_padding()->set_right(30);
+    g->set_childAlignment(TextAnchor::MiddleCenter);
+    EXPECT_FLOAT_EQ(g->StartOffset(0, 100.0f), 40.0f);
+    g->set_childAlignment(TextAnchor::LowerRight);
+    EXPECT_FLOAT_EQ(g->StartOffset(1, 20.0f), 80.0f) << "lower alignments put all the surplus above";
+    EXPECT_FLOAT_EQ(g->StartOffset(0, 300.0f), -130.0f) << "too little room starts before the padding";
+    g->set_childAlignment(TextAnchor::UpperLeft);
+    EXPECT_FLOAT_EQ(g->StartOffset(0, 300.0f), 10.0f);
+}
+
+TEST_F(LayoutGroupTest, AnAlignedRowWithoutFlexibleChildrenEndsAtTheRightPadding)
+{
+    TE::RectTransform *group, *a, *b;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 300.0f, 50.0f, &group);
+    g->set_childForceExpandWidth(false);
+    g->set_childAlignment(TextAnchor::UpperRight);
+    g->get_padding()->set_right(20);
+    MakeLeaf(group, &a, 10.0f, 50.0f, 0.0f);
+    MakeLeaf(group, &b, 10.0f, 50.0f, 0.0f);
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, a, 0), 180.0f, 50.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(group, b, 0), 230.0f, 50.0f));
+}
+
+TEST_F(LayoutGroupTest, OnlyActiveRectChildrenThatNoExcluderLetsGoTakePart)
+{
+    TE::RectTransform *group, *kept, *ignored, *broughtBack, *disabledIgnore, *inactive;
+    auto* g = MakeGroup<VerticalLayoutGroup>(nullptr, 100.0f, 100.0f, &group);
+    MakeLeaf(group, &kept, 10.0f, 10.0f, 0.0f);
+    MakeLeaf(group, &ignored, 10.0f, 10.0f, 0.0f);
+    ignored->get_gameObject()->AddComponent<Excluder>()->ignore = true;
+    MakeLeaf(group, &broughtBack, 10.0f, 10.0f, 0.0f);
+    broughtBack->get_gameObject()->AddComponent<Excluder>()->ignore = true;
+    broughtBack->get_gameObject()->AddComponent<Excluder>()->ignore = false;
+    MakeLeaf(group, &disabledIgnore, 10.0f, 10.0f, 0.0f);
+    Excluder* off = disabledIgnore->get_gameObject()->AddComponent<Excluder>();
+    off->ignore = true;
+    off->set_enabled(false);
+    MakeLeaf(group, &inactive, 10.0f, 10.0f, 0.0f);
+    inactive->get_gameObject()->SetActive(false);
+    Run();
+    rt::List<TE::RectTransform*>* children = g->get_rectChildren();
+    ASSERT_EQ(children->get_Count(), 2);
+    EXPECT_EQ(children->get_Item(0), kept);
+    EXPECT_EQ(children->get_Item(1), broughtBack);
+    EXPECT_FLOAT_EQ(g->get_PreferredHeight(), 20.0f);
+}
+
+TEST_F(LayoutGroupTest, NestedGroupsAreSizedBottomUpAndPlacedTopDown)
+{
+    TE::RectTransform *outer, *rowA, *rowB, *a0, *a1, *b0;
+    auto* v = MakeGroup<VerticalLayoutGroup>(nullptr, 300.0f, 200.0f, &outer);
+    v->set_childForceExpandWidth(false);
+    v->set_childForceExpandHeight(false);
+    v->set_spacing(4.0f);
+    for (TE::RectTransform** row : {&rowA, &rowB})
+    {
+        auto* h = MakeGroup<HorizontalLayoutGroup>(outer, 0.0f, 0.0f, row);
+        h->set_childForceExpandWidth(false);
+        h->set_childForceExpandHeight(false);
+    }
+    MakeLeaf(rowA, &a0, 20.0f, 20.0f, 0.0f);
+    MakeLeaf(rowA, &a1, 30.0f, 30.0f, 0.0f);
+    MakeLeaf(rowB, &b0, 10.0f, 10.0f, 0.0f);
+    EXPECT_TRUE(v->get_IsRootGroup());
+    EXPECT_FALSE(rowA->get_gameObject()->GetComponent<HorizontalLayoutGroup>()->get_IsRootGroup());
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(outer, rowA, 1), 0.0f, 30.0f)) << "a row is as tall as its tallest child";
+    EXPECT_TRUE(SpanIs(SpanOf(outer, rowB, 1), 34.0f, 10.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(outer, rowA, 0), 0.0f, 50.0f)) << "a row is as wide as its children";
+    EXPECT_TRUE(SpanIs(SpanOf(rowA, a1, 0), 20.0f, 30.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(rowB, b0, 1), 0.0f, 10.0f));
+}
+
+TEST_F(LayoutGroupTest, ASetterMarksTheLayoutDirtyOnlyWhenTheValueChanges)
+{
+    TE::RectTransform *group, *child;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 100.0f, 100.0f, &group);
+    g->set_childForceExpandWidth(false);
+    MakeLeaf(group, &child, 10.0f, 10.0f, 0.0f);
+    Run();
+    const Span before = SpanOf(group, child, 0);
+    // Moving the child by hand shows whether the group lays it out again.
+    auto moveAway = [&] { child->set_anchoredPosition(TE::Vector2{500.0f, 0.0f}); };
+    moveAway();
+    g->set_padding(g->get_padding());
+    g->set_spacing(0.0f);
+    Run();
+    EXPECT_GT(SpanOf(group, child, 0).position, 100.0f) << "the same record and the same spacing change nothing";
+    g->set_padding(rt::NewObject<TE::RectOffset>());
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), before.position, before.size)) << "an equal but other record marks dirty";
+    moveAway();
+    g->set_childAlignment(TextAnchor::UpperCenter);
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), 45.0f, 10.0f));
+}
+
+TEST_F(LayoutGroupTest, TotalsExistForTwoAxesOnly)
+{
+    TE::RectTransform* group;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 100.0f, 100.0f, &group);
+    g->SetAxisTotals(1.0f, 2.0f, 3.0f, 1);
+    EXPECT_FLOAT_EQ(g->TotalMinSize(1), 1.0f);
+    EXPECT_FLOAT_EQ(g->get_PreferredHeight(), 2.0f);
+    EXPECT_FLOAT_EQ(g->TotalFlexibleSize(1), 3.0f);
+    EXPECT_THROW(g->TotalMinSize(2), rt::ManagedException);
+}
+} // namespace guisystem_group_tests
