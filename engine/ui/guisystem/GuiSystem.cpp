@@ -15,6 +15,7 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -46,6 +47,7 @@ void RegisterAll()
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
+    RegisterLayoutElementClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;
@@ -75,7 +77,9 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
-        {"LayoutGroupBase", "m_Alignment", "childAlignment"},
+        // A stored object is read under its own class, so each concrete group has its row.
+        {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
+        {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

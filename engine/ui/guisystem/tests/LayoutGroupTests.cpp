@@ -13,6 +13,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
@@ -308,5 +309,65 @@ TEST_F(LayoutGroupTest, TotalsExistForTwoAxesOnly)
     EXPECT_FLOAT_EQ(g->get_PreferredHeight(), 2.0f);
     EXPECT_FLOAT_EQ(g->TotalFlexibleSize(1), 3.0f);
     EXPECT_THROW(g->TotalMinSize(2), rt::ManagedException);
+}
+} // namespace guisystem_group_tests
+
+namespace guisystem_group_tests
+{
+using guisystem::LayoutElement;
+
+TEST_F(LayoutGroupTest, ALayoutElementOverridesTheSizesOfItsObjectWhereItIsSet)
+{
+    TE::RectTransform *group, *text, *other;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 400.0f, 50.0f, &group);
+    g->set_childForceExpandWidth(false);
+    MakeLeaf(group, &text, 80.0f, 80.0f, 0.0f);
+    MakeLeaf(group, &other, 20.0f, 20.0f, 0.0f);
+    auto* element = text->get_gameObject()->AddComponent<LayoutElement>();
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, text, 0), 0.0f, 80.0f)) << "a new element changes nothing";
+    element->set_minWidth(50.0f);
+    element->set_preferredWidth(50.0f);
+    Run();
+    EXPECT_FLOAT_EQ(guisystem::LayoutSizeQuery::MinWidthOf(text), 50.0f) << "priority 1 beats the text's 80";
+    EXPECT_TRUE(SpanIs(SpanOf(group, text, 0), 0.0f, 50.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(group, other, 0), 50.0f, 20.0f));
+    element->set_minWidth(-1.0f);
+    element->set_preferredWidth(-1.0f);
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, text, 0), 0.0f, 80.0f)) << "-1 leaves the text's size in force";
+
+    element->set_ignoreLayout(true);
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, other, 0), 0.0f, 20.0f)) << "the others close up";
+    EXPECT_TRUE(SpanIs(SpanOf(group, text, 0), 0.0f, 80.0f)) << "the excluded object keeps its place";
+
+    // Disabled: stored without a rebuild, and its sizes are no longer consulted.
+    element->set_ignoreLayout(false);
+    element->set_enabled(false);
+    Run();
+    other->set_anchoredPosition(TE::Vector2{500.0f, 0.0f});
+    element->set_preferredWidth(10.0f);
+    Run();
+    EXPECT_GT(SpanOf(group, other, 0).position, 100.0f) << "a disabled element queues nothing";
+}
+
+TEST_F(LayoutGroupTest, ALayoutElementMarksDirtyOnlyOnAChange)
+{
+    TE::RectTransform *group, *child;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 400.0f, 50.0f, &group);
+    g->set_childForceExpandWidth(false);
+    MakeLeaf(group, &child, 10.0f, 10.0f, 0.0f);
+    auto* element = child->get_gameObject()->AddComponent<LayoutElement>();
+    element->set_flexibleHeight(std::nanf(""));
+    Run();
+    child->set_anchoredPosition(TE::Vector2{500.0f, 0.0f});
+    element->set_minHeight(-1.0f);
+    element->set_flexibleHeight(std::nanf(""));
+    Run();
+    EXPECT_GT(SpanOf(group, child, 0).position, 100.0f) << "the same values (NaN twice) change nothing";
+    element->set_minWidth(30.0f);
+    Run();
+    EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), 0.0f, 30.0f));
 }
 } // namespace guisystem_group_tests
