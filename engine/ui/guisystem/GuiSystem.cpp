@@ -15,6 +15,7 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/GridLayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
@@ -48,6 +49,7 @@ void RegisterAll()
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
     RegisterLayoutElementClasses(image);
+    RegisterGridLayoutGroupClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;
@@ -80,6 +82,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         // A stored object is read under its own class, so each concrete group has its row.
         {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
         {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
+        {"GridLayoutGroup", "m_Alignment", "childAlignment"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

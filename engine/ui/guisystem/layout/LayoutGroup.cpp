@@ -64,17 +64,6 @@ TE::RectTransform* LayoutGroupBase::get_rectTransform()
     return m_Rect;
 }
 
-template <class T> void LayoutGroupBase::SetPropertyAndMarkDirty(T& field, T value)
-{
-    bool changed;
-    if constexpr (std::is_pointer_v<T>)
-        changed = PropertyAssign::SetReference(field, value);
-    else
-        changed = PropertyAssign::SetValue(field, value);
-    if (changed)
-        MarkDirty();
-}
-
 void LayoutGroupBase::GatherChildren()
 {
     m_RectChildren->Clear();

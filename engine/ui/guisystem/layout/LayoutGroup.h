@@ -7,6 +7,7 @@
 
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
 
@@ -94,6 +95,17 @@ struct LayoutGroupBase : UIComponent
     // The group's current rect size on the axis.
     float RectSize(int32_t axis);
 };
+
+template <class T> void LayoutGroupBase::SetPropertyAndMarkDirty(T& field, T value)
+{
+    bool changed;
+    if constexpr (std::is_pointer_v<T>)
+        changed = PropertyAssign::SetReference(field, value);
+    else
+        changed = PropertyAssign::SetValue(field, value);
+    if (changed)
+        MarkDirty();
+}
 
 struct LinearLayoutGroup : LayoutGroupBase
 {

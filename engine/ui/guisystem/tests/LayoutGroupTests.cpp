@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/DestroyObject.h"
@@ -13,6 +15,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/GridLayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -369,5 +372,132 @@ TEST_F(LayoutGroupTest, ALayoutElementMarksDirtyOnlyOnAChange)
     element->set_minWidth(30.0f);
     Run();
     EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), 0.0f, 30.0f));
+}
+} // namespace guisystem_group_tests
+
+namespace guisystem_group_tests
+{
+using guisystem::GridAxis;
+using guisystem::GridCorner;
+using guisystem::GridCountRule;
+using guisystem::GridLayoutGroup;
+
+class GridLayoutTest : public LayoutGroupTest
+{
+protected:
+    // A grid of cells 100 x 100 without spacing or padding, with n children.
+    GridLayoutGroup* MakeGrid(float width, float height, int32_t n)
+    {
+        GridLayoutGroup* g = MakeGroup<GridLayoutGroup>(nullptr, width, height, &m_grid);
+        m_cells.clear();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            TE::RectTransform* cell;
+            Make(m_grid, &cell);
+            m_cells.push_back(cell);
+        }
+        return g;
+    }
+    // Column and row of child i, from its place in the grid's rect.
+    std::pair<int, int> CellOf(int32_t i)
+    {
+        const Span x = SpanOf(m_grid, m_cells[i], 0);
+        const Span y = SpanOf(m_grid, m_cells[i], 1);
+        EXPECT_FLOAT_EQ(x.size, 100.0f);
+        EXPECT_FLOAT_EQ(y.size, 100.0f);
+        return {static_cast<int>(std::lround(x.position / 100.0f)), static_cast<int>(std::lround(y.position / 100.0f))};
+    }
+    TE::RectTransform* m_grid = nullptr;
+    std::vector<TE::RectTransform*> m_cells;
+};
+
+using Cell = std::pair<int, int>;
+
+TEST_F(GridLayoutTest, FreeColumnsAreTheCellsThatFitTheWidth)
+{
+    struct Row
+    {
+        float width;
+        int32_t n;
+        int columns;
+        float height;
+    };
+    const Row rows[] = {{250.0f, 5, 2, 300.0f}, {300.0f, 5, 3, 200.0f}, {250.0f, 4, 2, 200.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "width " << row.width << ", " << row.n << " children");
+        GridLayoutGroup* g = MakeGrid(row.width, 1000.0f, row.n);
+        Run();
+        EXPECT_FLOAT_EQ(g->get_PreferredHeight(), row.height);
+        EXPECT_EQ(CellOf(row.columns), (Cell{0, 1})) << "the first child of the second row";
+        EXPECT_EQ(CellOf(row.columns - 1), (Cell{row.columns - 1, 0}));
+    }
+    GridLayoutGroup* g = MakeGrid(1000.0f, 1000.0f, 10);
+    Run();
+    EXPECT_FLOAT_EQ(g->get_PreferredWidth(), 400.0f) << "ceil of the square root of 10 columns";
+    EXPECT_FLOAT_EQ(g->get_MinWidth(), 100.0f);
+}
+
+// Five children in two fixed columns need three rows: the row count is a floating-point ceiling.
+TEST_F(GridLayoutTest, FiveChildrenInTwoFixedColumnsTakeThreeRows)
+{
+    GridLayoutGroup* g = MakeGrid(500.0f, 500.0f, 5);
+    g->set_CountRule(GridCountRule::FixedColumns);
+    g->set_FixedCount(2);
+    Run();
+    EXPECT_FLOAT_EQ(g->get_PreferredWidth(), 200.0f);
+    EXPECT_FLOAT_EQ(g->get_PreferredHeight(), 300.0f);
+    EXPECT_EQ(CellOf(4), (Cell{0, 2}));
+    g->set_OriginCorner(GridCorner::TopRight);
+    Run();
+    EXPECT_EQ(CellOf(4), (Cell{1, 2})) << "a right-side corner puts the last child at the right";
+    EXPECT_EQ(GridLayoutGroup::LinesFor(4, 2), 2) << "a whole quotient stays whole";
+    EXPECT_EQ(GridLayoutGroup::LinesFor(5, 0), 5) << "a stored count of 0 counts as 1";
+    g->set_FixedCount(0);
+    EXPECT_EQ(g->get_FixedCount(), 1);
+}
+
+TEST_F(GridLayoutTest, AVerticalPrimaryAxisFillsColumnsAndTheCornerMirrors)
+{
+    GridLayoutGroup* g = MakeGrid(1000.0f, 1000.0f, 7);
+    g->set_PrimaryAxis(GridAxis::Vertical);
+    g->set_CountRule(GridCountRule::FixedRows);
+    g->set_FixedCount(3);
+    Run();
+    EXPECT_EQ(CellOf(0), (Cell{0, 0}));
+    EXPECT_EQ(CellOf(2), (Cell{0, 2}));
+    EXPECT_EQ(CellOf(3), (Cell{1, 0}));
+    EXPECT_EQ(CellOf(6), (Cell{2, 0}));
+    EXPECT_FLOAT_EQ(g->get_PreferredWidth(), 300.0f);
+
+    g = MakeGrid(300.0f, 200.0f, 5);
+    g->set_OriginCorner(GridCorner::BottomRight);
+    Run();
+    EXPECT_EQ(CellOf(0), (Cell{2, 1})) << "child 0 in the bottom-right cell";
+    EXPECT_EQ(CellOf(1), (Cell{1, 1})) << "child 1 to its left";
+}
+
+// Stored values from bundles: no cell, negative gaps and NaN sizes still give finite rects.
+TEST_F(GridLayoutTest, DegenerateCellsGiveFiniteRects)
+{
+    const TE::Vector2 cells[] = {{0.0f, 0.0f}, {-50.0f, -50.0f}, {std::nanf(""), 100.0f}};
+    for (const TE::Vector2 cell : cells)
+    {
+        SCOPED_TRACE(testing::Message() << "cell " << cell.x << " x " << cell.y);
+        GridLayoutGroup* g = MakeGrid(300.0f, 300.0f, 3);
+        g->set_CellSize(cell);
+        g->set_CellSpacing(TE::Vector2{-10.0f, 0.0f});
+        Run();
+        EXPECT_TRUE(std::isfinite(g->get_PreferredWidth()));
+        EXPECT_TRUE(std::isfinite(g->get_PreferredHeight()));
+        for (TE::RectTransform* c : m_cells)
+        {
+            const Span x = SpanOf(m_grid, c, 0);
+            EXPECT_TRUE(std::isfinite(x.position) && std::isfinite(x.size));
+        }
+    }
+    EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, 5.0f, -5.0f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, std::nanf(""), 0.0f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(GridLayoutGroup::CellsThatFit(std::nanf(""), 0.0f, 100.0f, 0.0f), 1);
 }
 } // namespace guisystem_group_tests

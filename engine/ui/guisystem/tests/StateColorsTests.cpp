@@ -82,7 +82,7 @@ TEST(StateColors, OlderStoredNamesReadIntoTheCurrentFields)
     EXPECT_TRUE(IsFormerFieldName("EventSystem", "initialSelection", "m_Selected"));
     EXPECT_TRUE(
         IsFormerFieldName("StandaloneInputModule", "forceModuleActive", "m_AllowActivationOnMobileDevice"));
-    for (const char* group : {"HorizontalLayoutGroup", "VerticalLayoutGroup"})
+    for (const char* group : {"HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup"})
         EXPECT_TRUE(IsFormerFieldName(group, "childAlignment", "m_Alignment")) << group;
 }
 } // namespace
