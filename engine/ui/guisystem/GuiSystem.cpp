@@ -19,6 +19,7 @@
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
+#include "engine/ui/guisystem/layout/SizeFitters.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/Runtime.h"
 
@@ -50,6 +51,7 @@ void RegisterAll()
     RegisterLayoutGroupClasses(image);
     RegisterLayoutElementClasses(image);
     RegisterGridLayoutGroupClasses(image);
+    RegisterSizeFitterClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;

@@ -19,6 +19,7 @@
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
+#include "engine/ui/guisystem/layout/SizeFitters.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -499,5 +500,93 @@ TEST_F(GridLayoutTest, DegenerateCellsGiveFiniteRects)
     EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, 5.0f, -5.0f), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, std::nanf(""), 0.0f), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(GridLayoutGroup::CellsThatFit(std::nanf(""), 0.0f, 100.0f, 0.0f), 1);
+}
+} // namespace guisystem_group_tests
+
+namespace guisystem_group_tests
+{
+using guisystem::AspectFitMode;
+using guisystem::AspectRatioFitter;
+using guisystem::ContentSizeFitter;
+using guisystem::SizeFitMode;
+
+TEST_F(LayoutGroupTest, AnAspectFitterDerivesOneSideOrFitsOrCoversTheParent)
+{
+    TE::RectTransform *parent, *rect;
+    Make(nullptr, &parent)->get_transform();
+    parent->set_sizeDelta(TE::Vector2{400.0f, 200.0f});
+    auto* fitter = Make(parent, &rect)->AddComponent<AspectRatioFitter>();
+    rect->set_sizeDelta(TE::Vector2{300.0f, 10.0f});
+    rect->set_anchorMin(TE::Vector2{0.5f, 0.5f});
+    rect->set_anchorMax(TE::Vector2{0.5f, 0.5f});
+    fitter->set_aspectRatio(2.0f);
+    fitter->set_aspectMode(AspectFitMode::HeightFromWidth);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 150.0f) << "at once, without a layout pass";
+
+    struct Row
+    {
+        AspectFitMode mode;
+        float width, height, deltaX, deltaY;
+    };
+    const Row rows[] = {{AspectFitMode::FitInParent, 200.0f, 200.0f, -200.0f, 0.0f},
+                        {AspectFitMode::CoverParent, 400.0f, 400.0f, 0.0f, 200.0f}};
+    fitter->set_aspectRatio(1.0f);
+    for (const Row& row : rows)
+    {
+        fitter->set_aspectMode(row.mode);
+        EXPECT_FLOAT_EQ(rect->get_rect().width, row.width);
+        EXPECT_FLOAT_EQ(rect->get_rect().height, row.height);
+        EXPECT_FLOAT_EQ(rect->get_sizeDelta().x, row.deltaX);
+        EXPECT_FLOAT_EQ(rect->get_sizeDelta().y, row.deltaY);
+    }
+
+    // A stored ratio of 0 or NaN leaves the rect as it is.
+    for (const float ratio : {0.0f, -1.0f, std::nanf("")})
+    {
+        fitter->set_aspectMode(AspectFitMode::HeightFromWidth);
+        fitter->set_aspectRatio(ratio);
+        EXPECT_FLOAT_EQ(rect->get_rect().height, 400.0f) << ratio;
+    }
+    fitter->set_aspectRatio(4.0f);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 100.0f);
+    fitter->set_enabled(false);
+    parent->set_sizeDelta(TE::Vector2{800.0f, 200.0f});
+    EXPECT_FLOAT_EQ(rect->get_rect().width, 800.0f);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 100.0f) << "a disabled fitter keeps the last size";
+}
+
+TEST_F(LayoutGroupTest, AContentFitterTakesTheSizeItsContentReportsInTheLayoutPass)
+{
+    TE::RectTransform* rect;
+    FixedSize* content = MakeLeaf(nullptr, &rect, 30.0f, 120.0f, 0.0f);
+    content->preferredHeight = 150.0f;
+    auto* fitter = rect->get_gameObject()->AddComponent<ContentSizeFitter>();
+    fitter->set_verticalFit(SizeFitMode::Preferred);
+    fitter->set_horizontalFit(SizeFitMode::Minimum);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 100.0f) << "nothing before the layout pass";
+    Run();
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 150.0f);
+    EXPECT_FLOAT_EQ(rect->get_rect().width, 30.0f);
+    rect->set_sizeDelta(TE::Vector2{5.0f, 5.0f});
+    Run();
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 150.0f) << "its own size change asks for a layout pass";
+    fitter->set_horizontalFit(SizeFitMode::Free);
+    rect->set_sizeDelta(TE::Vector2{77.0f, 5.0f});
+    Run();
+    EXPECT_FLOAT_EQ(rect->get_rect().width, 77.0f) << "a free axis is not touched";
+}
+
+TEST_F(LayoutGroupTest, AFitterUnderAGroupMakesTheGroupRectFitItsChildren)
+{
+    TE::RectTransform *group, *a, *b;
+    auto* g = MakeGroup<VerticalLayoutGroup>(nullptr, 100.0f, 10.0f, &group);
+    g->set_spacing(5.0f);
+    auto* fitter = group->get_gameObject()->AddComponent<ContentSizeFitter>();
+    fitter->set_verticalFit(SizeFitMode::Preferred);
+    MakeLeaf(group, &a, 20.0f, 40.0f, 0.0f);
+    MakeLeaf(group, &b, 20.0f, 40.0f, 0.0f);
+    Run();
+    EXPECT_FLOAT_EQ(group->get_rect().height, 85.0f);
+    EXPECT_TRUE(SpanIs(SpanOf(group, b, 1), 45.0f, 40.0f));
 }
 } // namespace guisystem_group_tests
