@@ -15,6 +15,7 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/CanvasScaler.h"
 #include "engine/ui/guisystem/layout/GridLayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
@@ -52,6 +53,7 @@ void RegisterAll()
     RegisterLayoutElementClasses(image);
     RegisterGridLayoutGroupClasses(image);
     RegisterSizeFitterClasses(image);
+    RegisterCanvasScalerClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     g_image = image;

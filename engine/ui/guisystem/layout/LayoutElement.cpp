@@ -82,6 +82,6 @@ void RegisterLayoutElementClasses(rt::Image* image)
         .method<&E::MarkDirty>("OnDisable", FamilyVirtual)
         .method<&E::MarkDirty>("OnDidApplyAnimationProperties", FamilyVirtual)
         .method<&E::MarkDirty>("OnBeforeTransformParentChanged", FamilyVirtual)
-        .method<&E::MarkDirty>("SetDirty", MethodAttr::Family);
+        .method<&E::MarkDirty>("MarkDirty", MethodAttr::Family);
 }
 } // namespace guisystem

@@ -361,16 +361,16 @@ void RegisterLayoutGroupClasses(rt::Image* image)
         .method<&G::OnEnableOverride>("OnEnable", FamilyVirtual)
         .method<&G::OnDisableOverride>("OnDisable", FamilyVirtual)
         .method<&G::OnDidApplyAnimationPropertiesOverride>("OnDidApplyAnimationProperties", FamilyVirtual)
-        .method<&G::TotalMinSize>("GetTotalMinSize", MethodAttr::Family)
-        .method<&G::TotalPreferredSize>("GetTotalPreferredSize", MethodAttr::Family)
-        .method<&G::TotalFlexibleSize>("GetTotalFlexibleSize", MethodAttr::Family)
-        .method<&G::StartOffset>("GetStartOffset", MethodAttr::Family)
-        .method<&G::SetAxisTotals>("SetLayoutInputForAxis", MethodAttr::Family)
-        .method<&G::PlaceChildAlongAxis>("SetChildAlongAxis", MethodAttr::Family)
-        .method<&G::get_IsRootGroup>("get_isRootLayoutGroup", MethodAttr::Private)
+        .method<&G::TotalMinSize>("TotalMinSize", MethodAttr::Family)
+        .method<&G::TotalPreferredSize>("TotalPreferredSize", MethodAttr::Family)
+        .method<&G::TotalFlexibleSize>("TotalFlexibleSize", MethodAttr::Family)
+        .method<&G::StartOffset>("StartOffset", MethodAttr::Family)
+        .method<&G::SetAxisTotals>("SetAxisTotals", MethodAttr::Family)
+        .method<&G::PlaceChildAlongAxis>("PlaceChildAlongAxis", MethodAttr::Family)
+        .method<&G::get_IsRootGroup>("get_IsRootGroup", MethodAttr::Private)
         .method<&G::OnRectTransformDimensionsChangeOverride>("OnRectTransformDimensionsChange", FamilyVirtual)
         .method<&G::OnTransformChildrenChanged>("OnTransformChildrenChanged", FamilyVirtual)
-        .method<&G::MarkDirty>("SetDirty", MethodAttr::Family);
+        .method<&G::MarkDirty>("MarkDirty", MethodAttr::Family);
 
     using L = LinearLayoutGroup;
     ClassBuilder<L, G>(image, kNamespace, "LinearLayoutGroup", TypeAttr::Public | TypeAttr::Abstract)
@@ -384,8 +384,8 @@ void RegisterLayoutGroupClasses(rt::Image* image)
         .method<&L::set_childForceExpandWidth>("set_childForceExpandWidth")
         .method<&L::get_childForceExpandHeight>("get_childForceExpandHeight")
         .method<&L::set_childForceExpandHeight>("set_childForceExpandHeight")
-        .method<&L::ComputeAlongAxis>("CalcAlongAxis", MethodAttr::Family)
-        .method<&L::PlaceChildrenAlongAxis>("SetChildrenAlongAxis", MethodAttr::Family);
+        .method<&L::ComputeAlongAxis>("ComputeAlongAxis", MethodAttr::Family)
+        .method<&L::PlaceChildrenAlongAxis>("PlaceChildrenAlongAxis", MethodAttr::Family);
     RegisterLinearGroup<HorizontalLayoutGroup, L>(image, "HorizontalLayoutGroup");
     RegisterLinearGroup<VerticalLayoutGroup, L>(image, "VerticalLayoutGroup");
 }

@@ -8,13 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/CanvasScaler.h"
 #include "engine/ui/guisystem/layout/GridLayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
@@ -588,5 +593,144 @@ TEST_F(LayoutGroupTest, AFitterUnderAGroupMakesTheGroupRectFitItsChildren)
     Run();
     EXPECT_FLOAT_EQ(group->get_rect().height, 85.0f);
     EXPECT_TRUE(SpanIs(SpanOf(group, b, 1), 45.0f, 40.0f));
+}
+} // namespace guisystem_group_tests
+
+namespace guisystem_group_tests
+{
+using guisystem::CanvasScaler;
+using guisystem::PhysicalUnit;
+using guisystem::ScalerMode;
+using guisystem::ScreenFitMode;
+
+// A screen of a set size and density.
+class SetScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return width; }
+    int32_t GetHeight() const override { return height; }
+    float GetDPI() const override { return dpi; }
+    int32_t width = 1600, height = 600;
+    float dpi = 0.0f;
+};
+
+class CanvasScalerTest : public LayoutGroupTest
+{
+protected:
+    void SetUp() override
+    {
+        m_old = GetScreenManagerPtr();
+        SetScreenManager(&m_screen);
+    }
+    void TearDown() override
+    {
+        LayoutGroupTest::TearDown();
+        SetScreenManager(m_old);
+    }
+    // A root overlay canvas with a scaler beside it.
+    CanvasScaler* MakeScaledCanvas(TE::Canvas** canvas, ::GameObject* parent = nullptr)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* go = CreateGameObject("Canvas", kComponents);
+        m_made.push_back(go);
+        if (parent != nullptr)
+            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
+        auto* native = static_cast<UI::Canvas*>(AddComponent(*go, UI::Canvas::kClassID));
+        native->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::ScreenSpaceOverlay));
+        *canvas = reinterpret_cast<TE::Canvas*>(Scripting::GetOrCreateScriptingObject(native));
+        auto* script = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
+        return script->AddComponent<CanvasScaler>();
+    }
+    SetScreen m_screen;
+    ScreenManager* m_old = nullptr;
+};
+
+TEST_F(CanvasScalerTest, FollowingTheScreenBlendsWidthAndHeightInLogSpaceOrGrowsOrShrinks)
+{
+    struct Row
+    {
+        ScreenFitMode mode;
+        float blend, scale;
+    };
+    const Row rows[] = {{ScreenFitMode::BlendWidthHeight, 0.0f, 2.0f},
+                        {ScreenFitMode::BlendWidthHeight, 1.0f, 1.0f},
+                        {ScreenFitMode::BlendWidthHeight, 0.5f, 1.4142135f},
+                        {ScreenFitMode::BlendWidthHeight, 7.0f, 1.0f},
+                        {ScreenFitMode::BlendWidthHeight, -3.0f, 2.0f},
+                        {ScreenFitMode::GrowCanvas, 0.0f, 1.0f},
+                        {ScreenFitMode::ShrinkCanvas, 0.0f, 2.0f}};
+    TE::Canvas* canvas;
+    CanvasScaler* scaler = MakeScaledCanvas(&canvas);
+    scaler->set_scaleMode(ScalerMode::FollowScreen);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(row.mode) << " blend " << row.blend);
+        scaler->set_screenFitMode(row.mode);
+        scaler->set_widthHeightBlend(row.blend);
+        scaler->Update();
+        EXPECT_NEAR(canvas->get_scaleFactor(), row.scale, 1e-4f);
+    }
+    m_screen.height = 1200;
+    scaler->set_screenFitMode(ScreenFitMode::BlendWidthHeight);
+    scaler->set_widthHeightBlend(0.5f);
+    scaler->Update();
+    EXPECT_NEAR(canvas->get_scaleFactor(), 2.0f, 1e-5f);
+}
+
+TEST_F(CanvasScalerTest, PhysicalUnitsFollowTheScreenDensity)
+{
+    TE::Canvas* canvas;
+    CanvasScaler* scaler = MakeScaledCanvas(&canvas);
+    scaler->set_scaleMode(ScalerMode::FixedPhysical);
+    m_screen.dpi = 144.0f;
+    scaler->Update();
+    EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 2.0f) << "points at 144 dpi";
+    EXPECT_FLOAT_EQ(canvas->get_referencePixelsPerUnit(), 75.0f);
+    m_screen.dpi = 0.0f;
+    scaler->set_physicalUnit(PhysicalUnit::Inch);
+    scaler->Update();
+    EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 96.0f) << "an unknown density uses the fallback";
+    EXPECT_FLOAT_EQ(canvas->get_referencePixelsPerUnit(), 100.0f / 96.0f);
+    EXPECT_FLOAT_EQ(CanvasScaler::UnitsPerInch(PhysicalUnit::Centimetre), 2.54f);
+    EXPECT_FLOAT_EQ(CanvasScaler::UnitsPerInch(PhysicalUnit::Millimetre), 25.4f);
+    EXPECT_FLOAT_EQ(CanvasScaler::UnitsPerInch(PhysicalUnit::Pica), 6.0f);
+    EXPECT_FLOAT_EQ(CanvasScaler::UnitsPerInch(static_cast<PhysicalUnit>(9)), 1.0f);
+}
+
+TEST_F(CanvasScalerTest, SettersFloorTheirValuesAndDisablingRestoresTheCanvas)
+{
+    TE::Canvas* canvas;
+    CanvasScaler* scaler = MakeScaledCanvas(&canvas);
+    scaler->set_scaleFactor(0.0f);
+    EXPECT_FLOAT_EQ(scaler->get_scaleFactor(), 0.01f);
+    scaler->set_referenceResolution(TE::Vector2{0.0f, 600.0f});
+    EXPECT_FLOAT_EQ(scaler->get_referenceResolution().x, 0.00001f);
+    scaler->set_referenceResolution(TE::Vector2{-0.000001f, 600.0f});
+    EXPECT_FLOAT_EQ(scaler->get_referenceResolution().x, -0.00001f);
+    scaler->set_scaleFactor(3.0f);
+    scaler->Update();
+    EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 3.0f);
+    scaler->set_enabled(false);
+    EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(canvas->get_referencePixelsPerUnit(), 100.0f);
+}
+
+TEST_F(CanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesUseTheDynamicPixels)
+{
+    TE::Canvas *root, *nested;
+    MakeScaledCanvas(&root);
+    CanvasScaler* inner = MakeScaledCanvas(&nested, m_made.back());
+    inner->set_scaleFactor(4.0f);
+    inner->Update();
+    EXPECT_FALSE(nested->get_isRootCanvas());
+    EXPECT_NE(nested->get_scaleFactor(), 4.0f);
+
+    TE::Canvas* world;
+    CanvasScaler* scaler = MakeScaledCanvas(&world);
+    reinterpret_cast<UI::Canvas*>(world->GetNativePointer())->SetRenderModeInternal(2);
+    scaler->set_scaleFactor(5.0f);
+    scaler->set_dynamicPixelsPerUnit(3.0f);
+    scaler->Update();
+    EXPECT_FLOAT_EQ(world->get_scaleFactor(), 3.0f);
 }
 } // namespace guisystem_group_tests
