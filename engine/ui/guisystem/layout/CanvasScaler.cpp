@@ -33,7 +33,8 @@ void CanvasScaler::set_scaleFactor(float value)
 void CanvasScaler::set_referenceResolution(TE::Vector2 value)
 {
     // A zero component would divide by zero in the screen policy.
-    auto away = [](float c) { return c > -kMinResolution && c < kMinResolution ? TE::Mathf::Sign(c) * kMinResolution : c; };
+    auto away = [](float c)
+    { return c > -kMinResolution && c < kMinResolution ? TE::Mathf::Sign(c) * kMinResolution : c; };
     m_ReferenceResolution = TE::Vector2{away(value.x), away(value.y)};
 }
 
@@ -110,13 +111,15 @@ float CanvasScaler::ScreenScale(TE::Vector2 size, TE::Vector2 reference, ScreenF
 
 void CanvasScaler::ApplyScreenScale()
 {
-    TE::Vector2 size{static_cast<float>(TE::Screen::get_width()), static_cast<float>(TE::Screen::get_height())};
+    TE::Vector2 size{static_cast<float>(TE::Screen::get_width()),
+                     static_cast<float>(TE::Screen::get_height())};
     const int32_t display = m_Canvas->get_targetDisplay();
     rt::Array<TE::Display*>* displays = TE::Display::displays;
     if (display > 0 && displays != nullptr && display < displays->Length())
     {
         TE::Display* d = (*displays)[display];
-        size = TE::Vector2{static_cast<float>(d->get_renderingWidth()), static_cast<float>(d->get_renderingHeight())};
+        size = TE::Vector2{static_cast<float>(d->get_renderingWidth()),
+                           static_cast<float>(d->get_renderingHeight())};
     }
     SetCanvasScale(ScreenScale(size, m_ReferenceResolution, m_ScreenFitMode, m_WidthHeightBlend));
     SetCanvasReferencePixels(m_ReferencePixelsPerUnit);

@@ -91,7 +91,8 @@ struct CanvasScaler : UIComponent
     // Units per inch of a physical unit; 1 for any other value.
     static float UnitsPerInch(PhysicalUnit unit);
     // The screen scale for a size against a reference resolution under a fit mode.
-    static float ScreenScale(TorvoEngine::Vector2 size, TorvoEngine::Vector2 reference, ScreenFitMode mode, float blend);
+    static float ScreenScale(TorvoEngine::Vector2 size, TorvoEngine::Vector2 reference, ScreenFitMode mode,
+                             float blend);
 
     static inline rt::Method* s_ApplyScale = nullptr;
 };

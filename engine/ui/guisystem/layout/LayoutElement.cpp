@@ -10,7 +10,8 @@ namespace TE = TorvoEngine;
 
 void LayoutElement::Ctor()
 {
-    m_MinWidth = m_MinHeight = m_PreferredWidth = m_PreferredHeight = m_FlexibleWidth = m_FlexibleHeight = -1.0f;
+    m_MinWidth = m_MinHeight = m_PreferredWidth = m_PreferredHeight = m_FlexibleWidth = m_FlexibleHeight =
+        -1.0f;
     UIComponent::Ctor();
 }
 

@@ -33,7 +33,10 @@ enum class DrivenProperties : int32_t
 // holds one): adding and clearing do nothing, and a component may call them freely.
 struct DrivenPropertyTracker
 {
-    static void Add(TorvoEngine::Object* /*driver*/, TorvoEngine::RectTransform* /*rect*/, DrivenProperties /*what*/) {}
+    static void Add(TorvoEngine::Object* /*driver*/, TorvoEngine::RectTransform* /*rect*/,
+                    DrivenProperties /*what*/)
+    {
+    }
     static void Clear() {}
 };
 

@@ -121,7 +121,8 @@ TE::Vector2 AspectRatioFitter::ParentSize()
 float AspectRatioFitter::SizeDeltaForSize(float size, int32_t axis)
 {
     TE::RectTransform* rect = get_rectTransform();
-    return size - AxisOf(ParentSize(), axis) * (AxisOf(rect->get_anchorMax(), axis) - AxisOf(rect->get_anchorMin(), axis));
+    return size - AxisOf(ParentSize(), axis) *
+                      (AxisOf(rect->get_anchorMax(), axis) - AxisOf(rect->get_anchorMin(), axis));
 }
 
 // --- ContentSizeFitter -------------------------------------------------------------------------------------
@@ -171,7 +172,8 @@ void ContentSizeFitter::FitAxis(int32_t axis)
         DrivenPropertyTracker::Add(this, rect, DrivenProperties::None);
         return;
     }
-    DrivenPropertyTracker::Add(this, rect, axis == 0 ? DrivenProperties::SizeDeltaX : DrivenProperties::SizeDeltaY);
+    DrivenPropertyTracker::Add(this, rect,
+                               axis == 0 ? DrivenProperties::SizeDeltaX : DrivenProperties::SizeDeltaY);
     const float size = fit == SizeFitMode::Minimum ? LayoutSizeQuery::MinSizeOf(rect, axis)
                                                    : LayoutSizeQuery::PreferredSizeOf(rect, axis);
     rect->ResizeWithinAnchors(static_cast<TE::LayoutAxis>(axis == 0 ? 0 : 1), size);

@@ -12,11 +12,11 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/CanvasScaler.h"
@@ -34,8 +34,8 @@ namespace TE = TorvoEngine;
 using guisystem::HorizontalLayoutGroup;
 using guisystem::LayoutGroupBase;
 using guisystem::LayoutRebuildTask;
-using TE::TextAnchor;
 using guisystem::VerticalLayoutGroup;
+using TE::TextAnchor;
 
 // Fixed sizes on both axes (a text or an image with a known size).
 struct FixedSize : guisystem::UIComponent
@@ -117,13 +117,15 @@ protected:
             (*rect)->SetParent(parent, false);
         return go;
     }
-    template <class G> G* MakeGroup(TE::RectTransform* parent, float width, float height, TE::RectTransform** rect)
+    template <class G>
+    G* MakeGroup(TE::RectTransform* parent, float width, float height, TE::RectTransform** rect)
     {
         TE::GameObject* go = Make(parent, rect);
         (*rect)->set_sizeDelta(TE::Vector2{width, height});
         return go->AddComponent<G>();
     }
-    FixedSize* MakeLeaf(TE::RectTransform* parent, TE::RectTransform** rect, float min, float preferred, float flexible)
+    FixedSize* MakeLeaf(TE::RectTransform* parent, TE::RectTransform** rect, float min, float preferred,
+                        float flexible)
     {
         FixedSize* f = Make(parent, rect)->AddComponent<FixedSize>();
         f->minWidth = f->minHeight = min;
@@ -151,8 +153,8 @@ testing::AssertionResult SpanIs(Span s, float position, float size)
 {
     if (std::fabs(s.position - position) <= 1e-3f && std::fabs(s.size - size) <= 1e-3f)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "span " << s.size << " at " << s.position << ", expected " << size << " at "
-                                       << position;
+    return testing::AssertionFailure()
+           << "span " << s.size << " at " << s.position << ", expected " << size << " at " << position;
 }
 
 TEST_F(LayoutGroupTest, AHorizontalRowSharesItsWidthByMinPreferredAndFlexibleSizes)
@@ -164,9 +166,12 @@ TEST_F(LayoutGroupTest, AHorizontalRowSharesItsWidthByMinPreferredAndFlexibleSiz
         Span a, b;
     };
     const Row rows[] = {
-        {300.0f, false, {0.0f, 100.0f}, {110.0f, 190.0f}}, // beyond preferred: the flexible child takes the rest
-        {300.0f, true, {0.0f, 145.0f}, {155.0f, 145.0f}},  // both count as flexible 1
-        {160.0f, false, {0.0f, 75.0f}, {85.0f, 75.0f}},    // halfway from min to preferred
+        {300.0f,
+         false,
+         {0.0f, 100.0f},
+         {110.0f, 190.0f}}, // beyond preferred: the flexible child takes the rest
+        {300.0f, true, {0.0f, 145.0f}, {155.0f, 145.0f}}, // both count as flexible 1
+        {160.0f, false, {0.0f, 75.0f}, {85.0f, 75.0f}},   // halfway from min to preferred
     };
     for (const Row& row : rows)
     {
@@ -299,10 +304,12 @@ TEST_F(LayoutGroupTest, ASetterMarksTheLayoutDirtyOnlyWhenTheValueChanges)
     g->set_padding(g->get_padding());
     g->set_spacing(0.0f);
     Run();
-    EXPECT_GT(SpanOf(group, child, 0).position, 100.0f) << "the same record and the same spacing change nothing";
+    EXPECT_GT(SpanOf(group, child, 0).position, 100.0f)
+        << "the same record and the same spacing change nothing";
     g->set_padding(rt::NewObject<TE::RectOffset>());
     Run();
-    EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), before.position, before.size)) << "an equal but other record marks dirty";
+    EXPECT_TRUE(SpanIs(SpanOf(group, child, 0), before.position, before.size))
+        << "an equal but other record marks dirty";
     moveAway();
     g->set_childAlignment(TextAnchor::UpperCenter);
     Run();
@@ -411,7 +418,8 @@ protected:
         const Span y = SpanOf(m_grid, m_cells[i], 1);
         EXPECT_FLOAT_EQ(x.size, 100.0f);
         EXPECT_FLOAT_EQ(y.size, 100.0f);
-        return {static_cast<int>(std::lround(x.position / 100.0f)), static_cast<int>(std::lround(y.position / 100.0f))};
+        return {static_cast<int>(std::lround(x.position / 100.0f)),
+                static_cast<int>(std::lround(y.position / 100.0f))};
     }
     TE::RectTransform* m_grid = nullptr;
     std::vector<TE::RectTransform*> m_cells;
@@ -503,7 +511,8 @@ TEST_F(GridLayoutTest, DegenerateCellsGiveFiniteRects)
         }
     }
     EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, 5.0f, -5.0f), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, std::nanf(""), 0.0f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(GridLayoutGroup::CellsThatFit(300.0f, 0.0f, std::nanf(""), 0.0f),
+              std::numeric_limits<int32_t>::max());
     EXPECT_EQ(GridLayoutGroup::CellsThatFit(std::nanf(""), 0.0f, 100.0f, 0.0f), 1);
 }
 } // namespace guisystem_group_tests
