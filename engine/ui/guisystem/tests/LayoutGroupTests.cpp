@@ -743,3 +743,34 @@ TEST_F(CanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesUseTheDynamic
     EXPECT_FLOAT_EQ(world->get_scaleFactor(), 3.0f);
 }
 } // namespace guisystem_group_tests
+
+namespace guisystem_group_tests
+{
+TEST_F(LayoutGroupTest, NestedGroupsQueueTheOuterRootOnceAndOnlyARootFollowsItsOwnSize)
+{
+    TE::RectTransform *outer, *inner, *leaf;
+    auto* v = MakeGroup<VerticalLayoutGroup>(nullptr, 100.0f, 100.0f, &outer);
+    auto* h = MakeGroup<HorizontalLayoutGroup>(outer, 0.0f, 0.0f, &inner);
+    MakeLeaf(inner, &leaf, 10.0f, 10.0f, 0.0f);
+    Run();
+    const int32_t freeBefore = LayoutRebuildTask::TaskPool().FreeCount();
+    h->set_spacing(3.0f);
+    v->set_spacing(4.0f);
+    h->set_childAlignment(TextAnchor::LowerRight);
+    EXPECT_EQ(LayoutRebuildTask::TaskPool().FreeCount(), freeBefore - 1) << "one entry, for the outer root";
+    Run();
+    EXPECT_EQ(LayoutRebuildTask::TaskPool().FreeCount(), freeBefore);
+
+    h->OnRectTransformDimensionsChangeOverride();
+    EXPECT_EQ(LayoutRebuildTask::TaskPool().FreeCount(), freeBefore)
+        << "an inner group is resized by its parent";
+    v->OnRectTransformDimensionsChangeOverride();
+    EXPECT_EQ(LayoutRebuildTask::TaskPool().FreeCount(), freeBefore - 1)
+        << "a root group follows its own size";
+    Run();
+    h->set_enabled(false);
+    EXPECT_EQ(LayoutRebuildTask::TaskPool().FreeCount(), freeBefore - 1)
+        << "a disabled group still queues its rect";
+    Run();
+}
+} // namespace guisystem_group_tests
