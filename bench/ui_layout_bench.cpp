@@ -7,21 +7,11 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
+#include "bench/UIBenchEngine.h"
 #include "engine/objects/AddComponent.h"
-#include "engine/objects/BatchDelete.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/TagManager.h"
-#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/startup/EngineStartup.h"
-#include "engine/scripting/LazyScriptCache.h"
-#include "engine/scripting/MonoBehaviour.h"
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -72,45 +62,10 @@ void RegisterBenchClasses()
     rt::ImageSetupAll(image);
 }
 
-void RegisterClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterRectTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-}
-
-// The engine's core and its script runtime with the UI library and this program's receiver class.
+// The engine's core and its script runtime with the UI library and this program's classes.
 struct Setup
 {
-    Setup()
-    {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("UILayoutBench",
-                                    [] { rt::RuntimeAddStartupRegistration(&RegisterBenchClasses); });
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            std::abort();
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        SetManagerPtrInContext(kTagManager, CreateObjectOfClass<TagManager>());
-    }
+    Setup() { uibench::StartEngine("UILayoutBench", &RegisterBenchClasses); }
 };
 
 TE::RectTransform* MakeRect(TE::RectTransform* parent)
