@@ -7,17 +7,8 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
-#include "engine/objects/BatchDelete.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/DelayedCallManager.h"
-#include "engine/objects/GameManager.h"
-#include "engine/objects/TagManager.h"
+#include "bench/UIBenchEngine.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/startup/EngineStartup.h"
-#include "engine/scripting/LazyScriptCache.h"
-#include "engine/scripting/MonoBehaviour.h"
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -64,49 +55,15 @@ void RegisterBenchClasses()
     rt::ClassBuilder<EnterCounter, UIComponent>(image, "Bench", "EnterCounter")
         .implements<IPointerEnterReceiver>()
         .field("count", &EnterCounter::count)
-        .method<&EnterCounter::HandlePointerEnter>("HandlePointerEnter",
-                                                   rt::MethodAttr::Public | rt::MethodAttr::Virtual |
-                                                       rt::MethodAttr::Final);
+        .method<&EnterCounter::HandlePointerEnter>(
+            "HandlePointerEnter", rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final);
     rt::ImageSetupAll(image);
 }
 
-void RegisterClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-}
-
-// The engine's core and its script runtime with the UI library and this program's receiver class.
+// The engine's core and its script runtime with the UI library and this program's classes.
 struct Setup
 {
-    Setup()
-    {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("UIEventsBench", [] { rt::RuntimeAddStartupRegistration(&RegisterBenchClasses); });
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            std::abort();
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        SetManagerPtrInContext(kTagManager, CreateObjectOfClass<TagManager>());
-    }
+    Setup() { uibench::StartEngine("UIEventsBench", &RegisterBenchClasses); }
 };
 
 // kEvents chains of kLevels + 1 objects, the receiver at the top of each.
@@ -152,7 +109,8 @@ void BM_PointerEnterUpTheHierarchy(benchmark::State& state)
     EventFunctor<IPointerEnterReceiver>* functor = EventDispatch::get_PointerEnterFunctor();
     for (auto _ : state)
         for (TE::GameObject* leaf : w.leaves)
-            benchmark::DoNotOptimize(EventDispatch::SendUpHierarchy<IPointerEnterReceiver>(leaf, w.record, functor));
+            benchmark::DoNotOptimize(
+                EventDispatch::SendUpHierarchy<IPointerEnterReceiver>(leaf, w.record, functor));
     if (w.receivers.front()->count == 0)
         state.SkipWithError("the receiver got no event");
     state.SetItemsProcessed(state.iterations() * kEvents);

@@ -21,7 +21,12 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/CanvasScaler.h"
+#include "engine/ui/guisystem/layout/GridLayoutGroup.h"
+#include "engine/ui/guisystem/layout/LayoutElement.h"
+#include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutInterfaces.h"
+#include "engine/ui/guisystem/layout/SizeFitters.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/Runtime.h"
 
@@ -61,6 +66,11 @@ void RegisterAll()
     RegisterRawImageClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
+    RegisterLayoutGroupClasses(image);
+    RegisterLayoutElementClasses(image);
+    RegisterGridLayoutGroupClasses(image);
+    RegisterSizeFitterClasses(image);
+    RegisterCanvasScalerClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
@@ -92,8 +102,13 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
+        // A stored object is read under its own class, so each concrete class has its row.
         {"Graphic", "m_Mat", "m_AssignedMaterial"},
+        {"RawImage", "m_Mat", "m_AssignedMaterial"},
         {"RawImage", "m_Tex", "m_Texture"},
+        {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
+        {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
+        {"GridLayoutGroup", "m_Alignment", "childAlignment"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

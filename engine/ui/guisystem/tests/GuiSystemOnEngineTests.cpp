@@ -66,6 +66,7 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_layout_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(
                                         &guisystem_layout_task_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_group_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_event_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_input_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_tween_tests::RegisterTestClasses);

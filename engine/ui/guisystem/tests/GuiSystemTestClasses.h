@@ -18,6 +18,10 @@ namespace guisystem_layout_task_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_group_tests
+{
+void RegisterTestClasses();
+}
 namespace guisystem_event_tests
 {
 void RegisterTestClasses();

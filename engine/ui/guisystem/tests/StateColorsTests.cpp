@@ -82,5 +82,9 @@ TEST(StateColors, OlderStoredNamesReadIntoTheCurrentFields)
     EXPECT_TRUE(IsFormerFieldName("EventSystem", "initialSelection", "m_Selected"));
     EXPECT_TRUE(
         IsFormerFieldName("StandaloneInputModule", "forceModuleActive", "m_AllowActivationOnMobileDevice"));
+    for (const char* group : {"HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup"})
+        EXPECT_TRUE(IsFormerFieldName(group, "childAlignment", "m_Alignment")) << group;
+    EXPECT_TRUE(IsFormerFieldName("RawImage", "m_AssignedMaterial", "m_Mat"));
+    EXPECT_TRUE(IsFormerFieldName("RawImage", "m_Texture", "m_Tex"));
 }
 } // namespace

@@ -1,0 +1,88 @@
+#include "engine/ui/guisystem/layout/LayoutElement.h"
+
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+void LayoutElement::Ctor()
+{
+    m_MinWidth = m_MinHeight = m_PreferredWidth = m_PreferredHeight = m_FlexibleWidth = m_FlexibleHeight =
+        -1.0f;
+    UIComponent::Ctor();
+}
+
+void LayoutElement::set_ignoreLayout(bool value)
+{
+    if (PropertyAssign::SetValue(m_IgnoreLayout, value))
+        MarkDirty();
+}
+
+void LayoutElement::Assign(float& field, float value)
+{
+    if (PropertyAssign::SetValue(field, value))
+        MarkDirty();
+}
+
+void LayoutElement::MarkDirty()
+{
+    if (!IsOperational())
+        return;
+    // A plain transform queues nothing.
+    auto* rect = rt::As<TE::RectTransform>(get_transform());
+    if (rect != nullptr)
+        LayoutRebuildTask::MarkLayoutDirty(rect);
+}
+
+void RegisterLayoutElementClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t FamilyVirtual = MethodAttr::Family | MethodAttr::Virtual;
+    using E = LayoutElement;
+    ClassBuilder<E, UIComponent>(image, kNamespace, "LayoutElement", TypeAttr::Public)
+        .implements<ILayoutSizeProvider>()
+        .implements<ILayoutExcludable>()
+        .field("ignoreLayout", &E::m_IgnoreLayout, FieldAttr::Private)
+        .field("minWidth", &E::m_MinWidth, FieldAttr::Private)
+        .field("minHeight", &E::m_MinHeight, FieldAttr::Private)
+        .field("preferredWidth", &E::m_PreferredWidth, FieldAttr::Private)
+        .field("preferredHeight", &E::m_PreferredHeight, FieldAttr::Private)
+        .field("flexibleWidth", &E::m_FlexibleWidth, FieldAttr::Private)
+        .field("flexibleHeight", &E::m_FlexibleHeight, FieldAttr::Private)
+        .constructor<&E::Ctor>(MethodAttr::Family)
+        .method<&E::get_ignoreLayout>("get_ignoreLayout", V)
+        .method<&E::set_ignoreLayout>("set_ignoreLayout", V)
+        .method<&E::get_minWidth>("get_minWidth", V)
+        .method<&E::set_minWidth>("set_minWidth", V)
+        .method<&E::get_minHeight>("get_minHeight", V)
+        .method<&E::set_minHeight>("set_minHeight", V)
+        .method<&E::get_preferredWidth>("get_preferredWidth", V)
+        .method<&E::set_preferredWidth>("set_preferredWidth", V)
+        .method<&E::get_preferredHeight>("get_preferredHeight", V)
+        .method<&E::set_preferredHeight>("set_preferredHeight", V)
+        .method<&E::get_flexibleWidth>("get_flexibleWidth", V)
+        .method<&E::set_flexibleWidth>("set_flexibleWidth", V)
+        .method<&E::get_flexibleHeight>("get_flexibleHeight", V)
+        .method<&E::set_flexibleHeight>("set_flexibleHeight", V)
+        .method<&E::ComputeSizes>("ComputeHorizontalSizes", V)
+        .method<&E::ComputeSizes>("ComputeVerticalSizes", V)
+        .method<&E::get_minWidth>("get_MinWidth", V)
+        .method<&E::get_preferredWidth>("get_PreferredWidth", V)
+        .method<&E::get_flexibleWidth>("get_FlexibleWidth", V)
+        .method<&E::get_minHeight>("get_MinHeight", V)
+        .method<&E::get_preferredHeight>("get_PreferredHeight", V)
+        .method<&E::get_flexibleHeight>("get_FlexibleHeight", V)
+        .method<&E::get_LayoutPriority>("get_LayoutPriority", V)
+        .method<&E::get_ignoreLayout>("get_IgnoreLayout", V)
+        .method<&E::MarkDirty>("OnEnable", FamilyVirtual)
+        .method<&E::MarkDirty>("OnTransformParentChanged", FamilyVirtual)
+        .method<&E::MarkDirty>("OnDisable", FamilyVirtual)
+        .method<&E::MarkDirty>("OnDidApplyAnimationProperties", FamilyVirtual)
+        .method<&E::MarkDirty>("OnBeforeTransformParentChanged", FamilyVirtual)
+        .method<&E::MarkDirty>("MarkDirty", MethodAttr::Family);
+}
+} // namespace guisystem

@@ -1,0 +1,392 @@
+#include "engine/ui/guisystem/layout/LayoutGroup.h"
+
+#include <algorithm>
+
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/core/VertexHelper.h"
+#include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
+#include "platform/runtime/Runtime.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+namespace
+{
+float& AxisRef(TE::Vector2& v, int32_t axis)
+{
+    return axis == 0 ? v.x : v.y;
+}
+
+// The component of a totals vector; only axes 0 and 1 exist.
+float AxisValue(TE::Vector2 v, int32_t axis)
+{
+    if (axis != 0 && axis != 1)
+        rt::RaiseIndexOutOfRangeException();
+    return axis == 0 ? v.x : v.y;
+}
+
+float GroupClamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+} // namespace
+
+// --- LayoutGroupBase ---------------------------------------------------------------------------------------
+
+void LayoutGroupBase::Ctor()
+{
+    m_Padding = rt::NewObject<TE::RectOffset>();
+    m_RectChildren = rt::NewList<TE::RectTransform*>();
+    m_TotalMinSize = TE::Vector2{0.0f, 0.0f};
+    m_TotalPreferredSize = TE::Vector2{0.0f, 0.0f};
+    m_TotalFlexibleSize = TE::Vector2{0.0f, 0.0f};
+    UIComponent::Ctor();
+    if (m_Padding == nullptr)
+        m_Padding = rt::NewObject<TE::RectOffset>();
+}
+
+void LayoutGroupBase::set_padding(TE::RectOffset* value)
+{
+    SetPropertyAndMarkDirty(m_Padding, value);
+}
+
+void LayoutGroupBase::set_childAlignment(TE::TextAnchor value)
+{
+    SetPropertyAndMarkDirty(m_ChildAlignment, value);
+}
+
+TE::RectTransform* LayoutGroupBase::get_rectTransform()
+{
+    if (m_Rect == nullptr)
+        m_Rect = GetComponent<TE::RectTransform>();
+    return m_Rect;
+}
+
+void LayoutGroupBase::GatherChildren()
+{
+    m_RectChildren->Clear();
+    TE::RectTransform* rect = get_rectTransform();
+    rt::List<TE::Component*>* excludables = PooledLists<TE::Component*>::Take();
+    for (int32_t i = 0; i < rect->get_childCount(); ++i)
+    {
+        auto* child = rt::As<TE::RectTransform>(rect->GetChild(i));
+        if (TE::Object::op_Equality(child, nullptr) || !child->get_gameObject()->get_activeInHierarchy())
+            continue;
+        child->GetComponentsForListInternal(TE::TypeOf<ILayoutExcludable>(), excludables);
+        bool takesPart = excludables->get_Count() == 0;
+        for (int32_t k = 0; !takesPart && k < excludables->get_Count(); ++k)
+            takesPart = !reinterpret_cast<ILayoutExcludable*>(excludables->get_Item(k))->get_IgnoreLayout();
+        if (takesPart)
+            m_RectChildren->Add(child);
+    }
+    PooledLists<TE::Component*>::Recycle(excludables);
+    DrivenPropertyTracker::Clear();
+}
+
+void LayoutGroupBase::OnEnableOverride()
+{
+    UIComponent::OnEnableBody();
+    MarkDirty();
+}
+
+void LayoutGroupBase::OnDisableOverride()
+{
+    DrivenPropertyTracker::Clear();
+    // Queued although the group is no longer active, so that its parent layout and the children it
+    // let go are computed again.
+    LayoutRebuildTask::MarkLayoutDirty(get_rectTransform());
+    UIComponent::OnDisableBody();
+}
+
+void LayoutGroupBase::OnDidApplyAnimationPropertiesOverride()
+{
+    MarkDirty();
+}
+
+void LayoutGroupBase::OnRectTransformDimensionsChangeOverride()
+{
+    UIComponent::OnRectTransformDimensionsChangeBody();
+    // An inner group is resized by its parent group, whose rebuild already lays it out.
+    if (get_IsRootGroup())
+        MarkDirty();
+}
+
+void LayoutGroupBase::OnTransformChildrenChanged()
+{
+    MarkDirty();
+}
+
+float LayoutGroupBase::TotalMinSize(int32_t axis)
+{
+    return AxisValue(m_TotalMinSize, axis);
+}
+
+float LayoutGroupBase::TotalPreferredSize(int32_t axis)
+{
+    return AxisValue(m_TotalPreferredSize, axis);
+}
+
+float LayoutGroupBase::TotalFlexibleSize(int32_t axis)
+{
+    return AxisValue(m_TotalFlexibleSize, axis);
+}
+
+float LayoutGroupBase::PaddingSum(int32_t axis)
+{
+    return static_cast<float>(axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical());
+}
+
+float LayoutGroupBase::RectSize(int32_t axis)
+{
+    const TE::Rect r = get_rectTransform()->get_rect();
+    return axis == 0 ? r.width : r.height;
+}
+
+float LayoutGroupBase::StartOffset(int32_t axis, float requiredSpaceWithoutPadding)
+{
+    const float surplus = RectSize(axis) - (PaddingSum(axis) + requiredSpaceWithoutPadding);
+    const int32_t alignment = static_cast<int32_t>(m_ChildAlignment);
+    const float factor = 0.5f * static_cast<float>(axis == 0 ? alignment % 3 : alignment / 3);
+    const float start = static_cast<float>(axis == 0 ? m_Padding->get_left() : m_Padding->get_top());
+    return start + surplus * factor;
+}
+
+void LayoutGroupBase::SetAxisTotals(float totalMin, float totalPreferred, float totalFlexible, int32_t axis)
+{
+    AxisRef(m_TotalMinSize, axis) = totalMin;
+    AxisRef(m_TotalPreferredSize, axis) = totalPreferred;
+    AxisRef(m_TotalFlexibleSize, axis) = totalFlexible;
+}
+
+void LayoutGroupBase::PlaceChildAlongAxis(TE::RectTransform* child, int32_t axis, float position, float size)
+{
+    if (TE::Object::op_Equality(child, nullptr))
+        return;
+    constexpr int32_t kDriven = static_cast<int32_t>(DrivenProperties::AnchoredPositionX) |
+                                static_cast<int32_t>(DrivenProperties::AnchoredPositionY) |
+                                static_cast<int32_t>(DrivenProperties::AnchorMinX) |
+                                static_cast<int32_t>(DrivenProperties::AnchorMinY) |
+                                static_cast<int32_t>(DrivenProperties::AnchorMaxX) |
+                                static_cast<int32_t>(DrivenProperties::AnchorMaxY) |
+                                static_cast<int32_t>(DrivenProperties::SizeDeltaX) |
+                                static_cast<int32_t>(DrivenProperties::SizeDeltaY);
+    DrivenPropertyTracker::Add(this, child, static_cast<DrivenProperties>(kDriven));
+    child->PlaceAtParentEdge(axis == 0 ? TE::ParentEdge::Left : TE::ParentEdge::Top, position, size);
+}
+
+bool LayoutGroupBase::get_IsRootGroup()
+{
+    TE::Transform* parent = get_transform()->get_parent();
+    if (TE::Object::op_Equality(parent, nullptr))
+        return true;
+    return TE::Object::op_Equality(parent->GetComponent(TE::TypeOf<ILayoutContainer>()), nullptr);
+}
+
+void LayoutGroupBase::MarkDirty()
+{
+    if (!IsOperational())
+        return;
+    LayoutRebuildTask::MarkLayoutDirty(get_rectTransform());
+}
+
+// --- LinearLayoutGroup -------------------------------------------------------------------------------------
+
+void LinearLayoutGroup::Ctor()
+{
+    m_ChildForceExpandWidth = true;
+    m_ChildForceExpandHeight = true;
+    LayoutGroupBase::Ctor();
+}
+
+void LinearLayoutGroup::set_spacing(float value)
+{
+    SetPropertyAndMarkDirty(m_Spacing, value);
+}
+
+void LinearLayoutGroup::set_childForceExpandWidth(bool value)
+{
+    SetPropertyAndMarkDirty(m_ChildForceExpandWidth, value);
+}
+
+void LinearLayoutGroup::set_childForceExpandHeight(bool value)
+{
+    SetPropertyAndMarkDirty(m_ChildForceExpandHeight, value);
+}
+
+namespace
+{
+struct ChildSizes
+{
+    float min, preferred, flexible;
+};
+
+ChildSizes SizesOf(TE::RectTransform* child, int32_t axis, bool forceExpand)
+{
+    ChildSizes s{LayoutSizeQuery::MinSizeOf(child, axis), LayoutSizeQuery::PreferredSizeOf(child, axis),
+                 LayoutSizeQuery::FlexibleSizeOf(child, axis)};
+    if (forceExpand)
+        s.flexible = std::max(s.flexible, 1.0f);
+    return s;
+}
+} // namespace
+
+void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool isVertical)
+{
+    const float paddingSum = PaddingSum(axis);
+    const bool mainAxis = isVertical == (axis == 1);
+    const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
+    float totalMin = paddingSum;
+    float totalPreferred = paddingSum;
+    float totalFlexible = 0.0f;
+    for (int32_t i = 0; i < m_RectChildren->get_Count(); ++i)
+    {
+        const ChildSizes s = SizesOf(m_RectChildren->get_Item(i), axis, forceExpand);
+        if (mainAxis)
+        {
+            totalMin += s.min + m_Spacing;
+            totalPreferred += s.preferred + m_Spacing;
+            totalFlexible += s.flexible;
+        }
+        else
+        {
+            totalMin = std::max(s.min + paddingSum, totalMin);
+            totalPreferred = std::max(s.preferred + paddingSum, totalPreferred);
+            totalFlexible = std::max(s.flexible, totalFlexible);
+        }
+    }
+    // Spacing lies only between children.
+    if (mainAxis && m_RectChildren->get_Count() > 0)
+    {
+        totalMin -= m_Spacing;
+        totalPreferred -= m_Spacing;
+    }
+    totalPreferred = std::max(totalMin, totalPreferred);
+    SetAxisTotals(totalMin, totalPreferred, totalFlexible, axis);
+}
+
+void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
+{
+    const float size = RectSize(axis);
+    const bool mainAxis = isVertical == (axis == 1);
+    const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
+    const int32_t count = m_RectChildren->get_Count();
+    if (!mainAxis)
+    {
+        const float innerSize = size - PaddingSum(axis);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            TE::RectTransform* child = m_RectChildren->get_Item(i);
+            const ChildSizes s = SizesOf(child, axis, forceExpand);
+            const float upper = s.flexible > 0.0f ? size : s.preferred;
+            // Below min it becomes min, above the upper bound the upper bound (min wins a crossing).
+            const float required = std::max(s.min, std::min(innerSize, upper));
+            PlaceChildAlongAxis(child, axis, StartOffset(axis, required), required);
+        }
+        return;
+    }
+    float pos = static_cast<float>(axis == 0 ? m_Padding->get_left() : m_Padding->get_top());
+    const float totalMin = TotalMinSize(axis);
+    const float totalPreferred = TotalPreferredSize(axis);
+    const float totalFlexible = TotalFlexibleSize(axis);
+    if (totalFlexible == 0.0f && size > totalPreferred)
+        pos = StartOffset(axis, totalPreferred - PaddingSum(axis));
+    const float minMaxLerp =
+        totalMin == totalPreferred ? 0.0f : GroupClamp01((size - totalMin) / (totalPreferred - totalMin));
+    const float flexibleUnit =
+        size > totalPreferred && totalFlexible > 0.0f ? (size - totalPreferred) / totalFlexible : 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        TE::RectTransform* child = m_RectChildren->get_Item(i);
+        const ChildSizes s = SizesOf(child, axis, forceExpand);
+        const float childSize = s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * flexibleUnit;
+        PlaceChildAlongAxis(child, axis, pos, childSize);
+        pos += childSize + m_Spacing;
+    }
+}
+
+// --- registration ------------------------------------------------------------------------------------------
+
+namespace
+{
+template <class G, class B> void RegisterLinearGroup(rt::Image* image, const char* name)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    ClassBuilder<G, B>(image, kNamespace, name, TypeAttr::Public)
+        .template constructor<&G::Ctor>()
+        .template method<&G::ComputeHorizontalSizesBody>("ComputeHorizontalSizes", V)
+        .template method<&G::ComputeVerticalSizesBody>("ComputeVerticalSizes", V)
+        .template method<&G::ApplyHorizontalLayoutBody>("ApplyHorizontalLayout", V)
+        .template method<&G::ApplyVerticalLayoutBody>("ApplyVerticalLayout", V);
+}
+} // namespace
+
+void RegisterLayoutGroupClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t FamilyVirtual = MethodAttr::Family | MethodAttr::Virtual;
+    using G = LayoutGroupBase;
+    ClassBuilder<G, UIComponent>(image, kNamespace, "LayoutGroupBase", TypeAttr::Public | TypeAttr::Abstract)
+        .implements<ILayoutSizeProvider>()
+        .implements<ILayoutDriver>()
+        .implements<ILayoutContainer>()
+        .field("padding", &G::m_Padding, FieldAttr::Family)
+        .field("childAlignment", &G::m_ChildAlignment, FieldAttr::Family)
+        .field("m_Rect", &G::m_Rect, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("totalMinSize", &G::m_TotalMinSize, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("totalPreferredSize", &G::m_TotalPreferredSize, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("totalFlexibleSize", &G::m_TotalFlexibleSize, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("rectChildren", &G::m_RectChildren, FieldAttr::Family | FieldAttr::NotSerialized)
+        .constructor<&G::Ctor>(MethodAttr::Family)
+        .method<&G::get_padding>("get_padding")
+        .method<&G::set_padding>("set_padding")
+        .method<&G::get_childAlignment>("get_childAlignment")
+        .method<&G::set_childAlignment>("set_childAlignment")
+        .method<&G::get_rectTransform>("get_rectTransform", MethodAttr::Family)
+        .method<&G::get_rectChildren>("get_rectChildren", MethodAttr::Family)
+        .method<&G::GatherChildren>("ComputeHorizontalSizes", V)
+        .abstractMethod<void()>("ComputeVerticalSizes")
+        .method<&G::get_MinWidth>("get_MinWidth", V)
+        .method<&G::get_PreferredWidth>("get_PreferredWidth", V)
+        .method<&G::get_FlexibleWidth>("get_FlexibleWidth", V)
+        .method<&G::get_MinHeight>("get_MinHeight", V)
+        .method<&G::get_PreferredHeight>("get_PreferredHeight", V)
+        .method<&G::get_FlexibleHeight>("get_FlexibleHeight", V)
+        .method<&G::get_LayoutPriority>("get_LayoutPriority", V)
+        .abstractMethod<void()>("ApplyHorizontalLayout")
+        .abstractMethod<void()>("ApplyVerticalLayout")
+        .method<&G::OnEnableOverride>("OnEnable", FamilyVirtual)
+        .method<&G::OnDisableOverride>("OnDisable", FamilyVirtual)
+        .method<&G::OnDidApplyAnimationPropertiesOverride>("OnDidApplyAnimationProperties", FamilyVirtual)
+        .method<&G::TotalMinSize>("TotalMinSize", MethodAttr::Family)
+        .method<&G::TotalPreferredSize>("TotalPreferredSize", MethodAttr::Family)
+        .method<&G::TotalFlexibleSize>("TotalFlexibleSize", MethodAttr::Family)
+        .method<&G::StartOffset>("StartOffset", MethodAttr::Family)
+        .method<&G::SetAxisTotals>("SetAxisTotals", MethodAttr::Family)
+        .method<&G::PlaceChildAlongAxis>("PlaceChildAlongAxis", MethodAttr::Family)
+        .method<&G::get_IsRootGroup>("get_IsRootGroup", MethodAttr::Private)
+        .method<&G::OnRectTransformDimensionsChangeOverride>("OnRectTransformDimensionsChange", FamilyVirtual)
+        .method<&G::OnTransformChildrenChanged>("OnTransformChildrenChanged", FamilyVirtual)
+        .method<&G::MarkDirty>("MarkDirty", MethodAttr::Family);
+
+    using L = LinearLayoutGroup;
+    ClassBuilder<L, G>(image, kNamespace, "LinearLayoutGroup", TypeAttr::Public | TypeAttr::Abstract)
+        .field("spacing", &L::m_Spacing, FieldAttr::Family)
+        .field("childForceExpandWidth", &L::m_ChildForceExpandWidth, FieldAttr::Family)
+        .field("childForceExpandHeight", &L::m_ChildForceExpandHeight, FieldAttr::Family)
+        .constructor<&L::Ctor>(MethodAttr::Family)
+        .method<&L::get_spacing>("get_spacing")
+        .method<&L::set_spacing>("set_spacing")
+        .method<&L::get_childForceExpandWidth>("get_childForceExpandWidth")
+        .method<&L::set_childForceExpandWidth>("set_childForceExpandWidth")
+        .method<&L::get_childForceExpandHeight>("get_childForceExpandHeight")
+        .method<&L::set_childForceExpandHeight>("set_childForceExpandHeight")
+        .method<&L::ComputeAlongAxis>("ComputeAlongAxis", MethodAttr::Family)
+        .method<&L::PlaceChildrenAlongAxis>("PlaceChildrenAlongAxis", MethodAttr::Family);
+    RegisterLinearGroup<HorizontalLayoutGroup, L>(image, "HorizontalLayoutGroup");
+    RegisterLinearGroup<VerticalLayoutGroup, L>(image, "VerticalLayoutGroup");
+}
+} // namespace guisystem

@@ -1,0 +1,159 @@
+// guisystem.LayoutGroupBase and the linear groups: a group arranges the child rects of its own rect.
+// The base gathers the children that take part, keeps the group's own min / preferred / flexible
+// totals per axis (so a group is a size provider for its parent) and places one child along one axis;
+// LinearLayoutGroup shares one row or column by those sizes, HorizontalLayoutGroup and
+// VerticalLayoutGroup pick its main axis.
+#pragma once
+
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/events/UIComponent.h"
+#include "engine/ui/guisystem/layout/LayoutInterfaces.h"
+
+namespace guisystem
+{
+// Which rect-transform values a component drives (the editor shows them read-only).
+enum class DrivenProperties : int32_t
+{
+    None = 0,
+    AnchoredPositionX = 2,
+    AnchoredPositionY = 4,
+    AnchorMinX = 128,
+    AnchorMinY = 256,
+    AnchorMaxX = 512,
+    AnchorMaxY = 1024,
+    SizeDeltaX = 4096,
+    SizeDeltaY = 8192,
+    // Both size deltas, both anchors and both positions: what an aspect fitter drives in fit and cover.
+    FitAndCover = 16134,
+};
+
+// The record of driven rect values an editor reads. It keeps nothing in the player (so no component
+// holds one): adding and clearing do nothing, and a component may call them freely.
+struct DrivenPropertyTracker
+{
+    static void Add(TorvoEngine::Object* /*driver*/, TorvoEngine::RectTransform* /*rect*/,
+                    DrivenProperties /*what*/)
+    {
+    }
+    static void Clear() {}
+};
+
+// childAlignment (TextAnchor): column = value mod 3, row = value div 3.
+struct LayoutGroupBase : UIComponent
+{
+    TorvoEngine::RectOffset* m_Padding;
+    TorvoEngine::TextAnchor m_ChildAlignment;
+    TorvoEngine::RectTransform* m_Rect;
+    TorvoEngine::Vector2 m_TotalMinSize;
+    TorvoEngine::Vector2 m_TotalPreferredSize;
+    TorvoEngine::Vector2 m_TotalFlexibleSize;
+    rt::List<TorvoEngine::RectTransform*>* m_RectChildren;
+
+    void Ctor();
+
+    TorvoEngine::RectOffset* get_padding() { return m_Padding; }
+    void set_padding(TorvoEngine::RectOffset* value);
+    TorvoEngine::TextAnchor get_childAlignment() { return m_ChildAlignment; }
+    void set_childAlignment(TorvoEngine::TextAnchor value);
+    TorvoEngine::RectTransform* get_rectTransform();
+    rt::List<TorvoEngine::RectTransform*>* get_rectChildren() { return m_RectChildren; }
+
+    // Virtual: the override of the object's class, through the layout interfaces' slots.
+    void ComputeHorizontalSizes() { AsProvider()->ComputeHorizontalSizes(); }
+    void ComputeVerticalSizes() { AsProvider()->ComputeVerticalSizes(); }
+    void ApplyHorizontalLayout() { reinterpret_cast<ILayoutDriver*>(this)->ApplyHorizontalLayout(); }
+    void ApplyVerticalLayout() { reinterpret_cast<ILayoutDriver*>(this)->ApplyVerticalLayout(); }
+    ILayoutSizeProvider* AsProvider() { return reinterpret_cast<ILayoutSizeProvider*>(this); }
+    // The base horizontal step: gathers the children that take part.
+    void GatherChildren();
+
+    float get_MinWidth() { return m_TotalMinSize.x; }
+    float get_PreferredWidth() { return m_TotalPreferredSize.x; }
+    float get_FlexibleWidth() { return m_TotalFlexibleSize.x; }
+    float get_MinHeight() { return m_TotalMinSize.y; }
+    float get_PreferredHeight() { return m_TotalPreferredSize.y; }
+    float get_FlexibleHeight() { return m_TotalFlexibleSize.y; }
+    int32_t get_LayoutPriority() { return 0; }
+
+    void OnEnableOverride();
+    void OnDisableOverride();
+    void OnDidApplyAnimationPropertiesOverride();
+    void OnRectTransformDimensionsChangeOverride();
+    void OnTransformChildrenChanged();
+
+    float TotalMinSize(int32_t axis);
+    float TotalPreferredSize(int32_t axis);
+    float TotalFlexibleSize(int32_t axis);
+    float StartOffset(int32_t axis, float requiredSpaceWithoutPadding);
+    void SetAxisTotals(float totalMin, float totalPreferred, float totalFlexible, int32_t axis);
+    void PlaceChildAlongAxis(TorvoEngine::RectTransform* child, int32_t axis, float position, float size);
+    bool get_IsRootGroup();
+    void MarkDirty();
+    template <class T> void SetPropertyAndMarkDirty(T& field, T value);
+
+    // padding.horizontal for axis 0, padding.vertical otherwise.
+    float PaddingSum(int32_t axis);
+    // The group's current rect size on the axis.
+    float RectSize(int32_t axis);
+};
+
+template <class T> void LayoutGroupBase::SetPropertyAndMarkDirty(T& field, T value)
+{
+    bool changed;
+    if constexpr (std::is_pointer_v<T>)
+        changed = PropertyAssign::SetReference(field, value);
+    else
+        changed = PropertyAssign::SetValue(field, value);
+    if (changed)
+        MarkDirty();
+}
+
+struct LinearLayoutGroup : LayoutGroupBase
+{
+    float m_Spacing;
+    bool m_ChildForceExpandWidth;
+    bool m_ChildForceExpandHeight;
+
+    void Ctor();
+
+    float get_spacing() { return m_Spacing; }
+    void set_spacing(float value);
+    bool get_childForceExpandWidth() { return m_ChildForceExpandWidth; }
+    void set_childForceExpandWidth(bool value);
+    bool get_childForceExpandHeight() { return m_ChildForceExpandHeight; }
+    void set_childForceExpandHeight(bool value);
+
+    void ComputeAlongAxis(int32_t axis, bool isVertical);
+    void PlaceChildrenAlongAxis(int32_t axis, bool isVertical);
+};
+
+struct HorizontalLayoutGroup : LinearLayoutGroup
+{
+    void Ctor() { LinearLayoutGroup::Ctor(); }
+    void ComputeHorizontalSizesBody()
+    {
+        GatherChildren();
+        ComputeAlongAxis(0, false);
+    }
+    void ComputeVerticalSizesBody() { ComputeAlongAxis(1, false); }
+    void ApplyHorizontalLayoutBody() { PlaceChildrenAlongAxis(0, false); }
+    void ApplyVerticalLayoutBody() { PlaceChildrenAlongAxis(1, false); }
+};
+
+struct VerticalLayoutGroup : LinearLayoutGroup
+{
+    void Ctor() { LinearLayoutGroup::Ctor(); }
+    void ComputeHorizontalSizesBody()
+    {
+        GatherChildren();
+        ComputeAlongAxis(0, true);
+    }
+    void ComputeVerticalSizesBody() { ComputeAlongAxis(1, true); }
+    void ApplyHorizontalLayoutBody() { PlaceChildrenAlongAxis(0, true); }
+    void ApplyVerticalLayoutBody() { PlaceChildrenAlongAxis(1, true); }
+};
+
+void RegisterLayoutGroupClasses(rt::Image* image);
+} // namespace guisystem
