@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ak
@@ -59,6 +60,18 @@ private:
     std::vector<Link> m_Links;
     std::vector<const ViewController*> m_Transitioning;
     uint64_t m_Generation = 0;
+};
+
+// The general pasteboard: the text last put on it (tests read it).
+class Pasteboard
+{
+public:
+    static Pasteboard& General();
+    void SetString(std::string text) { m_String = std::move(text); }
+    const std::string& String() const { return m_String; }
+
+private:
+    std::string m_String;
 };
 
 // The device's interface idiom is the pad idiom (the profile's model names an iPad).

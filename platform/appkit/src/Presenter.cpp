@@ -136,6 +136,12 @@ void Presenter::ResetForTests()
     ++m_Generation;
 }
 
+Pasteboard& Pasteboard::General()
+{
+    static Pasteboard pasteboard;
+    return pasteboard;
+}
+
 bool DeviceIsPad()
 {
     return Device::Current().Profile().model.rfind("iPad", 0) == 0;

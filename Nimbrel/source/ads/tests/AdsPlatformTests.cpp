@@ -1,6 +1,9 @@
-// The platform view utilities: command arguments, texts to URLs, the controller to present on with the
-// headless presenter's appearance calls, and the device tests.
+// The ads platform layer: the view utilities (command arguments, texts to URLs, the controller to present
+// on with the headless presenter's appearance calls, the device tests) and the in-app browser.
+#include "Nimbrel/source/ads/EmbeddedBrowser.h"
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
+#include "Nimbrel/source/ads/platform/BrowserController.h"
+#include "platform/appkit/AlertView.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Presenter.h"
@@ -156,6 +159,11 @@ protected:
         ak::Application::Shared().SetKeyWindow(nullptr);
         ak::RemoveBackend();
     }
+    void turns(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            m_backend->Turn();
+    }
     // Lets the animation time pass and the run loop deliver what is due.
     void settle(double seconds)
     {
@@ -228,6 +236,135 @@ TEST_F(AdsPresentingTest, AControllerThatGoesDuringItsAnimationIsNotCalled)
     settle(1.0);
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(AdsUtils::getCurrentViewController(), m_gameRoot.get());
+}
+
+TEST_F(AdsPresentingTest, TheBrowserKeepsTheAddressAsTyped)
+{
+    hxn::ads::EmbeddedBrowser browser(nullptr);
+    browser.load("example.test/offer?a=1");
+    EXPECT_EQ(browser.getUrl(), "example.test/offer?a=1");
+    ASSERT_FALSE(browser.controller().webView().Requests().empty());
+    EXPECT_EQ(browser.controller().webView().Requests().front().url, "http://example.test/offer?a=1");
+    EXPECT_EQ(browser.controller().pendingLoads(), 1);
+    EXPECT_TRUE(browser.controller().spinnerRunning());
+
+    AdsUtils::forgetIdiomForTests();
+    browser.controller().actionTapped();
+    ASSERT_NE(browser.controller().actionSheetButtons(), nullptr);
+    EXPECT_EQ(*browser.controller().actionSheetButtons(),
+              std::vector<std::string>({"Open in Safari", "Copy link", "Cancel"}));
+    browser.controller().actionSheetDismissed(1);
+    EXPECT_EQ(ak::Pasteboard::General().String(), "example.test/offer?a=1");
+    EXPECT_EQ(browser.controller().actionSheetButtons(), nullptr);
+
+    // A cancelled load shows no alert and stops the spinner.
+    browser.controller().DidFailLoad(browser.controller().webView(), wv::kURLErrorDomain, wv::kURLErrorCancelled);
+    EXPECT_EQ(browser.controller().pendingLoads(), 0);
+    EXPECT_FALSE(browser.controller().spinnerRunning());
+    EXPECT_TRUE(ak::AlertView::VisibleAlerts().empty());
+}
+
+TEST_F(AdsPresentingTest, TheBrowserLayout)
+{
+    hxn::ads::EmbeddedBrowser browser(nullptr);
+    hxn::ads::CRVBrowserController& c = browser.controller();
+    c.GetView()->SetFrame(ak::Rect{{0, 0}, {480, 320}});
+    c.doLayout();
+    EXPECT_EQ(c.toolbar()->Frame().size.height, 44);
+    EXPECT_EQ(c.webView().Frame().origin.y, 44);
+    EXPECT_EQ(c.webView().Frame().size.height, 320 - 44);
+    const double xs[] = {15, 480 - 45 * 4 - 40, 480 - 45 * 4, 480 - 45 * 3, 480 - 45 * 2, 480 - 45};
+    ASSERT_EQ(c.controlFrames().size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(c.controlFrames()[i].origin.x, xs[i]) << i;
+        EXPECT_EQ(c.controlFrames()[i].origin.y, 7);
+        EXPECT_EQ(c.controlFrames()[i].size.width, 30);
+        EXPECT_EQ(c.controlFrames()[i].size.height, 30);
+    }
+}
+
+TEST_F(AdsPresentingTest, ClosingDuringThePresentingAnimation)
+{
+    int hidden = 0;
+    hxn::ads::EmbeddedBrowser browser([&] { ++hidden; });
+    browser.present();
+    EXPECT_EQ(AdsUtils::getCurrentViewController(), &browser.controller());
+    browser.controller().closeTapped();
+    EXPECT_EQ(AdsUtils::getCurrentViewController(), &browser.controller());
+    settle(ak::kPresentationAnimationSeconds * 1.1);
+    EXPECT_EQ(hidden, 0);
+    settle(ak::kPresentationAnimationSeconds * 1.1);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(AdsUtils::getCurrentViewController(), m_gameRoot.get());
+}
+
+TEST_F(AdsPresentingTest, OtherSchemesNeverLoadInTheBrowser)
+{
+    ak::Application::Shared().SetURLSchemeAllowList({"http", "https", "fungame"});
+    int hidden = 0;
+    hxn::ads::EmbeddedBrowser browser([&] { ++hidden; });
+    browser.present();
+    settle(ak::kPresentationAnimationSeconds * 1.1);
+    wv::WebView& web = browser.controller().webView();
+    web.LoadHTMLString(R"x(<a href="file:///etc/passwd">f</a><a href="javascript:alert(1)">j</a>)x"
+                       R"x(<a href="fungame://open">g</a>)x",
+                       "http://example.test/");
+    turns();
+    const size_t opened = ak::Application::Shared().OpenedURLs().size();
+    web.ClickLink("file:///etc/passwd");
+    web.ClickLink("javascript:alert(1)");
+    turns();
+    EXPECT_EQ(ak::Application::Shared().OpenedURLs().size(), opened);
+    EXPECT_EQ(web.CurrentURL(), "http://example.test/");
+    EXPECT_EQ(hidden, 0);
+
+    // An installed application's scheme goes to it, and the browser closes after its animation.
+    web.ClickLink("fungame://open");
+    ASSERT_EQ(ak::Application::Shared().OpenedURLs().size(), opened + 1);
+    EXPECT_EQ(ak::Application::Shared().OpenedURLs().back(), "fungame://open");
+    EXPECT_EQ(hidden, 0);
+    settle(ak::kPresentationAnimationSeconds * 1.1);
+    EXPECT_EQ(hidden, 1);
+    ak::Application::Shared().SetURLSchemeAllowList({"http", "https", "mailto", "itms-apps"});
+}
+
+TEST_F(AdsPresentingTest, OneLoadErrorAlertAtATime)
+{
+    hxn::ads::EmbeddedBrowser browser(nullptr);
+    hxn::ads::CRVBrowserController& c = browser.controller();
+    c.DidFailLoad(c.webView(), "WebKitErrorDomain", 102);
+    c.DidFailLoad(c.webView(), wv::kURLErrorDomain, wv::kURLErrorCancelled);
+    EXPECT_TRUE(ak::AlertView::VisibleAlerts().empty());
+    c.DidFailLoad(c.webView(), wv::kURLErrorDomain, -1004);
+    c.DidFailLoad(c.webView(), wv::kURLErrorDomain, -1001);
+    ASSERT_EQ(ak::AlertView::VisibleAlerts().size(), 1u);
+    EXPECT_EQ(ak::AlertView::VisibleAlerts()[0]->Title(), "Error");
+    EXPECT_EQ(ak::AlertView::VisibleAlerts()[0]->ButtonTitles(), std::vector<std::string>({"OK"}));
+    ak::AlertView::VisibleAlerts()[0]->PressButton(0);
+    c.DidFailLoad(c.webView(), wv::kURLErrorDomain, -1004);
+    EXPECT_EQ(ak::AlertView::VisibleAlerts().size(), 1u);
+    ak::AlertView::DismissAllForTests();
+    EXPECT_EQ(c.pendingLoads(), 0);
+}
+
+TEST_F(AdsPresentingTest, OnAnIpadTheActionSheetHasNoCancel)
+{
+    const ak::DeviceProfile saved = ak::Device::Current().Profile();
+    ak::DeviceProfile pad = saved;
+    pad.model = "iPad";
+    ak::Device::Current().SetProfile(pad);
+    AdsUtils::forgetIdiomForTests();
+    hxn::ads::EmbeddedBrowser browser(nullptr);
+    browser.controller().actionTapped();
+    ASSERT_NE(browser.controller().actionSheetButtons(), nullptr);
+    EXPECT_EQ(*browser.controller().actionSheetButtons(), std::vector<std::string>({"Open in Safari", "Copy link"}));
+    browser.load("https://example.test/a");
+    browser.controller().actionSheetDismissed(0);
+    ASSERT_FALSE(ak::Application::Shared().OpenedURLs().empty());
+    EXPECT_EQ(ak::Application::Shared().OpenedURLs().back(), "https://example.test/a");
+    ak::Device::Current().SetProfile(saved);
+    AdsUtils::forgetIdiomForTests();
 }
 
 } // namespace
