@@ -3,6 +3,7 @@
 #include "Nimbrel/source/ads/EmbeddedBrowser.h"
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Nimbrel/source/ads/platform/BrowserController.h"
+#include "Nimbrel/source/ads/platform/MraidGeometry.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +83,64 @@ TEST(AdsUtils, StringToURL)
             ASSERT_TRUE(url.has_value()) << "'" << c.text << "'";
             EXPECT_EQ(*url, c.url);
         }
+    }
+}
+
+TEST(AdsMraidGeometry, CloseGravity)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t gravity;
+        ak::Point phone; // in a 320 x 480 view
+        ak::Point pad;
+    };
+    const Case cases[] = {
+        {"top-right", 5, {270, 0}, {260, 0}},       {"top-left", 9, {0, 0}, {0, 0}},
+        {"top-center", 17, {135, 0}, {130, 0}},     {"center", 48, {135, 215}, {130, 210}},
+        {"bottom-right", 6, {270, 430}, {260, 420}}, {"bottom-left", 10, {0, 430}, {0, 420}},
+        {"bottom-center", 18, {135, 430}, {130, 420}}, {"middle", 5, {270, 0}, {260, 0}},
+        {"", 5, {270, 0}, {260, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t g = hxn::ads::closeGravityFromName(c.name);
+        EXPECT_EQ(g, c.gravity) << c.name;
+        const ak::Rect phone = hxn::ads::closeButtonFrame(g, {320, 480}, false);
+        const ak::Rect pad = hxn::ads::closeButtonFrame(g, {320, 480}, true);
+        EXPECT_EQ(phone.origin.x, c.phone.x) << c.name;
+        EXPECT_EQ(phone.origin.y, c.phone.y) << c.name;
+        EXPECT_EQ(phone.size.width, 50);
+        EXPECT_EQ(pad.origin.x, c.pad.x) << c.name;
+        EXPECT_EQ(pad.origin.y, c.pad.y) << c.name;
+        EXPECT_EQ(pad.size.height, 60);
+    }
+}
+
+TEST(AdsMraidGeometry, ClampToScreenBounds)
+{
+    struct Case
+    {
+        ak::Rect frame;
+        ak::Rect clamped; // on a 320 x 480 screen
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{{10, 20}, {300, 50}}, {{10, 20}, {300, 50}}},
+        {{{10.7, 20.2}, {300.9, 50.5}}, {{10, 20}, {300, 50}}},
+        {{{-5, -7}, {100, 100}}, {{0, 0}, {100, 100}}},
+        {{{300, 470}, {100, 100}}, {{220, 380}, {100, 100}}},
+        {{{0, 0}, {1e9, 1e9}}, {{0, 0}, {320, 480}}},
+        {{{1e9, 1e9}, {0, -4}}, {{319, 479}, {1, 1}}},
+        {{{nan, nan}, {nan, nan}}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const ak::Rect r = hxn::ads::clampToScreenBounds(c.frame, {320, 480});
+        EXPECT_EQ(r.origin.x, c.clamped.origin.x) << c.frame.origin.x;
+        EXPECT_EQ(r.origin.y, c.clamped.origin.y) << c.frame.origin.y;
+        EXPECT_EQ(r.size.width, c.clamped.size.width) << c.frame.size.width;
+        EXPECT_EQ(r.size.height, c.clamped.size.height) << c.frame.size.height;
     }
 }
 
