@@ -1,7 +1,8 @@
-// Reads arbitrary bytes as a command URL: the arguments exist exactly when something follows the first
+// Reads arbitrary bytes as a command URL: a command above 8 KiB is refused, numbers stay within bounds, the arguments exist exactly when something follows the first
 // "?", every key and value is a piece of the text between "&"s with no "=" in the key, and a text made
 // into a URL holds no byte that a URL may not.
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
+#include "Nimbrel/source/ads/platform/MraidCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+    // The command dispatch: over the cap nothing is read; numbers stay within their bounds.
+    const std::optional<hxn::ads::MraidCommand> command = hxn::ads::readMraidCommand(text);
+    if (command.has_value() != (text.size() <= hxn::ads::kMaxCommandBytes))
+        std::abort();
+    if (command)
+        for (const auto& [key, value] : command->args)
+            if (const std::optional<long> n = hxn::ads::readCommandNumber(command->args, key))
+                if (*n > hxn::ads::kMaxCommandNumber || *n < -hxn::ads::kMaxCommandNumber)
+                    std::abort();
+    (void)hxn::ads::percentDecode(text);
     if (const std::optional<std::string> url = hxn::ads::AdsUtils::stringToURL(text))
     {
         if (url->empty() || url->find_first_of(" \"<>\\^`{|}") != std::string::npos)

@@ -1,6 +1,7 @@
 // The page side of the rich-media bridge, run in the headless web view: the commands a page's calls send
 // as "js-call:" frame requests, and the answers and errors of window.mraid.
 #include "Nimbrel/source/ads/platform/BridgeScripts.h"
+#include "Nimbrel/source/ads/platform/MraidCommands.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/webview/WebView.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,92 @@ TEST_F(AdsBridgeScriptTest, StateAndProperties)
     run("window.after = 0; mraid.addEventListener('viewableChange', function () { throw new Error('x'); });"
         "mraidbridge.fireChangeEvent({viewable:true}); after = 1");
     EXPECT_EQ(run("after + ' ' + mraid.isViewable()"), "1 true");
+}
+
+TEST_F(AdsBridgeScriptTest, NativeEventsReachThePage)
+{
+    run("window.readies = 0; mraid.addEventListener('ready', function () { readies++; });");
+    run(hxn::ads::mraidReadyEvents({480, 320}, false));
+    EXPECT_EQ(run("readies + ' ' + mraid.getScreenSize().width + 'x' + mraid.getScreenSize().height + ' ' + "
+                  "mraid.getMaxSize().width + ' ' + mraid.supports('inlineVideo') + ' ' + mraid.getPlacementType()"),
+              "1 480x320 480 true inline");
+    run(hxn::ads::mraidReadyEvents({1024, 768}, true));
+    EXPECT_EQ(run("mraid.getPlacementType()"), "interstitial");
+    run(hxn::ads::mraidPositionEvent(ak::Rect{{10.9, 20.2}, {320.7, 50}}));
+    EXPECT_EQ(run("var p = mraid.getCurrentPosition(); p.x + ',' + p.y + ',' + p.width + ',' + p.height"),
+              "10,20,320,50");
+    run("window.seen = null; Tazel.Platform.WebView.onVisibilityChanged = function (v) { seen = v; }");
+    run(hxn::ads::legacyVisibilityEvent(true));
+    EXPECT_EQ(run("String(seen)"), "true");
+    EXPECT_EQ(hxn::ads::legacyVisibilityEvent(false),
+              "if (typeof Tazel.Platform.WebView.onVisibilityChanged === 'function')"
+              "{Tazel.Platform.WebView.onVisibilityChanged(false);}");
+}
+
+TEST(AdsMraidCommands, ReadingCommands)
+{
+    using Kind = hxn::ads::MraidCommandKind;
+    struct Case
+    {
+        std::string command;
+        bool some;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"close", true, Kind::Close},
+        {"closeAll", true, Kind::Close},
+        {"expand?url=&width=320", true, Kind::Expand},
+        {"resize?width=1", true, Kind::Resize},
+        {"open?url=x", true, Kind::Open},
+        {"playVideo?url=x", true, Kind::PlayVideo},
+        {"useCustomClose?useCustomClose=true", true, Kind::UseCustomClose},
+        {"track?type=click", true, Kind::Unknown},
+        {"", true, Kind::Unknown},
+        {"open?url=" + std::string(8 * 1024 - 9, 'a'), true, Kind::Open},
+        {"open?url=" + std::string(8 * 1024 - 8, 'a'), false, Kind::Unknown},
+        {"open?url=" + std::string(1 << 20, 'a'), false, Kind::Unknown},
+    };
+    for (const Case& c : cases)
+    {
+        const auto command = hxn::ads::readMraidCommand(c.command);
+        ASSERT_EQ(command.has_value(), c.some) << c.command.substr(0, 40);
+        if (command)
+            EXPECT_EQ(command->kind, c.kind) << c.command.substr(0, 40);
+    }
+    EXPECT_EQ(hxn::ads::readMraidCommand("expand?url=&width=320")->args.at("width"), "320");
+}
+
+TEST(AdsMraidCommands, NumericArguments)
+{
+    struct Case
+    {
+        const char* value;
+        std::optional<long> number;
+    };
+    const Case cases[] = {
+        {"320", 320},       {"-50", -50},       {"100000", 100000}, {"-100000", -100000},
+        {"100001", {}},     {"1000000000", {}}, {"NaN", {}},        {"nan", {}},
+        {"inf", {}},        {"-Infinity", {}},  {"", {}},           {"12px", {}},
+        {"12.9", 12},       {"1e3", 1000},      {"0x10", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hxn::ads::readCommandNumber({{"width", c.value}}, "width"), c.number) << c.value;
+    EXPECT_EQ(hxn::ads::readCommandNumber({}, "width"), std::nullopt);
+}
+
+TEST(AdsMraidCommands, PercentDecoding)
+{
+    struct Case
+    {
+        const char* text;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {"http%3A%2F%2Fx.test%2Fa%20b", "http://x.test/a b"}, {"%zz%4", "%zz%4"}, {"100%", "100%"},
+        {"a+b", "a+b"},                                    {"%e2%82%ac", "\xe2\x82\xac"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hxn::ads::percentDecode(c.text), c.decoded) << c.text;
 }
 
 } // namespace
