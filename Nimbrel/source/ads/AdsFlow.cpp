@@ -771,6 +771,7 @@ void Ads::Impl::openUrl(const std::string& url, bool embeddable)
         if (!browser)
             browser = new ads::EmbeddedBrowser([this] { browser = nullptr; });
         browser->load(url);
+        browser->present();
         return;
     }
     launcher->openUrl(url);

@@ -1,22 +1,33 @@
 #include "Nimbrel/source/ads/EmbeddedBrowser.h"
 
+#include "Nimbrel/source/ads/platform/BrowserController.h"
+
 namespace hxn::ads
 {
 
-EmbeddedBrowser::EmbeddedBrowser(std::function<void()> onHidden) : m_onHidden(std::move(onHidden)) {}
+EmbeddedBrowser::EmbeddedBrowser(std::function<void()> onHidden)
+    : m_controller(CRVBrowserController::initWithCallback(std::move(onHidden)))
+{
+}
 
-EmbeddedBrowser::~EmbeddedBrowser() = default;
+EmbeddedBrowser::~EmbeddedBrowser()
+{
+    m_controller->release();
+}
 
 void EmbeddedBrowser::load(const std::string& address)
 {
-    m_url = address;
+    m_controller->load(address);
 }
 
-void EmbeddedBrowser::notifyHidden()
+void EmbeddedBrowser::present()
 {
-    const std::function<void()> onHidden = m_onHidden;
-    if (onHidden)
-        onHidden();
+    m_controller->present();
+}
+
+const std::string& EmbeddedBrowser::getUrl() const
+{
+    return m_controller->url();
 }
 
 } // namespace hxn::ads

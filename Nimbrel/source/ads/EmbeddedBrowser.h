@@ -1,13 +1,16 @@
 #pragma once
-// The in-app browser that embeddable ad links open in. Here it keeps the address it was asked to load;
-// the hidden callback runs when the browser has gone from the screen.
+// The in-app browser that embeddable ad links open in: the portable handle of the platform's browser
+// controller. The hidden callback runs when the browser has gone from the screen.
 #include "Vortel/modules/lang/Object.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace hxn::ads
 {
+
+class CRVBrowserController;
 
 class EmbeddedBrowser : public lang::Object
 {
@@ -16,13 +19,12 @@ public:
     ~EmbeddedBrowser() override;
 
     void load(const std::string& address);
-    const std::string& getUrl() const { return m_url; }
-    // The browser has gone from the screen: runs the hidden callback.
-    void notifyHidden();
+    void present();
+    const std::string& getUrl() const;
+    CRVBrowserController& controller() const { return *m_controller; }
 
 private:
-    std::function<void()> m_onHidden;
-    std::string m_url;
+    std::shared_ptr<CRVBrowserController> m_controller;
 };
 
 } // namespace hxn::ads

@@ -4,6 +4,9 @@
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/RendererView.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
+#include "Nimbrel/source/ads/platform/AdsUtils.h"
+#include "Nimbrel/source/ads/platform/BrowserController.h"
+#include "platform/appkit/Presenter.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Vortel/modules/lang/Uptime.h"
@@ -580,6 +583,28 @@ TEST_F(AdsRendererE2e, CommandLinksAndHandlers)
     EXPECT_TRUE(ak::Application::Shared().OpenedURLs().empty());
     EXPECT_EQ(m_ads->getState("inter"), State::Closed);
     EXPECT_EQ(commands.back(), "inter reward");
+}
+
+TEST_F(AdsRendererE2e, AnEmbeddableLinkPresentsTheBrowserOverTheGame)
+{
+    server().scriptCloudAnswers(Route::AdsAd, {{200, R"({"type":"ad","adType":"interstitial","contentType":"rich-media"})"}});
+    m_ads->addPlacement("inter");
+    ASSERT_TRUE(waitForState("inter", State::Ready));
+    auto window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
+    auto root = std::make_shared<ak::ViewController>();
+    window->SetRootViewController(root);
+    ak::Presenter::Shared().AddWindow(window);
+    window->MakeKeyAndVisible();
+    auto* view = impl().findPlacement("inter")->view.get();
+    impl().onViewOpenUrl(view, "https://example.org/offer", true, "inter");
+    ASSERT_NE(impl().getBrowser(), nullptr);
+    EXPECT_EQ(hxn::ads::AdsUtils::getCurrentViewController(), &impl().getBrowser()->controller());
+    // The service goes with the browser on screen: the browser leaves, and no hidden callback reaches the
+    // service afterwards.
+    m_ads.reset();
+    EXPECT_EQ(hxn::ads::AdsUtils::getCurrentViewController(), root.get());
+    ak::Presenter::Shared().ResetForTests();
+    ak::Application::Shared().SetKeyWindow(nullptr);
 }
 
 TEST_F(AdsRendererE2e, RewardsFollowTheirTrackingResults)
