@@ -26,13 +26,45 @@ bool isSystemVersionBelow6();
 void registerCachedURLProtocol(bool registered);
 bool isCachedURLProtocolRegistered();
 
-// The protocol takes only "https" (exactly) GET requests that do not carry the marker.
+// The protocol takes only "https" (exactly) GET requests that do not carry the marker. A request that
+// carries the player's access token (the "Tazel-Access-Token" header or an "accessToken" query value) is
+// not taken either: entries are keyed by URL alone and never expire, so they would outlive the session.
 bool canInitWithRequest(const std::string& url, const std::string& method,
-                        const std::map<std::string, std::string>& properties);
+                        const std::map<std::string, std::string>& properties,
+                        const std::map<std::string, std::string>& headers = {});
 // The number after the first "max-age=" up to the next "," (0 when it does not start with a digit, or
 // when there is no "max-age=").
 uint64_t maxAge(const std::string& cacheControl);
 // 32 lower-case hexadecimal digits of the MD5 of the URL's whole text.
 std::string cacheKeyForUrl(const std::string& url);
+// The entry's path: the caches folder joined with the URL's key.
+std::string cachePathForUrl(const std::string& url);
+
+// Whether a response is stored: a "Cache-Control" field (exact key) whose max-age is seven days or
+// more, on a load that was never redirected.
+bool shouldCacheResponse(const std::map<std::string, std::string>& headers, bool redirected);
+
+// One stored response.
+struct CachedURLEntry
+{
+    std::string url;
+    int32_t status = 0;
+    std::map<std::string, std::string> headers;
+    std::string contentType;
+    std::string body;
+};
+// Entries larger than this are neither written nor read.
+inline constexpr size_t kCachedURLEntryLimit = 1024 * 1024;
+
+// The entry's file text: a "CURL1" line, then each field as its decimal length, ":", its bytes and a
+// line break (URL, status, content type, the number of header fields, each name and value, the body).
+std::string serializeCachedURLEntry(const CachedURLEntry& entry);
+// False for text that is not a whole entry (damaged, truncated, oversized or with bytes after it).
+bool parseCachedURLEntry(const std::string& text, CachedURLEntry& out);
+// Writes a temporary file beside the entry and renames it over the entry, so that a reader sees the old
+// entry or the whole new one. False (the entry as it was) when it cannot be written.
+bool writeCachedURLEntry(const std::string& path, const CachedURLEntry& entry);
+// False for a missing entry (a miss) and, with one "Reelwix" WARNING line, for one that cannot be read.
+bool readCachedURLEntry(const std::string& path, CachedURLEntry& out);
 
 } // namespace reelwix
