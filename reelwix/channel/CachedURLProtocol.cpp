@@ -4,10 +4,12 @@
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/String.h"
 #include "Vortel/modules/pf/Device.h"
+#include "platform/net/UrlConnection.h"
 #include "reelwix/channel/ChannelConstants.h"
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace reelwix
 {
@@ -22,7 +26,157 @@ namespace reelwix
 namespace
 {
 
+constexpr const char* kInterceptorName = "CachedURLProtocol";
 std::atomic<bool> g_registered{false};
+
+std::map<std::string, std::string> headerMap(const net::HeaderList& headers)
+{
+    std::map<std::string, std::string> map;
+    for (const auto& [name, value] : headers)
+        map.emplace(name, value);
+    return map;
+}
+
+// The scheme, host and path of a URL for the log: never the query.
+std::string logUrl(const std::string& url)
+{
+    return url.substr(0, std::min(url.find('?'), url.find('#')));
+}
+
+const char* yesNo(bool value)
+{
+    return value ? "YES" : "NO";
+}
+
+// Stands in front of a network load's delegate: passes everything on, keeps the response and the body,
+// and writes the entry when the load finished with a response that may be stored.
+class CachingDelegate : public net::UrlConnectionDelegate
+{
+public:
+    CachingDelegate(std::string url, std::shared_ptr<net::UrlConnectionDelegate> next)
+        : m_url(std::move(url)), m_next(std::move(next))
+    {
+    }
+    bool willRedirect(const net::UrlResponse& redirect, const std::string& target) override
+    {
+        lang::log::print(kLogTag, __FILE__, "willRedirect", __LINE__, lang::log::INFO,
+                         "CachedURLProtocol originRequest: %s willSendRedirectRequest: %s", logUrl(m_url).c_str(),
+                         logUrl(target).c_str());
+        m_redirected = true;
+        m_shouldCache = false;
+        return m_next->willRedirect(redirect, target);
+    }
+    void didReceiveResponse(const net::UrlResponse& response) override
+    {
+        m_response = response;
+        m_shouldCache = response.isHttp && shouldCacheResponse(headerMap(response.headers), m_redirected);
+        m_next->didReceiveResponse(response);
+    }
+    void didReceiveData(const char* bytes, size_t size) override
+    {
+        m_next->didReceiveData(bytes, size);
+        if (!m_shouldCache)
+            return;
+        if (m_body.size() + size > kCachedURLEntryLimit)
+        {
+            m_shouldCache = false; // too large to keep
+            m_body.clear();
+            return;
+        }
+        m_body.append(bytes, size);
+    }
+    void didSendBodyData(int64_t totalWritten, int64_t totalExpected) override
+    {
+        m_next->didSendBodyData(totalWritten, totalExpected);
+    }
+    bool didReceiveChallenge(const net::AuthChallenge& challenge, std::string& user, std::string& password) override
+    {
+        return m_next->didReceiveChallenge(challenge, user, password);
+    }
+    void didFail(int code, const std::string& description) override
+    {
+        m_body.clear();
+        m_next->didFail(code, description);
+    }
+    void didFinish() override
+    {
+        // The entry is written before the load's owner hears the end, so that a load it starts next
+        // finds it; a reader elsewhere sees the old entry or the whole new one.
+        lang::log::print(kLogTag, __FILE__, "didFinish", __LINE__, lang::log::INFO,
+                         "CachedURLProtocol connectionDidFinishLoading: %s, save toDisk: %s", logUrl(m_url).c_str(),
+                         yesNo(m_shouldCache));
+        if (m_shouldCache)
+            store();
+        m_next->didFinish();
+    }
+
+private:
+    void store()
+    {
+        CachedURLEntry entry;
+        entry.url = m_url;
+        entry.status = m_response.status;
+        for (const auto& [name, value] : m_response.headers)
+        {
+            entry.headers.emplace(name, value);
+            if (lang::toLower(name) == "content-type")
+                entry.contentType = value;
+        }
+        entry.body = std::move(m_body);
+        // A failed write is ignored: the next load of the URL is a miss.
+        (void)writeCachedURLEntry(cachePathForUrl(m_url), entry);
+    }
+
+    std::string m_url;
+    std::shared_ptr<net::UrlConnectionDelegate> m_next;
+    net::UrlResponse m_response;
+    std::string m_body;
+    bool m_redirected = false;
+    bool m_shouldCache = false;
+};
+
+class CachedURLInterceptor : public net::UrlInterceptor
+{
+public:
+    bool answer(const net::UrlRequest& request, net::UrlResponse& response, std::string& body) override
+    {
+        if (!takes(request))
+            return false;
+        CachedURLEntry entry;
+        const bool hit = readCachedURLEntry(cachePathForUrl(request.url), entry);
+        lang::log::print(kLogTag, __FILE__, "answer", __LINE__, lang::log::INFO,
+                         "CachedURLProtocol startLoading: %s from cache: %s", logUrl(request.url).c_str(), yesNo(hit));
+        if (!hit)
+            return false;
+        response.isHttp = true;
+        response.status = entry.status;
+        response.url = entry.url;
+        for (const auto& [name, value] : entry.headers)
+        {
+            response.headers.emplace_back(name, value);
+            response.headerLines.emplace_back(name, value);
+        }
+        if (!entry.contentType.empty() && entry.headers.find("Content-Type") == entry.headers.end())
+            response.headers.emplace_back("Content-Type", entry.contentType);
+        response.expectedLength = static_cast<int64_t>(entry.body.size());
+        body = std::move(entry.body);
+        return true;
+    }
+    std::shared_ptr<net::UrlConnectionDelegate> wrap(const net::UrlRequest& request,
+                                                     std::shared_ptr<net::UrlConnectionDelegate> delegate) override
+    {
+        if (!takes(request))
+            return nullptr;
+        return std::make_shared<CachingDelegate>(request.url, std::move(delegate));
+    }
+
+private:
+    static bool takes(const net::UrlRequest& request)
+    {
+        return canInitWithRequest(request.url, request.method.empty() ? "GET" : request.method, {},
+                                  headerMap(request.headers));
+    }
+};
 
 } // namespace
 
@@ -44,6 +198,8 @@ bool isSystemVersionBelow6()
 void registerCachedURLProtocol(bool registered)
 {
     g_registered.store(registered);
+    net::RegisterUrlInterceptor(kInterceptorName,
+                                registered ? std::make_shared<CachedURLInterceptor>() : nullptr);
 }
 
 bool isCachedURLProtocolRegistered()
@@ -218,7 +374,10 @@ bool writeCachedURLEntry(const std::string& path, const CachedURLEntry& entry)
     const std::string text = serializeCachedURLEntry(entry);
     if (text.size() > kCachedURLEntryLimit)
         return false;
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    // Unique per writer, so that two loads of one URL finishing together do not share a temporary file.
+    static std::atomic<uint64_t> s_writes{0};
+    const std::string temporary =
+        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_writes.fetch_add(1));
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
