@@ -13,6 +13,7 @@
 #include "reelwix/channel/ChannelCore.h"
 #include "reelwix/channel/ChannelDeepLinkHandler.h"
 #include "reelwix/channel/ChannelModel.h"
+#include "reelwix/channel/ChannelUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,14 @@ protected:
     {
         ScratchTest::SetUp();
         session = roadtest::makeSession("https://127.0.0.1:9", "token");
+        savedSharingBase = reelwix::getSharingBaseUrl();
     }
     void TearDown() override
     {
         core = nullptr;
         session.reset();
+        // The core sets the process-wide sharing base per group; later tests expect the first one.
+        reelwix::setSharingBaseUrl(savedSharingBase);
         ScratchTest::TearDown();
     }
     // A core past its initialisation (the default group unread: the server cannot be reached).
@@ -92,6 +96,7 @@ protected:
     }
 
     std::shared_ptr<hxn::Session> session;
+    std::string savedSharingBase;
     Results results;
     lang::Ptr<TestCore> core;
 };
