@@ -37,6 +37,17 @@ constexpr int64_t kLoadingTimeoutSeconds = 60;
 constexpr int64_t kContentRefreshSeconds = 86400;
 constexpr float kReleaseDelaySeconds = 1.0f / 60.0f;
 
+// The view fills the given size from the top left corner, with the channel's images folder.
+void placeView(ChannelSettings& settings, int32_t width, int32_t height, const std::string& entryPoint)
+{
+    settings.x = 0;
+    settings.y = 0;
+    settings.width = width;
+    settings.height = height;
+    settings.entryPoint = entryPoint;
+    settings.imagesPath = kImagesPath;
+}
+
 lang::event::EventProcessor& coreEvents()
 {
     return lang::event::EventProcessor::getDefault();
@@ -300,14 +311,9 @@ void ChannelCore::openChannelView(const std::string& locale, int32_t width, int3
     if (m_config->isChannelEnabled(m_groupId))
     {
         ChannelSettings settings;
-        settings.x = 0;
-        settings.y = 0;
-        settings.width = width;
-        settings.height = height;
+        placeView(settings, width, height, entryPoint);
         settings.loadingTimeoutSeconds = kLoadingTimeoutSeconds;
         settings.locale = locale;
-        settings.imagesPath = kImagesPath;
-        settings.entryPoint = entryPoint;
         settings.opening = opening;
         m_config->setSettings(settings);
         if (!m_view)
@@ -436,12 +442,7 @@ void ChannelCore::showSingleVideo(const VideoInfo& video, int32_t width, int32_t
     if (!m_view)
     {
         ChannelSettings settings = m_config->getSettings();
-        settings.x = 0;
-        settings.y = 0;
-        settings.width = width;
-        settings.height = height;
-        settings.entryPoint = kDeepLinkEntryPoint;
-        settings.imagesPath = kImagesPath;
+        placeView(settings, width, height, kDeepLinkEntryPoint);
         m_config->setSettings(settings);
         m_view = createView(m_playerFlag, "", "", "");
     }
