@@ -19,6 +19,8 @@
 #include "reelwix/channel/ChannelUtils.h"
 #include "reelwix/platform/PlatformQueries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <sstream>
 
@@ -563,11 +565,20 @@ void ChannelCore::onViewOpened(bool success)
             setState(SHOWN);
         else
             m_state = READY_INACTIVE;
-        return;
+        const bool hadEntry = m_model->hasNewVideosEntry(m_groupId);
+        m_model->setNewVideosCount(m_groupId, 0, !hadEntry);
+        m_analytics->logPageVisited(m_config->getSettings().entryPoint, m_groupId);
     }
-    setState(CLOSING);
-    if (m_listener)
-        m_listener->onLoadFailed();
+    else
+    {
+        setState(CLOSING);
+        if (m_listener)
+            m_listener->onLoadFailed();
+    }
+    // The opening instruction is used once.
+    ChannelSettings settings = m_config->getSettings();
+    settings.opening.clear();
+    m_config->setSettings(settings);
 }
 
 void ChannelCore::onShowCredits()
@@ -579,17 +590,26 @@ void ChannelCore::onShowCredits()
 
 void ChannelCore::onViewClosed()
 {
+    if (m_state != SHOWN)
+        return;
     lang::Ptr<ChannelCore> self(this);
     setState(CLOSING);
     if (m_listener)
         m_listener->onChannelClosed();
 }
 
-void ChannelCore::onViewData(const util::JSON&) {}
+void ChannelCore::onViewData(const util::JSON& data)
+{
+    if (data.type() != util::JSON::Type::Object || !data.hasKey("lastOpenedTimestamp"))
+        return;
+    const util::JSON& stamp = data["lastOpenedTimestamp"];
+    if (stamp.type() == util::JSON::Type::String && !stamp.getString().empty())
+        m_model->setLastOpenedTimestamp(m_groupId, stamp.getString());
+}
 
 void ChannelCore::onCurrentChannelChanged(const std::string& channel)
 {
-    m_channel = channel;
+    m_analytics->logTargetChannelChange(channel, m_groupId);
 }
 
 void ChannelCore::onVideoRequested(const VideoInfo&)
@@ -597,30 +617,77 @@ void ChannelCore::onVideoRequested(const VideoInfo&)
     m_startTime = std::time(nullptr);
 }
 
-void ChannelCore::onVideoStarted(const VideoInfo&) {}
-
-void ChannelCore::onVideoFinished(const VideoInfo&, bool, bool, float, float)
+void ChannelCore::onVideoStarted(const VideoInfo& video)
 {
-    lang::Ptr<ChannelCore> self(this);
-    saveChannelData();
+    std::ostringstream seconds;
+    seconds << static_cast<double>(std::time(nullptr) - m_startTime);
+    m_analytics->logVideoPlayStartTime(seconds.str(), video.id, video.title, m_groupId);
+    if (!m_model->isVideoWatched(video.groupId, video))
+        m_analytics->logVideoFirstTimeStarted(video.title, m_groupId);
+    if (!video.playbackStartUrl.empty())
+        m_requests->sendPlaybackEvent(video.playbackStartUrl, nullptr, nullptr);
 }
 
-void ChannelCore::onQuartileReached(const VideoInfo&, const pf::VideoPlayerListener::CuePoint&) {}
+int32_t watchedSeconds(float position)
+{
+    // A position that is not finite (or beyond the range) counts as 0 seconds: the conversion of such a
+    // value is undefined.
+    if (!std::isfinite(position) || position < 0.0f || position > 2.0e9f)
+        return 0;
+    return static_cast<int32_t>(std::floor(position + 0.5f));
+}
 
-void ChannelCore::onAllVideosWatched() {}
+void ChannelCore::onVideoFinished(const VideoInfo& video, bool failed, bool firstToday, float position,
+                                  float duration)
+{
+    lang::Ptr<ChannelCore> self(this);
+    m_videoId.clear();
+    if (failed)
+        return;
+    const float ratio = std::isnan(position / duration) ? position / duration : std::min(position / duration, 1.0f);
+    m_analytics->logVideoViewed(video.title, watchedSeconds(position), m_groupId, ratio);
+    const bool watched = m_model->isVideoWatched(video.groupId, video);
+    if (ratio >= 1.0f && !watched)
+        m_analytics->logVideoFirstTimeCompleted(video.title, m_groupId);
+    if (firstToday)
+        m_analytics->logVideoViewedDaily(video.title, m_groupId);
+    saveChannelData();
+    if (ratio * 100.0f >= 95.0f)
+        logQuartile(video, std::string(kEventEnd));
+}
 
-void ChannelCore::onAllEpisodesWatched() {}
+void ChannelCore::onQuartileReached(const VideoInfo& video, const pf::VideoPlayerListener::CuePoint& cuePoint)
+{
+    logQuartile(video, cuePoint.name);
+}
+
+void ChannelCore::logQuartile(const VideoInfo& video, const std::string& quartile)
+{
+    if (!video.playbackProgressUrl.empty())
+        m_requests->sendPlaybackEvent(video.playbackProgressUrl, quartile, nullptr, nullptr);
+}
+
+void ChannelCore::onAllVideosWatched()
+{
+    m_analytics->logAllVideosViewed(m_groupId);
+}
+
+void ChannelCore::onAllEpisodesWatched()
+{
+    m_analytics->logAllEpisodesViewed(m_groupId);
+}
 
 void ChannelCore::onLogEvent(const std::string& name, const std::map<std::string, std::string>& parameters)
 {
-    if (m_analytics)
-        m_analytics->logEvent(name, parameters);
+    m_analytics->logEvent(name, parameters);
 }
 
 void ChannelCore::onPromotionCuePoint(const pf::VideoPlayerListener::CuePoint&,
-                                      const std::map<std::string, PromoViewParams>&, const std::string&,
+                                      const std::map<std::string, PromoViewParams>&, const std::string& videoId,
                                       const std::string&, const std::string&)
 {
+    // Kept until the video finishes; the core shows no banner of its own.
+    m_videoId = videoId;
 }
 
 } // namespace reelwix

@@ -45,6 +45,9 @@ class ChannelModel;
 class ChannelRequests;
 class ChannelVortelAudioEngine;
 
+// Whole seconds watched: the position rounded to the nearest second, 0 for a position that is not finite.
+int32_t watchedSeconds(float position);
+
 class ChannelCore : public lang::Object, public ChannelViewListener
 {
 public:
@@ -135,6 +138,7 @@ protected:
     // Runs the callable on a later pump unless the core has been destroyed by then.
     void post(std::function<void()> callable, float delaySeconds = 0.0f);
     void reportLoadFailed();
+    void logQuartile(const VideoInfo& video, const std::string& quartile);
 
 private:
     void asynInitialization(ChannelListener* listener, const std::shared_ptr<hxn::IdentitySessionBase>& session);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -299,6 +301,45 @@ TEST_F(ChannelCoreTest, AnOwnerThatLetsTheCoreGoInsideItsCallback)
     EXPECT_EQ(nullptr, core.get());
     EXPECT_EQ(std::vector<std::string>{"FAILED"}, results.calls);
     hxn::Services::pumpUntil([] { return false; }, 100);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ChannelCoreSeconds, WatchedSecondsRoundAndNonFiniteCountsZero)
+{
+    const std::pair<float, int32_t> cases[] = {{0.0f, 0},       {2.4f, 2},          {2.5f, 3},
+                                               {59.99f, 60},    {-3.0f, 0},         {NAN, 0},
+                                               {INFINITY, 0},   {-INFINITY, 0},     {1.0e30f, 0}};
+    for (const auto& [position, seconds] : cases)
+        EXPECT_EQ(seconds, reelwix::watchedSeconds(position)) << position;
+}
+
+TEST_F(ChannelCoreTest, ViewReportsOutsideTheirStatesAndTheVideoKeptForAPromotion)
+{
+    start();
+    core->onViewClosed(); // not shown: nothing
+    EXPECT_TRUE(results.calls.empty());
+    EXPECT_EQ(ChannelCore::IDLE, core->getState());
+
+    core->open(hxn::Channel::Params()); // sets the group (the request fails later)
+    core->onViewData(util::JSON::parse(R"({"lastOpenedTimestamp": "1700000000"})"));
+    EXPECT_EQ("1700000000", core->model()->getLastOpenedTimestamp("reelwix"));
+    core->onViewData(util::JSON::parse(R"({"lastOpenedTimestamp": 5})")); // not a text: kept
+    core->onViewData(util::JSON::parse(R"({"lastOpenedTimestamp": ""})"));
+    EXPECT_EQ("1700000000", core->model()->getLastOpenedTimestamp("reelwix"));
+
+    core->onPromotionCuePoint({}, {}, "promo7", "reelwix", "name");
+    EXPECT_EQ("promo7", core->getVideoId());
+    reelwix::VideoInfo video;
+    video.id = "clip1";
+    video.groupId = "reelwix";
+    results.saved.clear();
+    core->onVideoFinished(video, false, true, NAN, 10.0f);
+    EXPECT_EQ("", core->getVideoId());
+    EXPECT_FALSE(results.saved.empty()); // saved after every finished video
 }
 
 } // namespace
