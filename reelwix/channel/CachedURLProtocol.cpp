@@ -398,16 +398,18 @@ bool writeCachedURLEntry(const std::string& path, const CachedURLEntry& entry)
 
 bool readCachedURLEntry(const std::string& path, CachedURLEntry& out)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return false;
+    // One read of the whole file; an oversized one is not read at all.
+    const std::streamoff size = file.tellg();
     std::string text;
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+    if (size >= 0 && static_cast<uint64_t>(size) <= kCachedURLEntryLimit)
     {
-        text.append(buffer, static_cast<size_t>(file.gcount()));
-        if (text.size() > kCachedURLEntryLimit)
-            break;
+        text.resize(static_cast<size_t>(size));
+        file.seekg(0);
+        if (!file.read(text.data(), size))
+            text.clear();
     }
     if (parseCachedURLEntry(text, out))
         return true;
