@@ -12,3 +12,8 @@ torvo_bench(NAME channel_bench
 torvo_bench(NAME channel_view_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_view_bench.cpp
   DEPS reelwix_channel vortel_pf)
+# The channel's disk cache: 1,000 cache hits (the entry read and checked whole) against reading the same
+# bodies with std::ifstream (goal: at most 1.3x).
+torvo_bench(NAME channel_cache_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_cache_bench.cpp
+  DEPS reelwix_channel vortel_io)

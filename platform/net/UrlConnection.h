@@ -88,6 +88,22 @@ public:
     virtual void didFinish() = 0;
 };
 
+// A hook of the process's URL loading, registered by name and consulted (in name order) on the loading
+// thread before a connection's transfer. answer may serve the load itself: the delegate then gets that
+// response, the body as one chunk and the end, and nothing goes to the network. Otherwise wrap may put a
+// delegate of its own in front of the connection's, to see the network's answer.
+class UrlInterceptor
+{
+public:
+    virtual ~UrlInterceptor();
+    virtual bool answer(const UrlRequest& request, UrlResponse& response, std::string& body) = 0;
+    virtual std::shared_ptr<UrlConnectionDelegate> wrap(const UrlRequest& request,
+                                                        std::shared_ptr<UrlConnectionDelegate> delegate) = 0;
+};
+// Replaces an interceptor of the same name; a null one removes it.
+void RegisterUrlInterceptor(const std::string& name, std::shared_ptr<UrlInterceptor> interceptor);
+void UnregisterUrlInterceptor(const std::string& name);
+
 class UrlConnection
 {
 public:

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 namespace net
 {
@@ -201,6 +203,31 @@ bool IsRedirectStatus(int status)
 } // namespace
 
 UrlConnectionDelegate::~UrlConnectionDelegate() = default;
+UrlInterceptor::~UrlInterceptor() = default;
+
+namespace
+{
+std::mutex g_InterceptorMutex;
+std::map<std::string, std::shared_ptr<UrlInterceptor>>& Interceptors()
+{
+    static std::map<std::string, std::shared_ptr<UrlInterceptor>> interceptors;
+    return interceptors;
+}
+} // namespace
+
+void RegisterUrlInterceptor(const std::string& name, std::shared_ptr<UrlInterceptor> interceptor)
+{
+    std::lock_guard<std::mutex> lock(g_InterceptorMutex);
+    if (interceptor)
+        Interceptors()[name] = std::move(interceptor);
+    else
+        Interceptors().erase(name);
+}
+
+void UnregisterUrlInterceptor(const std::string& name)
+{
+    RegisterUrlInterceptor(name, nullptr);
+}
 
 struct UrlConnection::State
 {
@@ -437,6 +464,29 @@ struct Attempt
 
 void UrlConnection::State::Run()
 {
+    std::vector<std::shared_ptr<UrlInterceptor>> interceptors;
+    {
+        std::lock_guard<std::mutex> lock(g_InterceptorMutex);
+        for (const auto& entry : Interceptors())
+            interceptors.push_back(entry.second);
+    }
+    for (const std::shared_ptr<UrlInterceptor>& interceptor : interceptors)
+    {
+        if (cancelled.load())
+            return;
+        UrlResponse response;
+        std::string body;
+        if (interceptor->answer(request, response, body))
+        {
+            if (Deliver([&](UrlConnectionDelegate& d) { d.didReceiveResponse(response); }) &&
+                (body.empty() || Deliver([&](UrlConnectionDelegate& d) { d.didReceiveData(body.data(), body.size()); })))
+                Deliver([](UrlConnectionDelegate& d) { d.didFinish(); });
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+        if (std::shared_ptr<UrlConnectionDelegate> wrapped = interceptor->wrap(request, delegate))
+            delegate = std::move(wrapped);
+    }
     std::string url = request.url;
     std::string method = request.method.empty() ? std::string("GET") : request.method;
     bool hasBody = request.hasBody;
