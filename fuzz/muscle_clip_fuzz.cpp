@@ -4,10 +4,12 @@
 // which must stay inside the blob's arrays. The clip then gets bindings made from the input's bytes (of
 // every kind, their float counts not necessarily matching the curves), an animation set is built over it,
 // and it is evaluated at three times: values through the set's index tables, start, stop and reference
-// values, generic root motion and the humanoid evaluation with a target and mirroring.
+// values, generic root motion and the humanoid evaluation with a target and mirroring; then a clip playable
+// of it is bound to the set and evaluated at three times.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/bindings/AnimationBinding.h"
@@ -18,6 +20,8 @@
 #include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/ClipValues.h"
 #include "engine/animation/kinemor/HumanClip.h"
+#include "engine/animation/kinemor/Workspace.h"
+#include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -50,6 +54,55 @@ GenericBinding FuzzedBinding(uint8_t byte, uint32_t i)
     default: binding.classID = kScriptComponentClassID; break;
     }
     return binding;
+}
+
+// A clip playable of the clip bound to the set and evaluated at three times, additive, looping back,
+// with root motion or as a humanoid as the input's first byte picks, then asked for its event requests.
+void EvaluateClipPlayable(AnimationClip& clip, const AnimationSet& set, uint8_t flags,
+                          kinemor::memory::KinemorAllocator& heap)
+{
+    const bool root = (flags & 16) != 0;
+    const bool human = (flags & 32) != 0;
+    kinemor::EvaluationOutput* output =
+        kinemor::CreateEvaluationOutput(set.m_DynamicFullValuesConstant, root, human, false, heap);
+    kinemor::ValueArray* defaults = kinemor::CreateValueArray(set.m_DynamicFullValuesConstant, heap);
+    if (output != nullptr && defaults != nullptr)
+    {
+        AnimatorEvaluationConstant constant;
+        constant.m_ValueArrayConstant = set.m_DynamicFullValuesConstant;
+        constant.m_DefaultValues = defaults;
+        constant.m_ClipEntries = set.m_ClipConstant;
+        constant.m_ClipEntryCount = set.m_ClipCount;
+        constant.m_GravityWeightIndex = set.m_GravityWeightIndex;
+        constant.m_ObjectReferenceStride = set.m_IntegerRemapStride;
+        constant.m_UseUsedCurveCounts = true;
+        constant.m_GenericRootMotion = root && !human;
+        constant.m_Humanoid = human;
+        constant.m_Temporary = &heap;
+        kinemor::AvatarInput avatar;
+        avatar.m_TargetIndex = int32_t(flags % 9) - 2;
+        PlayableEvaluationInput input;
+        input.m_AvatarInput = &avatar;
+        input.m_Additive = (flags & 64) != 0;
+        PlayableEvaluationOutput result;
+        result.m_Output = output;
+        AnimationClipPlayable playable;
+        playable.SetClip(&clip);
+        playable.SetWriteDefaultValues((flags & 128) == 0);
+        playable.SetMirror((flags & 8) != 0);
+        BindTree(&playable, constant);
+        std::vector<ClipEventRequest> requests;
+        for (double time : {0.25, 3.5, -0.75})
+        {
+            playable.SetTime(time);
+            playable.Evaluate(constant, input, result);
+            playable.SetEventState(1);
+            playable.CollectEventRequests(requests, 1.0f);
+        }
+        DestroyTree(&playable);
+    }
+    kinemor::DestroyValueArray(defaults, heap);
+    kinemor::DestroyEvaluationOutput(output, heap);
 }
 
 // Builds the animation set of the clip and evaluates it at three times.
@@ -100,6 +153,7 @@ void EvaluateThroughAnAnimationSet(AnimationClip& clip, const uint8_t* data, siz
                                        *memory);
         }
         kinemor::ClipStartStopReferenceValues(muscle, entry, *mask, *values, *stop, *reference);
+        EvaluateClipPlayable(clip, *set->animationSet, data[0], heap);
     }
     kinemor::DestroyValueArrayMask(mask, heap);
     kinemor::DestroyValueArray(reference, heap);

@@ -7,8 +7,10 @@
 #include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/HumanClip.h"
+#include "engine/animation/kinemor/HumanPoseBlend.h"
 #include "engine/animation/kinemor/MotionOutputBlend.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
+#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/kinemor/ValueArrayBlend.h"
 #include "engine/core/utilities/Logging.h"
 
@@ -49,6 +51,28 @@ void AddLoopDelta(ValueArray& values, const ValueArray& start, const ValueArray&
 float3 Scaled(const float3& v, float s)
 {
     return {v.x * s, v.y * s, v.z * s};
+}
+
+// The pose relative to the clip's reference pose placed by the motion; the goals carry nothing and the
+// motion is cleared, so an additive layer moves neither the body nor the root.
+void MakeAdditiveHumanPose(const ClipMuscleConstant& muscle, HumanPose& pose, MotionOutput& motion,
+                           memory::Allocator& temporary)
+{
+    void* storage = temporary.Allocate(sizeof(HumanPose), 16);
+    if (storage == nullptr)
+        return;
+    HumanPose* reference = InitHumanPose(storage);
+    ResetHumanPose(reference);
+    HumanClipReferencePose(muscle, *reference);
+    if (muscle.m_Mirror)
+        MirrorHumanPose(reference);
+    reference->m_RootX = TransformMul(motion.m_MotionX, reference->m_RootX);
+    HumanPoseSub(&pose, &pose, reference);
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = xform();
+    MotionOutputReset(motion);
+    reference->~HumanPose();
+    temporary.Deallocate(storage);
 }
 
 ClipPlaybackInput PlaybackInput(const AnimationClip& clip, float time, float previousTime, float speed, bool mirror,
@@ -260,6 +284,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
         if (human && r.m_HumanPose != nullptr)
         {
             EvaluateHumanClip(muscle, playback, sampled->m_Values, count, motion, *r.m_HumanPose, *m_ClipMemory);
+            if (input.m_Additive)
+                MakeAdditiveHumanPose(muscle, *r.m_HumanPose, motion, temporary);
             if (r.m_HumanPoseBase != nullptr)
                 CopyHumanPose(r.m_HumanPoseBase, r.m_HumanPose, 0);
         }

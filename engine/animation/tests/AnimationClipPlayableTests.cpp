@@ -7,6 +7,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
+#include "engine/animation/tests/MuscleBindingSupport.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
@@ -15,6 +16,8 @@
 
 namespace clip_playable_test
 {
+using kinemor::HumanPose;
+
 // A clip of one script float that rises from 0 at time 0 to 1 at time 1.
 AnimationClip* MakeRampClip(bool loop, bool withEvent)
 {
@@ -286,6 +289,67 @@ TEST(AnimationClipPlayableTest, RequestsWhoseClipWasUnloadedAreDroppedAtDispatch
     EXPECT_EQ(kept.m_Clip, nullptr);
     EXPECT_EQ(DispatchClipEventRequests(requests, nullptr), 0u);
     EXPECT_TRUE(requests.empty());
+}
+
+TEST(AnimationClipPlayableTest, HumanoidClipsGivePosesAndAdditiveOnesTheirDifferenceFromTheReference)
+{
+    // Body DoF 0 from 0.5 to 1.5 over one second; the left foot goal at x 2 throughout.
+    MuscleClipBuilder builder;
+    animation_test::AddSlotLines(builder, {{42, 0.5f, 1.5f}, {14, 2.0f, 2.0f}});
+    builder.SetTiming(0.0f, 1.0f, false);
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    ASSERT_TRUE(builder.BuildInto(*clip));
+    kinemor::memory::KinemorAllocator heap(kMemAnimation);
+    AnimationClip* clips[] = {clip};
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, 1, nullptr, heap);
+    ASSERT_NE(set, nullptr);
+    const kinemor::ValueArrayConstant* values = set->animationSet->m_DynamicFullValuesConstant;
+    kinemor::ValueArray* defaults = kinemor::CreateValueArray(values, heap);
+    kinemor::EvaluationOutput* output = kinemor::CreateEvaluationOutput(values, false, true, false, heap);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(output->m_HumanPoseBase, nullptr);
+    AnimatorEvaluationConstant constant;
+    constant.m_ValueArrayConstant = values;
+    constant.m_DefaultValues = defaults;
+    constant.m_ClipEntries = set->animationSet->m_ClipConstant;
+    constant.m_ClipEntryCount = set->animationSet->m_ClipCount;
+    constant.m_Humanoid = true;
+    constant.m_Temporary = &heap;
+
+    for (bool additive : {false, true})
+    {
+        SCOPED_TRACE(additive);
+        AnimationClipPlayable playable;
+        playable.SetClip(clip);
+        BindTree(&playable, constant);
+        ASSERT_NE(playable.GetClipConstant(), nullptr);
+        playable.SetTime(0.25);
+        playable.SetTime(0.5);
+        PlayableEvaluationInput input;
+        input.m_Additive = additive;
+        PlayableEvaluationOutput result;
+        result.m_Output = output;
+        playable.Evaluate(constant, input, result);
+        const HumanPose& pose = *output->m_HumanPose;
+        EXPECT_NEAR(pose.m_DoFArray[0], additive ? 0.5f : 1.0f, 1e-4f);
+        if (additive)
+        {
+            for (const kinemor::HumanGoal& goal : pose.m_GoalArray)
+            {
+                EXPECT_EQ(goal.m_X.t.x, 0.0f);
+                EXPECT_EQ(goal.m_X.q.w, 1.0f);
+            }
+            EXPECT_EQ(output->m_MotionOutput->m_DeltaTime, 0.0f);
+        }
+        // The second pose is a copy of the first.
+        EXPECT_EQ(output->m_HumanPoseBase->m_DoFArray[0], pose.m_DoFArray[0]);
+        EXPECT_EQ(output->m_HumanPoseBase->m_GoalArray[0].m_X.t.x, pose.m_GoalArray[0].m_X.t.x);
+        DestroyTree(&playable);
+    }
+    kinemor::DestroyEvaluationOutput(output, heap);
+    kinemor::DestroyValueArray(defaults, heap);
+    DestroyAnimationSetBindings(set, heap);
+    DestroyObject(clip);
 }
 
 TEST(AnimationClipPlayableTest, TreeOperationsReachAnimationInputsPastPlainPlayables)
