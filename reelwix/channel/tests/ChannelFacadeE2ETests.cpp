@@ -57,7 +57,8 @@ protected:
     {
         const std::string front =
             "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string() + "?send=" + send;
-        server().setConfigurationBody("{\"config\":{\"channel.front_url\":" + util::JSON(front).toString() + "}}");
+        server().setConfigurationBody("{\"config\":{\"channel.default.groupId\":\"reelwix\",\"channel.front_url\":" +
+                                      util::JSON(front).toString() + "}}");
     }
     // Pumps the SDK's queue and the main run loop until the predicate holds (a bounded number of turns).
     bool settle(const std::function<bool()>& done)
