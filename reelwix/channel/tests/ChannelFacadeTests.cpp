@@ -12,7 +12,7 @@
 #include "reelwix/channel/Channel.h"
 #include "reelwix/channel/ChannelConstants.h"
 #include "reelwix/channel/ChannelModel.h"
-#include "reelwix/channel/ChannelUtils.h"
+#include "reelwix/channel/tests/ChannelViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +28,13 @@ namespace
 
 using hxn::Channel;
 
-class ChannelFacadeTest : public roadtest::ScratchTest
+class ChannelFacadeTest : public channeltest::UnreachableSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        session = roadtest::makeSession("https://127.0.0.1:9", "token");
-        savedSharingBase = reelwix::getSharingBaseUrl();
-    }
     void TearDown() override
     {
         channel.reset();
-        session.reset();
-        reelwix::setSharingBaseUrl(savedSharingBase);
-        ScratchTest::TearDown();
+        UnreachableSessionTest::TearDown();
     }
     Channel::LoadCallback recordInto(std::vector<int>& into)
     {
@@ -69,8 +61,6 @@ protected:
             });
     }
 
-    std::shared_ptr<hxn::Session> session;
-    std::string savedSharingBase;
     std::unique_ptr<Channel> channel;
 };
 
