@@ -1,14 +1,26 @@
 #pragma once
-// The channel's public types: the result and audio-action values of the game's callbacks, the record of
-// one opening, and the interface through which the channel core reports its outcomes to its owner.
+// The game-facing channel: the object through which the game opens the video channel, with the result and
+// audio-action values of its callbacks and the record of one opening; and the interface through which the
+// channel core reports its outcomes to its owner.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+namespace audio
+{
+class AudioOutput;
+}
 
 namespace hxn
 {
 
-// The game-facing channel. These are the types its callbacks and its opening share with the core and
-// the view.
+class Ads;
+class IdentitySessionBase;
+
+// The game-facing channel. Main thread only; every result reaches the game through the callback of the
+// last open, inside the call that caused it or from a later pump. The channel's watch history is kept in
+// the local storage "channel.data". The types below are shared with the core and the view.
 class Channel
 {
 public:
@@ -45,6 +57,40 @@ public:
         std::string channel;
         std::string videoId; // set: play this video of the group instead of the front page
     };
+
+    using AudioCallback =
+        std::function<void(const AudioAction& action, const std::string& path, const std::string& identifier)>;
+    using LoadCallback = std::function<void(const LoadResult& result)>;
+
+    // Raises hxn::Exception "ChannelCore: Identity is null." for a null session. With an audio output the
+    // channel plays its own sounds; without one it asks the game through the audio callback.
+    explicit Channel(std::shared_ptr<IdentitySessionBase> session, const std::string& clientId = "",
+                     audio::AudioOutput* audioOutput = nullptr);
+    // May be called inside the game's own result callback: the channel finishes that call first.
+    virtual ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    void setClientId(const std::string& clientId);
+    void setAudioCallback(AudioCallback callback);
+    // Clicked advertisements whose deep link begins with "OpenReelwix" open the channel.
+    void setAds(Ads& ads);
+    // Replaces the result callback of any earlier open.
+    void open(const Params& params, LoadCallback callback);
+    // Results go to the callback of the last open (nowhere before the first); reserved is not used.
+    void openLink(const std::string& link, int32_t width, int32_t height, const std::string& locale = "",
+                  const std::string& opening = "", const std::string& entryPoint = "", bool playerFlag = false,
+                  const std::string& reserved = "", const std::string& backTarget = "");
+    // True when a loading channel was closed.
+    bool close();
+    // True while the channel holds a view, from its creation until its release after closing.
+    bool isOpen() const;
+    void onBackPressed();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
 };
 
 } // namespace hxn

@@ -118,7 +118,7 @@ void ChannelCore::initialize(ChannelListener* listener, const std::shared_ptr<hx
     m_state = IDLE;
     m_active = true;
     m_view = nullptr;
-    m_listener = listener;
+    m_listener = m_listenerReleased ? nullptr : listener;
     m_channel.clear();
     m_videoId.clear();
     m_pendingVideoLink.clear();
@@ -504,6 +504,13 @@ void ChannelCore::saveChannelData()
     catch (const std::exception&)
     {
     }
+}
+
+void ChannelCore::releaseListener()
+{
+    saveChannelData();
+    m_listener = nullptr;
+    m_listenerReleased = true;
 }
 
 bool ChannelCore::close()

@@ -79,6 +79,10 @@ public:
     bool isOpen() const { return m_view.get() != nullptr; }
     void onBackPressed();
     void activate(bool active);
+    // Saves the channel data now and forgets the listener, so that nothing reaches it afterwards. An owner
+    // that goes away while an entry may still hold the core (inside one of its listener calls) calls this
+    // before letting the core go.
+    void releaseListener();
 
     // The handler of the ads service's links: an "OpenReelwix/G/C/V" link opens G (and plays V alone when
     // given); any other link gives false.
@@ -155,6 +159,7 @@ private:
     bool m_playerFlag = false;
     bool m_configured = false;
     bool m_showBackButton = false;
+    bool m_listenerReleased = false;
     lang::Ptr<ChannelDeepLinkHandler> m_deepLinkHandler;
     lang::Ptr<ChannelModel> m_model;
     lang::Ptr<ChannelView> m_view;

@@ -308,17 +308,24 @@ bool ChannelModel::isUsableGroupId(const std::string& groupId)
 
 ChannelModel::ChannelModel(const std::string& savedText)
 {
+    bool parsed = true;
     try
     {
         m_document = JSON::parse(savedText);
     }
     catch (const std::exception&)
     {
+        parsed = false;
+    }
+    // The model only ever writes an Object (or "null" while empty); any other saved value counts as an
+    // empty document, and a damaged one is said once.
+    if (!parsed || m_document.type() != Type::Object)
+    {
+        if (!savedText.empty() && (!parsed || m_document.type() != Type::Null))
+            lang::log::print(kLogTag, __FILE__, "ChannelModel", __LINE__, lang::log::WARNING,
+                             "ChannelModel: the saved data is damaged; starting empty.");
         m_document = JSON();
     }
-    // The model only ever writes an Object; any other saved value counts as an empty document.
-    if (m_document.type() != Type::Object)
-        m_document = JSON();
 }
 
 ChannelModel::~ChannelModel() = default;

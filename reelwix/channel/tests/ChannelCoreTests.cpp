@@ -14,6 +14,7 @@
 #include "reelwix/channel/ChannelDeepLinkHandler.h"
 #include "reelwix/channel/ChannelModel.h"
 #include "reelwix/channel/ChannelUtils.h"
+#include "reelwix/channel/tests/ChannelViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,22 +66,13 @@ public:
     using ChannelCore::setState;
 };
 
-class ChannelCoreTest : public roadtest::ScratchTest
+class ChannelCoreTest : public channeltest::UnreachableSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        session = roadtest::makeSession("https://127.0.0.1:9", "token");
-        savedSharingBase = reelwix::getSharingBaseUrl();
-    }
     void TearDown() override
     {
         core = nullptr;
-        session.reset();
-        // The core sets the process-wide sharing base per group; later tests expect the first one.
-        reelwix::setSharingBaseUrl(savedSharingBase);
-        ScratchTest::TearDown();
+        UnreachableSessionTest::TearDown();
     }
     // A core past its initialisation (the default group unread: the server cannot be reached).
     void start()
@@ -97,8 +89,6 @@ protected:
         return roadtest::pumpUntil([&] { return results.calls.size() >= count; });
     }
 
-    std::shared_ptr<hxn::Session> session;
-    std::string savedSharingBase;
     Results results;
     lang::Ptr<TestCore> core;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // A channel view listener that hears nothing, for tests and fuzzing that need only a few of its callbacks.
+#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "reelwix/channel/ChannelUtils.h"
 #include "reelwix/channel/ChannelView.h"
 
 namespace channeltest
@@ -24,6 +26,28 @@ struct SilentViewListener : reelwix::ChannelViewListener
                              const std::string&, const std::string&) override
     {
     }
+};
+
+// A scratch application-data folder and a session whose server cannot be reached. The channel core sets
+// the process-wide sharing base per group; it is put back, since later tests expect the first one.
+class UnreachableSessionTest : public roadtest::ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        session = roadtest::makeSession("https://127.0.0.1:9", "token");
+        savedSharingBase = reelwix::getSharingBaseUrl();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        reelwix::setSharingBaseUrl(savedSharingBase);
+        ScratchTest::TearDown();
+    }
+
+    std::shared_ptr<hxn::Session> session;
+    std::string savedSharingBase;
 };
 
 } // namespace channeltest
