@@ -106,9 +106,11 @@ TEST(TaskDispatcher, OneWorkerRunsInOrderOnOneThreadAndStays)
 
 TEST(TaskDispatcher, PoolMakesTemporaryWorkersUpToItsMaximum)
 {
-    hxn::TaskDispatcher dispatcher(true, false, 3, 1);
+    // The gate outlives the dispatcher: a worker woken by the release may still be inside its wait when the
+    // test's last check passes, until the dispatcher's end joins it.
     Gate gate;
     std::atomic<int> started{0};
+    hxn::TaskDispatcher dispatcher(true, false, 3, 1);
     for (int i = 0; i < 3; ++i)
         dispatcher.dispatch(
             [&]

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -42,7 +43,12 @@ TEST_F(FlowLobbyE2e, TwoPlayersMeetInALobbyAndExchangeDataInTheirFlow)
     ASSERT_EQ(mb.response->code, 0) << mb.response->message;
     ASSERT_FALSE(ma.flowId.empty());
     EXPECT_EQ(ma.flowId, mb.flowId);
-    EXPECT_EQ(ma.ids, (Ids{a.account(), b.account()}));
+    // The two joins are sent at once: the lobby may list either player first.
+    Ids members = ma.ids;
+    std::sort(members.begin(), members.end());
+    Ids expected{a.account(), b.account()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(members, expected);
 
     joinAndWait(a, ma.flowId);
     ASSERT_EQ(a.joined->code, 0) << a.joined->message;
