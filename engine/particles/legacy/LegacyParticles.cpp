@@ -13,6 +13,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/ParticleVectorField.h"
+#include "engine/particles/legacy/LegacyParticleRenderer.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/scripting/BehaviourModules.h"
 
@@ -313,6 +314,8 @@ void ParticleEmitter::UpdateEmitter(float dt)
         Emit(dt);
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_Info, dt);
+    if (ParticleRenderer* renderer = go->QueryComponent<ParticleRenderer>())
+        renderer->MarkBoundsDirty();
 }
 
 void ParticleEmitter::Emit(float dt)
