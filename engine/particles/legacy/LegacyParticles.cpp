@@ -594,6 +594,12 @@ void InitEmitterClass()
 void CleanupEmitterClass()
 {
     GetGlobalCallbacks().afterLoadCleanup.Unregister(&ReseedEmissionRandom);
+    // The list's storage goes with the class: the static outlives the memory manager, which no longer frees
+    // at exit. Emitters still listed (a player quitting without unloading) leave it.
+    dynamic_array<ParticleEmitter*> released(kMemParticles);
+    ActiveEmitters().swap(released);
+    for (ParticleEmitter* emitter : released)
+        emitter->ForgetListSlot();
 }
 void InitEllipsoidClass()
 {
