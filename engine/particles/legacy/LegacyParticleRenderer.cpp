@@ -156,8 +156,10 @@ void ParticleRenderer::AddTailsToBounds(const ParticleEmitter& emitter, Vector3f
             continue;
         const float k = velocityScale + lengthScale * p.size / std::sqrt(speed2);
         const Vector3f tail = p.position - p.velocity * k;
-        boundsMin = Vector3f(std::min(boundsMin.x, tail.x), std::min(boundsMin.y, tail.y), std::min(boundsMin.z, tail.z));
-        boundsMax = Vector3f(std::max(boundsMax.x, tail.x), std::max(boundsMax.y, tail.y), std::max(boundsMax.z, tail.z));
+        boundsMin = Vector3f(std::min(boundsMin.x, tail.x), std::min(boundsMin.y, tail.y),
+                             std::min(boundsMin.z, tail.z));
+        boundsMax = Vector3f(std::max(boundsMax.x, tail.x), std::max(boundsMax.y, tail.y),
+                             std::max(boundsMax.z, tail.z));
     }
 }
 
@@ -213,7 +215,8 @@ int32_t ParticleRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeArg
 
     const LegacyParticleArray& particles = emitter->GetParticles();
     const size_t particleBytes = particles.size() * sizeof(LegacyParticle);
-    auto* particleCopy = static_cast<LegacyParticle*>(TORVO_MALLOC_ALIGNED(kMemTempJobAlloc, particleBytes, 16));
+    auto* particleCopy =
+        static_cast<LegacyParticle*>(TORVO_MALLOC_ALIGNED(kMemTempJobAlloc, particleBytes, 16));
     std::memcpy(particleCopy, particles.data(), particleBytes);
     LegacyUVRect* rectCopy = nullptr;
     if (!m_UVRects.empty())
@@ -271,8 +274,8 @@ int32_t ParticleRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeArg
     return index;
 }
 
-void DrawLegacyParticles(const RenderNodeQueue& queue, uint32_t nodeIndex, const ShaderChannelsRecord& channels,
-                         int32_t)
+void DrawLegacyParticles(const RenderNodeQueue& queue, uint32_t nodeIndex,
+                         const ShaderChannelsRecord& channels, int32_t)
 {
     const RenderNode& node = queue[nodeIndex];
     const auto* data = static_cast<const LegacyParticleRenderNodeData*>(node.nodeData);
@@ -318,6 +321,6 @@ void ReleaseLegacyParticleNodeData(RenderNodeQueue& queue, uint32_t nodeIndex)
 
 void RegisterLegacyParticleRendererClass()
 {
-    RegisterClassCallbacks(ParticleRenderer::kClassID, &ParticleRenderer::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(ParticleRenderer::kClassID, &ParticleRenderer::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
 }

@@ -77,8 +77,8 @@ private:
 int32_t LegacyTotalFrames(int32_t rectCount, float cycles);
 
 // The node's draw: four vertices per particle in one chunk of the dynamic vertex buffer, drawn as quads.
-void DrawLegacyParticles(const RenderNodeQueue& queue, uint32_t nodeIndex, const ShaderChannelsRecord& channels,
-                         int32_t subMeshIndex);
+void DrawLegacyParticles(const RenderNodeQueue& queue, uint32_t nodeIndex,
+                         const ShaderChannelsRecord& channels, int32_t subMeshIndex);
 // The node's clean-up: frees the particle copy.
 void ReleaseLegacyParticleNodeData(RenderNodeQueue& queue, uint32_t nodeIndex);
 
