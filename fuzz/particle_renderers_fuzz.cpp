@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as a particle system renderer's stored record (class 199), or, when bits 5 and 6 of
 // the first byte say so, a legacy ellipsoid emitter's (15, with the fields of its base 88) or a legacy
-// animator's (12). The first byte's low bits pick the reader: streamed, byte-swapped streamed, or by the
+// animator's (12), or, with both bits set, a legacy particle renderer's (26). The first byte's low bits pick the reader: streamed, byte-swapped streamed, or by the
 // component's type tree (plain or swapped); the rest is the record. A legacy emitter read so then places a
-// few particles and the animator animates them: the particle list and the damping must stay in range. After the consistency check the sizes must be ordered and the normal direction in [0, 1],
+// few particles and the animator animates them: the particle list and the damping must stay in range. A legacy
+// renderer read so is checked and its rect table built; the quads of a few particles in its render mode with
+// its tiles, cycles and scales must stay inside their buffer. After the consistency check the sizes must be ordered and the normal direction in [0, 1],
 // and the billboard vertices of a few particles written with the read settings (any render mode, alignment,
 // pivot and scales) must stay inside their buffer.
 #include <cstddef>
@@ -28,6 +30,7 @@ constexpr size_t kParticles = 5;
 TypeTree* g_tree = nullptr;
 TypeTree* g_emitterTree = nullptr;
 TypeTree* g_animatorTree = nullptr;
+TypeTree* g_legacyRendererTree = nullptr;
 
 template <class T> TypeTree* MakeTree()
 {
@@ -70,6 +73,48 @@ int FuzzLegacy(uint8_t mode, const dynamic_array<uint8_t>& bytes, bool emitter)
     DestroyObject(e);
     return 0;
 }
+
+// A legacy renderer read from the bytes: after the check its sizes and tiles are in range, and every mode's
+// quads of a few particles (through the rect table the load builds) fill exactly their buffer.
+int FuzzLegacyRenderer(uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    ParticleRenderer* r = CreateObjectOfClass<ParticleRenderer>();
+    fuzz::ReadByMode(mode, bytes, *g_legacyRendererTree, nullptr, [&](auto& reader) { fuzz::ReadObject(*r, reader); });
+    r->CheckConsistency();
+    r->RebuildUVRects();
+    if (!(r->maxParticleSize >= 0.0f) || r->uvAnimation.xTile < 1 || r->uvAnimation.yTile < 1 ||
+        !(r->uvAnimation.cycles >= 0.0f) || int64_t(r->GetUVRects().size()) > kLegacyMaxUVRects)
+        __builtin_trap();
+    LegacyParticle particles[kParticles];
+    for (size_t i = 0; i < kParticles; ++i)
+    {
+        particles[i].position = Vector3f(float(i) - 2.0f, 0.5f * float(i), 3.0f + float(i));
+        particles[i].velocity = Vector3f(float(i), 1.0f, 0.0f);
+        particles[i].size = 0.5f + float(i);
+        particles[i].rotation = 0.7f * float(i);
+        particles[i].energy = 0.3f * float(i);
+        particles[i].startEnergy = 1.0f;
+        particles[i].color = 0xFF336699u;
+    }
+    LegacyParticleRenderNodeData node;
+    node.worldToCamera.SetTR(Vector3f(0, 0, -10), Quaternionf(0, 0, 0, 1));
+    node.sizeFactorA = -r->maxParticleSize;
+    node.cameraVelocity = Vector3f(1, 0, 0);
+    node.cameraVelocityScale = r->cameraVelocityScale;
+    node.velocityScale = r->velocityScale;
+    node.lengthScale = r->lengthScale;
+    node.renderMode = r->renderMode;
+    node.rectCount = int32_t(r->GetUVRects().size());
+    node.rects = node.rectCount > 0 ? r->GetUVRects().data() : nullptr;
+    node.totalFrames = LegacyTotalFrames(node.rectCount, r->uvAnimation.cycles);
+    node.worldSpace = (mode & 4) != 0;
+    node.particles = particles;
+    node.particleCount = int32_t(kParticles);
+    std::vector<LegacyParticleVertex> vertices(kParticles * 4);
+    GenerateLegacyParticleGeometry(vertices.data(), node);
+    DestroyObject(r);
+    return 0;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -81,6 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_tree = MakeTree<ParticleSystemRenderer>();
     g_emitterTree = MakeTree<EllipsoidParticleEmitter>();
     g_animatorTree = MakeTree<ParticleAnimator>();
+    g_legacyRendererTree = MakeTree<ParticleRenderer>();
     return 0;
 }
 
@@ -93,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t legacy = (data[0] >> 5) & 3;
     if (legacy == 1 || legacy == 2)
         return FuzzLegacy(data[0], bytes, legacy == 1);
+    if (legacy == 3)
+        return FuzzLegacyRenderer(data[0], bytes);
     ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>();
     fuzz::ReadByMode(data[0], bytes, *g_tree, nullptr, [&](auto& reader) { fuzz::ReadObject(*renderer, reader); });
     renderer->CheckConsistency();

@@ -2,12 +2,10 @@
 
 #include "engine/particles/ParticleSystemManager.h"
 
-TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
-
 void RegisterParticlesClassCallbacks()
 {
-    TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterLegacyParticleClasses();
+    RegisterLegacyParticleRendererClass();
     RegisterParticleSystemRendererClass();
     RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic,
                            &CreateParticleSystemManager, &RegisterParticleSystemMessages,

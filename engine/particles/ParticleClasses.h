@@ -7,14 +7,9 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PlaceholderClasses.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/legacy/LegacyParticleRenderer.h"
 #include "engine/particles/legacy/LegacyParticles.h"
 #include "engine/particles/rendering/ParticleSystemRenderer.h"
-
-// X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
-#define TORVO_PARTICLE_CLASSES(X)                                                                            \
-    X(ParticleRenderer, Renderer, 26, PLAIN, CLASS)
-
-TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterParticlesClassCallbacks();

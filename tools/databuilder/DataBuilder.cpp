@@ -1704,6 +1704,17 @@ int main(int argc, char** argv)
     };
     // The textures, decoded from their PNG files into the first scene's assets.
     std::map<std::string, Texture2D*> textures;
+    // A particle renderer's one material: of that shader and colour, with the named texture (none for "").
+    auto setParticleMaterial = [&](Renderer& renderer, const std::string& shader, const float colour[4],
+                                   const std::string& texture)
+    {
+        Material* material = makeMaterial(findShader(shader), colour, renderer.GetGameObject().GetName());
+        if (!texture.empty())
+            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                textures[texture]->GetInstanceID();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material->GetInstanceID(), 0);
+    };
     const ObjectFileBuild sceneAssetFile{"sharedassets0.assets", &sceneAssets};
     // A texture of the picture (rows top first) in the first scene's assets; the problem as text, empty
     // when made.
@@ -2773,6 +2784,62 @@ int main(int argc, char** argv)
                     // (of "texture.N"), "colour r g b a" (the material's, 1 1 1 1 without it), "max S" and
                     // "min S" (the drawn size limits as fractions of the view width), "length L" and
                     // "speed V" (a streak's length per size and per unit of speed).
+                    // With a legacy emitter on the object, "particles.renderer = SHADER | field | ..." adds
+                    // its renderer instead, with these fields: "mode billboard|forward|sorted|stretch|
+                    // horizontal|vertical", "tiles X Y" (UV animation over X x Y tiles), "cycles C" (passes
+                    // through the tiles in one life), "texture NAME", "colour r g b a", "max S" (largest
+                    // size as a fraction of the view width), "length L", "speed V" and "camera C" (share of
+                    // the camera's velocity taken off before stretching).
+                    if (kind == "particles.renderer" && gameObject.QueryComponent<ParticleEmitter>() != nullptr)
+                    {
+                        if (gameObject.QueryComponent<ParticleRenderer>() != nullptr)
+                            return "the legacy emitter has a renderer already";
+                        if (f.empty() || findShader(Trim(f[0])) == nullptr)
+                            return "no shader named \"" + (f.empty() ? std::string() : Trim(f[0])) + "\"";
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string texture;
+                        ParticleRenderer* renderer = AddSampleComponent<ParticleRenderer>(gameObject, to);
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4] = {};
+                            static const char* const kModes[] = {"billboard",  "forward",    "sorted",
+                                                                 "stretch",    "horizontal", "vertical"};
+                            const auto modeIndex = std::find(std::begin(kModes), std::end(kModes), rest);
+                            if (name == "mode" && modeIndex != std::end(kModes))
+                                renderer->renderMode = int32_t(modeIndex - std::begin(kModes));
+                            else if (name == "tiles" && ParseFloats(rest, v, 2) && v[0] >= 1 && v[1] >= 1 &&
+                                     v[0] <= 1024 && v[1] <= 1024)
+                            {
+                                renderer->uvAnimation.xTile = int32_t(v[0]);
+                                renderer->uvAnimation.yTile = int32_t(v[1]);
+                            }
+                            else if (name == "cycles" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1e6f)
+                                renderer->uvAnimation.cycles = v[0];
+                            else if (name == "texture" && textures.count(rest) != 0)
+                                texture = rest;
+                            else if (name == "colour" && ParseFloats(rest, v, 4))
+                                std::copy(v, v + 4, colour);
+                            else if (name == "max" && ParseFloats(rest, v, 1) && v[0] >= 0 && std::isfinite(v[0]))
+                                renderer->maxParticleSize = v[0];
+                            else if (name == "length" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->lengthScale = v[0];
+                            else if (name == "speed" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->velocityScale = v[0];
+                            else if (name == "camera" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->cameraVelocityScale = v[0];
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mode billboard|forward|sorted|stretch|horizontal|"
+                                       "vertical\", \"tiles X Y\", \"cycles C\", \"texture NAME\" (of "
+                                       "\"texture.N\"), \"colour r g b a\", \"max S\", \"length L\", \"speed "
+                                       "V\", \"camera C\"";
+                        }
+                        renderer->CheckConsistency();
+                        setParticleMaterial(*renderer, Trim(f[0]), colour, texture);
+                        return std::string();
+                    }
                     if (kind == "particles.renderer")
                     {
                         ParticleSystem* system = gameObject.QueryComponent<ParticleSystem>();
@@ -2833,12 +2900,7 @@ int main(int argc, char** argv)
                                        "\"length L\", \"speed V\"";
                         }
                         renderer->CheckConsistency();
-                        Material* material = makeMaterial(findShader(Trim(f[0])), colour, gameObject.GetName());
-                        if (!texture.empty())
-                            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
-                                textures[texture]->GetInstanceID();
-                        renderer->SetMaterialCount(1);
-                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        setParticleMaterial(*renderer, Trim(f[0]), colour, texture);
                         return std::string();
                     }
                     // "particles = system | field | ...": a particle system with the engine's settings

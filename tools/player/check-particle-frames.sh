@@ -4,7 +4,7 @@
 # with the stored PNGs <stored>-120.png and <stored>-125.png (per-channel tolerances: max 16, mean 0.25). A
 # frame with fewer than 16 colours fails by itself. Prints "frame N matches" for each, or where the actual
 # and difference images are; the last line is "frames match" when both do. With TORVO_UPDATE_GOLDENS=1 the
-# stored images are replaced instead.
+# stored images are replaced instead. FRAMES, when set, lists other frames to compare (<stored>-N.png each).
 # Usage: check-particle-frames.sh <imagediff> <frame colours> <stored prefix> <check-player.sh arguments...>
 imagediff=$1 colours=$2 stored=$3
 shift 3
@@ -15,7 +15,7 @@ rm -rf "$frames"
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
 echo "$output" | grep -a "^particles: \|^OpenGL ES device: \|^exit code "
 status=0
-for n in 120 125; do
+for n in ${FRAMES:-120 125}; do
   actual=$(printf "%s/frame-%05d.png" "$frames" $((n - 1)))
   expected="$stored-$n.png"
   if [ ! -f "$actual" ]; then

@@ -13,6 +13,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/ParticleVectorField.h"
+#include "engine/particles/legacy/LegacyParticleRenderer.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/scripting/BehaviourModules.h"
 
@@ -313,6 +314,8 @@ void ParticleEmitter::UpdateEmitter(float dt)
         Emit(dt);
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_Info, dt);
+    if (ParticleRenderer* renderer = go->QueryComponent<ParticleRenderer>())
+        renderer->MarkBoundsDirty();
 }
 
 void ParticleEmitter::Emit(float dt)
@@ -591,6 +594,12 @@ void InitEmitterClass()
 void CleanupEmitterClass()
 {
     GetGlobalCallbacks().afterLoadCleanup.Unregister(&ReseedEmissionRandom);
+    // The list's storage goes with the class: the static outlives the memory manager, which no longer frees
+    // at exit. Emitters still listed (a player quitting without unloading) leave it.
+    dynamic_array<ParticleEmitter*> released(kMemParticles);
+    ActiveEmitters().swap(released);
+    for (ParticleEmitter* emitter : released)
+        emitter->ForgetListSlot();
 }
 void InitEllipsoidClass()
 {

@@ -111,6 +111,8 @@ public:
     const LegacyParticleEmitterInfo& GetInfo() const { return m_Info; }
     float GetEmissionRemainder() const { return m_EmissionRemainder; }
     bool IsListed() const { return m_ListIndex >= 0; }
+    // The update list was released under the emitter (class clean-up at shut-down).
+    void ForgetListSlot() { m_ListIndex = -1; }
 
     // Updates every listed emitter, oldest first, with the frame's delta time; nothing below 0.0001 s.
     static void UpdateAllParticleEmitters();

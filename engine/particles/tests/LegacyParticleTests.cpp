@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -305,5 +306,205 @@ TEST_F(LegacyParticles, AnEmitterInItsOwnSpaceGivesNoVelocityFromItsMovement)
         ASSERT_GT(emitter.GetParticles().size(), before);
         EXPECT_NEAR(emitter.GetParticles().back().velocity.x, world ? 10.0f : 0.0f, 1e-3f) << world;
     }
+}
+
+// The legacy particle renderer: its stored record and consistency check, bounds from the emitter's particles
+// and scene registration, and the render node's snapshot.
+class LegacyParticleRendererTest : public LegacyParticles
+{
+protected:
+    // An emitter, animator and renderer on one object, with one update of particles.
+    ParticleRenderer& MakeWithRenderer(EllipsoidParticleEmitter*& emitter)
+    {
+        static const char* const kAll[] = {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator",
+                                           "ParticleRenderer", nullptr};
+        GameObject* go = CreateGameObject("LegacyDrawn", kAll);
+        m_Objects.push_back(go);
+        emitter = go->QueryComponent<EllipsoidParticleEmitter>();
+        emitter->GetSettings().minEmission = emitter->GetSettings().maxEmission = 200.0f;
+        emitter->GetSettings().rndVelocity = Vector3f(2, 2, 2);
+        emitter->GetSettings().worldVelocity = Vector3f(0, 3, 0);
+        return *go->QueryComponent<ParticleRenderer>();
+    }
+};
+
+// The stored renderer record of class version 1: a count of tiles side by side in place of the UV animation.
+struct OldLegacyRendererRecord
+{
+    float cameraVelocityScale = 0.0f;
+    int32_t stretch = LegacyParticleRenderMode::Stretch;
+    float lengthScale = 3.0f;
+    float velocityScale = 0.5f;
+    float maxSize = 0.4f;
+    int32_t animatedTextureCount = 4;
+    static const char* GetTypeString() { return "ParticleRenderer"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(cameraVelocityScale, "m_CameraVelocityScale");
+        transfer.Transfer(stretch, "m_StretchParticles");
+        transfer.Transfer(lengthScale, "m_LengthScale");
+        transfer.Transfer(velocityScale, "m_VelocityScale");
+        transfer.Transfer(maxSize, "m_MaxParticleSize");
+        transfer.Transfer(animatedTextureCount, "m_AnimatedTextureCount");
+    }
+};
+
+TEST_F(LegacyParticleRendererTest, ConsistencyOldTileCountAndRecordRoundTrip)
+{
+    struct Case
+    {
+        float maxSize;
+        int32_t x, y;
+        float cycles;
+        float wantMaxSize;
+        int32_t wantX, wantY;
+        float wantCycles;
+    };
+    const Case cases[] = {
+        {0.5f, 4, 2, 1.5f, 0.5f, 4, 2, 1.5f},
+        {-1.0f, 1, 0, 0.0f, 0.0f, 1, 1, 0.0f},
+        {std::nanf(""), -5, 2, -2.0f, 0.0f, 1, 2, 0.0f},
+        {0.0f, 2, -7, std::nanf(""), 0.0f, 2, 1, 0.0f},
+    };
+    ParticleRenderer* r = CreateObjectOfClass<ParticleRenderer>();
+    for (const Case& c : cases)
+    {
+        r->maxParticleSize = c.maxSize;
+        r->uvAnimation = LegacyUVAnimation{c.x, c.y, c.cycles};
+        r->CheckConsistency();
+        EXPECT_EQ(r->maxParticleSize, c.wantMaxSize) << c.x << " " << c.y;
+        EXPECT_EQ(r->uvAnimation.xTile, c.wantX);
+        EXPECT_EQ(r->uvAnimation.yTile, c.wantY);
+        EXPECT_EQ(r->uvAnimation.cycles, c.wantCycles);
+    }
+
+    // An older record keeps a count of tiles side by side.
+    OldLegacyRendererRecord old;
+    ParticleRenderer* fromOld = CreateObjectOfClass<ParticleRenderer>();
+    fromOld->uvAnimation.yTile = 3;
+    {
+        TypeTree tree;
+        GenerateTypeTree(old, OldLegacyRendererRecord::GetTypeString(), tree);
+        const dynamic_array<uint8_t> oldBytes = particle_tests::WriteStream(old);
+        MemoryCacheReader cache(oldBytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, int32_t(oldBytes.size()), &cache);
+        fromOld->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    fromOld->AfterLoad(0);
+    EXPECT_EQ(fromOld->renderMode, LegacyParticleRenderMode::Stretch);
+    EXPECT_EQ(fromOld->lengthScale, 3.0f);
+    EXPECT_EQ(fromOld->uvAnimation.xTile, 4);
+    EXPECT_EQ(fromOld->uvAnimation.yTile, 3); // kept
+    EXPECT_EQ(fromOld->GetUVRects().size(), 12u);
+
+    // The current record reads back, and its table is rebuilt after the load.
+    r->SetDefaults();
+    r->renderMode = LegacyParticleRenderMode::SortedBillboard;
+    r->uvAnimation = LegacyUVAnimation{4, 2, 2.0f};
+    r->cameraVelocityScale = 0.25f;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*r, bytes, kNoTransferInstructionFlags));
+    ParticleRenderer* read = CreateObjectOfClass<ParticleRenderer>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, kNoTransferInstructionFlags));
+    read->AfterLoad(0);
+    EXPECT_EQ(read->renderMode, LegacyParticleRenderMode::SortedBillboard);
+    EXPECT_EQ(read->cameraVelocityScale, 0.25f);
+    EXPECT_EQ(read->maxParticleSize, 0.25f);
+    ASSERT_EQ(read->GetUVRects().size(), 8u);
+    EXPECT_EQ(read->GetUVRects()[5].u, 0.25f);
+    EXPECT_EQ(read->GetUVRects()[5].v, 0.0f);
+    particle_tests::WriteCorpusEntries(std::getenv("TORVO_PARTICLE_RENDERER_CORPUS"), "legacy_renderer", bytes, 0x60);
+
+    // A grid far past any texture's use draws the whole texture instead of asking for a huge table.
+    read->uvAnimation = LegacyUVAnimation{100000, 100000, 1.0f};
+    read->RebuildUVRects();
+    EXPECT_TRUE(read->GetUVRects().empty());
+    EXPECT_EQ(LegacyTotalFrames(8, 2.0f), 16);
+    EXPECT_EQ(LegacyTotalFrames(8, 1e30f), 2147483520);
+    EXPECT_EQ(LegacyTotalFrames(0, 5.0f), 0);
+    for (Object* o : {static_cast<Object*>(r), static_cast<Object*>(fromOld), static_cast<Object*>(read)})
+        DestroyObject(o);
+}
+
+TEST_F(LegacyParticleRendererTest, RegistrationAndBoundsFollowTheParticles)
+{
+    EllipsoidParticleEmitter* emitter = nullptr;
+    ParticleRenderer& r = MakeWithRenderer(emitter);
+    Renderer::FlushPendingSceneUpdates(false);
+    EXPECT_FALSE(r.IsInScene()); // no particles yet
+
+    emitter->UpdateEmitter(0.1f);
+    ASSERT_GT(emitter->GetParticles().size(), 5u);
+    // The emitter's update queues the renderer; the flush puts it into the scene with its bounds.
+    EXPECT_TRUE(r.IsPendingSceneUpdate());
+    Renderer::FlushPendingSceneUpdates(false);
+    EXPECT_TRUE(r.IsInScene());
+
+    const LegacyParticleEmitterInfo& info = emitter->GetInfo();
+    const float margin = info.maxParticleSize * 0.70710677f;
+    auto bounds = [&](int32_t mode) {
+        r.renderMode = mode;
+        r.MarkBoundsChanged();
+        return r.GetWorldAABB();
+    };
+    const AABB forward = bounds(LegacyParticleRenderMode::ForwardStretch);
+    EXPECT_NEAR(forward.GetMin().y, info.boundsMin.y - margin, 1e-5f);
+    EXPECT_NEAR(forward.GetMax().y, info.boundsMax.y + margin, 1e-5f);
+    const AABB stretched = bounds(LegacyParticleRenderMode::Stretch);
+    // Every tail lies in the stretched box, and the particles rise, so the tails reach below the positions.
+    for (const LegacyParticle& p : emitter->GetParticles())
+    {
+        const float k = r.velocityScale + r.lengthScale * p.size / Magnitude(p.velocity);
+        const Vector3f tail = p.position - p.velocity * k;
+        EXPECT_GE(tail.y, stretched.GetMin().y - 1e-4f);
+        EXPECT_LE(tail.x, stretched.GetMax().x + 1e-4f);
+    }
+    EXPECT_LT(stretched.GetMin().y, forward.GetMin().y - 0.1f);
+
+    // No particles: out of the scene, zero bounds.
+    emitter->ClearParticles();
+    r.MarkBoundsDirty();
+    EXPECT_TRUE(r.IsPendingSceneUpdate());
+    EXPECT_TRUE(emitter->GetParticles().empty());
+    Renderer::FlushPendingSceneUpdates(false);
+    EXPECT_FALSE(r.IsInScene());
+    r.MarkBoundsChanged();
+    EXPECT_EQ(r.GetWorldAABB().GetExtent(), Vector3f(0, 0, 0));
+}
+
+TEST_F(LegacyParticleRendererTest, TheRenderNodeHoldsItsOwnSnapshot)
+{
+    EllipsoidParticleEmitter* emitter = nullptr;
+    ParticleRenderer& r = MakeWithRenderer(emitter);
+    r.uvAnimation = LegacyUVAnimation{4, 2, 2.0f};
+    r.RebuildUVRects();
+    r.renderMode = LegacyParticleRenderMode::HorizontalBillboard;
+    RenderNodeQueue queue;
+    queue.Resize(1);
+    RenderNodeArguments arguments;
+    arguments.pageBlock = &queue.AddPageBlock();
+    EXPECT_EQ(r.AddAsRenderNode(queue.GetNodes(), arguments), -1); // nothing to draw
+
+    emitter->UpdateEmitter(0.1f);
+    ASSERT_EQ(r.AddAsRenderNode(queue.GetNodes(), arguments), 0);
+    const RenderNode& node = queue[0];
+    EXPECT_EQ(node.drawOne, &DrawLegacyParticles);
+    EXPECT_EQ(node.release, &ReleaseLegacyParticleNodeData);
+    const auto* data = static_cast<const LegacyParticleRenderNodeData*>(node.nodeData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->particleCount, int32_t(emitter->GetParticles().size()));
+    EXPECT_EQ(data->rectCount, 8);
+    EXPECT_EQ(data->totalFrames, 16);
+    EXPECT_EQ(data->renderMode, LegacyParticleRenderMode::HorizontalBillboard);
+    EXPECT_TRUE(data->worldSpace);
+    // The copy is the node's: the emitter may change after the fill.
+    const Vector3f first = emitter->GetParticles()[0].position;
+    emitter->ClearParticles();
+    EXPECT_EQ(data->particles[0].position, first);
+    EXPECT_EQ(data->rects[7].u, 0.75f);
+    queue.Clear(); // the clean-up frees the copy (the leak check would report it otherwise)
 }
 } // namespace legacy_particle_tests
