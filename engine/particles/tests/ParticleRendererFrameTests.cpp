@@ -469,8 +469,10 @@ TEST_F(ParticleRendererFrame, MeshBatchLimitsAndSubBatchesOfTheSortedOrder)
     const MeshParticleBatchInfo& full = crowd->GetGeometryCache().batch;
     EXPECT_EQ(full.subBatchCount, kMeshParticleMaxSubBatches);
     EXPECT_EQ(full.particleLimit, 1744);
-    DestroyObject(&crowd->GetGameObject());
-    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(&crowd->GetGameObject())));
+    // The renderer goes with its game object (freed on the batch-delete thread): take the object first.
+    Object* crowdObject = &crowd->GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), crowdObject));
+    DestroyObject(crowdObject);
 
     const uint8_t red[4] = {255, 60, 60, 255};
     Mesh* square = MakeQuadMesh(0.2f, 0.2f, red, m_Objects);
