@@ -17,18 +17,9 @@ namespace
 {
 constexpr const char* kDumpIndentPiece = " ";
 
-float Clamp(float v, float lo, float hi)
-{
-    if (v < lo)
-        return lo;
-    if (v > hi)
-        return hi;
-    return v;
-}
-
 float Lerp(float a, float b, float t)
 {
-    return a + (b - a) * Clamp(t, 0.0f, 1.0f);
+    return a + (b - a) * ClampLayoutValue(t, 0.0f, 1.0f);
 }
 
 // One axis of the tree: which sizes, margins, weights and style fields a pass on it reads and writes.
@@ -246,7 +237,7 @@ void ArrangeStack(GUILayoutStack* s, const Axis& a, float position, float size)
                 at = c + l;
             }
             if (child->*a.stretch == 0)
-                w = Clamp(w, child->*a.min, child->*a.max);
+                w = ClampLayoutValue(w, child->*a.min, child->*a.max);
             (child->*a.arrange)(at, w);
         }
         return;
@@ -263,8 +254,9 @@ void ArrangeStack(GUILayoutStack* s, const Axis& a, float position, float size)
     size -= s->m_Separation * (float)(count - 1);
     const float contentMin = s->*a.contentMin;
     const float contentMax = s->*a.contentMax;
-    const float t =
-        contentMin == contentMax ? 0.0f : Clamp((size - contentMin) / (contentMax - contentMin), 0, 1);
+    const float t = contentMin == contentMax
+                        ? 0.0f
+                        : ClampLayoutValue((size - contentMin) / (contentMax - contentMin), 0, 1);
     const int32_t weights = s->*a.weightSum;
     const float extra = size > contentMax && weights >= 1 ? (size - contentMax) / (float)weights : 0.0f;
     int32_t lastFar = 0;
@@ -308,6 +300,15 @@ int32_t IntOf(GUILayoutHint* hint)
     return rt::UnboxValue<int32_t>(hint->m_Value);
 }
 } // namespace
+
+float ClampLayoutValue(float v, float lo, float hi)
+{
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return v;
+}
 
 float RoundLayoutValue(float value)
 {
@@ -366,6 +367,11 @@ void GUILayoutItem::set_style(GUIStyle* style)
 {
     m_Style = style;
     ApplyStyle(style);
+}
+
+bool GUILayoutItem::IsGap() const
+{
+    return m_Style != nullptr && m_Style == GUILayoutUtility::s_GapStyle;
 }
 
 RectOffset* GUILayoutItem::get_margin()
@@ -834,7 +840,6 @@ void RegisterGUILayoutClasses(rt::Image* image)
         .field("m_StretchY", &I::m_StretchY, F)
         .field("m_Style", &I::m_Style, F)
         .staticField("s_DumpIndent", &I::s_DumpIndent, F)
-        .staticField("s_GapStyle", &I::s_GapStyle, F)
         .constructor<&I::Ctor>()
         .constructor<&I::CtorWithHints>()
         .method<&I::get_style>("get_style")
@@ -903,5 +908,32 @@ void RegisterGUILayoutClasses(rt::Image* image)
         .constructor<&W::Ctor>()
         .method<&W::MeasureWidthBody>("MeasureWidth", V)
         .method<&W::MeasureHeightBody>("MeasureHeight", V);
+    using T = GUILayoutTree;
+    ClassBuilder<T>(image, ns, "GUILayoutTree", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_CurrentStack", &T::m_CurrentStack, F)
+        .field("m_OpenStacks", &T::m_OpenStacks, F)
+        .constructor<&T::Ctor>();
+    using U = GUILayoutUtility;
+    constexpr uint32_t ST = MethodAttr::Public | MethodAttr::Static;
+    ClassBuilder<U>(image, ns, "GUILayoutUtility", TypeAttr::Public)
+        .staticField("s_OwnerTrees", &U::s_OwnerTrees, F)
+        .staticField("s_WindowTrees", &U::s_WindowTrees, F)
+        .staticField("s_CurrentTree", &U::s_CurrentTree, F)
+        .staticField("s_PlaceholderRect", &U::s_PlaceholderRect, F)
+        .staticField("s_GapStyle", &U::s_GapStyle, F)
+        .staticField("s_UnselectedRoot", &U::s_UnselectedRoot, F)
+        .staticConstructor(&U::StaticCtor)
+        .method<&U::SelectTree>("SelectTree", ST)
+        .method<&U::BeginOwnerLayout>("BeginOwnerLayout", ST)
+        .method<&U::BeginWindowLayout>("BeginWindowLayout", ST)
+        .method<&U::RunLayout>("RunLayout", ST)
+        .method<&U::RunLayoutFullScreen>("RunLayoutFullScreen", ST)
+        .method<&U::FitSingleStack>("FitSingleStack", ST)
+        .method<&U::CloseStack>("CloseStack", ST)
+        .method<&U::ReserveRectForContent>("ReserveRect", ST)
+        .method<&U::ReserveRectWithHints>("ReserveRect", ST)
+        .method<&U::ReserveRectSized>("ReserveRect", ST)
+        .method<&U::ReserveRectRange>("ReserveRect", ST)
+        .method<&U::GapStyle>("GapStyle", ST);
 }
 } // namespace TorvoEngine

@@ -7,6 +7,7 @@
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
 {
@@ -46,9 +47,6 @@ struct GUILayoutItem : rt::Object
     GUIStyle* m_Style;
 
     static inline int32_t s_DumpIndent = 0;
-    // The style of the gaps the layout records between controls: such children take part in sizes and
-    // weights but never in margins.
-    static inline GUIStyle* s_GapStyle = nullptr;
 
     void Ctor(GUIStyle* style, float minWidth, float maxWidth, float minHeight, float maxHeight);
     void CtorWithHints(GUIStyle* style, rt::Array<GUILayoutHint*>* hints, float minWidth, float maxWidth,
@@ -56,7 +54,8 @@ struct GUILayoutItem : rt::Object
 
     GUIStyle* get_style() { return m_Style; }
     void set_style(GUIStyle* style);
-    bool IsGap() const { return m_Style != nullptr && m_Style == s_GapStyle; }
+    // Gaps and fillers take part in sizes and weights but never in margins.
+    bool IsGap() const;
 
     // The virtual operations; each calls the override of the object's class.
     RectOffset* get_margin();
@@ -148,6 +147,54 @@ struct GUILayoutWrappedItem : GUILayoutItem
     void MeasureHeightBody();
 };
 
+// The recording state of one owner of OnGUI passes or of one GUI window.
+struct GUILayoutTree : rt::Object
+{
+    GUILayoutStack* m_CurrentStack;
+    rt::Stack<GUILayoutStack*>* m_OpenStacks;
+
+    void Ctor();
+};
+
+// One layout tree per owner and per window: records the requests for space on the Layout event, runs the
+// layout, and hands the placed rectangles back in recording order on the events that follow.
+struct GUILayoutUtility : rt::Object
+{
+    static inline rt::Dictionary<int32_t, GUILayoutTree*>* s_OwnerTrees = nullptr;
+    static inline rt::Dictionary<int32_t, GUILayoutTree*>* s_WindowTrees = nullptr;
+    static inline GUILayoutTree* s_CurrentTree = nullptr;
+    static inline Rect s_PlaceholderRect = Rect{0, 0, 1, 1};
+    static inline GUIStyle* s_GapStyle = nullptr;
+    // The root the working tree starts with, before any tree is selected; kept so that the engine's stop
+    // frees its record.
+    static inline GUILayoutStack* s_UnselectedRoot = nullptr;
+
+    static GUILayoutTree* SelectTree(int32_t id, bool isWindow);
+    static void BeginOwnerLayout(int32_t ownerId);
+    static void BeginWindowLayout(int32_t windowId, GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
+    static void RunLayout();
+    static void RunLayoutFullScreen();
+    static void FitSingleStack(GUILayoutStack* stack);
+    static GUILayoutStack* CreateStack(rt::Class* kind);
+    static GUILayoutStack* OpenStack(GUIStyle* style, rt::Array<GUILayoutHint*>* hints, rt::Class* kind);
+    static void CloseStack();
+    static Rect ReserveRectForContent(GUIContent* content, GUIStyle* style);
+    static Rect ReserveRectWithHints(GUIContent* content, GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
+    static Rect ReserveRectSized(float width, float height, GUIStyle* style,
+                                 rt::Array<GUILayoutHint*>* hints);
+    static Rect ReserveRectRange(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                 GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
+    static GUIStyle* GapStyle();
+    // Drops every tree (the engine's stop).
+    static void ResetStatics();
+
+private:
+    static void StaticCtor();
+    friend void RegisterGUILayoutClasses(rt::Image* image);
+};
+
+// lo below lo, else hi above hi, else v (lo wins when the range is inverted).
+float ClampLayoutValue(float v, float lo, float hi);
 // Round half to even, the rounding of every placed size and position.
 float RoundLayoutValue(float value);
 

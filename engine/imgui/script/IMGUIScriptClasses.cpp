@@ -420,6 +420,7 @@ void ReleaseSkinStyles(GUISkin* skin)
 
 void ReleaseIMGUIScriptStatics()
 {
+    GUILayoutUtility::ResetStatics();
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)
         ReleaseSkinStyles(GUI::currentSkin);

@@ -2,11 +2,14 @@
 // padding, the scroll stack and the replay cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/imgui/GUIState.h"
 #include "engine/imgui/script/GUILayoutItems.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
@@ -18,7 +21,9 @@ using TorvoEngine::GUILayoutHintKind;
 using TorvoEngine::GUILayoutItem;
 using TorvoEngine::GUILayoutScrollStack;
 using TorvoEngine::GUILayoutStack;
+using TorvoEngine::GUILayoutUtility;
 using TorvoEngine::GUIStyle;
+using TorvoEngine::GUIUtility;
 using TorvoEngine::RectOffset;
 
 // A style that does not stretch, with the given margin (left, right, top, bottom).
@@ -428,5 +433,163 @@ TEST(GUILayoutItems, TheReplayCursorHandsOutChildrenInOrderThenFails)
     const std::string dump = rt::StringToUtf8(stack->DumpText());
     EXPECT_NE(dump.find("GUILayoutStack"), std::string::npos);
     EXPECT_NE(dump.find("     "), std::string::npos); // the children are indented
+}
+
+// The trees live in class-wide maps to the engine's stop; each test drops them as the stop does.
+class GUILayoutUtilityTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        GUILayoutUtility::ResetStatics();
+        TorvoEngine::Event::s_Current = nullptr;
+    }
+};
+
+// Makes an event of the type current, as the native dispatch does before a pass.
+void SetEvent(TorvoEngine::EventType type)
+{
+    auto* event = rt::New<TorvoEngine::Event>();
+    event->Ctor();
+    event->set_type((int32_t)type);
+    TorvoEngine::Event::s_Current = event;
+}
+
+// One OnGUI pass of an owner with automatic layout, bracketed as the native dispatch brackets it.
+template <class F> void Pass(TorvoEngine::EventType type, int32_t owner, int32_t layoutKind, F&& body)
+{
+    SetEvent(type);
+    GetCurrentGUIState().onGUIDepth = 1;
+    GUIUtility::BeginGUI(0, owner, layoutKind);
+    body();
+    GUIUtility::EndGUI(layoutKind);
+    GetCurrentGUIState().onGUIDepth = 0;
+}
+
+void ExpectRect(const TorvoEngine::Rect& r, float x, float y, float w, float h)
+{
+    EXPECT_EQ(r.x, x);
+    EXPECT_EQ(r.y, y);
+    EXPECT_EQ(r.width, w);
+    EXPECT_EQ(r.height, h);
+}
+
+TEST_F(GUILayoutUtilityTest, RequestsGetThePlaceholderOnLayoutAndTheArrangedRectsAfterwards)
+{
+    using TorvoEngine::EventType;
+    GUIStyle* style = FixedStyle(0, 0, 0, 0);
+    auto body = [&](std::vector<TorvoEngine::Rect>& rects)
+    {
+        rects.push_back(GUILayoutUtility::ReserveRectSized(40, 20, style, nullptr));
+        GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>())
+            ->m_IsColumn = false;
+        rects.push_back(GUILayoutUtility::ReserveRectSized(30, 10, style, nullptr));
+        rects.push_back(GUILayoutUtility::ReserveRectRange(50, 50, 10, 10, style, nullptr));
+        GUILayoutUtility::CloseStack();
+    };
+    std::vector<TorvoEngine::Rect> layout, repaint, used;
+    Pass(EventType::Layout, 9101, 1, [&] { body(layout); });
+    Pass(EventType::Repaint, 9101, 1, [&] { body(repaint); });
+    Pass(EventType::Used, 9101, 1, [&] { body(used); });
+    ASSERT_EQ(layout.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ExpectRect(layout[i], 0, 0, 1, 1);
+        ExpectRect(used[i], 0, 0, 1, 1);
+    }
+    // Each child at its size (the root is capped by the screen, which may be small here), the row's two
+    // side by side under the first.
+    ExpectRect(repaint[0], 0, 0, 40, 20);
+    ExpectRect(repaint[1], 0, 20, 30, 10);
+    ExpectRect(repaint[2], 30, 20, 50, 10);
+
+    // Another owner, and a window with the same number, have trees of their own.
+    TorvoEngine::GUILayoutTree* owner = GUILayoutUtility::SelectTree(9101, false);
+    EXPECT_NE(GUILayoutUtility::SelectTree(9102, false), owner);
+    EXPECT_NE(GUILayoutUtility::SelectTree(9101, true), owner);
+    EXPECT_EQ(GUILayoutUtility::SelectTree(9101, false), owner);
+    EXPECT_EQ(GUILayoutUtility::s_CurrentTree->m_CurrentStack, owner->m_CurrentStack);
+}
+
+TEST_F(GUILayoutUtilityTest, TheFullScreenRunGivesTheRootTheScreenWidth)
+{
+    using TorvoEngine::EventType;
+    // The root takes its maximum, capped by the screen, with kind 1, and the whole screen with kind 2.
+    const float screenWidth = (float)TorvoEngine::Screen::get_width() / GUIUtility::get_pixelsPerPoint();
+    struct Case
+    {
+        int32_t kind;
+        float rootWidth;
+    };
+    const Case cases[] = {{1, std::min(screenWidth, 200.0f)}, {2, screenWidth}};
+    if (screenWidth <= 200)
+        GTEST_SKIP() << "not on this machine: a screen wider than 200 points";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Pass(EventType::Layout, 9110 + c.kind, c.kind,
+             [&] { GUILayoutUtility::ReserveRectRange(10, 200, 10, 10, FixedStyle(), nullptr); });
+        EXPECT_EQ(GUILayoutUtility::SelectTree(9110 + c.kind, false)->m_CurrentStack->m_LayoutRect.width,
+                  c.rootWidth);
+    }
+}
+
+TEST_F(GUILayoutUtilityTest, OutOfStepCallsRaiseInsteadOfReadingPastTheStacks)
+{
+    using TorvoEngine::EventType;
+    auto raises = [](auto&& call, rt::Class* expected)
+    {
+        try
+        {
+            call();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const rt::ManagedException& raised)
+        {
+            EXPECT_EQ(rt::ObjectGetClass(raised.Get()), expected);
+        }
+    };
+    // Closing the root: the empty open-stack list is never popped or read.
+    SetEvent(EventType::Layout);
+    GUILayoutUtility::BeginOwnerLayout(9120);
+    raises([] { GUILayoutUtility::CloseStack(); }, rt::ClassOf<rt::InvalidOperationException>());
+    raises([] { GUILayoutUtility::CloseStack(); }, rt::ClassOf<rt::InvalidOperationException>());
+
+    // A replayed stack where an item was recorded.
+    GUILayoutUtility::BeginOwnerLayout(9121);
+    GUILayoutUtility::ReserveRectSized(5, 5, FixedStyle(), nullptr);
+    SetEvent(EventType::Repaint);
+    GUILayoutUtility::BeginOwnerLayout(9121);
+    raises([] { GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>()); },
+           rt::ClassOf<rt::ArgumentException>());
+    // A stack kind outside the stack family.
+    raises([] { GUILayoutUtility::CreateStack(rt::ClassOf<GUILayoutItem>()); },
+           rt::ClassOf<rt::ArgumentException>());
+    EXPECT_EQ(rt::ObjectGetClass(GUILayoutUtility::CreateStack(rt::ClassOf<GUILayoutScrollStack>())),
+              rt::ClassOf<GUILayoutScrollStack>());
+}
+
+TEST_F(GUILayoutUtilityTest, AWindowRootWithoutSizeHintsIsArrangedEmpty)
+{
+    using TorvoEngine::EventType;
+    SetEvent(EventType::Layout);
+    GUILayoutUtility::BeginWindowLayout(9130, FixedStyle(), nullptr);
+    GUILayoutUtility::ReserveRectSized(40, 20, FixedStyle(), nullptr);
+    GUILayoutUtility::RunLayout();
+    GUILayoutStack* root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+    EXPECT_EQ(root->m_OwnerWindow, 9130);
+    EXPECT_EQ(root->m_LayoutRect.width, 0);
+    EXPECT_EQ(root->m_LayoutRect.height, 0);
+
+    // Forced width and height hints give the root exactly that size.
+    using K = GUILayoutHintKind;
+    GUILayoutUtility::BeginWindowLayout(
+        9131, FixedStyle(),
+        Hints({GUILayoutHint::Make(K::WidthFixed, 25.0f), GUILayoutHint::Make(K::HeightFixed, 15.0f)}));
+    GUILayoutUtility::ReserveRectSized(40, 20, FixedStyle(), nullptr);
+    GUILayoutUtility::RunLayout();
+    root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+    EXPECT_EQ(root->m_LayoutRect.width, 25);
+    EXPECT_EQ(root->m_LayoutRect.height, 15);
 }
 } // namespace
