@@ -934,6 +934,8 @@ void RegisterGUILayoutClasses(rt::Image* image)
         .method<&U::ReserveRectWithHints>("ReserveRect", ST)
         .method<&U::ReserveRectSized>("ReserveRect", ST)
         .method<&U::ReserveRectRange>("ReserveRect", ST)
-        .method<&U::GapStyle>("GapStyle", ST);
+        .method<&U::GapStyle>("GapStyle", ST)
+        .method<&U::Internal_GetWindowRect>("Internal_GetWindowRect", ST)
+        .method<&U::Internal_MoveWindow>("Internal_MoveWindow", ST);
 }
 } // namespace TorvoEngine

@@ -185,6 +185,9 @@ struct GUILayoutUtility : rt::Object
     static Rect ReserveRectRange(float minWidth, float maxWidth, float minHeight, float maxHeight,
                                  GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
     static GUIStyle* GapStyle();
+    // The rectangle of a GUI window, and a move of it, through the native windows.
+    static Rect Internal_GetWindowRect(int32_t windowId);
+    static void Internal_MoveWindow(int32_t windowId, Rect rect);
     // Drops every tree (the engine's stop).
     static void ResetStatics();
 

@@ -313,6 +313,18 @@ Rect GUILayoutUtility::ReserveRectRange(float minWidth, float maxWidth, float mi
     return s_PlaceholderRect;
 }
 
+Rect GUILayoutUtility::Internal_GetWindowRect(int32_t windowId)
+{
+    Rect rect{};
+    icall::Call<icall::Id::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(windowId, &rect);
+    return rect;
+}
+
+void GUILayoutUtility::Internal_MoveWindow(int32_t windowId, Rect rect)
+{
+    icall::Call<icall::Id::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(windowId, &rect);
+}
+
 GUIStyle* GUILayoutUtility::GapStyle()
 {
     if (s_GapStyle == nullptr)
