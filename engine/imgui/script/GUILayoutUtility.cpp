@@ -13,6 +13,13 @@ namespace TorvoEngine
 {
 namespace
 {
+// GUILayoutStack or a class derived from it.
+bool IsStackClass(rt::Class* klass)
+{
+    rt::Class* stackClass = rt::ClassOf<GUILayoutStack>();
+    return klass != nullptr && (klass == stackClass || rt::ClassIsSubclassOf(klass, stackClass));
+}
+
 int32_t CurrentEventType()
 {
     Event* current = Event::get_current();
@@ -39,9 +46,7 @@ void ReleaseStackRecords(GUILayoutStack* stack)
     for (int32_t i = 0; i < stack->m_Items->get_Count(); ++i)
     {
         GUILayoutItem* child = (*stack->m_Items)[i];
-        rt::Class* stackClass = rt::ClassOf<GUILayoutStack>();
-        if (child != nullptr && (rt::ObjectGetClass(child) == stackClass ||
-                                 rt::ClassIsSubclassOf(rt::ObjectGetClass(child), stackClass)))
+        if (child != nullptr && IsStackClass(rt::ObjectGetClass(child)))
             ReleaseStackRecords(static_cast<GUILayoutStack*>(child));
     }
     if (stack->m_OwnMargin != nullptr)
@@ -192,8 +197,7 @@ void GUILayoutUtility::FitSingleStack(GUILayoutStack* stack)
 
 GUILayoutStack* GUILayoutUtility::CreateStack(rt::Class* kind)
 {
-    rt::Class* stackClass = rt::ClassOf<GUILayoutStack>();
-    if (kind == nullptr || (kind != stackClass && !rt::ClassIsSubclassOf(kind, stackClass)))
+    if (!IsStackClass(kind))
         rt::RaiseArgumentException("layoutType", "The layout type must be a layout stack.");
     if (kind == rt::ClassOf<GUILayoutScrollStack>())
     {
@@ -222,10 +226,7 @@ GUILayoutStack* GUILayoutUtility::OpenStack(GUIStyle* style, rt::Array<GUILayout
     else
     {
         GUILayoutItem* next = CurrentStack()->NextItem();
-        rt::Class* itemClass = next != nullptr ? rt::ObjectGetClass(next) : nullptr;
-        rt::Class* stackClass = rt::ClassOf<GUILayoutStack>();
-        if (itemClass == nullptr ||
-            (itemClass != stackClass && !rt::ClassIsSubclassOf(itemClass, stackClass)))
+        if (next == nullptr || !IsStackClass(rt::ObjectGetClass(next)))
             rt::RaiseArgumentException(
                 nullptr,
                 "GUILayout: Mismatched LayoutGroup.%s; the controls of this event differ "
