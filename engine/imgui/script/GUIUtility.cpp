@@ -1,26 +1,41 @@
 // TorvoEngine.GUIUtility (the bracket of every OnGUI pass, control IDs, hot and keyboard control, the
 // clipboard) and TorvoEngine.GUIClip (the clip stack).
 #include "engine/imgui/script/IMGUIScript.h"
+#include "engine/imgui/script/GUILayoutItems.h"
 
 namespace TorvoEngine
 {
 using icall::Call;
 using icall::Id;
 
-void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t)
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
 {
     s_SkinMode = skinMode;
     s_OwnerId = instanceID;
     // Null installs the default skin of the skin mode.
     GUI::set_skin(nullptr);
     s_MouseUsed = false;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectTree(instanceID, false);
+        GUILayoutUtility::BeginOwnerLayout(instanceID);
+    }
     Call<Id::GUI_set_changed>(false);
 }
 
-void GUIUtility::EndGUI(int32_t)
+void GUIUtility::EndGUI(int32_t layoutType)
 {
     try
     {
+        Event* current = Event::get_current();
+        if (current != nullptr && current->get_type() == (int32_t)EventType::Layout)
+        {
+            if (layoutType == 1)
+                GUILayoutUtility::RunLayout();
+            else if (layoutType == 2)
+                GUILayoutUtility::RunLayoutFullScreen();
+        }
+        GUILayoutUtility::SelectTree(s_OwnerId, false);
         GUIContent::ClearTemporaries();
     }
     catch (...)

@@ -1,5 +1,6 @@
 // The registration of the GUI's script-side classes into the engine's script image.
 #include "engine/imgui/script/IMGUIScript.h"
+#include "engine/imgui/script/GUILayoutItems.h"
 
 #include <mutex>
 #include <string>
@@ -334,6 +335,7 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&Se::Internal_GetCursorFlashSpeed>("Internal_GetCursorFlashSpeed", SI);
     RegisterDelegate<GUISkinChanged>(image, ns, "SkinChangedDelegate");
     RegisterGUISkinClass(image);
+    RegisterGUILayoutClasses(image);
     ClassBuilder<GUI>(image, ns, "GUI", TypeAttr::Public)
         .staticField("currentSkin", &GUI::currentSkin, FieldAttr::Private)
         .staticField("stepButtonAmount", &GUI::stepButtonAmount, FieldAttr::Private)
@@ -418,6 +420,7 @@ void ReleaseSkinStyles(GUISkin* skin)
 
 void ReleaseIMGUIScriptStatics()
 {
+    GUILayoutUtility::ResetStatics();
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)
         ReleaseSkinStyles(GUI::currentSkin);

@@ -4,6 +4,7 @@
 
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/NativeEvent.h"
+#include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -202,6 +203,8 @@ TEST(IMGUIScriptContent, TheEndOfAPassClearsTheTemporaries)
     GUIUtility::BeginGUI(0, 1, 0);
     GUIUtility::EndGUI(0);
     GetCurrentGUIState().onGUIDepth = 0;
+    // The end of the pass selected the owner's layout tree; the engine's stop would drop it.
+    TorvoEngine::GUILayoutUtility::ResetStatics();
     EXPECT_EQ(text->m_Text, nullptr);
     EXPECT_EQ(rt::StringToUtf8(text->m_Tooltip), "");
     GUIContent* again = GUIContent::TempContentText(Str("next"));
