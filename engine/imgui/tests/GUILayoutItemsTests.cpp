@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -515,20 +516,33 @@ TEST_F(GUILayoutUtilityTest, TheFullScreenRunGivesTheRootTheScreenWidth)
 {
     using TorvoEngine::EventType;
     // The root takes its maximum, capped by the screen, with kind 1, and the whole screen with kind 2.
+    struct WideScreen : ScreenManager
+    {
+        int32_t GetWidth() const override { return 800; }
+        int32_t GetHeight() const override { return 600; }
+    } screen;
+    ScreenManager* const old = GetScreenManagerPtr();
+    SetScreenManager(&screen);
+    struct Restore
+    {
+        ScreenManager* old;
+        ~Restore() { SetScreenManager(old); }
+    } restore{old};
     const float screenWidth = (float)TorvoEngine::Screen::get_width() / GUIUtility::get_pixelsPerPoint();
     struct Case
     {
         int32_t kind;
         float rootWidth;
     };
-    const Case cases[] = {{1, std::min(screenWidth, 200.0f)}, {2, screenWidth}};
-    if (screenWidth <= 200)
-        GTEST_SKIP() << "not on this machine: a screen wider than 200 points";
+    // The item's maximum is half the screen, so the two kinds differ on any screen.
+    ASSERT_GT(screenWidth, 2.0f);
+    const float maximum = std::floor(screenWidth / 2);
+    const Case cases[] = {{1, maximum}, {2, screenWidth}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.kind);
         Pass(EventType::Layout, 9110 + c.kind, c.kind,
-             [&] { GUILayoutUtility::ReserveRectRange(10, 200, 10, 10, FixedStyle(), nullptr); });
+             [&] { GUILayoutUtility::ReserveRectRange(10, maximum, 10, 10, FixedStyle(), nullptr); });
         EXPECT_EQ(GUILayoutUtility::SelectTree(9110 + c.kind, false)->m_CurrentStack->m_LayoutRect.width,
                   c.rootWidth);
     }
