@@ -24,7 +24,7 @@ BillboardSlots Slots()
         for (const char* name :
              {"torvo_BillboardTangent", "torvo_BillboardNormal", "torvo_BillboardCameraParams",
               "torvo_BillboardInfo", "torvo_BillboardSize", "torvo_BillboardImageTexCoords"})
-            FastPropertyName{name};
+            ShaderLab::GetPropertyIndex(name);
         return true;
     }();
     (void)registered;

@@ -55,8 +55,8 @@ void TreeWindManager::Initialize()
     if (s_Manager != nullptr)
         return;
     for (const char* name : treewind::kWindVectorNames)
-        FastPropertyName{name};
-    FastPropertyName{treewind::kWindEnabledName};
+        ShaderLab::GetPropertyIndex(name);
+    ShaderLab::GetPropertyIndex(treewind::kWindEnabledName);
     void* block = LabeledAllocate(sizeof(TreeWindManager), alignof(TreeWindManager), kMemDefault, 0, __FILE__,
                                   __LINE__);
     s_Manager = new (block) TreeWindManager();

@@ -27,10 +27,14 @@ struct PropertyNameRegistry
     int32_t nextNumber = 0;
 };
 
+// A queued registration. A name asked for by value (`GetPropertyIndex`, the script call, a temporary
+// FastPropertyName) has no target: its text is copied, because neither the caller's object nor its text
+// lives until start-up.
 struct PendingName
 {
     FastPropertyName* target;
     const char* name;
+    bool ownsName;
 };
 
 PropertyNameRegistry* g_Registry = nullptr;
@@ -86,21 +90,46 @@ void StaticCleanup(void*)
 
 const bool g_RegisteredWithStaticList =
     GetStaticCallbackList().Register(true, StaticInitialize, StaticCleanup, 0, nullptr);
+
+void Queue(FastPropertyName* target, const char* name)
+{
+    if (g_PendingCount >= kMaxPendingPropertyNames)
+    {
+        // The queue is a fixed table filled by static initialisers; more names than it holds is a
+        // build fault that must not pass silently or write past the table.
+        ReportLogEntry("More shader property names registered before start-up than the queue holds", __LINE__,
+                       kLogModeFatal);
+        std::_Exit(-1);
+    }
+    if (target != nullptr)
+    {
+        g_Pending[g_PendingCount++] = PendingName{target, name, false};
+        return;
+    }
+    // Plain malloc: this may run before the engine's memory manager starts.
+    const size_t length = std::strlen(name);
+    char* copy = (char*)std::malloc(length + 1);
+    std::memcpy(copy, name, length + 1);
+    g_Pending[g_PendingCount++] = PendingName{nullptr, copy, true};
+}
+
+// The index of a name nobody keeps an object for; before start-up the name is queued and -1 answered.
+int32_t IndexOfName(const char* name)
+{
+    if (g_Registry == nullptr)
+    {
+        Queue(nullptr, name);
+        return kFastPropertyNameUninitialized;
+    }
+    return Register(name);
+}
 } // namespace
 
 void FastPropertyName::Init(const char* name)
 {
     if (g_Registry == nullptr)
     {
-        if (g_PendingCount >= kMaxPendingPropertyNames)
-        {
-            // The queue is a fixed table filled by static initialisers; more names than it holds is a
-            // build fault that must not pass silently or write past the table.
-            ReportLogEntry("More shader property names registered before start-up than the queue holds",
-                           __LINE__, kLogModeFatal);
-            std::_Exit(-1);
-        }
-        g_Pending[g_PendingCount++] = PendingName{this, name};
+        Queue(this, name);
         return;
     }
     index = Register(name);
@@ -115,9 +144,7 @@ namespace ShaderLab
 {
 int32_t GetPropertyIndex(const char* name)
 {
-    FastPropertyName property;
-    property.Init(name);
-    return property.index;
+    return IndexOfName(name);
 }
 
 const char* GetPropertyName(int32_t index)
@@ -164,7 +191,14 @@ void InitializePropertyNames()
     InitializeBuiltinShaderParamNames();
     g_Registry = new PropertyNameRegistry();
     for (int32_t i = 0; i != g_PendingCount; ++i)
-        g_Pending[i].target->index = Register(g_Pending[i].name);
+    {
+        const PendingName& pending = g_Pending[i];
+        const int32_t index = Register(pending.name);
+        if (pending.target != nullptr)
+            pending.target->index = index;
+        if (pending.ownsName)
+            std::free(const_cast<char*>(pending.name));
+    }
     g_PendingCount = 0;
 }
 
@@ -193,7 +227,5 @@ int32_t ShaderPropertyToID(const uint16_t* text, size_t length)
     size_t written = 0;
     ConvertUTF16toUTF8(text, length, utf8.data(), &written);
     utf8[written] = '\0';
-    FastPropertyName property;
-    property.Init(utf8.data());
-    return property.index;
+    return IndexOfName(utf8.data());
 }

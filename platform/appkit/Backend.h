@@ -71,6 +71,9 @@ const HardwareInput& GetHardwareInput();
 
 // The back end in use (null before one is installed); installing one replaces the previous.
 Backend* CurrentBackend();
+// The current back end's clock (0 without one), read under the lock that installing and removing take, so
+// a thread of its own (the motion queue) never reads a back end while it is destroyed.
+uint64_t CurrentBackendNow();
 void InstallBackend(std::unique_ptr<Backend> backend);
 void RemoveBackend();
 

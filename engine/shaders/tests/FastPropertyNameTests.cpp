@@ -15,6 +15,7 @@ extern FastPropertyName g_EarlyFirst;
 extern FastPropertyName g_EarlySecond;
 extern FastPropertyName g_EarlyBuiltin;
 extern int32_t g_EarlyFirstBeforeStartup;
+extern int32_t g_EarlyTemporaryBeforeStartup;
 
 TEST(FastPropertyName, EarlyRegistrationsResolveAtStartupInQueueOrder)
 {
@@ -24,6 +25,15 @@ TEST(FastPropertyName, EarlyRegistrationsResolveAtStartupInQueueOrder)
     EXPECT_EQ(1, g_EarlySecond.index);
     EXPECT_EQ((int32_t)(kShaderPropBuiltinVector | 70), g_EarlyBuiltin.index);
     EXPECT_STREQ("early_Second", g_EarlySecond.GetName());
+}
+
+// A name asked for by value before start-up is queued as a copy of its text: it is registered after the
+// objects queued before it, under the text it had when asked.
+TEST(FastPropertyName, AnEarlyNameAskedForByValueKeepsItsText)
+{
+    EXPECT_EQ(-1, g_EarlyTemporaryBeforeStartup);
+    EXPECT_EQ(2, ShaderLab::FindPropertyByHash(ShaderLab::HashPropertyName("early_Temporary")));
+    EXPECT_EQ(-1, ShaderLab::FindPropertyByHash(ShaderLab::HashPropertyName("xxxxxxxxxxxxxxx")));
 }
 
 TEST(FastPropertyName, IndicesByKind)

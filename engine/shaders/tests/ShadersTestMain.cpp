@@ -2,6 +2,8 @@
 // engine's static callback list, which starts the property name registry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/core/memory/MemoryManager.h"
@@ -16,7 +18,17 @@ int32_t g_EarlyFirstBeforeStartup = g_EarlyFirst.index;
 
 namespace
 {
+// A name asked for by value before start-up, from text that is overwritten before the registry starts.
+int32_t AskForATemporaryName()
+{
+    char text[] = "early_Temporary";
+    const int32_t index = ShaderLab::GetPropertyIndex(text);
+    std::memset(text, 'x', sizeof text - 1);
+    return index;
+}
 } // namespace
+
+int32_t g_EarlyTemporaryBeforeStartup = AskForATemporaryName();
 
 TORVO_ENGINE_TEST_STARTUP()
 {

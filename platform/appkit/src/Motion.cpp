@@ -31,8 +31,7 @@ DeviceMotionState& MotionDevice()
 
 double ClockSeconds()
 {
-    Backend* b = CurrentBackend();
-    return b != nullptr ? (double)b->Now() / 1e9 : 0.0;
+    return (double)CurrentBackendNow() / 1e9;
 }
 } // namespace
 

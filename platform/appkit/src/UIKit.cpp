@@ -1023,6 +1023,13 @@ Backend* CurrentBackend()
     return g_BackendPointer.load(std::memory_order_acquire);
 }
 
+uint64_t CurrentBackendNow()
+{
+    std::lock_guard<std::mutex> lock(g_BackendMutex);
+    Backend* backend = g_BackendPointer.load(std::memory_order_relaxed);
+    return backend != nullptr ? backend->Now() : 0;
+}
+
 void InstallBackend(std::unique_ptr<Backend> backend)
 {
     std::lock_guard<std::mutex> lock(g_BackendMutex);

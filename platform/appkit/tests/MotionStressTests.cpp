@@ -46,4 +46,29 @@ TEST(MotionStress, SamplesArriveWhileTheMainThreadMovesTheClockAndRestartsUpdate
     SetDeviceAcceleration(Acceleration{}, false);
     RemoveBackend();
 }
+
+// The queue thread reads the clock of whatever back end is installed; replacing and removing back ends
+// while it runs must never leave it reading one that is being destroyed.
+TEST(MotionStress, BackEndsComeAndGoWhileUpdatesRun)
+{
+    MotionManager motion;
+    motion.setAccelerometerUpdateInterval(0.001);
+    std::atomic<int> samples{0};
+    motion.startAccelerometerUpdates([&](const AccelerometerData&) { ++samples; });
+    HeadlessOptions options;
+    options.screens.clear();
+    for (int round = 0; round < 200; ++round)
+    {
+        auto* backend = new HeadlessBackend(options);
+        InstallBackend(std::unique_ptr<Backend>(backend));
+        backend->AdvanceTime(1.0 / 60.0);
+        SetDeviceAcceleration(Acceleration{(double)round, 0, 0}, true);
+        if (round % 2 == 0)
+            RemoveBackend();
+    }
+    motion.stopAccelerometerUpdates();
+    RemoveBackend();
+    SetDeviceAcceleration(Acceleration{}, false);
+    EXPECT_GT(samples.load(), 0);
+}
 } // namespace
