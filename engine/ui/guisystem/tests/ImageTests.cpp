@@ -1,0 +1,373 @@
+// Images and the mask-aware base on the engine: the stencil depth under masks, the image's properties and
+// stored-field repair, its sizes, and the meshes of the four modes, with the bad inputs stored data can
+// carry (unknown modes and origins, tiles too small to advance, NaN sizes).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/textures/Sprite.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/guisystem/core/Image.h"
+#include "engine/ui/guisystem/core/Mask.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+
+namespace guisystem_image_tests
+{
+namespace TE = TorvoEngine;
+using guisystem::FillShape;
+using guisystem::Image;
+using guisystem::ImageMode;
+using guisystem::Mask;
+using guisystem::MaskHierarchy;
+using guisystem::VertexHelper;
+
+struct Vertex
+{
+    float x, y, u, v;
+};
+
+class Images : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            DestroyObject(*it);
+        TE::Canvas::SendWillRenderCanvases();
+    }
+    ::GameObject* MakeObject(const char* name, ::GameObject* parent)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* go = CreateGameObject(name, kComponents);
+        if (parent != nullptr)
+            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
+        m_made.push_back(go);
+        return go;
+    }
+    static TE::GameObject* Script(::GameObject* go)
+    {
+        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
+    }
+    ::GameObject* MakeCanvas()
+    {
+        ::GameObject* go = MakeObject("Canvas", nullptr);
+        AddComponent(*go, UI::Canvas::kClassID);
+        return go;
+    }
+    template <class G = Image> G* MakeGraphic(const char* name, ::GameObject* parent, float w = 100, float h = 100)
+    {
+        ::GameObject* go = MakeObject(name, parent);
+        AddComponent(*go, UI::CanvasRenderer::kClassID);
+        G* g = Script(go)->AddComponent<G>();
+        g->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{w, h});
+        return g;
+    }
+    static ::GameObject* Native(TE::Component* c)
+    {
+        return static_cast<::Component*>(c->GetNativePointer())->GetGameObjectPtr();
+    }
+    // A sprite of `w` x `h` pixels at the lower left of a 64 x 64 texture, with a border.
+    TE::Sprite* MakeSprite(float w, float h, Vector4f border, float ppu = 100)
+    {
+        Texture2D* texture = CreateObjectOfClass<Texture2D>();
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32));
+        ::Sprite* sprite = CreateObjectOfClass<::Sprite>();
+        sprite->m_Rect = {0, 0, w, h};
+        sprite->m_Border = border;
+        sprite->m_PixelsToUnits = ppu;
+        sprite->GetRenderData().texture = texture;
+        sprite->GetRenderData().textureRect = {0, 0, w, h};
+        m_objects.push_back(sprite);
+        m_objects.push_back(texture);
+        return reinterpret_cast<TE::Sprite*>(Scripting::GetOrCreateScriptingObject(sprite));
+    }
+    static std::vector<Vertex> Mesh(Image* image)
+    {
+        auto* vh = rt::NewObject<VertexHelper>();
+        image->OnPopulateMesh(vh);
+        std::vector<Vertex> out;
+        for (int32_t i = 0; i < vh->VertexCount(); ++i)
+        {
+            TE::UIVertex v{};
+            vh->ReadVertex(&v, i);
+            out.push_back(Vertex{v.position.x, v.position.y, v.uv0.x, v.uv0.y});
+        }
+        return out;
+    }
+    rt::Frame m_frame;
+    std::vector<::GameObject*> m_made;
+    struct Owned
+    {
+        std::vector<Object*> list;
+        ~Owned()
+        {
+            for (Object* o : list)
+                DestroyObject(o);
+        }
+        void push_back(Object* o) { list.push_back(o); }
+    } m_objects;
+};
+
+TEST_F(Images, TheStencilDepthCountsEnabledMasksAboveUpToTheSortingCanvas)
+{
+    ::GameObject* canvas = MakeCanvas();
+    Image* outerGraphic = MakeGraphic("Outer", canvas);
+    Mask* outer = Script(Native(outerGraphic))->AddComponent<Mask>();
+    Image* innerGraphic = MakeGraphic("Inner", Native(outerGraphic));
+    Script(Native(innerGraphic))->AddComponent<Mask>();
+    Script(Native(innerGraphic))->AddComponent<Mask>(); // two masks on one object count once
+    Image* leaf = MakeGraphic("Leaf", Native(innerGraphic));
+    TE::Transform* root = MaskHierarchy::FindRootSortOverrideCanvas(leaf->get_transform());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), root), 2);
+    EXPECT_EQ(MaskHierarchy::StencilDepth(innerGraphic->get_transform(), root), 1) << "its own mask is not counted";
+    EXPECT_EQ(MaskHierarchy::StencilDepth(root, root), 0);
+
+    innerGraphic->set_enabled(false);
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), root), 1) << "a mask whose graphic is off";
+    innerGraphic->set_enabled(true);
+    outer->set_enabled(false);
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), root), 1);
+    outer->set_enabled(true);
+
+    // A sorting canvas on the inner object stops the count there: its own mask counts, the outer not.
+    auto* sorting = reinterpret_cast<TE::Canvas*>(
+        Scripting::GetOrCreateScriptingObject(AddComponent(*Native(innerGraphic), UI::Canvas::kClassID)));
+    sorting->set_overrideSorting(true);
+    TE::Transform* stop = MaskHierarchy::FindRootSortOverrideCanvas(leaf->get_transform());
+    EXPECT_EQ(stop, innerGraphic->get_transform());
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), stop), 1);
+
+    EXPECT_TRUE(MaskHierarchy::IsDescendantOrSelf(outerGraphic->get_transform(), leaf->get_transform()));
+    EXPECT_TRUE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), leaf->get_transform()));
+    EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), outerGraphic->get_transform()));
+    EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(nullptr, leaf->get_transform()));
+}
+
+TEST_F(Images, DepthBitsTakeTheShiftModulo32)
+{
+    const struct
+    {
+        int32_t depth, bits;
+    } cases[] = {{0, 0}, {1, 1}, {2, 3}, {8, 255}, {31, 0x7FFFFFFF}, {32, 0}, {33, 1}, {-1, 0x7FFFFFFF}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskHierarchy::DepthBits(c.depth), c.bits) << c.depth;
+}
+
+TEST_F(Images, WithoutMasksOrOnAMaskTheBaseMaterialIsKept)
+{
+    ::GameObject* canvas = MakeCanvas();
+    Image* plain = MakeGraphic("Plain", canvas);
+    TE::Material* base = plain->get_AssignedMaterial();
+    EXPECT_EQ(plain->AdjustMaterial(base), base);
+    EXPECT_EQ(plain->m_StencilMaterial, nullptr) << "depth 0 takes no copy";
+    Image* masked = MakeGraphic("Masked", Native(plain));
+    Script(Native(masked))->AddComponent<Mask>();
+    Script(Native(plain))->AddComponent<Mask>();
+    masked->RefreshStencil();
+    EXPECT_EQ(masked->AdjustMaterial(base), base) << "a mask's own graphic takes its material from the mask";
+    EXPECT_EQ(masked->m_StencilDepth, 1);
+    masked->set_Maskable(false);
+    EXPECT_TRUE(masked->m_StencilDirty);
+    masked->AdjustMaterial(base);
+    EXPECT_EQ(masked->m_StencilDepth, 0) << "not maskable: depth 0";
+}
+
+TEST_F(Images, PropertiesCompareClampAndRepair)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    TE::Sprite* a = MakeSprite(32, 32, Vector4f(0, 0, 0, 0));
+    TE::Sprite* b = MakeSprite(16, 16, Vector4f(0, 0, 0, 0));
+    image->set_SourceSprite(a);
+    EXPECT_EQ(image->get_SwapSprite(), a) << "no swap sprite: the source is shown";
+    image->set_SwapSprite(a);
+    EXPECT_EQ(image->m_SwapSprite, a) << "compared against the field, not the shown sprite";
+    image->set_SwapSprite(b);
+    EXPECT_EQ(image->ShownSprite(), b);
+
+    image->set_FillFraction(1.5f);
+    EXPECT_EQ(image->get_FillFraction(), 1.0f);
+    TE::Canvas::SendWillRenderCanvases();
+    image->set_FillFraction(1.0f);
+    EXPECT_FALSE(image->m_GeometryDirty) << "the same fraction again is no change";
+    image->set_FillOrigin(2);
+    image->set_FillShape(FillShape::Radial90);
+    EXPECT_EQ(image->get_FillOrigin(), 0) << "a new shape starts at origin 0";
+    image->set_eventAlphaThreshold(0.25f);
+    EXPECT_EQ(image->get_alphaHitTestMinimumThreshold(), 0.75f);
+
+    const struct
+    {
+        FillShape shape;
+        int32_t origin, loaded;
+        float fraction, loadedFraction;
+    } stored[] = {
+        {FillShape::Vertical, 3, 0, 0.5f, 0.5f},   {FillShape::Radial90, 3, 3, 2.0f, 1.0f},
+        {FillShape::Radial360, 4, 0, -1.0f, 0.0f}, {FillShape::Horizontal, -7, 0, 0.25f, 0.25f},
+        {FillShape::Horizontal, 1, 1, 1.0f, 1.0f},
+    };
+    for (const auto& s : stored)
+    {
+        image->m_FillShape = s.shape;
+        image->m_FillOrigin = s.origin;
+        image->m_FillFraction = s.fraction;
+        image->OnAfterDeserialize();
+        EXPECT_EQ(image->m_FillOrigin, s.loaded) << static_cast<int>(s.shape) << " " << s.origin;
+        EXPECT_EQ(image->m_FillFraction, s.loadedFraction);
+    }
+}
+
+TEST_F(Images, NativeAndPreferredSizesFollowPixelsPerUnit)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    EXPECT_EQ(image->PreferredWidth(), 0.0f) << "no sprite";
+    EXPECT_EQ(image->get_PixelsPerUnit(), 1.0f);
+    image->set_SourceSprite(MakeSprite(100, 50, Vector4f(10, 0, 10, 0), 200));
+    EXPECT_EQ(image->get_PixelsPerUnit(), 2.0f);
+    EXPECT_EQ(image->PreferredWidth(), 50.0f);
+    EXPECT_EQ(image->PreferredHeight(), 25.0f);
+    image->set_Mode(ImageMode::NineSlice);
+    EXPECT_EQ(image->PreferredWidth(), 10.0f) << "nine-slice: the sprite's minimum size (its borders)";
+    TE::RectTransform* rect = image->get_CachedRectTransform();
+    rect->set_anchorMin(TE::Vector2{0.2f, 0.3f});
+    rect->set_anchorMax(TE::Vector2{0.8f, 0.9f});
+    image->SnapToNativeSize();
+    EXPECT_EQ(rect->get_anchorMax().x, 0.2f);
+    EXPECT_EQ(rect->get_anchorMax().y, 0.3f);
+    EXPECT_EQ(rect->get_sizeDelta().x, 50.0f);
+    EXPECT_EQ(rect->get_sizeDelta().y, 25.0f);
+}
+
+TEST_F(Images, NineSliceQuadsComeColumnByColumnAndShrinkToFit)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas(), 100, 100);
+    image->set_SourceSprite(MakeSprite(32, 32, Vector4f(8, 8, 8, 8), 100));
+    image->set_Mode(ImageMode::NineSlice);
+    std::vector<Vertex> mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 36u);
+    EXPECT_FLOAT_EQ(mesh[0].x, -50.0f);
+    EXPECT_FLOAT_EQ(mesh[2].x, -42.0f) << "the left border is 8 units wide";
+    EXPECT_FLOAT_EQ(mesh[2].u, 8.0f / 64.0f);
+    EXPECT_FLOAT_EQ(mesh[4].y, -42.0f) << "the second quad is the left column's middle";
+    image->set_FillCentre(false);
+    EXPECT_EQ(Mesh(image).size(), 32u);
+
+    // Smaller than its borders: they shrink in proportion and the centre column collapses.
+    image->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{10, 100});
+    mesh = Mesh(image);
+    EXPECT_FLOAT_EQ(mesh[2].x, 0.0f);
+    EXPECT_FLOAT_EQ(mesh[8 + 2].x, 0.0f) << "the centre column is empty";
+
+    image->set_SourceSprite(MakeSprite(32, 32, Vector4f(0, 0, 0, 0)));
+    EXPECT_EQ(Mesh(image).size(), 4u) << "without a border: stretched";
+}
+
+TEST_F(Images, TilesRepeatAndTheLastOneIsCut)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas(), 250, 100);
+    image->set_SourceSprite(MakeSprite(64, 64, Vector4f(0, 0, 0, 0), 64)); // one unit a pixel: tiles 100 wide
+    image->set_Mode(ImageMode::Tile);
+    auto* canvas = Script(Native(image))->GetComponentInParent<TE::Canvas>();
+    canvas->set_referencePixelsPerUnit(64);
+    image->set_SourceSprite(MakeSprite(100, 100, Vector4f(0, 0, 0, 0), 64));
+    std::vector<Vertex> mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 12u) << "three columns, one row";
+    EXPECT_FLOAT_EQ(mesh[8].x, 75.0f);
+    EXPECT_FLOAT_EQ(mesh[10].x, 125.0f) << "the last column is 50 wide";
+    EXPECT_FLOAT_EQ(mesh[10].u, 0.5f * 100.0f / 64.0f) << "and shows half the tile's u range";
+
+    // A border as wide as the sprite: one tile over the region.
+    image->set_SourceSprite(MakeSprite(100, 100, Vector4f(50, 0, 50, 0), 64));
+    EXPECT_EQ(Mesh(image).size() % 4, 0u);
+    // Tiles far too small to fill the rect: the mesh stops at the vertex limit.
+    image->set_SourceSprite(MakeSprite(1, 1, Vector4f(0, 0, 0, 0), 6400));
+    image->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{100000, 100000});
+    EXPECT_LE(Mesh(image).size(), static_cast<size_t>(VertexHelper::kMaxVertices));
+    // Sizes that do not advance or are not numbers end the stepping.
+    image->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{1e30f, 1e30f});
+    EXPECT_LE(Mesh(image).size(), static_cast<size_t>(VertexHelper::kMaxVertices));
+    image->set_SourceSprite(MakeSprite(100, 100, Vector4f(0, 0, 0, 0), std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_LE(Mesh(image).size(), 16u);
+}
+
+TEST_F(Images, FillsCutTheQuadByShapeOriginAndFraction)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas(), 100, 100);
+    image->set_SourceSprite(MakeSprite(64, 64, Vector4f(0, 0, 0, 0)));
+    image->set_Mode(ImageMode::Fill);
+
+    image->set_FillFraction(0.0005f);
+    EXPECT_TRUE(Mesh(image).empty());
+    image->set_FillFraction(1.0f);
+    EXPECT_EQ(Mesh(image).size(), 4u);
+
+    image->set_FillShape(FillShape::Horizontal);
+    image->set_FillOrigin(1);
+    image->set_FillFraction(0.25f);
+    std::vector<Vertex> mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 4u);
+    EXPECT_FLOAT_EQ(mesh[0].x, 25.0f) << "origin 1 keeps the right quarter";
+    EXPECT_FLOAT_EQ(mesh[0].u, 0.75f);
+    EXPECT_FLOAT_EQ(mesh[2].u, 1.0f);
+
+    image->set_FillShape(FillShape::Radial360);
+    image->set_FillFraction(0.25f);
+    mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 4u) << "a quarter: the bottom-left quarter alone";
+    EXPECT_FLOAT_EQ(mesh[0].x, -50.0f);
+    EXPECT_FLOAT_EQ(mesh[2].x, 0.0f);
+    EXPECT_FLOAT_EQ(mesh[2].y, 0.0f);
+    image->set_FillFraction(0.375f);
+    EXPECT_EQ(Mesh(image).size(), 8u) << "and half of the top-left one";
+
+    image->set_FillShape(FillShape::Radial90);
+    image->set_FillFraction(0.5f);
+    mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 4u);
+    EXPECT_FLOAT_EQ(mesh[2].x, mesh[3].x) << "cut along the diagonal: two corners meet";
+
+    // Origins set at run time outside 0..3, shapes and modes outside their ranges: a defined mesh.
+    for (int32_t origin : {-1, -6, 4, 7, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+        for (FillShape shape : {FillShape::Radial90, FillShape::Radial180, FillShape::Radial360, FillShape{9}})
+        {
+            image->m_FillShape = shape;
+            image->m_FillOrigin = origin;
+            EXPECT_LE(Mesh(image).size(), 16u) << origin;
+        }
+    image->m_FillShape = FillShape{9};
+    image->m_FillFraction = 1.0f;
+    EXPECT_TRUE(Mesh(image).empty()) << "an unknown shape draws nothing";
+    image->m_FillFraction = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(Mesh(image).empty());
+    image->m_Mode = ImageMode{7};
+    EXPECT_TRUE(Mesh(image).empty()) << "an unknown mode draws nothing";
+}
+
+TEST_F(Images, KeepAspectPlacesTheSpriteByThePivot)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas(), 100, 100);
+    image->set_SourceSprite(MakeSprite(64, 32, Vector4f(0, 0, 0, 0)));
+    image->set_KeepAspect(true);
+    const std::vector<Vertex> mesh = Mesh(image);
+    ASSERT_EQ(mesh.size(), 4u);
+    EXPECT_FLOAT_EQ(mesh[0].y, -25.0f) << "100 x 50, moved up by 25";
+    EXPECT_FLOAT_EQ(mesh[1].y, 25.0f);
+    EXPECT_FLOAT_EQ(mesh[0].x, -50.0f);
+    EXPECT_FLOAT_EQ(mesh[2].u, 1.0f);
+    EXPECT_FLOAT_EQ(mesh[1].v, 0.5f);
+}
+} // namespace guisystem_image_tests
