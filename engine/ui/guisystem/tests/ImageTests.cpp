@@ -23,6 +23,9 @@
 #include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/tests/StencilShaderSupport.h"
+#include "engine/objects/tests/support/LogCapture.h"
 
 namespace guisystem_image_tests
 {
@@ -369,5 +372,150 @@ TEST_F(Images, KeepAspectPlacesTheSpriteByThePivot)
     EXPECT_FLOAT_EQ(mesh[0].x, -50.0f);
     EXPECT_FLOAT_EQ(mesh[2].u, 1.0f);
     EXPECT_FLOAT_EQ(mesh[1].v, 0.5f);
+}
+// The stencil copies of nested masks and of the graphics below them, read from the copies' properties.
+TEST_F(Images, NestedMasksAndTheGraphicsBelowThemTestTheirBits)
+{
+    guisystem_tests::StencilledMaterial base;
+    using S = guisystem_tests::StencilledMaterial;
+    ::GameObject* canvas = MakeCanvas();
+    Image* outerGraphic = MakeGraphic("Outer", canvas);
+    Image* innerGraphic = MakeGraphic("Inner", Native(outerGraphic));
+    Image* leaf = MakeGraphic("Leaf", Native(innerGraphic));
+    Image* between = MakeGraphic("Between", Native(outerGraphic));
+    for (Image* g : {outerGraphic, innerGraphic, leaf, between})
+        g->set_AssignedMaterial(base.Get());
+    Script(Native(outerGraphic))->AddComponent<Mask>();
+    Script(Native(innerGraphic))->AddComponent<Mask>();
+
+    struct Expect
+    {
+        Image* graphic;
+        float stencil, operation, compare, readMask, writeMask;
+    };
+    const Expect cases[] = {
+        {outerGraphic, 1, 2, 8, 255, 255}, // the outer mask writes bit 0 everywhere it draws
+        {innerGraphic, 3, 2, 3, 1, 3},     // the inner one passes where bit 0 is set and sets bit 1
+        {between, 1, 0, 3, 1, 0},          // below the outer mask: tests bit 0
+        {leaf, 3, 0, 3, 3, 0},             // below both: tests bits 0 and 1
+    };
+    for (const Expect& e : cases)
+    {
+        TE::Material* m = e.graphic->get_RenderMaterial();
+        ASSERT_NE(m, base.Get()) << Native(e.graphic)->GetName();
+        EXPECT_EQ(S::Read(m, "_Stencil"), e.stencil) << Native(e.graphic)->GetName();
+        EXPECT_EQ(S::Read(m, "_StencilOp"), e.operation) << Native(e.graphic)->GetName();
+        EXPECT_EQ(S::Read(m, "_StencilComp"), e.compare) << Native(e.graphic)->GetName();
+        EXPECT_EQ(S::Read(m, "_StencilReadMask"), e.readMask) << Native(e.graphic)->GetName();
+        EXPECT_EQ(S::Read(m, "_StencilWriteMask"), e.writeMask) << Native(e.graphic)->GetName();
+    }
+    auto* mask = Script(Native(outerGraphic))->GetComponent<Mask>();
+    EXPECT_EQ(S::Read(mask->m_UnmaskMaterial, "_Stencil"), 1.0f);
+    EXPECT_EQ(S::Read(mask->m_UnmaskMaterial, "_StencilOp"), 1.0f) << "the outer unmask zeroes";
+    EXPECT_EQ(S::Read(mask->m_UnmaskMaterial, "_ColorMask"), 0.0f);
+
+    // Disabling the leaf gives its copy back; disabling the outer mask tells the graphics below.
+    leaf->set_enabled(false);
+    EXPECT_EQ(leaf->m_StencilMaterial, nullptr);
+    mask->set_enabled(false);
+    EXPECT_TRUE(between->m_StencilDirty);
+    EXPECT_EQ(between->get_RenderMaterial(), base.Get()) << "no enabled mask above: the base material";
+    EXPECT_EQ(mask->m_MaskMaterial, nullptr);
+    for (Image* g : {outerGraphic, innerGraphic, between})
+        g->set_enabled(false);
+    TE::Canvas::SendWillRenderCanvases();
+}
+
+TEST_F(Images, CullingChangesRaiseTheEventOnceEachBeforeTheGeometryIsMarked)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    TE::Canvas::SendWillRenderCanvases();
+    image->SetCulled(true);
+    EXPECT_TRUE(image->get_CachedCanvasRenderer()->get_cull());
+    EXPECT_TRUE(image->m_GeometryDirty) << "a change marks the geometry";
+    EXPECT_EQ(image->m_OnCullChanged->m_InvokeCount, 1);
+    image->SetCulled(true);
+    EXPECT_EQ(image->m_OnCullChanged->m_InvokeCount, 1) << "the same state again is no change";
+    TE::Canvas::SendWillRenderCanvases();
+    EXPECT_TRUE(image->m_GeometryDirty) << "a culled graphic does not rebuild";
+    image->SetCulled(false);
+    EXPECT_EQ(image->m_OnCullChanged->m_InvokeCount, 2) << "raised once per change";
+    TE::Canvas::SendWillRenderCanvases();
+    EXPECT_FALSE(image->m_GeometryDirty);
+
+    image->ApplyClipRect(TE::Rect{0, 0, 10, 10}, true);
+    image->ApplyClipRect(TE::Rect{}, false);
+    EXPECT_EQ(image->get_RootCanvasRect().width, 100.0f);
+}
+
+TEST_F(Images, TheAlphaHitTestReadsTheSpritesPixels)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    TE::Sprite* sprite = MakeSprite(32, 32, Vector4f(0, 0, 0, 0));
+    image->set_SourceSprite(sprite);
+    auto* texture = static_cast<Texture2D*>(
+        static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().texture.operator->());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(1, 1, 1, x < 16 ? 1.0f : 0.0f)); // the left half opaque
+    const TE::Vector2 left{-25, 0}, right{25, 0};
+    const struct
+    {
+        float threshold;
+        bool left, right;
+    } cases[] = {{0.0f, true, true}, {0.5f, true, false}, {1.0f, true, false}, {1.01f, false, false}};
+    for (const auto& c : cases)
+    {
+        image->set_alphaHitTestMinimumThreshold(c.threshold);
+        EXPECT_EQ(image->AcceptsHit(left, nullptr), c.left) << c.threshold;
+        EXPECT_EQ(image->AcceptsHit(right, nullptr), c.right) << c.threshold;
+    }
+    texture->SetIsReadable(false);
+    objects_test::LogCapture log;
+    image->set_alphaHitTestMinimumThreshold(0.5f);
+    EXPECT_TRUE(image->AcceptsHit(right, nullptr)) << "an unreadable texture counts as a hit";
+    EXPECT_EQ(log.Count(Image::kUnreadableLead), 1u);
+}
+
+TEST_F(Images, ASplitAlphaSpriteDrawsWithTheSplitAlphaMaterial)
+{
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    EXPECT_EQ(image->get_AssignedMaterial(), TE::Canvas::GetDefaultCanvasMaterial());
+    EXPECT_EQ(image->get_DrawTexture(), TE::Texture2D::get_whiteTexture()) << "no sprite: the white texture";
+    TE::Sprite* sprite = MakeSprite(32, 32, Vector4f(0, 0, 0, 0));
+    Texture2D* alpha = CreateObjectOfClass<Texture2D>();
+    m_objects.push_back(alpha);
+    static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().alphaTexture = alpha;
+    image->set_SourceSprite(sprite);
+    EXPECT_EQ(image->get_AssignedMaterial(), TE::Canvas::GetETC1SupportedCanvasMaterial());
+    EXPECT_EQ(image->get_DrawTexture(), sprite->get_texture());
+    EXPECT_NO_FATAL_FAILURE(TE::Canvas::SendWillRenderCanvases());
+}
+
+TEST_F(Images, AnIdleFrameRebuildsNothing)
+{
+    ::GameObject* canvas = MakeCanvas();
+    TE::Sprite* sprite = MakeSprite(32, 32, Vector4f(8, 8, 8, 8));
+    std::vector<Image*> images;
+    for (ImageMode mode : {ImageMode::Stretch, ImageMode::NineSlice, ImageMode::Tile, ImageMode::Fill})
+    {
+        Image* image = MakeGraphic("Image", canvas);
+        image->set_SourceSprite(sprite);
+        image->set_Mode(mode);
+        images.push_back(image);
+    }
+    TE::Canvas::SendWillRenderCanvases();
+    auto* registry = guisystem::CanvasRebuildRegistry::Instance();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ(registry->graphicQueue->get_Count(), 0);
+        EXPECT_EQ(registry->layoutQueue->get_Count(), 0);
+        for (Image* image : images)
+            EXPECT_FALSE(image->m_GeometryDirty || image->m_MaterialDirty);
+        TE::Canvas::SendWillRenderCanvases();
+    }
+    images[1]->set_FillCentre(false);
+    EXPECT_EQ(registry->graphicQueue->get_Count(), 1) << "a drawing setting queues its image alone";
+    EXPECT_FALSE(images[1]->m_MaterialDirty);
 }
 } // namespace guisystem_image_tests
