@@ -24,6 +24,7 @@
 #include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/tests/RectObjects.h"
 #include "engine/ui/guisystem/tests/StencilShaderSupport.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
@@ -47,23 +48,11 @@ class Images : public testing::Test
 protected:
     void TearDown() override
     {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            DestroyObject(*it);
+        m_made.DestroyAll();
         TE::Canvas::SendWillRenderCanvases();
     }
-    ::GameObject* MakeObject(const char* name, ::GameObject* parent)
-    {
-        static const char* const kComponents[] = {"RectTransform", nullptr};
-        ::GameObject* go = CreateGameObject(name, kComponents);
-        if (parent != nullptr)
-            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
-        m_made.push_back(go);
-        return go;
-    }
-    static TE::GameObject* Script(::GameObject* go)
-    {
-        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
-    }
+    ::GameObject* MakeObject(const char* name, ::GameObject* parent) { return m_made.Make(name, parent); }
+    static TE::GameObject* Script(::GameObject* go) { return guisystem_tests::RectObjects::Script(go); }
     ::GameObject* MakeCanvas()
     {
         ::GameObject* go = MakeObject("Canvas", nullptr);
@@ -112,7 +101,7 @@ protected:
         return out;
     }
     rt::Frame m_frame;
-    std::vector<::GameObject*> m_made;
+    guisystem_tests::RectObjects m_made;
     struct Owned
     {
         std::vector<Object*> list;
