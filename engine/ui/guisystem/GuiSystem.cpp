@@ -13,6 +13,7 @@
 #include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/MaskAwareGraphic.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
 #include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -68,6 +69,7 @@ void RegisterAll()
     RegisterStencilMaterialClasses(image);
     RegisterMaskAwareGraphicClasses(image);
     RegisterMaskClasses(image);
+    RegisterRectMask2DClasses(image);
     RegisterRawImageClasses(image);
     RegisterImageClasses(image);
     RegisterLayoutInterfaceClasses(image);

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/Mask.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
 
 namespace guisystem
@@ -145,11 +146,14 @@ TE::Rect MaskAwareGraphic::get_RootCanvasRect()
 
 void MaskAwareGraphic::RebindClipParent()
 {
-    // The rect mask that clips this graphic. No rect-clipping component exists yet, so there is none;
-    // a former parent is still left and the graphic un-culled.
-    TE::Component* candidate = nullptr;
-    if (IsLive(m_ClipParent) && m_ClipParent != candidate)
+    RectMask2D* candidate = m_Maskable && IsOperational() ? MaskHierarchy::FindClipParent(AsClipTarget()) : nullptr;
+    if (IsLive(m_ClipParent) && (candidate != m_ClipParent || !m_ClipParent->IsOperational()))
+    {
+        m_ClipParent->RemoveClipTarget(AsClipTarget());
         SetCulled(false);
+    }
+    if (IsLive(candidate) && candidate->IsOperational())
+        candidate->AddClipTarget(AsClipTarget());
     m_ClipParent = candidate;
 }
 
@@ -258,6 +262,65 @@ bool MaskHierarchy::IsDescendantOrSelf(TE::Transform* ancestor, TE::Transform* n
     return false;
 }
 
+namespace
+{
+// Whether a canvas that overrides sorting lies between `mask` and the object the canvases were
+// collected from (a canvas of the list that is not at or above the mask).
+bool SortingCanvasBelow(rt::List<TE::Component*>* canvases, TE::Transform* mask)
+{
+    for (int32_t i = canvases->get_Count() - 1; i >= 0; --i)
+    {
+        auto* canvas = static_cast<TE::Canvas*>(canvases->get_Item(i));
+        if (!MaskHierarchy::IsDescendantOrSelf(canvas->get_transform(), mask) && canvas->get_overrideSorting())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+RectMask2D* MaskHierarchy::FindClipParent(IClipTarget* target)
+{
+    rt::List<TE::Component*>* masks = PooledLists<TE::Component*>::Take();
+    rt::List<TE::Component*>* canvases = PooledLists<TE::Component*>::Take();
+    TE::GameObject* own = target->get_gameObject();
+    target->get_rectTransform()->get_gameObject()->GetComponentsInParent<RectMask2D>(false, masks);
+    RectMask2D* result = nullptr;
+    for (int32_t i = 0; i < masks->get_Count(); ++i)
+    {
+        auto* mask = static_cast<RectMask2D*>(masks->get_Item(i));
+        if (mask->get_gameObject() == own || !mask->get_isActiveAndEnabled())
+            continue;
+        own->GetComponentsInParent<TE::Canvas>(false, canvases);
+        result = SortingCanvasBelow(canvases, mask->get_transform()) ? nullptr : mask;
+        break;
+    }
+    PooledLists<TE::Component*>::Recycle(canvases);
+    PooledLists<TE::Component*>::Recycle(masks);
+    return result;
+}
+
+void MaskHierarchy::CollectRectMasks(RectMask2D* clipper, rt::List<RectMask2D*>* result)
+{
+    result->Clear();
+    rt::List<TE::Component*>* canvases = PooledLists<TE::Component*>::Take();
+    rt::List<TE::Component*>* masks = PooledLists<TE::Component*>::Take();
+    clipper->get_gameObject()->GetComponentsInParent<RectMask2D>(false, masks);
+    if (masks->get_Count() > 0)
+    {
+        clipper->get_gameObject()->GetComponentsInParent<TE::Canvas>(false, canvases);
+        for (int32_t i = masks->get_Count() - 1; i >= 0; --i)
+        {
+            auto* mask = static_cast<RectMask2D*>(masks->get_Item(i));
+            if (!mask->IsOperational())
+                continue;
+            if (!SortingCanvasBelow(canvases, mask->get_transform()))
+                result->Add(mask);
+        }
+    }
+    PooledLists<TE::Component*>::Recycle(masks);
+    PooledLists<TE::Component*>::Recycle(canvases);
+}
+
 // --- registration ---------------------------------------------------------------------------------------
 
 void RegisterMaskAwareGraphicClasses(rt::Image* image)
@@ -315,6 +378,8 @@ void RegisterMaskAwareGraphicClasses(rt::Image* image)
         .method<&H::NotifyRectMaskChanged>("NotifyRectMaskChanged", S)
         .method<&H::FindRootSortOverrideCanvas>("FindRootSortOverrideCanvas", S)
         .method<&H::StencilDepth>("StencilDepth", S)
-        .method<&H::IsDescendantOrSelf>("IsDescendantOrSelf", S);
+        .method<&H::IsDescendantOrSelf>("IsDescendantOrSelf", S)
+        .method<&H::FindClipParent>("FindClipParent", S)
+        .method<&H::CollectRectMasks>("CollectRectMasks", S);
 }
 } // namespace guisystem

@@ -10,6 +10,7 @@
 namespace guisystem
 {
 struct Mask;
+struct RectMask2D;
 
 // Not null under the engine-object equality (a destroyed object counts as null).
 inline bool IsLive(TorvoEngine::Object* o)
@@ -48,7 +49,7 @@ struct MaskAwareGraphic : Graphic
 {
     bool m_StencilDirty;
     TorvoEngine::Material* m_StencilMaterial;
-    TorvoEngine::Component* m_ClipParent; // the rect mask this graphic is registered with
+    RectMask2D* m_ClipParent;
     bool m_Maskable;
     CullChangedEvent* m_OnCullChanged;
     int32_t m_StencilDepth;
@@ -73,6 +74,7 @@ struct MaskAwareGraphic : Graphic
     void RefreshStencil();
 
     void SetCulled(bool culled);
+    IClipTarget* AsClipTarget() { return reinterpret_cast<IClipTarget*>(this); }
     TorvoEngine::Rect get_RootCanvasRect();
 
     // The overrides of the graphic base; each runs the graphic's body first.
@@ -97,6 +99,12 @@ struct MaskHierarchy : rt::Object
     // The enabled masks strictly above `transform`, up to and including `stop`, one per object.
     static int32_t StencilDepth(TorvoEngine::Transform* transform, TorvoEngine::Transform* stop);
     static bool IsDescendantOrSelf(TorvoEngine::Transform* ancestor, TorvoEngine::Transform* node);
+    // The nearest active and enabled rect mask above the target (not on its own object), unless a
+    // canvas that overrides sorting lies between them; null otherwise.
+    static RectMask2D* FindClipParent(IClipTarget* target);
+    // Clears `masks` and fills it with the operational rect masks at and above the clipper whose
+    // rectangles take part in its clip rectangle, outermost first.
+    static void CollectRectMasks(RectMask2D* clipper, rt::List<RectMask2D*>* masks);
     // The lowest `depth` bits set; the shift count is taken modulo 32 (a depth of 32 gives 0).
     static int32_t DepthBits(int32_t depth) { return static_cast<int32_t>((1u << (depth & 31)) - 1u); }
 };

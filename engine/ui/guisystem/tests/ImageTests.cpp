@@ -23,6 +23,7 @@
 #include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
 #include "engine/ui/guisystem/tests/RectObjects.h"
 #include "engine/ui/guisystem/tests/StencilShaderSupport.h"
@@ -36,6 +37,7 @@ using guisystem::Image;
 using guisystem::ImageMode;
 using guisystem::Mask;
 using guisystem::MaskHierarchy;
+using guisystem::RectMask2D;
 using guisystem::VertexHelper;
 
 struct Vertex
@@ -506,5 +508,100 @@ TEST_F(Images, AnIdleFrameRebuildsNothing)
     images[1]->set_FillCentre(false);
     EXPECT_EQ(registry->graphicQueue->get_Count(), 1) << "a drawing setting queues its image alone";
     EXPECT_FALSE(images[1]->m_MaterialDirty);
+}
+TEST_F(Images, GraphicsFindTheirRectMaskAndAreClippedToTheIntersection)
+{
+    ::GameObject* canvas = MakeCanvas();
+    ::GameObject* outerObject = MakeObject("Outer", canvas);
+    auto* outer = Script(outerObject)->AddComponent<RectMask2D>();
+    outer->get_rectTransform()->set_sizeDelta(TE::Vector2{100, 100});
+    ::GameObject* innerObject = MakeObject("Inner", outerObject);
+    auto* inner = Script(innerObject)->AddComponent<RectMask2D>();
+    inner->get_rectTransform()->set_sizeDelta(TE::Vector2{100, 100});
+    inner->get_rectTransform()->set_anchoredPosition(TE::Vector2{50, 50});
+    Image* clipped = MakeGraphic("Clipped", innerObject, 20, 20);
+    Image* besideOuter = MakeGraphic("BesideOuter", outerObject, 20, 20);
+    Image* own = MakeGraphic("Own", innerObject);
+    auto* ownMask = Script(Native(own))->AddComponent<RectMask2D>();
+
+    EXPECT_EQ(clipped->m_ClipParent, inner);
+    EXPECT_EQ(besideOuter->m_ClipParent, outer);
+    EXPECT_EQ(own->m_ClipParent, inner) << "a rect mask on the graphic's own object is never its parent";
+    EXPECT_EQ(ownMask->m_ClipTargets->get_Count(), 0);
+
+    TE::Canvas::SendWillRenderCanvases();
+    EXPECT_TRUE(inner->m_LastClipValid);
+    EXPECT_EQ(inner->m_LastClipRect.x, 0.0f) << "the inner (0..100 from its centre at 50) and the outer (-50..50)";
+    EXPECT_EQ(inner->m_LastClipRect.y, 0.0f);
+    EXPECT_EQ(inner->m_LastClipRect.width, 50.0f);
+    EXPECT_EQ(inner->m_LastClipRect.height, 50.0f);
+    EXPECT_EQ(outer->m_LastClipRect.width, 100.0f) << "the outer mask's targets get its rectangle alone";
+    EXPECT_FALSE(clipped->get_CachedCanvasRenderer()->get_cull());
+
+    // Moved outside the intersection: culled on the next pass; back inside: un-culled.
+    clipped->get_CachedRectTransform()->set_anchoredPosition(TE::Vector2{-70, -70}); // -30..-10 in the canvas
+    TE::Canvas::SendWillRenderCanvases();
+    EXPECT_TRUE(clipped->get_CachedCanvasRenderer()->get_cull());
+    clipped->get_CachedRectTransform()->set_anchoredPosition(TE::Vector2{0, 0});
+    TE::Canvas::SendWillRenderCanvases();
+    EXPECT_FALSE(clipped->get_CachedCanvasRenderer()->get_cull());
+
+    // The inner mask off: its graphics move to the outer one, un-culled; not maskable: none.
+    clipped->get_CachedCanvasRenderer()->set_cull(true);
+    inner->set_enabled(false);
+    EXPECT_EQ(clipped->m_ClipParent, outer);
+    EXPECT_EQ(inner->m_ClipTargets->get_Count(), 0);
+    EXPECT_FALSE(clipped->get_CachedCanvasRenderer()->get_cull()) << "leaving a rect mask un-culls";
+    clipped->set_Maskable(false);
+    clipped->RefreshClipParent();
+    EXPECT_EQ(clipped->m_ClipParent, nullptr);
+    EXPECT_FALSE(outer->m_ClipTargets->Contains(clipped->AsClipTarget()));
+
+    // A sorting canvas between a graphic and its nearest rect mask: no clip parent, though the outer
+    // mask lies further up.
+    inner->set_enabled(true);
+    auto* sorting = reinterpret_cast<TE::Canvas*>(
+        Scripting::GetOrCreateScriptingObject(AddComponent(*Native(clipped), UI::Canvas::kClassID)));
+    sorting->set_overrideSorting(true);
+    ::GameObject* deep = MakeObject("Deep", Native(clipped));
+    Image* belowSorting = MakeGraphic("BelowSorting", deep, 10, 10);
+    EXPECT_EQ(belowSorting->m_ClipParent, nullptr);
+}
+
+TEST_F(Images, CombinedClipRectsIntersectAndRejectEmptyResults)
+{
+    ::GameObject* canvas = MakeCanvas();
+    auto mask = [&](const char* name, ::GameObject* parent, float x, float y, float w, float h)
+    {
+        ::GameObject* go = MakeObject(name, parent);
+        auto* m = Script(go)->AddComponent<RectMask2D>();
+        TE::RectTransform* rect = m->get_rectTransform();
+        rect->set_pivot(TE::Vector2{0, 0});
+        rect->set_sizeDelta(TE::Vector2{w, h});
+        rect->set_anchoredPosition(TE::Vector2{x, y});
+        return m;
+    };
+    RectMask2D* a = mask("A", canvas, 0, 0, 100, 100);
+    RectMask2D* b = mask("B", Native(a), 0, 0, 100, 100); // from A's centre: 50..150
+    RectMask2D* c = mask("C", canvas, 100, 0, 100, 100);  // touches A's right edge
+    auto* list = rt::NewObject<rt::List<RectMask2D*>>();
+    bool valid = true;
+    guisystem::ClipRectUtility::CombinedClipRect(list, &valid);
+    EXPECT_FALSE(valid) << "no masks";
+    MaskHierarchy::CollectRectMasks(b, list);
+    ASSERT_EQ(list->get_Count(), 2);
+    EXPECT_EQ(list->get_Item(0), a) << "outermost first";
+    TE::Rect r = guisystem::ClipRectUtility::CombinedClipRect(list, &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(r.x, 50.0f);
+    EXPECT_EQ(r.y, 50.0f);
+    EXPECT_EQ(r.width, 50.0f);
+    EXPECT_EQ(r.height, 50.0f);
+    list->Clear();
+    list->Add(a);
+    list->Add(c);
+    r = guisystem::ClipRectUtility::CombinedClipRect(list, &valid);
+    EXPECT_FALSE(valid) << "touching rects share no area";
+    EXPECT_EQ(r.width, 0.0f);
 }
 } // namespace guisystem_image_tests
