@@ -285,6 +285,8 @@ bool Image::AcceptsHit(TE::Vector2 screenPoint, TE::Camera* eventCamera)
     local = MapToSprite(local, r);
     const TE::Rect tr = sprite->get_textureRect();
     TE::Texture2D* texture = sprite->get_texture();
+    if (!IsLive(texture)) // no pixels to test: as without a sprite
+        return true;
     const float nx = local.x / tr.width, ny = local.y / tr.height;
     const float u = TE::Mathf::Lerp(tr.x, tr.x + tr.width, nx) / static_cast<float>(texture->get_width());
     const float v = TE::Mathf::Lerp(tr.y, tr.y + tr.height, ny) / static_cast<float>(texture->get_height());

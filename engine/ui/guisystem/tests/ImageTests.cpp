@@ -466,6 +466,8 @@ TEST_F(Images, TheAlphaHitTestReadsTheSpritesPixels)
     image->set_alphaHitTestMinimumThreshold(0.5f);
     EXPECT_TRUE(image->AcceptsHit(right, nullptr)) << "an unreadable texture counts as a hit";
     EXPECT_EQ(log.Count(Image::kUnreadableLead), 1u);
+    static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().texture = nullptr;
+    EXPECT_TRUE(image->AcceptsHit(right, nullptr)) << "a sprite without a texture has no pixels to test";
 }
 
 TEST_F(Images, ASplitAlphaSpriteDrawsWithTheSplitAlphaMaterial)
