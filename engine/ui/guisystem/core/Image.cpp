@@ -128,11 +128,9 @@ void Image::set_FillShape(FillShape value)
 
 void Image::set_FillFraction(float value)
 {
-    const float clamped = TE::Mathf::Clamp01(value);
-    if (m_FillFraction == clamped)
-        return;
-    m_FillFraction = clamped;
-    MarkGeometryChanged();
+    // Clamped first (NaN stays NaN and, set twice, changes once); a NaN fraction draws nothing.
+    if (PropertyAssign::SetValue(m_FillFraction, TE::Mathf::Clamp01(value)))
+        MarkGeometryChanged();
 }
 
 void Image::set_FillClockwise(bool value)

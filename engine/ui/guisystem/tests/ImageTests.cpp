@@ -198,6 +198,11 @@ TEST_F(Images, PropertiesCompareClampAndRepair)
     TE::Canvas::SendWillRenderCanvases();
     image->set_FillFraction(1.0f);
     EXPECT_FALSE(image->m_GeometryDirty) << "the same fraction again is no change";
+    image->set_FillFraction(std::numeric_limits<float>::quiet_NaN());
+    TE::Canvas::SendWillRenderCanvases();
+    image->set_FillFraction(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(image->m_GeometryDirty) << "NaN set twice changes once";
+    image->set_FillFraction(1.0f);
     image->set_FillOrigin(2);
     image->set_FillShape(FillShape::Radial90);
     EXPECT_EQ(image->get_FillOrigin(), 0) << "a new shape starts at origin 0";
