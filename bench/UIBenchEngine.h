@@ -36,15 +36,23 @@ inline void RegisterEngineClasses()
     RegisterMonoManagerClassCallbacks();
 }
 
-inline void StartEngine(const char* moduleName, void (*registerClasses)())
+// `moreEngineClasses`, when given, registers further engine classes after those above.
+inline void StartEngine(const char* moduleName, void (*registerClasses)(), void (*moreEngineClasses)() = nullptr)
 {
+    static void (*s_more)() = nullptr;
+    s_more = moreEngineClasses;
     static void (*s_register)() = nullptr;
     s_register = registerClasses;
     RegisterLazyScriptCache();
     RegisterScriptRuntimeModule(moduleName, [] { rt::RuntimeAddStartupRegistration(s_register); });
     PreInitializeEngine();
     EngineCoreStart core;
-    core.registerClasses = &RegisterEngineClasses;
+    core.registerClasses = []
+    {
+        RegisterEngineClasses();
+        if (s_more != nullptr)
+            s_more();
+    };
     core.startBatchDelete = &InitializeBatchDelete;
     StartEngineCore(core);
     BuildEngineClassTables();

@@ -107,6 +107,7 @@
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
+#include "engine/textures/Sprite.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/atlasmaker/AtlasMaker.h"
@@ -238,6 +239,13 @@ const SampleKey kSampleKeys[] = {
     {"texture.2", ""},
     {"texture.3", ""},
     {"texture.4", ""},
+    // Sprites of those textures, "name | texture | x y w h" (the sprite's rectangle in the texture, pixels
+    // from the lower left), then optionally "| border left bottom right top" (pixels) and "| ppu P" (pixels
+    // per unit, 100 without it). The pivot is the centre. Fields refer to one with "@sprite:name".
+    {"sprite.1", ""},
+    {"sprite.2", ""},
+    {"sprite.3", ""},
+    {"sprite.4", ""},
     // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
     // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
     // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
@@ -324,6 +332,7 @@ const SampleKey kSampleKeys[] = {
 constexpr int kClipCount = 6;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
+constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
 constexpr int kLevelFileCount = 1;
@@ -1795,6 +1804,53 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The sprites, each a rectangle of one of those textures.
+    std::map<std::string, Sprite*> sprites;
+    for (int i = 1; i <= kSpriteCount; ++i)
+    {
+        const std::string key = "sprite." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        float rect[4] = {}, border[4] = {}, ppu = 100.0f;
+        if (f.size() < 3 || f.size() > 5 || f[0].empty())
+            problem = "expected \"name | texture | x y w h\", optionally followed by \"| border l b r t\" and "
+                      "\"| ppu P\"";
+        else if (sprites.count(f[0]) != 0)
+            problem = "a sprite \"" + f[0] + "\" is listed twice";
+        else if (textures.count(f[1]) == 0)
+            problem = "no texture \"" + f[1] + "\" (a \"texture.N\" name)";
+        else if (!ParseFloats(f[2], rect, 4) || rect[0] < 0 || rect[1] < 0 || rect[2] <= 0 || rect[3] <= 0 ||
+                 rect[0] + rect[2] > float(textures[f[1]]->GetDataWidth()) ||
+                 rect[1] + rect[3] > float(textures[f[1]]->GetDataHeight()))
+            problem = "expected a rectangle \"x y w h\" inside the texture, got \"" + f[2] + "\"";
+        for (size_t k = 3; k < f.size() && problem.empty(); ++k)
+        {
+            const auto [option, values] = SplitOption(f[k]);
+            if (option == "border" && ParseFloats(values, border, 4) && border[0] >= 0 && border[1] >= 0 &&
+                border[2] >= 0 && border[3] >= 0 && border[0] + border[2] <= rect[2] && border[1] + border[3] <= rect[3])
+                continue;
+            if (option == "ppu" && ParseFloats(values, &ppu, 1) && ppu > 0)
+                continue;
+            problem = "expected \"border l b r t\" (within the rectangle) or \"ppu P\" (above 0), got \"" + f[k] + "\"";
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        Sprite* sprite = AddFileObject<Sprite>(sceneAssetFile);
+        sprite->SetName(f[0].c_str());
+        sprite->m_Rect = {rect[0], rect[1], rect[2], rect[3]};
+        sprite->m_Border = Vector4f(border[0], border[1], border[2], border[3]);
+        sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+        sprite->m_PixelsToUnits = ppu;
+        sprite->GetRenderData().texture = textures[f[1]];
+        sprite->GetRenderData().textureRect = sprite->m_Rect;
+        sprites[f[0]] = sprite;
+    }
     // The generated atlases: each description's sprites packed into one picture, which becomes a texture
     // like the PNG files' ones; the two tables become text assets once the resource file is made below.
     std::vector<std::pair<std::string, std::string>> atlasTables; // (resource path, table text)
@@ -2333,6 +2389,11 @@ int main(int argc, char** argv)
             {
                 auto texture = textures.find(name.substr(8));
                 return texture != textures.end() ? texture->second : nullptr;
+            }
+            if (name.compare(0, 7, "sprite:") == 0)
+            {
+                auto sprite = sprites.find(name.substr(7));
+                return sprite != sprites.end() ? sprite->second : nullptr;
             }
             if (name.compare(0, 5, "clip:") == 0)
             {

@@ -188,6 +188,18 @@ expect_field "reference to no built-in resource" "$episode.m_objectC: no object 
 expect_field "reference to no texture" "$episode.m_objectC: no object \"texture:Stripes\" to refer to" \
   "$episode.m_objectC = @texture:Stripes"
 
+# Sprites: a rectangle inside a listed texture, a border within it, pixels per unit above 0.
+expect_field "sprite of an unknown texture" 'sprite.1: no texture "Stripes" (a "texture.N" name)' \
+  "sprite.1 = Tile | Stripes | 0 0 4 4"
+expect_field "sprite past its texture" 'sprite.1: expected a rectangle "x y w h" inside the texture, got "0 0 4096 4"' \
+  "sprite.1 = Tile | Checker | 0 0 4096 4"
+expect_field "sprite border wider than it" 'sprite.1: expected "border l b r t" (within the rectangle) or "ppu P" (above 0), got "border 1 0 2 0"' \
+  "sprite.1 = Tile | Checker | 0 0 2 2 | border 1 0 2 0"
+expect_field "sprite of no pixels per unit" 'sprite.1: expected "border l b r t" (within the rectangle) or "ppu P" (above 0), got "ppu 0"' \
+  "sprite.1 = Tile | Checker | 0 0 2 2 | ppu 0"
+expect_field "reference to no sprite" "$episode.m_objectC: no object \"sprite:Tile\" to refer to" \
+  "$episode.m_objectC = @sprite:Tile"
+
 # Engine components of scripted and prefab objects (the level sample's part prefabs): each bad line names
 # its place, its key and what is wrong.
 # expect_component <name> <text after "argument 3: "> <key=value>

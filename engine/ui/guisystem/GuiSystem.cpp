@@ -9,7 +9,11 @@
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Image.h"
+#include "engine/ui/guisystem/core/Mask.h"
+#include "engine/ui/guisystem/core/MaskAwareGraphic.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
 #include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -63,7 +67,11 @@ void RegisterAll()
     RegisterTweenClasses(image);
     RegisterGraphicClasses(image);
     RegisterStencilMaterialClasses(image);
+    RegisterMaskAwareGraphicClasses(image);
+    RegisterMaskClasses(image);
+    RegisterRectMask2DClasses(image);
     RegisterRawImageClasses(image);
+    RegisterImageClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -74,6 +82,7 @@ void RegisterAll()
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
+    Image::StaticSetup();
     GetGlobalCallbacks().beforeObjectsCleanup.Register(&ReleaseLibraryObjects);
     g_image = image;
 }
@@ -106,6 +115,9 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"Graphic", "m_Mat", "m_AssignedMaterial"},
         {"RawImage", "m_Mat", "m_AssignedMaterial"},
         {"RawImage", "m_Tex", "m_Texture"},
+        {"Image", "m_Mat", "m_AssignedMaterial"},
+        {"Image", "m_Frame", "m_SourceSprite"},
+        {"Mask", "m_ShowGraphic", "m_ShowMaskGraphic"},
         {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
         {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
         {"GridLayoutGroup", "m_Alignment", "childAlignment"},

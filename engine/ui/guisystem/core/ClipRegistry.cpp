@@ -1,5 +1,7 @@
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 
+#include "engine/ui/guisystem/core/RectMask2D.h"
+
 #include <algorithm>
 
 #include "engine/ui/guisystem/GuiSystem.h"
@@ -45,6 +47,21 @@ TorvoEngine::Rect ClipRectUtility::IntersectRects(TorvoEngine::Rect a, TorvoEngi
     if (xMax >= xMin && yMax >= yMin)
         return TorvoEngine::Rect{xMin, yMin, xMax - xMin, yMax - yMin};
     return TorvoEngine::Rect{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+TorvoEngine::Rect ClipRectUtility::CombinedClipRect(rt::List<RectMask2D*>* masks, bool* valid)
+{
+    const TorvoEngine::Rect none{0.0f, 0.0f, 0.0f, 0.0f};
+    *valid = false;
+    if (masks->get_Count() == 0)
+        return none;
+    TorvoEngine::Rect r = masks->get_Item(0)->get_CanvasRect();
+    for (int32_t i = 0; i < masks->get_Count(); ++i)
+        r = IntersectRects(r, masks->get_Item(i)->get_CanvasRect());
+    if (r.width <= 0.0f || r.height <= 0.0f)
+        return none;
+    *valid = true;
+    return TorvoEngine::Rect::MinMaxRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
 void RegisterClipRegistryClasses(rt::Image* image)

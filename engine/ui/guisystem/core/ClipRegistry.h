@@ -8,6 +8,8 @@
 
 namespace guisystem
 {
+struct RectMask2D;
+
 struct IRectClipper : rt::Object
 {
     static inline rt::Method* s_ApplyClip = nullptr;
@@ -35,6 +37,9 @@ struct ClipRectUtility
     // The intersection, or the all-zero rect when they do not overlap (touching rects give a zero
     // width or height).
     static TorvoEngine::Rect IntersectRects(TorvoEngine::Rect a, TorvoEngine::Rect b);
+    // The intersection of the masks' canvas rectangles; `valid` false, and the all-zero rect, when there
+    // is no mask or the intersection has no area.
+    static TorvoEngine::Rect CombinedClipRect(rt::List<RectMask2D*>* masks, bool* valid);
 };
 
 void RegisterClipRegistryClasses(rt::Image* image);

@@ -11,7 +11,7 @@ namespace TE = TorvoEngine;
 void RawImage::Ctor()
 {
     m_UVRect = TE::Rect{0.0f, 0.0f, 1.0f, 1.0f};
-    Graphic::Ctor();
+    MaskAwareGraphic::Ctor();
     set_UsesDirectMeshFill(false);
 }
 
@@ -86,7 +86,7 @@ void RegisterRawImageClasses(rt::Image* image)
     using namespace rt;
     constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
     using R = RawImage;
-    ClassBuilder<R, Graphic>(image, kNamespace, "RawImage", TypeAttr::Public)
+    ClassBuilder<R, MaskAwareGraphic>(image, kNamespace, "RawImage", TypeAttr::Public)
         .field("m_Texture", &R::m_Texture, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .field("m_UVRect", &R::m_UVRect, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&R::Ctor>()

@@ -1,12 +1,13 @@
 // guisystem.RawImage: one quad over the element's rect, textured with any texture through a rectangle of
-// normalized texture coordinates (given as it is: no clamping, a negative width mirrors).
+// normalized texture coordinates (given as it is: no clamping, a negative width mirrors). It is masked
+// and clipped like every mask-aware graphic.
 #pragma once
 
-#include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/MaskAwareGraphic.h"
 
 namespace guisystem
 {
-struct RawImage : Graphic
+struct RawImage : MaskAwareGraphic
 {
     TorvoEngine::Texture* m_Texture;
     TorvoEngine::Rect m_UVRect;

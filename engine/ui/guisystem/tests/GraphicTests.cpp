@@ -20,6 +20,7 @@
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/tests/FrameClock.h"
+#include "engine/ui/guisystem/tests/RectObjects.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 
 namespace guisystem_graphic_tests
@@ -88,27 +89,15 @@ class Graphics : public testing::Test
 protected:
     void TearDown() override
     {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            DestroyObject(*it);
+        m_made.DestroyAll();
         Run();
     }
-    ::GameObject* MakeObject(const char* name, ::GameObject* parent)
-    {
-        static const char* const kComponents[] = {"RectTransform", nullptr};
-        ::GameObject* go = CreateGameObject(name, kComponents);
-        if (parent != nullptr)
-            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
-        m_made.push_back(go);
-        return go;
-    }
+    ::GameObject* MakeObject(const char* name, ::GameObject* parent) { return m_made.Make(name, parent); }
     template <class Script> Script* Add(::GameObject* go, int32_t classID)
     {
         return reinterpret_cast<Script*>(Scripting::GetOrCreateScriptingObject(AddComponent(*go, classID)));
     }
-    static TE::GameObject* Script(::GameObject* go)
-    {
-        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
-    }
+    static TE::GameObject* Script(::GameObject* go) { return guisystem_tests::RectObjects::Script(go); }
     TE::Canvas* MakeCanvas(const char* name, ::GameObject* parent = nullptr)
     {
         return Add<TE::Canvas>(MakeObject(name, parent), UI::Canvas::kClassID);
@@ -138,7 +127,7 @@ protected:
     static void Run() { TE::Canvas::SendWillRenderCanvases(); }
     rt::Frame m_frame;
     guisystem_tests::FrameClock m_clock;
-    std::vector<::GameObject*> m_made;
+    guisystem_tests::RectObjects m_made;
 };
 
 TEST_F(Graphics, ChangesMarkOnlyWhatTheyTouch)
@@ -288,7 +277,7 @@ TEST_F(Graphics, TheTableFollowsEnablesAndReparenting)
 
     ::GameObject* doomed = Native(fresh);
     DestroyObject(doomed);
-    m_made.erase(std::find(m_made.begin(), m_made.end(), doomed));
+    m_made.Forget(doomed);
     CanvasGraphicTable::Register(fresh, g);
     EXPECT_EQ(CanvasGraphicTable::GraphicsOf(fresh), CanvasGraphicTable::EmptyGraphics)
         << "a destroyed canvas is ignored";

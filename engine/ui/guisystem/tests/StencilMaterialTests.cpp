@@ -16,6 +16,7 @@
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/tests/StencilShaderSupport.h"
 
 namespace guisystem_stencil_tests
 {
@@ -25,51 +26,23 @@ using guisystem::CompareFunction;
 using guisystem::StencilMaterialCache;
 using guisystem::StencilOp;
 
-// The stencil properties of the UI shaders, without the alpha-clip switch.
-const char* const kStencilledText = R"(Shader "UI/Stencilled" {
-Properties {
-  _MainTex ("Sprite Texture", 2D) = "white" {}
-  _StencilComp ("Stencil Comparison", Float) = 8
-  _Stencil ("Stencil ID", Float) = 0
-  _StencilOp ("Stencil Operation", Float) = 0
-  _StencilWriteMask ("Stencil Write Mask", Float) = 255
-  _StencilReadMask ("Stencil Read Mask", Float) = 255
-  _ColorMask ("Color Mask", Float) = 15
-}
-SubShader { Pass {
-  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
-  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
-})";
-
 class StencilMaterials : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_runtime = std::make_unique<shader_objects_test::NullDeviceShaderRuntime>();
-        m_shaders = std::make_unique<shader_objects_test::ShaderWorld>();
-        ::Shader* shader = m_shaders->ReadShader(
-            shader_bake::BakeShader("UI/Stencilled", kStencilledText, shader_objects_test::kErrorGlsl));
-        m_base = rt::NewObject<TE::Material>(
-            reinterpret_cast<TE::Shader*>(Scripting::GetOrCreateScriptingObject(shader)));
-        Native(m_base)->SetName("Base");
-    }
     void TearDown() override
     {
         bindtest::RunFrame(); // deferred destruction of returned copies
-        DestroyObject(Native(m_base));
     }
-    static ::Material* Native(TE::Material* m) { return static_cast<::Material*>(m->GetNativePointer()); }
+    static ::Material* Native(TE::Material* m) { return guisystem_tests::StencilledMaterial::Native(m); }
     static float Read(TE::Material* m, const char* property)
     {
-        return Native(m)->GetFloat(FastPropertyName(property));
+        return guisystem_tests::StencilledMaterial::Read(m, property);
     }
     static int32_t Entries() { return StencilMaterialCache::Entries()->get_Count(); }
 
     rt::Frame m_frame;
-    std::unique_ptr<shader_objects_test::NullDeviceShaderRuntime> m_runtime;
-    std::unique_ptr<shader_objects_test::ShaderWorld> m_shaders;
-    TE::Material* m_base = nullptr;
+    guisystem_tests::StencilledMaterial m_stencilled;
+    TE::Material* m_base = m_stencilled.Get();
 };
 
 TEST_F(StencilMaterials, NothingToChangeOrNothingToCopyPassesTheBaseThrough)

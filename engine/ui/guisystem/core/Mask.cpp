@@ -1,0 +1,159 @@
+#include "engine/ui/guisystem/core/Mask.h"
+
+#include "engine/scripting/api/core/Attributes.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/MaskAwareGraphic.h"
+#include "engine/ui/guisystem/core/StencilMaterialCache.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+namespace
+{
+// Takes the new copy before the old one in the same field goes back, so a shared entry is not destroyed
+// and made again.
+void Replace(TE::Material*& field, TE::Material* copy)
+{
+    StencilMaterialCache::Return(field);
+    field = copy;
+}
+} // namespace
+
+void Mask::Ctor()
+{
+    m_ShowMaskGraphic = true;
+    UIComponent::Ctor();
+}
+
+TE::RectTransform* Mask::get_rectTransform()
+{
+    if (m_RectTransform == nullptr)
+        m_RectTransform = GetComponent<TE::RectTransform>();
+    return m_RectTransform;
+}
+
+Graphic* Mask::get_graphic()
+{
+    if (!IsLive(m_Graphic))
+        m_Graphic = GetComponent<Graphic>();
+    return m_Graphic;
+}
+
+void Mask::set_showMaskGraphic(bool value)
+{
+    if (value == m_ShowMaskGraphic)
+        return;
+    m_ShowMaskGraphic = value;
+    if (IsLive(get_graphic()))
+        get_graphic()->MarkMaterialChanged();
+}
+
+bool Mask::MaskEnabled()
+{
+    return rt::Virtual<&Mask::MaskEnabledBody>(this);
+}
+
+bool Mask::MaskEnabledBody()
+{
+    return IsOperational() && IsLive(get_graphic());
+}
+
+bool Mask::AcceptsHit(TE::Vector2 screenPoint, TE::Camera* eventCamera)
+{
+    if (!get_isActiveAndEnabled())
+        return true;
+    return TE::RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), screenPoint, eventCamera);
+}
+
+TE::Material* Mask::AdjustMaterial(TE::Material* baseMaterial)
+{
+    if (!MaskEnabled())
+        return baseMaterial;
+    TE::Transform* root = MaskHierarchy::FindRootSortOverrideCanvas(get_transform());
+    const int32_t depth = MaskHierarchy::StencilDepth(get_transform(), root);
+    if (depth >= kMaxDepth)
+    {
+        TE::Debug::LogError(rt::StringNew(kTooDeepMessage), get_gameObject());
+        return baseMaterial;
+    }
+    const int32_t bit = 1 << depth;
+    const int32_t below = bit - 1;
+    const int32_t both = bit + below;
+    const ColorWriteMask colours = m_ShowMaskGraphic ? ColorWriteMask::All : static_cast<ColorWriteMask>(0);
+    TE::CanvasRenderer* renderer = get_graphic()->get_CachedCanvasRenderer();
+    if (depth == 0)
+    {
+        Replace(m_MaskMaterial, StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace,
+                                                              CompareFunction::Always, colours));
+        Replace(m_UnmaskMaterial, StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Zero,
+                                                                CompareFunction::Always, static_cast<ColorWriteMask>(0)));
+    }
+    else
+    {
+        Replace(m_MaskMaterial, StencilMaterialCache::Acquire(baseMaterial, both, StencilOp::Replace,
+                                                              CompareFunction::Equal, colours, below, both));
+        renderer->set_hasPopInstruction(true);
+        Replace(m_UnmaskMaterial,
+                StencilMaterialCache::Acquire(baseMaterial, below, StencilOp::Replace, CompareFunction::Equal,
+                                              static_cast<ColorWriteMask>(0), below, both));
+    }
+    renderer->set_popMaterialCount(1);
+    renderer->SetPopMaterial(m_UnmaskMaterial, 0);
+    return m_MaskMaterial;
+}
+
+void Mask::OnEnableOverride()
+{
+    if (IsLive(get_graphic()))
+    {
+        get_graphic()->get_CachedCanvasRenderer()->set_hasPopInstruction(true);
+        get_graphic()->MarkMaterialChanged();
+    }
+    MaskHierarchy::NotifyStencilChanged(this);
+}
+
+void Mask::OnDisableOverride()
+{
+    if (IsLive(get_graphic()))
+    {
+        get_graphic()->MarkMaterialChanged();
+        TE::CanvasRenderer* renderer = get_graphic()->get_CachedCanvasRenderer();
+        renderer->set_hasPopInstruction(false);
+        renderer->set_popMaterialCount(0);
+    }
+    StencilMaterialCache::Return(m_MaskMaterial);
+    m_MaskMaterial = nullptr;
+    StencilMaterialCache::Return(m_UnmaskMaterial);
+    m_UnmaskMaterial = nullptr;
+    MaskHierarchy::NotifyStencilChanged(this);
+}
+
+void RegisterMaskClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t Hidden = FieldAttr::Private | FieldAttr::NotSerialized;
+    using M = Mask;
+    ClassBuilder<M, UIComponent>(image, kNamespace, "Mask", TypeAttr::Public)
+        .implements<IMaterialAdjuster>()
+        .implements<TE::IHitFilter>()
+        .field("m_RectTransform", &M::m_RectTransform, Hidden)
+        .field("m_ShowMaskGraphic", &M::m_ShowMaskGraphic, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("m_Graphic", &M::m_Graphic, Hidden)
+        .field("m_MaskMaterial", &M::m_MaskMaterial, Hidden)
+        .field("m_UnmaskMaterial", &M::m_UnmaskMaterial, Hidden)
+        .constructor<&M::Ctor>(MethodAttr::Family)
+        .method<&M::get_rectTransform>("get_rectTransform")
+        .method<&M::get_graphic>("get_graphic")
+        .method<&M::get_showMaskGraphic>("get_showMaskGraphic")
+        .method<&M::set_showMaskGraphic>("set_showMaskGraphic")
+        .method<&M::MaskEnabledBody>("MaskEnabled", V)
+        .method<&M::AcceptsHit>("AcceptsHit", V)
+        .method<&M::AdjustMaterial>("AdjustMaterial", V)
+        .method<&M::OnEnableOverride>("OnEnable", V)
+        .method<&M::OnDisableOverride>("OnDisable", V);
+}
+} // namespace guisystem

@@ -1,0 +1,153 @@
+#include "engine/ui/guisystem/core/RectMask2D.h"
+
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/VertexHelper.h"
+
+namespace guisystem
+{
+namespace TE = TorvoEngine;
+
+void CanvasRectMapper::Ctor()
+{
+    m_WorldCorners = rt::NewArray<TE::Vector3>(4);
+    m_CanvasCorners = rt::NewArray<TE::Vector3>(4);
+}
+
+TE::Rect CanvasRectMapper::CanvasRectOf(TE::RectTransform* rect, TE::Canvas* canvas)
+{
+    if (!IsLive(canvas))
+        return TE::Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    rect->FillWorldCorners(m_WorldCorners);
+    TE::Transform* space = canvas->get_transform();
+    for (int32_t i = 0; i < 4; ++i)
+        (*m_CanvasCorners)[i] = space->InverseTransformPoint((*m_WorldCorners)[i]);
+    const TE::Vector3 a = (*m_CanvasCorners)[0], c = (*m_CanvasCorners)[2];
+    return TE::Rect{a.x, a.y, c.x - a.x, c.y - a.y};
+}
+
+void RectMask2D::Ctor()
+{
+    m_CanvasRectMapper = rt::NewObject<CanvasRectMapper>();
+    m_ClipTargets = rt::NewObject<rt::HashSet<IClipTarget*>>();
+    m_ClipMasks = rt::NewObject<rt::List<RectMask2D*>>();
+    UIComponent::Ctor();
+}
+
+TE::Rect RectMask2D::get_CanvasRect()
+{
+    rt::List<TE::Component*>* canvases = PooledLists<TE::Component*>::Take();
+    get_gameObject()->GetComponentsInParent<TE::Canvas>(false, canvases);
+    TE::Canvas* outermost = nullptr;
+    if (canvases->get_Count() > 0)
+        outermost = static_cast<TE::Canvas*>(canvases->get_Item(canvases->get_Count() - 1));
+    PooledLists<TE::Component*>::Recycle(canvases);
+    return m_CanvasRectMapper->CanvasRectOf(get_rectTransform(), outermost);
+}
+
+TE::RectTransform* RectMask2D::get_rectTransform()
+{
+    if (m_RectTransform == nullptr)
+        m_RectTransform = GetComponent<TE::RectTransform>();
+    return m_RectTransform;
+}
+
+bool RectMask2D::AcceptsHit(TE::Vector2 screenPoint, TE::Camera* eventCamera)
+{
+    if (!get_isActiveAndEnabled())
+        return true;
+    return TE::RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), screenPoint, eventCamera);
+}
+
+void RectMask2D::ApplyClip()
+{
+    if (m_ClipMasksDirty)
+    {
+        MaskHierarchy::CollectRectMasks(this, m_ClipMasks);
+        m_ClipMasksDirty = false;
+    }
+    bool valid = true;
+    const TE::Rect clip = ClipRectUtility::CombinedClipRect(m_ClipMasks, &valid);
+    const TE::Rect& last = m_LastClipRect;
+    if (clip.x != last.x || clip.y != last.y || clip.width != last.width || clip.height != last.height ||
+        m_ForceClip)
+    {
+        for (IClipTarget* target : *m_ClipTargets)
+            target->ApplyClipRect(clip, valid);
+        m_LastClipRect = clip;
+        m_LastClipValid = valid;
+    }
+    for (IClipTarget* target : *m_ClipTargets)
+        target->CullByClipRect(m_LastClipRect, m_LastClipValid);
+}
+
+void RectMask2D::AddClipTarget(IClipTarget* target)
+{
+    if (target == nullptr)
+        return;
+    m_ClipMasksDirty = true;
+    m_ClipTargets->Add(target);
+    m_ForceClip = true;
+}
+
+void RectMask2D::RemoveClipTarget(IClipTarget* target)
+{
+    if (target == nullptr)
+        return;
+    m_ClipMasksDirty = true;
+    target->ApplyClipRect(TE::Rect{0.0f, 0.0f, 0.0f, 0.0f}, false);
+    m_ClipTargets->Remove(target);
+    m_ForceClip = true;
+}
+
+void RectMask2D::OnEnableOverride()
+{
+    m_ClipMasksDirty = true;
+    ClipRegistry::Register(AsClipper());
+    MaskHierarchy::NotifyRectMaskChanged(this);
+}
+
+void RectMask2D::OnDisableOverride()
+{
+    m_ClipTargets->Clear();
+    m_ClipMasks->Clear();
+    ClipRegistry::Unregister(AsClipper());
+    MaskHierarchy::NotifyRectMaskChanged(this);
+}
+
+void RegisterRectMask2DClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t Hidden = FieldAttr::Private | FieldAttr::NotSerialized;
+    using C = CanvasRectMapper;
+    ClassBuilder<C>(image, kNamespace, "CanvasRectMapper", TypeAttr::Public)
+        .field("m_WorldCorners", &C::m_WorldCorners, Hidden)
+        .field("m_CanvasCorners", &C::m_CanvasCorners, Hidden)
+        .constructor<&C::Ctor>()
+        .method<&C::CanvasRectOf>("CanvasRectOf");
+    using R = RectMask2D;
+    ClassBuilder<R, UIComponent>(image, kNamespace, "RectMask2D", TypeAttr::Public)
+        .implements<IRectClipper>()
+        .implements<TE::IHitFilter>()
+        .field("m_CanvasRectMapper", &R::m_CanvasRectMapper, Hidden)
+        .field("m_RectTransform", &R::m_RectTransform, Hidden)
+        .field("m_ClipTargets", &R::m_ClipTargets, Hidden)
+        .field("m_ClipMasksDirty", &R::m_ClipMasksDirty, Hidden)
+        .field("m_ClipMasks", &R::m_ClipMasks, Hidden)
+        .field("m_LastClipRect", &R::m_LastClipRect, Hidden)
+        .field("m_LastClipValid", &R::m_LastClipValid, Hidden)
+        .field("m_ForceClip", &R::m_ForceClip, Hidden)
+        .constructor<&R::Ctor>(MethodAttr::Family)
+        .method<&R::get_CanvasRect>("get_CanvasRect")
+        .method<&R::get_rectTransform>("get_rectTransform")
+        .method<&R::AcceptsHit>("AcceptsHit", V)
+        .method<&R::ApplyClip>("ApplyClip", V)
+        .method<&R::AddClipTarget>("AddClipTarget")
+        .method<&R::RemoveClipTarget>("RemoveClipTarget")
+        .method<&R::OnEnableOverride>("OnEnable", V)
+        .method<&R::OnDisableOverride>("OnDisable", V)
+        .method<&R::OnHierarchyChangedOverride>("OnTransformParentChanged", V)
+        .method<&R::OnHierarchyChangedOverride>("OnCanvasHierarchyChanged", V);
+}
+} // namespace guisystem
