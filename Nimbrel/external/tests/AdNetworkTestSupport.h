@@ -4,6 +4,7 @@
 // on both clocks (the platform's for the network libraries, the event processor's for the timers).
 #include "Nimbrel/source/ads/platform/AdsSdkInterface.h"
 #include "Nimbrel/source/ads/platform/AdsSdkRegistry.h"
+#include "Nimbrel/source/ads/platform/AdsSdkValues.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Log.h"
 #include "platform/appkit/Backend.h"

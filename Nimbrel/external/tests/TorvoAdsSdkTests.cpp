@@ -9,7 +9,7 @@ namespace
 
 using namespace adnettest;
 namespace torvo = ::ads::torvoads;
-using Library = torvo::TorvoAds;
+using TorvoLibrary = torvo::TorvoAds;
 
 class TorvoAdsSdkTest : public AdNetworkTest
 {
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         AdNetworkTest::SetUp();
-        Library::ResetForTests();
+        TorvoLibrary::ResetForTests();
     }
     std::shared_ptr<hxn::ads::TorvoAdsSdk> torvo(int adType = 0)
     {
@@ -45,8 +45,8 @@ TEST_F(TorvoAdsSdkTest, EveryTypeAndTheKeysItNeeds)
         a->load(c.config);
         EXPECT_EQ(reports.take(), c.reports);
     }
-    EXPECT_TRUE(Library::IsInitialized());
-    EXPECT_EQ(Library::GameId(), "game");
+    EXPECT_TRUE(TorvoLibrary::IsInitialized());
+    EXPECT_EQ(TorvoLibrary::GameId(), "game");
     EXPECT_TRUE(errors.take().empty()); // missing keys log nothing
 }
 
@@ -60,52 +60,52 @@ TEST_F(TorvoAdsSdkTest, AWaitingPlacementIsPolledUntilDecided)
     const Case cases[] = {{torvo::kReady, {"ready"}}, {torvo::kDisabled, {"not ready"}}, {torvo::kNoFill, {"not ready"}}};
     for (const Case& c : cases)
     {
-        Library::ResetForTests();
+        TorvoLibrary::ResetForTests();
         auto a = torvo();
         a->load({{"appId", "game"}, {"zoneId", "video"}});
         EXPECT_TRUE(a->isPolling());
-        EXPECT_EQ(Library::StateQueries(), 1);
+        EXPECT_EQ(TorvoLibrary::StateQueries(), 1);
         pass(1);
-        EXPECT_EQ(Library::StateQueries(), 1);
+        EXPECT_EQ(TorvoLibrary::StateQueries(), 1);
         pass(1);
-        EXPECT_EQ(Library::StateQueries(), 2);
-        Library::SetPlacementStateForTests("video", torvo::kNotAvailable, false); // undecided still
+        EXPECT_EQ(TorvoLibrary::StateQueries(), 2);
+        TorvoLibrary::SetPlacementStateForTests("video", torvo::kNotAvailable, false); // undecided still
         pass(2);
-        EXPECT_EQ(Library::StateQueries(), 3);
+        EXPECT_EQ(TorvoLibrary::StateQueries(), 3);
         EXPECT_TRUE(reports.take().empty());
-        Library::SetPlacementStateForTests("video", c.finalState, false);
+        TorvoLibrary::SetPlacementStateForTests("video", c.finalState, false);
         pass(2);
         EXPECT_EQ(reports.take(), c.reports) << c.finalState;
         EXPECT_FALSE(a->isPolling());
         pass(10);
-        EXPECT_EQ(Library::StateQueries(), 4); // the first decided state stopped the polling
+        EXPECT_EQ(TorvoLibrary::StateQueries(), 4); // the first decided state stopped the polling
     }
 }
 
 TEST_F(TorvoAdsSdkTest, ReadinessIsReportedOncePerChangeAndFinishStatesTellTheReward)
 {
-    Library::SetPlacementStateForTests("video", torvo::kReady, false);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kReady, false);
     auto a = torvo();
     a->load({{"appId", "game"}, {"zoneId", "video"}});
-    Library::SetPlacementStateForTests("video", torvo::kReady); // a ready notice
-    Library::SetPlacementStateForTests("other", torvo::kReady);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kReady); // a ready notice
+    TorvoLibrary::SetPlacementStateForTests("other", torvo::kReady);
     a->poke();
     EXPECT_EQ(reports.take(), std::vector<std::string>{"ready"});
     a->present();
-    Library::FinishForTests("other", torvo::kFinishCompleted); // another placement: ignored
-    Library::FinishForTests("video", torvo::kFinishSkipped);
+    TorvoLibrary::FinishForTests("other", torvo::kFinishCompleted); // another placement: ignored
+    TorvoLibrary::FinishForTests("video", torvo::kFinishSkipped);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"shown", "hidden"}));
     // Completed: the ready notice no longer counts; a finish while not presented reports not ready.
-    Library::SetPlacementStateForTests("video", torvo::kReady);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kReady);
     EXPECT_EQ(reports.take(), std::vector<std::string>{});
-    Library::SetPlacementStateForTests("video", torvo::kWaiting, false);
-    Library::FinishForTests("video", torvo::kFinishError);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kWaiting, false);
+    TorvoLibrary::FinishForTests("video", torvo::kFinishError);
     EXPECT_EQ(reports.take(), std::vector<std::string>{"not ready"});
     // A new load: finish state 2 earns the reward.
-    Library::SetPlacementStateForTests("video", torvo::kReady, false);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kReady, false);
     a->load({{"appId", "game"}, {"zoneId", "video"}});
     a->present();
-    Library::FinishForTests("video", torvo::kFinishCompleted);
+    TorvoLibrary::FinishForTests("video", torvo::kFinishCompleted);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"ready", "shown", "hidden completed"}));
     // Present while not ready: not ready, and no show; a second time it is not sent again.
     a->present();
@@ -117,8 +117,8 @@ TEST_F(TorvoAdsSdkTest, AnErrorNoticeChecksTheState)
 {
     auto a = torvo();
     a->load({{"appId", "game"}, {"zoneId", "video"}});
-    Library::SetPlacementStateForTests("video", torvo::kNoFill, false);
-    Library::ErrorForTests(1, "no network");
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kNoFill, false);
+    TorvoLibrary::ErrorForTests(1, "no network");
     EXPECT_EQ(reports.take(), std::vector<std::string>{"not ready"});
 }
 
@@ -128,13 +128,13 @@ TEST_F(TorvoAdsSdkTest, AnAdapterGoneWhilePollingHearsNothing)
     a->load({{"appId", "game"}, {"zoneId", "video"}});
     ASSERT_TRUE(a->isPolling());
     EXPECT_EQ(hxn::ads::TorvoAdsStaticDelegate::shared().delegateCount(), 1u);
-    const int queries = Library::StateQueries();
+    const int queries = TorvoLibrary::StateQueries();
     a->setDelegate(nullptr);
     a.reset();
     EXPECT_EQ(hxn::ads::TorvoAdsStaticDelegate::shared().delegateCount(), 0u);
     pass(4);
-    EXPECT_EQ(Library::StateQueries(), queries);
-    Library::SetPlacementStateForTests("video", torvo::kReady);
+    EXPECT_EQ(TorvoLibrary::StateQueries(), queries);
+    TorvoLibrary::SetPlacementStateForTests("video", torvo::kReady);
     EXPECT_TRUE(reports.take().empty());
 }
 
