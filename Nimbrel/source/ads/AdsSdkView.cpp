@@ -54,15 +54,15 @@ bool AdsSdkView::isSupported(const AdDescription& ad)
     return ViewFactory::isAdsSdkSupported(ad);
 }
 
+std::shared_ptr<View> AdsSdkView::build(const ViewArguments& arguments)
+{
+    return std::make_shared<AdsSdkView>(arguments.listener, arguments.cache);
+}
+
 void AdsSdkView::registerWithViewFactory()
 {
     static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       ViewFactory::registerBuilder(ViewKind::AdsSdk, [](const ViewArguments& a) -> std::shared_ptr<View>
-                                                    { return std::make_shared<AdsSdkView>(a.listener, a.cache); });
-                   });
+    std::call_once(once, [] { ViewFactory::registerBuilder(ViewKind::AdsSdk, &AdsSdkView::build); });
 }
 
 void AdsSdkView::load(const AdDescription& description)

@@ -17,6 +17,8 @@ class ContentCache;
 namespace hxn::ads
 {
 
+struct ViewArguments;
+
 class AdsSdkView : public View, public AdsSdk::Listener
 {
 public:
@@ -27,7 +29,9 @@ public:
     ~AdsSdkView() override;
 
     static bool isSupported(const AdDescription& ad);
-    // Installs the ad-network kind's builder in the view factory (once; later calls do nothing).
+    // The ad-network kind's builder, and its installation in the view factory (once; later calls do
+    // nothing).
+    static std::shared_ptr<View> build(const ViewArguments& arguments);
     static void registerWithViewFactory();
 
     void load(const AdDescription& description) override;

@@ -1,0 +1,183 @@
+// Ads of other firms' networks against the fake cloud with the virtual clock: the ads service's "ad"
+// answer names a network ("otherSDK" with "sdkConfig"), the ad-network view drives that network's
+// adapter over the library's stand-in, and the service reports states, rewards and confirmations.
+#include "Nimbrel/external/AdMob/AdMobSdk.h"
+#include "Nimbrel/external/TorvoAds/TorvoAdsSdk.h"
+#include "Nimbrel/source/ads/AdsImpl.h"
+#include "Nimbrel/source/ads/AdsSdkView.h"
+#include "Nimbrel/source/ads/ViewFactory.h"
+#include "Nimbrel/source/ads/tests/AdsTestSupport.h"
+#include "Nimbrel/source/core/Services.h"
+#include "Vortel/modules/lang/Uptime.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Presenter.h"
+
+namespace
+{
+
+using namespace adstest;
+using State = hxn::Ads::State;
+using ::ads::LoadOutcome;
+
+class AdsNetworkE2e : public AdsServerTest
+{
+protected:
+    void SetUp() override
+    {
+        AdsServerTest::SetUp();
+        ak::RunLoop::Main().ResetForTests();
+        ak::Presenter::Shared().ResetForTests();
+        m_backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
+        m_root->SetView(std::make_shared<ak::View>(ak::Rect{{0, 0}, {540, 960}}));
+        m_window->SetRootViewController(m_root);
+        ak::Presenter::Shared().AddWindow(m_window);
+        m_window->MakeKeyAndVisible();
+        ::ads::admob::RewardedVideoAd::Shared().ResetForTests();
+        ::ads::admob::BannerView::Script().Reset();
+        ::ads::torvoads::TorvoAds::ResetForTests();
+        m_ads = std::make_unique<hxn::Ads>(m_session);
+        // The views the factory builds for network ads, kept for inspection.
+        hxn::ads::ViewFactory::registerBuilder(hxn::ads::ViewKind::AdsSdk,
+                                               [this](const hxn::ads::ViewArguments& a)
+                                               {
+                                                   auto view = hxn::ads::AdsSdkView::build(a);
+                                                   m_views.push_back(std::static_pointer_cast<hxn::ads::AdsSdkView>(view));
+                                                   return view;
+                                               });
+        m_ads->setHandler([this](const std::string& p, State s) { m_states.push_back(p + ":" + std::to_string(s)); });
+        ASSERT_TRUE(pump([&] { return !impl().config->hasInstallTracker() && impl().getConversionState() == 2; }));
+    }
+    void TearDown() override
+    {
+        m_ads.reset();
+        m_views.clear();
+        hxn::ads::ViewFactory::registerBuilder(hxn::ads::ViewKind::AdsSdk, &hxn::ads::AdsSdkView::build);
+        ak::Presenter::Shared().ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::Application::Shared().SetKeyWindow(nullptr);
+        ak::RemoveBackend();
+        AdsServerTest::TearDown();
+    }
+    hxn::Ads::Impl& impl() { return *m_ads->getImpl(); }
+    // Pumps the game thread and the platform's run loop until the condition holds.
+    template <class C> bool pump(C condition)
+    {
+        return pumpUntil(
+            [&]
+            {
+                m_backend->Turn();
+                return condition();
+            });
+    }
+    // Moves both clocks on by whole seconds.
+    void advanceSeconds(int seconds)
+    {
+        lang::advanceUptime(int64_t(seconds) * 1000);
+        m_backend->AdvanceTime(seconds);
+        m_backend->Turn();
+        lang::event::EventProcessor::updateDefault(float(seconds));
+        lang::event::EventProcessor::updateDefault(0.0f);
+        hxn::Services::update();
+    }
+    static std::string networkAd(const std::string& adType, const std::string& sdkConfig, const std::string& extra = "")
+    {
+        return R"({"type":"otherSDK","adType":")" + adType + R"(","adId":"a1","linkId":"l1","sdkConfig":)" + sdkConfig +
+               extra + "}";
+    }
+
+    ak::HeadlessBackend* m_backend = nullptr;
+    std::shared_ptr<ak::Window> m_window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {540, 960}});
+    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
+    std::unique_ptr<hxn::Ads> m_ads;
+    std::vector<std::shared_ptr<hxn::ads::AdsSdkView>> m_views;
+    std::vector<std::string> m_states;
+};
+
+TEST_F(AdsNetworkE2e, ARewardedInterstitialOnAdMobFromReadyToTheConfirmedReward)
+{
+    std::vector<std::string> rewards;
+    m_ads->setRewardHandler([&](const std::string& p, hxn::Ads::RewardResult r, const std::string& id)
+                            { rewards.push_back(p + " " + std::to_string(r) + " " + id); });
+    server().setAdsAnswer(Route::AdsTrackVideo, R"({"voucher":{"id":"v9"}})");
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"AdMob","config":{"appId":"unit-1","zoneId":"z"},"adId":"sdk-a1"}])",
+                                       R"(,"rewardable":"true","nextAvailableSeconds":"600")")}});
+    m_ads->startSession();
+    m_ads->addPlacement("RewardVideoSlot");
+    ASSERT_TRUE(pump([&] { return m_ads->getState("RewardVideoSlot") == State::Ready; }));
+    ASSERT_EQ(m_views.size(), 1u);
+    EXPECT_EQ(m_views[0]->getAdType(), hxn::ads::AdsSdk::RewardVideo);
+    auto& shared = ::ads::admob::RewardedVideoAd::Shared();
+    EXPECT_EQ(shared.LastAdUnitId(), "unit-1");
+    ASSERT_TRUE(m_ads->show("RewardVideoSlot"));
+    EXPECT_EQ(m_ads->getState("RewardVideoSlot"), State::Visible);
+    EXPECT_TRUE(shared.Presented());
+    shared.WatchForTests(true);
+    ASSERT_TRUE(pump([&] { return rewards.size() == 2; }));
+    EXPECT_EQ(rewards, (std::vector<std::string>{"RewardVideoSlot 1 ", "RewardVideoSlot 2 v9"}));
+    // The completion, not an impression: one track/video with the adapter's ad id and 100 percent.
+    EXPECT_TRUE(server().cloudRequests(Route::AdsTrackImage).empty());
+    const auto videos = server().cloudRequests(Route::AdsTrackVideo);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(field(fields(videos[0]), "adId"), "sdk-a1");
+    EXPECT_EQ(m_states, (std::vector<std::string>{"RewardVideoSlot:3", "RewardVideoSlot:1", "RewardVideoSlot:0"}));
+}
+
+TEST_F(AdsNetworkE2e, AnUnknownNetworkIsNotReadyInsideTheLoad)
+{
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"../x","config":{"appId":"u"}}])", R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return !m_views.empty() && !impl().isFetchInFlight(); }));
+    EXPECT_FALSE(m_views[0]->isLoading());
+    EXPECT_FALSE(m_views[0]->isPokeTimerRunning());
+    EXPECT_FALSE(m_views[0]->getSdk() && m_views[0]->getSdk()->hasAdapter());
+    EXPECT_EQ(m_ads->getState("slot"), State::NotReady);
+    EXPECT_TRUE(m_states.empty()); // never ready
+}
+
+TEST_F(AdsNetworkE2e, AnAdMobBannerThatNeverFillsIsNotReadyAtThePoke)
+{
+    ::ads::admob::BannerView::Script().Push({LoadOutcome::Never});
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("banner", R"([{"sdk":"AdMob","config":{"appId":"unit-2"}}])", R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("banner");
+    ASSERT_TRUE(pump([&] { return !m_views.empty() && !impl().isFetchInFlight(); }));
+    const std::shared_ptr<hxn::ads::AdsSdkView> view = m_views[0];
+    EXPECT_TRUE(view->isLoading());
+    advanceSeconds(59);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(view->isPokeTimerRunning());
+    advanceSeconds(1);
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_FALSE(view->isPokeTimerRunning());
+    EXPECT_FALSE(view->isReady());
+    EXPECT_EQ(m_ads->getState("banner"), State::NotReady);
+    EXPECT_TRUE(m_states.empty());
+}
+
+TEST_F(AdsNetworkE2e, DestroyingTheServiceWhileTorvoAdsPollsIsSilent)
+{
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"video"}}])",
+                                       R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return ::ads::torvoads::TorvoAds::StateQueries() >= 1; }));
+    advanceSeconds(2);
+    const int queries = ::ads::torvoads::TorvoAds::StateQueries();
+    EXPECT_GE(queries, 2); // polling every 2 seconds while the placement waits
+    roadtest::LogRecorder log;
+    m_ads.reset();
+    m_views.clear();
+    advanceSeconds(10);
+    ::ads::torvoads::TorvoAds::SetPlacementStateForTests("video", ::ads::torvoads::kReady);
+    ::ads::torvoads::TorvoAds::FinishForTests("video", ::ads::torvoads::kFinishCompleted);
+    EXPECT_EQ(::ads::torvoads::TorvoAds::StateQueries(), queries);
+    EXPECT_EQ(hxn::ads::TorvoAdsStaticDelegate::shared().delegateCount(), 0u);
+    EXPECT_TRUE(m_states.empty());
+    for (const auto& entry : log.entries())
+        EXPECT_GT(entry.level, lang::log::ERROR) << entry.tag << ": " << entry.message;
+}
+
+} // namespace
