@@ -6,11 +6,18 @@
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/AdsSdkView.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
+#include "Nimbrel/source/ads/platform/AdsSdkRegistry.h"
+#include "Nimbrel/source/ads/platform/AdsSdkValues.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Presenter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <stdexcept>
 
 namespace
 {
@@ -18,6 +25,43 @@ namespace
 using namespace adstest;
 using State = hxn::Ads::State;
 using ::ads::LoadOutcome;
+
+// An adapter that wants a file cached before it is ready: it asks at load and reports ready when the
+// cache answers with a path.
+struct CachingAdapter : hxn::ads::AdsSdkInterface
+{
+    void setDelegate(hxn::ads::AdsSdkInterfaceDelegate* d) override { delegate = d; }
+    void load(const hxn::ads::AdsSdkDictionary& config) override
+    {
+        if (delegate)
+            delegate->onCachingRequest(hxn::ads::configText(config, "file"), "png");
+    }
+    void poke() override {}
+    void present() override
+    {
+        if (delegate)
+            delegate->onAdShown();
+    }
+    void dismiss() override {}
+    bool implementsSetCachingResult() const override { return true; }
+    void setCachingResult(const std::string& path, bool success) override
+    {
+        results().push_back((success ? "cached " : "failed ") + std::string(path.empty() ? "no path" : "a path"));
+        if (delegate)
+            delegate->onAdReady(success && !path.empty());
+    }
+    static std::vector<std::string>& results()
+    {
+        static std::vector<std::string> all;
+        return all;
+    }
+    hxn::ads::AdsSdkInterfaceDelegate* delegate = nullptr;
+};
+
+std::shared_ptr<hxn::ads::AdsSdkInterface> createCachingAdapter(int)
+{
+    return std::make_shared<CachingAdapter>();
+}
 
 class AdsNetworkE2e : public AdsServerTest
 {
@@ -178,6 +222,67 @@ TEST_F(AdsNetworkE2e, DestroyingTheServiceWhileTorvoAdsPollsIsSilent)
     EXPECT_TRUE(m_states.empty());
     for (const auto& entry : log.entries())
         EXPECT_GT(entry.level, lang::log::ERROR) << entry.tag << ": " << entry.message;
+}
+
+TEST_F(AdsNetworkE2e, AHandlerThatThrowsOnAnAdapterReportIsLogged)
+{
+    m_ads->setHandler(
+        [this](const std::string& p, State s)
+        {
+            m_states.push_back(p + ":" + std::to_string(s));
+            throw std::runtime_error("the game failed");
+        });
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"hall"}}])",
+                                       R"(,"nextAvailableSeconds":"600")")}});
+    roadtest::LogRecorder log;
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return !m_views.empty() && m_views[0]->isLoading(); }));
+    // The library's ready notice reaches the game's handler through the pump, which catches its throw.
+    ::ads::torvoads::TorvoAds::SetPlacementStateForTests("hall", ::ads::torvoads::kReady);
+    ASSERT_TRUE(pump([&] { return !m_states.empty(); }));
+    EXPECT_EQ(m_states, std::vector<std::string>{"slot:3"});
+    EXPECT_EQ(m_ads->getState("slot"), State::Ready);
+    bool logged = false;
+    for (const auto& entry : log.entries())
+        logged = logged || entry.message.find("the game failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(AdsNetworkE2e, AFileTheAdapterAskedForIsCachedAndFetchedAgainWhenGone)
+{
+    hxn::ads::AdsSdkRegistry::add("CachingTestSdk", &createCachingAdapter);
+    CachingAdapter::results().clear();
+    server().addAsset("creative.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'c'));
+    const std::string file = server().httpsUrl("/cdn/creative.png");
+    server().scriptCloudAnswers(
+        Route::AdsAd,
+        {{200, networkAd("interstitial", R"([{"sdk":"CachingTest","config":{"file":")" + file + R"("}}])",
+                         R"(,"nextAvailableSeconds":"600")")},
+         {200, networkAd("interstitial", R"([{"sdk":"CachingTest","config":{"file":")" +
+                                             server().httpsUrl("/cdn/missing.png") + R"("}}])",
+                         R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return m_ads->getState("slot") == State::Ready; }));
+    EXPECT_EQ(CachingAdapter::results(), std::vector<std::string>{"cached a path"});
+    // The file went from the cache's folder: show refuses, fetches it again and tells the adapter.
+    const std::string path = impl().contentCache->getPath(file);
+    ASSERT_FALSE(path.empty());
+    // getPath touches the file on the cache's worker (creating it when missing): let that pass first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_FALSE(m_ads->show("slot"));
+    ASSERT_TRUE(pump([&] { return CachingAdapter::results().size() == 2; }));
+    EXPECT_EQ(CachingAdapter::results()[1], "cached a path");
+    ASSERT_TRUE(pump([&] { return m_views[0]->isReady(); }));
+    EXPECT_TRUE(m_ads->show("slot"));
+    EXPECT_EQ(m_ads->getState("slot"), State::Visible);
+    // A file the server does not have: the adapter hears the failure with no path.
+    m_ads->addPlacement("other");
+    ASSERT_TRUE(pump([&] { return CachingAdapter::results().size() == 3; }));
+    EXPECT_EQ(CachingAdapter::results()[2], "failed no path");
+    EXPECT_EQ(m_ads->getState("other"), State::NotReady);
+    hxn::ads::AdsSdkRegistry::add("CachingTestSdk", nullptr);
 }
 
 } // namespace

@@ -425,3 +425,29 @@ TEST_F(AdsSdkViewTest, TheBridgeDetachesAndDropsReportsWithoutListener)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AdsSdkViewTest, HostileAdapterReports)
+{
+    // Ready twice: each report is passed on (the service keeps the one state).
+    loadReady("interstitial");
+    adapter().delegate->onAdReady(true);
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"state 3 ''"});
+    // Hidden without shown: a failed present, not a close.
+    ASSERT_TRUE(view->show("p"));
+    adapter().delegate->onAdHidden(true);
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"state 4 ''"});
+    // A click after the close reaches nobody: the placement went with the Closed report.
+    view->unload();
+    loadReady("interstitial");
+    ASSERT_TRUE(view->show("p"));
+    adapter().delegate->onAdShown();
+    adapter().delegate->onAdHidden(true);
+    adapter().delegate->onClick();
+    adapter().delegate->onAdSizeChanged(1, 1);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"impression A p", "state 1 'p'", "state 0 'p'"}));
+}
+
+} // namespace
