@@ -86,15 +86,12 @@ public:
         State& s = state();
         ++s.requests;
         s.lastAd.reset();
-        const LoadOutcome outcome = s.script.Next();
-        if (outcome.kind == LoadOutcome::Never)
-            return;
-        DeliverLater(outcome.delaySeconds, s.alive,
-                     [zoneId, outcome, success = std::move(success), failure = std::move(failure)]
+        AnswerAsScripted(s.script.Next(), s.alive,
+                     [zoneId, success = std::move(success), failure = std::move(failure)](bool filled, int code)
                      {
-                         if (outcome.kind == LoadOutcome::Fail)
+                         if (!filled)
                          {
-                             failure(Error{"No fill (" + std::to_string(outcome.code) + ")", "Try again later"});
+                             failure(Error{"No fill (" + std::to_string(code) + ")", "Try again later"});
                              return;
                          }
                          auto ad = std::make_shared<InterstitialAd>(zoneId);

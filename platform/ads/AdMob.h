@@ -34,19 +34,16 @@ public:
     virtual void AdViewWillLeaveApplication(BannerView&) {}
 };
 
-class BannerView : public ak::View
+class BannerView : public ak::View, public ScriptedClass<BannerView>
 {
 public:
     explicit BannerView(ak::Size size);
-    ~BannerView() override;
     std::string adUnitId;
     BannerViewDelegate* delegate = nullptr;
     ak::ViewController* rootViewController = nullptr;
     void LoadRequest(const Request& request);
 
     // Test hooks.
-    static LoadScript& Script();
-    static BannerView* Last();
     const Request& LastRequest() const { return m_Request; }
     void LeaveApplicationForTests();
 
@@ -69,11 +66,10 @@ public:
     virtual void InterstitialWillLeaveApplication(Interstitial&) {}
 };
 
-class Interstitial
+class Interstitial : public ScriptedClass<Interstitial>
 {
 public:
-    explicit Interstitial(std::string adUnitId);
-    ~Interstitial();
+    explicit Interstitial(std::string adUnitId) : m_AdUnitId(std::move(adUnitId)) {}
     const std::string& AdUnitId() const { return m_AdUnitId; }
     InterstitialDelegate* delegate = nullptr;
     void LoadRequest(const Request& request);
@@ -81,8 +77,6 @@ public:
     void PresentFromRootViewController(ak::ViewController* controller);
 
     // Test hooks.
-    static LoadScript& Script();
-    static Interstitial* Last();
     const Request& LastRequest() const { return m_Request; }
     bool Presented() const { return m_Presented; }
     // The user closes the ad on screen (leaving the application first when asked).

@@ -34,33 +34,53 @@ public:
     virtual void AdWasClicked() = 0;
 };
 
+// What shows an ad: its display listener, and the user's click and close (test hooks).
+class AdDisplay
+{
+public:
+    AdDisplayDelegate* adDisplayDelegate = nullptr;
+    void ClickForTests()
+    {
+        if (adDisplayDelegate)
+            adDisplayDelegate->AdWasClicked();
+    }
+    void CloseForTests()
+    {
+        if (adDisplayDelegate)
+            adDisplayDelegate->AdWasHidden();
+    }
+
+protected:
+    void Displayed()
+    {
+        if (adDisplayDelegate)
+            adDisplayDelegate->AdWasDisplayed();
+    }
+};
+
 enum class AdSize
 {
     Interstitial
 };
 
-// Answers a load to the delegate unless it is gone by then.
+// Answers a load to the delegate unless it is gone by then; done hears whether it filled first.
 inline void AnswerLoad(LoadScript& script, std::weak_ptr<AdLoadDelegate> delegate, std::shared_ptr<int> alive,
                        std::function<void(bool)> done = nullptr)
 {
     static int serial = 0;
-    const LoadOutcome outcome = script.Next();
-    if (outcome.kind == LoadOutcome::Never)
-        return;
-    DeliverLater(outcome.delaySeconds, alive,
-                 [delegate, outcome, done]
-                 {
-                     const bool filled = outcome.kind == LoadOutcome::Fill;
-                     if (done)
-                         done(filled);
-                     auto d = delegate.lock();
-                     if (!d)
-                         return;
-                     if (filled)
-                         d->AdServiceDidLoadAd(std::make_shared<Ad>(Ad{++serial}));
-                     else
-                         d->AdServiceDidFailToLoadAd(outcome.code);
-                 });
+    AnswerAsScripted(script.Next(), alive,
+                     [delegate, done](bool filled, int code)
+                     {
+                         if (done)
+                             done(filled);
+                         auto d = delegate.lock();
+                         if (!d)
+                             return;
+                         if (filled)
+                             d->AdServiceDidLoadAd(std::make_shared<Ad>(Ad{++serial}));
+                         else
+                             d->AdServiceDidFailToLoadAd(code);
+                     });
 }
 
 class AdService
@@ -99,44 +119,19 @@ private:
     AdService m_Service;
 };
 
-class InterstitialAdPresenter
+class InterstitialAdPresenter : public ScriptedClass<InterstitialAdPresenter>, public AdDisplay
 {
 public:
-    InterstitialAdPresenter(std::shared_ptr<Sdk> sdk, ak::Window* window) : m_Sdk(std::move(sdk)), m_Window(window)
-    {
-        Last() = this;
-    }
-    ~InterstitialAdPresenter()
-    {
-        if (Last() == this)
-            Last() = nullptr;
-    }
-    AdDisplayDelegate* adDisplayDelegate = nullptr;
+    InterstitialAdPresenter(std::shared_ptr<Sdk> sdk, ak::Window* window) : m_Sdk(std::move(sdk)), m_Window(window) {}
     void ShowAd(const std::shared_ptr<Ad>& ad)
     {
         m_Ad = ad;
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasDisplayed();
+        Displayed();
     }
 
     // Test hooks.
-    static InterstitialAdPresenter*& Last()
-    {
-        static InterstitialAdPresenter* last = nullptr;
-        return last;
-    }
     ak::Window* GetWindow() const { return m_Window; }
     const std::shared_ptr<Ad>& Shown() const { return m_Ad; }
-    void ClickForTests()
-    {
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasClicked();
-    }
-    void CloseForTests()
-    {
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasHidden();
-    }
 
 private:
     std::shared_ptr<Sdk> m_Sdk;
@@ -144,16 +139,10 @@ private:
     std::shared_ptr<Ad> m_Ad;
 };
 
-class IncentivizedInterstitial
+class IncentivizedInterstitial : public ScriptedClass<IncentivizedInterstitial>, public AdDisplay
 {
 public:
-    explicit IncentivizedInterstitial(std::shared_ptr<Sdk> sdk) : m_Sdk(std::move(sdk)) { Last() = this; }
-    ~IncentivizedInterstitial()
-    {
-        if (Last() == this)
-            Last() = nullptr;
-    }
-    AdDisplayDelegate* adDisplayDelegate = nullptr;
+    explicit IncentivizedInterstitial(std::shared_ptr<Sdk> sdk) : m_Sdk(std::move(sdk)) {}
     void Preload(std::weak_ptr<AdLoadDelegate> delegate)
     {
         AnswerLoad(Script(), std::move(delegate), m_Alive, [this](bool filled) { m_Ready = filled; });
@@ -164,30 +153,7 @@ public:
         if (!m_Ready)
             return;
         m_Ready = false;
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasDisplayed();
-    }
-
-    // Test hooks.
-    static LoadScript& Script()
-    {
-        static LoadScript script;
-        return script;
-    }
-    static IncentivizedInterstitial*& Last()
-    {
-        static IncentivizedInterstitial* last = nullptr;
-        return last;
-    }
-    void ClickForTests()
-    {
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasClicked();
-    }
-    void CloseForTests()
-    {
-        if (adDisplayDelegate)
-            adDisplayDelegate->AdWasHidden();
+        Displayed();
     }
 
 private:

@@ -50,33 +50,26 @@ public:
 };
 
 // One full-screen ad of a placement; Rewarded tells a rewarded video from an interstitial.
-template <bool Rewarded> class FullScreenAd
+template <bool Rewarded> class FullScreenAd : public ScriptedClass<FullScreenAd<Rewarded>>
 {
 public:
-    explicit FullScreenAd(std::string placementId) : m_PlacementId(std::move(placementId)) { Last() = this; }
-    ~FullScreenAd()
-    {
-        if (Last() == this)
-            Last() = nullptr;
-    }
+    using ScriptedClass<FullScreenAd<Rewarded>>::Script;
+    explicit FullScreenAd(std::string placementId) : m_PlacementId(std::move(placementId)) {}
     AdDelegate* delegate = nullptr;
     const std::string& PlacementId() const { return m_PlacementId; }
     void LoadAd()
     {
-        const LoadOutcome outcome = Script().Next();
-        if (outcome.kind == LoadOutcome::Never)
-            return;
-        DeliverLater(outcome.delaySeconds, m_Alive,
-                     [this, outcome]
-                     {
-                         m_Valid = outcome.kind == LoadOutcome::Fill;
-                         if (!delegate)
-                             return;
-                         if (m_Valid)
-                             delegate->AdDidLoad();
-                         else
-                             delegate->AdDidFail(outcome.code);
-                     });
+        AnswerAsScripted(Script().Next(), m_Alive,
+                         [this](bool filled, int code)
+                         {
+                             m_Valid = filled;
+                             if (!delegate)
+                                 return;
+                             if (filled)
+                                 delegate->AdDidLoad();
+                             else
+                                 delegate->AdDidFail(code);
+                         });
     }
     bool IsAdValid() const { return m_Valid; }
     bool ShowFromRootViewController(ak::ViewController*)
@@ -91,16 +84,6 @@ public:
     }
 
     // Test hooks.
-    static LoadScript& Script()
-    {
-        static LoadScript script;
-        return script;
-    }
-    static FullScreenAd*& Last()
-    {
-        static FullScreenAd* last = nullptr;
-        return last;
-    }
     bool Showing() const { return m_Showing; }
     void ClickForTests()
     {

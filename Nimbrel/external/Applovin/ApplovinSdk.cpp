@@ -44,6 +44,27 @@ const std::string& ApplovinSdk::getSdkKey()
     return applovinSdkKey();
 }
 
+// ---- ApplovinSdkAdapter
+
+void ApplovinSdkAdapter::AdServiceDidFailToLoadAd(int code)
+{
+    LANG_LOG(m_tag, lang::log::ERROR, "failed to receive an interstitial. code: %d", code);
+    if (delegate)
+        delegate->onAdReady(false);
+}
+
+void ApplovinSdkAdapter::AdWasDisplayed()
+{
+    if (delegate)
+        delegate->onAdShown();
+}
+
+void ApplovinSdkAdapter::AdWasClicked()
+{
+    if (delegate)
+        delegate->onClick();
+}
+
 // ---- ApplovinSdkInterstitial
 
 ApplovinSdkInterstitial::~ApplovinSdkInterstitial()
@@ -87,31 +108,12 @@ void ApplovinSdkInterstitial::AdServiceDidLoadAd(const std::shared_ptr<::ads::ap
         delegate->onAdReady(true);
 }
 
-void ApplovinSdkInterstitial::AdServiceDidFailToLoadAd(int code)
-{
-    LANG_LOG("Ads/ApplovinSdkInterstitial", lang::log::ERROR, "failed to receive an interstitial. code: %d", code);
-    if (delegate)
-        delegate->onAdReady(false);
-}
-
-void ApplovinSdkInterstitial::AdWasDisplayed()
-{
-    if (delegate)
-        delegate->onAdShown();
-}
-
 void ApplovinSdkInterstitial::AdWasHidden()
 {
     if (delegate)
         delegate->onAdHidden(true);
     if (presenter)
         presenter->adDisplayDelegate = nullptr;
-}
-
-void ApplovinSdkInterstitial::AdWasClicked()
-{
-    if (delegate)
-        delegate->onClick();
 }
 
 // ---- ApplovinSdkRewardVideo
@@ -159,29 +161,10 @@ void ApplovinSdkRewardVideo::AdServiceDidLoadAd(const std::shared_ptr<::ads::app
         delegate->onAdReady(true);
 }
 
-void ApplovinSdkRewardVideo::AdServiceDidFailToLoadAd(int code)
-{
-    LANG_LOG("Ads/ApplovinSdkVideoReward", lang::log::ERROR, "failed to receive an interstitial. code: %d", code);
-    if (delegate)
-        delegate->onAdReady(false);
-}
-
-void ApplovinSdkRewardVideo::AdWasDisplayed()
-{
-    if (delegate)
-        delegate->onAdShown();
-}
-
 void ApplovinSdkRewardVideo::AdWasHidden()
 {
     if (delegate)
         delegate->onAdHidden(true);
-}
-
-void ApplovinSdkRewardVideo::AdWasClicked()
-{
-    if (delegate)
-        delegate->onClick();
 }
 
 } // namespace hxn::ads

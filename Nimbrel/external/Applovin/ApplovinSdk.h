@@ -23,52 +23,59 @@ public:
     static const std::string& getSdkKey();
 };
 
-class ApplovinSdkInterstitial : public AdsSdkInterface,
-                                public ::ads::applovin::AdLoadDelegate,
-                                public ::ads::applovin::AdDisplayDelegate,
-                                public std::enable_shared_from_this<ApplovinSdkInterstitial>
+// What the two adapters share: the listener object, the failed load with its tag, and the library's
+// displayed and clicked notices.
+class ApplovinSdkAdapter : public AdsSdkInterface,
+                           public ::ads::applovin::AdLoadDelegate,
+                           public ::ads::applovin::AdDisplayDelegate,
+                           public std::enable_shared_from_this<ApplovinSdkAdapter>
 {
 public:
+    void dismiss() override {}
+    void AdServiceDidFailToLoadAd(int code) override;
+    void AdWasDisplayed() override;
+    void AdWasClicked() override;
+
+protected:
+    explicit ApplovinSdkAdapter(const char* tag) : m_tag(tag) {}
+    AdsSdkInterfaceDelegate* delegate = nullptr;
+
+private:
+    const char* m_tag;
+};
+
+class ApplovinSdkInterstitial : public ApplovinSdkAdapter
+{
+public:
+    ApplovinSdkInterstitial() : ApplovinSdkAdapter("Ads/ApplovinSdkInterstitial") {}
     ~ApplovinSdkInterstitial() override;
     void setDelegate(AdsSdkInterfaceDelegate* d) override { delegate = d; }
     void load(const AdsSdkDictionary& config) override;
     void poke() override;
     void present() override;
-    void dismiss() override {}
 
     void AdServiceDidLoadAd(const std::shared_ptr<::ads::applovin::Ad>& ad) override;
-    void AdServiceDidFailToLoadAd(int code) override;
-    void AdWasDisplayed() override;
     void AdWasHidden() override;
-    void AdWasClicked() override;
 
 private:
-    AdsSdkInterfaceDelegate* delegate = nullptr;
     std::unique_ptr<::ads::applovin::InterstitialAdPresenter> presenter;
     std::shared_ptr<::ads::applovin::Ad> loadedAd;
 };
 
-class ApplovinSdkRewardVideo : public AdsSdkInterface,
-                               public ::ads::applovin::AdLoadDelegate,
-                               public ::ads::applovin::AdDisplayDelegate,
-                               public std::enable_shared_from_this<ApplovinSdkRewardVideo>
+class ApplovinSdkRewardVideo : public ApplovinSdkAdapter
 {
 public:
+    ApplovinSdkRewardVideo() : ApplovinSdkAdapter("Ads/ApplovinSdkVideoReward") {}
     ~ApplovinSdkRewardVideo() override;
     void setDelegate(AdsSdkInterfaceDelegate* d) override;
     void load(const AdsSdkDictionary& config) override;
     void poke() override;
     void present() override;
-    void dismiss() override {}
 
     void AdServiceDidLoadAd(const std::shared_ptr<::ads::applovin::Ad>& ad) override;
-    void AdServiceDidFailToLoadAd(int code) override;
-    void AdWasDisplayed() override;
     void AdWasHidden() override;
-    void AdWasClicked() override;
 
 private:
-    AdsSdkInterfaceDelegate* delegate = nullptr;
     std::unique_ptr<::ads::applovin::IncentivizedInterstitial> incentivized;
 };
 

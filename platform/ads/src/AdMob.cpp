@@ -3,50 +3,21 @@
 namespace ads::admob
 {
 
-namespace
-{
-BannerView* g_LastBanner = nullptr;
-Interstitial* g_LastInterstitial = nullptr;
-} // namespace
-
-BannerView::BannerView(ak::Size size) : ak::View(ak::Rect{{0, 0}, size})
-{
-    g_LastBanner = this;
-}
-
-BannerView::~BannerView()
-{
-    if (g_LastBanner == this)
-        g_LastBanner = nullptr;
-}
-
-LoadScript& BannerView::Script()
-{
-    static LoadScript script;
-    return script;
-}
-
-BannerView* BannerView::Last()
-{
-    return g_LastBanner;
-}
+BannerView::BannerView(ak::Size size) : ak::View(ak::Rect{{0, 0}, size}) {}
 
 void BannerView::LoadRequest(const Request& request)
 {
     m_Request = request;
-    const LoadOutcome outcome = Script().Next();
-    if (outcome.kind == LoadOutcome::Never)
-        return;
-    DeliverLater(outcome.delaySeconds, m_Alive,
-                 [this, outcome]
-                 {
-                     if (!delegate)
-                         return;
-                     if (outcome.kind == LoadOutcome::Fill)
-                         delegate->AdViewDidReceiveAd(*this);
-                     else
-                         delegate->AdViewDidFailToReceiveAd(*this, outcome.code);
-                 });
+    AnswerAsScripted(Script().Next(), m_Alive,
+                     [this](bool filled, int code)
+                     {
+                         if (!delegate)
+                             return;
+                         if (filled)
+                             delegate->AdViewDidReceiveAd(*this);
+                         else
+                             delegate->AdViewDidFailToReceiveAd(*this, code);
+                     });
 }
 
 void BannerView::LeaveApplicationForTests()
@@ -55,45 +26,20 @@ void BannerView::LeaveApplicationForTests()
         delegate->AdViewWillLeaveApplication(*this);
 }
 
-Interstitial::Interstitial(std::string adUnitId) : m_AdUnitId(std::move(adUnitId))
-{
-    g_LastInterstitial = this;
-}
-
-Interstitial::~Interstitial()
-{
-    if (g_LastInterstitial == this)
-        g_LastInterstitial = nullptr;
-}
-
-LoadScript& Interstitial::Script()
-{
-    static LoadScript script;
-    return script;
-}
-
-Interstitial* Interstitial::Last()
-{
-    return g_LastInterstitial;
-}
-
 void Interstitial::LoadRequest(const Request& request)
 {
     m_Request = request;
-    const LoadOutcome outcome = Script().Next();
-    if (outcome.kind == LoadOutcome::Never)
-        return;
-    DeliverLater(outcome.delaySeconds, m_Alive,
-                 [this, outcome]
-                 {
-                     m_Ready = outcome.kind == LoadOutcome::Fill;
-                     if (!delegate)
-                         return;
-                     if (m_Ready)
-                         delegate->InterstitialDidReceiveAd(*this);
-                     else
-                         delegate->InterstitialDidFailToReceiveAd(*this, outcome.code);
-                 });
+    AnswerAsScripted(Script().Next(), m_Alive,
+                     [this](bool filled, int code)
+                     {
+                         m_Ready = filled;
+                         if (!delegate)
+                             return;
+                         if (filled)
+                             delegate->InterstitialDidReceiveAd(*this);
+                         else
+                             delegate->InterstitialDidFailToReceiveAd(*this, code);
+                     });
 }
 
 void Interstitial::PresentFromRootViewController(ak::ViewController*)
@@ -130,20 +76,17 @@ void RewardedVideoAd::LoadRequest(const Request& request, const std::string& adU
     m_Request = request;
     m_AdUnitId = adUnitId;
     ++m_Loads;
-    const LoadOutcome outcome = m_Script.Next();
-    if (outcome.kind == LoadOutcome::Never)
-        return;
-    DeliverLater(outcome.delaySeconds, m_Alive,
-                 [this, outcome]
-                 {
-                     m_Ready = outcome.kind == LoadOutcome::Fill;
-                     if (!delegate)
-                         return;
-                     if (m_Ready)
-                         delegate->RewardBasedVideoAdDidReceiveAd();
-                     else
-                         delegate->RewardBasedVideoAdDidFailToLoad(outcome.code);
-                 });
+    AnswerAsScripted(m_Script.Next(), m_Alive,
+                     [this](bool filled, int code)
+                     {
+                         m_Ready = filled;
+                         if (!delegate)
+                             return;
+                         if (filled)
+                             delegate->RewardBasedVideoAdDidReceiveAd();
+                         else
+                             delegate->RewardBasedVideoAdDidFailToLoad(code);
+                     });
 }
 
 void RewardedVideoAd::PresentFromRootViewController(ak::ViewController*)

@@ -15,4 +15,12 @@ void DeliverLater(double delaySeconds, std::weak_ptr<void> owner, std::function<
                                      });
 }
 
+void AnswerAsScripted(const LoadOutcome& outcome, std::weak_ptr<void> owner, std::function<void(bool, int)> answer)
+{
+    if (outcome.kind == LoadOutcome::Never)
+        return;
+    DeliverLater(outcome.delaySeconds, std::move(owner),
+                 [outcome, answer = std::move(answer)] { answer(outcome.kind == LoadOutcome::Fill, outcome.code); });
+}
+
 } // namespace ads
