@@ -78,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NoListener listener;
     {
         hxn::ads::AdsSdkView view(&listener, nullptr);
-        hxn::ads::AdDescription ad{{"type", "otherSDK"}, {"adType", (flags & 2) ? "banner" : "interstitial"}, {"sdkConfig", text}};
+        hxn::ads::AdDescription ad{
+            {"type", "otherSDK"}, {"adType", (flags & 2) ? "banner" : "interstitial"}, {"sdkConfig", text}};
         if (flags & 1)
             ad["rewardable"] = "true";
         if (flags & 4)
             ad["uiProperties"] = "{\"close\":\"right\"}";
         view.load(ad);
         // No adapter is registered in this program: every load ends not ready at once.
-        if (view.isLoading() || view.isReady() || view.isPokeTimerRunning() || listener.last != hxn::Ads::NotReady)
+        if (view.isLoading() || view.isReady() || view.isPokeTimerRunning() ||
+            listener.last != hxn::Ads::NotReady)
             std::abort();
         checkDictionary(view.getSdkConfig());
     }

@@ -71,7 +71,8 @@ public:
     using Success = std::function<void(std::shared_ptr<InterstitialAd>)>;
     using Failure = std::function<void(const Error&)>;
 
-    static void Configure(const std::string& appId, const std::vector<std::string>& zoneIds, ConfigureCompletion done)
+    static void Configure(const std::string& appId, const std::vector<std::string>& zoneIds,
+                          ConfigureCompletion done)
     {
         State& s = state();
         s.appId = appId;
@@ -86,18 +87,19 @@ public:
         State& s = state();
         ++s.requests;
         s.lastAd.reset();
-        AnswerAsScripted(s.script.Next(), s.alive,
-                     [zoneId, success = std::move(success), failure = std::move(failure)](bool filled, int code)
-                     {
-                         if (!filled)
-                         {
-                             failure(Error{"No fill (" + std::to_string(code) + ")", "Try again later"});
-                             return;
-                         }
-                         auto ad = std::make_shared<InterstitialAd>(zoneId);
-                         state().lastAd = ad;
-                         success(ad);
-                     });
+        AnswerAsScripted(
+            s.script.Next(), s.alive,
+            [zoneId, success = std::move(success), failure = std::move(failure)](bool filled, int code)
+            {
+                if (!filled)
+                {
+                    failure(Error{"No fill (" + std::to_string(code) + ")", "Try again later"});
+                    return;
+                }
+                auto ad = std::make_shared<InterstitialAd>(zoneId);
+                state().lastAd = ad;
+                success(ad);
+            });
     }
 
     // Test hooks.

@@ -122,7 +122,10 @@ private:
 class InterstitialAdPresenter : public ScriptedClass<InterstitialAdPresenter>, public AdDisplay
 {
 public:
-    InterstitialAdPresenter(std::shared_ptr<Sdk> sdk, ak::Window* window) : m_Sdk(std::move(sdk)), m_Window(window) {}
+    InterstitialAdPresenter(std::shared_ptr<Sdk> sdk, ak::Window* window)
+        : m_Sdk(std::move(sdk)), m_Window(window)
+    {
+    }
     void ShowAd(const std::shared_ptr<Ad>& ad)
     {
         m_Ad = ad;

@@ -78,6 +78,7 @@ void DeliverLater(double delaySeconds, std::weak_ptr<void> owner, std::function<
 
 // Answers a load as the outcome says: never, or after its delay with whether it filled and the code of
 // a failure.
-void AnswerAsScripted(const LoadOutcome& outcome, std::weak_ptr<void> owner, std::function<void(bool filled, int code)> answer);
+void AnswerAsScripted(const LoadOutcome& outcome, std::weak_ptr<void> owner,
+                      std::function<void(bool filled, int code)> answer);
 
 } // namespace ads

@@ -20,7 +20,8 @@ public:
     virtual void VungleAdPlayableChanged(bool playable) = 0;
     virtual void VungleWillShowAd() = 0;
     // viewInfo holds "completedView" (1 or 0) and "playTime" (seconds).
-    virtual void VungleWillCloseAd(const std::map<std::string, double>& viewInfo, bool willPresentProductSheet) = 0;
+    virtual void VungleWillCloseAd(const std::map<std::string, double>& viewInfo,
+                                   bool willPresentProductSheet) = 0;
     virtual void VungleProductSheetDidClose() = 0;
 };
 
@@ -75,7 +76,8 @@ public:
     {
         m_Playing = false;
         if (m_Listener)
-            m_Listener->VungleWillCloseAd({{"completedView", completedView ? 1.0 : 0.0}, {"playTime", 15.0}}, productSheet);
+            m_Listener->VungleWillCloseAd({{"completedView", completedView ? 1.0 : 0.0}, {"playTime", 15.0}},
+                                          productSheet);
     }
     void CloseProductSheetForTests()
     {

@@ -29,12 +29,14 @@ bool pumpBoth(const std::function<bool()>& done)
 
 } // namespace
 
-void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server, void (*step)(bool, const std::string&))
+void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server,
+                              void (*step)(bool, const std::string&))
 {
     using Route = testserver::TestServer::CloudRoute;
     server.scriptCloudAnswers(
-        Route::AdsAd, {{200, R"({"type":"otherSDK","adType":"interstitial","rewardable":"true","adId":"net-1",)"
-                             R"("sdkConfig":[{"sdk":"AdMob","config":{"appId":"demo-unit","zoneId":"demo"}}]})"}});
+        Route::AdsAd,
+        {{200, R"({"type":"otherSDK","adType":"interstitial","rewardable":"true","adId":"net-1",)"
+               R"("sdkConfig":[{"sdk":"AdMob","config":{"appId":"demo-unit","zoneId":"demo"}}]})"}});
     server.setAdsAnswer(Route::AdsTrackVideo, R"({"voucher":{"id":"voucher-net-1"}})");
     std::vector<std::string> rewards;
     const char* const results[] = {"NotRewarded", "Rewarded", "RewardConfirmed", "RewardConfirmationFailed"};
@@ -43,12 +45,14 @@ void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server,
     auto& video = ::ads::admob::RewardedVideoAd::Shared();
     service.addPlacement("RewardVideoNetwork");
     step(pumpBoth([&] { return service.getState("RewardVideoNetwork") == hxn::Ads::Ready; }),
-         "RewardVideoNetwork ready: AdMob's rewarded video loaded for ad unit \"" + video.LastAdUnitId() + "\"");
+         "RewardVideoNetwork ready: AdMob's rewarded video loaded for ad unit \"" + video.LastAdUnitId() +
+             "\"");
     step(service.show("RewardVideoNetwork") && video.Presented() &&
              service.getState("RewardVideoNetwork") == hxn::Ads::Visible,
          "RewardVideoNetwork is Visible: the network plays the video");
     video.WatchForTests(true);
-    step(pumpBoth([&] { return rewards.size() == 2; }) && rewards[1] == "RewardVideoNetwork RewardConfirmed voucher-net-1",
+    step(pumpBoth([&] { return rewards.size() == 2; }) &&
+             rewards[1] == "RewardVideoNetwork RewardConfirmed voucher-net-1",
          "watched to the end: " + (rewards.empty() ? std::string("no reward") : rewards.front()) + ", then " +
              (rewards.size() < 2 ? std::string("nothing") : rewards[1]) + " after the track/video call");
     service.setRewardHandler(nullptr);

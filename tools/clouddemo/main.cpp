@@ -287,7 +287,8 @@ void wallet(testserver::TestServer& server)
 
 int runPaymentScenario();
 // The ads scenario's placement served by another firm's network (AdsNetworkDemo.cpp).
-void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server, void (*step)(bool, const std::string&));
+void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server,
+                              void (*step)(bool, const std::string&));
 
 void leaderboard(testserver::TestServer& server)
 {

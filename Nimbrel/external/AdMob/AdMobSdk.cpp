@@ -50,7 +50,8 @@ std::shared_ptr<AdsSdkInterface> AdMobSdk::createSdk(int adType)
     ::ads::admob::Request request;
     request.tagForChildDirectedTreatment = childDirected;
     if (zone && (*zone == "demo-banners" || *zone == "demo-interstitials"))
-        request.testDevices = {AdsUtils::isSimulator() ? std::string(::ads::admob::kSimulatorTestId) : md5HashedAdId()};
+        request.testDevices = {AdsUtils::isSimulator() ? std::string(::ads::admob::kSimulatorTestId)
+                                                       : md5HashedAdId()};
     return request;
 }
 
@@ -104,7 +105,8 @@ void AdMobSdkBanner::load(const AdsSdkDictionary& config)
     bannerView->adUnitId = appId;
     bannerView->delegate = this;
     bannerView->rootViewController = AdsUtils::getRootViewController();
-    bannerView->LoadRequest(AdMobSdk::createRequest(zones.empty() ? nullptr : &zones.front(), coppaEnabled(config)));
+    bannerView->LoadRequest(
+        AdMobSdk::createRequest(zones.empty() ? nullptr : &zones.front(), coppaEnabled(config)));
 }
 
 void AdMobSdkBanner::poke()
@@ -310,8 +312,8 @@ void AdMobSdkRewardVideo::poke()
 void AdMobSdkRewardVideo::present()
 {
     if (!GlobalAdMobRewardVideoDelegate::exists() ||
-        !GlobalAdMobRewardVideoDelegate::shared().presentFromRootViewController(AdsUtils::getRootViewController(),
-                                                                                appIdValue))
+        !GlobalAdMobRewardVideoDelegate::shared().presentFromRootViewController(
+            AdsUtils::getRootViewController(), appIdValue))
     {
         if (delegate)
             delegate->onAdHidden(false);
@@ -410,8 +412,8 @@ bool GlobalAdMobRewardVideoDelegate::ready(const std::shared_ptr<const std::stri
     return currentToken && currentToken == value && ::ads::admob::RewardedVideoAd::Shared().IsReady();
 }
 
-bool GlobalAdMobRewardVideoDelegate::presentFromRootViewController(ak::ViewController* controller,
-                                                                   const std::shared_ptr<const std::string>& value)
+bool GlobalAdMobRewardVideoDelegate::presentFromRootViewController(
+    ak::ViewController* controller, const std::shared_ptr<const std::string>& value)
 {
     if (!ready(value))
         return false;

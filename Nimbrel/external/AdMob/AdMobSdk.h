@@ -108,7 +108,8 @@ public:
     bool startLoading(const AdsSdkDictionary& config, const std::shared_ptr<AdMobSdkRewardVideo>& adapter);
     void removeDelegate(const AdMobSdkRewardVideo* adapter);
     bool ready(const std::shared_ptr<const std::string>& value) const;
-    bool presentFromRootViewController(ak::ViewController* controller, const std::shared_ptr<const std::string>& value);
+    bool presentFromRootViewController(ak::ViewController* controller,
+                                       const std::shared_ptr<const std::string>& value);
 
     void RewardBasedVideoAdDidReceiveAd() override;
     void RewardBasedVideoAdDidOpen() override;

@@ -95,8 +95,8 @@ void ApplovinSdkInterstitial::present()
             delegate->onAdHidden(false);
         return;
     }
-    presenter = std::make_unique<::ads::applovin::InterstitialAdPresenter>(ApplovinSdk::alSdkInstance(),
-                                                                           ak::Application::Shared().KeyWindow());
+    presenter = std::make_unique<::ads::applovin::InterstitialAdPresenter>(
+        ApplovinSdk::alSdkInstance(), ak::Application::Shared().KeyWindow());
     presenter->adDisplayDelegate = this;
     presenter->ShowAd(loadedAd);
 }

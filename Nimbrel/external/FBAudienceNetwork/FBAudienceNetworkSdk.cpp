@@ -10,7 +10,8 @@ namespace hxn::ads
 
 namespace
 {
-const AdsSdkRegistration kFBAudienceNetworkRegistration("FBAudienceNetworkSdk", &FBAudienceNetworkSdk::createSdk);
+const AdsSdkRegistration kFBAudienceNetworkRegistration("FBAudienceNetworkSdk",
+                                                        &FBAudienceNetworkSdk::createSdk);
 } // namespace
 
 std::shared_ptr<AdsSdkInterface> FBAudienceNetworkSdk::createSdk(int adType)

@@ -21,7 +21,8 @@ public:
 
 // One adapter class per ad kind: Rewarded tells the rewarded video (which reports whether the video
 // completed, and ignores clicks) from the interstitial.
-template <bool Rewarded> class FBAudienceNetworkSdkAd : public AdsSdkInterface, public ::ads::audience::AdDelegate
+template <bool Rewarded>
+class FBAudienceNetworkSdkAd : public AdsSdkInterface, public ::ads::audience::AdDelegate
 {
 public:
     using LibraryAd = ::ads::audience::FullScreenAd<Rewarded>;

@@ -76,8 +76,9 @@ void VungleSdk::present()
         return;
     }
     GlobalVungleDelegate::shared().setActiveDelegate(shared_from_this());
-    const std::string error = sdk->PlayAd(AdsUtils::getRootViewController(),
-                                          {{::ads::vungle::kPlayOptionIncentivized, placement != "interstitial"}});
+    const std::string error =
+        sdk->PlayAd(AdsUtils::getRootViewController(),
+                    {{::ads::vungle::kPlayOptionIncentivized, placement != "interstitial"}});
     // The view stays presented until the adapter reports again.
     if (!error.empty())
         LANG_LOG("Ads/Vungle", lang::log::ERROR, "Error when presenting ad: %s", error.c_str());
@@ -226,7 +227,8 @@ void GlobalVungleDelegate::VungleWillShowAd()
         adapter->vungleWillShowAd();
 }
 
-void GlobalVungleDelegate::VungleWillCloseAd(const std::map<std::string, double>& viewInfo, bool willPresentProductSheet)
+void GlobalVungleDelegate::VungleWillCloseAd(const std::map<std::string, double>& viewInfo,
+                                             bool willPresentProductSheet)
 {
     if (auto adapter = active.lock())
         adapter->vungleWillCloseAd(viewInfo, willPresentProductSheet);

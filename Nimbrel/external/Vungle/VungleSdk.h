@@ -21,7 +21,8 @@ public:
     virtual ~ExtendedVungleSDKDelegate() = default;
     virtual void vungleAdPlayableChanged(bool playable) = 0;
     virtual void vungleWillShowAd() = 0;
-    virtual void vungleWillCloseAd(const std::map<std::string, double>& viewInfo, bool willPresentProductSheet) = 0;
+    virtual void vungleWillCloseAd(const std::map<std::string, double>& viewInfo,
+                                   bool willPresentProductSheet) = 0;
     virtual void vungleProductSheetDidClose() = 0;
     virtual void adUnavailable() = 0;
 };
@@ -41,7 +42,8 @@ public:
 
     void vungleAdPlayableChanged(bool playable) override;
     void vungleWillShowAd() override;
-    void vungleWillCloseAd(const std::map<std::string, double>& viewInfo, bool willPresentProductSheet) override;
+    void vungleWillCloseAd(const std::map<std::string, double>& viewInfo,
+                           bool willPresentProductSheet) override;
     void vungleProductSheetDidClose() override;
     void adUnavailable() override;
     void adDidFinish();
@@ -75,7 +77,8 @@ public:
 
     void VungleAdPlayableChanged(bool playable) override;
     void VungleWillShowAd() override;
-    void VungleWillCloseAd(const std::map<std::string, double>& viewInfo, bool willPresentProductSheet) override;
+    void VungleWillCloseAd(const std::map<std::string, double>& viewInfo,
+                           bool willPresentProductSheet) override;
     void VungleProductSheetDidClose() override;
 
 private:

@@ -35,12 +35,17 @@ TEST_F(AdColonySdkTest, ZonesTextsAndOneConfiguration)
     };
     const Case cases[] = {
         {{{"appId", "app"}}, {}, {"not ready"}, {"ads/AdColony: appId/zoneId absent or empty"}},
-        {{{"appId", ""}, {"zoneId", "z1"}}, {}, {"not ready"}, {"ads/AdColony: appId/zoneId absent or empty"}},
+        {{{"appId", ""}, {"zoneId", "z1"}},
+         {},
+         {"not ready"},
+         {"ads/AdColony: appId/zoneId absent or empty"}},
         {{{"appId", "app"}, {"zoneId", ", ,,"}}, {}, {"not ready"}, {"ads/AdColony: Failed to parse zones"}},
         {{{"appId", "app"}, {"zoneId", " z1, z2 z3"}}, {}, {"ready"}, {}},
         {{{"appId", "other"}, {"zoneId", "z3"}}, {}, {"ready"}, {}},
         {{{"appId", "app"}, {"zoneId", "z4,z1"}}, {}, {"not ready"}, {}}, // not configured at first
-        {{{"appId", "app"}, {"zoneId", "z2"}}, {LoadOutcome::Fail, 5}, {"not ready"},
+        {{{"appId", "app"}, {"zoneId", "z2"}},
+         {LoadOutcome::Fail, 5},
+         {"not ready"},
          {"ads/AdColony: Request failed with error: No fill (5) and suggestion: Try again later"}},
     };
     for (const Case& c : cases)

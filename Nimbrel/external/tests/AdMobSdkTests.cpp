@@ -14,8 +14,8 @@ namespace
 {
 
 using namespace adnettest;
-using hxn::ads::AdsSdkDictionary;
 using ::ads::LoadOutcome;
+using hxn::ads::AdsSdkDictionary;
 namespace admob = ::ads::admob;
 
 struct AdvertisingId : ak::Framework, ak::ASIdentifierManagerClass, ak::ASIdentifierManager
@@ -91,18 +91,53 @@ TEST_F(AdMobSdkTest, BannerSizesTestDevicesAndTexts)
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {{{"appId", "unit"}, {"zoneId", "demo-banners, HD"}}, {}, 728, 90, {deviceHash}, false, {"ready"}, {}},
-        {{{"appId", "unit"}, {"zoneId", "demo-banners"}, {"coppaEnabled", "true"}}, {}, 320, 50, {deviceHash}, true, {"ready"}, {}},
-        {{{"appId", "unit"}, {"zoneId", "HD,demo-banners"}, {"coppaEnabled", "TRUE"}}, {}, 728, 90, {}, false, {"ready"}, {}},
+        {{{"appId", "unit"}, {"zoneId", "demo-banners, HD"}},
+         {},
+         728,
+         90,
+         {deviceHash},
+         false,
+         {"ready"},
+         {}},
+        {{{"appId", "unit"}, {"zoneId", "demo-banners"}, {"coppaEnabled", "true"}},
+         {},
+         320,
+         50,
+         {deviceHash},
+         true,
+         {"ready"},
+         {}},
+        {{{"appId", "unit"}, {"zoneId", "HD,demo-banners"}, {"coppaEnabled", "TRUE"}},
+         {},
+         728,
+         90,
+         {},
+         false,
+         {"ready"},
+         {}},
         {{{"appId", "unit"}, {"zoneId", "demo-bannersX"}}, {}, 320, 50, {}, false, {"ready"}, {}},
-        {{{"appId", "unit"}}, {LoadOutcome::Fail, 3}, 320, 50, {}, false, {"not ready"},
+        {{{"appId", "unit"}},
+         {LoadOutcome::Fail, 3},
+         320,
+         50,
+         {},
+         false,
+         {"not ready"},
          {"Ads/AdMobSdkBanner: failed to receive a banner. code: 3"}},
         {{{"appId", ""}}, {}, 0, 0, {}, false, {"not ready"}, {"Ads/AdMobSdkBanner: invalid appId"}},
-        {{{"zoneId", "demo-banners"}}, {}, 0, 0, {}, false, {"not ready"}, {"Ads/AdMobSdkBanner: invalid appId"}},
+        {{{"zoneId", "demo-banners"}},
+         {},
+         0,
+         0,
+         {},
+         false,
+         {"not ready"},
+         {"Ads/AdMobSdkBanner: invalid appId"}},
     };
     for (const Case& c : cases)
     {
-        const std::string name = hxn::ads::configText(c.config, "zoneId") + "/" + hxn::ads::configText(c.config, "appId");
+        const std::string name =
+            hxn::ads::configText(c.config, "zoneId") + "/" + hxn::ads::configText(c.config, "appId");
         admob::BannerView::Script().Push(c.outcome);
         auto banner = std::static_pointer_cast<hxn::ads::AdMobSdkBanner>(adapter("AdMobSdk", 1));
         banner->load(c.config);
@@ -193,7 +228,8 @@ TEST_F(AdMobSdkTest, AnInterstitialFromLoadToDismissal)
     admob::Interstitial::Script().Push({LoadOutcome::Fail, 2});
     interstitial->load({{"appId", "unit"}});
     pass(0);
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/AdMobSdkInterstitial: failed to receive an interstitial. code: 2"});
+    EXPECT_EQ(errors.take(), std::vector<std::string>{
+                                 "Ads/AdMobSdkInterstitial: failed to receive an interstitial. code: 2"});
     interstitial->present(); // not ready
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"not ready", "hidden"}));
     admob::Interstitial::Script().Push({LoadOutcome::Fill, 0, 5.0});
@@ -203,7 +239,8 @@ TEST_F(AdMobSdkTest, AnInterstitialFromLoadToDismissal)
     interstitial->poke();
     interstitial->present();
     admob::Interstitial::Last()->CloseForTests(true);
-    EXPECT_EQ(reports.take(), (std::vector<std::string>{"not ready", "ready", "ready", "shown", "click", "hidden completed"}));
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"not ready", "ready", "ready", "shown", "click",
+                                                        "hidden completed"}));
     // Detached: the library's notices reach nobody.
     admob::Interstitial::Script().Push({LoadOutcome::Fill, 0, 1.0});
     interstitial->load({{"appId", "unit"}});
@@ -227,7 +264,8 @@ TEST_F(AdMobSdkTest, TheSharedRewardedAdLoadsOnceAtATime)
     EXPECT_TRUE(shared.LastRequest().tagForChildDirectedTreatment);
     // A second load while the first is current is refused.
     second->load({{"appId", "unit"}});
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/AdMobSdkRewardVideo: Failed to start loading rewarded video."});
+    EXPECT_EQ(errors.take(),
+              std::vector<std::string>{"Ads/AdMobSdkRewardVideo: Failed to start loading rewarded video."});
     EXPECT_EQ(secondReports.take(), std::vector<std::string>{"not ready"});
     EXPECT_EQ(shared.Loads(), 1);
     pass(2);
@@ -257,7 +295,9 @@ TEST_F(AdMobSdkTest, TheSharedRewardedAdLoadsOnceAtATime)
     shared.Script().Push({LoadOutcome::Fail, 9});
     first->load({{"appId", "unit"}});
     pass(0);
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/AdMobSdkRewardVideo: Failed to receive an rewarded video. Error code: 9"});
+    EXPECT_EQ(errors.take(),
+              std::vector<std::string>{
+                  "Ads/AdMobSdkRewardVideo: Failed to receive an rewarded video. Error code: 9"});
     EXPECT_EQ(reports.take(), std::vector<std::string>{"not ready"});
     EXPECT_FALSE(hxn::ads::GlobalAdMobRewardVideoDelegate::shared().hasCurrentToken());
     EXPECT_TRUE(secondReports.take().empty());

@@ -27,8 +27,14 @@ struct Reports : hxn::ads::AdsSdkInterfaceDelegate
     void onAdShown() override { calls.push_back("shown"); }
     void onAdHidden(bool c) override { calls.push_back(c ? "hidden completed" : "hidden"); }
     void onClick() override { calls.push_back("click"); }
-    void onAdSizeChanged(int w, int h) override { calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
-    void onCachingRequest(const std::string& url, const std::string&) override { calls.push_back("cache " + url); }
+    void onAdSizeChanged(int w, int h) override
+    {
+        calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void onCachingRequest(const std::string& url, const std::string&) override
+    {
+        calls.push_back("cache " + url);
+    }
     void onUrlOpenRequest(const std::string& url) override { calls.push_back("open " + url); }
     std::vector<std::string> take()
     {

@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -46,7 +46,8 @@ struct CachingAdapter : hxn::ads::AdsSdkInterface
     bool implementsSetCachingResult() const override { return true; }
     void setCachingResult(const std::string& path, bool success) override
     {
-        results().push_back((success ? "cached " : "failed ") + std::string(path.empty() ? "no path" : "a path"));
+        results().push_back((success ? "cached " : "failed ") +
+                            std::string(path.empty() ? "no path" : "a path"));
         if (delegate)
             delegate->onAdReady(success && !path.empty());
     }
@@ -86,11 +87,14 @@ protected:
                                                [this](const hxn::ads::ViewArguments& a)
                                                {
                                                    auto view = hxn::ads::AdsSdkView::build(a);
-                                                   m_views.push_back(std::static_pointer_cast<hxn::ads::AdsSdkView>(view));
+                                                   m_views.push_back(
+                                                       std::static_pointer_cast<hxn::ads::AdsSdkView>(view));
                                                    return view;
                                                });
-        m_ads->setHandler([this](const std::string& p, State s) { m_states.push_back(p + ":" + std::to_string(s)); });
-        ASSERT_TRUE(pump([&] { return !impl().config->hasInstallTracker() && impl().getConversionState() == 2; }));
+        m_ads->setHandler([this](const std::string& p, State s)
+                          { m_states.push_back(p + ":" + std::to_string(s)); });
+        ASSERT_TRUE(
+            pump([&] { return !impl().config->hasInstallTracker() && impl().getConversionState() == 2; }));
     }
     void TearDown() override
     {
@@ -124,10 +128,11 @@ protected:
         lang::event::EventProcessor::updateDefault(0.0f);
         hxn::Services::update();
     }
-    static std::string networkAd(const std::string& adType, const std::string& sdkConfig, const std::string& extra = "")
+    static std::string networkAd(const std::string& adType, const std::string& sdkConfig,
+                                 const std::string& extra = "")
     {
-        return R"({"type":"otherSDK","adType":")" + adType + R"(","adId":"a1","linkId":"l1","sdkConfig":)" + sdkConfig +
-               extra + "}";
+        return R"({"type":"otherSDK","adType":")" + adType + R"(","adId":"a1","linkId":"l1","sdkConfig":)" +
+               sdkConfig + extra + "}";
     }
 
     ak::HeadlessBackend* m_backend = nullptr;
@@ -145,8 +150,10 @@ TEST_F(AdsNetworkE2e, ARewardedInterstitialOnAdMobFromReadyToTheConfirmedReward)
                             { rewards.push_back(p + " " + std::to_string(r) + " " + id); });
     server().setAdsAnswer(Route::AdsTrackVideo, R"({"voucher":{"id":"v9"}})");
     server().scriptCloudAnswers(
-        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"AdMob","config":{"appId":"unit-1","zoneId":"z"},"adId":"sdk-a1"}])",
-                                       R"(,"rewardable":"true","nextAvailableSeconds":"600")")}});
+        Route::AdsAd,
+        {{200, networkAd("interstitial",
+                         R"([{"sdk":"AdMob","config":{"appId":"unit-1","zoneId":"z"},"adId":"sdk-a1"}])",
+                         R"(,"rewardable":"true","nextAvailableSeconds":"600")")}});
     m_ads->startSession();
     m_ads->addPlacement("RewardVideoSlot");
     ASSERT_TRUE(pump([&] { return m_ads->getState("RewardVideoSlot") == State::Ready; }));
@@ -165,13 +172,15 @@ TEST_F(AdsNetworkE2e, ARewardedInterstitialOnAdMobFromReadyToTheConfirmedReward)
     const auto videos = server().cloudRequests(Route::AdsTrackVideo);
     ASSERT_EQ(videos.size(), 1u);
     EXPECT_EQ(field(fields(videos[0]), "adId"), "sdk-a1");
-    EXPECT_EQ(m_states, (std::vector<std::string>{"RewardVideoSlot:3", "RewardVideoSlot:1", "RewardVideoSlot:0"}));
+    EXPECT_EQ(m_states,
+              (std::vector<std::string>{"RewardVideoSlot:3", "RewardVideoSlot:1", "RewardVideoSlot:0"}));
 }
 
 TEST_F(AdsNetworkE2e, AnUnknownNetworkIsNotReadyInsideTheLoad)
 {
-    server().scriptCloudAnswers(
-        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"../x","config":{"appId":"u"}}])", R"(,"nextAvailableSeconds":"600")")}});
+    server().scriptCloudAnswers(Route::AdsAd,
+                                {{200, networkAd("interstitial", R"([{"sdk":"../x","config":{"appId":"u"}}])",
+                                                 R"(,"nextAvailableSeconds":"600")")}});
     m_ads->addPlacement("slot");
     ASSERT_TRUE(pump([&] { return !m_views.empty() && !impl().isFetchInFlight(); }));
     EXPECT_FALSE(m_views[0]->isLoading());
@@ -184,8 +193,9 @@ TEST_F(AdsNetworkE2e, AnUnknownNetworkIsNotReadyInsideTheLoad)
 TEST_F(AdsNetworkE2e, AnAdMobBannerThatNeverFillsIsNotReadyAtThePoke)
 {
     ::ads::admob::BannerView::Script().Push({LoadOutcome::Never});
-    server().scriptCloudAnswers(
-        Route::AdsAd, {{200, networkAd("banner", R"([{"sdk":"AdMob","config":{"appId":"unit-2"}}])", R"(,"nextAvailableSeconds":"600")")}});
+    server().scriptCloudAnswers(Route::AdsAd,
+                                {{200, networkAd("banner", R"([{"sdk":"AdMob","config":{"appId":"unit-2"}}])",
+                                                 R"(,"nextAvailableSeconds":"600")")}});
     m_ads->addPlacement("banner");
     ASSERT_TRUE(pump([&] { return !m_views.empty() && !impl().isFetchInFlight(); }));
     const std::shared_ptr<hxn::ads::AdsSdkView> view = m_views[0];
@@ -204,7 +214,8 @@ TEST_F(AdsNetworkE2e, AnAdMobBannerThatNeverFillsIsNotReadyAtThePoke)
 TEST_F(AdsNetworkE2e, DestroyingTheServiceWhileTorvoAdsPollsIsSilent)
 {
     server().scriptCloudAnswers(
-        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"video"}}])",
+        Route::AdsAd, {{200, networkAd("interstitial",
+                                       R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"video"}}])",
                                        R"(,"nextAvailableSeconds":"600")")}});
     m_ads->addPlacement("slot");
     ASSERT_TRUE(pump([&] { return ::ads::torvoads::TorvoAds::StateQueries() >= 1; }));
@@ -233,7 +244,8 @@ TEST_F(AdsNetworkE2e, AHandlerThatThrowsOnAnAdapterReportIsLogged)
             throw std::runtime_error("the game failed");
         });
     server().scriptCloudAnswers(
-        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"hall"}}])",
+        Route::AdsAd, {{200, networkAd("interstitial",
+                                       R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"hall"}}])",
                                        R"(,"nextAvailableSeconds":"600")")}});
     roadtest::LogRecorder log;
     m_ads->addPlacement("slot");
@@ -259,8 +271,9 @@ TEST_F(AdsNetworkE2e, AFileTheAdapterAskedForIsCachedAndFetchedAgainWhenGone)
         Route::AdsAd,
         {{200, networkAd("interstitial", R"([{"sdk":"CachingTest","config":{"file":")" + file + R"("}}])",
                          R"(,"nextAvailableSeconds":"600")")},
-         {200, networkAd("interstitial", R"([{"sdk":"CachingTest","config":{"file":")" +
-                                             server().httpsUrl("/cdn/missing.png") + R"("}}])",
+         {200, networkAd("interstitial",
+                         R"([{"sdk":"CachingTest","config":{"file":")" +
+                             server().httpsUrl("/cdn/missing.png") + R"("}}])",
                          R"(,"nextAvailableSeconds":"600")")}});
     m_ads->addPlacement("slot");
     ASSERT_TRUE(pump([&] { return m_ads->getState("slot") == State::Ready; }));

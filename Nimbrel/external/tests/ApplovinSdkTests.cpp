@@ -42,7 +42,8 @@ TEST_F(ApplovinSdkTest, AnInterstitialOverTheKeyWindow)
     service.Script().Push({LoadOutcome::Fail, -7});
     a->load({}); // the configuration is not read
     pass(0);
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/ApplovinSdkInterstitial: failed to receive an interstitial. code: -7"});
+    EXPECT_EQ(errors.take(), std::vector<std::string>{
+                                 "Ads/ApplovinSdkInterstitial: failed to receive an interstitial. code: -7"});
     a->load({});
     pass(0);
     a->poke();
@@ -52,8 +53,8 @@ TEST_F(ApplovinSdkTest, AnInterstitialOverTheKeyWindow)
     applovin::InterstitialAdPresenter::Last()->ClickForTests();
     applovin::InterstitialAdPresenter::Last()->CloseForTests();
     applovin::InterstitialAdPresenter::Last()->CloseForTests(); // its listener was removed
-    EXPECT_EQ(reports.take(), (std::vector<std::string>{"hidden", "not ready", "ready", "ready", "shown", "click",
-                                                        "hidden completed"}));
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"hidden", "not ready", "ready", "ready", "shown",
+                                                        "click", "hidden completed"}));
 }
 
 TEST_F(ApplovinSdkTest, ARewardedVideoFromPreloadToClose)
@@ -62,14 +63,16 @@ TEST_F(ApplovinSdkTest, ARewardedVideoFromPreloadToClose)
     applovin::IncentivizedInterstitial::Script().Push({LoadOutcome::Fail, 204});
     a->load({});
     pass(0);
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/ApplovinSdkVideoReward: failed to receive an interstitial. code: 204"});
+    EXPECT_EQ(errors.take(), std::vector<std::string>{
+                                 "Ads/ApplovinSdkVideoReward: failed to receive an interstitial. code: 204"});
     a->present();
     a->load({});
     pass(0);
     a->present();
     applovin::IncentivizedInterstitial::Last()->ClickForTests();
     applovin::IncentivizedInterstitial::Last()->CloseForTests();
-    EXPECT_EQ(reports.take(), (std::vector<std::string>{"not ready", "hidden", "ready", "shown", "click", "hidden completed"}));
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"not ready", "hidden", "ready", "shown", "click",
+                                                        "hidden completed"}));
     a->setDelegate(nullptr);
     applovin::IncentivizedInterstitial::Last()->CloseForTests();
     EXPECT_TRUE(reports.take().empty());

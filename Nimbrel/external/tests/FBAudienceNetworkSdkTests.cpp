@@ -48,7 +48,8 @@ TEST_F(FBAudienceNetworkSdkTest, TypesTextsAndTheTestMode)
         EXPECT_EQ(errors.take(), c.errors) << c.type << hxn::ads::configText(c.config, "zoneId");
         EXPECT_EQ(reports.take(), std::vector<std::string>{c.errors.empty() ? "ready" : "not ready"});
         EXPECT_EQ(audience::AdSettings::TestDevices(),
-                  c.testMode ? std::vector<std::string>{audience::AdSettings::TestDeviceHash()} : std::vector<std::string>{});
+                  c.testMode ? std::vector<std::string>{audience::AdSettings::TestDeviceHash()}
+                             : std::vector<std::string>{});
         EXPECT_EQ(audience::AdSettings::LogLevel(), c.testMode ? 6 : 0);
     }
     // A failed library load logs nothing.

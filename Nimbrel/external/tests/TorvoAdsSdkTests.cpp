@@ -57,7 +57,8 @@ TEST_F(TorvoAdsSdkTest, AWaitingPlacementIsPolledUntilDecided)
         int finalState;
         std::vector<std::string> reports;
     };
-    const Case cases[] = {{torvo::kReady, {"ready"}}, {torvo::kDisabled, {"not ready"}}, {torvo::kNoFill, {"not ready"}}};
+    const Case cases[] = {
+        {torvo::kReady, {"ready"}}, {torvo::kDisabled, {"not ready"}}, {torvo::kNoFill, {"not ready"}}};
     for (const Case& c : cases)
     {
         TorvoLibrary::ResetForTests();

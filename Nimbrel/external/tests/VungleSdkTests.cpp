@@ -51,7 +51,8 @@ TEST_F(VungleSdkTest, KeysPlayableAndTheIncentivizedOption)
         if (loaded)
         {
             a->present();
-            EXPECT_EQ(VungleLibrary::Shared().LastOptions().at(::ads::vungle::kPlayOptionIncentivized), c.incentivized)
+            EXPECT_EQ(VungleLibrary::Shared().LastOptions().at(::ads::vungle::kPlayOptionIncentivized),
+                      c.incentivized)
                 << hxn::ads::configText(c.config, "zoneId");
             VungleLibrary::Shared().CloseForTests(true, false);
         }
@@ -113,7 +114,8 @@ TEST_F(VungleSdkTest, APresentErrorIsLoggedAndNothingElse)
     a->load({{"appId", "app"}, {"zoneId", "interstitial"}});
     VungleLibrary::Shared().FailNextPlayForTests("the ad's files are missing");
     a->present();
-    EXPECT_EQ(errors.take(), std::vector<std::string>{"Ads/Vungle: Error when presenting ad: the ad's files are missing"});
+    EXPECT_EQ(errors.take(),
+              std::vector<std::string>{"Ads/Vungle: Error when presenting ad: the ad's files are missing"});
     EXPECT_EQ(reports.take(), std::vector<std::string>{"ready"});
     VungleLibrary::Shared().SetPlayableForTests(false);
     a->present(); // not playable

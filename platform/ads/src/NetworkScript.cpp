@@ -15,12 +15,14 @@ void DeliverLater(double delaySeconds, std::weak_ptr<void> owner, std::function<
                                      });
 }
 
-void AnswerAsScripted(const LoadOutcome& outcome, std::weak_ptr<void> owner, std::function<void(bool, int)> answer)
+void AnswerAsScripted(const LoadOutcome& outcome, std::weak_ptr<void> owner,
+                      std::function<void(bool, int)> answer)
 {
     if (outcome.kind == LoadOutcome::Never)
         return;
     DeliverLater(outcome.delaySeconds, std::move(owner),
-                 [outcome, answer = std::move(answer)] { answer(outcome.kind == LoadOutcome::Fill, outcome.code); });
+                 [outcome, answer = std::move(answer)]
+                 { answer(outcome.kind == LoadOutcome::Fill, outcome.code); });
 }
 
 } // namespace ads

@@ -155,7 +155,8 @@ AdsSdkDictionary AdsSdk::jsonToDictionary(const std::string& configText)
             throw std::length_error("configuration above " + std::to_string(kConfigLimit) + " bytes");
         const util::JSON config = util::JSON::parse(configText);
         for (const auto& [key, value] : config.getObject())
-            dictionary[key] = value.type() == util::JSON::Type::String ? value.getString() : value.toString(false);
+            dictionary[key] =
+                value.type() == util::JSON::Type::String ? value.getString() : value.toString(false);
     }
     catch (const std::exception& e)
     {

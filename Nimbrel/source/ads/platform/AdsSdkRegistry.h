@@ -24,7 +24,10 @@ public:
 // Registers a factory while the program starts (a static object in the adapter's library).
 struct AdsSdkRegistration
 {
-    AdsSdkRegistration(const char* className, AdsSdkFactory factory) { AdsSdkRegistry::add(className, factory); }
+    AdsSdkRegistration(const char* className, AdsSdkFactory factory)
+    {
+        AdsSdkRegistry::add(className, factory);
+    }
 };
 
 } // namespace hxn::ads

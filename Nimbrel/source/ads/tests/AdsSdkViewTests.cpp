@@ -87,12 +87,14 @@ struct Recorder : hxn::ads::ViewListener
     {
         calls.push_back("impression " + ad + " " + p);
     }
-    void onViewVideoCompleted(hxn::ads::View*, int percent, const std::string& ad, const std::string& p) override
+    void onViewVideoCompleted(hxn::ads::View*, int percent, const std::string& ad,
+                              const std::string& p) override
     {
         calls.push_back("completed " + std::to_string(percent) + " " + ad + " " + p);
     }
     void onViewTrackUrl(hxn::ads::View*, const std::string&, const std::string&) override {}
-    void onViewOpenUrl(hxn::ads::View*, const std::string& url, bool embeddable, const std::string& p) override
+    void onViewOpenUrl(hxn::ads::View*, const std::string& url, bool embeddable,
+                       const std::string& p) override
     {
         calls.push_back("open " + url + (embeddable ? " embeddable " : " ") + p);
     }
@@ -152,7 +154,8 @@ protected:
     // A loaded view whose adapter reported Ready.
     void loadReady(const std::string& adType, const std::string& rewardable = "")
     {
-        view->load(ad(adType, R"([{"sdk":"Script","config":{"appId":"a"},"adId":"A","linkId":"L"}])", rewardable));
+        view->load(
+            ad(adType, R"([{"sdk":"Script","config":{"appId":"a"},"adId":"A","linkId":"L"}])", rewardable));
         ASSERT_NE(ScriptAdapter::live, nullptr);
         ScriptAdapter::live->delegate->onAdReady(true);
         ASSERT_EQ(recorder.take(), std::vector<std::string>{"state 3 ''"});
@@ -174,15 +177,16 @@ TEST_F(AdsSdkViewTest, AdTypesFromTheDescription)
         bool rewardableRead;
     };
     const Case cases[] = {
-        {"interstitial", "", 0, false},    {"interstitial", "true", 2, true}, {"interstitial", "True", 0, false},
-        {"banner", "true", 1, true},       {"banner", "", 1, false},          {"video", "true", -1, true},
+        {"interstitial", "", 0, false}, {"interstitial", "true", 2, true}, {"interstitial", "True", 0, false},
+        {"banner", "true", 1, true},    {"banner", "", 1, false},          {"video", "true", -1, true},
         {nullptr, "", -1, false},
     };
     for (const Case& c : cases)
     {
         view = std::make_unique<AdsSdkView>(&recorder, nullptr);
         adapterCalls().clear();
-        hxn::ads::AdDescription d = ad(c.adType ? c.adType : "", R"([{"sdk":"Script","config":{}}])", c.rewardable);
+        hxn::ads::AdDescription d =
+            ad(c.adType ? c.adType : "", R"([{"sdk":"Script","config":{}}])", c.rewardable);
         if (!c.adType)
             d.erase("adType");
         view->load(d);
@@ -211,8 +215,8 @@ TEST_F(AdsSdkViewTest, WhatTheAdapterIsGiven)
         std::string sdkConfig;
         std::string rewardable;
         std::string uiProperties;
-        bool loadsScript;        // the adapter's load runs
-        std::string config;      // the view's configuration text
+        bool loadsScript;   // the adapter's load runs
+        std::string config; // the view's configuration text
         AdsSdkDictionary dictionary;
         std::vector<std::string> errors;
         std::vector<std::string> states;
@@ -220,17 +224,39 @@ TEST_F(AdsSdkViewTest, WhatTheAdapterIsGiven)
     const std::string parseError = "Ads/AdsSdkView load: Error parsing sdkConfig: ";
     const std::string bridgeError = "Ads/AdsSdk jsonToDictionary: Failed to parse SDK config: ";
     const Case cases[] = {
-        {R"([{"sdk":"Script","config":{"appId":"a","n":5,"on":true,"o":{"k":[1]}},"adId":"A"},{"sdk":"x"}])", "true", "ui",
-         true, R"({"appId":"a","n":5,"o":{"k":[1]},"on":true,"rewardable":true,"uiProperties":"ui"})",
-         {{"appId", "a"}, {"n", "5"}, {"o", R"({"k":[1]})"}, {"on", "true"}, {"rewardable", "true"}, {"uiProperties", "ui"}},
-         {}, {}},
-        {R"([{"sdk":"Script","config":null}])", "true", "", true, R"({"rewardable":true})", {{"rewardable", "true"}}, {}, {}},
+        {R"([{"sdk":"Script","config":{"appId":"a","n":5,"on":true,"o":{"k":[1]}},"adId":"A"},{"sdk":"x"}])",
+         "true",
+         "ui",
+         true,
+         R"({"appId":"a","n":5,"o":{"k":[1]},"on":true,"rewardable":true,"uiProperties":"ui"})",
+         {{"appId", "a"},
+          {"n", "5"},
+          {"o", R"({"k":[1]})"},
+          {"on", "true"},
+          {"rewardable", "true"},
+          {"uiProperties", "ui"}},
+         {},
+         {}},
+        {R"([{"sdk":"Script","config":null}])",
+         "true",
+         "",
+         true,
+         R"({"rewardable":true})",
+         {{"rewardable", "true"}},
+         {},
+         {}},
         {R"([{"sdk":"Script"}])", "", "ui", true, "", {}, {"bridge"}, {}},
         {R"([{"sdk":"Script","config":"text"}])", "true", "", true, "", {}, {"parse", "bridge"}, {}},
         {R"([{"sdk":"Script","config":[1,2]}])", "", "", true, "[1,2]", {}, {"bridge"}, {}},
         {R"([{"sdk":"Script","config":7}])", "", "", true, "7", {}, {"bridge"}, {}},
-        {R"([{"sdk":"Script","config":{"big":")" + big + R"("}}])", "", "", true, R"({"big":")" + big + R"("})",
-         {{"big", big}}, {}, {}},
+        {R"([{"sdk":"Script","config":{"big":")" + big + R"("}}])",
+         "",
+         "",
+         true,
+         R"({"big":")" + big + R"("})",
+         {{"big", big}},
+         {},
+         {}},
         {"[]", "", "", false, "", {}, {}, {"state 4 ''"}},
         {R"([{"sdk":5}])", "", "", false, "", {}, {"parse"}, {"state 4 ''"}},
         {R"(["x"])", "", "", false, "", {}, {"parse"}, {"state 4 ''"}},
@@ -239,8 +265,14 @@ TEST_F(AdsSdkViewTest, WhatTheAdapterIsGiven)
         {R"([{"sdk":"../x"}])", "", "", false, "", {}, {}, {"state 4 ''"}},
         {R"([{"sdk":")" + std::string(4096, 'S') + R"("}])", "", "", false, "", {}, {}, {"state 4 ''"}},
         {R"([{"sdk":"Unknown","config":{}}])", "", "", false, "{}", {}, {}, {"state 4 ''"}},
-        {R"([{"sdk":"Script","config":")" + std::string(65536, 'y') + R"("}])", "", "", false, "", {},
-         {"parse"}, {"state 4 ''"}},
+        {R"([{"sdk":"Script","config":")" + std::string(65536, 'y') + R"("}])",
+         "",
+         "",
+         false,
+         "",
+         {},
+         {"parse"},
+         {"state 4 ''"}},
     };
     for (const Case& c : cases)
     {
@@ -256,7 +288,9 @@ TEST_F(AdsSdkViewTest, WhatTheAdapterIsGiven)
         EXPECT_EQ(view->getSdkConfig(), c.config) << name;
         std::vector<std::string> kinds;
         for (const std::string& line : errors.lines)
-            kinds.push_back(line.rfind(parseError, 0) == 0 ? "parse" : line.rfind(bridgeError, 0) == 0 ? "bridge" : line);
+            kinds.push_back(line.rfind(parseError, 0) == 0    ? "parse"
+                            : line.rfind(bridgeError, 0) == 0 ? "bridge"
+                                                              : line);
         EXPECT_EQ(kinds, c.errors) << name;
         EXPECT_EQ(recorder.take(), c.states) << name;
         if (c.loadsScript)
@@ -306,7 +340,8 @@ TEST_F(AdsSdkViewTest, AnInterstitialFromReadyToClosed)
     adapter().delegate->onAdShown();
     adapter().delegate->onClick();
     adapter().delegate->onAdHidden(true);
-    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"impression A p", "state 1 'p'", "click L p", "state 0 'p'"}));
+    EXPECT_EQ(recorder.take(),
+              (std::vector<std::string>{"impression A p", "state 1 'p'", "click L p", "state 0 'p'"}));
     EXPECT_EQ(view->placement, "");
     // Spent: a readiness report after the close is ignored until unload and a new load.
     adapter().delegate->onAdReady(true);
@@ -359,7 +394,8 @@ TEST_F(AdsSdkViewTest, BannersAreDismissedByHide)
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(adapterCalls(), (std::vector<std::string>{"present", "dismiss"}));
     adapter().delegate->onAdHidden(true);
-    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"size 640x100 p", "impression A p", "state 1 'p'", "state 0 'p'"}));
+    EXPECT_EQ(recorder.take(),
+              (std::vector<std::string>{"size 640x100 p", "impression A p", "state 1 'p'", "state 0 'p'"}));
 }
 
 TEST_F(AdsSdkViewTest, WithoutAPlacementOnlyTheStatesAreReported)
