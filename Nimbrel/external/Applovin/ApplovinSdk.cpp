@@ -110,10 +110,11 @@ void ApplovinSdkInterstitial::AdServiceDidLoadAd(const std::shared_ptr<::ads::ap
 
 void ApplovinSdkInterstitial::AdWasHidden()
 {
-    if (delegate)
-        delegate->onAdHidden(true);
+    // The listener first: the report may end this adapter (its view goes with a closed ad).
     if (presenter)
         presenter->adDisplayDelegate = nullptr;
+    if (delegate)
+        delegate->onAdHidden(true);
 }
 
 // ---- ApplovinSdkRewardVideo

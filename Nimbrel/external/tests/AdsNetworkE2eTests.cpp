@@ -198,17 +198,22 @@ TEST_F(AdsNetworkE2e, AnAdMobBannerThatNeverFillsIsNotReadyAtThePoke)
                                                  R"(,"nextAvailableSeconds":"600")")}});
     m_ads->addPlacement("banner");
     ASSERT_TRUE(pump([&] { return !m_views.empty() && !impl().isFetchInFlight(); }));
-    const std::shared_ptr<hxn::ads::AdsSdkView> view = m_views[0];
-    EXPECT_TRUE(view->isLoading());
+    // Only the service holds the view from here on.
+    const std::weak_ptr<hxn::ads::AdsSdkView> view = m_views[0];
+    m_views.clear();
+    ASSERT_FALSE(view.expired());
+    EXPECT_TRUE(view.lock()->isLoading());
     advanceSeconds(59);
-    EXPECT_TRUE(view->isLoading());
-    EXPECT_TRUE(view->isPokeTimerRunning());
+    ASSERT_FALSE(view.expired());
+    EXPECT_TRUE(view.lock()->isLoading());
+    EXPECT_TRUE(view.lock()->isPokeTimerRunning());
     advanceSeconds(1);
-    EXPECT_FALSE(view->isLoading());
-    EXPECT_FALSE(view->isPokeTimerRunning());
-    EXPECT_FALSE(view->isReady());
+    ASSERT_FALSE(view.expired());
+    EXPECT_FALSE(view.lock()->isLoading());
+    EXPECT_FALSE(view.lock()->isPokeTimerRunning());
     EXPECT_EQ(m_ads->getState("banner"), State::NotReady);
     EXPECT_TRUE(m_states.empty());
+    EXPECT_EQ(server().cloudRequests(Route::AdsAd).size(), 1u);
 }
 
 TEST_F(AdsNetworkE2e, DestroyingTheServiceWhileTorvoAdsPollsIsSilent)
@@ -233,6 +238,27 @@ TEST_F(AdsNetworkE2e, DestroyingTheServiceWhileTorvoAdsPollsIsSilent)
     EXPECT_TRUE(m_states.empty());
     for (const auto& entry : log.entries())
         EXPECT_GT(entry.level, lang::log::ERROR) << entry.tag << ": " << entry.message;
+}
+
+TEST_F(AdsNetworkE2e, ATorvoAdsPlacementWithoutFillIsNotReadyFromThePoll)
+{
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"TorvoAds","config":{"appId":"game-1","zoneId":"empty"}}])",
+                                       R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return !m_views.empty() && m_views[0]->isLoading(); }));
+    const std::weak_ptr<hxn::ads::AdsSdkView> view = m_views[0];
+    m_views.clear();
+    ::ads::torvoads::TorvoAds::SetPlacementStateForTests("empty", ::ads::torvoads::kNoFill, false);
+    const int queries = ::ads::torvoads::TorvoAds::StateQueries();
+    advanceSeconds(2); // the poll decides: not ready
+    ASSERT_FALSE(view.expired());
+    EXPECT_FALSE(view.lock()->isLoading());
+    EXPECT_EQ(m_ads->getState("slot"), State::NotReady);
+    EXPECT_EQ(::ads::torvoads::TorvoAds::StateQueries(), queries + 1);
+    advanceSeconds(10); // polling stopped
+    EXPECT_EQ(::ads::torvoads::TorvoAds::StateQueries(), queries + 1);
+    EXPECT_TRUE(m_states.empty());
 }
 
 TEST_F(AdsNetworkE2e, AHandlerThatThrowsOnAnAdapterReportIsLogged)

@@ -157,6 +157,8 @@ bool AdsSdkView::hide(const std::string& placementName)
         return false;
     if (presented)
     {
+        // The adapter may report the close inside dismiss, and the listener may then let this view go.
+        const std::shared_ptr<View> keep = weak_from_this().lock();
         const lang::Ptr<AdsSdk> held = sdk;
         held->dismiss();
         presented = false;
@@ -258,6 +260,7 @@ void AdsSdkView::onCachingFinished(const std::string& url, bool success)
 {
     if (!sdk || !loading || url != cachingUrl)
         return;
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     loading = false;
     const std::string path = success ? contentCache->getPath(url) : std::string();
     const lang::Ptr<AdsSdk> held = sdk;

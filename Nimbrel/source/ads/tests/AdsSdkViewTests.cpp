@@ -487,3 +487,52 @@ TEST_F(AdsSdkViewTest, HostileAdapterReports)
 }
 
 } // namespace
+
+namespace
+{
+
+// A listener that lets the view go at a state, as the service does with a view it no longer needs.
+struct Dropping : Recorder
+{
+    void onViewStateChanged(hxn::ads::View* v, State s, const std::string& p) override
+    {
+        Recorder::onViewStateChanged(v, s, p);
+        if (s == dropAt)
+            held.reset();
+    }
+    State dropAt = State::NotReady;
+    std::shared_ptr<AdsSdkView> held;
+};
+
+TEST_F(AdsSdkViewTest, AViewLetGoInsideItsOwnReportsIsNotTouchedAfterwards)
+{
+    Dropping dropping;
+    // The poke's answer, inside the view's own timer.
+    dropping.held = std::make_shared<AdsSdkView>(&dropping, nullptr);
+    dropping.held->load(ad("interstitial", R"([{"sdk":"Script","config":{}}])"));
+    passSeconds(60.0f);
+    EXPECT_EQ(dropping.held, nullptr);
+    EXPECT_EQ(dropping.take(), std::vector<std::string>{"state 4 ''"});
+    // A banner whose adapter closes inside dismiss.
+    struct ClosingAdapter : ScriptAdapter
+    {
+        using ScriptAdapter::ScriptAdapter;
+        void dismiss() override { delegate->onAdHidden(true); }
+    };
+    hxn::ads::AdsSdkRegistry::add("ClosingSdk",
+                                  [](int type) -> std::shared_ptr<hxn::ads::AdsSdkInterface>
+                                  { return std::make_shared<ClosingAdapter>(type); });
+    dropping.dropAt = State::Closed;
+    dropping.held = std::make_shared<AdsSdkView>(&dropping, nullptr);
+    dropping.held->load(ad("banner", R"([{"sdk":"Closing","config":{}}])"));
+    ScriptAdapter::live->delegate->onAdReady(true);
+    ASSERT_TRUE(dropping.held->show("p"));
+    ScriptAdapter::live->delegate->onAdShown();
+    AdsSdkView* raw = dropping.held.get(); // the call holds no reference of its own
+    EXPECT_TRUE(raw->hide("p"));
+    EXPECT_EQ(dropping.held, nullptr);
+    EXPECT_EQ(dropping.take(), (std::vector<std::string>{"state 3 ''", "impression  p", "state 1 'p'", "state 0 'p'"}));
+    hxn::ads::AdsSdkRegistry::add("ClosingSdk", nullptr);
+}
+
+} // namespace
