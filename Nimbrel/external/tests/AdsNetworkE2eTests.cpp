@@ -3,6 +3,7 @@
 // adapter over the library's stand-in, and the service reports states, rewards and confirmations.
 #include "Nimbrel/external/AdMob/AdMobSdk.h"
 #include "Nimbrel/external/TorvoAds/TorvoAdsSdk.h"
+#include "Nimbrel/external/Vungle/VungleSdk.h"
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/AdsSdkView.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
@@ -259,6 +260,29 @@ TEST_F(AdsNetworkE2e, ATorvoAdsPlacementWithoutFillIsNotReadyFromThePoll)
     advanceSeconds(10); // polling stopped
     EXPECT_EQ(::ads::torvoads::TorvoAds::StateQueries(), queries + 1);
     EXPECT_TRUE(m_states.empty());
+}
+
+TEST_F(AdsNetworkE2e, AVunglePlayThatFailsLeavesThePlacementPresented)
+{
+    auto& vungle = ::ads::vungle::Sdk::Shared();
+    vungle.ResetForTests();
+    vungle.SetPlayableForTests(true);
+    server().scriptCloudAnswers(
+        Route::AdsAd, {{200, networkAd("interstitial", R"([{"sdk":"Vungle","config":{"appId":"app-1","zoneId":"interstitial"}}])",
+                                       R"(,"nextAvailableSeconds":"600")")}});
+    m_ads->addPlacement("slot");
+    ASSERT_TRUE(pump([&] { return m_ads->getState("slot") == State::Ready; }));
+    roadtest::LogRecorder log;
+    vungle.FailNextPlayForTests("no files");
+    EXPECT_TRUE(m_ads->show("slot"));
+    EXPECT_TRUE(log.has("Ads/Vungle", "Error when presenting ad: no files"));
+    EXPECT_TRUE(m_views[0]->isVisible()); // presented until the adapter reports again
+    EXPECT_EQ(m_ads->getState("slot"), State::Ready);
+    EXPECT_EQ(vungle.LastOptions().at(::ads::vungle::kPlayOptionIncentivized), false);
+    m_views[0]->getSdk()->poke(); // the adapter's next report: still playable
+    EXPECT_FALSE(m_views[0]->isVisible());
+    EXPECT_EQ(m_states, std::vector<std::string>{"slot:3"});
+    vungle.ResetForTests();
 }
 
 TEST_F(AdsNetworkE2e, AHandlerThatThrowsOnAnAdapterReportIsLogged)

@@ -77,11 +77,26 @@ TEST_F(FBAudienceNetworkSdkTest, ShownIsReportedBeforeTheLibraryShows)
     };
     for (const Case& c : cases)
     {
+        // Records whether the library already showed the ad when the adapter reported it on screen.
+        struct Order : Reports
+        {
+            void onAdShown() override
+            {
+                Reports::onAdShown();
+                libraryShowing = type == 0 ? audience::InterstitialAd::Last()->Showing()
+                                           : audience::RewardedVideoAd::Last()->Showing();
+            }
+            int type = 0;
+            bool libraryShowing = true;
+        } order;
+        order.type = c.type;
         auto a = adapter("FBAudienceNetworkSdk", c.type);
+        a->setDelegate(&order);
         a->present(); // nothing valid: not ready
         a->load({{"appId", "placement"}});
         pass(0);
         a->present();
+        EXPECT_FALSE(order.libraryShowing) << c.type; // reported first, then shown
         bool showingWhenShown = true;
         if (c.type == 0)
         {
@@ -96,7 +111,7 @@ TEST_F(FBAudienceNetworkSdkTest, ShownIsReportedBeforeTheLibraryShows)
             audience::RewardedVideoAd::Last()->CloseForTests(c.watched);
         }
         EXPECT_TRUE(showingWhenShown);
-        EXPECT_EQ(reports.take(), c.reports) << c.type << c.watched;
+        EXPECT_EQ(order.take(), c.reports) << c.type << c.watched;
     }
 }
 
