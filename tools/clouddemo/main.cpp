@@ -11,7 +11,9 @@
 //   mailbox        the player's inbox synchronised (older messages before the unread ones), a message
 //                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
 //   ads            one placement drawn by the game's renderer: its states, its content handed over as
-//                  an image, the impression and click tracking calls and a refresh
+//                  an image, the impression and click tracking calls and a refresh; then one placement
+//                  served by another firm's network (AdMob's rewarded video through the ad-network
+//                  view), watched to the end and its reward confirmed
 //   flow           two players meet in lobby "L", join the flow the match names on the fake flow router
 //                  and exchange a few messages
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
@@ -284,6 +286,9 @@ void wallet(testserver::TestServer& server)
 } // namespace
 
 int runPaymentScenario();
+// The ads scenario's placement served by another firm's network (AdsNetworkDemo.cpp).
+void networkPlacementScenario(hxn::Ads& service, testserver::TestServer& server,
+                              void (*step)(bool, const std::string&));
 
 void leaderboard(testserver::TestServer& server)
 {
@@ -442,6 +447,7 @@ void ads(testserver::TestServer& server)
     service.refresh("banner");
     step(wait([&] { return rendered == 2 && service.getState("banner") == hxn::Ads::Ready; }),
          "refreshed: " + std::to_string(count(Route::AdsAd)) + " \"ad\" requests, the new ad drawn");
+    networkPlacementScenario(service, server, &step);
 }
 
 // Two players matched in a lobby exchange messages through the flow router.

@@ -1,0 +1,60 @@
+#pragma once
+// The TorvoAds network library, headless: one initialisation with a game id and one listener, a ready
+// test and a numeric state per placement, showing a placement, and the ready, error, started and
+// finished notices. Placement states are what the test sets; the library itself never changes them
+// except that showing a placement makes it not ready (state 3) until the test says otherwise.
+#include "platform/appkit/UIKit.h"
+
+#include <map>
+#include <string>
+
+namespace ads::torvoads
+{
+
+// Placement states: 0 ready, 1 not available, 2 disabled, 3 waiting, 4 no fill.
+enum PlacementState : int
+{
+    kReady = 0,
+    kNotAvailable = 1,
+    kDisabled = 2,
+    kWaiting = 3,
+    kNoFill = 4
+};
+
+// Finish states: 0 error, 1 skipped, 2 completed.
+enum FinishState : int
+{
+    kFinishError = 0,
+    kFinishSkipped = 1,
+    kFinishCompleted = 2
+};
+
+class Listener
+{
+public:
+    virtual ~Listener() = default;
+    virtual void TorvoAdsReady(const std::string& placementId) = 0;
+    virtual void TorvoAdsDidError(int error, const std::string& message) = 0;
+    virtual void TorvoAdsDidStart(const std::string& placementId) = 0;
+    virtual void TorvoAdsDidFinish(const std::string& placementId, int finishState) = 0;
+};
+
+class TorvoAds
+{
+public:
+    static void Initialize(const std::string& gameId, Listener* listener);
+    static bool IsInitialized();
+    static bool IsReady(const std::string& placementId);
+    static int GetPlacementState(const std::string& placementId);
+    static void Show(ak::ViewController* controller, const std::string& placementId);
+
+    // Test hooks. A placement nobody set is waiting (3).
+    static void SetPlacementStateForTests(const std::string& placementId, int state, bool notify = true);
+    static void ErrorForTests(int error, const std::string& message);
+    static void FinishForTests(const std::string& placementId, int finishState);
+    static const std::string& GameId();
+    static int StateQueries();
+    static void ResetForTests();
+};
+
+} // namespace ads::torvoads
