@@ -16,6 +16,7 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/GraphicRaycaster.h"
 #include "engine/ui/guisystem/events/InputModule.h"
 #include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
@@ -64,6 +65,7 @@ void RegisterAll()
     RegisterGraphicClasses(image);
     RegisterStencilMaterialClasses(image);
     RegisterRawImageClasses(image);
+    RegisterGraphicRaycasterClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -74,6 +76,7 @@ void RegisterAll()
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
+    GraphicRaycaster::StaticSetup();
     GetGlobalCallbacks().beforeObjectsCleanup.Register(&ReleaseLibraryObjects);
     g_image = image;
 }
@@ -109,6 +112,8 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
         {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
         {"GridLayoutGroup", "m_Alignment", "childAlignment"},
+        {"GraphicRaycaster", "ignoreReversedGraphics", "m_IgnoreReversedGraphics"},
+        {"GraphicRaycaster", "blockingObjects", "m_BlockingObjects"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

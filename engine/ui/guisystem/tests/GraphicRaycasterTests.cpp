@@ -1,0 +1,167 @@
+// The graphic raycaster on the engine: which graphics of an overlay canvas a pointer hits and in which
+// order, what a graphic must offer to be hit, and the points that hit nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasManager.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/events/GraphicRaycaster.h"
+
+namespace guisystem_raycaster_tests
+{
+namespace TE = TorvoEngine;
+using namespace guisystem;
+
+class FixedScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 800; }
+    int32_t GetHeight() const override { return 600; }
+};
+
+class GraphicRaycasting : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldScreen = GetScreenManagerPtr();
+        SetScreenManager(&m_screen);
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        m_canvasObject = CreateGameObject("Canvas", kComponents);
+        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*m_canvasObject, UI::Canvas::kClassID));
+        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::ScreenSpaceOverlay));
+        canvas->UpdateCanvasRect(true); // the root overlay canvas covers the screen
+        m_raycaster = Script(m_canvasObject)->AddComponent<GraphicRaycaster>();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            DestroyObject(*it);
+        DestroyObject(m_canvasObject);
+        SetScreenManager(m_oldScreen);
+    }
+    static TE::GameObject* Script(::GameObject* go)
+    {
+        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
+    }
+    // A raw image whose bottom-left corner sits at (x, y) of the screen.
+    RawImage* MakeImage(const char* name, float x, float y, float w, float h)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* go = CreateGameObject(name, kComponents);
+        go->GetTransform()->SetParent(m_canvasObject->GetTransform(), kKeepLocalPose);
+        m_made.push_back(go);
+        AddComponent(*go, UI::CanvasRenderer::kClassID);
+        auto* image = Script(go)->AddComponent<RawImage>();
+        TE::RectTransform* rect = image->get_CachedRectTransform();
+        rect->set_anchorMin(TE::Vector2{0, 0});
+        rect->set_anchorMax(TE::Vector2{0, 0});
+        rect->set_pivot(TE::Vector2{0, 0});
+        rect->set_anchoredPosition(TE::Vector2{x, y});
+        rect->set_sizeDelta(TE::Vector2{w, h});
+        return image;
+    }
+    // The canvas laid out and its renderers given their draw order, as before a frame's events.
+    static void Prepare()
+    {
+        TE::Canvas::SendWillRenderCanvases();
+        UI::GetCanvasManager()->PrepareBatches();
+    }
+    std::vector<RaycastResult> Hits(TE::Vector2 point, int32_t alreadyThere = 0)
+    {
+        auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+        record->pointerPosition = point;
+        auto* results = rt::NewList<RaycastResult>();
+        for (int32_t i = 0; i < alreadyThere; ++i)
+            results->Add(RaycastResult{});
+        m_raycaster->Raycast(record, results);
+        std::vector<RaycastResult> hits;
+        for (int32_t i = alreadyThere; i < results->get_Count(); ++i)
+            hits.push_back(results->get_Item(i));
+        return hits;
+    }
+
+    rt::Frame m_frame;
+    FixedScreen m_screen;
+    ScreenManager* m_oldScreen = nullptr;
+    ::GameObject* m_canvasObject = nullptr;
+    GraphicRaycaster* m_raycaster = nullptr;
+    std::vector<::GameObject*> m_made;
+};
+
+TEST_F(GraphicRaycasting, HitsComeDeepestFirstCountingOnFromTheResultsThere)
+{
+    RawImage* below = MakeImage("Below", 100, 100, 200, 100);
+    RawImage* above = MakeImage("Above", 150, 120, 100, 50);
+    m_raycaster->set_BlockingObjects(BlockerKinds::All); // an overlay canvas never asks the physics
+    Prepare();
+    ASSERT_LT(below->get_Depth(), above->get_Depth());
+
+    const std::vector<RaycastResult> hits = Hits(TE::Vector2{200, 150}, 2);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].m_GameObject, above->get_gameObject());
+    EXPECT_EQ(hits[1].m_GameObject, below->get_gameObject());
+    EXPECT_EQ(hits[0].hitIndex, 2.0f);
+    EXPECT_EQ(hits[1].hitIndex, 3.0f);
+    for (const RaycastResult& hit : hits)
+    {
+        EXPECT_EQ(hit.hitDistance, 0.0f);
+        EXPECT_EQ(hit.raycaster, m_raycaster);
+        EXPECT_EQ(hit.screenPoint.x, 200.0f);
+        EXPECT_EQ(hit.screenPoint.y, 150.0f);
+    }
+    EXPECT_EQ(hits[0].graphicDepth, above->get_Depth());
+    EXPECT_EQ(m_raycaster->get_hitCamera(), nullptr);
+    EXPECT_EQ(m_raycaster->get_sortOrderPriority(), 0) << "an overlay canvas's own sorting order";
+
+    const std::vector<RaycastResult> one = Hits(TE::Vector2{120, 110});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].m_GameObject, below->get_gameObject());
+}
+
+TEST_F(GraphicRaycasting, WhatAGraphicNeedsToBeHit)
+{
+    RawImage* image = MakeImage("Image", 100, 100, 200, 100);
+    const TE::Vector2 inside{200, 150};
+    EXPECT_TRUE(Hits(inside).empty()) << "before the canvas gave it a place in the draw order (depth -1)";
+    Prepare();
+    EXPECT_EQ(Hits(inside).size(), 1u);
+
+    image->set_AcceptsHits(false);
+    EXPECT_TRUE(Hits(inside).empty()) << "a graphic that takes no hits";
+    image->set_AcceptsHits(true);
+
+    // Turned away from the screen: skipped unless reversed graphics count.
+    image->get_transform()->set_localRotation(TE::Quaternion::Euler(0, 180, 0));
+    image->get_CachedRectTransform()->set_anchoredPosition(TE::Vector2{300, 100}); // the mirrored rect again
+    EXPECT_TRUE(Hits(inside).empty()) << "facing away";
+    m_raycaster->set_IgnoreReversedGraphics(false);
+    EXPECT_EQ(Hits(inside).size(), 1u) << "facing away, counted";
+}
+
+TEST_F(GraphicRaycasting, PointsOffTheScreenOrNoNumberHitNothing)
+{
+    MakeImage("Full", 0, 0, 800, 600);
+    Prepare();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Hits(TE::Vector2{400, 300}).size(), 1u);
+    for (TE::Vector2 p : {TE::Vector2{nan, 300}, TE::Vector2{400, nan}, TE::Vector2{-1, 300}, TE::Vector2{801, 300},
+                          TE::Vector2{400, 601}, TE::Vector2{inf, 300}, TE::Vector2{1e20f, -1e20f}})
+        EXPECT_TRUE(Hits(p).empty()) << p.x << ", " << p.y;
+}
+} // namespace guisystem_raycaster_tests
