@@ -5,6 +5,9 @@
 #include "engine/core/utilities/CallbackArray.h"
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Navigation.h"
+#include "engine/ui/guisystem/controls/Selectable.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
@@ -66,6 +69,9 @@ void RegisterAll()
     RegisterStencilMaterialClasses(image);
     RegisterRawImageClasses(image);
     RegisterGraphicRaycasterClasses(image);
+    RegisterNavigationClasses(image);
+    RegisterSelectableClasses(image);
+    RegisterButtonClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -114,6 +120,20 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"GridLayoutGroup", "m_Alignment", "childAlignment"},
         {"GraphicRaycaster", "ignoreReversedGraphics", "m_IgnoreReversedGraphics"},
         {"GraphicRaycaster", "blockingObjects", "m_BlockingObjects"},
+        {"Navigation", "mode", "m_Mode"},
+        {"Navigation", "selectOnUp", "m_SelectOnUp"},
+        {"Navigation", "selectOnDown", "m_SelectOnDown"},
+        {"Navigation", "selectOnLeft", "m_SelectOnLeft"},
+        {"Navigation", "selectOnRight", "m_SelectOnRight"},
+        {"SpriteState", "m_SelectedSprite", "m_HighlightedSprite"},
+        {"SpriteState", "highlightedSprite", "m_HighlightedSprite"},
+        {"SpriteState", "pressedSprite", "m_PressedSprite"},
+        {"SpriteState", "disabledSprite", "m_DisabledSprite"},
+        {"Selectable", "m_HighlightGraphic", "stateGraphic"},
+        {"Selectable", "highlightGraphic", "stateGraphic"},
+        {"Button", "m_HighlightGraphic", "stateGraphic"},
+        {"Button", "highlightGraphic", "stateGraphic"},
+        {"Button", "onClick", "clickEvent"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

@@ -1,0 +1,443 @@
+// The selectable controls on the engine: a button on an overlay canvas clicked with the mouse through
+// the event system, the standalone module and the graphic raycaster, with its visual states on the
+// canvas renderer; the click variants; the selectable's state machine and its neighbour search; the
+// navigation record; the button's submit flash.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Classes/TouchBindings.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasGroup.h"
+#include "engine/ui/canvas/CanvasManager.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/events/StandaloneInputModule.h"
+#include "engine/ui/guisystem/tests/FrameClock.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
+#include "platform/runtime/Delegate.h"
+
+namespace guisystem_control_tests
+{
+namespace TE = TorvoEngine;
+using namespace guisystem;
+
+// Counts the events of the controls it listens to; may turn a button off on its click.
+struct ControlListener : TE::MonoBehaviour
+{
+    int32_t clicks;
+    Button* disableOnClick;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnClick()
+    {
+        ++clicks;
+        if (disableOnClick != nullptr)
+            disableOnClick->set_interactable(false);
+    }
+};
+
+void RegisterTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemControlTests.dll");
+    using L = ControlListener;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, "GuiSystemTests", "ControlListener")
+        .field("clicks", &L::clicks)
+        .field("disableOnClick", &L::disableOnClick)
+        .constructor<&L::Ctor>()
+        .method<&L::OnClick>("OnClick");
+    rt::ImageSetupAll(image);
+}
+
+class FixedScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 800; }
+    int32_t GetHeight() const override { return 600; }
+};
+
+constexpr int32_t kMouseKey = 323; // the left button's key code; the right and middle follow
+
+float Byte(int32_t b)
+{
+    return static_cast<float>(b) / 255.0f;
+}
+
+class Controls : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldScreen = GetScreenManagerPtr();
+        SetScreenManager(&m_screen);
+        RegisterTouchBindings();
+        m_input = CreateObjectOfClass<InputManager>();
+        m_oldInput = GetManagerFromContext(kInputManager);
+        SetManagerPtrInContext(kInputManager, m_input);
+
+        m_system = Script(MakeObject("EventSystem", nullptr))->AddComponent<EventSystem>();
+        EventSystem::set_current(m_system);
+        m_module = m_system->get_gameObject()->AddComponent<StandaloneInputModule>();
+        m_module->set_forceModuleActive(true);
+
+        m_canvasObject = MakeObject("Canvas", nullptr);
+        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*m_canvasObject, UI::Canvas::kClassID));
+        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::ScreenSpaceOverlay));
+        canvas->UpdateCanvasRect(true);
+        Script(m_canvasObject)->AddComponent<GraphicRaycaster>();
+        m_listener = Script(MakeObject("Listener", nullptr))->AddComponent<ControlListener>();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            DestroyObject(*it);
+        EventSystem::set_current(nullptr);
+        SetManagerPtrInContext(kInputManager, m_oldInput);
+        ::Object::DeleteInstance(m_input);
+        SetScreenManager(m_oldScreen);
+    }
+    ::GameObject* MakeObject(const char* name, ::GameObject* parent)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* go = CreateGameObject(name, kComponents);
+        if (parent != nullptr)
+            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
+        else
+            m_made.push_back(go); // children go with their roots
+        return go;
+    }
+    static TE::GameObject* Script(::GameObject* go)
+    {
+        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
+    }
+    // A control with a raw image as its look, its bottom-left corner at (x, y) of the screen.
+    template <class C> C* MakeControl(const char* name, float x, float y, float w, float h, ::GameObject* parent = nullptr)
+    {
+        ::GameObject* go = MakeObject(name, parent != nullptr ? parent : m_canvasObject);
+        AddComponent(*go, UI::CanvasRenderer::kClassID);
+        auto* image = Script(go)->AddComponent<RawImage>();
+        TE::RectTransform* rect = image->get_CachedRectTransform();
+        rect->set_anchorMin(TE::Vector2{0, 0});
+        rect->set_anchorMax(TE::Vector2{0, 0});
+        rect->set_pivot(TE::Vector2{0, 0});
+        rect->set_anchoredPosition(TE::Vector2{x, y});
+        rect->set_sizeDelta(TE::Vector2{w, h});
+        return Script(go)->AddComponent<C>();
+    }
+    Button* MakeButton(const char* name, float x, float y, float w, float h, ::GameObject* parent = nullptr)
+    {
+        Button* button = MakeControl<Button>(name, x, y, w, h, parent);
+        button->get_clickEvent()->AddListener(
+            rt::NewDelegate<TE::EngineAction, &ControlListener::OnClick>(m_listener));
+        return button;
+    }
+    static TE::Color Shown(Selectable* control)
+    {
+        return control->get_stateGraphic()->get_CachedCanvasRenderer()->GetColor();
+    }
+    void Mouse(float x, float y)
+    {
+        m_input->m_MousePositionX = x;
+        m_input->m_MousePositionY = y;
+    }
+    void MouseButton(int32_t button, bool down) { m_input->SetKeyState(kMouseKey + button, down); }
+    // One frame of 1/16 s: the canvases laid out and ordered, the player's update pass (the event
+    // system among it, and the fades' coroutines), then the mouse (the engine reports no mouse on this
+    // platform, so the module's own frame skips it).
+    void Frame()
+    {
+        TE::Canvas::SendWillRenderCanvases();
+        UI::GetCanvasManager()->PrepareBatches();
+        m_clock.Advance();
+        try
+        {
+            bindtest::RunFrame();
+            if (m_system->get_activeModule() == m_module)
+                m_module->ProcessMouse(0);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << rt::ExceptionToStringUtf8(e.Get());
+        }
+        m_input->InputEndFrame();
+    }
+
+    rt::Frame m_frame;
+    FixedScreen m_screen;
+    ScreenManager* m_oldScreen = nullptr;
+    guisystem_tests::FrameClock m_clock;
+    InputManager* m_input = nullptr;
+    ::Object* m_oldInput = nullptr;
+    EventSystem* m_system = nullptr;
+    StandaloneInputModule* m_module = nullptr;
+    ::GameObject* m_canvasObject = nullptr;
+    ControlListener* m_listener = nullptr;
+    std::vector<::GameObject*> m_made;
+};
+
+TEST_F(Controls, AButtonClickedWithTheMouseShowsItsStatesAndClicksOnce)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    Frame(); // the module becomes active
+    EXPECT_EQ(Shown(button).r, 1.0f) << "normal is white";
+
+    Mouse(200, 150);
+    Frame();
+    Frame();
+    EXPECT_EQ(button->get_currentState(), VisualState::Highlighted);
+    EXPECT_FLOAT_EQ(Shown(button).r, Byte(245));
+
+    MouseButton(0, true);
+    Frame();
+    PointerEventRecord* left = m_module->LastRecord(-1);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->get_pressTarget(), button->get_gameObject());
+    EXPECT_EQ(m_system->get_SelectedObject(), button->get_gameObject()) << "a press selects";
+    EXPECT_EQ(button->get_currentState(), VisualState::Pressed);
+    Frame(); // 0.125 s of the 0.1 s fade
+    EXPECT_FLOAT_EQ(Shown(button).r, Byte(200));
+    EXPECT_EQ(m_listener->clicks, 0) << "a press alone is no click";
+
+    MouseButton(0, false);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_listener->clicks, 1);
+    EXPECT_EQ(button->get_currentState(), VisualState::Highlighted);
+    EXPECT_FLOAT_EQ(Shown(button).r, Byte(245));
+}
+
+TEST_F(Controls, ClickVariants)
+{
+    struct Variant
+    {
+        const char* name;
+        int32_t button;
+        float releaseX;
+        bool groupForbids;
+        int32_t clicks;
+        VisualState state;
+    };
+    const Variant variants[] = {
+        {"left inside", 0, 200, false, 1, VisualState::Highlighted},
+        {"right button", 1, 200, false, 0, VisualState::Highlighted},
+        {"released outside (the press selected it)", 0, 500, false, 0, VisualState::Highlighted},
+        {"group not interactable", 0, 200, true, 0, VisualState::Disabled},
+    };
+    for (const Variant& v : variants)
+    {
+        SCOPED_TRACE(v.name);
+        m_listener->clicks = 0;
+        ::GameObject* panel = MakeObject(v.name, m_canvasObject);
+        auto* group = static_cast<UI::CanvasGroup*>(AddComponent(*panel, UI::CanvasGroup::kClassID));
+        Button* button = MakeButton("Button", 100, 100, 200, 100, panel);
+        static_cast<TE::RectTransform*>(Script(panel)->get_transform())->set_sizeDelta(TE::Vector2{800, 600});
+        if (v.groupForbids)
+        {
+            group->SetFlagsInternal(false, true, false);
+            group->NotifyChanged();
+        }
+        m_system->ChangeSelection(nullptr);
+        Mouse(200, 150);
+        Frame();
+        MouseButton(v.button, true);
+        Frame();
+        Mouse(v.releaseX, 150);
+        MouseButton(v.button, false);
+        Frame();
+        EXPECT_EQ(m_listener->clicks, v.clicks);
+        if (v.groupForbids)
+        {
+            Frame();
+            EXPECT_FALSE(button->CanInteract());
+            EXPECT_FLOAT_EQ(Shown(button).a, Byte(128)) << "the disabled look";
+        }
+        else
+            EXPECT_EQ(button->get_currentState(), v.state);
+        DestroyObject(panel);
+        Mouse(700, 550);
+        Frame();
+    }
+}
+
+TEST_F(Controls, TheSubmitKeyClicksTheSelectedButtonAndFlashesItsPressedLook)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    Frame();
+    m_system->ChangeSelection(button->get_gameObject());
+    m_input->SetKeyState(StringToKey("return"), true);
+    Frame();
+    m_input->SetKeyState(StringToKey("return"), false);
+    EXPECT_EQ(m_listener->clicks, 1);
+    Frame(); // the flash holds the pressed look for the fade
+    EXPECT_FLOAT_EQ(Shown(button).r, Byte(200));
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(Shown(button).r, Byte(245)) << "back to the selected button's highlighted look";
+}
+
+TEST_F(Controls, AButtonThatCannotInteractRaisesNothingAndShowsNoFlash)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    Frame();
+    auto* record = rt::NewObject<PointerEventRecord>(m_system);
+    button->set_interactable(false);
+    button->HandlePointerClick(record);
+    button->HandleSubmit(record);
+    EXPECT_EQ(m_listener->clicks, 0);
+    EXPECT_EQ(button->get_currentState(), VisualState::Normal);
+
+    // A listener that turns the button off during a submit: raised once, no flash.
+    button->set_interactable(true);
+    m_listener->disableOnClick = button;
+    button->HandleSubmit(record);
+    EXPECT_EQ(m_listener->clicks, 1);
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(Shown(button).a, Byte(128)) << "disabled, never the pressed flash";
+
+    // Right and middle clicks raise nothing.
+    m_listener->disableOnClick = nullptr;
+    button->set_interactable(true);
+    for (PointerButton b : {PointerButton::Right, PointerButton::Middle})
+    {
+        record->whichButton = b;
+        button->HandlePointerClick(record);
+    }
+    EXPECT_EQ(m_listener->clicks, 1);
+}
+
+TEST_F(Controls, AFlashOfNoFadeRestoresTheStateInTheStepThatStartsIt)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    StateColors colors = button->get_colors();
+    colors.fadeDuration = 0.0f;
+    button->set_colors(colors);
+    Frame();
+    button->HandleSubmit(rt::NewObject<UIEventRecord>(m_system));
+    EXPECT_EQ(m_listener->clicks, 1);
+    EXPECT_FLOAT_EQ(Shown(button).r, 1.0f) << "normal again at once";
+}
+
+TEST_F(Controls, APressWithTheRightButtonNeitherSelectsNorHolds)
+{
+    Selectable* s = MakeControl<Selectable>("Selectable", 100, 100, 50, 50);
+    auto* record = rt::NewObject<PointerEventRecord>(m_system);
+    record->whichButton = PointerButton::Right;
+    s->HandlePointerPress(record);
+    EXPECT_FALSE(s->get_pointerHeld());
+    EXPECT_EQ(m_system->get_SelectedObject(), nullptr);
+
+    // Pressed, dragged off with the button held: highlighted while it is the press target; released
+    // outside: normal.
+    record->whichButton = PointerButton::Left;
+    s->HandlePointerEnter(record);
+    s->HandlePointerPress(record);
+    EXPECT_EQ(s->get_currentState(), VisualState::Pressed);
+    m_system->ChangeSelection(nullptr);
+    record->set_pressTarget(s->get_gameObject());
+    s->HandlePointerExit(record);
+    EXPECT_EQ(s->get_currentState(), VisualState::Highlighted);
+    record->set_pressTarget(nullptr);
+    s->HandlePointerRelease(record);
+    EXPECT_EQ(s->get_currentState(), VisualState::Normal);
+
+    // Turned off while selected: the selection goes.
+    m_system->ChangeSelection(s->get_gameObject());
+    EXPECT_TRUE(s->get_selected());
+    s->set_interactable(false);
+    EXPECT_EQ(m_system->get_SelectedObject(), nullptr);
+}
+
+TEST_F(Controls, StatesAndTransitionsOutsideTheirRangesShowBlackOrNothing)
+{
+    Selectable* s = MakeControl<Selectable>("Selectable", 100, 100, 50, 50);
+    s->ShowState(static_cast<VisualState>(7), true);
+    EXPECT_EQ(Shown(s).r, 0.0f);
+    EXPECT_EQ(Shown(s).a, 1.0f);
+    s->ShowState(VisualState::Normal, true);
+    EXPECT_EQ(Shown(s).r, 1.0f);
+    s->set_transition(static_cast<TransitionKind>(9));
+    s->ShowState(VisualState::Pressed, true);
+    EXPECT_EQ(Shown(s).r, 1.0f) << "no transition of that kind";
+}
+
+TEST_F(Controls, TheNeighbourSearch)
+{
+    // A row: left (0), middle (200), right (400), far right (600, same direction), all 50 high at y 100.
+    Selectable* left = MakeControl<Selectable>("Left", 0, 100, 50, 50);
+    Selectable* middle = MakeControl<Selectable>("Middle", 200, 100, 50, 50);
+    Selectable* right = MakeControl<Selectable>("Right", 400, 100, 50, 50);
+    Selectable* farRight = MakeControl<Selectable>("FarRight", 600, 100, 50, 50);
+    EXPECT_EQ(middle->NeighbourOnRight(), right);
+    EXPECT_EQ(middle->NeighbourOnLeft(), left);
+    EXPECT_EQ(middle->NeighbourAbove(), nullptr) << "nothing above";
+    EXPECT_EQ(left->NeighbourOnLeft(), nullptr) << "candidates behind are never chosen";
+
+    // Equal scores (mirrored about the middle's centre line): the earlier enabled wins.
+    Selectable* twinB = MakeControl<Selectable>("TwinB", 300, 300, 50, 50);
+    Selectable* twinA = MakeControl<Selectable>("TwinA", 100, 300, 50, 50);
+    Navigation n = Navigation::DefaultNavigation();
+    n.m_Mode = NavigationMode::Vertical;
+    middle->set_navigation(n);
+    EXPECT_EQ(middle->NeighbourAbove(), twinB);
+    EXPECT_EQ(middle->NeighbourOnRight(), nullptr) << "a vertical mode searches up and down only";
+
+    // Mode None: unreachable; a candidate that cannot interact is skipped.
+    Navigation none = Navigation::DefaultNavigation();
+    none.m_Mode = NavigationMode::None;
+    right->set_navigation(none);
+    twinA->set_navigation(none);
+    twinB->set_navigation(none);
+    EXPECT_EQ(left->NeighbourOnRight(), middle);
+    middle->set_interactable(false);
+    EXPECT_EQ(left->NeighbourOnRight(), farRight);
+
+    // Explicit: the stored target as it is, even when it cannot interact; none stays none.
+    Navigation chosen = Navigation::DefaultNavigation();
+    chosen.m_Mode = NavigationMode::Explicit;
+    chosen.m_SelectOnRight = middle;
+    left->set_navigation(chosen);
+    EXPECT_EQ(left->NeighbourOnRight(), middle);
+    EXPECT_EQ(left->NeighbourAbove(), nullptr) << "no search as a fallback";
+}
+
+TEST_F(Controls, TheNavigationRecord)
+{
+    const Navigation d = Navigation::DefaultNavigation();
+    EXPECT_EQ(d.m_Mode, NavigationMode::Automatic);
+    EXPECT_EQ(d.m_SelectOnUp, nullptr);
+
+    Selectable* a = MakeControl<Selectable>("A", 0, 0, 10, 10);
+    Selectable* b = MakeControl<Selectable>("B", 20, 0, 10, 10);
+    Navigation x = d;
+    Navigation y = d;
+    x.m_SelectOnUp = a;
+    y.m_SelectOnUp = b;
+    EXPECT_FALSE(x.Equals(y));
+    Navigation sameTarget = x;
+    TE::Object::DestroyImmediate(a->get_gameObject());
+    EXPECT_TRUE(x.Equals(sameTarget)) << "the same destroyed target";
+    EXPECT_TRUE(x.Equals(d)) << "a destroyed target equals null";
+    EXPECT_FALSE(x.Equals(y)) << "a live target is no null";
+    TE::Object::DestroyImmediate(b->get_gameObject());
+    EXPECT_TRUE(y.Equals(d));
+    y.m_Mode = NavigationMode::Horizontal;
+    EXPECT_FALSE(x.Equals(y));
+}
+} // namespace guisystem_control_tests
