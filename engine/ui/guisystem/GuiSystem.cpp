@@ -8,7 +8,9 @@
 #include "engine/ui/guisystem/controls/Button.h"
 #include "engine/ui/guisystem/controls/Navigation.h"
 #include "engine/ui/guisystem/controls/Selectable.h"
+#include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
+#include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/Graphic.h"
@@ -72,6 +74,8 @@ void RegisterAll()
     RegisterNavigationClasses(image);
     RegisterSelectableClasses(image);
     RegisterButtonClasses(image);
+    RegisterToggleClasses(image);
+    RegisterSliderClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -134,6 +138,11 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"Button", "m_HighlightGraphic", "stateGraphic"},
         {"Button", "highlightGraphic", "stateGraphic"},
         {"Button", "onClick", "clickEvent"},
+        {"Toggle", "m_HighlightGraphic", "stateGraphic"},
+        {"Toggle", "highlightGraphic", "stateGraphic"},
+        {"Toggle", "m_IsActive", "switchedOn"},
+        {"Slider", "m_HighlightGraphic", "stateGraphic"},
+        {"Slider", "highlightGraphic", "stateGraphic"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

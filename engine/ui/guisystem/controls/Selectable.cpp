@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/events/ObjectText.h"
 #include "engine/ui/guisystem/controls/ImageAccess.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
@@ -18,11 +19,6 @@ namespace TE = TorvoEngine;
 
 namespace
 {
-bool Live(TE::Object* o)
-{
-    return !TE::Object::op_Equality(o, nullptr);
-}
-
 constexpr TE::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr TE::Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kZeroDirectionSquared = 9.9999994e-11f;
@@ -88,7 +84,7 @@ void Selectable::set_interactable(bool value)
         return;
     // A control that stops taking part gives up the selection.
     EventSystem* system = EventSystem::get_current();
-    if (!interactable && Live(system) && TE::Object::op_Equality(system->get_SelectedObject(), get_gameObject()))
+    if (!interactable && Exists(system) && TE::Object::op_Equality(system->get_SelectedObject(), get_gameObject()))
         system->ChangeSelection(nullptr);
     RefreshState();
 }
@@ -223,7 +219,7 @@ void Selectable::ShowStateBody(VisualState state, bool instant)
 
 void Selectable::FadeTint(TE::Color color, bool instant)
 {
-    if (!Live(stateGraphic))
+    if (!Exists(stateGraphic))
         return;
     stateGraphic->FadeColor(color, instant ? 0.0f : colors.fadeDuration, true, true);
 }
@@ -237,8 +233,8 @@ void Selectable::SwapSprite(TE::Sprite* sprite)
 void Selectable::FireTrigger(rt::String* name)
 {
     TE::Animator* animator = get_animator();
-    if (!Live(animator) || !animator->get_isActiveAndEnabled() ||
-        !Live(animator->get_runtimeAnimatorController()) || rt::StringLength(name) == 0)
+    if (!Exists(animator) || !animator->get_isActiveAndEnabled() ||
+        !Exists(animator->get_runtimeAnimatorController()) || rt::StringLength(name) == 0)
         return;
     animator->ResetTrigger(animationTriggers->normalTrigger);
     animator->ResetTrigger(animationTriggers->pressedTrigger);
@@ -316,7 +312,7 @@ void Selectable::HandlePointerPressBody(PointerEventRecord* record)
     if (record->whichButton != PointerButton::Left)
         return;
     EventSystem* system = EventSystem::get_current();
-    if (CanInteract() && navigation.m_Mode != NavigationMode::None && Live(system))
+    if (CanInteract() && navigation.m_Mode != NavigationMode::None && Exists(system))
         system->ChangeSelection(get_gameObject(), record);
     pointerHeld = true;
     RecomputeAndShow(record);
@@ -379,14 +375,14 @@ void Selectable::HandleMoveBody(MoveEventRecord* record)
 
 void Selectable::MoveSelectionTo(UIEventRecord* record, Selectable* target)
 {
-    if (Live(target) && target->IsOperational())
+    if (Exists(target) && target->IsOperational())
         record->SetSelection(target->get_gameObject());
 }
 
 void Selectable::TakeSelectionBody()
 {
     EventSystem* system = EventSystem::get_current();
-    if (!Live(system) || system->get_IsSelectionChanging())
+    if (!Exists(system) || system->get_IsSelectionChanging())
         return;
     system->ChangeSelection(get_gameObject());
 }
@@ -395,7 +391,7 @@ void Selectable::TakeSelectionBody()
 
 void Selectable::AwakeOverride()
 {
-    if (!Live(stateGraphic))
+    if (!Exists(stateGraphic))
         stateGraphic = GetComponent<Graphic>();
 }
 
@@ -417,7 +413,7 @@ void Selectable::OnDisableOverride()
 void Selectable::OnCanvasGroupChangedOverride()
 {
     bool allowed = true;
-    for (TE::Transform* t = get_transform(); Live(t); t = t->get_parent())
+    for (TE::Transform* t = get_transform(); Exists(t); t = t->get_parent())
     {
         t->GetComponents<TE::CanvasGroup>(canvasGroupScratch);
         bool stop = false;
@@ -485,7 +481,7 @@ Selectable* Selectable::FindNeighbour(TE::Vector3 direction)
     for (int32_t i = 0; i < all->get_Count(); ++i)
     {
         Selectable* entry = all->get_Item(i);
-        if (entry == this || !Live(entry) || !entry->CanInteract() || entry->navigation.m_Mode == NavigationMode::None)
+        if (entry == this || !Exists(entry) || !entry->CanInteract() || entry->navigation.m_Mode == NavigationMode::None)
             continue;
         TE::Transform* t = entry->get_transform();
         TE::Vector3 centre{0, 0, 0};
@@ -510,7 +506,7 @@ Selectable* Selectable::FindNeighbour(TE::Vector3 direction)
 
 TE::Vector3 Selectable::EdgePointToward(TE::RectTransform* rect, TE::Vector2 dir)
 {
-    if (!Live(rect))
+    if (!Exists(rect))
         return TE::Vector3{0, 0, 0};
     if (dir.get_sqrMagnitude() >= kZeroDirectionSquared)
     {

@@ -11,6 +11,7 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/events/ObjectText.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 
 namespace guisystem
@@ -30,11 +31,6 @@ bool Has(BlockerKinds kinds, BlockerKinds bit)
 bool InPixelRange(float f)
 {
     return f > -2147483648.0f && f < 2147483648.0f;
-}
-
-bool Live(TE::Object* o)
-{
-    return !TE::Object::op_Equality(o, nullptr);
 }
 } // namespace
 
@@ -81,15 +77,15 @@ TE::Camera* GraphicRaycaster::HitCameraOverride()
     if (mode == TE::RenderMode::ScreenSpaceOverlay)
         return nullptr;
     TE::Camera* camera = canvas->get_worldCamera();
-    if (mode == TE::RenderMode::ScreenSpaceCamera && !Live(camera))
+    if (mode == TE::RenderMode::ScreenSpaceCamera && !Exists(camera))
         return nullptr;
-    return Live(camera) ? camera : TE::Camera::get_main();
+    return Exists(camera) ? camera : TE::Camera::get_main();
 }
 
 void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<RaycastResult>* results)
 {
     TE::Canvas* canvas = get_CachedCanvas();
-    if (!Live(canvas))
+    if (!Exists(canvas))
         return;
 
     // The display the pointer is on; positions on other displays are relative to theirs. The display
@@ -147,7 +143,7 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
             const TE::RaycastHit2D hit = TE::Physics2D::Raycast(
                 TE::Vector2{ray.m_Origin.x, ray.m_Origin.y}, TE::Vector2{ray.m_Direction.x, ray.m_Direction.y},
                 dist, mask);
-            if (Live(hit.get_collider()))
+            if (Exists(hit.get_collider()))
                 hitDistance = hit.get_fraction() * dist;
         }
     }

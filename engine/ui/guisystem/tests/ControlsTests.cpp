@@ -4,6 +4,7 @@
 // navigation record; the button's submit flash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Slider.h"
+#include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
@@ -38,10 +41,14 @@ namespace guisystem_control_tests
 namespace TE = TorvoEngine;
 using namespace guisystem;
 
-// Counts the events of the controls it listens to; may turn a button off on its click.
+std::vector<std::string> g_log;
+
+// Counts the events of the controls it listens to (toggles and sliders write "<id>:<value>" into
+// g_log); may turn a button off on its click.
 struct ControlListener : TE::MonoBehaviour
 {
     int32_t clicks;
+    int32_t id;
     Button* disableOnClick;
 
     void Ctor() { MonoBehaviour::Ctor(); }
@@ -51,6 +58,8 @@ struct ControlListener : TE::MonoBehaviour
         if (disableOnClick != nullptr)
             disableOnClick->set_interactable(false);
     }
+    void OnToggle(bool on) { g_log.push_back(std::to_string(id) + ":" + (on ? "on" : "off")); }
+    void OnSlide(float value) { g_log.push_back(std::to_string(id) + ":" + std::to_string(value)); }
 };
 
 void RegisterTestClasses()
@@ -59,9 +68,12 @@ void RegisterTestClasses()
     using L = ControlListener;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, "GuiSystemTests", "ControlListener")
         .field("clicks", &L::clicks)
+        .field("id", &L::id)
         .field("disableOnClick", &L::disableOnClick)
         .constructor<&L::Ctor>()
-        .method<&L::OnClick>("OnClick");
+        .method<&L::OnClick>("OnClick")
+        .method<&L::OnToggle>("OnToggle")
+        .method<&L::OnSlide>("OnSlide");
     rt::ImageSetupAll(image);
 }
 
@@ -84,6 +96,7 @@ class Controls : public testing::Test
 protected:
     void SetUp() override
     {
+        g_log.clear();
         m_oldScreen = GetScreenManagerPtr();
         SetScreenManager(&m_screen);
         RegisterTouchBindings();
@@ -146,6 +159,51 @@ protected:
         button->get_clickEvent()->AddListener(
             rt::NewDelegate<TE::EngineAction, &ControlListener::OnClick>(m_listener));
         return button;
+    }
+    Toggle* MakeToggle(int32_t id, float x, ToggleGroup* group)
+    {
+        Toggle* toggle = MakeControl<Toggle>("Toggle", x, 400, 40, 40);
+        auto* listener = toggle->get_gameObject()->AddComponent<ControlListener>();
+        listener->id = id;
+        toggle->onValueChanged->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<bool>, &ControlListener::OnToggle>(listener));
+        toggle->set_group(group);
+        return toggle;
+    }
+    static TE::RectTransform* Stretched(::GameObject* go)
+    {
+        auto* rect = static_cast<TE::RectTransform*>(Script(go)->get_transform());
+        rect->set_anchorMin(TE::Vector2{0, 0});
+        rect->set_anchorMax(TE::Vector2{1, 1});
+        rect->set_anchoredPosition(TE::Vector2{0, 0});
+        rect->set_sizeDelta(TE::Vector2{0, 0});
+        return rect;
+    }
+    // A horizontal slider over (100, 300)-(300, 320) with a fill and a handle in areas as large as it.
+    Slider* MakeSlider(bool withHandle = true)
+    {
+        Slider* slider = MakeControl<Slider>("Slider", 100, 300, 200, 20);
+        ::GameObject* root = Native(slider);
+        ::GameObject* fillArea = MakeObject("Fill Area", root);
+        Stretched(fillArea);
+        slider->set_fillRectTransform(Stretched(MakeObject("Fill", fillArea)));
+        if (withHandle)
+        {
+            ::GameObject* handleArea = MakeObject("Handle Slide Area", root);
+            Stretched(handleArea);
+            TE::RectTransform* handle = Stretched(MakeObject("Handle", handleArea));
+            handle->set_sizeDelta(TE::Vector2{20, 0});
+            slider->set_handleRectTransform(handle);
+        }
+        auto* listener = slider->get_gameObject()->AddComponent<ControlListener>();
+        listener->id = 9;
+        slider->onValueChanged->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<float>, &ControlListener::OnSlide>(listener));
+        return slider;
+    }
+    static ::GameObject* Native(TE::Component* c)
+    {
+        return static_cast<::Component*>(c->GetNativePointer())->GetGameObjectPtr();
     }
     static TE::Color Shown(Selectable* control)
     {
@@ -439,5 +497,190 @@ TEST_F(Controls, TheNavigationRecord)
     EXPECT_TRUE(y.Equals(d));
     y.m_Mode = NavigationMode::Horizontal;
     EXPECT_FALSE(x.Equals(y));
+}
+TEST_F(Controls, AToggleGroupKeepsOneOnAndNotifiesInOrder)
+{
+    auto* group = Script(MakeObject("Group", m_canvasObject))->AddComponent<ToggleGroup>();
+    Toggle* a = MakeToggle(1, 100, group);
+    Toggle* b = MakeToggle(2, 200, group);
+    Toggle* c = MakeToggle(3, 300, group);
+    a->set_switchedOn(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1:on"}));
+    Frame(); // the module becomes active
+
+    // B clicked with the mouse: B on, A off (A's notice first, sent during B's update).
+    g_log.clear();
+    Mouse(220, 420);
+    Frame();
+    MouseButton(0, true);
+    Frame();
+    MouseButton(0, false);
+    Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1:off", "2:on"}));
+    EXPECT_FALSE(a->get_switchedOn());
+    EXPECT_TRUE(b->get_switchedOn());
+    EXPECT_FALSE(c->get_switchedOn());
+
+    // The only one on, clicked: it stays on and says so; setting it on again says nothing.
+    auto* left = rt::NewObject<PointerEventRecord>(m_system);
+    g_log.clear();
+    b->HandlePointerClick(left);
+    EXPECT_TRUE(b->get_switchedOn());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"2:on"}));
+    g_log.clear();
+    b->set_switchedOn(true);
+    EXPECT_TRUE(g_log.empty());
+
+    // A right click does nothing, a submit flips.
+    left->whichButton = PointerButton::Right;
+    c->HandlePointerClick(left);
+    EXPECT_FALSE(c->get_switchedOn());
+    c->HandleSubmit(left);
+    EXPECT_TRUE(c->get_switchedOn());
+    EXPECT_FALSE(b->get_switchedOn());
+
+    // Switching off allowed: the only one on goes off.
+    group->set_allowSwitchOff(true);
+    g_log.clear();
+    c->HandleSubmit(left);
+    EXPECT_FALSE(group->AnyOn());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"3:off"}));
+
+    // Every member off even when switching off is not allowed; the flag comes back.
+    group->set_allowSwitchOff(false);
+    a->set_switchedOn(true);
+    group->SwitchAllOff();
+    EXPECT_FALSE(group->AnyOn());
+    EXPECT_FALSE(group->get_allowSwitchOff());
+
+    // A disabled toggle leaves the member list; a toggle not in it is refused.
+    a->set_switchedOn(true);
+    a->set_enabled(false);
+    EXPECT_FALSE(group->AnyOn());
+    EXPECT_EQ(group->members->get_Count(), 2);
+    EXPECT_THROW(group->ToggleSwitchedOn(a), rt::ManagedException);
+}
+
+TEST_F(Controls, AToggleMovedToAnotherGroupSwitchesItsOthersOff)
+{
+    auto* first = Script(MakeObject("First", m_canvasObject))->AddComponent<ToggleGroup>();
+    auto* second = Script(MakeObject("Second", m_canvasObject))->AddComponent<ToggleGroup>();
+    Toggle* mover = MakeToggle(1, 100, first);
+    Toggle* resident = MakeToggle(2, 200, second);
+    resident->set_switchedOn(true);
+    mover->set_switchedOn(true);
+    g_log.clear();
+    mover->set_group(second);
+    EXPECT_EQ(first->members->get_Count(), 0);
+    EXPECT_EQ(second->members->get_Count(), 2);
+    EXPECT_FALSE(resident->get_switchedOn());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"2:off"}));
+}
+
+TEST_F(Controls, AnInstantToggleShowsItsCheckAtOnce)
+{
+    Toggle* toggle = MakeToggle(1, 100, nullptr);
+    ::GameObject* check = MakeObject("Check", Native(toggle));
+    AddComponent(*check, UI::CanvasRenderer::kClassID);
+    toggle->checkGraphic = Script(check)->AddComponent<RawImage>();
+    toggle->graphicTransition = ToggleTransitionKind::Instant;
+    toggle->set_switchedOn(true);
+    EXPECT_EQ(toggle->checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 1.0f);
+    toggle->set_switchedOn(false);
+    EXPECT_EQ(toggle->checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 0.0f);
+}
+
+TEST_F(Controls, ASliderDraggedThroughTheEventSystem)
+{
+    struct Case
+    {
+        bool integersOnly;
+        float maximum;
+        float expected;
+    };
+    for (const Case& c : {Case{false, 1.0f, 0.5f}, Case{true, 5.0f, 2.0f}})
+    {
+        SCOPED_TRACE(c.integersOnly);
+        Slider* slider = MakeSlider(false);
+        slider->set_maximum(c.maximum);
+        slider->set_integersOnly(c.integersOnly);
+        Mouse(150, 310);
+        Frame();
+        MouseButton(0, true);
+        Frame();
+        Mouse(200, 310); // the middle
+        Frame();
+        MouseButton(0, false);
+        Frame();
+        EXPECT_EQ(slider->get_value(), c.expected) << "2.5 rounds to the even 2";
+        DestroyObject(Native(slider));
+        Mouse(700, 550);
+        Frame();
+    }
+}
+
+TEST_F(Controls, SliderValuesAndTheirDisplay)
+{
+    Slider* slider = MakeSlider();
+    g_log.clear();
+    slider->set_maximum(10.0f);
+    slider->set_integersOnly(true);
+    EXPECT_EQ(slider->get_moveStep(), 1.0f);
+    slider->set_value(4.5f);
+    EXPECT_EQ(slider->storedValue, 4.0f);
+    slider->set_value(5.5f);
+    EXPECT_EQ(slider->storedValue, 6.0f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"9:4.000000", "9:6.000000"}));
+    g_log.clear();
+    slider->set_value(6.0f);
+    EXPECT_TRUE(g_log.empty()) << "the stored value again";
+
+    // Leftward at a quarter of the range: fill from 0.75, the handle at 0.75.
+    slider->set_integersOnly(false);
+    slider->set_direction(SliderDirection::Leftward);
+    slider->set_value(2.5f);
+    EXPECT_FLOAT_EQ(slider->fillRectTransform->get_anchorMin().x, 0.75f);
+    EXPECT_FLOAT_EQ(slider->fillRectTransform->get_anchorMax().x, 1.0f);
+    EXPECT_FLOAT_EQ(slider->handleRectTransform->get_anchorMin().x, 0.75f);
+    EXPECT_FLOAT_EQ(slider->handleRectTransform->get_anchorMax().x, 0.75f);
+
+    // No range: the fraction is 0 whatever the value.
+    slider->set_minimum(2.0f);
+    slider->set_maximum(2.0f);
+    EXPECT_EQ(slider->get_fraction(), 0.0f);
+
+    // Enabling never reports.
+    g_log.clear();
+    slider->set_enabled(false);
+    slider->set_enabled(true);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(Controls, ASliderPressOnItsHandleKeepsTheValueAndMovesAlongItsAxis)
+{
+    Slider* slider = MakeSlider();
+    Frame();
+    auto* record = rt::NewObject<PointerEventRecord>(m_system);
+    // The handle of value 0 is centred on the left edge: (90, 300)-(110, 320).
+    record->pointerPosition = TE::Vector2{105, 310};
+    slider->HandlePointerPress(record);
+    EXPECT_EQ(slider->get_value(), 0.0f);
+    EXPECT_FLOAT_EQ(slider->grabOffset.x, 5.0f);
+    slider->grabOffset = TE::Vector2{0, 0};
+    record->pointerPosition = TE::Vector2{250, 310};
+    slider->HandlePointerPress(record);
+    EXPECT_FLOAT_EQ(slider->get_value(), 0.75f) << "elsewhere the value jumps to the pointer";
+
+    // Automatic navigation on a horizontal slider: left lowers the value, up searches.
+    Selectable* above = MakeControl<Selectable>("Above", 150, 400, 50, 50);
+    m_system->ChangeSelection(slider->get_gameObject());
+    auto* move = rt::NewObject<MoveEventRecord>(m_system);
+    move->direction = NavDirection::Left;
+    slider->HandleMove(move);
+    EXPECT_FLOAT_EQ(slider->get_value(), 0.65f);
+    EXPECT_EQ(m_system->get_SelectedObject(), slider->get_gameObject());
+    move->direction = NavDirection::Up;
+    slider->HandleMove(move);
+    EXPECT_EQ(m_system->get_SelectedObject(), above->get_gameObject());
 }
 } // namespace guisystem_control_tests
