@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/camera/Camera.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -15,6 +17,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
@@ -32,6 +35,12 @@ public:
     int32_t GetWidth() const override { return 800; }
     int32_t GetHeight() const override { return 600; }
 };
+
+void ScreenSize(int32_t& width, int32_t& height)
+{
+    width = 800;
+    height = 600;
+}
 
 class GraphicRaycasting : public testing::Test
 {
@@ -163,5 +172,54 @@ TEST_F(GraphicRaycasting, PointsOffTheScreenOrNoNumberHitNothing)
     for (TE::Vector2 p : {TE::Vector2{nan, 300}, TE::Vector2{400, nan}, TE::Vector2{-1, 300}, TE::Vector2{801, 300},
                           TE::Vector2{400, 601}, TE::Vector2{inf, 300}, TE::Vector2{1e20f, -1e20f}})
         EXPECT_TRUE(Hits(p).empty()) << p.x << ", " << p.y;
+}
+// A world canvas 10 units before a camera at the origin (looking along +z), a box collider between or
+// behind: the real 3D ray cast decides what blocks.
+TEST_F(GraphicRaycasting, ColliderInFrontOfAWorldCanvasBlocksItsGraphics)
+{
+    auto oldScreenSize = GetCameraServices().getScreenSize;
+    GetCameraServices().getScreenSize = &ScreenSize; // the camera's pixel rect is the same screen
+    ::Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
+    auto* physics = CreateObjectOfClass<PhysicsManager>();
+    SetManagerPtrInContext(kPhysicsManager, physics);
+    static const char* const kCamera[] = {"Transform", "Camera", nullptr};
+    ::GameObject* cameraObject = CreateGameObject("Camera", kCamera);
+    m_made.push_back(cameraObject);
+    auto* camera = static_cast<Camera*>(cameraObject->QueryComponentDerivedFrom(Camera::kClassID));
+    auto* canvas = static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID));
+    canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
+    canvas->SetCameraInternal(camera);
+    m_canvasObject->GetTransform()->SetPosition(Vector3f(0, 0, 10));
+    m_canvasObject->GetTransform()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    RawImage* image = MakeImage("Image", 350, 250, 100, 100); // 1 x 1 units around the canvas's centre
+    Prepare();
+    ASSERT_EQ(m_raycaster->get_hitCamera(),
+              reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(camera)));
+    EXPECT_EQ(m_raycaster->get_sortOrderPriority(), std::numeric_limits<int32_t>::min()) << "no overlay";
+
+    const TE::Vector2 centre{400, 300};
+    std::vector<RaycastResult> hits = Hits(centre);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].hitDistance, 10.0f - m_raycaster->get_hitCamera()->get_nearClipPlane(), 1e-3f)
+        << "along the camera ray, from the near plane";
+    EXPECT_EQ(hits[0].m_GameObject, image->get_gameObject());
+
+    static const char* const kBox[] = {"Transform", "BoxCollider", nullptr};
+    ::GameObject* box = CreateGameObject("Blocker", kBox);
+    m_made.push_back(box);
+    box->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    EXPECT_EQ(Hits(centre).size(), 1u) << "blocking objects None";
+    m_raycaster->set_BlockingObjects(BlockerKinds::TwoD);
+    EXPECT_EQ(Hits(centre).size(), 1u) << "2D colliders only";
+    m_raycaster->set_BlockingObjects(BlockerKinds::ThreeD);
+    EXPECT_TRUE(Hits(centre).empty()) << "the box is nearer";
+    box->GetTransform()->SetPosition(Vector3f(0, 0, 20));
+    EXPECT_EQ(Hits(centre).size(), 1u) << "the box is behind the canvas";
+
+    DestroyObject(box);
+    m_made.pop_back();
+    SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+    ::Object::DeleteInstance(physics);
+    GetCameraServices().getScreenSize = oldScreenSize;
 }
 } // namespace guisystem_raycaster_tests
