@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Slider.h"
+#include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
@@ -81,10 +84,84 @@ struct ControlProbe : TE::MonoBehaviour
                     StateName(button->get_currentState()), byte);
     }
 };
+// On a button's object: a click shows (opens) or hides (closes) the panel; a panel that starts closed is
+// hidden when the scene starts.
+struct PanelSwitch : TE::MonoBehaviour
+{
+    TE::GameObject* panel;
+    bool opens;
+    bool startsClosed;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        if (auto* button = GetComponent<guisystem::Button>())
+            button->get_clickEvent()->AddListener(rt::NewDelegate<TE::EngineAction, &PanelSwitch::OnClick>(this));
+        if (startsClosed && panel != nullptr)
+            panel->SetActive(false);
+    }
+
+    void OnClick()
+    {
+        if (panel == nullptr)
+            return;
+        panel->SetActive(opens);
+        std::printf("PanelSwitch: %s %s %s\n", rt::StringToUtf8(get_name()).c_str(), opens ? "opened" : "closed",
+                    rt::StringToUtf8(panel->get_name()).c_str());
+    }
+};
+
+// On the settings panel: the sound toggle pauses and resumes the listener, the slider sets its volume.
+struct SoundSettings : TE::MonoBehaviour
+{
+    guisystem::Toggle* sound;
+    guisystem::Slider* volume;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Awake()
+    {
+        if (sound != nullptr)
+            sound->onValueChanged->AddListener(
+                rt::NewDelegate<TE::EngineActionOf<bool>, &SoundSettings::OnSound>(this));
+        if (volume != nullptr)
+            volume->onValueChanged->AddListener(
+                rt::NewDelegate<TE::EngineActionOf<float>, &SoundSettings::OnVolume>(this));
+    }
+
+    void OnSound(bool on)
+    {
+        TE::AudioListener::set_pause(!on);
+        std::printf("SoundSettings: sound %s\n", on ? "on" : "off");
+    }
+
+    void OnVolume(float value)
+    {
+        TE::AudioListener::set_volume(value);
+        std::printf("SoundSettings: volume %.2f\n", value);
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using W = PanelSwitch;
+    rt::ClassBuilder<W, TE::MonoBehaviour>(image, "Demo", "PanelSwitch", rt::TypeAttr::Serializable)
+        .field("panel", &W::panel)
+        .field("opens", &W::opens)
+        .field("startsClosed", &W::startsClosed)
+        .constructor<&W::Ctor>()
+        .method<&W::Start>("Start")
+        .method<&W::OnClick>("OnClick");
+    using S = SoundSettings;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, "Demo", "SoundSettings", rt::TypeAttr::Serializable)
+        .field("sound", &S::sound)
+        .field("volume", &S::volume)
+        .constructor<&S::Ctor>()
+        .method<&S::Awake>("Awake")
+        .method<&S::OnSound>("OnSound")
+        .method<&S::OnVolume>("OnVolume");
     using P = ControlProbe;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ControlProbe", rt::TypeAttr::Serializable)
         .field("button", &P::button, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
