@@ -36,15 +36,23 @@ inline void RegisterEngineClasses()
     RegisterMonoManagerClassCallbacks();
 }
 
-inline void StartEngine(const char* moduleName, void (*registerClasses)())
+// extraEngineClasses, when given, registers more engine classes beside those above (the canvas's, say).
+inline void StartEngine(const char* moduleName, void (*registerClasses)(), void (*extraEngineClasses)() = nullptr)
 {
     static void (*s_register)() = nullptr;
+    static void (*s_extra)() = nullptr;
     s_register = registerClasses;
+    s_extra = extraEngineClasses;
     RegisterLazyScriptCache();
     RegisterScriptRuntimeModule(moduleName, [] { rt::RuntimeAddStartupRegistration(s_register); });
     PreInitializeEngine();
     EngineCoreStart core;
-    core.registerClasses = &RegisterEngineClasses;
+    core.registerClasses = []
+    {
+        RegisterEngineClasses();
+        if (s_extra != nullptr)
+            s_extra();
+    };
     core.startBatchDelete = &InitializeBatchDelete;
     StartEngineCore(core);
     BuildEngineClassTables();
