@@ -173,28 +173,67 @@ TEST_F(GraphicRaycasting, PointsOffTheScreenOrNoNumberHitNothing)
                           TE::Vector2{400, 601}, TE::Vector2{inf, 300}, TE::Vector2{1e20f, -1e20f}})
         EXPECT_TRUE(Hits(p).empty()) << p.x << ", " << p.y;
 }
-// A world canvas 10 units before a camera at the origin (looking along +z), a box collider between or
-// behind: the real 3D ray cast decides what blocks.
-TEST_F(GraphicRaycasting, ColliderInFrontOfAWorldCanvasBlocksItsGraphics)
+TEST_F(GraphicRaycasting, APointerOnAnotherDisplayHitsNothing)
 {
-    auto oldScreenSize = GetCameraServices().getScreenSize;
-    GetCameraServices().getScreenSize = &ScreenSize; // the camera's pixel rect is the same screen
-    ::Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
-    auto* physics = CreateObjectOfClass<PhysicsManager>();
-    SetManagerPtrInContext(kPhysicsManager, physics);
-    static const char* const kCamera[] = {"Transform", "Camera", nullptr};
-    ::GameObject* cameraObject = CreateGameObject("Camera", kCamera);
-    m_made.push_back(cameraObject);
-    auto* camera = static_cast<Camera*>(cameraObject->QueryComponentDerivedFrom(Camera::kClassID));
-    auto* canvas = static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID));
-    canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
-    canvas->SetCameraInternal(camera);
-    m_canvasObject->GetTransform()->SetPosition(Vector3f(0, 0, 10));
-    m_canvasObject->GetTransform()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    MakeImage("Full", 0, 0, 800, 600);
+    Prepare();
+    EXPECT_EQ(Hits(TE::Vector2{400, 300}).size(), 1u);
+    static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID))
+        ->SetTargetDisplayInternal(1);
+    EXPECT_TRUE(Hits(TE::Vector2{400, 300}).empty()) << "the pointer is on display 0, the canvas on 1";
+}
+
+// A world canvas 10 units before a camera at the origin (looking along +z), with the camera's pixel rect
+// on the same screen and the 3D physics in its context slot (this program has no 2D physics).
+class WorldCanvasRaycasting : public GraphicRaycasting
+{
+protected:
+    void SetUp() override
+    {
+        GraphicRaycasting::SetUp();
+        m_oldScreenSize = GetCameraServices().getScreenSize;
+        GetCameraServices().getScreenSize = &ScreenSize;
+        m_oldPhysics = GetManagerFromContext(kPhysicsManager);
+        m_physics = CreateObjectOfClass<PhysicsManager>();
+        SetManagerPtrInContext(kPhysicsManager, m_physics);
+        static const char* const kCamera[] = {"Transform", "Camera", nullptr};
+        ::GameObject* cameraObject = CreateGameObject("Camera", kCamera);
+        m_made.push_back(cameraObject);
+        m_camera = static_cast<Camera*>(cameraObject->QueryComponentDerivedFrom(Camera::kClassID));
+        auto* canvas = static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID));
+        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
+        canvas->SetCameraInternal(m_camera);
+        m_canvasObject->GetTransform()->SetPosition(Vector3f(0, 0, 10));
+        m_canvasObject->GetTransform()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    }
+    void TearDown() override
+    {
+        GraphicRaycasting::TearDown();
+        SetManagerPtrInContext(kPhysicsManager, m_oldPhysics);
+        ::Object::DeleteInstance(m_physics);
+        GetCameraServices().getScreenSize = m_oldScreenSize;
+    }
+    ::GameObject* MakeBlocker(const char* component, Vector3f at)
+    {
+        const char* const components[] = {"Transform", component, nullptr};
+        ::GameObject* go = CreateGameObject("Blocker", components);
+        m_made.push_back(go);
+        go->GetTransform()->SetPosition(at);
+        return go;
+    }
+    void (*m_oldScreenSize)(int32_t&, int32_t&) = nullptr;
+    ::Object* m_oldPhysics = nullptr;
+    PhysicsManager* m_physics = nullptr;
+    Camera* m_camera = nullptr;
+};
+
+// A box collider between the camera and the canvas or behind it: the real 3D ray cast decides.
+TEST_F(WorldCanvasRaycasting, ABoxColliderInFrontBlocksTheGraphics)
+{
     RawImage* image = MakeImage("Image", 350, 250, 100, 100); // 1 x 1 units around the canvas's centre
     Prepare();
     ASSERT_EQ(m_raycaster->get_hitCamera(),
-              reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(camera)));
+              reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(m_camera)));
     EXPECT_EQ(m_raycaster->get_sortOrderPriority(), std::numeric_limits<int32_t>::min()) << "no overlay";
 
     const TE::Vector2 centre{400, 300};
@@ -204,10 +243,7 @@ TEST_F(GraphicRaycasting, ColliderInFrontOfAWorldCanvasBlocksItsGraphics)
         << "along the camera ray, from the near plane";
     EXPECT_EQ(hits[0].m_GameObject, image->get_gameObject());
 
-    static const char* const kBox[] = {"Transform", "BoxCollider", nullptr};
-    ::GameObject* box = CreateGameObject("Blocker", kBox);
-    m_made.push_back(box);
-    box->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    ::GameObject* box = MakeBlocker("BoxCollider", Vector3f(0, 0, 5));
     EXPECT_EQ(Hits(centre).size(), 1u) << "blocking objects None";
     m_raycaster->set_BlockingObjects(BlockerKinds::TwoD);
     EXPECT_EQ(Hits(centre).size(), 1u) << "2D colliders only";
@@ -215,11 +251,5 @@ TEST_F(GraphicRaycasting, ColliderInFrontOfAWorldCanvasBlocksItsGraphics)
     EXPECT_TRUE(Hits(centre).empty()) << "the box is nearer";
     box->GetTransform()->SetPosition(Vector3f(0, 0, 20));
     EXPECT_EQ(Hits(centre).size(), 1u) << "the box is behind the canvas";
-
-    DestroyObject(box);
-    m_made.pop_back();
-    SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-    ::Object::DeleteInstance(physics);
-    GetCameraServices().getScreenSize = oldScreenSize;
 }
 } // namespace guisystem_raycaster_tests
