@@ -34,6 +34,7 @@
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/tests/FrameClock.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
+#include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
 #include "platform/runtime/Delegate.h"
 
 namespace guisystem_control_tests
@@ -77,13 +78,6 @@ void RegisterTestClasses()
     rt::ImageSetupAll(image);
 }
 
-class FixedScreen : public ScreenManager
-{
-public:
-    int32_t GetWidth() const override { return 800; }
-    int32_t GetHeight() const override { return 600; }
-};
-
 constexpr int32_t kMouseKey = 323; // the left button's key code; the right and middle follow
 
 float Byte(int32_t b)
@@ -91,14 +85,13 @@ float Byte(int32_t b)
     return static_cast<float>(b) / 255.0f;
 }
 
-class Controls : public testing::Test
+class Controls : public guisystem_tests::OverlayCanvasTest
 {
 protected:
     void SetUp() override
     {
         g_log.clear();
-        m_oldScreen = GetScreenManagerPtr();
-        SetScreenManager(&m_screen);
+        OverlayCanvasTest::SetUp();
         RegisterTouchBindings();
         m_input = CreateObjectOfClass<InputManager>();
         m_oldInput = GetManagerFromContext(kInputManager);
@@ -109,49 +102,19 @@ protected:
         m_module = m_system->get_gameObject()->AddComponent<StandaloneInputModule>();
         m_module->set_forceModuleActive(true);
 
-        m_canvasObject = MakeObject("Canvas", nullptr);
-        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*m_canvasObject, UI::Canvas::kClassID));
-        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::ScreenSpaceOverlay));
-        canvas->UpdateCanvasRect(true);
-        Script(m_canvasObject)->AddComponent<GraphicRaycaster>();
         m_listener = Script(MakeObject("Listener", nullptr))->AddComponent<ControlListener>();
     }
     void TearDown() override
     {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            DestroyObject(*it);
+        OverlayCanvasTest::TearDown();
         EventSystem::set_current(nullptr);
         SetManagerPtrInContext(kInputManager, m_oldInput);
         ::Object::DeleteInstance(m_input);
-        SetScreenManager(m_oldScreen);
-    }
-    ::GameObject* MakeObject(const char* name, ::GameObject* parent)
-    {
-        static const char* const kComponents[] = {"RectTransform", nullptr};
-        ::GameObject* go = CreateGameObject(name, kComponents);
-        if (parent != nullptr)
-            go->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
-        else
-            m_made.push_back(go); // children go with their roots
-        return go;
-    }
-    static TE::GameObject* Script(::GameObject* go)
-    {
-        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
     }
     // A control with a raw image as its look, its bottom-left corner at (x, y) of the screen.
     template <class C> C* MakeControl(const char* name, float x, float y, float w, float h, ::GameObject* parent = nullptr)
     {
-        ::GameObject* go = MakeObject(name, parent != nullptr ? parent : m_canvasObject);
-        AddComponent(*go, UI::CanvasRenderer::kClassID);
-        auto* image = Script(go)->AddComponent<RawImage>();
-        TE::RectTransform* rect = image->get_CachedRectTransform();
-        rect->set_anchorMin(TE::Vector2{0, 0});
-        rect->set_anchorMax(TE::Vector2{0, 0});
-        rect->set_pivot(TE::Vector2{0, 0});
-        rect->set_anchoredPosition(TE::Vector2{x, y});
-        rect->set_sizeDelta(TE::Vector2{w, h});
-        return Script(go)->AddComponent<C>();
+        return MakeImage(name, x, y, w, h, parent)->get_gameObject()->AddComponent<C>();
     }
     Button* MakeButton(const char* name, float x, float y, float w, float h, ::GameObject* parent = nullptr)
     {
@@ -220,8 +183,7 @@ protected:
     // platform, so the module's own frame skips it).
     void Frame()
     {
-        TE::Canvas::SendWillRenderCanvases();
-        UI::GetCanvasManager()->PrepareBatches();
+        Prepare();
         m_clock.Advance();
         try
         {
@@ -236,17 +198,12 @@ protected:
         m_input->InputEndFrame();
     }
 
-    rt::Frame m_frame;
-    FixedScreen m_screen;
-    ScreenManager* m_oldScreen = nullptr;
     guisystem_tests::FrameClock m_clock;
     InputManager* m_input = nullptr;
     ::Object* m_oldInput = nullptr;
     EventSystem* m_system = nullptr;
     StandaloneInputModule* m_module = nullptr;
-    ::GameObject* m_canvasObject = nullptr;
     ControlListener* m_listener = nullptr;
-    std::vector<::GameObject*> m_made;
 };
 
 TEST_F(Controls, AButtonClickedWithTheMouseShowsItsStatesAndClicksOnce)

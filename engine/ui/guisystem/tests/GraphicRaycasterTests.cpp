@@ -1,5 +1,6 @@
 // The graphic raycaster on the engine: which graphics of an overlay canvas a pointer hits and in which
-// order, what a graphic must offer to be hit, and the points that hit nothing.
+// order, what a graphic must offer to be hit, the points that hit nothing, and a world canvas behind a
+// 3D collider.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,34 +8,21 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
-#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/objects/AddComponent.h"
-#include "engine/objects/DestroyObject.h"
-#include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/canvas/Canvas.h"
-#include "engine/ui/canvas/CanvasManager.h"
-#include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
 
 namespace guisystem_raycaster_tests
 {
 namespace TE = TorvoEngine;
 using namespace guisystem;
-
-class FixedScreen : public ScreenManager
-{
-public:
-    int32_t GetWidth() const override { return 800; }
-    int32_t GetHeight() const override { return 600; }
-};
 
 void ScreenSize(int32_t& width, int32_t& height)
 {
@@ -42,54 +30,9 @@ void ScreenSize(int32_t& width, int32_t& height)
     height = 600;
 }
 
-class GraphicRaycasting : public testing::Test
+class GraphicRaycasting : public guisystem_tests::OverlayCanvasTest
 {
 protected:
-    void SetUp() override
-    {
-        m_oldScreen = GetScreenManagerPtr();
-        SetScreenManager(&m_screen);
-        static const char* const kComponents[] = {"RectTransform", nullptr};
-        m_canvasObject = CreateGameObject("Canvas", kComponents);
-        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*m_canvasObject, UI::Canvas::kClassID));
-        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::ScreenSpaceOverlay));
-        canvas->UpdateCanvasRect(true); // the root overlay canvas covers the screen
-        m_raycaster = Script(m_canvasObject)->AddComponent<GraphicRaycaster>();
-    }
-    void TearDown() override
-    {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            DestroyObject(*it);
-        DestroyObject(m_canvasObject);
-        SetScreenManager(m_oldScreen);
-    }
-    static TE::GameObject* Script(::GameObject* go)
-    {
-        return reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(go));
-    }
-    // A raw image whose bottom-left corner sits at (x, y) of the screen.
-    RawImage* MakeImage(const char* name, float x, float y, float w, float h)
-    {
-        static const char* const kComponents[] = {"RectTransform", nullptr};
-        ::GameObject* go = CreateGameObject(name, kComponents);
-        go->GetTransform()->SetParent(m_canvasObject->GetTransform(), kKeepLocalPose);
-        m_made.push_back(go);
-        AddComponent(*go, UI::CanvasRenderer::kClassID);
-        auto* image = Script(go)->AddComponent<RawImage>();
-        TE::RectTransform* rect = image->get_CachedRectTransform();
-        rect->set_anchorMin(TE::Vector2{0, 0});
-        rect->set_anchorMax(TE::Vector2{0, 0});
-        rect->set_pivot(TE::Vector2{0, 0});
-        rect->set_anchoredPosition(TE::Vector2{x, y});
-        rect->set_sizeDelta(TE::Vector2{w, h});
-        return image;
-    }
-    // The canvas laid out and its renderers given their draw order, as before a frame's events.
-    static void Prepare()
-    {
-        TE::Canvas::SendWillRenderCanvases();
-        UI::GetCanvasManager()->PrepareBatches();
-    }
     std::vector<RaycastResult> Hits(TE::Vector2 point, int32_t alreadyThere = 0)
     {
         auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
@@ -103,13 +46,6 @@ protected:
             hits.push_back(results->get_Item(i));
         return hits;
     }
-
-    rt::Frame m_frame;
-    FixedScreen m_screen;
-    ScreenManager* m_oldScreen = nullptr;
-    ::GameObject* m_canvasObject = nullptr;
-    GraphicRaycaster* m_raycaster = nullptr;
-    std::vector<::GameObject*> m_made;
 };
 
 TEST_F(GraphicRaycasting, HitsComeDeepestFirstCountingOnFromTheResultsThere)
@@ -178,8 +114,7 @@ TEST_F(GraphicRaycasting, APointerOnAnotherDisplayHitsNothing)
     MakeImage("Full", 0, 0, 800, 600);
     Prepare();
     EXPECT_EQ(Hits(TE::Vector2{400, 300}).size(), 1u);
-    static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID))
-        ->SetTargetDisplayInternal(1);
+    NativeCanvas()->SetTargetDisplayInternal(1);
     EXPECT_TRUE(Hits(TE::Vector2{400, 300}).empty()) << "the pointer is on display 0, the canvas on 1";
 }
 
@@ -200,9 +135,8 @@ protected:
         ::GameObject* cameraObject = CreateGameObject("Camera", kCamera);
         m_made.push_back(cameraObject);
         m_camera = static_cast<Camera*>(cameraObject->QueryComponentDerivedFrom(Camera::kClassID));
-        auto* canvas = static_cast<UI::Canvas*>(m_canvasObject->QueryComponentDerivedFrom(UI::Canvas::kClassID));
-        canvas->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
-        canvas->SetCameraInternal(m_camera);
+        NativeCanvas()->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
+        NativeCanvas()->SetCameraInternal(m_camera);
         m_canvasObject->GetTransform()->SetPosition(Vector3f(0, 0, 10));
         m_canvasObject->GetTransform()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
     }
