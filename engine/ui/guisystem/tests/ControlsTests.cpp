@@ -290,6 +290,41 @@ TEST_F(Controls, ClickVariants)
     }
 }
 
+// A touch that begins and ends in one frame over the button: one click, the pointer leaves it again in
+// that frame and the touch's record is dropped (the steps of one touch of the module's frame).
+TEST_F(Controls, ATouchOfOneFrameClicksTheButtonOnceAndLeavesIt)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    Frame();
+    TE::Touch touch{};
+    touch.m_FingerId = 4;
+    touch.m_Position = TE::Vector2{200, 150};
+    touch.m_Phase = TE::TouchPhase::Ended;
+    bool pressed = false;
+    bool released = false;
+    PointerEventRecord* record = m_module->TouchFrame(touch, &pressed, &released);
+    m_module->TouchPress(record, pressed, released);
+    m_module->DropRecord(record);
+    EXPECT_EQ(m_listener->clicks, 1);
+    EXPECT_FALSE(button->get_pointerInside()) << "the exit came in the same frame";
+    EXPECT_FALSE(button->get_pointerHeld());
+    EXPECT_EQ(m_module->LastRecord(4), nullptr);
+}
+
+// A state's look is the canvas renderer's colour: fading it queues no graphic rebuild, so the canvas's
+// batches are rebuilt only in frames that change its elements.
+TEST_F(Controls, StateFadesRebuildNoGraphic)
+{
+    Button* button = MakeButton("Button", 100, 100, 200, 100);
+    Frame();
+    Frame();
+    Mouse(200, 150);
+    Frame();
+    EXPECT_EQ(button->get_currentState(), VisualState::Highlighted);
+    EXPECT_FALSE(CanvasRebuildRegistry::Instance()->graphicQueue->Contains(button->get_stateGraphic()->AsRebuildable()));
+    EXPECT_EQ(CanvasRebuildRegistry::Instance()->graphicQueue->get_Count(), 0);
+}
+
 TEST_F(Controls, TheSubmitKeyClicksTheSelectedButtonAndFlashesItsPressedLook)
 {
     Button* button = MakeButton("Button", 100, 100, 200, 100);
