@@ -582,6 +582,24 @@ TEST_F(Controls, AnInstantToggleShowsItsCheckAtOnce)
     EXPECT_EQ(toggle->checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 0.0f);
 }
 
+// An animation that hid the check of a toggle that is on: the stored state is asserted again, the check
+// comes back and the event reports it.
+TEST_F(Controls, AnAnimatedCheckIsBroughtBackToTheStoredState)
+{
+    Toggle* toggle = MakeToggle(1, 100, nullptr);
+    ::GameObject* check = MakeObject("Check", Native(toggle));
+    AddComponent(*check, UI::CanvasRenderer::kClassID);
+    toggle->checkGraphic = Script(check)->AddComponent<RawImage>();
+    toggle->graphicTransition = ToggleTransitionKind::Instant;
+    toggle->set_switchedOn(true);
+    g_log.clear();
+    toggle->checkGraphic->get_CachedCanvasRenderer()->SetColor(TE::Color{1, 1, 1, 0});
+    toggle->OnDidApplyAnimationPropertiesOverride();
+    EXPECT_TRUE(toggle->get_switchedOn());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1:on"}));
+    EXPECT_EQ(toggle->checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 1.0f);
+}
+
 TEST_F(Controls, ASliderDraggedThroughTheEventSystem)
 {
     struct Case
@@ -640,6 +658,12 @@ TEST_F(Controls, SliderValuesAndTheirDisplay)
     slider->set_minimum(2.0f);
     slider->set_maximum(2.0f);
     EXPECT_EQ(slider->get_fraction(), 0.0f);
+
+    // Turned upright with its layout: the rect's axes swap.
+    slider->ChangeDirection(SliderDirection::Upward, true);
+    const TE::Vector2 size = static_cast<TE::RectTransform*>(slider->get_transform())->get_sizeDelta();
+    EXPECT_EQ(size.x, 20.0f);
+    EXPECT_EQ(size.y, 200.0f);
 
     // Enabling never reports.
     g_log.clear();
