@@ -43,7 +43,11 @@ void ImageAccess::SetSwapSprite(Graphic* image, TorvoEngine::Sprite* sprite)
 bool ImageAccess::IsFilled(Graphic* image)
 {
     rt::Method* m = ImageMethod("get_Mode", 0);
-    return m != nullptr && rt::UnboxValue<int32_t>(rt::RuntimeInvoke(m, image, nullptr, nullptr)) == kFillMode;
+    if (m == nullptr)
+        return false;
+    // The mode comes back as a boxed enumeration; its value is the 32-bit number.
+    rt::Object* boxed = rt::RuntimeInvoke(m, image, nullptr, nullptr);
+    return boxed != nullptr && *static_cast<int32_t*>(rt::Unbox(boxed)) == kFillMode;
 }
 
 float ImageAccess::FillFraction(Graphic* image)

@@ -176,7 +176,7 @@ void Selectable::ShowStateBody(VisualState state, bool instant)
 {
     TE::Color tint = kBlack;
     TE::Sprite* sprite = nullptr;
-    rt::String* trigger = rt::StringNew("");
+    rt::String* trigger = RT_STR("");
     switch (state)
     {
     case VisualState::Normal:
