@@ -425,6 +425,16 @@ TEST_F(Controls, StatesAndTransitionsOutsideTheirRangesShowBlackOrNothing)
     s->set_transition(static_cast<TransitionKind>(9));
     s->ShowState(VisualState::Pressed, true);
     EXPECT_EQ(Shown(s).r, 1.0f) << "no transition of that kind";
+
+    // A sprite swap or a trigger without an image or an animator shows nothing and fails nothing.
+    EXPECT_EQ(s->get_image(), nullptr) << "a raw image is no sprite image";
+    for (TransitionKind kind : {TransitionKind::Sprites, TransitionKind::Triggers})
+    {
+        s->set_transition(kind);
+        s->ShowState(VisualState::Pressed, false);
+        s->ResetVisualsInstantly();
+        EXPECT_EQ(Shown(s).r, 1.0f);
+    }
 }
 
 TEST_F(Controls, TheNeighbourSearch)
