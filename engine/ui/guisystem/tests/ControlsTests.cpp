@@ -20,6 +20,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/serialize/SafeBinaryReader.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
@@ -708,5 +709,34 @@ TEST_F(Controls, ASliderPressOnItsHandleKeepsTheValueAndMovesAlongItsAxis)
     move->direction = NavDirection::Up;
     slider->HandleMove(move);
     EXPECT_EQ(m_system->get_SelectedObject(), above->get_gameObject());
+}
+TEST_F(Controls, OlderStoredNamesReadIntoTheCurrentFields)
+{
+    struct Row
+    {
+        const char* type;
+        const char* current;
+        const char* stored;
+    };
+    const Row rows[] = {
+        {"GraphicRaycaster", "m_IgnoreReversedGraphics", "ignoreReversedGraphics"},
+        {"GraphicRaycaster", "m_BlockingObjects", "blockingObjects"},
+        {"Navigation", "m_Mode", "mode"},
+        {"Navigation", "m_SelectOnUp", "selectOnUp"},
+        {"Navigation", "m_SelectOnDown", "selectOnDown"},
+        {"Navigation", "m_SelectOnLeft", "selectOnLeft"},
+        {"Navigation", "m_SelectOnRight", "selectOnRight"},
+        {"SpriteState", "m_HighlightedSprite", "m_SelectedSprite"},
+        {"SpriteState", "m_HighlightedSprite", "highlightedSprite"},
+        {"SpriteState", "m_PressedSprite", "pressedSprite"},
+        {"SpriteState", "m_DisabledSprite", "disabledSprite"},
+        {"Button", "clickEvent", "onClick"},
+        {"Toggle", "switchedOn", "m_IsActive"},
+    };
+    for (const Row& row : rows)
+        EXPECT_TRUE(IsFormerFieldName(row.type, row.current, row.stored)) << row.type << "." << row.stored;
+    for (const char* control : {"Selectable", "Button", "Toggle", "Slider"})
+        for (const char* stored : {"m_HighlightGraphic", "highlightGraphic"})
+            EXPECT_TRUE(IsFormerFieldName(control, "stateGraphic", stored)) << control << "." << stored;
 }
 } // namespace guisystem_control_tests
