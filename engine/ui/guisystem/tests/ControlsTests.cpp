@@ -134,6 +134,14 @@ protected:
         toggle->set_group(group);
         return toggle;
     }
+    // A toggle outside any group whose check (a raw image) jumps to its alpha.
+    Toggle* MakeInstantToggleWithCheck()
+    {
+        Toggle* toggle = MakeToggle(1, 100, nullptr);
+        toggle->checkGraphic = MakeImage("Check", 0, 0, 20, 20, Native(toggle));
+        toggle->graphicTransition = ToggleTransitionKind::Instant;
+        return toggle;
+    }
     static TE::RectTransform* Stretched(::GameObject* go)
     {
         auto* rect = static_cast<TE::RectTransform*>(Script(go)->get_transform());
@@ -582,11 +590,7 @@ TEST_F(Controls, AToggleMovedToAnotherGroupSwitchesItsOthersOff)
 
 TEST_F(Controls, AnInstantToggleShowsItsCheckAtOnce)
 {
-    Toggle* toggle = MakeToggle(1, 100, nullptr);
-    ::GameObject* check = MakeObject("Check", Native(toggle));
-    AddComponent(*check, UI::CanvasRenderer::kClassID);
-    toggle->checkGraphic = Script(check)->AddComponent<RawImage>();
-    toggle->graphicTransition = ToggleTransitionKind::Instant;
+    Toggle* toggle = MakeInstantToggleWithCheck();
     toggle->set_switchedOn(true);
     EXPECT_EQ(toggle->checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 1.0f);
     toggle->set_switchedOn(false);
@@ -597,11 +601,7 @@ TEST_F(Controls, AnInstantToggleShowsItsCheckAtOnce)
 // comes back and the event reports it.
 TEST_F(Controls, AnAnimatedCheckIsBroughtBackToTheStoredState)
 {
-    Toggle* toggle = MakeToggle(1, 100, nullptr);
-    ::GameObject* check = MakeObject("Check", Native(toggle));
-    AddComponent(*check, UI::CanvasRenderer::kClassID);
-    toggle->checkGraphic = Script(check)->AddComponent<RawImage>();
-    toggle->graphicTransition = ToggleTransitionKind::Instant;
+    Toggle* toggle = MakeInstantToggleWithCheck();
     toggle->set_switchedOn(true);
     g_log.clear();
     toggle->checkGraphic->get_CachedCanvasRenderer()->SetColor(TE::Color{1, 1, 1, 0});
