@@ -1,5 +1,6 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/CanvasProbe.h"
+#include "tools/player/ControlProbe.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/EventSceneProbe.h"
@@ -323,6 +324,7 @@ void RegisterDemoScripts()
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
     RegisterCanvasProbe(image);
+    RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);

@@ -5,7 +5,12 @@
 #include "engine/core/utilities/CallbackArray.h"
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Navigation.h"
+#include "engine/ui/guisystem/controls/Selectable.h"
+#include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
+#include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/ClipRegistry.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/Graphic.h"
@@ -20,6 +25,7 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/GraphicRaycaster.h"
 #include "engine/ui/guisystem/events/InputModule.h"
 #include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
@@ -72,6 +78,12 @@ void RegisterAll()
     RegisterRectMask2DClasses(image);
     RegisterRawImageClasses(image);
     RegisterImageClasses(image);
+    RegisterGraphicRaycasterClasses(image);
+    RegisterNavigationClasses(image);
+    RegisterSelectableClasses(image);
+    RegisterButtonClasses(image);
+    RegisterToggleClasses(image);
+    RegisterSliderClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -83,6 +95,7 @@ void RegisterAll()
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
     Image::StaticSetup();
+    GraphicRaycaster::StaticSetup();
     GetGlobalCallbacks().beforeObjectsCleanup.Register(&ReleaseLibraryObjects);
     g_image = image;
 }
@@ -121,6 +134,27 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
         {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
         {"GridLayoutGroup", "m_Alignment", "childAlignment"},
+        {"GraphicRaycaster", "ignoreReversedGraphics", "m_IgnoreReversedGraphics"},
+        {"GraphicRaycaster", "blockingObjects", "m_BlockingObjects"},
+        {"Navigation", "mode", "m_Mode"},
+        {"Navigation", "selectOnUp", "m_SelectOnUp"},
+        {"Navigation", "selectOnDown", "m_SelectOnDown"},
+        {"Navigation", "selectOnLeft", "m_SelectOnLeft"},
+        {"Navigation", "selectOnRight", "m_SelectOnRight"},
+        {"SpriteState", "m_SelectedSprite", "m_HighlightedSprite"},
+        {"SpriteState", "highlightedSprite", "m_HighlightedSprite"},
+        {"SpriteState", "pressedSprite", "m_PressedSprite"},
+        {"SpriteState", "disabledSprite", "m_DisabledSprite"},
+        {"Selectable", "m_HighlightGraphic", "stateGraphic"},
+        {"Selectable", "highlightGraphic", "stateGraphic"},
+        {"Button", "m_HighlightGraphic", "stateGraphic"},
+        {"Button", "highlightGraphic", "stateGraphic"},
+        {"Button", "onClick", "clickEvent"},
+        {"Toggle", "m_HighlightGraphic", "stateGraphic"},
+        {"Toggle", "highlightGraphic", "stateGraphic"},
+        {"Toggle", "m_IsActive", "switchedOn"},
+        {"Slider", "m_HighlightGraphic", "stateGraphic"},
+        {"Slider", "highlightGraphic", "stateGraphic"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

@@ -71,6 +71,7 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_input_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_tween_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_graphic_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_control_tests::RegisterTestClasses);
                                 });
     return true;
 }();

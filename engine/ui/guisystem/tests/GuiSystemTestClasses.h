@@ -38,3 +38,7 @@ namespace guisystem_graphic_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_control_tests
+{
+void RegisterTestClasses();
+}

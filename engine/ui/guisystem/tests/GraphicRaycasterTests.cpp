@@ -1,0 +1,189 @@
+// The graphic raycaster on the engine: which graphics of an overlay canvas a pointer hits and in which
+// order, what a graphic must offer to be hit, the points that hit nothing, and a world canvas behind a
+// 3D collider.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
+
+namespace guisystem_raycaster_tests
+{
+namespace TE = TorvoEngine;
+using namespace guisystem;
+
+void ScreenSize(int32_t& width, int32_t& height)
+{
+    width = 800;
+    height = 600;
+}
+
+class GraphicRaycasting : public guisystem_tests::OverlayCanvasTest
+{
+protected:
+    std::vector<RaycastResult> Hits(TE::Vector2 point, int32_t alreadyThere = 0)
+    {
+        auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+        record->pointerPosition = point;
+        auto* results = rt::NewList<RaycastResult>();
+        for (int32_t i = 0; i < alreadyThere; ++i)
+            results->Add(RaycastResult{});
+        m_raycaster->Raycast(record, results);
+        std::vector<RaycastResult> hits;
+        for (int32_t i = alreadyThere; i < results->get_Count(); ++i)
+            hits.push_back(results->get_Item(i));
+        return hits;
+    }
+};
+
+TEST_F(GraphicRaycasting, HitsComeDeepestFirstCountingOnFromTheResultsThere)
+{
+    RawImage* below = MakeImage("Below", 100, 100, 200, 100);
+    RawImage* above = MakeImage("Above", 150, 120, 100, 50);
+    m_raycaster->set_BlockingObjects(BlockerKinds::All); // an overlay canvas never asks the physics
+    Prepare();
+    ASSERT_LT(below->get_Depth(), above->get_Depth());
+
+    const std::vector<RaycastResult> hits = Hits(TE::Vector2{200, 150}, 2);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].m_GameObject, above->get_gameObject());
+    EXPECT_EQ(hits[1].m_GameObject, below->get_gameObject());
+    EXPECT_EQ(hits[0].hitIndex, 2.0f);
+    EXPECT_EQ(hits[1].hitIndex, 3.0f);
+    for (const RaycastResult& hit : hits)
+    {
+        EXPECT_EQ(hit.hitDistance, 0.0f);
+        EXPECT_EQ(hit.raycaster, m_raycaster);
+        EXPECT_EQ(hit.screenPoint.x, 200.0f);
+        EXPECT_EQ(hit.screenPoint.y, 150.0f);
+    }
+    EXPECT_EQ(hits[0].graphicDepth, above->get_Depth());
+    EXPECT_EQ(m_raycaster->get_hitCamera(), nullptr);
+    EXPECT_EQ(m_raycaster->get_sortOrderPriority(), 0) << "an overlay canvas's own sorting order";
+
+    const std::vector<RaycastResult> one = Hits(TE::Vector2{120, 110});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].m_GameObject, below->get_gameObject());
+}
+
+TEST_F(GraphicRaycasting, WhatAGraphicNeedsToBeHit)
+{
+    RawImage* image = MakeImage("Image", 100, 100, 200, 100);
+    const TE::Vector2 inside{200, 150};
+    EXPECT_TRUE(Hits(inside).empty()) << "before the canvas gave it a place in the draw order (depth -1)";
+    Prepare();
+    EXPECT_EQ(Hits(inside).size(), 1u);
+
+    image->set_AcceptsHits(false);
+    EXPECT_TRUE(Hits(inside).empty()) << "a graphic that takes no hits";
+    image->set_AcceptsHits(true);
+
+    // Turned away from the screen: skipped unless reversed graphics count.
+    image->get_transform()->set_localRotation(TE::Quaternion::Euler(0, 180, 0));
+    image->get_CachedRectTransform()->set_anchoredPosition(TE::Vector2{300, 100}); // the mirrored rect again
+    EXPECT_TRUE(Hits(inside).empty()) << "facing away";
+    m_raycaster->set_IgnoreReversedGraphics(false);
+    EXPECT_EQ(Hits(inside).size(), 1u) << "facing away, counted";
+}
+
+TEST_F(GraphicRaycasting, PointsOffTheScreenOrNoNumberHitNothing)
+{
+    MakeImage("Full", 0, 0, 800, 600);
+    Prepare();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Hits(TE::Vector2{400, 300}).size(), 1u);
+    for (TE::Vector2 p : {TE::Vector2{nan, 300}, TE::Vector2{400, nan}, TE::Vector2{-1, 300}, TE::Vector2{801, 300},
+                          TE::Vector2{400, 601}, TE::Vector2{inf, 300}, TE::Vector2{1e20f, -1e20f}})
+        EXPECT_TRUE(Hits(p).empty()) << p.x << ", " << p.y;
+}
+TEST_F(GraphicRaycasting, APointerOnAnotherDisplayHitsNothing)
+{
+    MakeImage("Full", 0, 0, 800, 600);
+    Prepare();
+    EXPECT_EQ(Hits(TE::Vector2{400, 300}).size(), 1u);
+    NativeCanvas()->SetTargetDisplayInternal(1);
+    EXPECT_TRUE(Hits(TE::Vector2{400, 300}).empty()) << "the pointer is on display 0, the canvas on 1";
+}
+
+// A world canvas 10 units before a camera at the origin (looking along +z), with the camera's pixel rect
+// on the same screen and the 3D physics in its context slot (this program has no 2D physics).
+class WorldCanvasRaycasting : public GraphicRaycasting
+{
+protected:
+    void SetUp() override
+    {
+        GraphicRaycasting::SetUp();
+        m_oldScreenSize = GetCameraServices().getScreenSize;
+        GetCameraServices().getScreenSize = &ScreenSize;
+        m_oldPhysics = GetManagerFromContext(kPhysicsManager);
+        m_physics = CreateObjectOfClass<PhysicsManager>();
+        SetManagerPtrInContext(kPhysicsManager, m_physics);
+        static const char* const kCamera[] = {"Transform", "Camera", nullptr};
+        ::GameObject* cameraObject = CreateGameObject("Camera", kCamera);
+        m_made.push_back(cameraObject);
+        m_camera = static_cast<Camera*>(cameraObject->QueryComponentDerivedFrom(Camera::kClassID));
+        NativeCanvas()->SetRenderModeInternal(static_cast<int32_t>(TE::RenderMode::WorldSpace));
+        NativeCanvas()->SetCameraInternal(m_camera);
+        m_canvasObject->GetTransform()->SetPosition(Vector3f(0, 0, 10));
+        m_canvasObject->GetTransform()->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    }
+    void TearDown() override
+    {
+        GraphicRaycasting::TearDown();
+        SetManagerPtrInContext(kPhysicsManager, m_oldPhysics);
+        ::Object::DeleteInstance(m_physics);
+        GetCameraServices().getScreenSize = m_oldScreenSize;
+    }
+    ::GameObject* MakeBlocker(const char* component, Vector3f at)
+    {
+        const char* const components[] = {"Transform", component, nullptr};
+        ::GameObject* go = CreateGameObject("Blocker", components);
+        m_made.push_back(go);
+        go->GetTransform()->SetPosition(at);
+        return go;
+    }
+    void (*m_oldScreenSize)(int32_t&, int32_t&) = nullptr;
+    ::Object* m_oldPhysics = nullptr;
+    PhysicsManager* m_physics = nullptr;
+    Camera* m_camera = nullptr;
+};
+
+// A box collider between the camera and the canvas or behind it: the real 3D ray cast decides.
+TEST_F(WorldCanvasRaycasting, ABoxColliderInFrontBlocksTheGraphics)
+{
+    RawImage* image = MakeImage("Image", 350, 250, 100, 100); // 1 x 1 units around the canvas's centre
+    Prepare();
+    ASSERT_EQ(m_raycaster->get_hitCamera(),
+              reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(m_camera)));
+    EXPECT_EQ(m_raycaster->get_sortOrderPriority(), std::numeric_limits<int32_t>::min()) << "no overlay";
+
+    const TE::Vector2 centre{400, 300};
+    std::vector<RaycastResult> hits = Hits(centre);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].hitDistance, 10.0f - m_raycaster->get_hitCamera()->get_nearClipPlane(), 1e-3f)
+        << "along the camera ray, from the near plane";
+    EXPECT_EQ(hits[0].m_GameObject, image->get_gameObject());
+
+    ::GameObject* box = MakeBlocker("BoxCollider", Vector3f(0, 0, 5));
+    EXPECT_EQ(Hits(centre).size(), 1u) << "blocking objects None";
+    m_raycaster->set_BlockingObjects(BlockerKinds::TwoD);
+    EXPECT_EQ(Hits(centre).size(), 1u) << "2D colliders only";
+    m_raycaster->set_BlockingObjects(BlockerKinds::ThreeD);
+    EXPECT_TRUE(Hits(centre).empty()) << "the box is nearer";
+    box->GetTransform()->SetPosition(Vector3f(0, 0, 20));
+    EXPECT_EQ(Hits(centre).size(), 1u) << "the box is behind the canvas";
+}
+} // namespace guisystem_raycaster_tests

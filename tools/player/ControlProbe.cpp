@@ -1,0 +1,175 @@
+#include "tools/player/ControlProbe.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/ui/Canvas.h"
+#include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Slider.h"
+#include "engine/ui/guisystem/controls/Toggle.h"
+#include "engine/ui/guisystem/core/Graphic.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+const char* StateName(guisystem::VisualState state)
+{
+    switch (state)
+    {
+    case guisystem::VisualState::Normal:
+        return "Normal";
+    case guisystem::VisualState::Highlighted:
+        return "Highlighted";
+    case guisystem::VisualState::Pressed:
+        return "Pressed";
+    case guisystem::VisualState::Disabled:
+        return "Disabled";
+    }
+    return "?";
+}
+
+struct ControlProbe : TE::MonoBehaviour
+{
+    guisystem::Button* button;
+    int32_t clicks;
+    int32_t shownState;
+    int32_t shownByte;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        shownState = -1;
+        shownByte = -1;
+    }
+
+    std::string Name() { return rt::StringToUtf8(get_name()); }
+
+    void Start()
+    {
+        button = GetComponent<guisystem::Button>();
+        if (button == nullptr)
+        {
+            std::printf("ControlProbe: %s has no button\n", Name().c_str());
+            return;
+        }
+        button->get_clickEvent()->AddListener(rt::NewDelegate<TE::EngineAction, &ControlProbe::OnClick>(this));
+    }
+
+    void OnClick()
+    {
+        ++clicks;
+        std::printf("ControlProbe: %s clicked (%d so far)\n", Name().c_str(), clicks);
+    }
+
+    // The state and the red channel the renderer shows, as a byte, when either changed this frame.
+    void Update()
+    {
+        if (button == nullptr || button->get_stateGraphic() == nullptr)
+            return;
+        const int32_t state = static_cast<int32_t>(button->get_currentState());
+        const float red = button->get_stateGraphic()->get_CachedCanvasRenderer()->GetColor().r;
+        const int32_t byte = static_cast<int32_t>(red * 255.0f + 0.5f);
+        if (state == shownState && byte == shownByte)
+            return;
+        shownState = state;
+        shownByte = byte;
+        std::printf("ControlProbe: %s %s, colour %d/255\n", Name().c_str(),
+                    StateName(button->get_currentState()), byte);
+    }
+};
+// On a button's object: a click shows (opens) or hides (closes) the panel; a panel that starts closed is
+// hidden when the scene starts.
+struct PanelSwitch : TE::MonoBehaviour
+{
+    TE::GameObject* panel;
+    bool opens;
+    bool startsClosed;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        if (auto* button = GetComponent<guisystem::Button>())
+            button->get_clickEvent()->AddListener(rt::NewDelegate<TE::EngineAction, &PanelSwitch::OnClick>(this));
+        if (startsClosed && panel != nullptr)
+            panel->SetActive(false);
+    }
+
+    void OnClick()
+    {
+        if (panel == nullptr)
+            return;
+        panel->SetActive(opens);
+        std::printf("PanelSwitch: %s %s %s\n", rt::StringToUtf8(get_name()).c_str(), opens ? "opened" : "closed",
+                    rt::StringToUtf8(panel->get_name()).c_str());
+    }
+};
+
+// On the settings panel: the sound toggle pauses and resumes the listener, the slider sets its volume.
+struct SoundSettings : TE::MonoBehaviour
+{
+    guisystem::Toggle* sound;
+    guisystem::Slider* volume;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Awake()
+    {
+        if (sound != nullptr)
+            sound->onValueChanged->AddListener(
+                rt::NewDelegate<TE::EngineActionOf<bool>, &SoundSettings::OnSound>(this));
+        if (volume != nullptr)
+            volume->onValueChanged->AddListener(
+                rt::NewDelegate<TE::EngineActionOf<float>, &SoundSettings::OnVolume>(this));
+    }
+
+    void OnSound(bool on)
+    {
+        TE::AudioListener::set_pause(!on);
+        std::printf("SoundSettings: sound %s\n", on ? "on" : "off");
+    }
+
+    void OnVolume(float value)
+    {
+        TE::AudioListener::set_volume(value);
+        std::printf("SoundSettings: volume %.2f\n", value);
+    }
+};
+} // namespace
+
+void RegisterControlProbe(rt::Image* image)
+{
+    using W = PanelSwitch;
+    rt::ClassBuilder<W, TE::MonoBehaviour>(image, "Demo", "PanelSwitch", rt::TypeAttr::Serializable)
+        .field("panel", &W::panel)
+        .field("opens", &W::opens)
+        .field("startsClosed", &W::startsClosed)
+        .constructor<&W::Ctor>()
+        .method<&W::Start>("Start")
+        .method<&W::OnClick>("OnClick");
+    using S = SoundSettings;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, "Demo", "SoundSettings", rt::TypeAttr::Serializable)
+        .field("sound", &S::sound)
+        .field("volume", &S::volume)
+        .constructor<&S::Ctor>()
+        .method<&S::Awake>("Awake")
+        .method<&S::OnSound>("OnSound")
+        .method<&S::OnVolume>("OnVolume");
+    using P = ControlProbe;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ControlProbe", rt::TypeAttr::Serializable)
+        .field("button", &P::button, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("clicks", &P::clicks, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("shownState", &P::shownState, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("shownByte", &P::shownByte, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::OnClick>("OnClick")
+        .method<&P::Update>("Update");
+}
