@@ -5,6 +5,7 @@
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/Json.h"
+#include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/Presenter.h"
 
 #include <cmath>
@@ -83,6 +84,8 @@ std::shared_ptr<CRVVideoPlayerController> CRVVideoPlayerController::initWithDele
 CRVVideoPlayerController::~CRVVideoPlayerController()
 {
     *_alive = false;
+    if (_playerView)
+        ak::TapGestureRecognizer::RemoveAllFrom(*_playerView);
     cancelLoadTimeout();
     fullyStop();
     detachOverlay();
@@ -93,6 +96,9 @@ void CRVVideoPlayerController::loadView()
 {
     const ak::Size screen = ak::Screen::Main() ? ak::Screen::Main()->boundsSize : ak::Size{480, 320};
     _playerView = std::make_shared<CRVVideoPlayerView>(ak::Rect{{0, 0}, screen});
+    // A tap on the video itself (the overlay's buttons take their own) toggles the progress bar.
+    ak::TapGestureRecognizer::Attach(ak::TapGestureRecognizer::Create([this](ak::TapGestureRecognizer&) { handleTap(); }),
+                                     *_playerView);
     if (!_spinner)
         _spinner = std::make_shared<AdsSpinner>();
     _playerView->AddSubview(_spinner);

@@ -395,6 +395,13 @@ TEST_F(AdsRewardedVastE2e, AWrappedRewardedVideoFromRequestToReward)
     ASSERT_TRUE(m_platform->until([&] { return server().cloudRequests(Route::AdsAd).size() == 2; }));
     EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsAd)[1]), "cad"), "va1");
     EXPECT_EQ(impl().cachedViews.count("va1"), 1u);
+    // The merged table: outer levels first, so the wrapper's click-through is the link.
+    auto view = std::dynamic_pointer_cast<hxn::ads::VideoView>(impl().findPlacement("RewardVideo1")->view);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->getLink(), "https://wrapper.example.org/land");
+    const auto [from, to] = view->getTrackingTable().equal_range("Impression");
+    EXPECT_EQ(Log({from->second, std::next(from)->second}), (Log{sink("wimp"), sink("imp")}));
+    EXPECT_EQ(std::distance(from, to), 2);
 
     ASSERT_TRUE(m_ads->show("RewardVideo1"));
     // Ten virtual seconds of playback, each tracking call arrived before the clock goes on.

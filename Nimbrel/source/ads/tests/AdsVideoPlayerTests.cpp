@@ -8,6 +8,7 @@
 #include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/Presenter.h"
 #include "platform/appkit/UIKit.h"
 
@@ -203,6 +204,9 @@ TEST_F(AdsVideoPlayerTest, AStallShowsTheSkipButtonAndTheLinkIsReported)
     play(script, R"({"userClosable":false})");
     run(2);
     EXPECT_TRUE(controller().overlay()->skipButton().hidden);
+    // A tap on the video while it plays slides the progress bar in.
+    EXPECT_EQ(ak::TapGestureRecognizer::Tap(*controller().GetView(), 1), 1);
+    EXPECT_TRUE(controller().overlay()->shouldShowProgress());
     controller().overlay()->linkButton().SendActions(ak::kControlEventTouchUpInside);
     run(1.5);
     EXPECT_FALSE(controller().overlay()->skipButton().hidden);
