@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a VAST document: above 1 MiB nothing is read; every kept value is a web address
 // but the media files' "type" and "delivery"; "type" is one of the three supported types, "type" and
 // "delivery" come in pairs, and no value is empty or has spaces at its ends.
+#include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Nimbrel/source/ads/platform/VastParser.h"
 
 #include <cstddef>
@@ -36,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (value.empty() || isSpace(value.front()) || isSpace(value.back()))
             std::abort();
-        const std::string head = value.substr(0, 8);
-        std::string lower;
-        for (char c : head)
-            lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0)
+        if (!hxn::ads::AdsUtils::isWebAddress(value))
             std::abort();
     }
     return 0;

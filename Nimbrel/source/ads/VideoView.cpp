@@ -3,6 +3,7 @@
 #include "Nimbrel/source/ads/AdRequester.h"
 #include "Nimbrel/source/ads/RichMediaPage.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
+#include "Nimbrel/source/ads/platform/VideoOverlay.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/Request.h"
@@ -61,12 +62,10 @@ std::string firstOf(const VastTable& table, const std::string& key)
     return found != table.end() ? found->second : std::string();
 }
 
+// Rounded half up.
 int roundedPercent(float percent)
 {
-    const double rounded = std::floor(double(percent) + 0.5);
-    if (!(rounded == rounded))
-        return 0;
-    return rounded > 1e9 ? 1000000000 : rounded < -1e9 ? -1000000000 : int(rounded);
+    return clampedWholePart(std::floor(double(percent) + 0.5));
 }
 
 } // namespace

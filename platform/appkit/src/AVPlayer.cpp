@@ -30,32 +30,10 @@ std::vector<AVPlayer*>& LivePlayers()
     return players;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The path of a "file://" URL, its escapes decoded.
 std::string FilePathOf(const std::string& url)
 {
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i)
-    {
-        if (url[i] == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0)
-        {
-            path += char(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2]));
-            i += 2;
-        }
-        else
-            path += url[i];
-    }
-    return path;
+    return PercentUnescape(url.substr(7));
 }
 
 } // namespace

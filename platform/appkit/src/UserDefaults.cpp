@@ -419,6 +419,11 @@ std::string StandardPath()
     return folder.empty() ? std::string() : folder + "/" + kStoreFileName;
 }
 } // namespace defaults_detail
+
+std::string PercentUnescape(const std::string& text)
+{
+    return defaults_detail::PercentUnescapeItem(text);
+}
 using namespace defaults_detail;
 
 struct UserDefaults::Impl

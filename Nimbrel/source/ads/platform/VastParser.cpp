@@ -1,5 +1,6 @@
 #include "Nimbrel/source/ads/platform/VastParser.h"
 
+#include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Vortel/modules/lang/Log.h"
 
 // The system's expat is built with DTD support; the header declares the amplification settings only when
@@ -9,7 +10,6 @@
 #endif
 #include <expat.h>
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -40,22 +40,6 @@ std::string trimmed(const std::string& text)
     while (end > begin && isVastSpace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
-}
-
-// A URL the ad may send or play: http or https only (a file, gopher or script address is dropped).
-bool isWebUrl(const std::string& url)
-{
-    auto startsWith = [&](const char* prefix)
-    {
-        const size_t n = std::strlen(prefix);
-        if (url.size() < n)
-            return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
 }
 
 void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
@@ -186,8 +170,9 @@ void CRVVastParser::didEndElement(const char* name)
     if (_hasKey && !_key.empty())
     {
         std::string text = trimmed(_value);
-        // Every value but the two attributes is a URL: only web addresses are kept.
-        if (!text.empty() && isWebUrl(text))
+        // Every value but the two attributes is a URL: only web addresses are kept (a file, gopher or script
+        // address is dropped).
+        if (!text.empty() && AdsUtils::isWebAddress(text))
             insert(_key, std::move(text));
     }
     _hasKey = false;

@@ -63,8 +63,7 @@ void CRVEndCardController::setUIProperties(const std::string& properties)
 void CRVEndCardController::load(const std::string& url)
 {
     m_loadReported = false;
-    const std::string scheme = wv::OriginOf(url);
-    if (scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0)
+    if (AdsUtils::isWebAddress(url))
     {
         m_webView->LoadRequest(url);
         return;

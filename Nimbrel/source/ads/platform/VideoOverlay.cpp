@@ -43,7 +43,14 @@ const OverlayMetrics& metrics()
     return AdsUtils::interfaceIdiomIsIpad() ? kPad : kPhone;
 }
 
-int32_t wholePart(double value)
+std::string decimal(int32_t value)
+{
+    return std::to_string(value);
+}
+
+} // namespace
+
+int32_t clampedWholePart(double value)
 {
     if (!(value == value))
         return 0;
@@ -53,13 +60,6 @@ int32_t wholePart(double value)
         return std::numeric_limits<int32_t>::min();
     return int32_t(value);
 }
-
-std::string decimal(int32_t value)
-{
-    return std::to_string(value);
-}
-
-} // namespace
 
 std::string localizedText(const std::string& key, const std::string& fallback)
 {
@@ -200,7 +200,7 @@ void AdsVideoOverlay::setProperties(const std::string& properties)
             if (const util::JSON* v = p.tryGet("userClosable"))
                 _skippable = v->getBool();
             if (const util::JSON* v = p.tryGet("minViewTimeSeconds"))
-                _skipCountdownSecs = wholePart(v->getDouble());
+                _skipCountdownSecs = clampedWholePart(v->getDouble());
             if (const util::JSON* v = p.tryGet("linkDisabled"))
                 _linkDisabled = v->getBool();
             if (const util::JSON* v = p.tryGet("rewardable"))
@@ -250,7 +250,7 @@ void AdsVideoOverlay::onStart(double duration)
 {
     if (!_skippable)
         return;
-    const int32_t rounded = wholePart(std::floor(duration + 0.5));
+    const int32_t rounded = clampedWholePart(std::floor(duration + 0.5));
     if (rounded > 0 && rounded < _skipCountdownSecs)
         _skipCountdownSecs = rounded;
     _skipLabel->hidden = _skipCountdownSecs <= 0;
@@ -261,11 +261,11 @@ void AdsVideoOverlay::onStart(double duration)
 
 void AdsVideoOverlay::onUpdate(double current, double duration)
 {
-    _progressView->setElapsedTime(wholePart(std::floor(duration - current + 0.5)));
+    _progressView->setElapsedTime(clampedWholePart(std::floor(duration - current + 0.5)));
     _progressView->setProgress(duration > 0 ? float(current / duration) : 0.0f);
     if (_skippable && !_skipLabel->hidden)
     {
-        const int64_t remaining = int64_t(_skipCountdownSecs) - int64_t(wholePart(std::floor(current + 0.5)));
+        const int64_t remaining = int64_t(_skipCountdownSecs) - int64_t(clampedWholePart(std::floor(current + 0.5)));
         if (remaining > 0)
             _skipLabel->text = decimal(int32_t(remaining));
         else

@@ -137,6 +137,10 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+// The whole part of a number, within the 32-bit range (0 for not a number): the properties' numbers and the
+// player's percentages.
+int32_t clampedWholePart(double value);
+
 // The application's localised text of a key: the main bundle's "Localizable.txt" (the user defaults
 // line format), else the default.
 std::string localizedText(const std::string& key, const std::string& fallback);

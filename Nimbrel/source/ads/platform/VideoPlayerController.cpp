@@ -21,29 +21,6 @@ namespace
 
 constexpr const char* kTag = "Ads/VideoPlayer";
 
-int32_t wholeNumber(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
-bool hasWebScheme(const std::string& url)
-{
-    auto startsWith = [&](const char* prefix)
-    {
-        for (size_t i = 0; prefix[i] != 0; ++i)
-            if (i >= url.size() || std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
 // A file of the ads content cache's folder (a path or a file URL), as a file URL with its absolute path.
 std::optional<std::string> cachedFileUrl(const std::string& path)
 {
@@ -152,9 +129,9 @@ void CRVVideoPlayerController::setMode(int mode, const std::string& properties)
     {
         const util::JSON p = util::JSON::parse(properties);
         if (const util::JSON* v = p.tryGet("videoCompletePercentage"))
-            _videoCompletionThreshold = float(wholeNumber(v->getDouble()));
+            _videoCompletionThreshold = float(clampedWholePart(v->getDouble()));
         if (const util::JSON* v = p.tryGet("autoHideSeconds"))
-            _autoHideEndCard = wholeNumber(v->getDouble());
+            _autoHideEndCard = clampedWholePart(v->getDouble());
     }
     catch (const std::exception&)
     {
@@ -209,7 +186,7 @@ bool CRVVideoPlayerController::load(const std::string& path)
     if (path.find("://") != std::string::npos && path.rfind("file://", 0) != 0)
     {
         url = AdsUtils::stringToURL(path);
-        if (url && !hasWebScheme(*url))
+        if (url && !AdsUtils::isWebAddress(*url))
             url.reset();
     }
     else
@@ -430,7 +407,7 @@ float CRVVideoPlayerController::percentCompleted() const
 
 void CRVVideoPlayerController::playEnded(bool failed)
 {
-    _percentCompletedAtPlayEnd = wholeNumber(percentCompleted());
+    _percentCompletedAtPlayEnd = clampedWholePart(percentCompleted());
     doUpdate();
     if (isTransitioning())
     {
@@ -559,7 +536,7 @@ void CRVVideoPlayerController::handleTap()
 
 void CRVVideoPlayerController::onSkipped()
 {
-    _percentCompletedAtPlayEnd = wholeNumber(percentCompleted());
+    _percentCompletedAtPlayEnd = clampedWholePart(percentCompleted());
     signal("skip");
     handleVideoEnd(false, true, _percentCompletedAtPlayEnd);
 }

@@ -6,11 +6,9 @@
 #include "Nimbrel/source/ads/VideoView.h"
 #include "Nimbrel/source/ads/platform/VideoPlayerController.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
+#include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Services.h"
-#include "platform/appkit/AVPlayer.h"
-#include "platform/appkit/Backend.h"
-#include "platform/appkit/Presenter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -113,58 +111,24 @@ struct Recorder : hxn::ads::ViewListener
     Log log;
 };
 
-// The headless platform under the ads: a key window to present on and the player's virtual clock.
-class VideoPlatform
+// Virtual seconds on the platform, the game's events pumped at each step until `settled` holds (answers,
+// tracking calls).
+void playFor(VideoPlatform& platform, double seconds, const std::function<bool()>& settled = [] { return true; })
 {
-public:
-    VideoPlatform()
-    {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        ak::AVScripts::Reset();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        m_window->SetRootViewController(m_root);
-        ak::Presenter::Shared().AddWindow(m_window);
-        m_window->MakeKeyAndVisible();
-    }
-    ~VideoPlatform()
-    {
-        ak::AVScripts::Reset();
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
-    }
-    // Lets virtual seconds pass in tenths, the platform's run loop and the game's events running at each,
-    // waiting at each step for what `settled` asks (answers, tracking calls).
-    void run(double seconds, const std::function<bool()>& settled = [] { return true; })
-    {
-        for (int i = 0; i < int(seconds * 10 + 0.5); ++i)
-        {
-            m_backend->AdvanceTime(0.1);
-            m_backend->Turn();
-            pumpUntil([&] { return settled(); });
-        }
-        m_backend->Turn();
-        hxn::Services::update();
-    }
-    // Pumps the game's events and the platform's run loop until the condition holds.
-    bool until(const std::function<bool()>& condition)
-    {
-        return pumpUntil(
-            [&]
-            {
-                m_backend->Turn();
-                return condition();
-            });
-    }
+    platform.run(seconds, [&] { pumpUntil([&] { return settled(); }); });
+    hxn::Services::update();
+}
 
-private:
-    ak::HeadlessBackend* m_backend = nullptr;
-    std::shared_ptr<ak::Window> m_window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
-    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
-};
+// Pumps the game's events and the platform's run loop until the condition holds.
+bool pumpPlatformUntil(VideoPlatform& platform, const std::function<bool()>& condition)
+{
+    return pumpUntil(
+        [&]
+        {
+            platform.turn();
+            return condition();
+        });
+}
 
 // ---- The view with a recording listener
 
@@ -201,7 +165,7 @@ protected:
     }
     bool waitFor(const std::string& entry)
     {
-        return m_platform->until([&]
+        return pumpPlatformUntil(*m_platform, [&]
                                  { return std::find(m_events.log.begin(), m_events.log.end(), entry) != m_events.log.end(); });
     }
     hxn::ads::CRVVideoPlayerController& controller() { return m_view->getPlayer()->getController(); }
@@ -259,13 +223,13 @@ TEST_F(AdsVideoViewE2e, ShowsHidesAndTheDisplayLimit)
     EXPECT_FALSE(m_view->show("slot")); // already on screen
     // The service's hide is refused while the video plays.
     EXPECT_FALSE(m_view->hide("slot"));
-    m_platform->run(2);
+    playFor(*m_platform, 2);
     // The link: the click tracking, the link report, then the open, during which a hide is honoured.
     m_events.hideOnOpen = true;
     controller().overlay()->linkButton().SendActions(ak::kControlEventTouchUpInside);
     EXPECT_TRUE(m_events.hidden);
     EXPECT_FALSE(m_view->isVisible());
-    m_platform->run(1);
+    playFor(*m_platform, 1);
     m_events.hideOnOpen = false;
     const Log firstShow(m_events.log.begin() + 1, m_events.log.end());
     // The player starts 0.2 seconds after the show (its asset and item load on the next turns).
@@ -274,7 +238,7 @@ TEST_F(AdsVideoViewE2e, ShowsHidesAndTheDisplayLimit)
     // The second show plays to its end, which unloads the view; a third is refused.
     m_events.log.clear();
     ASSERT_TRUE(m_view->show("slot"));
-    m_platform->run(11);
+    playFor(*m_platform, 11);
     EXPECT_EQ(m_events.log, (Log{"state:1:slot", "track:done", "completed:100:slot", "state:0:slot"}));
     EXPECT_FALSE(m_view->isReady());
     EXPECT_FALSE(m_view->show("slot"));
@@ -294,7 +258,7 @@ TEST_F(AdsVideoViewE2e, EndCardsAndPlaybackFailures)
 {
     // The landing page keeps the view loading until its card is ready.
     m_view->load(video(R"(,"landingPage":"<a href='https://offer.example.org/'>offer</a>","richMediaStandard":"mraid","rewardable":"true")"));
-    ASSERT_TRUE(m_platform->until([&] { return m_cache->getReferences(cdn("ad.mp4")) > 0; }));
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return m_cache->getReferences(cdn("ad.mp4")) > 0; }));
     ASSERT_TRUE(waitFor("state:3:"));
     ASSERT_NE(controller().endCard(), nullptr);
     EXPECT_EQ(controller().endCard()->webView().Links(), Log{"https://offer.example.org/"});
@@ -314,7 +278,7 @@ TEST_F(AdsVideoViewE2e, EndCardsAndPlaybackFailures)
     m_view->load(video(R"(,"trackingLinks":"{\"Error\":[\")" + sink("err") + R"(\"]}")"));
     ASSERT_TRUE(waitFor("state:3:"));
     ASSERT_TRUE(m_view->show("slot"));
-    m_platform->run(5);
+    playFor(*m_platform, 5);
     EXPECT_EQ(m_events.log, (Log{"state:3:", "state:1:slot", "track:err", "completed:30:slot", "state:0:slot"}));
 }
 
@@ -359,7 +323,7 @@ protected:
     }
     bool waitForState(const std::string& placement, State state)
     {
-        return m_platform->until([&] { return m_ads->getState(placement) == state; });
+        return pumpPlatformUntil(*m_platform, [&] { return m_ads->getState(placement) == state; });
     }
 
     struct CountingSender : hxn::ads::DefaultTrackingEventSender
@@ -392,7 +356,7 @@ TEST_F(AdsRewardedVastE2e, AWrappedRewardedVideoFromRequestToReward)
 
     // A second rewarded placement offers the held video.
     m_ads->addPlacement("RewardVideo2");
-    ASSERT_TRUE(m_platform->until([&] { return server().cloudRequests(Route::AdsAd).size() == 2; }));
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return server().cloudRequests(Route::AdsAd).size() == 2; }));
     EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsAd)[1]), "cad"), "va1");
     EXPECT_EQ(impl().cachedViews.count("va1"), 1u);
     // The merged table: outer levels first, so the wrapper's click-through is the link.
@@ -406,8 +370,8 @@ TEST_F(AdsRewardedVastE2e, AWrappedRewardedVideoFromRequestToReward)
     ASSERT_TRUE(m_ads->show("RewardVideo1"));
     // Ten virtual seconds of playback, each tracking call arrived before the clock goes on.
     const Log expected{"wimp", "imp", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete"};
-    m_platform->run(11, [&] { return trackingArrived(); });
-    ASSERT_TRUE(m_platform->until([&] { return sinkCalls().size() >= expected.size(); }));
+    playFor(*m_platform, 11, [&] { return trackingArrived(); });
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return sinkCalls().size() >= expected.size(); }));
     Log calls = sinkCalls();
     // The three calls of the start leave together: their order among themselves is the network's.
     std::sort(calls.begin(), calls.begin() + 3);
@@ -417,7 +381,7 @@ TEST_F(AdsRewardedVastE2e, AWrappedRewardedVideoFromRequestToReward)
     EXPECT_EQ(Log(calls.begin() + 3, calls.end()), Log(expected.begin() + 3, expected.end()));
 
     // 100 percent: Rewarded, then the video tracking's voucher confirms it.
-    ASSERT_TRUE(m_platform->until([&] { return rewards.size() == 2; }));
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return rewards.size() == 2; }));
     EXPECT_EQ(rewards, (Log{"RewardVideo1 1 ", "RewardVideo1 2 v1"}));
     EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsTrackVideo)[0]), "percentComplete"), "100");
     EXPECT_EQ(field(fields(server().cloudRequests(Route::AdsTrackVideo)[0]), "adId"), "va1");
@@ -465,7 +429,7 @@ TEST_F(AdsRewardedVastE2e, ChainsThatNeverEnd)
         server().scriptCloudAnswers(Route::AdsAd, {{200, vastAd("c" + std::to_string(n), c.first)}});
         m_ads->addPlacement(placement);
         const State outcome = c.reason ? State::NotReady : State::Ready;
-        ASSERT_TRUE(m_platform->until([&] { return !impl().isFetchInFlight() && m_ads->getState(placement) == outcome &&
+        ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return !impl().isFetchInFlight() && m_ads->getState(placement) == outcome &&
                                                    (!c.reason || log.has("Ads/VideoView", std::string("Failed to get video URI: ") + c.reason)); }));
     }
 }
@@ -488,8 +452,8 @@ TEST_F(AdsRewardedVastE2e, AWrapperFetchThatStallsPastItsLimit)
                 return true;
         return false;
     };
-    ASSERT_TRUE(m_platform->until(logged));
-    ASSERT_TRUE(m_platform->until([&] { return m_ads->getState("RewardVideoSlow") == State::NotReady && !impl().isFetchInFlight(); }));
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, logged));
+    ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return m_ads->getState("RewardVideoSlow") == State::NotReady && !impl().isFetchInFlight(); }));
     EXPECT_EQ(server().requests("/cdn/ad.mp4").size(), 0u);
     hxn::ads::VideoView::setVastFetchTimeoutForTests(0);
 }

@@ -3,6 +3,7 @@
 // and playback failures, the load timeout and the end card shown before the end report.
 #include "Nimbrel/source/ads/platform/VideoPlayer.h"
 #include "Nimbrel/source/ads/platform/VideoPlayerController.h"
+#include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/io/OutputStream.h"
 #include "platform/appkit/AVPlayer.h"
@@ -53,36 +54,16 @@ class AdsVideoPlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        ak::AVScripts::Reset();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        m_window->SetRootViewController(m_root);
-        ak::Presenter::Shared().AddWindow(m_window);
-        m_window->MakeKeyAndVisible();
+        m_platform = std::make_unique<adstest::VideoPlatform>();
         m_player = new VideoPlayer();
         m_player->setListener(&m_events);
     }
     void TearDown() override
     {
         m_player = nullptr;
-        ak::AVScripts::Reset();
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
+        m_platform.reset();
     }
-    // Lets time pass in tenths of a second, the run loop delivering what is due at each.
-    void run(double seconds)
-    {
-        for (int i = 0; i < int(seconds * 10 + 0.5); ++i)
-        {
-            m_backend->AdvanceTime(0.1);
-            m_backend->Turn();
-        }
-        m_backend->Turn();
-    }
+    void run(double seconds) { m_platform->run(seconds); }
     hxn::ads::CRVVideoPlayerController& controller() { return m_player->getController(); }
     // Loads and presents a video of the script, the overlay configured by the properties.
     void play(const ak::AVItemScript& script, const std::string& properties = "")
@@ -96,9 +77,7 @@ protected:
     Log events() const { return m_events.log; }
 
     static constexpr const char* kVideo = "https://cdn.example.org/ad.mp4";
-    ak::HeadlessBackend* m_backend = nullptr;
-    std::shared_ptr<ak::Window> m_window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
-    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
+    std::unique_ptr<adstest::VideoPlatform> m_platform;
     PlayerEvents m_events;
     lang::Ptr<VideoPlayer> m_player;
 };
