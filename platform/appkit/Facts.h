@@ -125,9 +125,6 @@ private:
 // Key of the preferred languages array in the registration domain ("en", "pt-BR", ...).
 extern const char* const kAppleLanguagesKey;
 
-// Decodes the "%XX" escapes of two hex digits; any other "%" stays as it is.
-std::string PercentUnescape(const std::string& text);
-
 // ---- Bundles
 // A bundle is a folder; its information dictionary comes from the file "Info.txt" at its root, in the user
 // defaults line format (see UserDefaults). A missing or unreadable file gives an empty dictionary.

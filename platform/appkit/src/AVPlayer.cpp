@@ -1,4 +1,5 @@
 #include "platform/appkit/AVPlayer.h"
+#include "platform/appkit/PercentEscapes.h"
 
 #include <algorithm>
 #include <filesystem>

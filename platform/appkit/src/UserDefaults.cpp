@@ -1,5 +1,6 @@
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/FileStamp.h"
+#include "platform/appkit/PercentEscapes.h"
 
 #include <dirent.h>
 #include <sys/file.h>
