@@ -74,8 +74,9 @@ bool AdsUtils::isWebAddress(const std::string& text)
         if (text.size() < n)
             continue;
         bool same = true;
+        // ASCII letters only: the prefixes have no other.
         for (size_t i = 0; i < n && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(text[i])) == prefix[i];
+            same = (text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i]) == prefix[i];
         if (same)
             return true;
     }

@@ -32,14 +32,16 @@ bool isVastSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trimmed(const std::string& text)
+// Removes the spaces and line ends at both ends of the text.
+void trim(std::string& text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && isVastSpace(text[begin]))
         ++begin;
     while (end > begin && isVastSpace(text[end - 1]))
         --end;
-    return text.substr(begin, end - begin);
+    text.erase(end);
+    text.erase(0, begin);
 }
 
 void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
@@ -97,7 +99,8 @@ VastTable CRVVastParser::parse()
         LANG_LOG("Ads/VastParser", lang::log::ERROR, "Parse error: %s at line %lu",
                  XML_ErrorString(XML_GetErrorCode(parser.get())),
                  static_cast<unsigned long>(XML_GetCurrentLineNumber(parser.get())));
-    return _result;
+    // One parse per parser: the table leaves with it.
+    return std::move(_result);
 }
 
 void CRVVastParser::insert(const std::string& key, std::string value)
@@ -169,11 +172,11 @@ void CRVVastParser::didEndElement(const char* name)
 {
     if (_hasKey && !_key.empty())
     {
-        std::string text = trimmed(_value);
+        trim(_value);
         // Every value but the two attributes is a URL: only web addresses are kept (a file, gopher or script
         // address is dropped).
-        if (!text.empty() && AdsUtils::isWebAddress(text))
-            insert(_key, std::move(text));
+        if (!_value.empty() && AdsUtils::isWebAddress(_value))
+            insert(_key, std::move(_value));
     }
     _hasKey = false;
     _key.clear();
