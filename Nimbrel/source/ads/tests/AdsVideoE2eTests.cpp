@@ -389,6 +389,48 @@ TEST_F(AdsRewardedVastE2e, AWrappedRewardedVideoFromRequestToReward)
     EXPECT_EQ(impl().cachedViews.count("va1"), 0u);
 }
 
+TEST_F(AdsRewardedVastE2e, TheRewardFollowsThePercentWatched)
+{
+    // Two streamed rewarded videos of 100 seconds, one skipped after 95 percent, one after 96.
+    ak::AVItemScript script;
+    script.duration = 100;
+    ak::AVScripts::SetDefault(script);
+    struct Case
+    {
+        const char* placement;
+        float skipAt;
+        const char* reward;
+    };
+    const Case cases[] = {{"RewardVideoA", 95.05f, "RewardVideoA 0 "}, {"RewardVideoB", 96.05f, "RewardVideoB 1 "}};
+    std::vector<Answer> answers;
+    for (const Case& c : cases)
+        answers.push_back({200, std::string(R"({"type":"ad","adType":"interstitial","contentType":"video",)"
+                                            R"("rewardable":"true","cacheable":"false","adId":")") +
+                                    c.placement + R"(","content":)" + quoted(cdn("ad.mp4")) + "}"});
+    server().scriptCloudAnswers(Route::AdsAd, answers);
+    server().scriptCloudAnswers(Route::AdsTrackVideo, {{503, "{}"}, {503, "{}"}});
+    for (const Case& c : cases)
+    {
+        m_ads->addPlacement(c.placement);
+        ASSERT_TRUE(waitForState(c.placement, State::Ready)) << c.placement;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.placement);
+        rewards.clear();
+        ASSERT_TRUE(m_ads->show(c.placement));
+        auto view = std::dynamic_pointer_cast<hxn::ads::VideoView>(impl().findPlacement(c.placement)->view);
+        ASSERT_TRUE(view);
+        hxn::ads::CRVVideoPlayerController& player = view->getPlayer()->getController();
+        for (int i = 0; i < 1100 && player.percentCompleted() < c.skipAt; ++i)
+            playFor(*m_platform, 0.1);
+        player.overlay()->skipButton().SendActions(ak::kControlEventTouchUpInside);
+        playFor(*m_platform, 0.5); // the player leaves the screen
+        ASSERT_TRUE(pumpPlatformUntil(*m_platform, [&] { return !rewards.empty(); }));
+        EXPECT_EQ(rewards[0], c.reward);
+    }
+}
+
 TEST_F(AdsRewardedVastE2e, ChainsThatNeverEnd)
 {
     struct Case
