@@ -179,6 +179,12 @@ protected:
 
 TEST_F(AdsVideoViewE2e, PlainVideosCachedOrStreamed)
 {
+    // Without content an ad is ignored: nothing loads and nothing is reported.
+    m_view->load(hxn::ads::makeAdDescription(R"({"type":"ad","adType":"interstitial","contentType":"video"})"));
+    EXPECT_FALSE(m_view->isLoading());
+    playFor(*m_platform, 0.5);
+    EXPECT_TRUE(m_events.log.empty());
+
     // Cached by default: Ready once the file is in the cache, never from inside load.
     m_view->load(video(R"(,"trackingLinks":"{\"start\":[\")" + sink("s1") + R"(\"]}")"));
     EXPECT_TRUE(m_events.log.empty());
