@@ -18,6 +18,7 @@ PACKAGES=(
   libgc-dev libpugixml-dev libssl-dev libcurl4-openssl-dev uuid-dev libsdl2-dev
   libegl-dev libgles-dev libgl1-mesa-dri libbullet-dev libfontconfig-dev
   duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev libicu-dev
+  libexpat1-dev
   fonts-dejavu-core fonts-droid-fallback
   # the window tests: a virtual X server and the xvfb-run wrapper's authority file tool
   xvfb xauth

@@ -11,9 +11,11 @@
 //   mailbox        the player's inbox synchronised (older messages before the unread ones), a message
 //                  sent to a friend, a node redirect followed, monitoring every 60 pumped seconds
 //   ads            one placement drawn by the game's renderer: its states, its content handed over as
-//                  an image, the impression and click tracking calls and a refresh; then one placement
-//                  served by another firm's network (AdMob's rewarded video through the ad-network
-//                  view), watched to the end and its reward confirmed
+//                  an image, the impression and click tracking calls and a refresh; then one rewarded
+//                  video (a VAST wrapper, its inline ad and the MP4) played on the headless player, with
+//                  its tracking calls and its reward; then one placement served by another firm's network
+//                  (AdMob's rewarded video through the ad-network view), watched to the end and its reward
+//                  confirmed
 //   flow           two players meet in lobby "L", join the flow the match names on the fake flow router
 //                  and exchange a few messages
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
@@ -38,6 +40,9 @@
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/NetSettings.h"
+#include "Vortel/modules/util/Json.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Presenter.h"
 #include "tools/testserver/FlowRouter.h"
 #include "tools/testserver/TestServer.h"
 
@@ -412,6 +417,79 @@ void mailbox(testserver::TestServer& server)
     box.stopMonitoring();
 }
 
+// One rewarded VAST video on the headless platform: the wrapper in the ad, the inline document and the MP4
+// from the content server, ten virtual seconds of playback, the third party's tracking calls in the order
+// they arrived and the reward with its voucher.
+void rewardedVideo(testserver::TestServer& server, hxn::Ads& service)
+{
+    using Route = testserver::TestServer::CloudRoute;
+    const auto sink = [&](const std::string& name) { return server.httpUrl("/thirdparty/video-" + name); };
+    std::string events;
+    for (const char* e : {"start", "firstQuartile", "midpoint", "thirdQuartile", "complete"})
+        events += std::string("<Tracking event=\"") + e + "\">" + sink(e) + "</Tracking>";
+    server.addAsset("demo.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(2000, 'v'));
+    server.addAsset("demo-inline.xml",
+                    "<VAST version=\"2.0\"><Ad><InLine><Impression>" + sink("impression") +
+                        "</Impression><Creatives><Creative><Linear><TrackingEvents>" + events +
+                        "</TrackingEvents><MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\">" +
+                        server.httpUrl("/cdn/demo.mp4") + "</MediaFile></MediaFiles></Linear></Creative></Creatives>"
+                        "</InLine></Ad></VAST>");
+    const std::string wrapper = "<VAST version=\"2.0\"><Ad><Wrapper><Impression>" + sink("wrapper-impression") +
+                                "</Impression><VASTAdTagURI>" + server.httpUrl("/cdn/demo-inline.xml") +
+                                "</VASTAdTagURI></Wrapper></Ad></VAST>";
+    server.scriptCloudAnswers(Route::AdsAd, {{200, R"({"type":"ad","adType":"interstitial","contentType":"vast",)"
+                                                   R"("rewardable":"true","adId":"video-1","content":)" +
+                                                       util::JSON(wrapper).toString() + "}"}});
+    server.setAdsAnswer(Route::AdsTrackVideo, R"({"voucher":{"id":"demo-voucher"}})");
+    std::vector<std::string> rewards;
+    service.setRewardHandler(
+        [&](const std::string& p, hxn::Ads::RewardResult r, const std::string& id)
+        {
+            const char* const results[] = {" not rewarded", " rewarded", " reward confirmed "};
+            rewards.push_back(p + results[r < 3 ? r : 0] + (r == hxn::Ads::RewardConfirmed ? id : std::string()));
+        });
+
+    // The platform the player runs on: a key window and the virtual clock.
+    auto* backend = new ak::HeadlessBackend();
+    ak::InstallBackend(std::unique_ptr<ak::Backend>(backend));
+    auto window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
+    window->SetRootViewController(std::make_shared<ak::ViewController>());
+    ak::Presenter::Shared().AddWindow(window);
+    window->MakeKeyAndVisible();
+
+    service.addPlacement("RewardVideoDemo");
+    step(wait([&] { return service.getState("RewardVideoDemo") == hxn::Ads::Ready; }),
+         "rewarded video ready: wrapper, inline document and MP4 fetched (" +
+             std::to_string(server.requests("/cdn/demo-inline.xml").size() + server.requests("/cdn/demo.mp4").size()) +
+             " content requests)");
+    step(service.show("RewardVideoDemo"), "rewarded video shown");
+    const auto sinkCalls = [&]
+    {
+        std::vector<std::string> calls;
+        for (const auto& r : server.requests())
+            if (r.path.rfind("/thirdparty/video-", 0) == 0)
+                calls.push_back(r.path.substr(18));
+        return calls;
+    };
+    // Each tenth of a virtual second gets a moment of real time, so that its tracking calls arrive before
+    // the next ones leave.
+    for (int i = 0; i < 110; ++i)
+    {
+        backend->AdvanceTime(0.1);
+        backend->Turn();
+        hxn::Services::pumpUntil([] { return false; }, 10);
+    }
+    step(wait([&] { return sinkCalls().size() == 7 && rewards.size() == 2; }), "ten virtual seconds played");
+    for (const std::string& call : sinkCalls())
+        step(true, "video tracking call: " + call);
+    for (const std::string& reward : rewards)
+        step(true, reward);
+    step(service.getState("RewardVideoDemo") == hxn::Ads::Closed, "the video closed by itself at its end");
+    ak::Presenter::Shared().ResetForTests();
+    ak::Application::Shared().SetKeyWindow(nullptr);
+    ak::RemoveBackend();
+}
+
 void ads(testserver::TestServer& server)
 {
     using Route = testserver::TestServer::CloudRoute;
@@ -447,6 +525,7 @@ void ads(testserver::TestServer& server)
     service.refresh("banner");
     step(wait([&] { return rendered == 2 && service.getState("banner") == hxn::Ads::Ready; }),
          "refreshed: " + std::to_string(count(Route::AdsAd)) + " \"ad\" requests, the new ad drawn");
+    rewardedVideo(server, service);
     networkPlacementScenario(service, server, &step);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/AdsSdkView.h"
+#include "Nimbrel/source/ads/VideoView.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/pf/Launcher.h"
@@ -156,6 +157,7 @@ Ads::Impl::Impl(std::shared_ptr<IdentitySessionBase> session)
 {
     // The view kinds that come with this library serve every ads service.
     ads::AdsSdkView::registerWithViewFactory();
+    ads::VideoView::registerWithFactory();
     trackConversion();
 }
 

@@ -3,6 +3,7 @@
 // conversion tracking.
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
+#include "Nimbrel/source/ads/platform/VideoPlayerController.h"
 #include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/IdentitySessionBase.h"
@@ -274,7 +275,7 @@ ContentCache* Ads::Impl::ensureContentCache()
 {
     if (!contentCache)
     {
-        contentCache = new ContentCache(this, "tazelAdsCache", kContentCacheLimit);
+        contentCache = new ContentCache(this, ads::kAdsContentCacheFolder, kContentCacheLimit);
         const std::string agent = ads::AdRequester::getUserAgentHeader();
         if (!agent.empty())
             contentCache->setHeaders({agent});

@@ -1,5 +1,6 @@
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/FileStamp.h"
+#include "platform/appkit/PercentEscapes.h"
 
 #include <dirent.h>
 #include <sys/file.h>
@@ -419,6 +420,11 @@ std::string StandardPath()
     return folder.empty() ? std::string() : folder + "/" + kStoreFileName;
 }
 } // namespace defaults_detail
+
+std::string PercentUnescape(const std::string& text)
+{
+    return defaults_detail::PercentUnescapeItem(text);
+}
 using namespace defaults_detail;
 
 struct UserDefaults::Impl

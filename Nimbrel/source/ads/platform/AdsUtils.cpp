@@ -66,6 +66,23 @@ std::string fileUrlOfPath(const std::string& path)
 
 } // namespace
 
+bool AdsUtils::isWebAddress(const std::string& text)
+{
+    for (const char* prefix : {"http://", "https://"})
+    {
+        const size_t n = std::strlen(prefix);
+        if (text.size() < n)
+            continue;
+        bool same = true;
+        // ASCII letters only: the prefixes have no other.
+        for (size_t i = 0; i < n && same; ++i)
+            same = (text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i]) == prefix[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 ak::ViewController* AdsUtils::getRootViewController()
 {
     ak::Window* window = ak::Application::Shared().KeyWindow();

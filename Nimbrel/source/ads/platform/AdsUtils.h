@@ -39,6 +39,8 @@ public:
 
     // None for no text or a text that is not a URL; a text beginning with "/" is a file path.
     static std::optional<std::string> stringToURL(const std::string& text);
+    // The text begins with "http://" or "https://", in any case: what an ad may play, load or send to.
+    static bool isWebAddress(const std::string& text);
     // The arguments after the first "?": none without one or with nothing after it.
     static std::optional<UrlArgs> parseArgsFromURL(const std::string& text);
 

@@ -3,6 +3,7 @@
 // choices, show arbitration and banner rotation (with a scripted view in the rich-media slot).
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/RendererView.h"
+#include "Nimbrel/source/ads/VideoView.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Nimbrel/source/ads/platform/BrowserController.h"
@@ -389,8 +390,8 @@ TEST_F(AdsRendererE2e, ViewFactoryChoices)
          "none", "p"},
         {"an ad-network banner (kind not built here)", R"({"type":"otherSDK","adType":"banner","sdkConfig":"[]"})",
          false, 0, 0, 0, 0, "none", "p"},
-        {"a video interstitial (kind not built here)", R"({"type":"ad","adType":"interstitial","contentType":"vast"})",
-         false, 0, 0, 0, 0, "none", "p"},
+        {"a video interstitial", R"({"type":"ad","adType":"interstitial","contentType":"vast"})", false, 0, 0, 0, 0,
+         "video", "p"},
         {"a vast banner", R"({"type":"ad","adType":"banner","contentType":"vast"})", false, 0, 0, 0, 0, "none", "p"},
         {"a cached reference", R"({"type":"cached","adType":"banner","contentType":"image"})", true, 0, 0, 0, 0,
          "none", "p"},
@@ -411,6 +412,8 @@ TEST_F(AdsRendererE2e, ViewFactoryChoices)
         std::string got = "none";
         if (std::dynamic_pointer_cast<hxn::ads::RendererView>(view))
             got = "renderer";
+        else if (std::dynamic_pointer_cast<hxn::ads::VideoView>(view))
+            got = "video";
         else if (auto scripted = std::dynamic_pointer_cast<ScriptedView>(view))
         {
             const hxn::ads::ViewArguments& a = scripted->arguments;
