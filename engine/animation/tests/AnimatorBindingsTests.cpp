@@ -400,6 +400,44 @@ TEST(AnimatorBindingsTest, HumanBonesAreNeverBoundFromTransformCurves)
     DestroyAnimatorBindings(b, hand.heap);
 }
 
+TEST(AnimatorBindingsTest, AnOptimisedHierarchyBindsThroughTheSkeleton)
+{
+    // Only the exposed Hand and Foot exist, as children of the root; the avatar's pose stands for the rest.
+    GameObject* root = CreateGameObject("Root", kTransformOnly);
+    GameObject* handObject = Hierarchy::Child("Hand", root);
+    GameObject* footObject = Hierarchy::Child("Foot", root);
+    FieldsComponent* foot = static_cast<FieldsComponent*>(AddComponent(*footObject, FieldsComponent::kClassID));
+    ASSERT_NE(foot, nullptr);
+    foot->m_A = 0.25f;
+    TestAvatar avatar;
+    SkeletonPose* pose = CreateSkeletonPose(&avatar.skeleton, avatar.heap);
+    pose->m_X[3].s = {2.0f, 2.0f, 2.0f};
+    avatar.constant->m_DefaultPose = pose;
+
+    HandSet hand({Field("Leg/Foot", "m_A")},
+                 {{Path("Arm"), kTransformBindingScale}, {Path("Leg"), kTransformBindingScale}}, 2, {});
+    Transform* exposed[] = {handObject->GetTransform(), footObject->GetTransform()};
+    AnimatorBindings* b = CreateAnimatorBindingsOptimized(hand.bindings, *root->GetTransform(), avatar.constant,
+                                                          nullptr, exposed, 2, false, hand.heap);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->TransformCurveCount(), 0u);
+    EXPECT_EQ(b->m_ChangeMask, 0u);
+    EXPECT_EQ(b->m_RootScaleIndex, -1);
+    // Hand lies below the scaled Arm but is a bone the human pose drives; Foot lies below the scaled Leg.
+    ASSERT_EQ(b->m_HasScaleCount, 2u);
+    EXPECT_EQ(b->m_HasScale[0], 0);
+    EXPECT_EQ(b->m_HasScale[1], 1);
+    // The float curve of Leg/Foot binds on the exposed Foot.
+    EXPECT_EQ(b->m_Curves.arrays[kAnimatorFloatCurves][0].targetObject, foot);
+    const ValueArray& defaults = *b->m_Workspace->m_DefaultValues;
+    EXPECT_EQ(defaults.m_FloatValues[0], 0.25f);
+    EXPECT_EQ(b->m_Workspace->m_SkeletonNodeValues[3].m_ScaleIndex, 1);
+    ExpectNear(V(defaults.m_ScaleValues[1]), Vector3f(2.0f, 2.0f, 2.0f));
+    DestroyAnimatorBindings(b, hand.heap);
+    DestroySkeletonPose(pose, avatar.heap);
+    DestroyObject(root);
+}
+
 TEST(AvatarSkeletonBindingsTest, TheHumanSkeletonAndTheChainAboveItAreBound)
 {
     Hierarchy scene;
