@@ -12,6 +12,7 @@
 #include "engine/animation/bindings/AnimatorBindings.h"
 #include "engine/animation/bindings/AvatarSkeletonBindings.h"
 #include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/HumanConstant.h"
 #include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/kinemor/Workspace.h"
@@ -436,6 +437,58 @@ TEST(AnimatorBindingsTest, AnOptimisedHierarchyBindsThroughTheSkeleton)
     DestroyAnimatorBindings(b, hand.heap);
     DestroySkeletonPose(pose, avatar.heap);
     DestroyObject(root);
+}
+
+TEST(AnimatorBindingsTest, AControllerGivesItsDefaultsAndItsLayersRootMotionBytes)
+{
+    Hierarchy scene;
+    TestAvatar avatar;
+    avatar.constant->m_RootMotionBoneIndex = 1;
+
+    // One float parameter, driven by the set's first float curve, with the default 3.
+    memory::KinemorAllocator& heap = avatar.heap;
+    ValueArrayConstant* parameters = CreateValueArrayConstant(kNoValueType, 1, heap);
+    parameters->m_ValueArray[0] = {CRC32("Speed", 5), 0, kFloatValue, 0};
+    ValueArray* parameterDefaults = CreateValueArray(parameters, heap);
+    parameterDefaults->m_FloatValues[0] = 3.0f;
+    // Layers: no mask, a mask that lets Arm through, one that weighs it 0, one that does not name it.
+    SkeletonMaskElement through[] = {{Path("Leg"), 0.0f}, {Path("Arm"), 1.0f}};
+    SkeletonMaskElement blocked[] = {{Path("Arm"), 0.0f}};
+    SkeletonMaskElement other[] = {{Path("Leg"), 1.0f}};
+    SkeletonMask masks[3];
+    const std::pair<SkeletonMaskElement*, uint32_t> elements[] = {{through, 2}, {blocked, 1}, {other, 1}};
+    for (int i = 0; i < 3; ++i)
+    {
+        masks[i].m_Data.count = elements[i].second;
+        masks[i].m_Data.data.Set(elements[i].first);
+    }
+    LayerConstant layers[4];
+    for (int i = 1; i < 4; ++i)
+        layers[i].m_SkeletonMask.Set(&masks[i - 1]);
+    OffsetPtr<LayerConstant> layerPointers[4];
+    for (int i = 0; i < 4; ++i)
+        layerPointers[i].Set(&layers[i]);
+    ControllerConstant controller;
+    controller.m_LayerArray.count = 4;
+    controller.m_LayerArray.data.Set(layerPointers);
+    controller.m_Values.Set(parameters);
+    controller.m_DefaultValues.Set(parameterDefaults);
+
+    HandSet hand({Field("", "Speed", kAnimatorClassID)}, {}, 0, {});
+    int32_t drivenBy[] = {0};
+    hand.set.m_AdditionalCount = 1;
+    hand.set.m_AdditionalIndexArray = drivenBy;
+    AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), avatar.constant, &controller, false, heap);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_Workspace->m_DefaultValues->m_FloatValues[0], 3.0f);
+    EXPECT_EQ(b->m_Workspace->m_Controller, &controller);
+    ASSERT_EQ(b->m_Workspace->m_LayerCount, 4u);
+    const uint8_t expected[] = {1, 1, 0, 0};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(b->m_Workspace->m_RootMotionLayerMask[i], expected[i]) << i;
+    DestroyAnimatorBindings(b, heap);
+    DestroyValueArray(parameterDefaults, heap);
+    DestroyValueArrayConstant(parameters, heap);
 }
 
 TEST(AvatarSkeletonBindingsTest, TheHumanSkeletonAndTheChainAboveItAreBound)
