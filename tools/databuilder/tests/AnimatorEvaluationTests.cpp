@@ -2,7 +2,8 @@
 // trees of clip, mixer and layer mixer playables whose root evaluates them and writes the values through
 // the animator bindings of the loaded "Rig", on a clock the test moves. A clip playable a quarter second
 // in puts the Arm at x = 0.5; a mixer of 0.25 and 0.25 over 4 and 8 fills up with the Arm's rest of 2 and
-// gives 4; an additive layer of weight 0.5 whose clip rose by 2 lifts a base of 1 to 2.
+// gives 4; an additive layer of weight 0.5 whose clip rose by 2 lifts a base of 1 to 2; a looping clip of
+// MotionT.z = t played from 0.9 on moves 0.3 in 0.3 s, at 1 a second, and by 2.3 over three wraps.
 #include <memory>
 #include <vector>
 
@@ -90,7 +91,7 @@ public:
 // The animation set of the named clips bound to the loaded Rig, and the tree's writing root over it.
 struct BoundRig
 {
-    explicit BoundRig(const std::vector<const char*>& names)
+    explicit BoundRig(const std::vector<const char*>& names, bool rootMotion = false)
         : rig(FindGameObject("Rig")),
           arm(rig != nullptr && rig->GetTransform()->GetChildCount() == 1 ? &rig->GetTransform()->GetChild(0) : nullptr)
     {
@@ -102,7 +103,8 @@ struct BoundRig
         set = CreateAnimationSetBindings(clips.data(), uint32_t(clips.size()), 1, nullptr, heap);
         bindings = CreateAnimatorBindings(*set, *rig->GetTransform(), nullptr, nullptr, false, heap);
         const kinemor::ValueArrayConstant* values = bindings->m_Workspace->m_ValueArrayConstant;
-        output = kinemor::CreateEvaluationOutput(values, false, false, true, heap);
+        output = kinemor::CreateEvaluationOutput(values, rootMotion, false, true, heap);
+        constant.m_GenericRootMotion = rootMotion;
         constant.m_ValueArrayConstant = values;
         constant.m_DefaultValues = bindings->m_Workspace->m_DefaultValues;
         constant.m_ClipEntries = set->animationSet->m_ClipConstant;
@@ -122,9 +124,10 @@ struct BoundRig
     float ArmX() const { return arm->GetLocalPosition().x; }
 
     // Plays `tree` under a writing root for one frame `step` seconds long, then stops.
-    void PlayOneFrame(AnimationPlayable& tree, double step)
+    void PlayOneFrame(AnimationPlayable& tree, double step, const kinemor::AvatarInput* avatar = nullptr)
     {
         WritingRoot root;
+        root.m_Input.m_AvatarInput = avatar;
         root.m_Constant = &constant;
         root.m_Output = output;
         root.m_Bindings = bindings;
@@ -196,6 +199,38 @@ TEST(AnimatorEvaluation, MixerAndLayers)
         SetInputWeight(&layers, 1, 0.5f);
         rig.PlayOneFrame(layers, 0.5);
         EXPECT_NEAR(rig.ArmX(), 2.0f, 1e-4f) << "1 + 0.5 x 2";
+    }
+}
+TEST(AnimatorEvaluation, GenericRootMotion)
+{
+    BoundRig rig({"Travel"}, true);
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_NE(rig.output->m_MotionOutput, nullptr);
+    kinemor::AvatarInput avatar;
+    // Velocities stay per second.
+    avatar.m_LinearVelocityBlending = 1;
+    struct Case
+    {
+        const char* name;
+        double from;
+        double step;
+        float dz;
+    };
+    const Case cases[] = {
+        {"over the loop's seam", 0.9, 0.3, 0.3f},
+        {"three wraps in one step add two whole cycles", 0.9, 2.3, 2.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClipPlayable travel;
+        travel.SetClip(rig.Clip(0));
+        travel.SetTime(c.from);
+        rig.PlayOneFrame(travel, c.step, &avatar);
+        const kinemor::MotionOutput& motion = *rig.output->m_MotionOutput;
+        EXPECT_NEAR(motion.m_DeltaTime, float(c.step), 1e-4f);
+        EXPECT_NEAR(motion.m_Velocity.z * motion.m_DeltaTime, c.dz, 1e-3f);
+        EXPECT_NEAR(motion.m_Velocity.z, c.dz / float(c.step), 1e-3f);
     }
 }
 } // namespace
