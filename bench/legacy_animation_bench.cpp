@@ -130,17 +130,11 @@ BENCHMARK(BM_HandWrittenBlend)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    StartBenchObjectModel(
-        []
-        {
-            RegisterTransformClassCallbacks();
-            RegisterBehaviourClassCallbacks();
-            RegisterAnimationClassCallbacks();
-        });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunObjectModelBenchmarks(argc, argv,
+                                    []
+                                    {
+                                        RegisterTransformClassCallbacks();
+                                        RegisterBehaviourClassCallbacks();
+                                        RegisterAnimationClassCallbacks();
+                                    });
 }
