@@ -232,13 +232,17 @@ TEST(AnimatorBindingsTest, ChannelsBindByPathAndTheRootIsWrittenOnlyByItsOwnWrit
     WriteRootValues(*b, *values, scene.Root(), false);
     ExpectNear(scene.Root().GetLocalPosition(), Vector3f(9.0f, 9.0f, 9.0f));
 
-    // A destroyed target leaves its curve unbound; writing goes on for the others.
-    DestroyObject(scene.prop);
-    scene.prop = nullptr;
-    DestroyObject(scene.leg);
-    scene.leg = nullptr;
-    EXPECT_EQ(b->TransformCurves()[4].targetObject, nullptr);
+    // A destroyed target leaves its curve without target but of its kind, so the later channels of that
+    // kind still find their own values: with the Hand gone, Leg's euler channel is still the second
+    // rotation.
+    DestroyObject(scene.hand);
+    scene.hand = nullptr;
+    EXPECT_EQ(b->TransformCurves()[3].targetObject, nullptr);
+    EXPECT_EQ(b->TransformCurves()[3].targetType, kBindTransformRotation);
+    values->m_QuaternionValues[0] = {0.6f, 0.0f, 0.0f, 0.8f};
+    values->m_QuaternionValues[1] = {0.0f, 0.0f, 0.8f, 0.6f};
     WriteTransformValues(b->TransformCurves(), b->TransformCurveCount(), *values, &scene.Root());
+    EXPECT_NEAR(scene.leg->GetTransform()->GetLocalRotation().z, 0.8f, 1e-6f);
     DestroyValueArray(values, hand.heap);
     DestroyAnimatorBindings(b, hand.heap);
 }
