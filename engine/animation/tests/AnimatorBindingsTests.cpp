@@ -495,6 +495,27 @@ TEST(AnimatorBindingsTest, AControllerGivesItsDefaultsAndItsLayersRootMotionByte
     DestroyValueArrayConstant(parameters, heap);
 }
 
+TEST(AnimatorBindingsTest, APoseIsWrittenFromItsFirstIndexOnWithoutScale)
+{
+    Hierarchy scene;
+    TestAvatar avatar;
+    SkeletonPose* pose = CreateSkeletonPose(&avatar.skeleton, avatar.heap);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        pose->m_X[i].t = {float(i) + 10.0f, 0.0f, 0.0f};
+        pose->m_X[i].q = {0.0f, 0.6f, 0.0f, 0.8f};
+        pose->m_X[i].s = {5.0f, 5.0f, 5.0f};
+    }
+    // A null entry is skipped.
+    Transform* transforms[] = {&scene.Root(), scene.arm->GetTransform(), nullptr};
+    WritePoseToTransforms(transforms, 3, *pose, 1);
+    ExpectNear(scene.Root().GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    ExpectNear(scene.arm->GetTransform()->GetLocalPosition(), Vector3f(11.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(scene.arm->GetTransform()->GetLocalRotation().y, 0.6f, 1e-6f);
+    ExpectNear(scene.arm->GetTransform()->GetLocalScale(), Vector3f(1.0f, 1.0f, 1.0f));
+    DestroySkeletonPose(pose, avatar.heap);
+}
+
 TEST(AvatarSkeletonBindingsTest, TheHumanSkeletonAndTheChainAboveItAreBound)
 {
     Hierarchy scene;
