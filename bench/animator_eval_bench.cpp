@@ -67,8 +67,8 @@ struct Curve
         const float dt = b.time - a.time;
         const float u = (time - a.time) / dt;
         const float u2 = u * u, u3 = u2 * u;
-        return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * dt * a.outSlope + (-2 * u3 + 3 * u2) * b.value +
-               (u3 - u2) * dt * b.inSlope;
+        return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * dt * a.outSlope +
+               (-2 * u3 + 3 * u2) * b.value + (u3 - u2) * dt * b.inSlope;
     }
 };
 
@@ -202,7 +202,8 @@ void HandWrittenFrame(Scene& scene, float time)
             if (glm::dot(sum, q) < 0.0f)
                 q = -q;
             sum = sum + q * w;
-            position += w * glm::vec3(curve[4].Evaluate(time), curve[5].Evaluate(time), curve[6].Evaluate(time));
+            position +=
+                w * glm::vec3(curve[4].Evaluate(time), curve[5].Evaluate(time), curve[6].Evaluate(time));
         }
         sum = glm::normalize(sum);
         Transform& bone = *scene.bones[size_t(b)];

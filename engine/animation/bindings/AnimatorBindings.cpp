@@ -74,7 +74,8 @@ void Collect(Transform& transform, uint32_t reg, const AvatarConstant* avatar, b
 
 uint32_t SkeletonNodeCount(const AvatarConstant* avatar)
 {
-    return avatar != nullptr && avatar->m_AvatarSkeleton != nullptr ? avatar->m_AvatarSkeleton->m_NodeCount : 0;
+    return avatar != nullptr && avatar->m_AvatarSkeleton != nullptr ? avatar->m_AvatarSkeleton->m_NodeCount
+                                                                    : 0;
 }
 
 const SkeletonPose* DefaultPose(const AvatarConstant* avatar)
@@ -124,13 +125,17 @@ struct TransformTarget
 };
 
 // The channel of binding `type` read from a local transform, as the floats of its constant value.
-uint32_t ReadChannel(int32_t type, const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale,
-                     float out[4])
+uint32_t ReadChannel(int32_t type, const Vector3f& position, const Quaternionf& rotation,
+                     const Vector3f& scale, float out[4])
 {
     switch (type)
     {
-    case kTransformBindingPosition: out[0] = position.x, out[1] = position.y, out[2] = position.z; return 3;
-    case kTransformBindingScale: out[0] = scale.x, out[1] = scale.y, out[2] = scale.z; return 3;
+    case kTransformBindingPosition:
+        out[0] = position.x, out[1] = position.y, out[2] = position.z;
+        return 3;
+    case kTransformBindingScale:
+        out[0] = scale.x, out[1] = scale.y, out[2] = scale.z;
+        return 3;
     case kTransformBindingRotation:
         out[0] = rotation.x, out[1] = rotation.y, out[2] = rotation.z, out[3] = rotation.w;
         return 4;
@@ -140,7 +145,8 @@ uint32_t ReadChannel(int32_t type, const Vector3f& position, const Quaternionf& 
         out[0] = Rad2Deg(euler.x), out[1] = Rad2Deg(euler.y), out[2] = Rad2Deg(euler.z);
         return 3;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -151,8 +157,8 @@ uint32_t ChannelFloats(int32_t type)
 
 // How many transform bindings must stay bound: all animated ones, and the constant ones up to the last
 // whose constant differs from what its target holds.
-uint32_t KeptByDefaults(const AnimationSetBindings& set, const TransformTarget* targets, const AvatarConstant* avatar,
-                        bool optimized)
+uint32_t KeptByDefaults(const AnimationSetBindings& set, const TransformTarget* targets,
+                        const AvatarConstant* avatar, bool optimized)
 {
     uint32_t kept = set.animatedTransformCount;
     const SkeletonPose* pose = DefaultPose(avatar);
@@ -161,7 +167,8 @@ uint32_t KeptByDefaults(const AnimationSetBindings& set, const TransformTarget* 
     {
         const int32_t type = set.transformBindings[i].bindingType;
         const uint32_t floats = ChannelFloats(type);
-        const float* constant = at + floats <= set.constantCurveValueCount ? set.constantCurveValues + at : nullptr;
+        const float* constant =
+            at + floats <= set.constantCurveValueCount ? set.constantCurveValues + at : nullptr;
         at += floats;
         float current[4];
         uint32_t read = 0;
@@ -179,8 +186,8 @@ uint32_t KeptByDefaults(const AnimationSetBindings& set, const TransformTarget* 
             const Transform* target = targets[i].transform;
             if (target == nullptr)
                 continue;
-            read = ReadChannel(type, target->GetLocalPosition(), target->GetLocalRotation(), target->GetLocalScale(),
-                               current);
+            read = ReadChannel(type, target->GetLocalPosition(), target->GetLocalRotation(),
+                               target->GetLocalScale(), current);
         }
         bool differs = constant == nullptr || read != floats;
         for (uint32_t c = 0; c < read && !differs; ++c)
@@ -240,10 +247,12 @@ AnimatorBindingWorkspace* CreateWorkspace(const AnimationSet& animationSet, uint
     workspace->m_AnimationSet = &animationSet;
     workspace->m_ValueArrayConstant =
         CopyValueArrayConstant(animationSet.m_DynamicFullValuesConstant, valueCount, allocator);
-    workspace->m_DefaultValues =
-        workspace->m_ValueArrayConstant != nullptr ? CreateValueArray(workspace->m_ValueArrayConstant, allocator) : nullptr;
+    workspace->m_DefaultValues = workspace->m_ValueArrayConstant != nullptr
+                                     ? CreateValueArray(workspace->m_ValueArrayConstant, allocator)
+                                     : nullptr;
     workspace->m_SkeletonNodeCount = SkeletonNodeCount(avatar);
-    workspace->m_SkeletonNodeValues = AllocateArray<SkeletonNodeValues>(allocator, workspace->m_SkeletonNodeCount, failed);
+    workspace->m_SkeletonNodeValues =
+        AllocateArray<SkeletonNodeValues>(allocator, workspace->m_SkeletonNodeCount, failed);
     if (controller != nullptr && !FillRootMotionLayers(*workspace, avatar, *controller, allocator))
         failed = true;
     if (failed || workspace->m_DefaultValues == nullptr)
@@ -261,11 +270,18 @@ template <class F> void ForEachChannel(const AnimationSetBindings& set, uint32_t
     for (uint32_t i = 0; i < count; ++i)
         switch (set.transformBindings[i].bindingType)
         {
-        case kTransformBindingPosition: f(i, kTransformBindingPosition, positions++); break;
+        case kTransformBindingPosition:
+            f(i, kTransformBindingPosition, positions++);
+            break;
         case kTransformBindingRotation:
-        case kTransformBindingEuler: f(i, kTransformBindingRotation, rotations++); break;
-        case kTransformBindingScale: f(i, kTransformBindingScale, scales++); break;
-        default: break;
+        case kTransformBindingEuler:
+            f(i, kTransformBindingRotation, rotations++);
+            break;
+        case kTransformBindingScale:
+            f(i, kTransformBindingScale, scales++);
+            break;
+        default:
+            break;
         }
 }
 
@@ -306,12 +322,13 @@ void BindFields(const GenericBinding* bindings, uint32_t count, BoundCurve* curv
 void ReadFieldDefaults(const AnimatorBindings& bindings, ValueArray& defaults)
 {
     const BoundCurve* floats = bindings.m_Curves.arrays[kAnimatorFloatCurves];
-    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorFloatCurves] && i < defaults.m_FloatValues.count; ++i)
+    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorFloatCurves] && i < defaults.m_FloatValues.count;
+         ++i)
         if (floats[i].targetType != kUnboundCurve)
             defaults.m_FloatValues[uint32_t(i)] = GetCurveFloatValue(floats[i]);
     const BoundCurve* references = bindings.m_Curves.arrays[kAnimatorObjectReferenceCurves];
-    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorObjectReferenceCurves] && i < defaults.m_IntValues.count;
-         ++i)
+    for (size_t i = 0;
+         i < bindings.m_Curves.counts[kAnimatorObjectReferenceCurves] && i < defaults.m_IntValues.count; ++i)
         if (references[i].targetType != kUnboundCurve)
             defaults.m_IntValues[uint32_t(i)] = GetCurveIntValue(references[i]);
 }
@@ -324,23 +341,26 @@ void CopyControllerDefaults(const AnimationSet& animationSet, const ControllerCo
         animationSet.m_AdditionalIndexArray == nullptr ||
         animationSet.m_AdditionalCount != controller->m_Values.Get()->m_ValueArray.count)
         return;
-    ValueArrayCopyBySource(controller->m_Values.Get(), controller->m_DefaultValues.Get(), &constant, &defaults,
-                           animationSet.m_AdditionalIndexArray);
+    ValueArrayCopyBySource(controller->m_Values.Get(), controller->m_DefaultValues.Get(), &constant,
+                           &defaults, animationSet.m_AdditionalIndexArray);
 }
 
 AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const AvatarConstant* avatar,
-                        const ControllerConstant* controller, Transform* const* exposed, uint32_t exposedCount,
-                        bool optimized, bool allowConstantOptimization, memory::Allocator& allocator)
+                        const ControllerConstant* controller, Transform* const* exposed,
+                        uint32_t exposedCount, bool optimized, bool allowConstantOptimization,
+                        memory::Allocator& allocator)
 {
     if (set.animationSet == nullptr || set.animationSet->m_DynamicFullValuesConstant == nullptr)
         return nullptr;
     const AnimationSet& animationSet = *set.animationSet;
     bool failed = false;
     uint32_t entryCount = 0;
-    AnimatorHierarchyEntry* entries = CollectAnimatorHierarchy(root, avatar, optimized, entryCount, allocator);
+    AnimatorHierarchyEntry* entries =
+        CollectAnimatorHierarchy(root, avatar, optimized, entryCount, allocator);
     TransformTarget* targets = AllocateArray<TransformTarget>(allocator, set.transformBindingsCount, failed);
     AnimatorBindings* bindings = AllocateArray<AnimatorBindings>(allocator, 1, failed);
-    auto cleanUp = [&] {
+    auto cleanUp = [&]
+    {
         allocator.Deallocate(targets);
         allocator.Deallocate(entries);
     };
@@ -353,7 +373,8 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
 
     // Transform bindings to transforms (present) or skeleton nodes (optimised). A bone that the human pose
     // drives is never bound from a transform curve.
-    const bool human = avatar != nullptr && avatar->m_Human != nullptr && avatar->m_Human->GetSkeleton() != nullptr &&
+    const bool human = avatar != nullptr && avatar->m_Human != nullptr &&
+                       avatar->m_Human->GetSkeleton() != nullptr &&
                        avatar->m_Human->GetSkeleton()->m_NodeCount != 0;
     for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
     {
@@ -370,32 +391,38 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
                 targets[i].transform = entry->m_Transform;
         }
     }
-    const uint32_t kept =
-        allowConstantOptimization ? KeptByDefaults(set, targets, avatar, optimized) : set.transformBindingsCount;
+    const uint32_t kept = allowConstantOptimization ? KeptByDefaults(set, targets, avatar, optimized)
+                                                    : set.transformBindingsCount;
 
     BoundCurveArrays& curves = bindings->m_Curves;
     if (!optimized)
     {
         curves.arrays[kAnimatorTransformCurves] = AllocateArray<BoundCurve>(allocator, kept, failed);
-        curves.counts[kAnimatorTransformCurves] = curves.arrays[kAnimatorTransformCurves] != nullptr ? kept : 0;
-        ForEachChannel(set, curves.counts[kAnimatorTransformCurves], [&](uint32_t i, int32_t kind, int32_t index) {
-            BoundCurve& curve = curves.arrays[kAnimatorTransformCurves][i];
-            curve.targetType = set.transformBindings[i].bindingType;
-            curve.targetObject = targets[i].transform;
-            if (targets[i].transform == nullptr)
-                return;
-            bindings->m_ChangeMask |= kAnimatorTransformChanged | (kind == kTransformBindingScale ? kAnimatorScaleChanged : 0u);
-            if (targets[i].transform != &root)
-                return;
-            int32_t& rootIndex = kind == kTransformBindingPosition   ? bindings->m_RootPositionIndex
-                                 : kind == kTransformBindingRotation ? bindings->m_RootRotationIndex
-                                                                     : bindings->m_RootScaleIndex;
-            rootIndex = index;
-        });
+        curves.counts[kAnimatorTransformCurves] =
+            curves.arrays[kAnimatorTransformCurves] != nullptr ? kept : 0;
+        ForEachChannel(
+            set, curves.counts[kAnimatorTransformCurves],
+            [&](uint32_t i, int32_t kind, int32_t index)
+            {
+                BoundCurve& curve = curves.arrays[kAnimatorTransformCurves][i];
+                curve.targetType = set.transformBindings[i].bindingType;
+                curve.targetObject = targets[i].transform;
+                if (targets[i].transform == nullptr)
+                    return;
+                bindings->m_ChangeMask |=
+                    kAnimatorTransformChanged | (kind == kTransformBindingScale ? kAnimatorScaleChanged : 0u);
+                if (targets[i].transform != &root)
+                    return;
+                int32_t& rootIndex = kind == kTransformBindingPosition   ? bindings->m_RootPositionIndex
+                                     : kind == kTransformBindingRotation ? bindings->m_RootRotationIndex
+                                                                         : bindings->m_RootScaleIndex;
+                rootIndex = index;
+            });
     }
 
     // Float and object-reference curves bind against the game object at their path.
-    auto find = [&](uint32_t path) -> Transform* {
+    auto find = [&](uint32_t path) -> Transform*
+    {
         if (!optimized)
         {
             const AnimatorHierarchyEntry* entry = FindByPath(entries, entryCount, path);
@@ -412,7 +439,8 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
                         return exposed[e];
         return nullptr;
     };
-    curves.arrays[kAnimatorFloatCurves] = AllocateArray<BoundCurve>(allocator, set.floatBindingsCount, failed);
+    curves.arrays[kAnimatorFloatCurves] =
+        AllocateArray<BoundCurve>(allocator, set.floatBindingsCount, failed);
     curves.arrays[kAnimatorObjectReferenceCurves] =
         AllocateArray<BoundCurve>(allocator, set.objectReferenceBindingsCount, failed);
     if (failed)
@@ -440,9 +468,9 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
         return nullptr;
     }
     AnimatorBindingWorkspace& workspace = *bindings->m_Workspace;
-    ForEachChannel(set, kept, [&](uint32_t i, int32_t kind, int32_t index) {
-        StoreNodeValue(workspace, targets[i].node, kind, index);
-    });
+    ForEachChannel(set, kept,
+                   [&](uint32_t i, int32_t kind, int32_t index)
+                   { StoreNodeValue(workspace, targets[i].node, kind, index); });
 
     if (optimized)
     {
@@ -454,10 +482,13 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
         bindings->m_HasScaleCount = bindings->m_HasScale != nullptr ? exposedCount : 0;
         if (scaled != nullptr && avatar != nullptr && avatar->m_AvatarSkeleton != nullptr)
         {
-            ForEachChannel(set, kept, [&](uint32_t i, int32_t kind, int32_t) {
-                if (kind == kTransformBindingScale && targets[i].node >= 0 && uint32_t(targets[i].node) < nodeCount)
-                    scaled[targets[i].node] = 1;
-            });
+            ForEachChannel(set, kept,
+                           [&](uint32_t i, int32_t kind, int32_t)
+                           {
+                               if (kind == kTransformBindingScale && targets[i].node >= 0 &&
+                                   uint32_t(targets[i].node) < nodeCount)
+                                   scaled[targets[i].node] = 1;
+                           });
             const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
             for (uint32_t n = 1; n < nodeCount; ++n)
             {
@@ -470,7 +501,8 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
         }
         for (uint32_t e = 0; e < bindings->m_HasScaleCount; ++e)
             for (uint32_t i = 0; i < entryCount; ++i)
-                if (entries[i].m_Transform == exposed[e] && entries[i].m_SkeletonIndex >= 0 && scaled != nullptr)
+                if (entries[i].m_Transform == exposed[e] && entries[i].m_SkeletonIndex >= 0 &&
+                    scaled != nullptr)
                     bindings->m_HasScale[e] = scaled[entries[i].m_SkeletonIndex];
         allocator.Deallocate(scaled);
     }
@@ -483,21 +515,25 @@ AnimatorBindings* Build(const AnimationSetBindings& set, Transform& root, const 
     if (optimized)
     {
         if (const SkeletonPose* pose = DefaultPose(avatar))
-            DefaultPoseToValues(workspace.m_SkeletonNodeCount, *pose, workspace.m_SkeletonNodeValues, defaults);
+            DefaultPoseToValues(workspace.m_SkeletonNodeCount, *pose, workspace.m_SkeletonNodeValues,
+                                defaults);
     }
     else
-        ForEachChannel(set, curves.counts[kAnimatorTransformCurves], [&](uint32_t i, int32_t kind, int32_t index) {
-            const Transform* target = targets[i].transform;
-            if (target == nullptr)
-                return;
-            const uint32_t at = uint32_t(index);
-            if (kind == kTransformBindingPosition && at < defaults.m_PositionValues.count)
-                defaults.m_PositionValues[at] = FromVector(target->GetLocalPosition());
-            else if (kind == kTransformBindingRotation && at < defaults.m_QuaternionValues.count)
-                defaults.m_QuaternionValues[at] = FromQuaternion(target->GetLocalRotation());
-            else if (kind == kTransformBindingScale && at < defaults.m_ScaleValues.count)
-                defaults.m_ScaleValues[at] = FromVector(target->GetLocalScale());
-        });
+        ForEachChannel(set, curves.counts[kAnimatorTransformCurves],
+                       [&](uint32_t i, int32_t kind, int32_t index)
+                       {
+                           const Transform* target = targets[i].transform;
+                           if (target == nullptr)
+                               return;
+                           const uint32_t at = uint32_t(index);
+                           if (kind == kTransformBindingPosition && at < defaults.m_PositionValues.count)
+                               defaults.m_PositionValues[at] = FromVector(target->GetLocalPosition());
+                           else if (kind == kTransformBindingRotation &&
+                                    at < defaults.m_QuaternionValues.count)
+                               defaults.m_QuaternionValues[at] = FromQuaternion(target->GetLocalRotation());
+                           else if (kind == kTransformBindingScale && at < defaults.m_ScaleValues.count)
+                               defaults.m_ScaleValues[at] = FromVector(target->GetLocalScale());
+                       });
     ReadFieldDefaults(*bindings, defaults);
     CopyControllerDefaults(animationSet, controller, *workspace.m_ValueArrayConstant, defaults);
     cleanUp();
@@ -527,8 +563,9 @@ private:
 };
 } // namespace
 
-AnimatorHierarchyEntry* CollectAnimatorHierarchy(Transform& root, const AvatarConstant* avatar, bool byNameList,
-                                                 uint32_t& count, memory::Allocator& allocator)
+AnimatorHierarchyEntry* CollectAnimatorHierarchy(Transform& root, const AvatarConstant* avatar,
+                                                 bool byNameList, uint32_t& count,
+                                                 memory::Allocator& allocator)
 {
     bool failed = false;
     const uint32_t total = CountHierarchy(root);
@@ -540,19 +577,22 @@ AnimatorHierarchyEntry* CollectAnimatorHierarchy(Transform& root, const AvatarCo
     return entries;
 }
 
-AnimatorBindings* CreateAnimatorBindings(const AnimationSetBindings& set, Transform& root, const AvatarConstant* avatar,
-                                         const ControllerConstant* controller, bool allowConstantOptimization,
-                                         memory::Allocator& allocator)
+AnimatorBindings* CreateAnimatorBindings(const AnimationSetBindings& set, Transform& root,
+                                         const AvatarConstant* avatar, const ControllerConstant* controller,
+                                         bool allowConstantOptimization, memory::Allocator& allocator)
 {
     return Build(set, root, avatar, controller, nullptr, 0, false, allowConstantOptimization, allocator);
 }
 
 AnimatorBindings* CreateAnimatorBindingsOptimized(const AnimationSetBindings& set, Transform& root,
-                                                  const AvatarConstant* avatar, const ControllerConstant* controller,
+                                                  const AvatarConstant* avatar,
+                                                  const ControllerConstant* controller,
                                                   Transform* const* exposed, uint32_t exposedCount,
-                                                  bool allowConstantOptimization, memory::Allocator& allocator)
+                                                  bool allowConstantOptimization,
+                                                  memory::Allocator& allocator)
 {
-    return Build(set, root, avatar, controller, exposed, exposedCount, true, allowConstantOptimization, allocator);
+    return Build(set, root, avatar, controller, exposed, exposedCount, true, allowConstantOptimization,
+                 allocator);
 }
 
 void DestroyAnimatorBindings(AnimatorBindings* bindings, memory::Allocator& allocator)
@@ -570,7 +610,8 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, memory::Allocator& allo
     allocator.Deallocate(bindings);
 }
 
-void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArray& values, const Transform* skip)
+void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArray& values,
+                          const Transform* skip)
 {
     uint32_t positions = 0, rotations = 0, scales = 0;
     for (size_t i = 0; i < count; ++i)
@@ -588,7 +629,8 @@ void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArr
         case kBindTransformRotation:
         case kBindTransformEuler:
             if (write && rotations < values.m_QuaternionValues.count)
-                target->SetLocalRotationWithoutNotification(ToQuaternion(values.m_QuaternionValues[rotations]));
+                target->SetLocalRotationWithoutNotification(
+                    ToQuaternion(values.m_QuaternionValues[rotations]));
             ++rotations;
             break;
         case kBindTransformScale:
@@ -596,15 +638,16 @@ void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArr
                 target->SetLocalScaleWithoutNotification(ToVector(values.m_ScaleValues[scales]));
             ++scales;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
 
 bool HasRootChannels(const AnimatorBindings& bindings, bool skipPositionRotation)
 {
-    return bindings.m_RootScaleIndex != -1 ||
-           (!skipPositionRotation && (bindings.m_RootPositionIndex != -1 || bindings.m_RootRotationIndex != -1));
+    return bindings.m_RootScaleIndex != -1 || (!skipPositionRotation && (bindings.m_RootPositionIndex != -1 ||
+                                                                         bindings.m_RootRotationIndex != -1));
 }
 
 void WriteRootValues(const AnimatorBindings& bindings, const ValueArray& values, Transform& root,
@@ -618,14 +661,16 @@ void WriteRootValues(const AnimatorBindings& bindings, const ValueArray& values,
         if (position >= 0 && uint32_t(position) < values.m_PositionValues.count)
             root.SetLocalPositionWithoutNotification(ToVector(values.m_PositionValues[uint32_t(position)]));
         if (rotation >= 0 && uint32_t(rotation) < values.m_QuaternionValues.count)
-            root.SetLocalRotationWithoutNotification(ToQuaternion(values.m_QuaternionValues[uint32_t(rotation)]));
+            root.SetLocalRotationWithoutNotification(
+                ToQuaternion(values.m_QuaternionValues[uint32_t(rotation)]));
     }
     if (scale >= 0 && uint32_t(scale) < values.m_ScaleValues.count)
         root.SetLocalScaleWithoutNotification(ToVector(values.m_ScaleValues[uint32_t(scale)]));
     SendPendingTransformChanges(root);
 }
 
-void WritePoseToTransforms(Transform* const* transforms, uint32_t count, const SkeletonPose& pose, uint32_t first)
+void WritePoseToTransforms(Transform* const* transforms, uint32_t count, const SkeletonPose& pose,
+                           uint32_t first)
 {
     for (uint32_t i = first; i < count && i < pose.m_X.count; ++i)
         if (Transform* transform = transforms[i])
@@ -640,8 +685,10 @@ void WriteFloatValues(const AnimatorBindings& bindings, const ValueArray& values
 {
     const BoundCurve* curves = bindings.m_Curves.arrays[kAnimatorFloatCurves];
     ChangedTargets changed;
-    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorFloatCurves] && i < values.m_FloatValues.count; ++i)
-        if (curves[i].targetType != kUnboundCurve && SetCurveFloatValue(curves[i], values.m_FloatValues[uint32_t(i)]))
+    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorFloatCurves] && i < values.m_FloatValues.count;
+         ++i)
+        if (curves[i].targetType != kUnboundCurve &&
+            SetCurveFloatValue(curves[i], values.m_FloatValues[uint32_t(i)]))
             changed.Changed(curves[i].targetObject);
     changed.Flush();
 }
@@ -650,9 +697,10 @@ void WriteObjectReferenceValues(const AnimatorBindings& bindings, const ValueArr
 {
     const BoundCurve* curves = bindings.m_Curves.arrays[kAnimatorObjectReferenceCurves];
     ChangedTargets changed;
-    for (size_t i = 0; i < bindings.m_Curves.counts[kAnimatorObjectReferenceCurves] && i < values.m_IntValues.count;
-         ++i)
-        if (curves[i].targetType != kUnboundCurve && SetCurveIntValue(curves[i], values.m_IntValues[uint32_t(i)]))
+    for (size_t i = 0;
+         i < bindings.m_Curves.counts[kAnimatorObjectReferenceCurves] && i < values.m_IntValues.count; ++i)
+        if (curves[i].targetType != kUnboundCurve &&
+            SetCurveIntValue(curves[i], values.m_IntValues[uint32_t(i)]))
             changed.Changed(curves[i].targetObject);
     changed.Flush();
 }

@@ -94,7 +94,8 @@ constexpr float kConstantBindingTolerance = 1e-5f;
 AnimatorBindings* CreateAnimatorBindings(const AnimationSetBindings& set, Transform& root,
                                          const kinemor::AvatarConstant* avatar,
                                          const kinemor::ControllerConstant* controller,
-                                         bool allowConstantOptimization, kinemor::memory::Allocator& allocator);
+                                         bool allowConstantOptimization,
+                                         kinemor::memory::Allocator& allocator);
 AnimatorBindings* CreateAnimatorBindingsOptimized(const AnimationSetBindings& set, Transform& root,
                                                   const kinemor::AvatarConstant* avatar,
                                                   const kinemor::ControllerConstant* controller,

@@ -143,9 +143,9 @@ AvatarSkeletonBindings* CreateSkinnedRootBindings(Transform& root, const AvatarC
             entry.m_SkeletonIndex = entry.m_FollowedIndex = entries[i].m_SkeletonIndex;
         GameObject* gameObject = child->GetGameObjectPtr();
         const SkinnedMeshRenderer* renderer =
-            gameObject != nullptr
-                ? static_cast<const SkinnedMeshRenderer*>(gameObject->QueryComponentDerivedFrom(SkinnedMeshRenderer::kClassID))
-                : nullptr;
+            gameObject != nullptr ? static_cast<const SkinnedMeshRenderer*>(
+                                        gameObject->QueryComponentDerivedFrom(SkinnedMeshRenderer::kClassID))
+                                  : nullptr;
         const Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
         if (mesh != nullptr)
         {

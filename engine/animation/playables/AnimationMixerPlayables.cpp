@@ -47,8 +47,8 @@ struct ActiveInput
 
 // --- Mixer ---------------------------------------------------------------------------------------------
 
-void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant, const PlayableEvaluationInput& input,
-                                      PlayableEvaluationOutput& output)
+void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
+                                      const PlayableEvaluationInput& input, PlayableEvaluationOutput& output)
 {
     EvaluationOutput& r = *output.m_Output;
     const bool root = constant.m_GenericRootMotion;
@@ -93,8 +93,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
 
     memory::Allocator& temporary = TemporaryOf(constant, m_Allocator);
     ValueArrayWeight* weights = CreateValueArrayWeight(constant.m_ValueArrayConstant, temporary);
-    EvaluationOutput* scratch =
-        CreateEvaluationOutput(constant.m_ValueArrayConstant, root, human, constant.m_SkipSecondPose, temporary);
+    EvaluationOutput* scratch = CreateEvaluationOutput(constant.m_ValueArrayConstant, root, human,
+                                                       constant.m_SkipSecondPose, temporary);
     if (weights == nullptr || scratch == nullptr)
     {
         DestroyEvaluationOutput(scratch, temporary);
@@ -116,7 +116,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
         PlayableEvaluationOutput layer{scratch, false};
         playable->Evaluate(constant, input, layer);
         output.m_FootIK = output.m_FootIK || layer.m_FootIK;
-        ValueArrayAccumulate(r.m_Values, weights, r.m_ValuesMask, scratch->m_Values, scratch->m_ValuesMask, w);
+        ValueArrayAccumulate(r.m_Values, weights, r.m_ValuesMask, scratch->m_Values, scratch->m_ValuesMask,
+                             w);
         if (motion && scratch->m_MotionOutput != nullptr)
             MotionOutputAccumulate(*r.m_MotionOutput, *scratch->m_MotionOutput, root, human, mask, w);
         if (human)
@@ -190,9 +191,9 @@ void AnimationLayerMixerPlayable::BindMemory(const AnimatorEvaluationConstant& c
         {
             DestroyLayerOutputs();
             for (size_t i = 0; i < count; ++i)
-                m_LayerOutputs.push_back(CreateEvaluationOutput(constant.m_ValueArrayConstant,
-                                                                constant.m_GenericRootMotion, constant.m_Humanoid,
-                                                                constant.m_SkipSecondPose, m_Allocator));
+                m_LayerOutputs.push_back(
+                    CreateEvaluationOutput(constant.m_ValueArrayConstant, constant.m_GenericRootMotion,
+                                           constant.m_Humanoid, constant.m_SkipSecondPose, m_Allocator));
         }
         for (size_t i = 0; i < m_LayerOutputs.size(); ++i)
             if (m_LayerOutputs[i] != nullptr && constant.m_DefaultValues != nullptr)
@@ -221,7 +222,8 @@ void AnimationLayerMixerPlayable::CollectEventRequests(std::vector<ClipEventRequ
 }
 
 void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
-                                           const PlayableEvaluationInput& input, PlayableEvaluationOutput& output)
+                                           const PlayableEvaluationInput& input,
+                                           PlayableEvaluationOutput& output)
 {
     EvaluationOutput& r = *output.m_Output;
     const bool root = constant.m_GenericRootMotion;
@@ -230,12 +232,14 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& con
     const ValueArray* previous = keep && !m_LayerOutputs.empty() && m_LayerOutputs[0] != nullptr
                                      ? m_LayerOutputs[0]->m_Values
                                      : nullptr;
-    auto infoAt = [this](int32_t i) -> const LayerInfo& {
+    auto infoAt = [this](int32_t i) -> const LayerInfo&
+    {
         static const LayerInfo none;
         const LayerInfo* info = GetLayerInfo(i);
         return info != nullptr ? *info : none;
     };
-    auto layerInput = [&](const LayerInfo& info) {
+    auto layerInput = [&](const LayerInfo& info)
+    {
         PlayableEvaluationInput li;
         li.m_AvatarInput = input.m_AvatarInput;
         li.m_Additive = info.m_Additive != 0;
@@ -267,8 +271,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& con
     EvaluationOutput* scratch = nullptr;
     if (!keep)
     {
-        scratch =
-            CreateEvaluationOutput(constant.m_ValueArrayConstant, root, human, constant.m_SkipSecondPose, temporary);
+        scratch = CreateEvaluationOutput(constant.m_ValueArrayConstant, root, human,
+                                         constant.m_SkipSecondPose, temporary);
         if (scratch == nullptr)
         {
             InvertValueArrayMask(r.m_ValuesMask);
@@ -293,12 +297,13 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& con
         output.m_FootIK = output.m_FootIK || layer.m_FootIK;
         if (info.m_ValueMask != nullptr)
             AndValueArrayMask(layerOutput->m_ValuesMask, info.m_ValueMask);
-        ValueArrayLayerBlend(constant.m_DefaultValues, layerOutput->m_Values, layerOutput->m_ValuesMask, li.m_Additive,
-                             r.m_Values, r.m_ValuesMask, w);
+        ValueArrayLayerBlend(constant.m_DefaultValues, layerOutput->m_Values, layerOutput->m_ValuesMask,
+                             li.m_Additive, r.m_Values, r.m_ValuesMask, w);
         const HumanPoseMask& layerMask = MaskOf(li.m_HumanPoseMask);
-        if ((root || human) && !li.m_Additive && r.m_MotionOutput != nullptr && layerOutput->m_MotionOutput != nullptr)
-            MotionOutputBlendLayer(*r.m_MotionOutput, *layerOutput->m_MotionOutput, root && info.m_RootMotion != 0,
-                                   human, layerMask, w);
+        if ((root || human) && !li.m_Additive && r.m_MotionOutput != nullptr &&
+            layerOutput->m_MotionOutput != nullptr)
+            MotionOutputBlendLayer(*r.m_MotionOutput, *layerOutput->m_MotionOutput,
+                                   root && info.m_RootMotion != 0, human, layerMask, w);
         if (human)
         {
             // A hand's finger values are blended only for an avatar that has that hand.
@@ -310,7 +315,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationConstant& con
             auto blend = li.m_Additive ? AddHumanPoseWeighted : BlendHumanPose;
             if (r.m_HumanPose != nullptr && layerOutput->m_HumanPose != nullptr)
                 blend(r.m_HumanPose, layerOutput->m_HumanPose, mask, w);
-            if (r.m_HumanPoseBase != nullptr && layerOutput->m_HumanPoseBase != nullptr && mask.Test(kMaskRootBit))
+            if (r.m_HumanPoseBase != nullptr && layerOutput->m_HumanPoseBase != nullptr &&
+                mask.Test(kMaskRootBit))
                 blend(r.m_HumanPoseBase, layerOutput->m_HumanPoseBase, mask, w);
         }
     }
@@ -339,8 +345,8 @@ void AnimationPosePlayable::BindMemory(const AnimatorEvaluationConstant& constan
     {
         m_Root = constant.m_GenericRootMotion;
         m_Human = constant.m_Humanoid;
-        m_Pose = CreateEvaluationOutput(constant.m_ValueArrayConstant, m_Root, m_Human, constant.m_SkipSecondPose,
-                                        m_Allocator);
+        m_Pose = CreateEvaluationOutput(constant.m_ValueArrayConstant, m_Root, m_Human,
+                                        constant.m_SkipSecondPose, m_Allocator);
     }
     m_MemoryBound = true;
 }
@@ -352,8 +358,8 @@ void AnimationPosePlayable::Destroy()
     AnimationPlayable::Destroy();
 }
 
-void AnimationPosePlayable::Evaluate(const AnimatorEvaluationConstant& constant, const PlayableEvaluationInput& input,
-                                     PlayableEvaluationOutput& output)
+void AnimationPosePlayable::Evaluate(const AnimatorEvaluationConstant& constant,
+                                     const PlayableEvaluationInput& input, PlayableEvaluationOutput& output)
 {
     if (m_Pose != nullptr && output.m_Output != nullptr)
         CopyEvaluationOutput(*m_Pose, *output.m_Output, constant.m_GenericRootMotion, constant.m_Humanoid,

@@ -2,7 +2,6 @@
 // (defaults fill the missing weight, additive inputs skip them, an int takes the larger weight's value),
 // the layer mixer's override and additive layers under masks, its single-layer pass, the hand bits of
 // the human mask, the layer outputs it keeps, and the pose playable's capture.
-#include <gtest/gtest.h>
 #include "engine/animation/kinemor/HumanConstant.h"
 #include "engine/animation/kinemor/HumanPoseBlend.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
@@ -10,6 +9,7 @@
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -50,7 +50,10 @@ public:
         m_LastPrevious = input.m_PreviousValues;
         ++m_Evaluations;
     }
-    void CollectEventRequests(std::vector<ClipEventRequest>&, float weight) override { m_EventWeights.push_back(weight); }
+    void CollectEventRequests(std::vector<ClipEventRequest>&, float weight) override
+    {
+        m_EventWeights.push_back(weight);
+    }
 
     float m_Value;
     int32_t m_Integer;

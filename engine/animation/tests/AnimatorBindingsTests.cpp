@@ -82,8 +82,8 @@ void RegisterTestClasses()
     RegisterNamedObjectClassCallbacks();
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
-    RegisterClassCallbacks(FieldsComponent::kClassID, &FieldsComponent::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(FieldsComponent::kClassID, &FieldsComponent::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
 }
 
 const char* const kTransformOnly[] = {"Transform", nullptr};
@@ -125,7 +125,8 @@ struct HandSet
 {
     HandSet(std::vector<GenericBinding> floatBindings, std::vector<TransformBinding> transformBindings,
             uint32_t animated, std::vector<float> constants)
-        : floats(std::move(floatBindings)), transforms(std::move(transformBindings)), constantValues(std::move(constants))
+        : floats(std::move(floatBindings)), transforms(std::move(transformBindings)),
+          constantValues(std::move(constants))
     {
         const uint32_t count = uint32_t(floats.size() + transforms.size());
         constant = CreateValueArrayConstant(kNoValueType, count, heap);
@@ -193,11 +194,13 @@ TEST(AnimatorBindingsTest, ChannelsBindByPathAndTheRootIsWrittenOnlyByItsOwnWrit
                   {Path("Leg"), kTransformBindingEuler},
                   {Path("Arm/Hand"), kTransformBindingScale}},
                  6, {});
-    AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, false, hand.heap);
+    AnimatorBindings* b =
+        CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, false, hand.heap);
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->TransformCurveCount(), 6u);
-    const Object* targets[] = {scene.root->GetTransform(), scene.arm->GetTransform(), nullptr,
-                               scene.hand->GetTransform(), scene.leg->GetTransform(), scene.hand->GetTransform()};
+    const Object* targets[] = {
+        scene.root->GetTransform(), scene.arm->GetTransform(), nullptr,
+        scene.hand->GetTransform(), scene.leg->GetTransform(), scene.hand->GetTransform()};
     for (uint32_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(b->TransformCurves()[i].targetObject, targets[i]) << i;
@@ -278,7 +281,8 @@ TEST(AnimatorBindingsTest, ConstantChannelsEqualToTheirTransformsAreLeftOut)
                       {Path("Leg"), kTransformBindingPosition},
                       {Path(c.secondPath), kTransformBindingScale}},
                      1, {0.0f, 0.0f, 5.0f + c.legOffset, 1.0f, 2.0f + c.handOffset, 1.0f});
-        AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, c.optimize, hand.heap);
+        AnimatorBindings* b =
+            CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, c.optimize, hand.heap);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->TransformCurveCount(), c.kept);
         EXPECT_EQ(b->m_ConstantOptimized, c.optimized);
@@ -293,14 +297,16 @@ TEST(AnimatorBindingsTest, ChangedFieldsReawakeEachComponentOncePerRun)
 {
     Hierarchy scene;
     std::string error;
-    FieldsComponent* arm = static_cast<FieldsComponent*>(AddComponent(*scene.arm, FieldsComponent::kClassID, nullptr, &error));
+    FieldsComponent* arm =
+        static_cast<FieldsComponent*>(AddComponent(*scene.arm, FieldsComponent::kClassID, nullptr, &error));
     ASSERT_NE(arm, nullptr) << error;
     FieldsComponent* leg = static_cast<FieldsComponent*>(AddComponent(*scene.leg, FieldsComponent::kClassID));
     arm->m_A = 0.5f;
-    HandSet hand({Field("Arm", "m_A"), Field("Arm", "m_B"), Field("Leg", "m_A"), Field("", "Speed", kAnimatorClassID),
-                  Field("Nowhere", "m_A")},
+    HandSet hand({Field("Arm", "m_A"), Field("Arm", "m_B"), Field("Leg", "m_A"),
+                  Field("", "Speed", kAnimatorClassID), Field("Nowhere", "m_A")},
                  {}, 0, {});
-    AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, false, hand.heap);
+    AnimatorBindings* b =
+        CreateAnimatorBindings(hand.bindings, scene.Root(), nullptr, nullptr, false, hand.heap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_ChangeMask, 0u);
     EXPECT_EQ(b->m_Workspace->m_DefaultValues->m_FloatValues[0], 0.5f);
@@ -390,7 +396,8 @@ TEST(AnimatorBindingsTest, HumanBonesAreNeverBoundFromTransformCurves)
                   {Path("Leg/Foot"), kTransformBindingPosition},
                   {Path("Arm/Hand"), kTransformBindingRotation}},
                  3, {});
-    AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), avatar.constant, nullptr, false, hand.heap);
+    AnimatorBindings* b =
+        CreateAnimatorBindings(hand.bindings, scene.Root(), avatar.constant, nullptr, false, hand.heap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->TransformCurves()[0].targetObject, scene.arm->GetTransform());
     EXPECT_EQ(b->TransformCurves()[1].targetObject, scene.foot->GetTransform());
@@ -411,7 +418,8 @@ TEST(AnimatorBindingsTest, AnOptimisedHierarchyBindsThroughTheSkeleton)
     GameObject* root = CreateGameObject("Root", kTransformOnly);
     GameObject* handObject = Hierarchy::Child("Hand", root);
     GameObject* footObject = Hierarchy::Child("Foot", root);
-    FieldsComponent* foot = static_cast<FieldsComponent*>(AddComponent(*footObject, FieldsComponent::kClassID));
+    FieldsComponent* foot =
+        static_cast<FieldsComponent*>(AddComponent(*footObject, FieldsComponent::kClassID));
     ASSERT_NE(foot, nullptr);
     foot->m_A = 0.25f;
     TestAvatar avatar;
@@ -422,8 +430,8 @@ TEST(AnimatorBindingsTest, AnOptimisedHierarchyBindsThroughTheSkeleton)
     HandSet hand({Field("Leg/Foot", "m_A")},
                  {{Path("Arm"), kTransformBindingScale}, {Path("Leg"), kTransformBindingScale}}, 2, {});
     Transform* exposed[] = {handObject->GetTransform(), footObject->GetTransform()};
-    AnimatorBindings* b = CreateAnimatorBindingsOptimized(hand.bindings, *root->GetTransform(), avatar.constant,
-                                                          nullptr, exposed, 2, false, hand.heap);
+    AnimatorBindings* b = CreateAnimatorBindingsOptimized(
+        hand.bindings, *root->GetTransform(), avatar.constant, nullptr, exposed, 2, false, hand.heap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->TransformCurveCount(), 0u);
     EXPECT_EQ(b->m_ChangeMask, 0u);
@@ -482,7 +490,8 @@ TEST(AnimatorBindingsTest, AControllerGivesItsDefaultsAndItsLayersRootMotionByte
     int32_t drivenBy[] = {0};
     hand.set.m_AdditionalCount = 1;
     hand.set.m_AdditionalIndexArray = drivenBy;
-    AnimatorBindings* b = CreateAnimatorBindings(hand.bindings, scene.Root(), avatar.constant, &controller, false, heap);
+    AnimatorBindings* b =
+        CreateAnimatorBindings(hand.bindings, scene.Root(), avatar.constant, &controller, false, heap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_Workspace->m_DefaultValues->m_FloatValues[0], 3.0f);
     EXPECT_EQ(b->m_Workspace->m_Controller, &controller);
@@ -526,8 +535,8 @@ TEST(AvatarSkeletonBindingsTest, TheHumanSkeletonAndTheChainAboveItAreBound)
     EXPECT_EQ(b->m_ChangeMask, 3u);
     EXPECT_EQ(b->m_RootInstanceID, scene.root->GetInstanceID());
     // Arm/Hand is the first human node: it and its ancestors; Leg/Foot as a human node; Leg and Tail not.
-    const Transform* expected[] = {&scene.Root(), scene.arm->GetTransform(), scene.hand->GetTransform(), nullptr,
-                                   scene.foot->GetTransform(), nullptr};
+    const Transform* expected[] = {&scene.Root(), scene.arm->GetTransform(),  scene.hand->GetTransform(),
+                                   nullptr,       scene.foot->GetTransform(), nullptr};
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(b->m_Transforms[i], expected[i]) << i;
     EXPECT_NEAR(b->m_DefaultPose->m_X[1].t.y, 2.0f, 1e-6f);
@@ -545,7 +554,8 @@ TEST(AvatarSkeletonBindingsTest, AnAvatarWithoutHumanBindsNothing)
 {
     Hierarchy scene;
     TestAvatar avatar;
-    AvatarConstant* plain = CreateAvatarConstant(&avatar.skeleton, nullptr, nullptr, nullptr, nullptr, -1, xform(), avatar.heap);
+    AvatarConstant* plain =
+        CreateAvatarConstant(&avatar.skeleton, nullptr, nullptr, nullptr, nullptr, -1, xform(), avatar.heap);
     AvatarSkeletonBindings* b = CreateAvatarSkeletonBindings(scene.Root(), *plain, avatar.heap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_ChangeMask, 0u);

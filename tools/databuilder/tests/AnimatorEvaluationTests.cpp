@@ -31,7 +31,8 @@ class AnimatorBundle : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/animator.txt", s_Scratch, s_Scratch + "/databuilder.log"));
+        ASSERT_TRUE(
+            BuildSampleBundle(TORVO_SAMPLES "/animator.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
         LoadFirstSceneEntry();
     }
@@ -62,8 +63,8 @@ public:
         PlayableEvaluationOutput result;
         result.m_Output = m_Output;
         tree->Evaluate(*m_Constant, m_Input, result);
-        WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), *m_Output->m_Values,
-                             m_Root);
+        WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(),
+                             *m_Output->m_Values, m_Root);
         WriteRootValues(*m_Bindings, *m_Output->m_Values, *m_Root, false);
         ++m_Writes;
     }
@@ -93,7 +94,8 @@ struct BoundRig
 {
     explicit BoundRig(const std::vector<const char*>& names, bool rootMotion = false)
         : rig(FindGameObject("Rig")),
-          arm(rig != nullptr && rig->GetTransform()->GetChildCount() == 1 ? &rig->GetTransform()->GetChild(0) : nullptr)
+          arm(rig != nullptr && rig->GetTransform()->GetChildCount() == 1 ? &rig->GetTransform()->GetChild(0)
+                                                                          : nullptr)
     {
         for (const char* name : names)
             clips.push_back(FindClip(name));
