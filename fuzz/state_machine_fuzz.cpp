@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         kinemor::memory::KinemorAllocator heap(kMemAnimation);
         PPtr<AnimationClip> references[kClipCount];
-        DestroyAnimationSetBindings(CreateControllerAnimationSetBindings(&controller, references, kClipCount, heap),
-                                    heap);
+        DestroyAnimationSetBindings(
+            CreateControllerAnimationSetBindings(&controller, references, kClipCount, heap), heap);
     }
 
     const kinemor::ValueArrayConstant* valueConstant = controller.m_Values.Get();

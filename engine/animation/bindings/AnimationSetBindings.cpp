@@ -158,7 +158,6 @@ bool BindingOrder(const BindingRecord& a, const BindingRecord& b)
     return SortAttribute(x.attribute) < SortAttribute(y.attribute);
 }
 
-
 constexpr int64_t kClipLeftOut = -1;
 
 // How many leading bindings of a clip the set takes (those within its curves), or kClipLeftOut for a clip

@@ -80,7 +80,8 @@ void RootNodeTransform(const AvatarConstant& avatar, const SkeletonNodeValues* t
                        ValueArray& values, SkeletonPose& local, SkeletonPose& global)
 {
     const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
-    const SkeletonPose* defaults = avatar.m_DefaultPose != nullptr ? avatar.m_DefaultPose : avatar.m_AvatarSkeletonPose;
+    const SkeletonPose* defaults =
+        avatar.m_DefaultPose != nullptr ? avatar.m_DefaultPose : avatar.m_AvatarSkeletonPose;
     const int32_t node = avatar.m_RootMotionBoneIndex;
     if (defaults == nullptr || node < 0 || uint32_t(node) >= skeleton.m_NodeCount ||
         uint32_t(node) >= local.m_X.count || uint32_t(node) >= global.m_X.count)
@@ -321,9 +322,9 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
             SkeletonPose* local = CreateSkeletonPose(skeleton, temporary);
             SkeletonPose* global = CreateSkeletonPose(skeleton, temporary);
             if (local != nullptr && global != nullptr)
-                ComputeRootNodeTransforms(*constant.m_Avatar, constant.m_SkeletonNodeValues, motion, *r.m_Values,
-                                          haveStartStop ? start : nullptr, haveStartStop ? stop : nullptr, loopBlend,
-                                          *local, *global);
+                ComputeRootNodeTransforms(*constant.m_Avatar, constant.m_SkeletonNodeValues, motion,
+                                          *r.m_Values, haveStartStop ? start : nullptr,
+                                          haveStartStop ? stop : nullptr, loopBlend, *local, *global);
             DestroySkeletonPose(global, temporary);
             DestroySkeletonPose(local, temporary);
         }
@@ -407,9 +408,9 @@ void AnimationClipPlayable::CollectEventRequests(std::vector<ClipEventRequest>& 
     AnimationPlayable::CollectEventRequests(requests, weight);
 }
 
-void ComputeRootNodeTransforms(const AvatarConstant& avatar, const SkeletonNodeValues* table, const MotionOutput& motion,
-                               ValueArray& values, ValueArray* start, ValueArray* stop, bool loopBlend,
-                               SkeletonPose& local, SkeletonPose& global)
+void ComputeRootNodeTransforms(const AvatarConstant& avatar, const SkeletonNodeValues* table,
+                               const MotionOutput& motion, ValueArray& values, ValueArray* start,
+                               ValueArray* stop, bool loopBlend, SkeletonPose& local, SkeletonPose& global)
 {
     if (avatar.m_AvatarSkeleton == nullptr || table == nullptr)
         return;

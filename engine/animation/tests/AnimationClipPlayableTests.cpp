@@ -1,7 +1,6 @@
 // The clip playable on clips made in code: time keeping across frames, its duration, binding to the
 // animator's clip set and evaluating into values, the state machine's parameters, and event requests,
 // whose clip is looked up again before dispatch.
-#include <gtest/gtest.h>
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
@@ -12,6 +11,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
