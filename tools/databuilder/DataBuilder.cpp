@@ -320,8 +320,14 @@ const SampleKey kSampleKeys[] = {
     {"clip.6", ""},
     {"clip.6.curves", ""},
     {"clip.6.events", ""},
+    {"clip.7", ""},
+    {"clip.7.curves", ""},
+    {"clip.7.events", ""},
+    {"clip.8", ""},
+    {"clip.8.curves", ""},
+    {"clip.8.events", ""},
 };
-constexpr int kClipCount = 6;
+constexpr int kClipCount = 8;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kAtlasCount = 2;

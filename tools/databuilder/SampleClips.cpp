@@ -190,11 +190,12 @@ std::string AddMuscleCurve(const std::string& kind, const std::vector<std::strin
     if (classID <= 0 || classID > 0xFFFF)
         return "a class ID is a number from 1 to 65535, got \"" + head[3] + "\"";
     binding.classID = (uint16_t)classID;
-    // An animator value by its name ("MotionT.z") is a muscle curve of that value.
+    // An animator value by its name ("MotionT.z") or its slot ("#42") is a muscle curve of that value.
     if (classID == kAnimatorClassID && !head[2].empty() && (head[2][0] < '0' || head[2][0] > '9'))
     {
-        const int index = FindMuscleName(CRC32(head[2].c_str(), head[2].size()));
-        if (index < 0)
+        const bool bySlot = head[2][0] == '#';
+        const int index = bySlot ? std::atoi(head[2].c_str() + 1) : FindMuscleName(CRC32(head[2].c_str(), head[2].size()));
+        if (index < 0 || index >= kMuscleValueCount || (bySlot && head[2].size() == 1))
             return "no animator value is named \"" + head[2] + "\"";
         binding.attribute = (uint32_t)index;
         binding.customType = kMuscleBindingType;

@@ -353,6 +353,8 @@ expect_clip "streamed keys going back" 'clip.2.curves: a streamed key is "t v" i
   "clip.2.curves=streamed - 7 95 : 1 0, 0.5 2"
 expect_clip "animator value of no name" 'clip.2.curves: no animator value is named "MotionT.w"' \
   "clip.2.curves=streamed - MotionT.w 95 : 0 0"
+expect_clip "animator value past the slots" 'clip.2.curves: no animator value is named "#100000"' \
+  "clip.2.curves=streamed - #100000 95 : 0 0"
 expect_clip "event without a function" 'clip.1.events: an event is "time function [string [float [int]]]", got "0.5"' \
   "clip.1.events=0.5"
 

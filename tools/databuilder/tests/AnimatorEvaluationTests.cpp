@@ -3,7 +3,9 @@
 // the animator bindings of the loaded "Rig", on a clock the test moves. A clip playable a quarter second
 // in puts the Arm at x = 0.5; a mixer of 0.25 and 0.25 over 4 and 8 fills up with the Arm's rest of 2 and
 // gives 4; an additive layer of weight 0.5 whose clip rose by 2 lifts a base of 1 to 2; a looping clip of
-// MotionT.z = t played from 0.9 on moves 0.3 in 0.3 s, at 1 a second, and by 2.3 over three wraps.
+// MotionT.z = t played from 0.9 on moves 0.3 in 0.3 s, at 1 a second, and by 2.3 over three wraps; a
+// humanoid clip with the synthetic humanoid as avatar holds its stop values at normalised time 1, and its
+// mirrored pose mirrored again is the plain one.
 #include <memory>
 #include <vector>
 
@@ -12,10 +14,12 @@
 #include "engine/animation/bindings/AnimatorBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/director/DirectorManager.h"
+#include "engine/animation/kinemor/HumanPoseBlend.h"
 #include "engine/animation/kinemor/ValueArray.h"
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
+#include "engine/animation/tests/HumanTestBlob.h"
 #include "tools/databuilder/tests/LegacyAnimationBundle.h"
 
 namespace
@@ -92,7 +96,7 @@ public:
 // The animation set of the named clips bound to the loaded Rig, and the tree's writing root over it.
 struct BoundRig
 {
-    explicit BoundRig(const std::vector<const char*>& names, bool rootMotion = false)
+    explicit BoundRig(const std::vector<const char*>& names, bool rootMotion = false, bool human = false)
         : rig(FindGameObject("Rig")),
           arm(rig != nullptr && rig->GetTransform()->GetChildCount() == 1 ? &rig->GetTransform()->GetChild(0)
                                                                           : nullptr)
@@ -102,11 +106,14 @@ struct BoundRig
         for (AnimationClip* clip : clips)
             if (clip == nullptr || arm == nullptr)
                 return;
+        // Each rig binds with the Arm at its rest from the sample, whatever an earlier test left.
+        arm->SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
         set = CreateAnimationSetBindings(clips.data(), uint32_t(clips.size()), 1, nullptr, heap);
         bindings = CreateAnimatorBindings(*set, *rig->GetTransform(), nullptr, nullptr, false, heap);
         const kinemor::ValueArrayConstant* values = bindings->m_Workspace->m_ValueArrayConstant;
-        output = kinemor::CreateEvaluationOutput(values, rootMotion, false, true, heap);
+        output = kinemor::CreateEvaluationOutput(values, rootMotion, human, true, heap);
         constant.m_GenericRootMotion = rootMotion;
+        constant.m_Humanoid = human;
         constant.m_ValueArrayConstant = values;
         constant.m_DefaultValues = bindings->m_Workspace->m_DefaultValues;
         constant.m_ClipEntries = set->animationSet->m_ClipConstant;
@@ -234,6 +241,54 @@ TEST(AnimatorEvaluation, GenericRootMotion)
         EXPECT_NEAR(motion.m_Velocity.z * motion.m_DeltaTime, c.dz, 1e-3f);
         EXPECT_NEAR(motion.m_Velocity.z, c.dz / float(c.step), 1e-3f);
     }
+}
+TEST(AnimatorEvaluation, HumanoidClip)
+{
+    BoundRig rig({"Pose"}, false, true);
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_NE(rig.output->m_HumanPose, nullptr);
+    // The synthetic humanoid stands for the animator's avatar.
+    kinemor::testing::HumanTestBlob blob;
+    kinemor::AvatarConstant avatar;
+    avatar.m_Human = blob.human;
+    rig.constant.m_Avatar = &avatar;
+    const kinemor::HumanPose& pose = *rig.output->m_HumanPose;
+
+    // At normalised time 1 the pose holds the stop values.
+    {
+        AnimationClipPlayable clip;
+        clip.SetClip(rig.Clip(0));
+        clip.SetTime(1.0);
+        clip.SetPlayState(0);
+        rig.PlayOneFrame(clip, 0.1);
+        EXPECT_NEAR(pose.m_DoFArray[0], 0.6f, 1e-4f);
+        EXPECT_NEAR(pose.m_DoFArray[1], 0.1f, 1e-4f);
+    }
+    // Mirrored, then mirrored again, the pose is the plain one.
+    alignas(16) unsigned char plainStorage[sizeof(kinemor::HumanPose)];
+    kinemor::HumanPose& plain = *kinemor::InitHumanPose(plainStorage);
+    for (bool mirror : {false, true})
+    {
+        AnimationClipPlayable clip;
+        clip.SetClip(rig.Clip(0));
+        clip.SetMirror(mirror);
+        clip.SetTime(0.5);
+        clip.SetPlayState(0);
+        rig.PlayOneFrame(clip, 0.1);
+        if (!mirror)
+        {
+            kinemor::CopyHumanPose(&plain, &pose, 0);
+            continue;
+        }
+        alignas(16) unsigned char twiceStorage[sizeof(kinemor::HumanPose)];
+        kinemor::HumanPose& twice = *kinemor::InitHumanPose(twiceStorage);
+        kinemor::CopyHumanPose(&twice, &pose, 0);
+        kinemor::MirrorHumanPose(&twice);
+        for (int i = 0; i < kinemor::kMuscleCount; ++i)
+            EXPECT_NEAR(twice.m_DoFArray[i], plain.m_DoFArray[i], 1e-4f) << "degree of freedom " << i;
+        EXPECT_NEAR(twice.m_RootX.t.x, plain.m_RootX.t.x, 1e-4f);
+    }
+    rig.constant.m_Avatar = nullptr;
 }
 } // namespace
 
