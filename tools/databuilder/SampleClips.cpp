@@ -194,7 +194,8 @@ std::string AddMuscleCurve(const std::string& kind, const std::vector<std::strin
     if (classID == kAnimatorClassID && !head[2].empty() && (head[2][0] < '0' || head[2][0] > '9'))
     {
         const bool bySlot = head[2][0] == '#';
-        const int index = bySlot ? std::atoi(head[2].c_str() + 1) : FindMuscleName(CRC32(head[2].c_str(), head[2].size()));
+        const int index =
+            bySlot ? std::atoi(head[2].c_str() + 1) : FindMuscleName(CRC32(head[2].c_str(), head[2].size()));
         if (index < 0 || index >= kMuscleValueCount || (bySlot && head[2].size() == 1))
             return "no animator value is named \"" + head[2] + "\"";
         binding.attribute = (uint32_t)index;
