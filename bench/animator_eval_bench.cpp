@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ObjectModelBench.h"
+#include "bench/AnimationBench.h"
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
@@ -272,11 +272,5 @@ BENCHMARK(BM_HandWrittenMix)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunObjectModelBenchmarks(argc, argv,
-                                    []
-                                    {
-                                        RegisterTransformClassCallbacks();
-                                        RegisterBehaviourClassCallbacks();
-                                        RegisterAnimationClassCallbacks();
-                                    });
+    return RunAnimationBenchmarks(argc, argv);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ObjectModelBench.h"
+#include "bench/AnimationBench.h"
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
@@ -130,11 +130,5 @@ BENCHMARK(BM_HandWrittenBlend)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunObjectModelBenchmarks(argc, argv,
-                                    []
-                                    {
-                                        RegisterTransformClassCallbacks();
-                                        RegisterBehaviourClassCallbacks();
-                                        RegisterAnimationClassCallbacks();
-                                    });
+    return RunAnimationBenchmarks(argc, argv);
 }
